@@ -1,0 +1,186 @@
+#include "core/runtime/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <memory>
+
+#include "core/runtime/Fatal.h"
+
+namespace mivora::text {
+namespace {
+
+void requireSuccess(UErrorCode status, const char* what) {
+  if (U_FAILURE(status)) {
+    fatal(std::string("ICU cannot provide ") + what + ": " + u_errorName(status));
+  }
+}
+
+// fromUTF8 substitutes U+FFFD for every invalid sequence.
+icu::UnicodeString toUnicode(std::string_view utf8) {
+  const auto length = std::min<std::size_t>(utf8.size(), std::numeric_limits<int32_t>::max());
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(length)));
+}
+
+std::string toUtf8(const icu::UnicodeString& text) {
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
+using NormalizerGetter = const icu::Normalizer2* (*)(UErrorCode&);
+
+const icu::Normalizer2& loadNormalizer(NormalizerGetter get, const char* what) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = get(status);
+  requireSuccess(status, what);
+  return *normalizer;
+}
+
+const icu::Normalizer2& nfcNormalizer() {
+  static const icu::Normalizer2& instance =
+      loadNormalizer(&icu::Normalizer2::getNFCInstance, "the NFC normalizer");
+  return instance;
+}
+
+const icu::Normalizer2& nfdNormalizer() {
+  static const icu::Normalizer2& instance =
+      loadNormalizer(&icu::Normalizer2::getNFDInstance, "the NFD normalizer");
+  return instance;
+}
+
+icu::UnicodeString normalized(const icu::Normalizer2& normalizer, const icu::UnicodeString& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  icu::UnicodeString out = normalizer.normalize(text, status);
+  requireSuccess(status, "normalization");
+  return out;
+}
+
+// A BreakIterator is not thread-safe, so every thread gets its own. It keeps a reference to
+// the last text it was given; callers always set new text before using it.
+icu::BreakIterator& graphemeIterator(const icu::UnicodeString& text) {
+  thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> created(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    requireSuccess(status, "the grapheme break iterator");
+    return created;
+  }();
+  iterator->setText(text);
+  return *iterator;
+}
+
+bool hasCategory(char32_t codePoint, uint32_t categoryMask) {
+  return (U_GET_GC_MASK(static_cast<UChar32>(codePoint)) & categoryMask) != 0;
+}
+
+bool isValidCodePoint(char32_t codePoint) {
+  return codePoint <= 0x10FFFF && !U_IS_SURROGATE(codePoint);
+}
+
+}  // namespace
+
+std::string lowercased(std::string_view utf8) {
+  icu::UnicodeString text = toUnicode(utf8);
+  return toUtf8(text.toLower(icu::Locale::getRoot()));
+}
+
+std::size_t graphemeCount(std::string_view utf8) {
+  const icu::UnicodeString text = toUnicode(utf8);
+  icu::BreakIterator& iterator = graphemeIterator(text);
+  std::size_t count = 0;
+  for (iterator.first(); iterator.next() != icu::BreakIterator::DONE;) ++count;
+  return count;
+}
+
+std::string graphemePrefix(std::string_view utf8, std::size_t count) {
+  const icu::UnicodeString text = toUnicode(utf8);
+  icu::BreakIterator& iterator = graphemeIterator(text);
+  int32_t end = iterator.first();
+  for (std::size_t taken = 0; taken < count; ++taken) {
+    const int32_t next = iterator.next();
+    if (next == icu::BreakIterator::DONE) break;
+    end = next;
+  }
+  return toUtf8(text.tempSubString(0, end));
+}
+
+bool isLetter(char32_t codePoint) { return hasCategory(codePoint, U_GC_L_MASK); }
+
+bool isNumber(char32_t codePoint) { return hasCategory(codePoint, U_GC_N_MASK); }
+
+bool isMark(char32_t codePoint) { return hasCategory(codePoint, U_GC_M_MASK); }
+
+bool isLetterOrDigit(char32_t codePoint) {
+  return hasCategory(codePoint, U_GC_L_MASK | U_GC_ND_MASK);
+}
+
+// u_isUWhiteSpace is the White_Space property; u_isWhitespace would leave out no-break spaces.
+bool isWhitespace(char32_t codePoint) {
+  return u_isUWhiteSpace(static_cast<UChar32>(codePoint));
+}
+
+std::string nfc(std::string_view utf8) {
+  return toUtf8(normalized(nfcNormalizer(), toUnicode(utf8)));
+}
+
+bool nfcEqual(std::string_view a, std::string_view b) {
+  const icu::Normalizer2& normalizer = nfcNormalizer();
+  return normalized(normalizer, toUnicode(a)) == normalized(normalizer, toUnicode(b));
+}
+
+std::string trimmedWhitespace(std::string_view utf8) {
+  const icu::UnicodeString text = toUnicode(utf8);
+  int32_t start = 0;
+  int32_t end = text.length();
+  while (start < end && isWhitespace(text.char32At(start))) start = text.moveIndex32(start, 1);
+  while (end > start) {
+    const int32_t last = text.moveIndex32(end, -1);
+    if (!isWhitespace(text.char32At(last))) break;
+    end = last;
+  }
+  return toUtf8(text.tempSubStringBetween(start, end));
+}
+
+std::string folded(std::string_view utf8) {
+  icu::UnicodeString text = toUnicode(utf8);
+  const icu::UnicodeString decomposed = normalized(nfdNormalizer(), text.foldCase());
+  icu::UnicodeString withoutMarks;
+  for (int32_t i = 0; i < decomposed.length(); i = decomposed.moveIndex32(i, 1)) {
+    const UChar32 codePoint = decomposed.char32At(i);
+    if (!isMark(static_cast<char32_t>(codePoint))) withoutMarks.append(codePoint);
+  }
+  return toUtf8(normalized(nfcNormalizer(), withoutMarks));
+}
+
+std::u32string codePoints(std::string_view utf8) {
+  const icu::UnicodeString text = toUnicode(utf8);
+  std::u32string out;
+  out.reserve(static_cast<std::size_t>(text.length()));
+  for (int32_t i = 0; i < text.length(); i = text.moveIndex32(i, 1)) {
+    out.push_back(static_cast<char32_t>(text.char32At(i)));
+  }
+  return out;
+}
+
+std::string utf8(std::u32string_view codePoints) {
+  std::string out;
+  out.reserve(codePoints.size());
+  for (const char32_t codePoint : codePoints) {
+    uint8_t bytes[U8_MAX_LENGTH];
+    int32_t length = 0;
+    U8_APPEND_UNSAFE(bytes, length, isValidCodePoint(codePoint) ? codePoint : U'\uFFFD');
+    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+  }
+  return out;
+}
+
+}  // namespace mivora::text

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// Unicode text helpers over ICU. Every function takes and returns UTF-8; invalid UTF-8
+// sequences are treated as U+FFFD and never make a function fail. Nothing here depends on
+// the user's locale.
+namespace mivora::text {
+
+// Full Unicode default lower-casing (root locale), so "İ" and "ẞ" map the same everywhere.
+std::string lowercased(std::string_view utf8);
+
+// Number of user-perceived characters (extended grapheme clusters). "\r\n" counts as one.
+std::size_t graphemeCount(std::string_view utf8);
+
+// The first `count` grapheme clusters of the text (the whole text when it has fewer).
+std::string graphemePrefix(std::string_view utf8, std::size_t count);
+
+// Character classes of one code point (general categories L*, N*, M*).
+bool isLetter(char32_t codePoint);
+bool isNumber(char32_t codePoint);
+bool isMark(char32_t codePoint);
+bool isLetterOrDigit(char32_t codePoint);  // a letter, or a decimal digit (Nd)
+bool isWhitespace(char32_t codePoint);     // Unicode White_Space
+
+// Canonical composition (NFC) of the text.
+std::string nfc(std::string_view utf8);
+
+// True when the two texts are canonically equivalent ("é" precomposed equals "e" + U+0301).
+bool nfcEqual(std::string_view a, std::string_view b);
+
+// The text without leading and trailing Unicode white space (and line breaks).
+std::string trimmedWhitespace(std::string_view utf8);
+
+// Case-and-diacritic folding: case folded, combining marks removed after canonical
+// decomposition, recomposed to NFC. "Résumé" and "RESUME" fold to the same text.
+std::string folded(std::string_view utf8);
+
+// Decodes the UTF-8 text into code points (invalid sequences become U+FFFD).
+std::u32string codePoints(std::string_view utf8);
+
+// Encodes code points as UTF-8.
+std::string utf8(std::u32string_view codePoints);
+
+}  // namespace mivora::text

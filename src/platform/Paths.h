@@ -1,0 +1,22 @@
+#pragma once
+
+#include <filesystem>
+
+namespace mivora::paths {
+
+// The user's home folder: $HOME, else the password database's entry.
+std::filesystem::path home();
+
+// $XDG_DATA_HOME, or ~/.local/share when it is unset, empty or relative.
+std::filesystem::path xdgDataHome();
+
+// $XDG_CONFIG_HOME, or ~/.config when it is unset, empty or relative.
+std::filesystem::path xdgConfigHome();
+
+// The program's own data folder, $XDG_DATA_HOME/Mivora. Not created here.
+std::filesystem::path dataFolder();
+
+// The folder of the running executable.
+std::filesystem::path executableFolder();
+
+}  // namespace mivora::paths

@@ -1,0 +1,245 @@
+#include "core/runtime/Text.h"
+
+#include <gtest/gtest.h>
+#include <unicode/locid.h>
+#include <unicode/ustring.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace mivora::text {
+namespace {
+
+constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+
+// Checked with ICU's own converter, independently of the functions under test.
+bool isValidUtf8(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t length = 0;
+  u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
+  return U_SUCCESS(status) || status == U_BUFFER_OVERFLOW_ERROR;
+}
+
+struct Conversion {
+  const char* name;
+  std::string_view input;
+  std::string_view expected;
+};
+
+class Lowercased : public testing::TestWithParam<Conversion> {};
+
+TEST_P(Lowercased, AppliesFullRootLocaleLowercasing) {
+  EXPECT_EQ(lowercased(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, Lowercased,
+    testing::Values(Conversion{"DottedCapitalIKeepsItsDot", "İstanbul", "i\u0307stanbul"},
+                    Conversion{"PlainCapitalIIsNotTurkish", "ISTANBUL", "istanbul"},
+                    Conversion{"SigmaAtWordEndIsFinal", "ΣΑΣ ΟΔΟΣ", "σας οδος"},
+                    Conversion{"CapitalSharpS", "ẞ", "ß"}),
+    rowName);
+
+TEST(Text, LowercasingIgnoresTheDefaultLocale) {
+  const icu::Locale previous = icu::Locale::getDefault();
+  UErrorCode status = U_ZERO_ERROR;
+  icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
+  ASSERT_TRUE(U_SUCCESS(status));
+  const std::string lowered = lowercased("TITLE");
+  icu::Locale::setDefault(previous, status);
+  EXPECT_EQ(lowered, "title");
+}
+
+struct GraphemeCase {
+  const char* name;
+  std::string_view input;
+  std::size_t count;
+};
+
+class GraphemeCount : public testing::TestWithParam<GraphemeCase> {};
+
+TEST_P(GraphemeCount, CountsUserPerceivedCharacters) {
+  EXPECT_EQ(graphemeCount(GetParam().input), GetParam().count);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, GraphemeCount,
+    testing::Values(GraphemeCase{"Empty", "", 0}, GraphemeCase{"Ascii", "abc", 3},
+                    GraphemeCase{"LetterWithCombiningAccent", "e\u0301", 1},
+                    GraphemeCase{"CarriageReturnLineFeed", "\r\n", 1},
+                    GraphemeCase{"LineFeedCarriageReturn", "\n\r", 2},
+                    GraphemeCase{"FlagEmoji", "🇩🇪", 1}, GraphemeCase{"TwoFlags", "🇩🇪🇫🇷", 2},
+                    GraphemeCase{"ZwjFamilyEmoji", "👨\u200D👩\u200D👧", 1},
+                    GraphemeCase{"EmojiWithSkinTone", "👍🏽", 1}),
+    rowName);
+
+TEST(Text, GraphemePrefixNeverSplitsACluster) {
+  const std::string text = "e\u0301\r\n🇩🇪👨\u200D👩\u200D👧x";
+  const std::size_t total = graphemeCount(text);
+  ASSERT_EQ(total, 5u);
+  for (std::size_t count = 0; count <= total + 1; ++count) {
+    const std::string prefix = graphemePrefix(text, count);
+    EXPECT_EQ(graphemeCount(prefix), std::min(count, total)) << "count " << count;
+    EXPECT_TRUE(text.starts_with(prefix)) << "count " << count;
+  }
+  EXPECT_EQ(graphemePrefix(text, 1), "e\u0301");
+  EXPECT_EQ(graphemePrefix(text, 4), "e\u0301\r\n🇩🇪👨\u200D👩\u200D👧");
+}
+
+TEST(Text, GraphemeFunctionsAreSafeToCallFromManyThreads) {
+  const std::string text = "e\u0301🇩🇪👨\u200D👩\u200D👧x";
+  std::atomic<int> mismatches = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < 500; ++i) {
+        if (graphemeCount(text) != 4 || graphemePrefix(text, 2) != "e\u0301🇩🇪") ++mismatches;
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(mismatches, 0);
+}
+
+struct ClassCase {
+  const char* name;
+  char32_t codePoint;
+  bool letter;
+  bool number;
+  bool mark;
+  bool letterOrDigit;
+  bool whitespace;
+};
+
+class CharacterClass : public testing::TestWithParam<ClassCase> {};
+
+TEST_P(CharacterClass, FollowsUnicodeProperties) {
+  const ClassCase& row = GetParam();
+  EXPECT_EQ(isLetter(row.codePoint), row.letter);
+  EXPECT_EQ(isNumber(row.codePoint), row.number);
+  EXPECT_EQ(isMark(row.codePoint), row.mark);
+  EXPECT_EQ(isLetterOrDigit(row.codePoint), row.letterOrDigit);
+  EXPECT_EQ(isWhitespace(row.codePoint), row.whitespace);
+}
+
+// Columns: letter, number, mark, letterOrDigit, whitespace.
+INSTANTIATE_TEST_SUITE_P(
+    Text, CharacterClass,
+    testing::Values(ClassCase{"LatinLetter", U'a', true, false, false, true, false},
+                    ClassCase{"CjkIdeograph", U'中', true, false, false, true, false},
+                    ClassCase{"AsciiDigit", U'7', false, true, false, true, false},
+                    ClassCase{"ArabicIndicDigit", U'\u0663', false, true, false, true, false},
+                    ClassCase{"RomanNumeralIsNotADigit", U'Ⅳ', false, true, false, false, false},
+                    ClassCase{"CombiningAcute", U'\u0301', false, false, true, false, false},
+                    ClassCase{"Space", U' ', false, false, false, false, true},
+                    ClassCase{"LineFeed", U'\n', false, false, false, false, true},
+                    ClassCase{"NoBreakSpace", U'\u00A0', false, false, false, false, true},
+                    ClassCase{"IdeographicSpace", U'\u3000', false, false, false, false, true},
+                    ClassCase{"ZeroWidthJoiner", U'\u200D', false, false, false, false, false},
+                    ClassCase{"Hyphen", U'-', false, false, false, false, false},
+                    ClassCase{"BeyondUnicode", char32_t{0x110000}, false, false, false, false,
+                              false}),
+    rowName);
+
+struct EquivalenceCase {
+  const char* name;
+  std::string_view a;
+  std::string_view b;
+  bool equal;
+};
+
+class NfcEqual : public testing::TestWithParam<EquivalenceCase> {};
+
+TEST_P(NfcEqual, ComparesCanonicalEquivalence) {
+  EXPECT_EQ(nfcEqual(GetParam().a, GetParam().b), GetParam().equal);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, NfcEqual,
+    testing::Values(EquivalenceCase{"PrecomposedAndDecomposed", "é", "e\u0301", true},
+                    EquivalenceCase{"MarksInEitherOrder", "a\u0323\u0301", "a\u0301\u0323", true},
+                    EquivalenceCase{"HangulSyllableAndJamo", "\uAC00", "\u1100\u1161", true},
+                    EquivalenceCase{"AccentMatters", "e", "é", false},
+                    EquivalenceCase{"CompatibilityIsNotCanonical", "ﬁ", "fi", false}),
+    rowName);
+
+TEST(Text, NfcComposesDecomposedText) { EXPECT_EQ(nfc("Re\u0301sume\u0301"), "Résumé"); }
+
+class TrimmedWhitespace : public testing::TestWithParam<Conversion> {};
+
+TEST_P(TrimmedWhitespace, RemovesOnlyOuterWhitespace) {
+  EXPECT_EQ(trimmedWhitespace(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, TrimmedWhitespace,
+    testing::Values(Conversion{"AsciiSpaces", "  Firefox  ", "Firefox"},
+                    Conversion{"TabsAndLineBreaks", "\t\r\nFiles\n", "Files"},
+                    Conversion{"IdeographicSpace", "\u3000検索\u3000", "検索"},
+                    Conversion{"NoBreakSpace", "\u00A0x\u00A0", "x"},
+                    Conversion{"InnerWhitespaceKept", " a \u3000 b ", "a \u3000 b"},
+                    Conversion{"AllWhitespace", " \u3000\n\u00A0", ""},
+                    Conversion{"ZeroWidthSpaceIsNotWhitespace", "\u200Bx", "\u200Bx"}),
+    rowName);
+
+class Folded : public testing::TestWithParam<Conversion> {};
+
+TEST_P(Folded, IgnoresCaseAndDiacritics) {
+  EXPECT_EQ(folded(GetParam().input), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, Folded,
+    testing::Values(Conversion{"AccentedWord", "Résumé", "resume"},
+                    Conversion{"UpperCaseWord", "RESUME", "resume"},
+                    Conversion{"DecomposedInput", "Re\u0301sume\u0301", "resume"},
+                    Conversion{"SharpS", "Straße", "strasse"},
+                    Conversion{"CapitalSharpS", "ẞ", "ss"},
+                    Conversion{"RingAndUmlaut", "Ångström", "angstrom"},
+                    Conversion{"GreekTonosAndFinalSigma", "Ελληνικός", "ελληνικοσ"},
+                    Conversion{"IdeographsUnchanged", "日本語", "日本語"}),
+    rowName);
+
+struct InvalidCase {
+  const char* name;
+  std::string_view input;
+};
+
+class InvalidUtf8 : public testing::TestWithParam<InvalidCase> {};
+
+TEST_P(InvalidUtf8, IsReadAsReplacementCharacters) {
+  const std::string_view input = GetParam().input;
+  EXPECT_NE(codePoints(input).find(U'\uFFFD'), std::u32string::npos);
+  EXPECT_GE(graphemeCount(input), 1u);
+  for (const std::string& output :
+       {lowercased(input), graphemePrefix(input, 2), nfc(input), trimmedWhitespace(input),
+        folded(input), utf8(codePoints(input))}) {
+    EXPECT_TRUE(isValidUtf8(output));
+  }
+  EXPECT_TRUE(nfcEqual(input, input));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, InvalidUtf8,
+    testing::Values(InvalidCase{"LoneContinuationByte", "a\x80z"},
+                    InvalidCase{"TruncatedSequence", "\xE2\x82"},
+                    InvalidCase{"OverlongSlash", "\xC0\xAF"},
+                    InvalidCase{"EncodedSurrogate", "\xED\xA0\x80"},
+                    InvalidCase{"ByteNeverInUtf8", " \xFF "}),
+    rowName);
+
+TEST(Text, CodePointsReplaceEachInvalidSequence) {
+  EXPECT_EQ(codePoints("a\xFF\xE2\x82z"), (std::u32string{U'a', U'\uFFFD', U'\uFFFD', U'z'}));
+}
+
+TEST(Text, Utf8RoundTripsValidTextAndReplacesInvalidCodePoints) {
+  EXPECT_EQ(utf8(codePoints("Aé中😀")), "Aé中😀");
+  EXPECT_EQ(utf8(std::u32string{0xD800, 0x110000}), "\uFFFD\uFFFD");
+}
+
+}  // namespace
+}  // namespace mivora::text
