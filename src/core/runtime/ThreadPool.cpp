@@ -31,6 +31,11 @@ std::size_t ThreadPool::workerCount() const {
   return workers_.size();
 }
 
+std::size_t ThreadPool::idleWorkerCount() const {
+  std::lock_guard lock(mutex_);
+  return idleWorkers_;
+}
+
 ThreadPool& ThreadPool::shared() {
   static ThreadPool pool;
   return pool;

@@ -26,6 +26,7 @@ class ThreadPool {
   void submit(std::function<void()> task);
 
   std::size_t workerCount() const;
+  std::size_t idleWorkerCount() const;
 
   // The process-wide pool, created on first use.
   static ThreadPool& shared();
