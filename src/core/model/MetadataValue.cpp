@@ -19,7 +19,10 @@ std::optional<double> parseReal(std::string_view text) {
   double value = 0;
   const char* begin = text.data();
   const char* end = begin + text.size();
-  if (*begin == '+') ++begin;  // from_chars refuses a leading plus sign
+  if (*begin == '+') {  // from_chars refuses a leading plus sign
+    ++begin;
+    if (begin == end || *begin == '-') return std::nullopt;
+  }
   const auto result = std::from_chars(begin, end, value);
   if (result.ec != std::errc() || result.ptr != end) return std::nullopt;
   if (!std::isfinite(value)) return std::nullopt;  // "inf" and "nan" are not decimal numbers

@@ -1,0 +1,31 @@
+#include <fstream>
+
+#include "probe/Commands.h"
+
+namespace mivora::probe {
+
+using nlohmann::json;
+
+std::optional<std::string> option(const Arguments& arguments, const std::string& name) {
+  for (std::size_t i = 1; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == name) return arguments[i + 1];
+  }
+  return std::nullopt;
+}
+
+std::string requiredOption(const Arguments& arguments, const std::string& name) {
+  if (auto value = option(arguments, name)) return *value;
+  throw UsageError("missing " + name);
+}
+
+json readJsonFile(const std::string& path) {
+  std::ifstream file(path);
+  if (!file) throw UsageError("cannot read " + path);
+  try {
+    return json::parse(file);
+  } catch (const json::parse_error& error) {
+    throw UsageError(path + " is not valid JSON: " + error.what());
+  }
+}
+
+}  // namespace mivora::probe

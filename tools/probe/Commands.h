@@ -1,0 +1,26 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// The probe's commands. Each takes the whole argument list (the command name first) and
+// returns the JSON to print; a wrong invocation or unreadable input throws `UsageError`.
+namespace mivora::probe {
+
+using Arguments = std::vector<std::string>;
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The value after `--name`, if given.
+std::optional<std::string> option(const Arguments& arguments, const std::string& name);
+std::string requiredOption(const Arguments& arguments, const std::string& name);
+nlohmann::json readJsonFile(const std::string& path);
+
+nlohmann::json candidateIconCommand(const Arguments& arguments);
+nlohmann::json planExecCommand(const Arguments& arguments);
+
+}  // namespace mivora::probe
