@@ -15,12 +15,14 @@ constexpr const char* kUsage =
     "commands:\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
-    "                                                 runs the executor over fake capabilities\n";
+    "                                                 runs the executor over fake capabilities\n"
+    "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n";
 
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
       {"candidate-icon", candidateIconCommand},
       {"plan-exec", planExecCommand},
+      {"fuzzy", fuzzyCommand},
   };
   return table;
 }

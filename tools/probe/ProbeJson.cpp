@@ -151,7 +151,7 @@ SearchContext contextFromJson(const json& object) {
   context.frontmostAppName = optionalText(object, "frontmostAppName");
   context.activeWorkspacePath = optionalText(object, "activeWorkspacePath");
   if (object.contains("usageCounts")) {
-    for (const auto& [id, count] : object.at("usageCounts").items()) context.usageCounts[id] = count.get<int>();
+    for (const auto& [id, count] : object.at("usageCounts").items()) context.usageCounts[id] = count.get<std::int64_t>();
   }
   context.referenceDate = optionalDate(object, "referenceDate").value_or(Date{});
   return context;

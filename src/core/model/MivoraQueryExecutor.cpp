@@ -33,7 +33,7 @@ double sessionDuration(const SearchCandidate& candidate) {
   return text ? MetadataValue::parseReal(*text).value_or(0) : 0;
 }
 
-int usageCount(const SearchCandidate& candidate, const SearchContext& context) {
+std::int64_t usageCount(const SearchCandidate& candidate, const SearchContext& context) {
   const auto entry = context.usageCounts.find(candidate.id());
   return entry == context.usageCounts.end() ? 0 : entry->second;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -14,7 +15,7 @@ namespace mivora {
 struct SearchContext {
   std::optional<std::string> frontmostAppName;
   std::optional<std::string> activeWorkspacePath;
-  std::unordered_map<std::string, int> usageCounts;
+  std::unordered_map<std::string, std::int64_t> usageCounts;
   Date referenceDate;
   std::unordered_map<std::string, double> queryAffinity;  // 0 ≤ affinity < 1
   std::optional<Date> mivoraAnchor;

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivora {
+
+// A UTF-8 text cut into user-perceived characters (extended grapheme clusters), the unit in
+// which name matching counts and compares. The text is kept in NFC, so two characters are
+// canonically equivalent exactly when their bytes are equal.
+class CharacterText {
+ public:
+  CharacterText() = default;
+
+  // Cuts `nfcText`, which the caller has already normalised to NFC, into characters.
+  explicit CharacterText(std::string nfcText);
+
+  // The text without surrounding white space and line breaks, lower-cased with the root
+  // locale's full mapping, in NFC. Accents and punctuation stay.
+  static CharacterText prepared(std::string_view text);
+
+  std::size_t size() const { return ends_.size(); }
+  bool empty() const { return ends_.empty(); }
+  std::string_view bytes() const { return bytes_; }
+  std::string_view operator[](std::size_t index) const;
+
+  bool operator==(const CharacterText& other) const { return bytes_ == other.bytes_; }
+
+  bool startsWith(const CharacterText& prefix) const;
+
+  // The index of the character where the first whole-character occurrence of `part` begins.
+  std::optional<std::size_t> find(const CharacterText& part) const;
+
+  // Only the characters that are letters or numbers (judged by their first code point),
+  // joined and cut into characters again.
+  CharacterText lettersAndNumbers() const;
+
+  // The pieces between code points that are neither letters, marks nor numbers; empty
+  // pieces are dropped.
+  std::vector<CharacterText> words() const;
+
+ private:
+  std::size_t startOf(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+  bool isBoundary(std::size_t byteOffset) const;
+
+  std::string bytes_;
+  std::vector<std::uint32_t> ends_;  // byte offset just past each character
+};
+
+}  // namespace mivora

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/model/Date.h"
+
+namespace mivora {
+
+// One text the user copied, as kept in the clipboard history.
+//
+// Like every persisted record, two values are equal when they stand for the same stored row
+// (the same `id`), whatever their other fields hold.
+struct ClipboardEntry {
+  std::string id;              // upper-case random UUID
+  std::string content;         // trimmed at both ends; never empty
+  Date timestamp;              // when the text was last copied
+  std::int64_t charCount = 0;  // user-perceived characters of `content`
+  std::optional<std::string> originApp;
+  std::optional<std::string> sourceUrl;
+  std::optional<std::string> windowTitle;
+
+  // A new entry; `charCount` is counted from `content`, which is stored as given.
+  static ClipboardEntry create(std::string id, std::string content, Date timestamp,
+                               std::optional<std::string> originApp,
+                               std::optional<std::string> sourceUrl,
+                               std::optional<std::string> windowTitle);
+
+  friend bool operator==(const ClipboardEntry& a, const ClipboardEntry& b) { return a.id == b.id; }
+};
+
+}  // namespace mivora

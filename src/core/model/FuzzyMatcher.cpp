@@ -1,0 +1,257 @@
+#include "core/model/FuzzyMatcher.h"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/CharacterText.h"
+#include "core/runtime/Text.h"
+
+namespace mivora {
+namespace {
+
+// Results of `score`, in the order its rules are tried.
+constexpr double kSameText = 1.0;
+constexpr double kSameLettersAndNumbers = 0.98;
+constexpr double kCompactPrefixBase = 0.88;
+constexpr double kCompactPrefixCoverageWeight = 0.1;
+constexpr double kCompactSubstring = 0.85;
+constexpr double kPrefixBase = 0.85;
+constexpr double kPrefixCoverageWeight = 0.15;
+constexpr double kSubstringBase = 0.8;
+constexpr double kSubstringFloor = 0.7;
+constexpr double kSubstringPositionWeight = 0.15;
+constexpr double kSubstringMaxPositionPenalty = 0.15;
+constexpr double kSubstringCoverageWeight = 0.1;
+constexpr double kScatteredLettersFactor = 0.7;
+
+// Word rule: how well one query word fits one target word.
+constexpr double kWordEqual = 1.0;
+constexpr double kWordPrefix = 0.85;
+constexpr double kWordInside = 0.65;
+constexpr double kOneEditWeight = 0.9;
+constexpr double kTwoEditsWeight = 0.8;
+constexpr std::size_t kMinLengthForEdits = 4;     // characters of the longer word
+constexpr std::size_t kMinLengthForTwoEdits = 7;  // characters of the longer word
+constexpr std::size_t kMaxLengthGapForEdits = 2;  // characters
+
+// Word rule: from the words to the score. Both thresholds must be exceeded, not met.
+constexpr double kWordMatchedAbove = 0.4;
+constexpr double kCombinedAbove = 0.4;
+constexpr double kAllWordsNearExactAverage = 0.95;
+constexpr double kAllWordsNearExact = 0.98;
+constexpr double kAllWordsCloseAverage = 0.85;
+constexpr double kAllWordsClose = 0.92;
+constexpr double kSomeWordsFactor = 0.85;
+
+// Subsequence value: every match adds kRunStep × (length of the current run) + 1.
+constexpr double kSubsequenceDensityWeight = 0.3;
+constexpr double kSubsequenceRunWeight = 0.7;
+constexpr double kRunStep = 0.5;
+
+// Byte lengths this far apart give their difference as the edit distance, without a table.
+constexpr std::size_t kLengthGapWithoutTable = 3;
+
+double ratio(std::size_t part, std::size_t whole) {
+  return static_cast<double>(part) / static_cast<double>(whole);
+}
+
+std::size_t difference(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
+
+// Greedy in-order match of the pattern's characters in the target, rewarding unbroken runs.
+double subsequenceScore(const CharacterText& target, const CharacterText& pattern) {
+  const std::size_t length = pattern.size();
+  if (length == 0) return 1.0;
+  if (target.size() < length) return 0.0;
+  std::size_t matched = 0;
+  double run = 0;
+  double sum = 0;
+  for (std::size_t i = 0; i < target.size() && matched < length; ++i) {
+    if (target[i] == pattern[matched]) {
+      ++run;
+      sum += kRunStep * run + 1;
+      ++matched;
+    } else {
+      run = 0;
+    }
+  }
+  if (matched < length) return 0.0;
+  const double n = static_cast<double>(length);
+  const double unbrokenRunSum = kRunStep / 2 * n * (n + 1) + n;
+  return std::min(1.0, kSubsequenceDensityWeight * n / static_cast<double>(target.size()) +
+                           kSubsequenceRunWeight * sum / unbrokenRunSum);
+}
+
+// The query's letters and numbers against the target's, punctuation and spaces left out:
+// equal, a prefix, or inside.
+std::optional<double> lettersAndNumbersScore(const CharacterText& target,
+                                             const CharacterText& query) {
+  const CharacterText compactQuery = query.lettersAndNumbers();
+  if (compactQuery.empty()) return std::nullopt;
+  const CharacterText compactTarget = target.lettersAndNumbers();
+  if (compactTarget == compactQuery) return kSameLettersAndNumbers;
+  if (compactTarget.startsWith(compactQuery)) {
+    return kCompactPrefixBase +
+           kCompactPrefixCoverageWeight * ratio(compactQuery.size(), compactTarget.size());
+  }
+  if (compactTarget.find(compactQuery)) return kCompactSubstring;
+  return std::nullopt;
+}
+
+// The whole query as a prefix or a substring of the target. Only a query without letters and
+// numbers ("++", "#") gets a hit here: for any other the letters-and-numbers test answers first.
+std::optional<double> plainTextScore(const CharacterText& target, const CharacterText& query) {
+  const double coverage = ratio(query.size(), target.size());
+  if (target.startsWith(query)) return kPrefixBase + kPrefixCoverageWeight * coverage;
+  const std::optional<std::size_t> position = target.find(query);
+  if (!position) return std::nullopt;
+  const double positionPenalty = std::min(
+      kSubstringPositionWeight * ratio(*position, target.size()), kSubstringMaxPositionPenalty);
+  return std::max(kSubstringFloor,
+                  kSubstringBase - positionPenalty + kSubstringCoverageWeight * coverage);
+}
+
+// Typo value of two words of similar length; 0 when they are too short or too far apart.
+double editValue(const CharacterText& targetWord, const CharacterText& queryWord) {
+  const std::size_t longer = std::max(targetWord.size(), queryWord.size());
+  if (longer < kMinLengthForEdits ||
+      difference(targetWord.size(), queryWord.size()) > kMaxLengthGapForEdits) {
+    return 0;
+  }
+  const double longerLength = static_cast<double>(longer);
+  switch (FuzzyMatcher::editDistance(targetWord.bytes(), queryWord.bytes())) {
+    case 1:
+      return kOneEditWeight * (1 - 1 / longerLength);
+    case 2:
+      return longer >= kMinLengthForTwoEdits ? kTwoEditsWeight * (1 - 2 / longerLength) : 0;
+    default:
+      return 0;
+  }
+}
+
+double wordPairValue(const CharacterText& targetWord, const CharacterText& queryWord) {
+  if (targetWord == queryWord) return kWordEqual;
+  if (targetWord.startsWith(queryWord)) return kWordPrefix;
+  if (targetWord.find(queryWord)) return kWordInside;
+  return std::max(editValue(targetWord, queryWord), subsequenceScore(targetWord, queryWord));
+}
+
+double bestWordValue(const std::vector<CharacterText>& targetWords,
+                     const CharacterText& queryWord) {
+  double best = 0;
+  for (const CharacterText& targetWord : targetWords) {
+    best = std::max(best, wordPairValue(targetWord, queryWord));
+    if (best == kWordEqual) break;
+  }
+  return best;
+}
+
+// The query's words matched one by one against the target's words, in any order, forgiving
+// typos; nothing when too few words fit.
+std::optional<double> wordScore(const CharacterText& target, const CharacterText& query) {
+  const std::vector<CharacterText> queryWords = query.words();
+  if (queryWords.empty()) return std::nullopt;
+  const std::vector<CharacterText> targetWords = target.words();
+  std::size_t matched = 0;
+  double total = 0;
+  for (const CharacterText& queryWord : queryWords) {
+    const double best = bestWordValue(targetWords, queryWord);
+    if (best > kWordMatchedAbove) {
+      ++matched;
+      total += best;
+    }
+  }
+  if (matched == 0) return std::nullopt;
+  const double coverage = ratio(matched, queryWords.size());
+  const double average = total / static_cast<double>(queryWords.size());
+  const double combined = average * coverage;
+  if (combined <= kCombinedAbove) return std::nullopt;
+  const bool everyWordMatched = matched == queryWords.size();
+  if (everyWordMatched && average >= kAllWordsNearExactAverage) return kAllWordsNearExact;
+  if (everyWordMatched && average >= kAllWordsCloseAverage) return kAllWordsClose;
+  return combined * kSomeWordsFactor;
+}
+
+// White space that is not a line break, the set trimmed before the several-words test.
+bool isHorizontalWhitespace(char32_t codePoint) {
+  const bool lineBreak = (codePoint >= U'\n' && codePoint <= U'\r') || codePoint == U'\u0085' ||
+                         codePoint == U'\u2028' || codePoint == U'\u2029';
+  return text::isWhitespace(codePoint) && !lineBreak;
+}
+
+// True when a space (U+0020) stands between two characters that are not horizontal white space.
+bool hasSeveralWords(const std::u32string& query) {
+  const auto first = std::find_if_not(query.begin(), query.end(), isHorizontalWhitespace);
+  const auto last = std::find_if_not(query.rbegin(), query.rend(), isHorizontalWhitespace).base();
+  return first < last && std::find(first, last, U' ') != last;
+}
+
+// The lower-cased query without any white space, in NFC.
+CharacterText initialsOfQuery(const std::u32string& query) {
+  std::u32string kept;
+  kept.reserve(query.size());
+  for (const char32_t codePoint : query) {
+    if (!text::isWhitespace(codePoint)) kept.push_back(codePoint);
+  }
+  return CharacterText(text::nfc(text::lowercased(text::utf8(kept))));
+}
+
+}  // namespace
+
+double FuzzyMatcher::score(std::string_view target, std::string_view query) const {
+  const CharacterText preparedQuery = CharacterText::prepared(query);
+  if (preparedQuery.empty()) return kSameText;
+  const CharacterText preparedTarget = CharacterText::prepared(target);
+  if (preparedTarget.empty()) return 0.0;
+  if (preparedTarget == preparedQuery) return kSameText;
+  if (auto result = lettersAndNumbersScore(preparedTarget, preparedQuery)) return *result;
+  if (auto result = plainTextScore(preparedTarget, preparedQuery)) return *result;
+  if (auto result = wordScore(preparedTarget, preparedQuery)) return *result;
+  return kScatteredLettersFactor * subsequenceScore(preparedTarget, preparedQuery);
+}
+
+bool FuzzyMatcher::matchesInitials(std::string_view target, std::string_view query) {
+  const std::u32string queryCodePoints = text::codePoints(query);
+  const CharacterText initials = initialsOfQuery(queryCodePoints);
+  if (initials.size() <= 1) return false;
+  if (initials.lettersAndNumbers() != initials) return false;
+  if (hasSeveralWords(queryCodePoints)) return false;
+  const std::vector<CharacterText> words = CharacterText::prepared(target).words();
+  if (words.size() < 2) return false;
+  std::string firstCharacters;
+  for (const CharacterText& word : words) firstCharacters += word[0];
+  return text::nfc(firstCharacters) == initials.bytes();
+}
+
+std::size_t FuzzyMatcher::editDistance(std::string_view first, std::string_view second) {
+  if (first.empty()) return second.size();
+  if (second.empty()) return first.size();
+  const std::size_t gap = difference(first.size(), second.size());
+  if (gap >= kLengthGapWithoutTable) return gap;
+
+  // Three rows of the (m + 1) × (n + 1) table are enough: a swap looks two rows back.
+  const std::size_t columns = second.size() + 1;
+  thread_local std::vector<std::size_t> rows;
+  rows.assign(3 * columns, 0);
+  std::size_t* twoBack = rows.data();
+  std::size_t* previous = twoBack + columns;
+  std::size_t* current = previous + columns;
+  for (std::size_t j = 0; j < columns; ++j) previous[j] = j;
+  for (std::size_t i = 1; i <= first.size(); ++i) {
+    current[0] = i;
+    for (std::size_t j = 1; j < columns; ++j) {
+      const std::size_t cost = first[i - 1] == second[j - 1] ? 0 : 1;
+      std::size_t value = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
+      if (i >= 2 && j >= 2 && first[i - 1] == second[j - 2] && first[i - 2] == second[j - 1]) {
+        value = std::min(value, twoBack[j - 2] + 1);
+      }
+      current[j] = value;
+    }
+    std::swap(twoBack, previous);  // the old two-rows-back row becomes the next current one
+    std::swap(previous, current);
+  }
+  return previous[columns - 1];
+}
+
+}  // namespace mivora

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace mivora {
+
+// The one name-matching routine of the system: how well a typed query fits a name (an
+// application, a file name, a toggle title, a vocabulary word), whether the query spells the
+// name's initials, and how many byte edits separate two texts. Stateless and pure, so any
+// instance serves and every operation may run on any thread at once. Callers apply their own
+// thresholds.
+//
+// Lengths count user-perceived characters and canonically equivalent forms compare equal,
+// except in `editDistance`, which works on UTF-8 bytes.
+class FuzzyMatcher {
+ public:
+  // Similarity of the query to the target in 0...1: 1 for the same name (ignoring case and
+  // surrounding white space), high for prefixes and substrings, lower for reordered words,
+  // typos and scattered letters, 0 when the query's letters do not occur in order.
+  // An empty or blank query matches everything with 1.
+  double score(std::string_view target, std::string_view query) const;
+
+  // True when the query, ignoring case and white space, is the first character of every
+  // word of the target in order: "vsc" for "Visual Studio Code", "ap2" for
+  // "Adobe Photoshop 2024". A query of several words, of one character, with punctuation,
+  // or a target of one word never match.
+  static bool matchesInitials(std::string_view target, std::string_view query);
+
+  // Optimal-string-alignment distance over the UTF-8 bytes of the texts as given (no
+  // trimming, no lower-casing): insertions, deletions, substitutions and swaps of adjacent
+  // bytes each cost 1. When the byte lengths differ by 3 or more the result is that
+  // difference, a lower bound returned without filling the table; every caller's threshold
+  // is below 3.
+  static std::size_t editDistance(std::string_view first, std::string_view second);
+};
+
+}  // namespace mivora

@@ -1,0 +1,457 @@
+#include "core/model/MivoraDataStore.h"
+
+#include <algorithm>
+#include <array>
+#include <cinttypes>
+#include <cstdio>
+#include <iostream>
+#include <limits>
+#include <random>
+
+#include "core/model/QueryMemory.h"
+#include "core/model/RecordsDatabase.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Fatal.h"
+#include "core/runtime/Text.h"
+#include "platform/Paths.h"
+
+namespace mivora {
+namespace {
+
+constexpr const char* kDatabaseFileName = "records.sqlite";
+// Remembered choices are read from at most this many of the newest search-history rows.
+constexpr std::int64_t kChoiceRowsRead = 5000;
+
+using Error = RecordsDatabase::Error;
+
+std::unique_ptr<RecordsDatabase> openOrStop(const auto& open) {
+  try {
+    return open();
+  } catch (const Error& error) {
+    fatal(std::string("Initialising the record store's container failed: ") + error.what());
+  }
+}
+
+// A random (version 4) UUID in upper-case 8-4-4-4-12 form.
+std::string newUuid() {
+  thread_local std::mt19937_64 engine = [] {
+    std::random_device device;
+    std::seed_seq seed{device(), device(), device(), device(),
+                       device(), device(), device(), device()};
+    return std::mt19937_64(seed);
+  }();
+  std::uint64_t high = engine();
+  std::uint64_t low = engine();
+  high = (high & ~std::uint64_t{0xF000}) | 0x4000;                           // version 4
+  low = (low & ~(std::uint64_t{0xC0} << 56)) | (std::uint64_t{0x80} << 56);  // RFC 4122 variant
+  std::array<char, 37> text{};
+  std::snprintf(text.data(), text.size(),
+                "%08" PRIX64 "-%04" PRIX64 "-%04" PRIX64 "-%04" PRIX64 "-%012" PRIX64, high >> 32,
+                (high >> 16) & 0xFFFF, high & 0xFFFF, low >> 48, low & 0xFFFFFFFFFFFF);
+  return text.data();
+}
+
+std::int64_t asSqlCount(std::size_t count) {
+  return static_cast<std::int64_t>(
+      std::min<std::size_t>(count, std::numeric_limits<std::int64_t>::max()));
+}
+
+void report(const char* what, const Error& error) {
+  std::cerr << "Orvanta: " << what << " the record store failed: " << error.what() << "\n";
+}
+
+// A failed read answers empty.
+template <class Read>
+auto readOrEmpty(Read&& read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (const Error& error) {
+    report("reading", error);
+    return {};
+  }
+}
+
+// Inside a unit of work a failed lookup counts as finding nothing, unless SQLite ended the
+// transaction with the failure: then the unit of work fails as a whole.
+template <class Lookup>
+auto lookupOrNothing(RecordsDatabase& database, Lookup&& lookup) -> decltype(lookup()) {
+  try {
+    return lookup();
+  } catch (const Error&) {
+    if (!database.inTransaction()) throw;
+    return {};
+  }
+}
+
+std::optional<std::string> findClipboardEntry(RecordsDatabase& database,
+                                              const std::string& content) {
+  auto find =
+      database.prepare("SELECT id FROM ClipboardEntry WHERE content = ? ORDER BY rowid LIMIT 1");
+  find.bind(content);
+  if (!find.step()) return std::nullopt;
+  return find.text(0);
+}
+
+// Keeps the `maxEntries` newest entries. Returns whether the entry `keptId` is among them; a
+// failed listing deletes nothing.
+bool trimClipboard(RecordsDatabase& database, std::size_t maxEntries, const std::string& keptId) {
+  const auto newestFirst = lookupOrNothing(database, [&] {
+    auto list =
+        database.prepare("SELECT id FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC");
+    std::vector<std::string> ids;
+    while (list.step()) ids.push_back(list.text(0));
+    return ids;
+  });
+  if (newestFirst.size() <= maxEntries) return true;
+  auto remove = database.prepare("DELETE FROM ClipboardEntry WHERE id = ?");
+  for (auto id = newestFirst.begin() + static_cast<std::ptrdiff_t>(maxEntries);
+       id != newestFirst.end(); ++id) {
+    remove.reset();
+    remove.bind(*id).run();
+  }
+  const auto kept = newestFirst.begin() + static_cast<std::ptrdiff_t>(maxEntries);
+  return std::find(newestFirst.begin(), kept, keptId) != kept;
+}
+
+ClipboardEntry clipboardEntryFromRow(const RecordsDatabase::Statement& row) {
+  // Read as stored: charCount is not counted again.
+  return ClipboardEntry{.id = row.text(0),
+                        .content = row.text(1),
+                        .timestamp = row.date(2),
+                        .charCount = row.integer(3),
+                        .originApp = row.optionalText(4),
+                        .sourceUrl = row.optionalText(5),
+                        .windowTitle = row.optionalText(6)};
+}
+
+CandidateUsage usageFromRow(const RecordsDatabase::Statement& row) {
+  return CandidateUsage{.candidateId = row.text(0),
+                        .candidateType = row.text(1),
+                        .openCount = row.integer(2),
+                        .lastOpenedAt = row.date(3)};
+}
+
+constexpr const char* kSelectUsage =
+    "SELECT candidateId, candidateType, openCount, lastOpenedAt FROM CandidateUsage";
+
+std::mutex sharedMutex;
+std::shared_ptr<MivoraDataStore>& installedStore() {  // guarded by sharedMutex
+  static std::shared_ptr<MivoraDataStore> store;
+  return store;
+}
+
+}  // namespace
+
+MivoraDataStore::MivoraDataStore(bool inMemory)
+    : database_(openOrStop([inMemory] {
+        return inMemory ? RecordsDatabase::openInMemory()
+                        : RecordsDatabase::openFile(paths::dataFolder() / kDatabaseFileName);
+      })) {}
+
+MivoraDataStore::MivoraDataStore(const std::filesystem::path& databaseFile)
+    : database_(openOrStop([&databaseFile] { return RecordsDatabase::openFile(databaseFile); })) {}
+
+MivoraDataStore::~MivoraDataStore() = default;
+
+std::shared_ptr<MivoraDataStore> MivoraDataStore::shared() {
+  std::lock_guard lock(sharedMutex);
+  auto& store = installedStore();
+  if (!store) store = std::make_shared<MivoraDataStore>(/*inMemory=*/false);
+  return store;
+}
+
+void MivoraDataStore::setShared(std::shared_ptr<MivoraDataStore> store) {
+  std::lock_guard lock(sharedMutex);
+  installedStore() = std::move(store);
+}
+
+// Runs `work` in one transaction; returns whether it was saved. A failure rolls it all back.
+template <class Work>
+bool MivoraDataStore::inUnitOfWork(Work&& work) {
+  try {
+    RecordsDatabase::Transaction transaction(*database_);
+    work(*database_);
+    transaction.commit();
+    return true;
+  } catch (const Error& error) {
+    report("saving to", error);
+    return false;
+  }
+}
+
+// --- clipboard ---
+
+std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view text,
+                                                            std::optional<std::string> originApp,
+                                                            std::optional<std::string> sourceUrl,
+                                                            std::optional<std::string> windowTitle,
+                                                            std::size_t maxEntries) {
+  std::string content = text::trimmedWhitespace(text);
+  if (content.empty()) return std::nullopt;
+
+  std::lock_guard lock(mutex_);
+  std::optional<std::string> existingId;
+  std::string newId;
+  bool newEntryKept = false;
+  const bool saved = inUnitOfWork([&](RecordsDatabase& database) {
+    existingId = lookupOrNothing(database, [&] { return findClipboardEntry(database, content); });
+    const Date now = Clock::shared()->now();
+    if (existingId) {
+      // An absent argument keeps what is stored.
+      database
+          .prepare(
+              "UPDATE ClipboardEntry SET timestamp = ?, originApp = coalesce(?, originApp), "
+              "sourceUrl = coalesce(?, sourceUrl), windowTitle = coalesce(?, windowTitle) "
+              "WHERE id = ?")
+          .bind(now, originApp, sourceUrl, windowTitle, *existingId)
+          .run();
+      return;
+    }
+    const auto entry =
+        ClipboardEntry::create(newUuid(), std::move(content), now, std::move(originApp),
+                               std::move(sourceUrl), std::move(windowTitle));
+    database
+        .prepare(
+            "INSERT INTO ClipboardEntry (id, content, timestamp, charCount, originApp, "
+            "sourceUrl, windowTitle) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bind(entry.id, entry.content, entry.timestamp, entry.charCount, entry.originApp,
+              entry.sourceUrl, entry.windowTitle)
+        .run();
+    newEntryKept = trimClipboard(database, maxEntries, entry.id);
+    newId = entry.id;
+  });
+  // A stored entry keeps its id even when refreshing it failed; a new one exists only if saved.
+  if (existingId) return existingId;
+  if (saved && newEntryKept) return newId;
+  return std::nullopt;
+}
+
+std::vector<ClipboardEntry> MivoraDataStore::fetchRecentClipboard(std::size_t limit) {
+  if (limit == 0) return {};
+  std::lock_guard lock(mutex_);
+  return readOrEmpty([&] {
+    auto select = database_->prepare(
+        "SELECT id, content, timestamp, charCount, originApp, sourceUrl, windowTitle "
+        "FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC LIMIT ?");
+    select.bind(asSqlCount(limit));
+    std::vector<ClipboardEntry> entries;
+    while (select.step()) entries.push_back(clipboardEntryFromRow(select));
+    return entries;
+  });
+}
+
+void MivoraDataStore::clearClipboardHistory() {
+  std::lock_guard lock(mutex_);
+  inUnitOfWork(
+      [](RecordsDatabase& database) { database.prepare("DELETE FROM ClipboardEntry").run(); });
+}
+
+// --- usage ---
+
+std::unordered_map<std::string, CandidateUsage> MivoraDataStore::allUsage() {
+  return readOrEmpty([&] {
+    auto select = database_->prepare(kSelectUsage);
+    std::unordered_map<std::string, CandidateUsage> usage;
+    while (select.step()) {
+      CandidateUsage record = usageFromRow(select);
+      usage.try_emplace(record.candidateId, std::move(record));
+    }
+    return usage;
+  });
+}
+
+std::unordered_map<std::string, std::int64_t> MivoraDataStore::fetchUsageCounts() {
+  std::lock_guard lock(mutex_);
+  if (!usageCountsCache_) {
+    auto& counts = usageCountsCache_.emplace();
+    for (const auto& [id, usage] : allUsage()) counts.emplace(id, usage.openCount);
+  }
+  return *usageCountsCache_;
+}
+
+std::unordered_map<std::string, Date> MivoraDataStore::fetchUsageLastOpened() {
+  std::lock_guard lock(mutex_);
+  if (!usageLastOpenedCache_) {
+    auto& dates = usageLastOpenedCache_.emplace();
+    for (const auto& [id, usage] : allUsage()) dates.emplace(id, usage.lastOpenedAt);
+  }
+  return *usageLastOpenedCache_;
+}
+
+void MivoraDataStore::recordUsage(const std::string& candidateId,
+                                  const std::string& candidateType) {
+  std::lock_guard lock(mutex_);
+  inUnitOfWork([&](RecordsDatabase& database) {
+    const auto openCount = lookupOrNothing(database, [&]() -> std::optional<std::int64_t> {
+      auto find = database.prepare("SELECT openCount FROM CandidateUsage WHERE candidateId = ?");
+      find.bind(candidateId);
+      if (!find.step()) return std::nullopt;
+      return find.integer(0);
+    });
+    const Date now = Clock::shared()->now();
+    if (openCount) {
+      // The count stops at its largest value rather than wrapping.
+      const std::int64_t counted =
+          *openCount == std::numeric_limits<std::int64_t>::max() ? *openCount : *openCount + 1;
+      database
+          .prepare(
+              "UPDATE CandidateUsage SET openCount = ?, lastOpenedAt = ? WHERE candidateId = ?")
+          .bind(counted, now, candidateId)
+          .run();
+      return;
+    }
+    database
+        .prepare(
+            "INSERT INTO CandidateUsage (candidateId, candidateType, openCount, lastOpenedAt) "
+            "VALUES (?, ?, ?, ?)")
+        .bind(candidateId, candidateType, std::int64_t{1}, now)
+        .run();
+  });
+  usageCountsCache_.reset();
+  usageLastOpenedCache_.reset();
+}
+
+std::optional<CandidateUsage> MivoraDataStore::fetchUsage(const std::string& candidateId) {
+  std::lock_guard lock(mutex_);
+  return readOrEmpty([&]() -> std::optional<CandidateUsage> {
+    auto select = database_->prepare(std::string(kSelectUsage) + " WHERE candidateId = ?");
+    select.bind(candidateId);
+    if (!select.step()) return std::nullopt;
+    return usageFromRow(select);
+  });
+}
+
+std::vector<UsageRecord> MivoraDataStore::fetchUsageRecords() {
+  std::lock_guard lock(mutex_);
+  std::vector<UsageRecord> records;
+  for (auto& [id, usage] : allUsage()) {
+    records.push_back({.candidateID = usage.candidateId,
+                       .type = usage.candidateType,
+                       .openCount = usage.openCount,
+                       .lastOpenedAt = usage.lastOpenedAt});
+  }
+  return records;
+}
+
+std::unordered_map<std::string, CandidateUsage> MivoraDataStore::fetchAllUsage() {
+  std::lock_guard lock(mutex_);
+  return allUsage();
+}
+
+// --- search history and remembered choices ---
+
+void MivoraDataStore::recordSearch(const std::string& query,
+                                   const std::optional<std::string>& selectedCandidateId,
+                                   const std::optional<std::string>& candidateType,
+                                   std::optional<std::int64_t> selectedRank,
+                                   const std::optional<std::string>& topCandidateId) {
+  std::lock_guard lock(mutex_);
+  inUnitOfWork([&](RecordsDatabase& database) {
+    database
+        .prepare(
+            "INSERT INTO SearchHistory (id, query, selectedCandidateId, candidateType, "
+            "timestamp, selectedRank, topCandidateId) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        .bind(newUuid(), query, selectedCandidateId, candidateType, Clock::shared()->now(),
+              selectedRank, topCandidateId)
+        .run();
+  });
+  choiceRecordsCache_.reset();
+}
+
+void MivoraDataStore::clearSearchHistory() {
+  std::lock_guard lock(mutex_);
+  inUnitOfWork(
+      [](RecordsDatabase& database) { database.prepare("DELETE FROM SearchHistory").run(); });
+  choiceRecordsCache_.reset();
+}
+
+MivoraDataStore::ChoiceList MivoraDataStore::choiceRecords() {
+  if (choiceRecordsCache_) return choiceRecordsCache_;
+  auto choices = readOrEmpty([&] {
+    auto select = database_->prepare(
+        "SELECT query, selectedCandidateId, timestamp FROM SearchHistory "
+        "ORDER BY timestamp DESC, rowid DESC LIMIT ?");
+    select.bind(kChoiceRowsRead);
+    std::vector<ChoiceRecord> list;
+    while (select.step()) {
+      auto query = select.text(0);
+      auto chosen = select.optionalText(1);
+      if (!chosen || query.empty()) continue;  // an empty but present id still counts
+      list.push_back(
+          {.query = std::move(query), .candidateID = std::move(*chosen), .date = select.date(2)});
+    }
+    return list;
+  });
+  choiceRecordsCache_ = std::make_shared<const std::vector<ChoiceRecord>>(std::move(choices));
+  return choiceRecordsCache_;
+}
+
+std::vector<ChoiceRecord> MivoraDataStore::fetchChoiceRecords() {
+  std::lock_guard lock(mutex_);
+  return *choiceRecords();
+}
+
+std::unordered_map<std::string, double> MivoraDataStore::fetchQueryAffinities(
+    std::string_view query) {
+  ChoiceList choices;
+  {
+    std::lock_guard lock(mutex_);
+    choices = choiceRecords();
+  }
+  return QueryMemory::affinities(query, *choices, Clock::shared()->now());
+}
+
+std::size_t MivoraDataStore::choiceCount() {
+  std::lock_guard lock(mutex_);
+  return choiceRecords()->size();
+}
+
+// --- windows ---
+
+void MivoraDataStore::updateWindowObservations(const std::vector<ObservedWindow>& observations) {
+  std::lock_guard lock(mutex_);
+  inUnitOfWork([&](RecordsDatabase& database) {
+    for (const ObservedWindow& window : observations) {
+      const std::string id =
+          WindowObservation::makeId(window.appName, window.bundleId, window.windowTitle);
+      const bool seenBefore = lookupOrNothing(database, [&] {
+        auto find = database.prepare("SELECT 1 FROM WindowObservation WHERE id = ?");
+        find.bind(id);
+        return find.step();
+      });
+      const Date now = Clock::shared()->now();
+      if (seenBefore) {
+        database.prepare("UPDATE WindowObservation SET lastObservedAt = ? WHERE id = ?")
+            .bind(now, id)
+            .run();
+        continue;
+      }
+      database
+          .prepare(
+              "INSERT INTO WindowObservation (id, appName, bundleId, windowTitle, lastObservedAt) "
+              "VALUES (?, ?, ?, ?, ?)")
+          .bind(id, window.appName, window.bundleId, window.windowTitle, now)
+          .run();
+    }
+  });
+}
+
+std::vector<WindowObservation> MivoraDataStore::fetchWindowObservations() {
+  std::lock_guard lock(mutex_);
+  return readOrEmpty([&] {
+    auto select = database_->prepare(
+        "SELECT id, appName, bundleId, windowTitle, lastObservedAt FROM WindowObservation "
+        "ORDER BY lastObservedAt DESC, rowid DESC");
+    std::vector<WindowObservation> windows;
+    while (select.step()) {
+      windows.push_back({.id = select.text(0),
+                         .appName = select.text(1),
+                         .bundleId = select.optionalText(2),
+                         .windowTitle = select.text(3),
+                         .lastObservedAt = select.date(4)});
+    }
+    return windows;
+  });
+}
+
+}  // namespace mivora

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/CandidateUsage.h"
+#include "core/model/ChoiceRecord.h"
+#include "core/model/ClipboardEntry.h"
+#include "core/model/Date.h"
+#include "core/model/SearchHistory.h"
+#include "core/model/UsageRecord.h"
+#include "core/model/WindowObservation.h"
+
+namespace mivora {
+
+class RecordsDatabase;
+
+// The single owner of the persisted records: clipboard history, usage counters, search
+// history and window observations, in `records.sqlite` in the data folder.
+//
+// A serialised service: any thread may call, each operation runs whole under one lock and
+// blocks its caller until done (callers off the main thread as they need). Operations never
+// fail towards the caller: a failed read answers empty, a failed write is rolled back whole.
+// Records handed out are copies. Open counts, last-opened dates and remembered choices are
+// cached in memory until the next write that changes them.
+class MivoraDataStore {
+ public:
+  // One window as the window source sees it.
+  struct ObservedWindow {
+    std::string appName;
+    std::optional<std::string> bundleId;
+    std::string windowTitle;
+  };
+
+  // The store in the data folder, or an in-memory one. A store file that cannot be read is
+  // moved aside and replaced by a fresh one; any other failure to open is fatal.
+  explicit MivoraDataStore(bool inMemory);
+  // The store in `databaseFile` (its folder is created when missing); fatal failures as above.
+  explicit MivoraDataStore(const std::filesystem::path& databaseFile);
+  MivoraDataStore(const char*) = delete;  // would silently mean `inMemory`
+  ~MivoraDataStore();
+
+  // The process-wide store in the data folder, opened on first use.
+  static std::shared_ptr<MivoraDataStore> shared();
+  // Tests only: replaces the shared store (nullptr reopens the one in the data folder).
+  static void setShared(std::shared_ptr<MivoraDataStore> store);
+
+  // Stores a copied text, trimmed at both ends, and keeps the `maxEntries` newest entries. A
+  // text already stored is refreshed instead (its time, and the metadata given), without
+  // trimming. Returns the entry's id; absent for a blank text and when a new entry could not
+  // be kept.
+  std::optional<std::string> recordClipboard(std::string_view text,
+                                             std::optional<std::string> originApp,
+                                             std::optional<std::string> sourceUrl,
+                                             std::optional<std::string> windowTitle,
+                                             std::size_t maxEntries);
+  // Newest first, at most `limit` (none for 0).
+  std::vector<ClipboardEntry> fetchRecentClipboard(std::size_t limit);
+  void clearClipboardHistory();
+
+  std::unordered_map<std::string, std::int64_t> fetchUsageCounts();
+  std::unordered_map<std::string, Date> fetchUsageLastOpened();
+  // Counts one opening; the type of the first opening stays.
+  void recordUsage(const std::string& candidateId, const std::string& candidateType);
+  std::optional<CandidateUsage> fetchUsage(const std::string& candidateId);
+  std::vector<UsageRecord> fetchUsageRecords();  // in no particular order
+  std::unordered_map<std::string, CandidateUsage> fetchAllUsage();
+
+  // Adds one search-history row; nothing is de-duplicated.
+  void recordSearch(const std::string& query, const std::optional<std::string>& selectedCandidateId,
+                    const std::optional<std::string>& candidateType,
+                    std::optional<std::int64_t> selectedRank,
+                    const std::optional<std::string>& topCandidateId);
+  void clearSearchHistory();
+  // The choices among the newest 5000 search-history rows, newest first: rows with a chosen
+  // result and a non-empty query.
+  std::vector<ChoiceRecord> fetchChoiceRecords();
+  // Candidate id → affinity in (0, 1) of the remembered choices to `query`, now.
+  std::unordered_map<std::string, double> fetchQueryAffinities(std::string_view query);
+  std::size_t choiceCount();
+
+  // Records the sighting of each window, now; a window seen before only has its time renewed.
+  void updateWindowObservations(const std::vector<ObservedWindow>& observations);
+  // Most recently seen first.
+  std::vector<WindowObservation> fetchWindowObservations();
+
+ private:
+  using ChoiceList = std::shared_ptr<const std::vector<ChoiceRecord>>;
+
+  template <class Work>
+  bool inUnitOfWork(Work&& work);
+  std::unordered_map<std::string, CandidateUsage> allUsage();
+  ChoiceList choiceRecords();
+
+  std::mutex mutex_;
+  std::unique_ptr<RecordsDatabase> database_;  // guarded by mutex_
+  std::optional<std::unordered_map<std::string, std::int64_t>>
+      usageCountsCache_;                                                       // guarded by mutex_
+  std::optional<std::unordered_map<std::string, Date>> usageLastOpenedCache_;  // guarded by mutex_
+  ChoiceList choiceRecordsCache_;  // guarded by mutex_; null while absent
+};
+
+}  // namespace mivora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <mutex>
+
+#include "platform/DefaultsStore.h"
+
+namespace mivora {
+
+// User defaults kept in memory only: for tests and the evaluation mode.
+class InMemoryDefaultsStore final : public DefaultsStore {
+ public:
+  InMemoryDefaultsStore() = default;
+  explicit InMemoryDefaultsStore(std::map<std::string, DefaultsValue> stored) : stored_(std::move(stored)) {}
+
+  void registerDefaults(const std::map<std::string, DefaultsValue>& defaults) override {
+    std::lock_guard lock(mutex_);
+    for (const auto& [key, value] : defaults) registered_[key] = value;
+  }
+  std::optional<DefaultsValue> value(const std::string& key) const override {
+    std::lock_guard lock(mutex_);
+    if (const auto entry = stored_.find(key); entry != stored_.end()) return entry->second;
+    if (const auto entry = registered_.find(key); entry != registered_.end()) return entry->second;
+    return std::nullopt;
+  }
+  void set(const std::string& key, const DefaultsValue& value) override {
+    std::lock_guard lock(mutex_);
+    stored_[key] = value;
+    ++writes_[key];
+  }
+
+  // What was stored (without the registration layer), and how often each key was written.
+  std::optional<DefaultsValue> storedValue(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto entry = stored_.find(key);
+    return entry == stored_.end() ? std::nullopt : std::optional(entry->second);
+  }
+  int writeCount(const std::string& key) const {
+    std::lock_guard lock(mutex_);
+    const auto entry = writes_.find(key);
+    return entry == writes_.end() ? 0 : entry->second;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, DefaultsValue> stored_;      // guarded by mutex_
+  std::map<std::string, DefaultsValue> registered_;  // guarded by mutex_
+  std::map<std::string, int> writes_;                // guarded by mutex_
+};
+
+}  // namespace mivora

@@ -1,0 +1,82 @@
+#include "platform/linux/JsonDefaultsStore.h"
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+
+namespace mivora {
+namespace {
+
+using nlohmann::json;
+
+std::optional<DefaultsValue> fromJson(const json& value) {
+  if (value.is_boolean()) return DefaultsValue(value.get<bool>());
+  if (value.is_number_integer()) return DefaultsValue(value.get<std::int64_t>());
+  if (value.is_number_float()) return DefaultsValue(value.get<double>());
+  if (value.is_string()) return DefaultsValue(value.get<std::string>());
+  if (value.is_array()) {
+    std::vector<std::string> texts;
+    for (const auto& item : value) {
+      if (!item.is_string()) return DefaultsValue(value.dump());
+      texts.push_back(item.get<std::string>());
+    }
+    return DefaultsValue(std::move(texts));
+  }
+  // Any other shape reads as its JSON text: present, but of no expected type.
+  return DefaultsValue(value.dump());
+}
+
+json toJson(const DefaultsValue& value) {
+  return std::visit([](const auto& v) { return json(v); }, value);
+}
+
+}  // namespace
+
+JsonDefaultsStore::JsonDefaultsStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+std::filesystem::path JsonDefaultsStore::defaultLocation() {
+  return paths::xdgConfigHome() / "mivora" / "defaults.json";
+}
+
+void JsonDefaultsStore::load() {
+  std::ifstream input(file_);
+  if (!input) return;  // no file yet: nothing stored
+  try {
+    json parsed = json::parse(input);
+    if (parsed.is_object()) {
+      stored_ = std::move(parsed);
+      return;
+    }
+  } catch (const json::parse_error&) {
+  }
+  // Keep an unreadable file for the user instead of overwriting it at the next write.
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         std::chrono::system_clock::now().time_since_epoch()).count();
+  std::error_code ignored;
+  std::filesystem::rename(file_, file_.string() + ".corrupt-" + std::to_string(stamp), ignored);
+  std::cerr << "orvanta: " << file_.string() << " was not valid JSON; it was set aside and the "
+            << "settings start from their defaults\n";
+}
+
+void JsonDefaultsStore::registerDefaults(const std::map<std::string, DefaultsValue>& defaults) {
+  std::lock_guard lock(mutex_);
+  for (const auto& [key, value] : defaults) registered_[key] = value;
+}
+
+std::optional<DefaultsValue> JsonDefaultsStore::value(const std::string& key) const {
+  std::lock_guard lock(mutex_);
+  if (const auto entry = stored_.find(key); entry != stored_.end()) return fromJson(*entry);
+  if (const auto entry = registered_.find(key); entry != registered_.end()) return entry->second;
+  return std::nullopt;
+}
+
+void JsonDefaultsStore::set(const std::string& key, const DefaultsValue& value) {
+  std::lock_guard lock(mutex_);
+  stored_[key] = toJson(value);
+  AtomicFile::write(file_, stored_.dump(2) + "\n", 0600);
+}
+
+}  // namespace mivora

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <ostream>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/FuzzyMatcher.h"
+
+namespace mivora {
+namespace {
+
+constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+
+// Scores are compared to four decimals, the precision the worked values are given in.
+constexpr double kScoreTolerance = 1e-4;
+
+struct ScoreCase {
+  const char* name;
+  std::string_view target;
+  std::string_view query;
+  double expected;
+  friend std::ostream& operator<<(std::ostream& out, const ScoreCase& row) {
+    return out << row.name;
+  }
+};
+
+class FuzzyScore : public testing::TestWithParam<ScoreCase> {};
+
+TEST_P(FuzzyScore, GivesTheValueOfTheFirstRuleThatApplies) {
+  EXPECT_NEAR(FuzzyMatcher().score(GetParam().target, GetParam().query), GetParam().expected,
+              kScoreTolerance);
+}
+
+// The word "axbx…" holds the ten letters a…j one apart; at 25 characters the subsequence value
+// of "abcdefghij" in it is 0.3 × 10 ÷ 25 + 0.7 × 15 ÷ 37.5 = 0.4 exactly, at 24 it is 0.405.
+INSTANTIATE_TEST_SUITE_P(
+    FuzzyMatcher, FuzzyScore,
+    testing::Values(
+        ScoreCase{"BlankQueryMatchesAnyTarget", "Safari", " \t ", 1.0},
+        ScoreCase{"EmptyQueryMatchesEmptyTarget", "", "", 1.0},
+        ScoreCase{"QueryAgainstEmptyTargetIsZero", "", "safari", 0.0},
+        ScoreCase{"QueryAgainstBlankTargetIsZero", " \n ", "safari", 0.0},
+        ScoreCase{"CaseAndSurroundingWhiteSpaceAreIgnored", "Safari", "  SAFARI ", 1.0},
+        ScoreCase{"SameWordsInTheSameOrder", "Activity Monitor", "activity monitor", 1.0},
+        ScoreCase{"EqualLettersWithOtherPunctuation", "Visual Studio Code", "visual-studio-code",
+                  0.98},
+        ScoreCase{"PrefixOfTheLetters", "Google Chrome", "google", 0.93},
+        ScoreCase{"LongerPrefixOfTheLetters", "Google Chrome", "Google Ch", 0.9466667},
+        ScoreCase{"LaterWordAsSubstringOfTheLetters", "Google Chrome", "chrome", 0.85},
+        ScoreCase{"SymbolsLeaveOnlyTheLettersToCompare", "c++ notes", "c++", 0.8966667},
+        ScoreCase{"SymbolQueryInsideTheTarget", "c++ notes", "++", 0.8055556},
+        ScoreCase{"SymbolQueryAtTheStart", "#hashtags", "#", 0.8666667},
+        ScoreCase{"TypoWhereTheSubsequenceBeatsTheEditValue", "Microsoft Outlook", "outlok", 0.92},
+        ScoreCase{"TypoWhereTheEditValueBeatsTheSubsequence", "Photoshop", "photshop", 0.68},
+        ScoreCase{"ReorderedWords", "Activity Monitor", "monitor activity", 0.98},
+        ScoreCase{"InitialsScoreOnlyAsScatteredLetters", "Visual Studio Code", "vsc", 0.4025},
+        ScoreCase{"LettersThatDoNotOccur", "Notes", "xyz", 0.0},
+        ScoreCase{"WordBestOfExactlyFourTenthsIsNotMatched", "notes axbxcxdxexfxgxhxixjxxxxxx",
+                  "notes abcdefghij", 0.7 * (0.3 * 16 / 31 + 0.7 * 34.5 / 84)},
+        ScoreCase{"WordBestJustAboveFourTenthsIsMatched", "notes axbxcxdxexfxgxhxixjxxxxx",
+                  "notes abcdefghij", (1.0 + 0.405) / 2 * 0.85},
+        ScoreCase{"AccentsStaySignificant", "Café", "cafe", 0.0},
+        ScoreCase{"CanonicallyEquivalentFormsAreEqual", "Cafe\u0301", "caf\u00e9", 1.0},
+        ScoreCase{"LetterWithCombiningMarkIsNotThePlainLetter", "q\u0303x notes", "q", 0.0},
+        ScoreCase{"FlagEmojiIsOneCharacter", "🇩🇪 Reise", "🇩🇪", 0.85 + 0.15 * 1 / 7},
+        ScoreCase{"LengthsCountCharactersNotBytes", "Résumé draft", "résumé", 0.88 + 0.1 * 6 / 11},
+        ScoreCase{"NonAsciiLetterCostsTwoByteEdits", "Strasse", "straße",
+                  0.8 * (1 - 2.0 / 7) * 0.85}),
+    rowName);
+
+struct InitialsCase {
+  const char* name;
+  std::string_view target;
+  std::string_view query;
+  bool expected;
+  friend std::ostream& operator<<(std::ostream& out, const InitialsCase& row) {
+    return out << row.name;
+  }
+};
+
+class FuzzyInitials : public testing::TestWithParam<InitialsCase> {};
+
+TEST_P(FuzzyInitials, MatchWhenEveryWordGivesItsFirstCharacter) {
+  EXPECT_EQ(FuzzyMatcher::matchesInitials(GetParam().target, GetParam().query),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FuzzyMatcher, FuzzyInitials,
+    testing::Values(
+        InitialsCase{"FirstLetterOfEveryWord", "Visual Studio Code", "vsc", true},
+        InitialsCase{"EveryWordMustContribute", "Visual Studio Code", "vs", false},
+        InitialsCase{"SeveralWordsAreNeverInitials", "Visual Studio Code", "v s c", false},
+        InitialsCase{"DigitWordGivesItsFirstDigit", "Adobe Photoshop 2024", "ap2", true},
+        InitialsCase{"CaseAndSurroundingSpaceAreIgnored", "Visual Studio Code", " VSC ", true},
+        InitialsCase{"PunctuationSeparatesTargetWords", "visual-studio_code.app", "vsca", true},
+        InitialsCase{"OneWordTargetNeverMatches", "Safari", "sa", false},
+        InitialsCase{"OneCharacterQueryNeverMatches", "Visual Studio", "v", false},
+        InitialsCase{"PunctuationInTheQueryNeverMatches", "Visual Studio", "v.s", false},
+        InitialsCase{"CanonicallyEquivalentInitials", "École Normale", "e\u0301n", true},
+        InitialsCase{"AccentedInitialIsNotThePlainLetter", "École Normale", "en", false}),
+    rowName);
+
+struct DistanceCase {
+  const char* name;
+  std::string_view first;
+  std::string_view second;
+  std::size_t expected;
+  friend std::ostream& operator<<(std::ostream& out, const DistanceCase& row) {
+    return out << row.name;
+  }
+};
+
+class FuzzyEditDistance : public testing::TestWithParam<DistanceCase> {};
+
+TEST_P(FuzzyEditDistance, CountsByteEditsWithAdjacentSwaps) {
+  EXPECT_EQ(FuzzyMatcher::editDistance(GetParam().first, GetParam().second), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FuzzyMatcher, FuzzyEditDistance,
+    testing::Values(DistanceCase{"EmptyFirstIsTheOtherLength", "", "abc", 3},
+                    DistanceCase{"EmptySecondIsTheOtherLength", "abc", "", 3},
+                    DistanceCase{"EqualTexts", "notes", "notes", 0},
+                    DistanceCase{"AdjacentSwapCostsOne", "ab", "ba", 1},
+                    DistanceCase{"RestrictedSwapNeverEditsASubstringTwice", "ca", "abc", 3},
+                    DistanceCase{"AppendedTail", "abc", "abcdef", 3},
+                    DistanceCase{"LengthGapOfThreeOrMoreIsTheGapItself", "abc", "xyzuvw", 3},
+                    DistanceCase{"PrecomposedAccentIsTwoBytes", "café", "cafe", 2},
+                    DistanceCase{"CaseIsNotFolded", "Mail", "mail", 1},
+                    DistanceCase{"SurroundingSpaceIsNotTrimmed", " mail", "mail", 1}),
+    rowName);
+
+// The plain full-table distance, the slow twin of the three-row one.
+std::size_t fullTableDistance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      d[i][j] =
+          std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (a[i - 1] != b[j - 1])});
+      if (i >= 2 && j >= 2 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+std::string randomText(std::mt19937& random) {
+  static constexpr std::array<std::string_view, 12> kPieces = {
+      "a", "b", "c", "A", " ", "-", "1", "é", "e\u0301", "ß", "\t", "ab"};
+  std::uniform_int_distribution<std::size_t> length(0, 8);
+  std::uniform_int_distribution<std::size_t> piece(0, kPieces.size() - 1);
+  std::string text;
+  for (std::size_t n = length(random); n > 0; --n) text += kPieces[piece(random)];
+  return text;
+}
+
+TEST(FuzzyMatcher, EditDistanceAgreesWithTheFullTableWithinAGapOfTwoAndNeverExceedsIt) {
+  std::mt19937 random(20240611);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string a = randomText(random);
+    const std::string b = randomText(random);
+    const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    const std::size_t distance = FuzzyMatcher::editDistance(a, b);
+    const std::size_t full = fullTableDistance(a, b);
+    if (gap < 3 || a.empty() || b.empty()) {
+      ASSERT_EQ(distance, full) << "'" << a << "' '" << b << "'";
+    } else {
+      ASSERT_EQ(distance, gap) << "'" << a << "' '" << b << "'";
+      ASSERT_LE(distance, full) << "'" << a << "' '" << b << "'";
+    }
+    ASSERT_EQ(distance, FuzzyMatcher::editDistance(b, a)) << "'" << a << "' '" << b << "'";
+  }
+}
+
+TEST(FuzzyMatcher, ScoreStaysWithinZeroAndOneAndANameMatchesItselfFully) {
+  std::mt19937 random(7);
+  const FuzzyMatcher matcher;
+  for (int round = 0; round < 2000; ++round) {
+    const std::string target = randomText(random);
+    const std::string query = randomText(random);
+    const double score = matcher.score(target, query);
+    ASSERT_GE(score, 0.0) << "'" << target << "' '" << query << "'";
+    ASSERT_LE(score, 1.0) << "'" << target << "' '" << query << "'";
+    ASSERT_DOUBLE_EQ(matcher.score(target, target), 1.0) << "'" << target << "'";
+  }
+}
+
+TEST(FuzzyMatcher, ClosestNamesRankFirst) {
+  const FuzzyMatcher matcher;
+  const std::vector<std::string_view> names = {"Notes", "Visual Studio Code", "Photoshop", "Photos",
+                                               "Google Photos"};
+  std::vector<std::string_view> ranked = names;
+  std::stable_sort(ranked.begin(), ranked.end(), [&](std::string_view a, std::string_view b) {
+    return matcher.score(a, "photo") > matcher.score(b, "photo");
+  });
+  EXPECT_EQ(ranked, (std::vector<std::string_view>{"Photos", "Photoshop", "Google Photos", "Notes",
+                                                   "Visual Studio Code"}));
+}
+
+}  // namespace
+}  // namespace mivora

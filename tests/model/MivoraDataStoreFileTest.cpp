@@ -1,0 +1,324 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/model/MivoraDataStore.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Fatal.h"
+#include "platform/Paths.h"
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+const Date kStart = dateFromSecondsSince1970(1'700'000'000);
+
+std::string readBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary) << bytes;
+}
+
+// Changes the database behind the store's back, as another program could.
+void runSql(const fs::path& file, const char* sql) {
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+  char* message = nullptr;
+  const int result = sqlite3_exec(database, sql, nullptr, nullptr, &message);
+  EXPECT_EQ(result, SQLITE_OK) << (message ? message : "");
+  sqlite3_free(message);
+  EXPECT_EQ(sqlite3_close(database), SQLITE_OK);
+}
+
+unsigned permissionBits(const fs::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::stat(path.c_str(), &status), 0) << path;
+  return status.st_mode & 0777;
+}
+
+std::vector<fs::path> filesNamedLike(const fs::path& folder, const std::string& prefix) {
+  std::vector<fs::path> found;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with(prefix)) found.push_back(entry.path());
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Each test works on its own database file under the test home's data folder.
+class DataStoreFile : public testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::setShared(clock_);
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    folder_ = paths::xdgDataHome() / "record-store-tests" / name;
+    fs::remove_all(folder_);
+    file_ = folder_ / "records.sqlite";
+  }
+  void TearDown() override {
+    Clock::setShared(nullptr);
+    fs::remove_all(folder_);
+  }
+
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kStart);
+  fs::path folder_;
+  fs::path file_;
+};
+
+TEST_F(DataStoreFile, RecordsSurviveAReopen) {
+  {
+    MivoraDataStore store(file_);
+    store.recordClipboard(" hello ", "Notes", std::nullopt, "Draft", 100);
+    store.recordUsage("/a", "file");
+    store.recordSearch("budget", "/a", "file", 2, "/b");
+    store.updateWindowObservations({{"Notes", "org.gnome.Notes", "Todo"}});
+  }
+  MivoraDataStore reopened(file_);
+  const auto clipboard = reopened.fetchRecentClipboard(10);
+  ASSERT_EQ(clipboard.size(), 1u);
+  EXPECT_EQ(clipboard[0].content, "hello");
+  EXPECT_EQ(clipboard[0].timestamp, kStart);
+  EXPECT_EQ(clipboard[0].originApp, "Notes");
+  EXPECT_EQ(clipboard[0].sourceUrl, std::nullopt);
+  EXPECT_EQ(clipboard[0].windowTitle, "Draft");
+  EXPECT_EQ(reopened.fetchUsageCounts().at("/a"), 1);
+  EXPECT_THAT(reopened.fetchChoiceRecords(),
+              testing::ElementsAre(ChoiceRecord{"budget", "/a", kStart}));
+  ASSERT_EQ(reopened.fetchWindowObservations().size(), 1u);
+  EXPECT_EQ(reopened.fetchWindowObservations()[0].bundleId, "org.gnome.Notes");
+}
+
+TEST_F(DataStoreFile, TheDefaultStoreIsPrivateAndInTheDataFolder) {
+  const fs::path file = paths::dataFolder() / "records.sqlite";
+  {
+    MivoraDataStore store(/*inMemory=*/false);
+    store.recordClipboard("hello", std::nullopt, std::nullopt, std::nullopt, 100);
+    EXPECT_EQ(permissionBits(paths::dataFolder()), 0700u);
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(permissionBits(file.string() + suffix), 0600u) << suffix;
+    }
+    EXPECT_EQ(MivoraDataStore(/*inMemory=*/false).fetchRecentClipboard(10).size(), 1u);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+}
+
+TEST_F(DataStoreFile, CachedUsageIsAnsweredUntilTheNextRecordedOpening) {
+  MivoraDataStore store(file_);
+  MivoraDataStore otherInstance(file_);
+  EXPECT_TRUE(store.fetchUsageCounts().empty());
+  EXPECT_TRUE(store.fetchUsageLastOpened().empty());
+
+  otherInstance.recordUsage("/elsewhere", "file");
+  EXPECT_TRUE(store.fetchUsageCounts().empty());
+  EXPECT_TRUE(store.fetchUsageLastOpened().empty());
+
+  store.recordUsage("/here", "file");
+  EXPECT_EQ(store.fetchUsageCounts(),
+            (std::unordered_map<std::string, std::int64_t>{{"/elsewhere", 1}, {"/here", 1}}));
+  EXPECT_EQ(store.fetchUsageLastOpened().size(), 2u);
+}
+
+TEST_F(DataStoreFile, CachedChoicesAreAnsweredUntilTheNextRecordedOrClearedSearch) {
+  MivoraDataStore store(file_);
+  MivoraDataStore otherInstance(file_);
+  store.recordSearch("budget", "/a", "file", 0, std::nullopt);
+  EXPECT_EQ(store.choiceCount(), 1u);
+
+  otherInstance.recordSearch("invoice", "/b", "file", 0, std::nullopt);
+  EXPECT_EQ(store.fetchChoiceRecords().size(), 1u);
+  EXPECT_FALSE(store.fetchQueryAffinities("invoice").contains("/b"));
+
+  clock_->advance(1s);
+  store.recordSearch("report", "/c", "file", 0, std::nullopt);
+  EXPECT_EQ(store.choiceCount(), 3u);
+  EXPECT_TRUE(store.fetchQueryAffinities("invoice").contains("/b"));
+
+  otherInstance.recordSearch("holiday", "/d", "file", 0, std::nullopt);
+  store.clearSearchHistory();
+  EXPECT_EQ(store.choiceCount(), 0u);
+}
+
+// --- failed saves (provoked by a trigger that refuses the write) ---
+
+TEST_F(DataStoreFile, ClipboardTextThatFailsToSaveReturnsNoId) {
+  MivoraDataStore store(file_);
+  const auto stored = store.recordClipboard("kept", std::nullopt, std::nullopt, std::nullopt, 100);
+  runSql(file_,
+         "CREATE TRIGGER refuse BEFORE INSERT ON ClipboardEntry BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END");
+
+  EXPECT_EQ(store.recordClipboard("new", std::nullopt, std::nullopt, std::nullopt, 100),
+            std::nullopt);
+  EXPECT_EQ(store.recordClipboard("kept", std::nullopt, std::nullopt, std::nullopt, 100), stored);
+  EXPECT_EQ(store.fetchRecentClipboard(10).size(), 1u);
+}
+
+TEST_F(DataStoreFile, FailedWindowUpdateSavesNoneOfItsWindows) {
+  MivoraDataStore store(file_);
+  runSql(file_,
+         "CREATE TRIGGER refuse BEFORE INSERT ON WindowObservation WHEN NEW.appName = 'Refused' "
+         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  store.updateWindowObservations({{"Notes", std::nullopt, "Todo"}, {"Refused", std::nullopt, "X"}});
+  EXPECT_TRUE(store.fetchWindowObservations().empty());
+}
+
+TEST_F(DataStoreFile, FailedUsageSaveStillDropsTheCachedCounts) {
+  MivoraDataStore store(file_);
+  MivoraDataStore otherInstance(file_);
+  EXPECT_TRUE(store.fetchUsageCounts().empty());
+  otherInstance.recordUsage("/elsewhere", "file");
+  runSql(file_,
+         "CREATE TRIGGER refuse BEFORE INSERT ON CandidateUsage BEGIN SELECT RAISE(ABORT, "
+         "'refused'); END");
+
+  store.recordUsage("/here", "file");
+  EXPECT_EQ(store.fetchUsageCounts(),
+            (std::unordered_map<std::string, std::int64_t>{{"/elsewhere", 1}}));
+}
+
+// --- unreadable and unopenable stores ---
+
+struct UnreadableRow {
+  const char* name;
+  // Spoils the store file (a valid store exists when it runs).
+  std::function<void(const fs::path&)> spoil;
+};
+
+class DataStoreUnreadableFile : public DataStoreFile,
+                                public testing::WithParamInterface<UnreadableRow> {};
+
+TEST_P(DataStoreUnreadableFile, IsMovedAsideAndReplacedByAFreshStore) {
+  {
+    MivoraDataStore store(file_);
+    store.recordClipboard("old", std::nullopt, std::nullopt, std::nullopt, 100);
+  }
+  GetParam().spoil(file_);
+  const std::string spoiledBytes = readBytes(file_);
+
+  testing::internal::CaptureStderr();
+  MivoraDataStore store(file_);
+  const std::string printed = testing::internal::GetCapturedStderr();
+
+  EXPECT_THAT(printed, testing::HasSubstr("moved to"));
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+  const auto aside = filesNamedLike(folder_, "records.sqlite.corrupt-20231114T221320Z");
+  ASSERT_FALSE(aside.empty());
+  EXPECT_EQ(readBytes(aside.front()), spoiledBytes);
+
+  EXPECT_TRUE(store.fetchRecentClipboard(10).empty());
+  EXPECT_TRUE(
+      store.recordClipboard("fresh", std::nullopt, std::nullopt, std::nullopt, 100).has_value());
+  EXPECT_EQ(store.fetchRecentClipboard(10).size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DataStoreFile, DataStoreUnreadableFile,
+    testing::Values(UnreadableRow{"NotADatabase",
+                                  [](const fs::path& file) {
+                                    std::string garbage;
+                                    for (int i = 0; i < 400; ++i) garbage += "not a database ";
+                                    writeBytes(file, garbage);
+                                  }},
+                    UnreadableRow{
+                        "OtherSchemaVersion",
+                        [](const fs::path& file) {
+                          runSql(file,
+                                 "UPDATE meta SET value = '2.0.0' WHERE key = 'schemaVersion'");
+                        }},
+                    UnreadableRow{"TableWithOtherColumns",
+                                  [](const fs::path& file) {
+                                    runSql(file, "ALTER TABLE SearchHistory ADD COLUMN extra TEXT");
+                                  }},
+                    UnreadableRow{"AnotherProgramsDatabase",
+                                  [](const fs::path& file) {
+                                    fs::remove(file);
+                                    runSql(file, "CREATE TABLE notes (body TEXT)");
+                                  }}),
+    rowName);
+
+TEST_F(DataStoreFile, MovesTheWriteAheadLogAsideWithTheDatabase) {
+  fs::create_directories(folder_);
+  writeBytes(file_, std::string(4096, 'x'));
+  writeBytes(file_.string() + "-wal", "old log");
+
+  testing::internal::CaptureStderr();
+  MivoraDataStore store(file_);
+  testing::internal::GetCapturedStderr();
+
+  const fs::path aside = file_.string() + ".corrupt-20231114T221320Z";
+  EXPECT_EQ(readBytes(aside), std::string(4096, 'x'));
+  EXPECT_EQ(readBytes(aside.string() + "-wal"), "old log");
+}
+
+TEST_F(DataStoreFile, ASecondRecoveryInTheSameSecondKeepsTheFirst) {
+  fs::create_directories(folder_);
+  testing::internal::CaptureStderr();
+  for (const char* garbage : {"first garbage", "second garbage"}) {
+    writeBytes(file_, std::string(garbage) + std::string(4096, ' '));
+    MivoraDataStore store(file_);
+  }
+  testing::internal::GetCapturedStderr();
+
+  const auto aside = filesNamedLike(folder_, "records.sqlite.corrupt-");
+  ASSERT_EQ(aside.size(), 2u);
+  EXPECT_THAT(readBytes(aside[0]), testing::StartsWith("first garbage"));
+  EXPECT_THAT(readBytes(aside[1]), testing::StartsWith("second garbage"));
+}
+
+struct UnopenableRow {
+  const char* name;
+  // Makes `file` impossible to open as a database.
+  std::function<void(const fs::path& folder, const fs::path& file)> block;
+};
+
+class DataStoreUnopenableFile : public DataStoreFile,
+                                public testing::WithParamInterface<UnopenableRow> {};
+
+TEST_P(DataStoreUnopenableFile, StopsTheProgramWithoutMovingAnythingAside) {
+  GetParam().block(folder_, file_);
+  try {
+    MivoraDataStore store(file_);
+    FAIL() << "the store opened";
+  } catch (const FatalError& error) {
+    EXPECT_THAT(error.what(),
+                testing::StartsWith("Initialising the record store's container failed: "));
+  }
+  if (fs::is_directory(folder_)) {
+    EXPECT_TRUE(filesNamedLike(folder_, "records.sqlite.corrupt-").empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(DataStoreFile, DataStoreUnopenableFile,
+                         testing::Values(UnopenableRow{"DatabasePathIsAFolder",
+                                                       [](const fs::path&, const fs::path& file) {
+                                                         fs::create_directories(file);
+                                                       }},
+                                         UnopenableRow{"DataFolderIsAFile",
+                                                       [](const fs::path& folder, const fs::path&) {
+                                                         fs::create_directories(
+                                                             folder.parent_path());
+                                                         writeBytes(folder, "a file");
+                                                       }}),
+                         rowName);
+
+}  // namespace
+}  // namespace mivora

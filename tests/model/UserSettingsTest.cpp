@@ -1,0 +1,282 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/model/IndexPolicy.h"
+#include "core/model/UserSettings.h"
+#include "core/runtime/ManualMainLoop.h"
+#include "platform/Paths.h"
+#include "platform/fake/FakeLoginItemService.h"
+#include "platform/fake/InMemoryDefaultsStore.h"
+#include "platform/linux/JsonDefaultsStore.h"
+#include "platform/linux/XdgAutostartLoginItem.h"
+
+namespace mivora {
+namespace {
+
+using Stored = std::map<std::string, DefaultsValue>;
+
+struct Fixture {
+  explicit Fixture(Stored stored = {})
+      : store(std::make_shared<InMemoryDefaultsStore>(std::move(stored))),
+        loginItem(std::make_shared<FakeLoginItemService>()) {}
+  std::unique_ptr<UserSettings> make() { return std::make_unique<UserSettings>(store, loginItem); }
+
+  std::shared_ptr<InMemoryDefaultsStore> store;
+  std::shared_ptr<FakeLoginItemService> loginItem;
+};
+
+TEST(UserSettings, aFreshStoreReadsEveryRegisteredDefault) {
+  Fixture fixture;
+  const auto owned = fixture.make();
+  const auto& settings = *owned;
+  EXPECT_TRUE(settings.filesEnabled());
+  EXPECT_TRUE(settings.applicationsEnabled());
+  EXPECT_TRUE(settings.windowsEnabled());
+  EXPECT_TRUE(settings.mailEnabled());
+  EXPECT_TRUE(settings.clipboardEnabled());
+  EXPECT_TRUE(settings.browserTabsEnabled());
+  EXPECT_TRUE(settings.calendarContextEnabled());
+  EXPECT_TRUE(settings.browserHistoryEnabled());
+  EXPECT_TRUE(settings.activityContextEnabled());
+  EXPECT_FALSE(settings.visualMivoraEnabled());
+  EXPECT_TRUE(settings.visualMivoraExcludedBundleIDs().empty());
+  EXPECT_TRUE(settings.visualMivoraExcludedSites().empty());
+  EXPECT_FALSE(settings.permissionSetupCompleted());
+  EXPECT_TRUE(settings.appleIntelligenceEnabled());
+  EXPECT_TRUE(settings.vizaAssistanceEnabled());
+  EXPECT_EQ(settings.vizaIdleUnloadInterval(), 90);
+  EXPECT_EQ(settings.vizaMaxCandidates(), 24);
+  EXPECT_FALSE(settings.vizaPreferredModelIsStandard());
+  EXPECT_FALSE(settings.localOnlyMode());
+  EXPECT_DOUBLE_EQ(settings.confidenceThreshold(), 0.8);
+  EXPECT_DOUBLE_EQ(settings.scoreMarginThreshold(), 0.2);
+  EXPECT_TRUE(settings.neverSendClipboardMetadata());
+  EXPECT_FALSE(settings.neverSendWindowTitles());
+  EXPECT_FALSE(settings.cloudNamesOnly());
+  EXPECT_TRUE(settings.learnFromChoices());
+  EXPECT_TRUE(settings.learningActive());
+  EXPECT_TRUE(settings.showSuggestions());
+  EXPECT_TRUE(settings.suggestionsActive());
+  EXPECT_FALSE(settings.previewPaneEnabled());
+  EXPECT_FALSE(settings.indexingPaused());
+  EXPECT_TRUE(settings.indexExcludedFolders().empty());
+  EXPECT_TRUE(settings.indexExtraFolders().empty());
+  EXPECT_EQ(settings.indexSensitivePatterns(), IndexPolicy::defaultSensitivePatterns());
+  EXPECT_EQ(settings.indexSensitivePatterns().size(), 18u);
+  EXPECT_EQ(settings.hotkeyKeyCode(), 49u);
+  EXPECT_EQ(settings.hotkeyModifiers(), 2048u);
+  EXPECT_EQ(settings.hotkeyDisplayName(), "⌥ Space");
+  EXPECT_TRUE(settings.autoPasteClipboard());
+  EXPECT_FALSE(settings.launchAtLogin());
+}
+
+TEST(UserSettings, registersThirtySixDefaultsButNotTheOnboardingFlag) {
+  const auto defaults = UserSettings::registeredDefaults();
+  EXPECT_EQ(defaults.size(), 36u);
+  EXPECT_TRUE(defaults.contains("ai_ruv_enabled"));
+  EXPECT_FALSE(defaults.contains("onboarding_permissions_completed"));
+}
+
+TEST(UserSettings, creationRulesCorrectStoredValuesInMemoryOnly) {
+  struct Row {
+    const char* name;
+    Stored stored;
+    std::function<void(const UserSettings&)> check;
+  };
+  const std::vector<Row> rows = {
+      {"viza false wins over ruv", {{"ai_viza_enabled", false}, {"ai_ruv_enabled", true}},
+       [](const UserSettings& s) { EXPECT_FALSE(s.vizaAssistanceEnabled()); }},
+      {"non-Boolean viza falls back to ruv", {{"ai_viza_enabled", std::string("maybe")}, {"ai_ruv_enabled", false}},
+       [](const UserSettings& s) { EXPECT_FALSE(s.vizaAssistanceEnabled()); }},
+      {"key code and mask of 0 read the defaults",
+       {{"general_hotkey_keycode", std::int64_t{0}}, {"general_hotkey_modifiers", std::int64_t{0}}},
+       [](const UserSettings& s) {
+         EXPECT_EQ(s.hotkeyKeyCode(), 49u);
+         EXPECT_EQ(s.hotkeyModifiers(), 2048u);
+       }},
+      {"key code out of range reads the default", {{"general_hotkey_keycode", std::int64_t{1} << 40}},
+       [](const UserSettings& s) { EXPECT_EQ(s.hotkeyKeyCode(), 49u); }},
+      {"stored key code is kept", {{"general_hotkey_keycode", std::int64_t{36}}},
+       [](const UserSettings& s) { EXPECT_EQ(s.hotkeyKeyCode(), 36u); }},
+      {"idle interval and candidate count of 0 read the defaults",
+       {{"viza_idle_unload_interval", 0.0}, {"viza_max_candidates", std::int64_t{0}}},
+       [](const UserSettings& s) {
+         EXPECT_EQ(s.vizaIdleUnloadInterval(), 90);
+         EXPECT_EQ(s.vizaMaxCandidates(), 24);
+       }},
+      {"an empty pattern list stays empty",
+       {{"index_sensitive_patterns", std::vector<std::string>{}}},
+       [](const UserSettings& s) { EXPECT_TRUE(s.indexSensitivePatterns().empty()); }},
+      {"patterns that are not a list read the defaults",
+       {{"index_sensitive_patterns", std::string("*.pem")}},
+       [](const UserSettings& s) { EXPECT_EQ(s.indexSensitivePatterns().size(), 18u); }},
+      {"Boolean-or-true keys read true for a non-Boolean",
+       {{"context_activity_enabled", std::int64_t{0}}, {"general_auto_paste_clipboard", std::string("no")}},
+       [](const UserSettings& s) {
+         EXPECT_TRUE(s.activityContextEnabled());
+         EXPECT_TRUE(s.autoPasteClipboard());
+       }},
+      {"plain Boolean keys read numbers", {{"sources_files_enabled", std::int64_t{0}}},
+       [](const UserSettings& s) { EXPECT_FALSE(s.filesEnabled()); }},
+      {"a stored list that is not all texts reads empty",
+       {{"index_excluded_folders", std::string("[1,2]")}},
+       [](const UserSettings& s) { EXPECT_TRUE(s.indexExcludedFolders().empty()); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Fixture fixture(row.stored);
+    row.check(*fixture.make());
+    for (const auto& [key, value] : row.stored) {
+      EXPECT_EQ(fixture.store->storedValue(key), value) << "the store keeps " << key;
+    }
+  }
+}
+
+TEST(UserSettings, everyAssignmentWritesItsKeyAndObserversHearOnlyRealChanges) {
+  Fixture fixture;
+  const auto owned = fixture.make();
+  auto& settings = *owned;
+  std::vector<UserSettings::ChangePhase> heard;
+  settings.observe("ui_preview_pane", [&heard](UserSettings::ChangePhase phase) { heard.push_back(phase); });
+
+  settings.setPreviewPaneEnabled(false);  // unchanged
+  EXPECT_EQ(fixture.store->writeCount("ui_preview_pane"), 1);
+  EXPECT_TRUE(heard.empty());
+
+  settings.setPreviewPaneEnabled(true);
+  EXPECT_EQ(fixture.store->writeCount("ui_preview_pane"), 2);
+  EXPECT_EQ(fixture.store->storedValue("ui_preview_pane"), DefaultsValue(true));
+  EXPECT_EQ(heard, (std::vector{UserSettings::ChangePhase::willChange, UserSettings::ChangePhase::didChange}));
+
+  settings.setVizaMaxCandidates(0);
+  settings.setHotkeyKeyCode(12);
+  settings.setIndexExcludedFolders({"~/Secret/", "~/Secret/"});
+  EXPECT_EQ(fixture.store->storedValue("viza_max_candidates"), DefaultsValue(std::int64_t{0}));
+  EXPECT_EQ(fixture.store->storedValue("general_hotkey_keycode"), DefaultsValue(std::int64_t{12}));
+  EXPECT_EQ(settings.indexExcludedFolders(), (std::vector<std::string>{"~/Secret/", "~/Secret/"}))
+      << "lists are kept exactly as assigned";
+}
+
+TEST(UserSettings, assigningVizaWritesOnlyItsOwnKey) {
+  Fixture fixture;
+  const auto owned = fixture.make();
+  auto& settings = *owned;
+  settings.setRuvAssistanceEnabled(false);
+  EXPECT_FALSE(settings.vizaAssistanceEnabled());
+  EXPECT_EQ(fixture.store->writeCount("ai_viza_enabled"), 1);
+  EXPECT_EQ(fixture.store->writeCount("ai_ruv_enabled"), 0);
+}
+
+TEST(UserSettings, activityHookQueuesBothReconfigurationsAfterTheAssignmentEvenWhenUnchanged) {
+  Fixture fixture;
+  const auto owned = fixture.make();
+  auto& settings = *owned;
+  ManualMainLoop loop;
+  std::vector<std::string> ran;
+  settings.setHooks({.mainLoop = &loop,
+                     .configureActivityObserver = [&] { ran.push_back("activity"); },
+                     .configureVisualCapture = [&] { ran.push_back("visual"); }});
+
+  settings.setActivityContextEnabled(true);  // unchanged
+  EXPECT_TRUE(ran.empty()) << "nothing runs inside the assignment";
+  EXPECT_EQ(fixture.store->writeCount("context_activity_enabled"), 1);
+  loop.runPending();
+  EXPECT_EQ(ran, (std::vector<std::string>{"activity", "visual"}));
+
+  ran.clear();
+  settings.setVisualMivoraEnabled(true);
+  loop.runPending();
+  EXPECT_EQ(ran, std::vector<std::string>{"visual"});
+}
+
+TEST(UserSettings, hotKeyIsReRegisteredWithBothCurrentValuesAtEachAssignment) {
+  Fixture fixture;
+  const auto owned = fixture.make();
+  auto& settings = *owned;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> registered;
+  settings.setHooks({.updateShortcut = [&](std::uint32_t key, std::uint32_t mask) { registered.emplace_back(key, mask); }});
+  settings.setHotkeyKeyCode(36);
+  settings.setHotkeyModifiers(256);
+  settings.setHotkeyModifiers(256);
+  EXPECT_EQ(registered, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{36, 2048}, {36, 256}, {36, 256}}));
+}
+
+TEST(UserSettings, launchAtLoginFollowsTheLoginItemAndKeepsTheChoiceWhenRegistrationFails) {
+  Fixture fixture;
+  fixture.loginItem->setStatus(LoginItemService::Status::enabled);
+  EXPECT_TRUE(fixture.make()->launchAtLogin());
+
+  Fixture failing;
+  failing.loginItem->failure = "not allowed";
+  const auto owned = failing.make();
+  auto& settings = *owned;
+  testing::internal::CaptureStdout();
+  settings.setLaunchAtLogin(true);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to update login item registration: not allowed\n");
+  EXPECT_TRUE(settings.launchAtLogin());
+  EXPECT_EQ(failing.store->storedValue("general_launch_at_login"), DefaultsValue(true));
+  EXPECT_FALSE(failing.make()->launchAtLogin()) << "a restart reads the real status";
+
+  const int requests = failing.loginItem->requests;
+  settings.setLaunchAtLogin(true);  // unchanged: no request, no write
+  EXPECT_EQ(failing.loginItem->requests, requests);
+  EXPECT_EQ(failing.store->writeCount("general_launch_at_login"), 1);
+}
+
+TEST(JsonDefaultsStore, keepsTypesAcrossAReopenAndWritesAPrivateFile) {
+  const auto file = paths::xdgConfigHome() / "mivora-test" / "defaults.json";
+  {
+    JsonDefaultsStore store(file);
+    store.set("a_bool", false);
+    store.set("an_int", std::int64_t{49});
+    store.set("a_double", 90.0);
+    store.set("a_text", std::string("⌥ Space"));
+    store.set("a_list", std::vector<std::string>{"x", "y"});
+  }
+  JsonDefaultsStore reopened(file);
+  reopened.registerDefaults({{"a_bool", true}, {"registered_only", std::int64_t{7}}});
+  EXPECT_EQ(reopened.value("a_bool"), DefaultsValue(false));
+  EXPECT_EQ(reopened.value("an_int"), DefaultsValue(std::int64_t{49}));
+  EXPECT_EQ(reopened.value("a_double"), DefaultsValue(90.0));
+  EXPECT_EQ(reopened.value("a_text"), DefaultsValue(std::string("⌥ Space")));
+  EXPECT_EQ(reopened.value("a_list"), DefaultsValue(std::vector<std::string>{"x", "y"}));
+  EXPECT_EQ(reopened.value("registered_only"), DefaultsValue(std::int64_t{7}));
+  EXPECT_EQ(reopened.value("missing"), std::nullopt);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST(JsonDefaultsStore, anUnreadableFileIsSetAsideNotOverwritten) {
+  const auto folder = paths::xdgConfigHome() / "mivora-corrupt";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "defaults.json") << "{not json";
+  JsonDefaultsStore store(folder / "defaults.json");
+  store.set("key", true);
+  int setAside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("defaults.json.corrupt-")) ++setAside;
+  }
+  EXPECT_EQ(setAside, 1);
+  EXPECT_EQ(JsonDefaultsStore(folder / "defaults.json").value("key"), DefaultsValue(true));
+}
+
+TEST(XdgAutostartLoginItem, registersUnregistersAndHonoursHidden) {
+  const auto entry = paths::xdgConfigHome() / "autostart" / "orvanta.desktop";
+  XdgAutostartLoginItem item(entry, "/opt/orvanta dir/orvanta");
+  EXPECT_EQ(item.status(), LoginItemService::Status::notRegistered);
+  ASSERT_EQ(item.registerItem(), std::nullopt);
+  EXPECT_EQ(item.status(), LoginItemService::Status::enabled);
+  std::ifstream written(entry);
+  std::string contents((std::istreambuf_iterator<char>(written)), {});
+  EXPECT_NE(contents.find("Exec=\"/opt/orvanta dir/orvanta\""), std::string::npos);
+
+  std::ofstream(entry, std::ios::app) << "Hidden=true\n";
+  EXPECT_EQ(item.status(), LoginItemService::Status::notRegistered);
+  ASSERT_EQ(item.unregisterItem(), std::nullopt);
+  EXPECT_FALSE(std::filesystem::exists(entry));
+}
+
+}  // namespace
+}  // namespace mivora

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "platform/linux/LinuxPermissionBackend.h"
+
+namespace mivora {
+namespace {
+
+using Grant = PermissionBackend::Grant;
+using Session = LinuxPermissionBackend::DisplaySession;
+using Environment = std::map<std::string, std::string>;
+
+constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+
+LinuxPermissionBackend::EnvironmentReader readerOf(Environment environment) {
+  return [environment = std::move(environment)](const char* name) -> std::optional<std::string> {
+    const auto entry = environment.find(name);
+    if (entry == environment.end()) return std::nullopt;
+    return entry->second;
+  };
+}
+
+// --- display session and the grants it decides ---
+
+struct SessionRow {
+  const char* name;
+  Environment environment;
+  Session session = Session::none;
+  bool busEnabled = false;
+  bool windowControl = false;
+  bool screenCapture = false;
+};
+
+class LinuxPermissionSession : public testing::TestWithParam<SessionRow> {};
+
+TEST_P(LinuxPermissionSession, decidesWindowControlAndScreenCaptureFromTheSession) {
+  const SessionRow& row = GetParam();
+  LinuxPermissionBackend backend({.environment = readerOf(row.environment),
+                                  .accessibilityBusEnabled = [&row] { return row.busEnabled; }});
+  EXPECT_EQ(LinuxPermissionBackend::displaySession(readerOf(row.environment)), row.session);
+  EXPECT_EQ(backend.isGranted(Grant::windowControl), row.windowControl);
+  EXPECT_EQ(backend.isGranted(Grant::screenCapture), row.screenCapture);
+  EXPECT_EQ(backend.requestGrant(Grant::windowControl), row.windowControl) << "no prompt on Linux";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinuxPermissionBackend, LinuxPermissionSession,
+    testing::Values(
+        SessionRow{.name = "X11SessionNeedsNoAssistiveBus",
+                   .environment = {{"DISPLAY", ":0"}, {"XDG_SESSION_TYPE", "x11"}},
+                   .session = Session::x11, .windowControl = true, .screenCapture = true},
+        SessionRow{.name = "DisplayAloneIsX11",
+                   .environment = {{"DISPLAY", ":0"}},
+                   .session = Session::x11, .windowControl = true, .screenCapture = true},
+        SessionRow{.name = "RemoteX11FromATextSession",
+                   .environment = {{"DISPLAY", "localhost:10.0"}, {"XDG_SESSION_TYPE", "tty"}},
+                   .session = Session::x11, .windowControl = true, .screenCapture = true},
+        SessionRow{.name = "X11SessionTypeWinsOverAStrayWaylandDisplay",
+                   .environment = {{"DISPLAY", ":0"},
+                                   {"WAYLAND_DISPLAY", "wayland-0"},
+                                   {"XDG_SESSION_TYPE", "x11"}},
+                   .session = Session::x11, .windowControl = true, .screenCapture = true},
+        SessionRow{.name = "XWaylandDisplayIsStillWayland",
+                   .environment = {{"DISPLAY", ":0"}, {"WAYLAND_DISPLAY", "wayland-0"}},
+                   .session = Session::wayland},
+        SessionRow{.name = "WaylandSessionTypeWithXWayland",
+                   .environment = {{"DISPLAY", ":1"}, {"XDG_SESSION_TYPE", "wayland"}},
+                   .session = Session::wayland},
+        SessionRow{.name = "WaylandWithTheAssistiveBusControlsWindows",
+                   .environment = {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_SESSION_TYPE", "wayland"}},
+                   .session = Session::wayland, .busEnabled = true, .windowControl = true},
+        SessionRow{.name = "X11SessionTypeWithoutDisplayReachesNoServer",
+                   .environment = {{"XDG_SESSION_TYPE", "x11"}}},
+        SessionRow{.name = "EmptyDisplayIsUnset", .environment = {{"DISPLAY", ""}}},
+        SessionRow{.name = "NoDisplayAtAllAsksTheAssistiveBus",
+                   .busEnabled = true, .windowControl = true}),
+    rowName);
+
+TEST(LinuxPermissionBackend, readsTheAssistiveBusReplyOfGdbus) {
+  EXPECT_TRUE(LinuxPermissionBackend::parseBusBoolean("(<true>,)\n"));
+  EXPECT_FALSE(LinuxPermissionBackend::parseBusBoolean("(<false>,)\n"));
+  EXPECT_FALSE(LinuxPermissionBackend::parseBusBoolean(""));
+  EXPECT_FALSE(
+      LinuxPermissionBackend::parseBusBoolean("Error: GDBus.Error:org.freedesktop.DBus.Error"));
+}
+
+// --- user folders, calendar, browsers ---
+
+TEST(LinuxPermissionBackend, userFoldersAreGrantedExactlyWhenTheHomeFolderCanBeListed) {
+  const auto home = std::filesystem::temp_directory_path() / "mivora-permission-home";
+  std::filesystem::create_directories(home);
+  const auto missing = home / "absent";
+  LinuxPermissionBackend listable({.homeFolder = [&home] { return home; }});
+  LinuxPermissionBackend unlistable({.homeFolder = [&missing] { return missing; }});
+
+  EXPECT_TRUE(listable.isGranted(Grant::userFolders));
+  EXPECT_FALSE(unlistable.isGranted(Grant::userFolders));
+  std::filesystem::remove_all(home);
+}
+
+TEST(LinuxPermissionBackend, calendarAccessIsTheCalendarSourcesAnswerAndNoByDefault) {
+  LinuxPermissionBackend unattached;
+  LinuxPermissionBackend attached({.calendarAccess = [] { return true; }});
+  EXPECT_FALSE(unattached.isGranted(Grant::calendar));
+  EXPECT_FALSE(unattached.requestGrant(Grant::calendar));
+  EXPECT_TRUE(attached.isGranted(Grant::calendar));
+}
+
+TEST(LinuxPermissionBackend, noBrowserCanBeAutomated) {
+  LinuxPermissionBackend backend;
+  EXPECT_TRUE(backend.runningBrowsers().empty());
+  EXPECT_FALSE(backend.mayAutomate("org.mozilla.firefox", /*mayAskUser=*/true));
+}
+
+}  // namespace
+}  // namespace mivora
