@@ -13,11 +13,15 @@
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/IcuText.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
 
 namespace mivora::CloudDisclosure {
 namespace {
+
+using text::toUnicode;
+using text::toUtf8;
 
 constexpr std::size_t kScrubbedTitleLength = 60;  // window and clipboard titles
 constexpr std::size_t kTitleLength = 120;
@@ -39,17 +43,6 @@ constexpr std::string_view kNumberPattern = R"(\d[\d \-]{7,}\d)";
 constexpr std::string_view kNotAfterNameCharacter = R"((?<![\w.~\-]))";
 constexpr std::string_view kNotBeforeNameCharacter = R"((?![\w.~\-]))";
 constexpr std::string_view kHomeFolderPattern = R"(/(?:Users|home)/[^/\s]+)";
-
-icu::UnicodeString toUnicode(std::string_view utf8) {
-  const auto length = std::min<std::size_t>(utf8.size(), std::numeric_limits<int32_t>::max());
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(length)));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
-}
 
 // A compiled pattern, or nothing when it cannot be compiled: the step that needs it is skipped.
 std::unique_ptr<icu::RegexPattern> compile(std::string_view pattern, uint32_t flags = 0) {

@@ -1,3 +1,4 @@
+#include "core/runtime/IcuText.h"
 #include "core/runtime/Text.h"
 
 #include <unicode/brkiter.h>
@@ -22,18 +23,6 @@ void requireSuccess(UErrorCode status, const char* what) {
   if (U_FAILURE(status)) {
     fatal(std::string("ICU cannot provide ") + what + ": " + u_errorName(status));
   }
-}
-
-// fromUTF8 substitutes U+FFFD for every invalid sequence.
-icu::UnicodeString toUnicode(std::string_view utf8) {
-  const auto length = std::min<std::size_t>(utf8.size(), std::numeric_limits<int32_t>::max());
-  return icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(length)));
-}
-
-std::string toUtf8(const icu::UnicodeString& text) {
-  std::string out;
-  text.toUTF8String(out);
-  return out;
 }
 
 using NormalizerGetter = const icu::Normalizer2* (*)(UErrorCode&);
