@@ -22,6 +22,9 @@ nlohmann::json readJsonFile(const std::string& path);
 
 nlohmann::json candidateIconCommand(const Arguments& arguments);
 nlohmann::json fuzzyCommand(const Arguments& arguments);
+nlohmann::json indexCommand(const Arguments& arguments);
 nlohmann::json planExecCommand(const Arguments& arguments);
+nlohmann::json symbolsCommand(const Arguments& arguments);
+nlohmann::json temporalCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

@@ -16,13 +16,20 @@ constexpr const char* kUsage =
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
     "                                                 runs the executor over fake capabilities\n"
-    "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n";
+    "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
+    "  index query --db <file> [--limit N] <terms...> matches of terms in a copy of a file index\n"
+    "  symbols <file>                                 symbols of one source file\n"
+    "  temporal <text> --now <ISO-8601> [--tz <zone>] [--locale <id>]\n"
+    "                                                 time expression recognised in the text\n";
 
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
       {"candidate-icon", candidateIconCommand},
       {"plan-exec", planExecCommand},
       {"fuzzy", fuzzyCommand},
+      {"index", indexCommand},
+      {"symbols", symbolsCommand},
+      {"temporal", temporalCommand},
   };
   return table;
 }

@@ -1,0 +1,156 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/Date.h"
+#include "core/store/CodeChunk.h"
+#include "core/store/FileRecord.h"
+#include "core/store/IndexEntry.h"
+#include "core/store/SQLiteDatabase.h"
+
+namespace mivora {
+
+// The file index: one SQLite database with a row per indexed file or folder, the words
+// extracted from it for full-text search, a vocabulary of those words and the code chunks
+// of source files.
+//
+// A serialised service: every operation takes the store's mutex for its whole run, so
+// operations run one at a time and a query never sees half a write batch. Any thread.
+//
+// Failures never reach callers: a write batch is one immediate transaction rolled back whole
+// on failure, a query returns what it read before the failure (an empty result when nothing
+// could be read), and counts give 0.
+class MivoraStore {
+ public:
+  // Waits between opening attempts; tests replace it so they need not sleep.
+  using Pause = std::function<void(std::chrono::milliseconds)>;
+
+  struct StoredModification {
+    std::int64_t id;
+    std::optional<Date> modified;
+    friend bool operator==(const StoredModification&, const StoredModification&) = default;
+  };
+
+  struct IndexedRecord {
+    std::int64_t id;
+    FileRecord record;
+    friend bool operator==(const IndexedRecord&, const IndexedRecord&) = default;
+  };
+
+  // The filters of `recent`; each applies only when set.
+  struct RecentQuery {
+    std::optional<bool> directoriesOnly;
+    std::optional<std::set<std::string>> extensions;  // compared as given; empty means any
+    std::optional<DateInterval> modifiedIn;           // modified, created or added within it
+    std::optional<std::string> pathContaining;        // the whole name of a folder above the entry
+    std::optional<std::vector<std::string>> under;    // entries strictly below one of the folders
+    bool projectsOnly = false;                        // entries that are their own project root
+    int limit = 0;
+  };
+
+  static constexpr int kSchemaVersion = 2;
+  static constexpr int kOpeningAttempts = 3;
+  static constexpr std::chrono::milliseconds kRetryPause{250};
+  // `records(ids:)` asks for this many ids per statement.
+  static constexpr std::size_t kIdBatchSize = 500;
+
+  // Where the file index lives: the data folder's "mivora-index.sqlite".
+  static std::filesystem::path defaultLocation();
+
+  // Opens (creating, repairing or rebuilding as needed) the index at `location`, or an
+  // in-memory index without one, or when the file cannot be opened after three attempts.
+  // Never fails; may pause up to three times 250 ms before falling back to memory.
+  explicit MivoraStore(std::optional<std::filesystem::path> location, Pause pause = sleepFor);
+  ~MivoraStore();
+  MivoraStore(const MivoraStore&) = delete;
+  MivoraStore& operator=(const MivoraStore&) = delete;
+
+  // The file the store was created for, also when it fell back to memory.
+  const std::optional<std::filesystem::path>& location() const { return location_; }
+
+  // The form of a path used for every look-up: absolute, "." and ".." removed, symbolic
+  // links resolved. A path that does not exist keeps its missing components after its
+  // deepest existing ancestor's resolved path. Pure; any thread.
+  static std::string canonical(std::string_view path);
+
+  // --- Writing (one crawl: nextGeneration, look-ups, markSeen/upsert batches, sweep) ---
+
+  // A generation above every one handed out before and above every row's generation.
+  std::int64_t nextGeneration();
+  // The stored row of the path exactly as given (not made canonical).
+  std::optional<StoredModification> storedModification(std::string_view path);
+  // Stamps unchanged entries with the crawl's generation; one transaction.
+  void markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation);
+  // Inserts or replaces each entry with its text and chunks; one transaction, so a failing
+  // entry leaves the whole batch unwritten. An existing path keeps its row id.
+  void upsert(const std::vector<IndexEntry>& entries, std::int64_t generation);
+  // Removes every entry at or below each root (made canonical) whose generation is older
+  // than `olderThan`; returns the number of entries removed, 0 on failure.
+  int sweep(const std::vector<std::string>& roots, std::int64_t olderThan);
+  // Removes the entry at the canonical path and every entry below it.
+  void remove(std::string_view path);
+  // Empties the index; the generation counter stays. False when the wipe failed part-way
+  // (the statements before the failing one stay done), so a caller never shows a failed
+  // wipe as done.
+  bool removeAll();
+  std::int64_t count();
+
+  // --- Queries ---
+
+  // Row ids whose text holds the term (as a phrase; a prefix match when `prefix`), best first.
+  std::vector<std::int64_t> matches(std::string_view term, bool prefix, int limit);
+  // Row ids holding every term, the last one as a prefix; needs at least two terms.
+  std::vector<std::int64_t> matchesAll(const std::vector<std::string>& terms, int limit);
+  // Indexed words one edit from the term with its first character, most frequent first.
+  std::vector<std::string> vocabulary(std::string_view near, int limit);
+  std::unordered_map<std::int64_t, FileRecord> records(const std::vector<std::int64_t>& ids);
+  // Entries passing every set filter, newest modification first.
+  std::vector<IndexedRecord> recent(const RecentQuery& query);
+  std::optional<FileRecord> record(std::string_view path);
+  // The stored extracted text of the path; absent when empty.
+  std::optional<std::string> content(std::string_view path);
+  // The newest files whose stored sender is one of the people.
+  std::vector<FileRecord> files(const std::vector<std::string>& fromSenders, int limit);
+  std::vector<FileRecord> allRecords(int limit);
+  // The database file and its write-ahead log on disk; 0 without a location.
+  std::int64_t fileSizeBytes();
+  // Chunks matching a caller-built code_fts expression, best first.
+  std::vector<CodeHit> codeMatches(std::string_view expression,
+                                   const std::optional<std::string>& language, int limit);
+  // Chunks declaring the symbol (ignoring ASCII case), non-test files first.
+  std::vector<CodeHit> codeDefinitions(std::string_view named, int limit);
+  std::int64_t codeChunkCount();
+
+ private:
+  static void sleepFor(std::chrono::milliseconds duration);
+  static std::unique_ptr<SQLiteDatabase> open(const std::optional<std::filesystem::path>& location,
+                                              const Pause& pause);
+  static std::unique_ptr<SQLiteDatabase> openInMemory();
+  static void prepareSchema(SQLiteDatabase& database);
+  static void protect(const std::filesystem::path& location);
+
+  void upsertEntry(const IndexEntry& entry, std::int64_t generation);
+  std::vector<std::int64_t> matchingIds(const std::string& expression, int limit);
+  std::vector<IndexedRecord> recentLocked(const RecentQuery& query);
+
+  mutable std::mutex mutex_;
+  const std::optional<std::filesystem::path> location_;
+  std::unique_ptr<SQLiteDatabase> database_;  // guarded by mutex_
+  // Generations handed out when neither the counter nor the rows could be read, so they may
+  // be lower than rows already stored; sweeping with them could delete current entries.
+  std::set<std::int64_t> unsweepableGenerations_;  // guarded by mutex_
+};
+
+}  // namespace mivora

@@ -1,0 +1,221 @@
+// Opening the file index: the file, its schema, recovery from damaged files, file
+// protection, and the canonical path form.
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include "core/runtime/Fatal.h"
+#include "core/store/MivoraStore.h"
+#include "platform/BackupExclusion.h"
+#include "platform/Paths.h"
+
+namespace mivora {
+namespace {
+
+using std::filesystem::perms;
+
+constexpr const char* kFileName = "mivora-index.sqlite";
+constexpr perms kFolderMode = perms::owner_all;                      // 0700
+constexpr perms kFileMode = perms::owner_read | perms::owner_write;  // 0600
+constexpr int kCorruptCode = 11;
+constexpr int kNotADatabaseCode = 26;
+
+// Ends with the opening of the 'schema' value; the version and "');" are appended.
+constexpr const char* kSchemaScript =
+    "CREATE TABLE IF NOT EXISTS files(\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    path TEXT NOT NULL UNIQUE,\n"
+    "    name TEXT NOT NULL,\n"
+    "    is_dir INTEGER NOT NULL,\n"
+    "    ext TEXT,\n"
+    "    mtime REAL, ctime REAL, added REAL,\n"
+    "    project_root TEXT NOT NULL DEFAULT '',\n"
+    "    origin_app TEXT, source_url TEXT, domain TEXT, sender TEXT, service TEXT,\n"
+    "    description TEXT,\n"
+    "    generation INTEGER NOT NULL DEFAULT 0);\n"
+    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC);\n"
+    "CREATE INDEX IF NOT EXISTS files_project ON files(project_root);\n"
+    "CREATE INDEX IF NOT EXISTS files_sender ON files(sender) WHERE sender IS NOT NULL;\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(name, path, content, meta, "
+    "tokenize='unicode61 remove_diacritics 2');\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS files_vocab USING fts5vocab(files_fts, 'row');\n"
+    "CREATE TABLE IF NOT EXISTS code_chunks(\n"
+    "    id INTEGER PRIMARY KEY,\n"
+    "    file_id INTEGER NOT NULL,\n"
+    "    path TEXT NOT NULL,\n"
+    "    project_root TEXT NOT NULL DEFAULT '',\n"
+    "    language TEXT,\n"
+    "    kind TEXT NOT NULL,\n"
+    "    symbol TEXT,\n"
+    "    signature TEXT,\n"
+    "    start_line INTEGER NOT NULL,\n"
+    "    end_line INTEGER NOT NULL,\n"
+    "    is_test INTEGER NOT NULL DEFAULT 0);\n"
+    "CREATE INDEX IF NOT EXISTS code_chunks_file ON code_chunks(file_id);\n"
+    "CREATE INDEX IF NOT EXISTS code_chunks_symbol ON code_chunks(symbol COLLATE NOCASE);\n"
+    "CREATE VIRTUAL TABLE IF NOT EXISTS code_fts USING fts5(symbol, imports, identifiers, body, "
+    "tokenize='porter unicode61 remove_diacritics 2');\n"
+    "CREATE TRIGGER IF NOT EXISTS files_delete AFTER DELETE ON files BEGIN\n"
+    "    DELETE FROM files_fts WHERE rowid = old.id;\n"
+    "    DELETE FROM code_chunks WHERE file_id = old.id;\n"
+    "END;\n"
+    "CREATE TRIGGER IF NOT EXISTS code_chunks_delete AFTER DELETE ON code_chunks BEGIN\n"
+    "    DELETE FROM code_fts WHERE rowid = old.id;\n"
+    "END;\n"
+    "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '";
+
+// Drops everything but `meta`, which keeps the generation counter.
+constexpr const char* kRebuildScript =
+    "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS files_fts; DROP TABLE IF EXISTS files_vocab;\n"
+    "DROP TABLE IF EXISTS code_chunks; DROP TABLE IF EXISTS code_fts;\n"
+    "DROP TRIGGER IF EXISTS files_delete; DROP TRIGGER IF EXISTS code_chunks_delete;";
+
+constexpr const char* kSchemaVersionQuery =
+    "SELECT CAST(value AS INTEGER) FROM meta WHERE key='schema'";
+
+std::filesystem::path withSuffix(const std::filesystem::path& file, const char* suffix) {
+  return std::filesystem::path(file.string() + suffix);
+}
+
+// Creates the folder and its missing ancestors, each with mode 0700. Failures are left to
+// the opening that follows.
+void createFolder(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> missing;
+  std::error_code error;
+  for (auto current = folder; !current.empty() && !std::filesystem::exists(current, error);
+       current = current.parent_path()) {
+    missing.push_back(current);
+    if (current == current.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+    ::mkdir(it->c_str(), static_cast<mode_t>(kFolderMode));
+  }
+}
+
+void deleteDatabaseFiles(const std::filesystem::path& file) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::filesystem::remove(withSuffix(file, suffix), ignored);
+}
+
+bool isDamagedFile(const std::exception& error) {
+  const auto* failure = dynamic_cast<const SQLiteDatabase::Failure*>(&error);
+  return failure != nullptr &&
+         (failure->code == kNotADatabaseCode || failure->code == kCorruptCode);
+}
+
+// Absolute (against the current folder), without "." and ".." components or a trailing "/".
+std::filesystem::path standardised(std::string_view text) {
+  std::filesystem::path path(text);
+  if (!path.is_absolute()) {
+    std::error_code error;
+    std::filesystem::path current = std::filesystem::current_path(error);
+    if (error) current = "/";
+    path = current / path;
+  }
+  std::string normal = path.lexically_normal().string();
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
+}
+
+std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
+  char buffer[PATH_MAX];
+  if (::realpath(path.c_str(), buffer) == nullptr) return std::nullopt;
+  return std::filesystem::path(buffer);
+}
+
+}  // namespace
+
+std::filesystem::path MivoraStore::defaultLocation() { return paths::dataFolder() / kFileName; }
+
+MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pause)
+    : location_(std::move(location)), database_(open(location_, pause)) {}
+
+MivoraStore::~MivoraStore() = default;
+
+void MivoraStore::sleepFor(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+std::unique_ptr<SQLiteDatabase> MivoraStore::open(
+    const std::optional<std::filesystem::path>& location, const Pause& pause) {
+  if (!location) return openInMemory();
+  createFolder(location->parent_path());
+  bool deletedDamagedFile = false;
+  for (int attempt = 1; attempt <= kOpeningAttempts; ++attempt) {
+    try {
+      auto database = std::make_unique<SQLiteDatabase>(location->string());
+      prepareSchema(*database);
+      protect(*location);
+      return database;
+    } catch (const std::exception& error) {
+      // The half-opened connection is closed by now, so its files can go.
+      if (isDamagedFile(error) && !deletedDamagedFile) {
+        deleteDatabaseFiles(*location);
+        deletedDamagedFile = true;
+        continue;
+      }
+      pause(kRetryPause);
+    }
+  }
+  return openInMemory();
+}
+
+// Only exhausted memory can make this fail, and no part of the system works without a store.
+std::unique_ptr<SQLiteDatabase> MivoraStore::openInMemory() {
+  try {
+    auto database = std::make_unique<SQLiteDatabase>(":memory:");
+    prepareSchema(*database);
+    return database;
+  } catch (const SQLiteDatabase::Failure& failure) {
+    fatal("The file index cannot open an in-memory database: " + failure.message);
+  }
+}
+
+void MivoraStore::prepareSchema(SQLiteDatabase& database) {
+  database.execute("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
+  try {
+    if (database.scalarInt("SELECT count(*) FROM sqlite_master WHERE name='meta'") == 1 &&
+        database.scalarInt(kSchemaVersionQuery) == kSchemaVersion) {
+      return;
+    }
+  } catch (const SQLiteDatabase::Failure&) {
+    // An unreadable version only sends the file through the full preparation.
+  }
+  database.execute("PRAGMA journal_mode=WAL;");
+  database.execute("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)");
+  const auto stored = database.scalarInt(kSchemaVersionQuery);
+  if (stored && *stored != kSchemaVersion) database.execute(kRebuildScript);
+  database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + "');");
+}
+
+void MivoraStore::protect(const std::filesystem::path& location) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::permissions(withSuffix(location, suffix), kFileMode, ignored);
+  }
+  std::filesystem::permissions(location.parent_path(), kFolderMode, ignored);
+  BackupExclusion::shared()->exclude(location);
+}
+
+std::string MivoraStore::canonical(std::string_view path) {
+  const std::filesystem::path standard = standardised(path);
+  if (auto real = resolved(standard)) return real->string();
+  std::vector<std::filesystem::path> missing;  // deepest first
+  for (auto current = standard; current != "/";) {
+    const auto parent = current.parent_path();
+    if (parent == current) break;
+    missing.push_back(current.filename());
+    current = parent;
+    if (auto real = resolved(current)) {
+      for (auto it = missing.rbegin(); it != missing.rend(); ++it) *real /= *it;
+      return real->string();
+    }
+  }
+  return standard.string();
+}
+
+}  // namespace mivora

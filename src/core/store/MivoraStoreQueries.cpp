@@ -1,0 +1,391 @@
+// The read side of the file index. Every query keeps the rows it read before a failure.
+#include <algorithm>
+#include <string>
+
+#include "core/model/FuzzyMatcher.h"
+#include "core/model/mail/MailSenderMatch.h"
+#include "core/runtime/Text.h"
+#include "core/store/MivoraStore.h"
+
+namespace mivora {
+namespace {
+
+using Row = SQLiteDatabase::Row;
+using Values = SQLiteDatabase::Values;
+using Failure = SQLiteDatabase::Failure;
+
+// Every query that returns records selects these columns, in this order (see `recordFrom`).
+constexpr const char* kRecordColumns =
+    "id, path, name, is_dir, mtime, ctime, added, project_root, origin_app, source_url, domain, "
+    "sender, service, description";
+
+// Column weights of files_fts: name, path, content, meta.
+constexpr const char* kMatchIds =
+    "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY bm25(files_fts, 10.0, 2.0, 1.0, 4.0) LIMIT ?";
+constexpr const char* kVocabularyWindow =
+    "SELECT term FROM files_vocab WHERE term >= ? AND term < ? AND length(term) BETWEEN ? AND ? "
+    "ORDER BY cnt DESC LIMIT 5000";
+const std::string kRecordByPath =
+    std::string("SELECT ") + kRecordColumns + " FROM files WHERE path = ?";
+const std::string kRecordsFromSenders = std::string("SELECT ") + kRecordColumns +
+                                        " FROM files WHERE sender IS NOT NULL ORDER BY mtime DESC";
+constexpr const char* kContentByPath =
+    "SELECT f.content FROM files_fts f JOIN files ON files.id = f.rowid WHERE files.path = ?";
+// Column weights of code_fts: symbol, imports, identifiers, body.
+constexpr const char* kCodeMatchHead =
+    "SELECT c.id, c.path, c.project_root, c.language, c.kind, c.symbol, c.signature, c.start_line, "
+    "c.end_line, c.is_test,\n"
+    "       bm25(code_fts, 8.0, 5.0, 3.0, 1.0), f.body\n"
+    "FROM code_fts f JOIN code_chunks c ON c.id = f.rowid\n"
+    "WHERE code_fts MATCH ?";
+constexpr const char* kCodeMatchTail = "\nORDER BY bm25(code_fts, 8.0, 5.0, 3.0, 1.0) LIMIT ?";
+constexpr const char* kCodeDefinitions =
+    "SELECT c.id, c.path, c.project_root, c.language, c.kind, c.symbol, c.signature, c.start_line, "
+    "c.end_line, c.is_test, f.body\n"
+    "FROM code_chunks c JOIN code_fts f ON f.rowid = c.id\n"
+    "WHERE c.symbol = ? COLLATE NOCASE ORDER BY c.is_test LIMIT ?";
+
+// The largest code point, so [c, c + U+10FFFF) holds every word starting with c.
+constexpr const char* kLastCodePoint = "\xF4\x8F\xBF\xBF";
+constexpr std::size_t kShortestTypoTerm = 4;
+constexpr std::size_t kMaxTypoDistance = 1;
+
+std::optional<Date> optionalDate(const Row& row, int column) {
+  if (row.isNull(column)) return std::nullopt;
+  return dateFromSecondsSince1970(row.real(column));
+}
+
+FileRecord recordFrom(const Row& row) {
+  return FileRecord{
+      .path = row.string(1).value_or(""),
+      .name = row.string(2).value_or(""),
+      .isDirectory = row.int64(3) == 1,
+      .modified = optionalDate(row, 4),
+      .created = optionalDate(row, 5),
+      .added = optionalDate(row, 6),
+      .projectRoot = row.string(7).value_or(""),
+      .originApp = row.string(8),
+      .sourceURL = row.string(9),
+      .domain = row.string(10),
+      .sender = row.string(11),
+      .service = row.string(12),
+      .projectDescription = row.string(13),
+  };
+}
+
+// The columns shared by both code queries; `body` and `rank` sit at different columns.
+CodeHit codeHitFrom(const Row& row, int bodyColumn, std::optional<int> rankColumn) {
+  return CodeHit{
+      .id = row.int64(0),
+      .path = row.string(1).value_or(""),
+      .projectRoot = row.string(2).value_or(""),
+      .language = row.string(3).value_or(""),
+      .kind = enumFromString<CodeChunk::Kind>(row.string(4).value_or(""))
+                  .value_or(CodeChunk::Kind::block),
+      .symbol = row.string(5),
+      .signature = row.string(6),
+      .startLine = static_cast<int>(row.int64(7)),
+      .endLine = static_cast<int>(row.int64(8)),
+      .isTest = row.int64(9) == 1,
+      .rank = rankColumn ? row.real(*rankColumn) : 0.0,
+      .body = row.string(bodyColumn).value_or(""),
+  };
+}
+
+// An FTS5 string holding the term as a phrase of its words: with its double quotes removed
+// nothing in the term (operators, column filters, stars) is read as query syntax.
+std::string withoutQuotes(std::string_view term) {
+  std::string cleaned;
+  cleaned.reserve(term.size());
+  std::copy_if(term.begin(), term.end(), std::back_inserter(cleaned),
+               [](char c) { return c != '"'; });
+  return cleaned;
+}
+
+std::string phrase(const std::string& cleanedTerm, bool prefix) {
+  return "\"" + cleanedTerm + "\"" + (prefix ? "*" : "");
+}
+
+// For LIKE with "\" as the escape character.
+std::string escapedForLike(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\' || c == '%' || c == '_') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::string placeholders(std::size_t count) {
+  std::string list;
+  for (std::size_t i = 0; i < count; ++i) list += i == 0 ? "?" : ",?";
+  return list;
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+// The WHERE conditions of `recent` with their values, in statement order.
+void addRecentConditions(const MivoraStore::RecentQuery& query,
+                         std::vector<std::string>& conditions, Values& values) {
+  if (query.directoriesOnly) {
+    conditions.emplace_back("is_dir = ?");
+    values.emplace_back(*query.directoriesOnly);
+  }
+  if (query.extensions && !query.extensions->empty()) {
+    conditions.push_back("ext IN (" + placeholders(query.extensions->size()) + ")");
+    for (const std::string& extension : *query.extensions) values.emplace_back(extension);
+  }
+  if (query.modifiedIn) {
+    conditions.emplace_back(
+        "((mtime BETWEEN ? AND ?) OR (ctime BETWEEN ? AND ?) OR (added BETWEEN ? AND ?))");
+    for (int column = 0; column < 3; ++column) {
+      values.emplace_back(secondsSince1970(query.modifiedIn->start));
+      values.emplace_back(secondsSince1970(query.modifiedIn->end));
+    }
+  }
+  if (query.pathContaining) {
+    conditions.emplace_back("path LIKE ? ESCAPE '\\'");
+    values.emplace_back("%/" + escapedForLike(*query.pathContaining) + "/%");
+  }
+  if (query.under && !query.under->empty()) {
+    // Strictly below each folder, compared byte for byte (see the sweep in the writing side).
+    std::vector<std::string> folders(query.under->size(), "(path >= ? || '/' AND path < ? || '0')");
+    conditions.push_back("(" + joined(folders, " OR ") + ")");
+    for (const std::string& folder : *query.under) {
+      values.emplace_back(folder);
+      values.emplace_back(folder);
+    }
+  }
+  if (query.projectsOnly) conditions.emplace_back("path = project_root");
+}
+
+}  // namespace
+
+std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefix, int limit) {
+  const std::string cleaned = withoutQuotes(term);
+  if (cleaned.empty()) return {};
+  std::lock_guard lock(mutex_);
+  return matchingIds(phrase(cleaned, prefix), limit);
+}
+
+std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>& terms,
+                                                  int limit) {
+  std::vector<std::string> cleaned;
+  for (const std::string& term : terms) {
+    if (std::string text = withoutQuotes(term); !text.empty()) cleaned.push_back(std::move(text));
+  }
+  if (cleaned.size() < 2) return {};
+  std::vector<std::string> phrases;
+  for (std::size_t i = 0; i < cleaned.size(); ++i) {
+    phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
+  }
+  std::lock_guard lock(mutex_);
+  return matchingIds(joined(phrases, " AND "), limit);
+}
+
+std::vector<std::int64_t> MivoraStore::matchingIds(const std::string& expression, int limit) {
+  std::vector<std::int64_t> ids;
+  try {
+    database_->query(kMatchIds, {expression, limit}, [&](const Row& row) {
+      ids.push_back(row.int64(0));
+      return true;
+    });
+  } catch (const Failure&) {
+    // The ids read so far stand.
+  }
+  return ids;
+}
+
+std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit) {
+  const std::size_t length = text::graphemeCount(near);
+  if (length < kShortestTypoTerm) return {};
+  const std::string first = text::graphemePrefix(near, 1);
+  std::vector<std::string> words;
+  std::lock_guard lock(mutex_);
+  try {
+    const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
+    database_->query(kVocabularyWindow, window, [&](const Row& row) {
+      const auto word = row.string(0);
+      if (word && *word != near && FuzzyMatcher::editDistance(*word, near) <= kMaxTypoDistance) {
+        words.push_back(*word);
+      }
+      return words.size() < static_cast<std::size_t>(std::max(limit, 0));
+    });
+  } catch (const Failure&) {
+    // The words kept so far stand.
+  }
+  return words;
+}
+
+std::unordered_map<std::int64_t, FileRecord> MivoraStore::records(
+    const std::vector<std::int64_t>& ids) {
+  std::unordered_map<std::int64_t, FileRecord> result;
+  std::lock_guard lock(mutex_);
+  for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
+    const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
+    const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files WHERE id IN (" +
+                            placeholders(count) + ")";
+    const Values values(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                        ids.begin() + static_cast<std::ptrdiff_t>(start + count));
+    std::vector<std::pair<std::int64_t, FileRecord>> batch;
+    try {
+      database_->query(sql, values, [&](const Row& row) {
+        batch.emplace_back(row.int64(0), recordFrom(row));
+        return true;
+      });
+    } catch (const Failure&) {
+      continue;  // a failing batch adds nothing; the others still count
+    }
+    for (auto& [id, record] : batch) result.insert_or_assign(id, std::move(record));
+  }
+  return result;
+}
+
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query) {
+  std::lock_guard lock(mutex_);
+  return recentLocked(query);
+}
+
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recentLocked(const RecentQuery& query) {
+  std::vector<std::string> conditions;
+  Values values;
+  addRecentConditions(query, conditions, values);
+  values.emplace_back(query.limit);
+  const std::string where = conditions.empty() ? "" : "WHERE " + joined(conditions, " AND ");
+  const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files " + where +
+                          " ORDER BY mtime DESC LIMIT ?";
+  std::vector<IndexedRecord> result;
+  try {
+    database_->query(sql, values, [&](const Row& row) {
+      result.push_back({row.int64(0), recordFrom(row)});
+      return true;
+    });
+  } catch (const Failure&) {
+    // The rows read so far stand.
+  }
+  return result;
+}
+
+std::vector<FileRecord> MivoraStore::allRecords(int limit) {
+  std::lock_guard lock(mutex_);
+  std::vector<FileRecord> records;
+  for (IndexedRecord& entry : recentLocked({.limit = limit}))
+    records.push_back(std::move(entry.record));
+  return records;
+}
+
+std::optional<FileRecord> MivoraStore::record(std::string_view path) {
+  const std::string target = canonical(path);
+  std::lock_guard lock(mutex_);
+  std::optional<FileRecord> found;
+  try {
+    database_->query(kRecordByPath, {target}, [&](const Row& row) {
+      found = recordFrom(row);
+      return false;
+    });
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  return found;
+}
+
+std::optional<std::string> MivoraStore::content(std::string_view path) {
+  const std::string target = canonical(path);
+  std::lock_guard lock(mutex_);
+  std::optional<std::string> text;
+  try {
+    database_->query(kContentByPath, {target}, [&](const Row& row) {
+      text = row.string(0);
+      return false;
+    });
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  if (text && text->empty()) return std::nullopt;
+  return text;
+}
+
+std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromSenders, int limit) {
+  const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
+  std::vector<FileRecord> result;
+  std::lock_guard lock(mutex_);
+  try {
+    database_->query(kRecordsFromSenders, {}, [&](const Row& row) {
+      FileRecord record = recordFrom(row);
+      if (record.sender && senderMatches(*record.sender, fromSenders))
+        result.push_back(std::move(record));
+      return result.size() < wanted;
+    });
+  } catch (const Failure&) {
+    // The records kept so far stand.
+  }
+  return result;
+}
+
+std::int64_t MivoraStore::fileSizeBytes() {
+  if (!location_) return 0;
+  std::int64_t total = 0;
+  for (const std::string& file : {location_->string(), location_->string() + "-wal"}) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (!error) total += static_cast<std::int64_t>(size);
+  }
+  return total;
+}
+
+std::vector<CodeHit> MivoraStore::codeMatches(std::string_view expression,
+                                              const std::optional<std::string>& language,
+                                              int limit) {
+  std::string sql = kCodeMatchHead;
+  Values values = {expression};
+  if (language) {
+    sql += " AND c.language = ?";
+    values.emplace_back(*language);
+  }
+  sql += kCodeMatchTail;
+  values.emplace_back(limit);
+  std::vector<CodeHit> hits;
+  std::lock_guard lock(mutex_);
+  try {
+    database_->query(sql, values, [&](const Row& row) {
+      hits.push_back(codeHitFrom(row, /*bodyColumn=*/11, /*rankColumn=*/10));
+      return true;
+    });
+  } catch (const Failure&) {
+    // A rejected expression finds nothing, like a search without hits.
+  }
+  return hits;
+}
+
+std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int limit) {
+  std::vector<CodeHit> hits;
+  std::lock_guard lock(mutex_);
+  try {
+    database_->query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
+      hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
+      return true;
+    });
+  } catch (const Failure&) {
+    // The hits read so far stand.
+  }
+  return hits;
+}
+
+std::int64_t MivoraStore::codeChunkCount() {
+  std::lock_guard lock(mutex_);
+  try {
+    return database_->scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0);
+  } catch (const Failure&) {
+    return 0;
+  }
+}
+
+}  // namespace mivora

@@ -1,0 +1,194 @@
+// The write side of the file index: generations, look-ups for the crawl, batched upserts,
+// sweeps and removals.
+#include <algorithm>
+#include <string>
+
+#include "core/store/MivoraStore.h"
+
+namespace mivora {
+namespace {
+
+using Failure = SQLiteDatabase::Failure;
+
+constexpr const char* kUpsertFile =
+    "INSERT INTO files(path, name, is_dir, ext, mtime, ctime, added, project_root, origin_app, "
+    "source_url, domain, sender, service, description, generation)\n"
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)\n"
+    "ON CONFLICT(path) DO UPDATE SET name=excluded.name, is_dir=excluded.is_dir, ext=excluded.ext, "
+    "mtime=excluded.mtime,\n"
+    "    ctime=excluded.ctime, added=excluded.added, project_root=excluded.project_root, "
+    "origin_app=excluded.origin_app,\n"
+    "    source_url=excluded.source_url, domain=excluded.domain, sender=excluded.sender, "
+    "service=excluded.service,\n"
+    "    description=excluded.description, generation=excluded.generation";
+
+constexpr const char* kInsertChunk =
+    "INSERT INTO code_chunks(file_id, path, project_root, language, kind, symbol, signature, "
+    "start_line, end_line, is_test)\n"
+    "VALUES(?,?,?,?,?,?,?,?,?,?)";
+
+// Paths at or below a folder, compared byte for byte: every path below "/a" starts with "/a/",
+// and "0" is the byte after "/", so the range holds exactly them and uses the unique index.
+// SQLite's LIKE would also take "/A/…", a different folder on a case-sensitive file system.
+constexpr const char* kSweepFolder =
+    "DELETE FROM files WHERE generation < ?1 AND "
+    "(path = ?2 OR (path >= ?2 || '/' AND path < ?2 || '0'))";
+constexpr const char* kRemoveFolder =
+    "DELETE FROM files WHERE path = ?1 OR (path >= ?1 || '/' AND path < ?1 || '0')";
+
+SQLiteDatabase::Value date(const std::optional<Date>& value) {
+  if (!value) return nullptr;
+  return secondsSince1970(*value);
+}
+
+// An unreadable value counts as 0; `read` tells whether the read itself worked.
+std::int64_t readOrZero(SQLiteDatabase& database, const char* sql, bool& read) {
+  try {
+    read = true;
+    return database.scalarInt(sql).value_or(0);
+  } catch (const Failure&) {
+    read = false;
+    return 0;
+  }
+}
+
+}  // namespace
+
+std::int64_t MivoraStore::nextGeneration() {
+  std::lock_guard lock(mutex_);
+  bool counterRead = false;
+  bool rowsRead = false;
+  const std::int64_t stored = readOrZero(
+      *database_, "SELECT CAST(value AS INTEGER) FROM meta WHERE key='generation'", counterRead);
+  const std::int64_t highestRow =
+      readOrZero(*database_, "SELECT MAX(generation) FROM files", rowsRead);
+  const std::int64_t generation = std::max(stored, highestRow) + 1;
+  try {
+    database_->run("INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)",
+                   {std::to_string(generation)});
+  } catch (const Failure&) {
+    // The generation is still usable for this crawl; the next one reads the rows again.
+  }
+  if (!counterRead && !rowsRead) unsweepableGenerations_.insert(generation);
+  return generation;
+}
+
+std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
+    std::string_view path) {
+  std::lock_guard lock(mutex_);
+  std::optional<StoredModification> result;
+  try {
+    database_->query("SELECT id, mtime FROM files WHERE path = ?", {path},
+                     [&](const SQLiteDatabase::Row& row) {
+                       result = StoredModification{row.int64(0), std::nullopt};
+                       if (!row.isNull(1)) result->modified = dateFromSecondsSince1970(row.real(1));
+                       return false;
+                     });
+  } catch (const Failure&) {
+    return std::nullopt;
+  }
+  return result;
+}
+
+void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation) {
+  if (ids.empty()) return;
+  std::lock_guard lock(mutex_);
+  try {
+    database_->transaction([&] {
+      for (const std::int64_t id : ids) {
+        database_->run("UPDATE files SET generation = ? WHERE id = ?", {generation, id});
+      }
+    });
+  } catch (const Failure&) {
+    // Rolled back: the entries keep their old generation and the next crawl writes them again.
+  }
+}
+
+void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
+  if (entries.empty()) return;
+  std::lock_guard lock(mutex_);
+  try {
+    database_->transaction([&] {
+      for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
+    });
+  } catch (const Failure&) {
+    // Rolled back whole: every entry of the batch keeps its previous state.
+  }
+}
+
+void MivoraStore::upsertEntry(const IndexEntry& entry, std::int64_t generation) {
+  const FileRecord& record = entry.record;
+  database_->run(kUpsertFile,
+                 {record.path, record.name, record.isDirectory, record.fileExtension(),
+                  date(record.modified), date(record.created), date(record.added),
+                  record.projectRoot, record.originApp, record.sourceURL, record.domain,
+                  record.sender, record.service, record.projectDescription, generation});
+  const auto id = database_->scalarInt("SELECT id FROM files WHERE path = ?", {record.path});
+  if (!id) return;
+  database_->run("DELETE FROM files_fts WHERE rowid = ?", {*id});
+  database_->run("INSERT INTO files_fts(rowid, name, path, content, meta) VALUES(?,?,?,?,?)",
+                 {*id, entry.text.name, entry.text.path, entry.text.content, entry.text.meta});
+  database_->run("DELETE FROM code_chunks WHERE file_id = ?", {*id});
+  if (!entry.code) return;
+  for (const CodeChunk& chunk : *entry.code) {
+    database_->run(kInsertChunk,
+                   {*id, record.path, record.projectRoot, chunk.language, toString(chunk.kind),
+                    chunk.symbol, chunk.signature, chunk.startLine, chunk.endLine, chunk.isTest});
+    database_->run(
+        "INSERT INTO code_fts(rowid, symbol, imports, identifiers, body) VALUES(?,?,?,?,?)",
+        {database_->lastInsertRowID(), chunk.symbolText, chunk.imports, chunk.identifiers,
+         chunk.body});
+  }
+}
+
+int MivoraStore::sweep(const std::vector<std::string>& roots, std::int64_t olderThan) {
+  std::vector<std::string> canonicalRoots;
+  canonicalRoots.reserve(roots.size());
+  for (const std::string& root : roots) canonicalRoots.push_back(canonical(root));
+  std::lock_guard lock(mutex_);
+  if (unsweepableGenerations_.contains(olderThan)) return 0;
+  int removed = 0;
+  try {
+    database_->transaction([&] {
+      for (const std::string& root : canonicalRoots) {
+        database_->run(kSweepFolder, {olderThan, root});
+        removed += database_->changes();
+      }
+    });
+  } catch (const Failure&) {
+    return 0;
+  }
+  return removed;
+}
+
+void MivoraStore::remove(std::string_view path) {
+  const std::string target = canonical(path);
+  std::lock_guard lock(mutex_);
+  try {
+    database_->run(kRemoveFolder, {target});
+  } catch (const Failure&) {
+    // Nothing was removed; the next crawl's sweep removes the entries if the files are gone.
+  }
+}
+
+bool MivoraStore::removeAll() {
+  std::lock_guard lock(mutex_);
+  try {
+    database_->execute(
+        "DELETE FROM files; DELETE FROM files_fts; DELETE FROM code_chunks; DELETE FROM code_fts;");
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
+std::int64_t MivoraStore::count() {
+  std::lock_guard lock(mutex_);
+  try {
+    return database_->scalarInt("SELECT COUNT(*) FROM files").value_or(0);
+  } catch (const Failure&) {
+    return 0;
+  }
+}
+
+}  // namespace mivora

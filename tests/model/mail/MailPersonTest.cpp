@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "core/model/mail/MailPerson.h"
+
+namespace mivora {
+namespace {
+
+constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+
+struct MatchCase {
+  const char* name;
+  MailPerson person;
+  std::string_view query;
+  bool expected;
+  friend std::ostream& operator<<(std::ostream& out, const MatchCase& row) {
+    return out << row.name;
+  }
+};
+
+const MailPerson kAlice{"Alice Smith", "alice@example.com"};
+
+class PersonMatches : public testing::TestWithParam<MatchCase> {};
+
+TEST_P(PersonMatches, WhenEveryQueryWordMatchesANameOrAddressWord) {
+  EXPECT_EQ(GetParam().person.matches(GetParam().query), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MailPerson, PersonMatches,
+    testing::Values(
+        MatchCase{"ByName", kAlice, "smith", true},
+        MatchCase{"CaseBlind", kAlice, "SMITH", true},
+        MatchCase{"ByAddressHost", kAlice, "example", true},
+        MatchCase{"ByWholeAddress", {"", "Bob.Stone@mail.org"}, "bob.stone@mail.org", true},
+        MatchCase{"ThreeLettersMatchABeginning", kAlice, "ali", true},
+        MatchCase{"TwoLettersMatchOnlyAWholeWord", kAlice, "al", false},
+        MatchCase{"TwoLetterWholeWord", {"Al Gore", ""}, "al", true},
+        MatchCase{"MiddleOfAWordIsNoMatch", kAlice, "mith", false},
+        MatchCase{"TwoWordsBothMatch", kAlice, "alice smi", true},
+        MatchCase{"TwoWordsNeedBoth", kAlice, "alice jones", false},
+        MatchCase{"AccentBlindBothWays", {"Zoë Ångström", ""}, "ZOE angström", true},
+        MatchCase{"FoldedPrefix", {"Renée", ""}, "rene", true},
+        MatchCase{"QueryWithoutWordsMatchesNobody", kAlice, " -- ", false},
+        MatchCase{"EmptyQueryMatchesNobody", kAlice, "", false}),
+    rowName);
+
+TEST(MailPerson, DisplaysTheNameElseTheAddress) {
+  EXPECT_EQ(kAlice.display(), "Alice Smith");
+  EXPECT_EQ((MailPerson{"", "bob@example.com"}).display(), "bob@example.com");
+}
+
+}  // namespace
+}  // namespace mivora

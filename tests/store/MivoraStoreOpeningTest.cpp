@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <random>
+
+#include "core/store/MivoraStore.h"
+#include "model/LinkedFolder.h"
+#include "platform/fake/FakeBackupExclusion.h"
+#include "store/StoreTestSupport.h"
+
+namespace mivora {
+namespace {
+
+using storetest::entry;
+using storetest::freshFolder;
+using storetest::RecordedPauses;
+namespace fs = std::filesystem;
+
+fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
+
+// Reads the database file through a connection of its own.
+std::string metaValue(const fs::path& file, const std::string& key) {
+  SQLiteDatabase database(file.string());
+  std::string value = "<none>";
+  database.query("SELECT value FROM meta WHERE key = ?", {key},
+                 [&](const SQLiteDatabase::Row& row) {
+                   value = row.string(0).value_or("<null>");
+                   return false;
+                 });
+  return value;
+}
+
+class MivoraStoreOpeningTest : public ::testing::Test {
+ protected:
+  void SetUp() override { BackupExclusion::setShared(exclusion); }
+  void TearDown() override { BackupExclusion::setShared(nullptr); }
+
+  std::shared_ptr<FakeBackupExclusion> exclusion = std::make_shared<FakeBackupExclusion>();
+  RecordedPauses recorded;
+};
+
+TEST_F(MivoraStoreOpeningTest, NewLocationGetsProtectedFilesAndTheCurrentSchemaInWalMode) {
+  const fs::path folder = freshFolder() / "nested" / "Mivora";
+  const fs::path file = folder / "mivora-index.sqlite";
+  {
+    MivoraStore store(file, recorded.pause());
+    store.upsert({entry("/docs/a.txt")}, store.nextGeneration());
+    EXPECT_EQ(store.location(), file);
+    EXPECT_EQ(modeOf(folder), fs::perms::owner_all);
+    EXPECT_EQ(modeOf(folder.parent_path()), fs::perms::owner_all) << "missing ancestors too";
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+      EXPECT_EQ(modeOf(file.string() + suffix), fs::perms::owner_read | fs::perms::owner_write)
+          << suffix;
+    }
+  }
+  EXPECT_EQ(metaValue(file, "schema"), "2");
+  SQLiteDatabase database(file.string());
+  std::string journal;
+  database.query("PRAGMA journal_mode", {}, [&](const SQLiteDatabase::Row& row) {
+    journal = *row.string(0);
+    return false;
+  });
+  EXPECT_EQ(journal, "wal");
+  std::set<std::string> objects;
+  database.query(
+      "SELECT name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' AND name NOT LIKE '%fts_%'",
+      {}, [&](const SQLiteDatabase::Row& row) {
+        objects.insert(*row.string(0));
+        return true;
+      });
+  EXPECT_EQ(objects, (std::set<std::string>{"meta", "files", "files_mtime", "files_project",
+                                            "files_sender", "files_fts", "files_vocab",
+                                            "code_chunks", "code_chunks_file", "code_chunks_symbol",
+                                            "code_fts", "files_delete", "code_chunks_delete"}));
+  EXPECT_EQ(exclusion->excluded(), std::vector<fs::path>{file})
+      << "only the database file is marked";
+  EXPECT_TRUE(recorded.pauses.empty());
+}
+
+TEST_F(MivoraStoreOpeningTest, ReopeningACurrentFileKeepsItsEntries) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore(file).upsert({entry("/docs/kept.txt", "quarterly")}, 1);
+  MivoraStore reopened(file);
+  EXPECT_EQ(reopened.count(), 1);
+  EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
+}
+
+TEST_F(MivoraStoreOpeningTest,
+       FileOfRandomBytesIsDeletedWithItsCompanionsAndCreatedAnewWithoutPause) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  std::mt19937 random(7);
+  for (const char* suffix : {"", "-wal"}) {
+    std::ofstream junk(file.string() + suffix, std::ios::binary);
+    for (int i = 0; i < 8192; ++i) junk.put(static_cast<char>(random()));
+  }
+  MivoraStore store(file, recorded.pause());
+  EXPECT_TRUE(recorded.pauses.empty());
+  store.upsert({entry("/docs/a.txt", "fresh")}, store.nextGeneration());
+  EXPECT_EQ(store.count(), 1);
+  EXPECT_EQ(metaValue(file, "schema"), "2") << "the index lives in the file again, not in memory";
+}
+
+TEST_F(MivoraStoreOpeningTest, OtherSchemaVersionsAreRebuiltEmptyAndKeepTheGeneration) {
+  for (const char* version : {"1", "3"}) {
+    SCOPED_TRACE(version);
+    const fs::path file = freshFolder() / "mivora-index.sqlite";
+    {
+      SQLiteDatabase old(file.string());
+      old.execute(
+          "CREATE TABLE meta(key TEXT PRIMARY KEY, value TEXT);"
+          "CREATE TABLE files(id INTEGER PRIMARY KEY, path TEXT, old_column TEXT);"
+          "INSERT INTO files(path) VALUES('/old/row');"
+          "INSERT INTO meta VALUES('generation', '7');");
+      old.run("INSERT INTO meta VALUES('schema', ?)", {version});
+    }
+    MivoraStore store(file, recorded.pause());
+    EXPECT_EQ(store.count(), 0) << "old rows are not carried over";
+    EXPECT_EQ(store.nextGeneration(), 8);
+    store.upsert({entry("/docs/new.txt")}, 8);
+    EXPECT_EQ(store.count(), 1) << "the rebuilt tables have the current columns";
+    EXPECT_EQ(metaValue(file, "schema"), "2");
+  }
+  EXPECT_TRUE(recorded.pauses.empty());
+}
+
+TEST_F(MivoraStoreOpeningTest, MetaWithoutSchemaRowDropsNothing) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore(file).upsert({entry("/docs/kept.txt")}, 1);
+  SQLiteDatabase(file.string()).execute("DELETE FROM meta WHERE key='schema'");
+  MivoraStore reopened(file);
+  EXPECT_EQ(reopened.count(), 1);
+  EXPECT_EQ(metaValue(file, "schema"), "2");
+}
+
+TEST_F(MivoraStoreOpeningTest, UnwritableLocationFallsBackToMemoryAfterThreePauses) {
+  const fs::path notAFolder = freshFolder() / "Mivora";
+  std::ofstream(notAFolder) << "a regular file where the data folder should be";
+  const fs::path file = notAFolder / "mivora-index.sqlite";
+  MivoraStore store(file, recorded.pause());
+  EXPECT_EQ(recorded.pauses,
+            std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(250)));
+  EXPECT_EQ(store.location(), file);
+  store.upsert({entry("/docs/a.txt", "memory")}, store.nextGeneration());
+  EXPECT_EQ(store.count(), 1) << "the in-memory index works normally";
+  EXPECT_EQ(store.fileSizeBytes(), 0);
+  EXPECT_TRUE(exclusion->excluded().empty());
+}
+
+TEST_F(MivoraStoreOpeningTest, StoreWithoutLocationIsInMemoryWithoutPause) {
+  MivoraStore store(std::nullopt, recorded.pause());
+  EXPECT_EQ(store.location(), std::nullopt);
+  EXPECT_EQ(store.nextGeneration(), 1);
+  EXPECT_EQ(store.fileSizeBytes(), 0);
+  EXPECT_TRUE(recorded.pauses.empty());
+}
+
+TEST_F(MivoraStoreOpeningTest, FileSizeCountsTheDatabaseAndItsLog) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  store.upsert({entry("/docs/a.txt", std::string(10000, 'x'))}, 1);
+  EXPECT_EQ(store.fileSizeBytes(),
+            static_cast<std::int64_t>(fs::file_size(file) + fs::file_size(file.string() + "-wal")));
+}
+
+TEST(MivoraStoreCanonical, PathsTakeTheirResolvedStandardForm) {
+  const LinkedFolder linked;
+  const fs::path existing = linked.target() + "/sub";
+  fs::create_directory(existing);
+  const fs::path cwd = fs::current_path();
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"missing file in a linked folder", linked.link() + "/new.txt", linked.target() + "/new.txt"},
+      {"missing components keep their order", linked.link() + "/a/b/c.txt",
+       linked.target() + "/a/b/c.txt"},
+      {"existing folder through the link", linked.link() + "/sub", existing.string()},
+      {"dot components and trailing slash", linked.link() + "/./sub/../sub/", existing.string()},
+      {"only the root exists", "/no-such-root/x/../y", "/no-such-root/y"},
+      {"relative path against the current folder", "no-such-child/z",
+       (cwd / "no-such-child/z").string()},
+      {"the root", "/", "/"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MivoraStore::canonical(c.path), c.expected) << c.name;
+}
+
+TEST(FileRecord, DerivedFolderAndExtension) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::string folder;
+    std::string extension;
+  };
+  const std::vector<Case> cases = {
+      {"upper-case extension", "/a/b/Report.PDF", "b", "pdf"},
+      {"no dot", "/a/b/README", "b", ""},
+      {"last extension only", "/a/b/archive.tar.gz", "b", "gz"},
+      {"hidden file without extension", "/a/b/.bashrc", "b", ""},
+      {"trailing dot", "/a/b/name.", "b", ""},
+  };
+  for (const Case& c : cases) {
+    FileRecord record{.path = c.path, .name = fs::path(c.path).filename()};
+    EXPECT_EQ(record.folder(), c.folder) << c.name;
+    EXPECT_EQ(record.fileExtension(), c.extension) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace mivora

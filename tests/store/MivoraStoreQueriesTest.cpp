@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "core/store/MivoraStore.h"
+#include "store/StoreTestSupport.h"
+
+namespace mivora {
+namespace {
+
+using storetest::at;
+using storetest::entry;
+using storetest::folderEntry;
+using storetest::freshFolder;
+using storetest::pathsOf;
+using Paths = std::vector<std::string>;
+
+Paths sorted(Paths paths) {
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+TEST(MivoraStoreMatches, PrefixFlagMakesTheTermAPrefix) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/docs/march.pdf", "invoices for march")}, 1);
+  EXPECT_EQ(pathsOf(store, store.matches("invoi", true, 10)), Paths{"/docs/march.pdf"});
+  EXPECT_TRUE(store.matches("invoi", false, 10).empty());
+  EXPECT_TRUE(store.matches("\"\"\"", true, 10).empty());
+}
+
+TEST(MivoraStoreMatches, QueryTextIsAlwaysAPhraseNeverSyntax) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/t/alpha.txt", "beta gamma"), entry("/t/beta.txt", "alpha or beta"),
+                entry("/t/c.txt", "name beta")},
+               1);
+  struct Case {
+    const char* name;
+    std::string term;
+    bool prefix;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"quotes cannot close the phrase", "alpha\" OR \"beta", false, {"/t/beta.txt"}},
+      {"a colon is no column filter", "name:beta", false, {"/t/c.txt"}},
+      {"a star inside joins two words", "beta*gamma", false, {"/t/alpha.txt"}},
+      {"operator words are plain words", "OR beta", false, {"/t/beta.txt"}},
+      {"carets and parentheses separate words", "^(alpha)", false, {"/t/alpha.txt", "/t/beta.txt"}},
+      {"punctuation alone finds nothing", "*:-(", true, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sorted(pathsOf(store, store.matches(c.term, c.prefix, 10))), c.expected) << c.name;
+  }
+  EXPECT_EQ(pathsOf(store, store.matchesAll({"name:\"", "be*ta\""}, 10)), Paths{})
+      << "hostile terms in AND";
+}
+
+TEST(MivoraStoreMatches, MatchesAllNeedsEveryTermAndOnlyTheLastIsAPrefix) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/m/a.txt", "tax report"), entry("/m/b.txt", "taxes report")}, 1);
+  EXPECT_EQ(pathsOf(store, store.matchesAll({"tax", "rep"}, 10)), Paths{"/m/a.txt"});
+  EXPECT_TRUE(store.matchesAll({"tax"}, 10).empty());
+  EXPECT_TRUE(store.matchesAll({"tax", "\"\""}, 10).empty());
+}
+
+TEST(MivoraStoreMatches, NameHitRanksAboveContentHit) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/r/notes.txt", "budget"), entry("/r/budget.txt", "nothing here")}, 1);
+  EXPECT_EQ(pathsOf(store, store.matches("budget", false, 10)),
+            (Paths{"/r/budget.txt", "/r/notes.txt"}));
+}
+
+TEST(MivoraStoreVocabulary, FindsIndexedWordsOneEditAwayMostFrequentFirst) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/v/1", "invoke invoke invoke invoice invoice invoices"),
+                entry("/v/2", "report rebut depot reports")},
+               1);
+  struct Case {
+    const char* name;
+    std::string term;
+    int limit;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"a typo finds both neighbours, most frequent first", "invoce", 10, {"invoke", "invoice"}},
+      {"the limit stops the scan early", "invoce", 1, {"invoke"}},
+      {"the term itself is not offered", "invoice", 10, {"invoices"}},
+      {"distance two and another first letter are left out", "repot", 10, {"report"}},
+      {"three characters are too short", "inv", 10, {}},
+      {"index words are case-folded, the term is not", "Invoce", 10, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(store.vocabulary(c.term, c.limit), c.expected) << c.name;
+}
+
+TEST(MivoraStoreRecords, ManyIdsAreReadInBatchesAndUnknownIdsAreLeftOut) {
+  MivoraStore store(std::nullopt);
+  std::vector<IndexEntry> entries;
+  for (int i = 0; i < 1001; ++i) entries.push_back(entry("/many/" + std::to_string(i)));
+  store.upsert(entries, 1);
+  std::vector<std::int64_t> ids;
+  for (const auto& found : store.recent({.limit = 5000})) ids.push_back(found.id);
+  ASSERT_EQ(ids.size(), 1001u);
+  ids.push_back(-7);
+  const auto records = store.records(ids);
+  EXPECT_EQ(records.size(), 1001u);
+  for (const auto& found : store.recent({.limit = 5000}))
+    EXPECT_EQ(records.at(found.id), found.record);
+  EXPECT_TRUE(store.records({}).empty());
+}
+
+class MivoraStoreRecentTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    IndexEntry project = folderEntry("/x/Projects", at(10));
+    project.record.projectRoot = "/x/Projects";
+    IndexEntry created = entry("/x/projects-old/b.txt", "", at(40));
+    created.record.added = at(47);
+    store.upsert({project, entry("/x/Projects/a.txt", "", at(50)), created,
+                  entry("/x/myprojects.txt", "", at(30)), folderEntry("/h/docs", at(20)),
+                  entry("/h/docs/report.pdf", "", at(60)), entry("/h/docs/sub/deep.PDF"),
+                  entry("/h/Docs/other.pdf", "", at(70)), entry("/h/docs2/x.pdf", "", at(80)),
+                  entry("/w/axb/f.txt", "", at(5))},
+                 1);
+  }
+
+  Paths recent(MivoraStore::RecentQuery query) {
+    Paths paths;
+    for (const auto& found : store.recent(query)) paths.push_back(found.record.path);
+    return paths;
+  }
+
+  MivoraStore store{std::nullopt};
+};
+
+TEST_F(MivoraStoreRecentTest, FiltersCombineAndRowsComeNewestFirst) {
+  struct Case {
+    const char* name;
+    MivoraStore::RecentQuery query;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"no filter: newest first, undated last",
+       {.limit = 3},
+       {"/h/docs2/x.pdf", "/h/Docs/other.pdf", "/h/docs/report.pdf"}},
+      {"project folders only", {.projectsOnly = true, .limit = 10}, {"/x/Projects"}},
+      {"a folder's whole name above the entry, ignoring case",
+       {.pathContaining = "projects", .limit = 10},
+       {"/x/Projects/a.txt"}},
+      {"an underscore in the folder name is literal", {.pathContaining = "a_b", .limit = 10}, {}},
+      {"strictly below a folder, case-sensitive",
+       {.under = Paths{"/h/docs"}, .limit = 10},
+       {"/h/docs/report.pdf", "/h/docs/sub/deep.PDF"}},
+      {"below any of several folders",
+       {.under = Paths{"/h/docs", "/x/Projects"}, .limit = 10},
+       {"/h/docs/report.pdf", "/x/Projects/a.txt", "/h/docs/sub/deep.PDF"}},
+      {"an empty extension set is no filter",
+       {.extensions = std::set<std::string>{}, .limit = 1},
+       {"/h/docs2/x.pdf"}},
+      {"extensions compare with the lower-cased stored extension",
+       {.extensions = std::set<std::string>{"pdf", "zip"}, .under = Paths{"/h/docs"}, .limit = 10},
+       {"/h/docs/report.pdf", "/h/docs/sub/deep.PDF"}},
+      {"folders only", {.directoriesOnly = true, .limit = 10}, {"/h/docs", "/x/Projects"}},
+      {"files only",
+       {.directoriesOnly = false, .under = Paths{"/x"}, .limit = 10},
+       {"/x/Projects/a.txt", "/x/projects-old/b.txt", "/x/myprojects.txt"}},
+      {"modified, created or added within the interval",
+       {.modifiedIn = DateInterval{at(45), at(65)}, .limit = 10},
+       {"/h/docs/report.pdf", "/x/Projects/a.txt", "/x/projects-old/b.txt"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recent(c.query), c.expected) << c.name;
+}
+
+TEST_F(MivoraStoreRecentTest, AllRecordsListsEverythingNewestFirst) {
+  const auto records = store.allRecords(100);
+  ASSERT_EQ(records.size(), 10u);
+  EXPECT_EQ(records.front().path, "/h/docs2/x.pdf");
+  EXPECT_EQ(records.back().path, "/h/docs/sub/deep.PDF");
+}
+
+TEST_F(MivoraStoreRecentTest, SinglePathLookUpsUseTheCanonicalPath) {
+  const auto found = store.record("/h/./docs/sub/../report.pdf");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->path, "/h/docs/report.pdf");
+  EXPECT_EQ(found->modified, at(60));
+  EXPECT_EQ(store.record("/h/docs/none.pdf"), std::nullopt);
+}
+
+TEST(MivoraStoreContent, StoredTextIsAbsentWhenEmptyOrMissing) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/c/full.txt", "hello there"), entry("/c/empty.txt")}, 1);
+  EXPECT_EQ(store.content("/c/full.txt"), "hello there");
+  EXPECT_EQ(store.content("/c/empty.txt"), std::nullopt);
+  EXPECT_EQ(store.content("/c/missing.txt"), std::nullopt);
+}
+
+TEST(MivoraStoreSenders, NewestMatchingFilesUpToTheLimit) {
+  MivoraStore store(std::nullopt);
+  std::vector<IndexEntry> entries;
+  for (int i = 1; i <= 5; ++i) {
+    entries.push_back(entry("/dl/ada" + std::to_string(i) + ".pdf", "", at(i)));
+    entries.back().record.sender = "Ada Lovelace <ada@example.org>";
+  }
+  entries.push_back(entry("/dl/bob.pdf", "", at(10)));
+  entries.back().record.sender = "Bob Stone <bob@example.org>";
+  entries.push_back(entry("/dl/nobody.pdf", "", at(20)));
+  store.upsert(entries, 1);
+  const auto paths = [](const std::vector<FileRecord>& records) {
+    Paths found;
+    for (const FileRecord& record : records) found.push_back(record.path);
+    return found;
+  };
+  EXPECT_EQ(paths(store.files({"ada"}, 3)),
+            (Paths{"/dl/ada5.pdf", "/dl/ada4.pdf", "/dl/ada3.pdf"}));
+  EXPECT_EQ(paths(store.files({"carol", "bob stone"}, 10)), Paths{"/dl/bob.pdf"});
+  EXPECT_TRUE(store.files({}, 10).empty());
+}
+
+CodeChunk definition(const std::string& symbol, bool isTest) {
+  return CodeChunk{.language = "swift",
+                   .kind = CodeChunk::Kind::function,
+                   .symbol = symbol,
+                   .signature = "func " + symbol + "(text: String)",
+                   .startLine = 4,
+                   .endLine = 9,
+                   .isTest = isTest,
+                   .symbolText = symbol,
+                   .identifiers = "text string tokens",
+                   .body = "func " + symbol + "(text: String) { tokens }"};
+}
+
+IndexEntry sourceFile(const std::string& path, std::vector<CodeChunk> chunks) {
+  IndexEntry made = entry(path);
+  made.record.projectRoot = "/p";
+  made.code = std::move(chunks);
+  return made;
+}
+
+TEST(MivoraStoreCode, DefinitionsIgnoreCaseAndListNonTestChunksFirst) {
+  MivoraStore store(std::nullopt);
+  store.upsert({sourceFile("/p/Tests/ParserTests.swift", {definition("parse", true)}),
+                sourceFile("/p/Sources/Parser.swift",
+                           {definition("parse", false), definition("parser", false)})},
+               1);
+  const auto hits = store.codeDefinitions("Parse", 10);
+  ASSERT_EQ(hits.size(), 2u);
+  EXPECT_EQ(hits[0].path, "/p/Sources/Parser.swift");
+  EXPECT_FALSE(hits[0].isTest);
+  EXPECT_EQ(hits[1].path, "/p/Tests/ParserTests.swift");
+  EXPECT_TRUE(hits[1].isTest);
+  EXPECT_EQ(hits[0], (CodeHit{.id = hits[0].id,
+                              .path = "/p/Sources/Parser.swift",
+                              .projectRoot = "/p",
+                              .language = "swift",
+                              .kind = CodeChunk::Kind::function,
+                              .symbol = "parse",
+                              .signature = "func parse(text: String)",
+                              .startLine = 4,
+                              .endLine = 9,
+                              .isTest = false,
+                              .rank = 0,
+                              .body = "func parse(text: String) { tokens }"}));
+}
+
+TEST(MivoraStoreCode, MatchesRankByRelevanceFilterByLanguageAndSurviveBadExpressions) {
+  MivoraStore store(std::nullopt);
+  CodeChunk python = definition("tokens", false);
+  python.language = "python";
+  store.upsert(
+      {sourceFile("/p/a.swift", {definition("tokens", false)}), sourceFile("/p/b.py", {python})},
+      1);
+  const auto all = store.codeMatches("tokens", std::nullopt, 10);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_LT(all[0].rank, 0.0) << "bm25 is negative for a match";
+  const auto swiftOnly = store.codeMatches("tokens", std::string("swift"), 10);
+  ASSERT_EQ(swiftOnly.size(), 1u);
+  EXPECT_EQ(swiftOnly[0].path, "/p/a.swift");
+  EXPECT_TRUE(store.codeMatches("\"unclosed AND (", std::nullopt, 10).empty());
+  EXPECT_EQ(store.codeChunkCount(), 2);
+}
+
+TEST(MivoraStoreCode, UnknownStoredKindReadsAsBlock) {
+  const auto file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  store.upsert({sourceFile("/p/a.swift", {definition("parse", false)})}, 1);
+  SQLiteDatabase(file.string()).execute("UPDATE code_chunks SET kind = 'lambda'");
+  const auto hits = store.codeDefinitions("parse", 10);
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0].kind, CodeChunk::Kind::block);
+}
+
+}  // namespace
+}  // namespace mivora

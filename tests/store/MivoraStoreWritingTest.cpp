@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "core/store/MivoraStore.h"
+#include "store/StoreTestSupport.h"
+
+namespace mivora {
+namespace {
+
+using storetest::at;
+using storetest::entry;
+using storetest::folderEntry;
+using storetest::freshFolder;
+namespace fs = std::filesystem;
+
+CodeChunk chunk(const std::string& symbol) {
+  return CodeChunk{.language = "swift",
+                   .kind = CodeChunk::Kind::function,
+                   .symbol = symbol,
+                   .signature = "func " + symbol + "()",
+                   .startLine = 1,
+                   .endLine = 3,
+                   .symbolText = symbol,
+                   .body = "func " + symbol + "() {}"};
+}
+
+std::set<std::string> indexedPaths(MivoraStore& store) {
+  std::set<std::string> paths;
+  for (const FileRecord& record : store.allRecords(1000)) paths.insert(record.path);
+  return paths;
+}
+
+TEST(MivoraStoreWriting, GenerationsGrowAndSurviveRemoveAll) {
+  MivoraStore store(std::nullopt);
+  EXPECT_EQ(store.nextGeneration(), 1);
+  EXPECT_EQ(store.nextGeneration(), 2);
+  store.removeAll();
+  EXPECT_EQ(store.nextGeneration(), 3);
+}
+
+TEST(MivoraStoreWriting, NextGenerationRisesAboveEveryStoredRowEvenWhenTheCounterIsBehind) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/docs/a.txt")}, 50);
+  EXPECT_EQ(store.nextGeneration(), 51);
+}
+
+// When neither the counter nor the rows can be read, the generation handed out may be lower
+// than generations already stored, so its crawl writes but must not sweep.
+TEST(MivoraStoreWriting, GenerationFromUnreadableCounterAndRowsWritesButDoesNotSweep) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  SQLiteDatabase other(file.string());
+  store.upsert({entry("/r/stale.txt")}, 0);
+  other.execute("ALTER TABLE meta RENAME TO meta_away; ALTER TABLE files RENAME TO files_away;");
+  const std::int64_t blind = store.nextGeneration();
+  other.execute("ALTER TABLE meta_away RENAME TO meta; ALTER TABLE files_away RENAME TO files;");
+  store.upsert({entry("/r/new.txt")}, blind);
+  EXPECT_EQ(store.sweep({"/r"}, blind), 0);
+  EXPECT_EQ(indexedPaths(store), (std::set<std::string>{"/r/new.txt", "/r/stale.txt"}));
+
+  const std::int64_t next = store.nextGeneration();
+  EXPECT_GT(next, blind);
+  store.upsert({entry("/r/new.txt")}, next);
+  EXPECT_EQ(store.sweep({"/r"}, next), 1) << "a generation read normally sweeps again";
+  EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/new.txt"});
+}
+
+TEST(MivoraStoreWriting, UpsertOfAnIndexedPathKeepsItsIdAndReplacesTextAndChunks) {
+  MivoraStore store(std::nullopt);
+  IndexEntry first = entry("/p/src/a.swift", "oldword", at(100));
+  first.record.projectRoot = "/p";
+  first.code = std::vector{chunk("oldSymbol"), chunk("otherSymbol")};
+  store.upsert({first}, 1);
+  const auto before = store.storedModification("/p/src/a.swift");
+  ASSERT_TRUE(before);
+
+  IndexEntry second = entry("/p/src/a.swift", "newword", at(200));
+  second.record.projectRoot = "/p";
+  second.record.sender = "Ada <ada@example.org>";
+  second.code = std::vector{chunk("newSymbol")};
+  store.upsert({second}, 2);
+
+  EXPECT_EQ(store.storedModification("/p/src/a.swift"),
+            (MivoraStore::StoredModification{before->id, at(200)}));
+  EXPECT_EQ(store.record("/p/src/a.swift"), second.record);
+  EXPECT_TRUE(store.matches("oldword", false, 10).empty());
+  EXPECT_EQ(store.matches("newword", false, 10), std::vector<std::int64_t>{before->id});
+  EXPECT_EQ(store.codeChunkCount(), 1);
+  EXPECT_TRUE(store.codeMatches("oldSymbol", std::nullopt, 10).empty());
+  EXPECT_EQ(store.codeMatches("newSymbol", std::nullopt, 10).size(), 1u);
+  EXPECT_EQ(store.count(), 1);
+}
+
+TEST(MivoraStoreWriting, UpsertWithoutCodeRemovesThePathsChunks) {
+  MivoraStore store(std::nullopt);
+  IndexEntry withCode = entry("/p/a.swift");
+  withCode.code = std::vector{chunk("parse")};
+  store.upsert({withCode}, 1);
+  store.upsert({entry("/p/a.swift")}, 2);
+  EXPECT_EQ(store.codeChunkCount(), 0);
+}
+
+TEST(MivoraStoreWriting, EntryWithEmptyTextStillGetsAFullTextRow) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  IndexEntry blank = entry("/docs/blank");
+  blank.text = FileText{};
+  store.upsert({blank}, 1);
+  EXPECT_EQ(SQLiteDatabase(file.string()).scalarInt("SELECT count(*) FROM files_fts"), 1);
+}
+
+TEST(MivoraStoreWriting, FailingBatchWritesNothingAndLeavesEarlierBatches) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  store.upsert({entry("/docs/earlier.txt", "before")}, 1);
+  SQLiteDatabase(file.string())
+      .execute(
+          "CREATE TRIGGER poison BEFORE INSERT ON files WHEN new.name = 'poison.txt' "
+          "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  store.upsert({entry("/docs/earlier.txt", "after"), entry("/docs/first.txt"),
+                entry("/docs/poison.txt"), entry("/docs/last.txt")},
+               2);
+  EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/docs/earlier.txt"});
+  EXPECT_EQ(store.content("/docs/earlier.txt"), "before");
+  EXPECT_EQ(store.nextGeneration(), 2) << "no row kept the rolled-back generation 2";
+}
+
+TEST(MivoraStoreWriting, MarkSeenStampsTheBatchSoTheSweepKeepsIt) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/r/seen.txt"), entry("/r/unseen.txt")}, 1);
+  const auto seen = store.storedModification("/r/seen.txt");
+  ASSERT_TRUE(seen);
+  store.markSeen({seen->id, 999'999}, 2);
+  store.markSeen({}, 3);
+  EXPECT_EQ(store.sweep({"/r"}, 2), 1);
+  EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/seen.txt"});
+}
+
+TEST(MivoraStoreWriting, SweepRemovesOlderEntriesAtOrBelowTheRootOnly) {
+  struct Case {
+    const char* name;
+    std::string path;
+    std::int64_t generation;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {"the root itself", "/r/a_b", 1, true},
+      {"an entry below the root", "/r/a_b/x/y.txt", 1, true},
+      {"a sibling with another character at the underscore", "/r/axb/f.txt", 1, false},
+      {"a sibling whose name begins with the root's", "/r/a_bc/f.txt", 1, false},
+      {"a sibling named after the root with a dash", "/r/a_b-old/f.txt", 1, false},
+      {"a folder differing only in case", "/r/A_B/f.txt", 1, false},
+      {"an entry of the sweep's own generation", "/r/a_b/current.txt", 5, false},
+      {"an entry of a newer generation", "/r/a_b/newer.txt", 6, false},
+  };
+  MivoraStore store(std::nullopt);
+  for (const Case& c : cases) store.upsert({entry(c.path)}, c.generation);
+  const int removed = store.sweep({"/r/a_b", "/r/%"}, 5);
+  const std::set<std::string> left = indexedPaths(store);
+  int expectedRemoved = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(!left.contains(c.path), c.removed) << c.name;
+    expectedRemoved += c.removed ? 1 : 0;
+  }
+  EXPECT_EQ(removed, expectedRemoved);
+  EXPECT_EQ(store.sweep({}, 5), 0);
+}
+
+TEST(MivoraStoreWriting, RemoveTakesTheCanonicalPathAndEverythingBelowItCaseSensitively) {
+  MivoraStore store(std::nullopt);
+  IndexEntry code = entry("/h/Docs/a/b.swift");
+  code.code = std::vector{chunk("gone")};
+  store.upsert({folderEntry("/h/Docs"), code, entry("/h/docs/x"), entry("/h/Docs2/y")}, 1);
+  store.remove("/h/./Docs/");
+  EXPECT_EQ(indexedPaths(store), (std::set<std::string>{"/h/docs/x", "/h/Docs2/y"}));
+  EXPECT_EQ(store.codeChunkCount(), 0) << "chunks leave with their file";
+  store.remove("/h/never-indexed");
+  EXPECT_EQ(store.count(), 2);
+}
+
+TEST(MivoraStoreWriting, StoredModificationReportsIdAndOptionalDate) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/d/dated.txt", "", at(1'700'000'000.5)), entry("/d/undated.txt")}, 1);
+  const auto dated = store.storedModification("/d/dated.txt");
+  ASSERT_TRUE(dated);
+  EXPECT_EQ(dated->modified, at(1'700'000'000.5));
+  const auto undated = store.storedModification("/d/undated.txt");
+  ASSERT_TRUE(undated);
+  EXPECT_NE(undated->id, dated->id);
+  EXPECT_EQ(undated->modified, std::nullopt);
+  EXPECT_EQ(store.storedModification("/d/missing.txt"), std::nullopt);
+}
+
+TEST(MivoraStoreWriting, RemoveAllEmptiesEveryTable) {
+  MivoraStore store(std::nullopt);
+  IndexEntry code = entry("/p/a.swift", "words");
+  code.code = std::vector{chunk("parse")};
+  store.upsert({code, entry("/p/b.txt", "words")}, 1);
+  EXPECT_TRUE(store.removeAll());
+  EXPECT_EQ(store.count(), 0);
+  EXPECT_EQ(store.codeChunkCount(), 0);
+  EXPECT_TRUE(store.matches("words", false, 10).empty());
+}
+
+}  // namespace
+}  // namespace mivora
