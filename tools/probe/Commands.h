@@ -20,11 +20,14 @@ std::optional<std::string> option(const Arguments& arguments, const std::string&
 std::string requiredOption(const Arguments& arguments, const std::string& name);
 nlohmann::json readJsonFile(const std::string& path);
 
+nlohmann::json analyzeCommand(const Arguments& arguments);
 nlohmann::json candidateIconCommand(const Arguments& arguments);
 nlohmann::json fuzzyCommand(const Arguments& arguments);
 nlohmann::json indexCommand(const Arguments& arguments);
+nlohmann::json indexCrawlCommand(const Arguments& arguments);
 nlohmann::json planExecCommand(const Arguments& arguments);
 nlohmann::json symbolsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);
+nlohmann::json timelineCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

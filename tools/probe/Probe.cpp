@@ -18,16 +18,28 @@ constexpr const char* kUsage =
     "                                                 runs the executor over fake capabilities\n"
     "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
     "  index query --db <file> [--limit N] <terms...> matches of terms in a copy of a file index\n"
+    "  index crawl --home <dir> --db <file>           crawls a folder into an index\n"
+    "  analyze <query> --now <ISO-8601> [--tz <zone>] [--apps <file.json>]\n"
+    "                                                 the token-level reading of a query\n"
+    "  timeline record|segments|frames --db <file> [options]\n"
+    "                                                 records into or lists an activity timeline\n"
     "  symbols <file>                                 symbols of one source file\n"
     "  temporal <text> --now <ISO-8601> [--tz <zone>] [--locale <id>]\n"
     "                                                 time expression recognised in the text\n";
+
+json indexSubcommand(const Arguments& arguments) {
+  if (arguments.size() > 1 && arguments[1] == "crawl") return indexCrawlCommand(arguments);
+  return indexCommand(arguments);
+}
 
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
       {"candidate-icon", candidateIconCommand},
       {"plan-exec", planExecCommand},
       {"fuzzy", fuzzyCommand},
-      {"index", indexCommand},
+      {"index", indexSubcommand},
+      {"analyze", analyzeCommand},
+      {"timeline", timelineCommand},
       {"symbols", symbolsCommand},
       {"temporal", temporalCommand},
   };

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <fstream>
 #include <unordered_set>
 
 #include "core/runtime/IcuText.h"
@@ -12,6 +11,7 @@
 #include "core/store/SourceCharacters.h"
 #include "core/store/SymbolExtractor.h"
 #include "core/understanding/CodeLanguage.h"
+#include "platform/SafeFileReader.h"
 
 namespace mivora {
 namespace {
@@ -51,24 +51,11 @@ bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list
 
 // ---- Reading a file
 
-// The file's bytes, or nothing when it is not a regular file, cannot be read or is too large.
-// Reading stops past the size limit, so a huge or growing file is never read whole.
+// The file's bytes, or nothing when it is a symbolic link, not a regular file, cannot be read or
+// is too large. Reading stops past the size limit, so a huge or growing file is never read whole,
+// and a FIFO with a source file's name cannot block the crawl.
 std::optional<std::string> readSmallFile(const fs::path& file) {
-  std::error_code error;
-  if (!fs::is_regular_file(file, error)) return std::nullopt;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > kMaxFileBytes) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(size) + 1);
-  std::array<char, 64 * 1024> buffer{};
-  while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0) {
-    bytes.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-    if (bytes.size() > kMaxFileBytes) return std::nullopt;
-  }
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  return readWholeRegularFile(file, kMaxFileBytes);
 }
 
 bool hasEarlyNul(std::string_view bytes) {

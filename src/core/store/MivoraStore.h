@@ -101,11 +101,20 @@ class MivoraStore {
   int sweep(const std::vector<std::string>& roots, std::int64_t olderThan);
   // Removes the entry at the canonical path and every entry below it.
   void remove(std::string_view path);
+  // Removes the entry at the path exactly as given and every entry below it: the entry of a
+  // symbolic link itself, which `remove` would resolve to its target's.
+  void removeExactly(std::string_view path);
   // Empties the index; the generation counter stays. False when the wipe failed part-way
   // (the statements before the failing one stay done), so a caller never shows a failed
   // wipe as done.
   bool removeAll();
   std::int64_t count();
+
+  // A value the index keeps about its own contents in `meta` (not the store's own "schema" and
+  // "generation"); absent when unset or unreadable.
+  std::optional<std::string> metaValue(std::string_view key);
+  // False when the key is one of the store's own or the value could not be written.
+  bool setMetaValue(std::string_view key, std::string_view value);
 
   // --- Queries ---
 

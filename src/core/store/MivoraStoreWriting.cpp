@@ -171,6 +171,15 @@ void MivoraStore::remove(std::string_view path) {
   }
 }
 
+void MivoraStore::removeExactly(std::string_view path) {
+  std::lock_guard lock(mutex_);
+  try {
+    database_->run(kRemoveFolder, {path});
+  } catch (const Failure&) {
+    // As for `remove`: the next crawl's sweep catches what stays.
+  }
+}
+
 bool MivoraStore::removeAll() {
   std::lock_guard lock(mutex_);
   try {

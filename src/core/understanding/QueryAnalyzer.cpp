@@ -4,8 +4,16 @@
 #include <array>
 #include <vector>
 
+#include "core/understanding/AnalysisPass.h"
+#include "core/understanding/AnalyzerWords.h"
+#include "core/understanding/AtFilter.h"
+#include "core/understanding/Delexicalizer.h"
+#include "core/understanding/MentionLinker.h"
 #include "core/understanding/QueryCharacters.h"
 #include "core/understanding/QueryText.h"
+#include "core/understanding/RelationDetector.h"
+#include "core/understanding/TokenEntities.h"
+#include "core/understanding/WordClasses.h"
 
 namespace mivora {
 namespace {
@@ -118,16 +126,75 @@ bool isTypoOf(std::string_view candidate, std::string_view word) {
   });
 }
 
-bool isNearAlias(std::string_view alias, std::string_view word) {
-  if (alias.find(' ') != std::string_view::npos) return false;
-  return withCharacters(alias, word, [](const auto& from, const auto& to) {
-    return from.size() >= kMinNearAliasCharacters &&
-           lengthDifference(from.size(), to.size()) <= kNearMatchEdits &&
-           restrictedEditDistance(from, to) <= kNearMatchEdits;
-  });
+// The typographic apostrophe typed by many keyboards reads as "'".
+std::string withPlainApostrophes(std::string_view query) {
+  constexpr std::string_view kRightSingleQuote = "\u2019";
+  std::string text;
+  text.reserve(query.size());
+  for (std::size_t at = query.find(kRightSingleQuote); at != std::string_view::npos;
+       at = query.find(kRightSingleQuote)) {
+    text.append(query.substr(0, at)).push_back('\'');
+    query.remove_prefix(at + kRightSingleQuote.size());
+  }
+  text.append(query);
+  return text;
+}
+
+std::vector<std::string> lowercasedAll(const std::vector<std::string>& tokens) {
+  std::vector<std::string> lower;
+  lower.reserve(tokens.size());
+  for (const std::string& token : tokens) lower.push_back(lowercased(token));
+  return lower;
 }
 
 }  // namespace
+
+QueryAnalyzer::QueryAnalyzer(QueryLexicon lexicon, std::shared_ptr<const AppCatalogProviding> apps,
+                             std::shared_ptr<const PeopleCatalogProviding> people,
+                             TemporalResolver temporal)
+    : words_(std::make_shared<const AnalyzerWords>(std::move(lexicon))),
+      apps_(std::move(apps)),
+      people_(std::move(people)),
+      temporal_(std::move(temporal)) {}
+
+const QueryLexicon& QueryAnalyzer::lexicon() const { return words_->lexicon(); }
+
+bool QueryAnalyzer::isFunctionWord(std::string_view word) const {
+  return words_->isFunctionWord(word);
+}
+
+QueryAnalysis QueryAnalyzer::analyze(std::string_view query, Date now) const {
+  using namespace analysis;
+  QueryAnalysis result;
+  result.query = std::string(query);
+  std::string text = withPlainApostrophes(query);
+  if (auto filter = AtFilter::extract(text)) {
+    result.explicitFilter = filter->resourceType;
+    text = std::move(filter->remainder);
+  }
+  result.tokens = correctTypos(tokenize(text), *words_);
+  result.lowerTokens = lowercasedAll(result.tokens);
+  if (result.tokens.empty()) return result;
+
+  AnalysisPass pass(*words_, result);
+  markTime(pass, temporal_, text, now);
+  markFileNamesSitesAndSymbols(pass);
+  linkPeople(pass, *people_);
+  linkApps(pass, *apps_);
+  findTask(pass);
+  markStandardFolders(pass);
+  markGenericFileWords(pass);
+  findFileKind(pass);
+  fileKindFromFileName(pass);
+  markDeixis(pass);
+  detectRelation(pass);
+  markOrdering(pass);
+  setWordFlags(pass);
+  findQuantity(pass);
+  collectSubjectWords(pass);
+  result.delexicalized = delexicalize(result.lowerTokens, pass.roles);
+  return result;
+}
 
 std::vector<std::string> QueryAnalyzer::tokenize(std::string_view text) {
   const CharacterText characters = charactersOf(text);
@@ -185,6 +252,15 @@ QueryLexicon::WordSet QueryAnalyzer::typoCandidates(std::string_view word,
     if (isTypoOf(candidate, word)) candidates.insert(candidates.end(), candidate);
   }
   return candidates;
+}
+
+bool QueryAnalyzer::isNearAlias(std::string_view alias, std::string_view word) {
+  if (alias.find(' ') != std::string_view::npos) return false;
+  return withCharacters(alias, word, [](const auto& from, const auto& to) {
+    return from.size() >= kMinNearAliasCharacters &&
+           lengthDifference(from.size(), to.size()) <= kNearMatchEdits &&
+           restrictedEditDistance(from, to) <= kNearMatchEdits;
+  });
 }
 
 QueryAnalyzer::AliasMap QueryAnalyzer::nearAliases(std::string_view word, const AliasMap& aliases) {

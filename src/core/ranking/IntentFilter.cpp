@@ -1,0 +1,78 @@
+#include "core/ranking/IntentFilter.h"
+
+#include <algorithm>
+#include <set>
+
+#include "core/model/FileCategory.h"
+#include "core/model/ResourceType.h"
+#include "core/ranking/RankingText.h"
+
+namespace mivora::IntentFilter {
+namespace {
+
+constexpr std::size_t kMinimumDistinctKeywords = 2;
+constexpr std::string_view kScreenshotPrefix = "screenshot";
+
+std::optional<FileCategory> categoryOf(const SearchIntent& intent) {
+  const auto& resource = intent.resourceType;
+  if (!resource || resource->kind != ResourceType::Kind::file) return std::nullopt;
+  return resource->fileCategory;
+}
+
+bool isListed(FileCategory category, std::string_view lowercasedText) {
+  const auto list = extensions(category);
+  return std::ranges::find(list, lowercasedText) != list.end();
+}
+
+bool passesTimeRange(std::span<const std::optional<Date>> dates, const SearchIntent& intent) {
+  if (!intent.timeRange) return true;
+  return std::ranges::any_of(dates, [&](const std::optional<Date>& date) {
+    return date && intent.timeRange->contains(*date);
+  });
+}
+
+bool fileMatchesCategory(const Url& url, std::string_view filename, FileCategory category) {
+  const std::string extension =
+      RankingText::lowercased(RankingText::pathExtension(url.lastPathComponent()));
+  const std::string lowerName = RankingText::lowercased(filename);
+  switch (category) {
+    case FileCategory::screenshot:
+      return isListed(category, extension) && lowerName.starts_with(kScreenshotPrefix);
+    case FileCategory::project:
+      return isListed(category, extension) || isListed(category, lowerName);
+    default:
+      return isListed(category, extension);
+  }
+}
+
+}  // namespace
+
+bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
+                   std::span<const std::optional<Date>> dates, const SearchIntent& intent) {
+  if (!passesTimeRange(dates, intent)) return false;
+  const std::optional<FileCategory> category = categoryOf(intent);
+  if (!category) return true;
+  if (*category == FileCategory::folder) return isDirectory;
+  if (isDirectory) {
+    return *category == FileCategory::project || isNamedExactly(filename, intent.keywords);
+  }
+  return fileMatchesCategory(url, filename, *category);
+}
+
+bool isNamedExactly(std::string_view name, std::span<const std::string> keywords) {
+  std::set<std::string> keywordSet;
+  std::string joined;
+  for (const std::string& keyword : keywords) {
+    std::string lower = RankingText::lowercased(keyword);
+    joined += lower;
+    keywordSet.insert(std::move(lower));
+  }
+  if (keywordSet.size() < kMinimumDistinctKeywords) return false;
+
+  const std::string lowerName = RankingText::lowercased(name);
+  const auto nameWords = RankingText::letterDigitRuns(lowerName);
+  if (std::set<std::string>(nameWords.begin(), nameWords.end()) == keywordSet) return true;
+  return RankingText::compactLetterDigits(lowerName) == joined;
+}
+
+}  // namespace mivora::IntentFilter

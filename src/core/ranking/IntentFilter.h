@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/model/Date.h"
+#include "core/model/SearchIntent.h"
+#include "core/model/Url.h"
+
+// Whether one file or folder fits a file request, and whether a name is exactly the query's
+// keywords. Used by file search for every entry it walks or loads, and by the lexical ranker
+// for its exact-name bonus. Pure: no file system, no index, any thread.
+namespace mivora::IntentFilter {
+
+// The request's time range, when it has one, must contain at least one of `dates` (absent
+// dates are ignored, their order does not matter); then the item must be of the requested
+// file category: a folder fits a folder or project request, and any other category only when
+// its name is exactly the keywords; a file fits by extension (screenshots also by a name
+// beginning with "screenshot", projects also by a whole marker-file name). A request without
+// a file category accepts every item that passed the time range.
+bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
+                   std::span<const std::optional<Date>> dates, const SearchIntent& intent);
+
+// True when the name's words are the set of keywords (order and repeats aside), or when the
+// name without its punctuation and spaces is the keywords run together in their order
+// ("TetrisGame" for tetris game). Needs at least two distinct keywords: one word alone is
+// never an exact name.
+bool isNamedExactly(std::string_view name, std::span<const std::string> keywords);
+
+}  // namespace mivora::IntentFilter

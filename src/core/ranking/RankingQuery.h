@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/SearchIntent.h"
+
+namespace mivora {
+
+// One search's intent with what every candidate's scoring needs of it worked out once: the
+// keywords lower-cased and joined, the weight set, whether tabs are asked for.
+struct RankingQuery {
+  explicit RankingQuery(const SearchIntent& intent);
+
+  const SearchIntent& intent;
+  bool hasKeywords;
+  std::string joinedKeywords;  // the keywords as written, joined by single spaces
+  std::vector<std::string> lowercasedKeywords;
+  std::optional<std::string> lowercasedSourceApplication;
+  bool isTextLed;       // keywords and no time range: the text-led weights apply
+  bool mayNameExactly;  // at least two distinct keywords, without which no name is exact
+  bool asksForTabs;
+  std::size_t homeComponentCount;  // path components of the home folder, "/" included
+};
+
+}  // namespace mivora

@@ -1,0 +1,262 @@
+#include "core/ranking/SearchRanker.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <utility>
+
+#include "core/model/MetadataKey.h"
+#include "core/model/MetadataValue.h"
+#include "core/model/QueryMemory.h"
+#include "core/ranking/AnchorEvidence.h"
+#include "core/ranking/CandidateText.h"
+#include "core/ranking/IntentFilter.h"
+#include "core/ranking/RankingQuery.h"
+#include "core/ranking/RankingText.h"
+#include "core/runtime/Text.h"
+
+namespace mivora {
+namespace {
+
+// Bonuses on top of the weighted sum.
+constexpr double kPickedBeforeFrom = 0.25;  // affinity from which the choice is named a reason
+constexpr double kAnchorEvidenceBonus = 0.08;
+constexpr std::int64_t kFrequentAbove = 4;  // opens
+constexpr double kExactNameBonus = 0.08;
+constexpr double kCoverageBonus = 0.06;  // times the covered share of keywords
+constexpr double kRequestedTabBonus = 0.2;
+constexpr std::string_view kTabIdPrefix = "tab::";
+
+// Keep-or-drop in a keyword search.
+constexpr double kMinimumTextScore = 0.1;
+constexpr double kMinimumAppLexicalScore = 0.1;
+constexpr double kAppTextScoreWithoutLexical = 0.6375;
+
+// Only the best candidates of a first pass without meaning get the costly semantic blend.
+constexpr std::size_t kSemanticPoolSize = 40;
+constexpr std::size_t kMinimumSemanticCharacters = 3;  // letters or digits among the keywords
+
+// Newest first reorders only the candidates within this much of the first one's score.
+constexpr double kNewestFirstBand = 0.1;
+
+// Score thresholds are decimal figures; sums of binary fractions land a hair either side of
+// them (1.0 − 0.8 is just below 0.2), and a hair must not decide.
+constexpr double kScoreTolerance = 1e-9;
+
+bool passesThrough(SearchCandidateType type) {
+  return type == SearchCandidateType::calculation || type == SearchCandidateType::systemToggle ||
+         type == SearchCandidateType::shortcut;
+}
+
+double affinityOf(const SearchCandidate& candidate, const SearchContext& context) {
+  const auto entry = context.queryAffinity.find(candidate.id());
+  return entry == context.queryAffinity.end() ? 0 : entry->second;
+}
+
+std::int64_t usageCountOf(const SearchCandidate& candidate, const SearchContext& context) {
+  const auto entry = context.usageCounts.find(candidate.id());
+  return entry == context.usageCounts.end() ? 0 : entry->second;
+}
+
+double weightedSum(double text, double time, double type, double contextScore, double usage,
+                   const RankingWeights& weights) {
+  return text * weights.textWeight + time * weights.timeWeight + type * weights.typeWeight +
+         contextScore * weights.contextWeight + usage * weights.usageWeight;
+}
+
+bool isBrowserTab(const SearchCandidate& candidate) {
+  return MetadataValue::isFlagSet(candidate.metadataValue(std::string(MetadataKey::browserTab))) ||
+         candidate.id().starts_with(kTabIdPrefix);
+}
+
+bool isRequestedTab(const SearchCandidate& candidate, const RankingQuery& query) {
+  if (!query.asksForTabs || !isBrowserTab(candidate)) return false;
+  const auto& application = query.intent.sourceApplication;
+  return !application ||
+         RankingText::equalIgnoringCase(CandidateText::applicationName(candidate), *application);
+}
+
+bool hasContentEvidence(const SearchCandidate& candidate) {
+  const auto text = candidate.metadataValue(std::string(MetadataKey::contentMatchScore));
+  const auto score = text ? MetadataValue::parseReal(*text) : std::nullopt;
+  return score && *score > 0;
+}
+
+bool isRetained(const SearchCandidate& candidate, const SearchRanker::CandidateScore& score,
+                const RankingQuery& query, const SearchContext& context) {
+  if (!query.hasKeywords) return true;
+  if (hasContentEvidence(candidate) || affinityOf(candidate, context) != 0 || score.anchored) {
+    return true;
+  }
+  if (candidate.type() == SearchCandidateType::application) {
+    return score.lexicalScore >= kMinimumAppLexicalScore ||
+           score.textScore >= kAppTextScoreWithoutLexical;
+  }
+  return score.textScore >= kMinimumTextScore;
+}
+
+void insertAtFront(std::vector<std::string>& reasons, std::string_view tag) {
+  reasons.insert(reasons.begin(), std::string(tag));
+}
+
+Date sortingDate(const SearchCandidate& candidate) {
+  if (candidate.modifiedAt()) return *candidate.modifiedAt();
+  if (candidate.createdAt()) return *candidate.createdAt();
+  if (candidate.lastOpenedAt()) return *candidate.lastOpenedAt();
+  return kDistantPast;
+}
+
+// Within the leading band of scores close to the first, the newest comes first.
+void orderBandNewestFirst(std::vector<SearchCandidate>& ranked) {
+  if (ranked.empty()) return;
+  const double floor = ranked.front().localScore() - kNewestFirstBand - kScoreTolerance;
+  const auto bandEnd = std::ranges::find_if(
+      ranked, [&](const SearchCandidate& candidate) { return candidate.localScore() < floor; });
+  std::stable_sort(ranked.begin(), bandEnd, [](const SearchCandidate& a, const SearchCandidate& b) {
+    return sortingDate(a) > sortingDate(b);
+  });
+}
+
+std::size_t letterOrDigitCount(const std::vector<std::string>& keywords) {
+  std::size_t count = 0;
+  for (const std::string& keyword : keywords) {
+    for (const char32_t codePoint : text::codePoints(keyword)) {
+      if (text::isLetterOrDigit(codePoint)) ++count;
+    }
+  }
+  return count;
+}
+
+}  // namespace
+
+SearchRanker::SearchRanker(RankingWeights weights)
+    : SearchRanker(weights, RankerSemantics::shared()) {}
+
+SearchRanker::SearchRanker(RankingWeights weights, RankerSemantics semantics)
+    : weights_(weights), semantics_(std::move(semantics)) {}
+
+SearchRanker::CandidateScore SearchRanker::scoreCandidate(const SearchCandidate& candidate,
+                                                          const RankingQuery& query,
+                                                          const SearchContext& context,
+                                                          bool semantic) const {
+  const SearchIntent& intent = query.intent;
+  if (intent.folderHint &&
+      !(candidate.path() && isInFolder(*candidate.path(), *intent.folderHint))) {
+    return {};
+  }
+
+  CandidateScore result;
+  const CandidateText text(candidate);
+  result.textScore =
+      textScore(candidate, text, query, semantic, result.reasons, result.lexicalScore);
+  const double time = computeTimeScore(candidate, intent, context);
+  const RankingWeights& weights = query.isTextLed ? kTextLedRankingWeights : weights_;
+  double raw = weightedSum(result.textScore, time, typeScore(candidate, query),
+                           contextScore(candidate, text, query, context),
+                           computeUsageScore(candidate, context), weights);
+
+  const double affinity = affinityOf(candidate, context);
+  if (affinity > 0) {
+    raw += QueryMemory::maximumBoost * affinity;
+    if (affinity >= kPickedBeforeFrom) insertAtFront(result.reasons, ReasonTag::pickedBefore);
+  }
+  if (intent.timeRange && time == 1.0) result.reasons.emplace_back(ReasonTag::date);
+  if (context.mivoraAnchor) {
+    if (const auto evidence = AnchorEvidence::evidence(candidate, *context.mivoraAnchor)) {
+      raw += kAnchorEvidenceBonus;
+      insertAtFront(result.reasons, *evidence);
+      result.anchored = true;
+    }
+  }
+  if (usageCountOf(candidate, context) > kFrequentAbove)
+    result.reasons.emplace_back(ReasonTag::frequent);
+  if (query.mayNameExactly &&
+      IntentFilter::isNamedExactly(RankingText::deletingPathExtension(candidate.title()),
+                                   intent.keywords)) {
+    raw += kExactNameBonus;
+    insertAtFront(result.reasons, ReasonTag::exactName);
+  }
+  if (query.hasKeywords) raw += kCoverageBonus * coverage(candidate, text, query);
+  if (isRequestedTab(candidate, query)) {
+    raw += kRequestedTabBonus;
+    result.reasons.emplace_back(ReasonTag::activeTab);
+  }
+
+  result.rawScore = raw;
+  result.score = std::clamp(raw, 0.0, 1.0);
+  return result;
+}
+
+std::vector<std::string> SearchRanker::semanticSet(const std::vector<SearchCandidate>& candidates,
+                                                   const RankingQuery& query,
+                                                   const SearchContext& context,
+                                                   std::stop_token stop) const {
+  std::vector<std::pair<double, const SearchCandidate*>> scored;
+  scored.reserve(candidates.size());
+  for (const SearchCandidate& candidate : candidates) {
+    if (stop.stop_requested()) break;
+    if (passesThrough(candidate.type())) continue;
+    scored.emplace_back(scoreCandidate(candidate, query, context, /*semantic=*/false).score,
+                        &candidate);
+  }
+  std::ranges::stable_sort(scored, std::greater<>(), [](const auto& entry) { return entry.first; });
+  std::vector<std::string> ids;
+  for (std::size_t i = 0; i < std::min(kSemanticPoolSize, scored.size()); ++i) {
+    ids.push_back(scored[i].second->id());
+  }
+  return ids;
+}
+
+std::vector<SearchCandidate> SearchRanker::rank(std::vector<SearchCandidate> candidates,
+                                                const SearchIntent& intent,
+                                                const SearchContext& context, bool includeSemantic,
+                                                std::stop_token stop) const {
+  const RankingQuery query(intent);
+  std::unordered_set<std::string> semanticIds;
+  if (includeSemantic && semanticActive(intent)) {
+    for (std::string& id : semanticSet(candidates, query, context, stop))
+      semanticIds.insert(std::move(id));
+  }
+
+  std::vector<std::pair<double, SearchCandidate>> retained;  // raw score, candidate
+  retained.reserve(candidates.size());
+  for (SearchCandidate& candidate : candidates) {
+    if (stop.stop_requested()) break;
+    if (passesThrough(candidate.type())) {
+      retained.emplace_back(candidate.localScore(), std::move(candidate));
+      continue;
+    }
+    const bool semantic = semanticIds.contains(candidate.id());
+    CandidateScore score = scoreCandidate(candidate, query, context, semantic);
+    if (!isRetained(candidate, score, query, context)) continue;
+    candidate.setLocalScore(score.score);
+    if (!score.reasons.empty()) {
+      candidate.metadata()[std::string(MetadataKey::why)] =
+          MetadataValue::joinList(score.reasons, MetadataValue::kTagSeparator);
+    }
+    retained.emplace_back(score.rawScore, std::move(candidate));
+  }
+
+  std::ranges::stable_sort(retained, std::greater<>(),
+                           [](const auto& entry) { return entry.first; });
+  std::vector<SearchCandidate> ranked;
+  ranked.reserve(retained.size());
+  for (auto& entry : retained) ranked.push_back(std::move(entry.second));
+  if (intent.newestFirst) orderBandNewestFirst(ranked);
+  return ranked;
+}
+
+bool SearchRanker::semanticActive(const SearchIntent& intent) const {
+  return semantics_.isEnabled() && semantics_.isAvailable() &&
+         letterOrDigitCount(intent.keywords) >= kMinimumSemanticCharacters;
+}
+
+bool SearchRanker::isHighConfidence(std::span<const SearchCandidate> candidates,
+                                    double confidenceThreshold, double marginThreshold) {
+  if (candidates.empty()) return false;
+  const double top = candidates[0].localScore();
+  if (top < confidenceThreshold - kScoreTolerance) return false;
+  const double second = candidates.size() > 1 ? candidates[1].localScore() : 0;
+  return top - second >= marginThreshold - kScoreTolerance;
+}
+
+}  // namespace mivora

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/model/IndexPolicy.h"
+#include "core/store/IndexEntry.h"
+#include "core/store/MivoraStore.h"
+#include "platform/FileValues.h"
+#include "platform/TextRecognition.h"
+
+namespace mivora {
+
+// Keeps the file index in step with the disk: a full crawl of the index roots stamps one new
+// generation on everything it finds and sweeps away what it did not find; a refresh brings
+// one path the file-system watcher reported up to date. Turning one file or folder into an
+// index entry (row, extracted text, code chunks) is `makeEntry`.
+//
+// A value with no state between calls; a crawl or refresh runs on the caller's thread and
+// reaches the store through its short, serialised operations, so searches run in between.
+class FileIndexer {
+ public:
+  struct Result {
+    int visited = 0;    // folders and regular files that passed the exclusion tests
+    int written = 0;    // entries handed to the store: project folders, new and changed entries
+    int extracted = 0;  // content-extractor calls and provenance reads
+    int removed = 0;    // rows the closing sweep deleted; 0 when cancelled
+    bool cancelled = false;
+    friend bool operator==(const Result&, const Result&) = default;
+  };
+
+  // Reads the text in images with one recognition engine, started at the first image that
+  // needs it and kept for the reader's life, so a crawl loads the language model once.
+  // One thread at a time.
+  class ImageTextReader {
+   public:
+    std::optional<std::vector<std::string>> lines(const std::filesystem::path& image);
+
+   private:
+    bool started_ = false;
+    std::unique_ptr<TextRecognition::Engine> engine_;  // absent when no engine could start
+  };
+
+  // What a crawl writes or stamps per store transaction.
+  static constexpr std::size_t kBatchSize = 400;
+  // Images recognised per crawl at most; a refresh has no limit.
+  static constexpr int kOcrBudget = 200;
+  // Folders examined when looking for the project that encloses a root or a refreshed file.
+  static constexpr std::size_t kProjectLookupLevels = 8;
+  // Stored and current modification dates closer than this count as the same.
+  static constexpr std::chrono::microseconds kUnchangedTolerance{1000};
+
+  static constexpr std::size_t kTextReadBytes = 16384;
+  static constexpr std::size_t kDocumentCharacterCap = 8000;
+  static constexpr int kPdfPages = 5;
+
+  // The `meta` key under which the last complete crawl recorded which sensitive patterns it
+  // applied.
+  static constexpr std::string_view kPatternsDigestKey = "sensitivePatternsDigest";
+
+  FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy, std::filesystem::path home);
+
+  MivoraStore& store() const { return *store_; }
+  const IndexPolicy& policy() const { return policy_; }
+  const std::filesystem::path& home() const { return home_; }
+
+  // Crawls the roots (absolute folder paths, made canonical) and sweeps every row under them
+  // that the crawl did not find. `extraSources` names, per root, the application that owns that
+  // folder. Stops at the next entry once `stop` is requested: what was done is written, nothing
+  // is swept. Never fails.
+  Result crawl(const std::vector<std::string>& roots,
+               const std::map<std::string, std::string>& extraSources,
+               std::stop_token stop = {}) const;
+
+  // Brings the index up to date for one changed path: removes it (and everything under it)
+  // when it is gone, hidden, excluded or not a folder or regular file; crawls it when it is a
+  // folder; rewrites it when it is a file. Never fails.
+  void refresh(std::string_view path, const std::optional<std::string>& sourceApp) const;
+
+  // Whether the path may be indexed at all: not excluded by the policy, no excluded extension,
+  // and no component of its path below the home folder hidden or a default excluded folder.
+  static bool isIndexable(std::string_view path, const std::filesystem::path& home,
+                          const IndexPolicy& policy);
+
+  // The entry of one file or folder. `ocrBudget` falls by one per image sent to recognition
+  // (none is sent at 0); `extracted` rises by one per extractor call and provenance read.
+  IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isDirectory,
+                       bool isProjectRoot, const std::string& projectRoot,
+                       const std::optional<std::string>& sourceApp, int& ocrBudget, int& extracted,
+                       ImageTextReader& images) const;
+
+  // Lower-case extensions whose files have their text read.
+  static const std::unordered_set<std::string>& textExtensions();
+  static const std::unordered_set<std::string>& richTextExtensions();
+  static const std::unordered_set<std::string>& imageExtensions();
+  // The folders whose images are recognised: Downloads, Desktop and Documents of the home.
+  std::vector<std::string> ocrScope() const;
+
+  // The extractors: each gives the lower-cased text, or nothing when there is none.
+  // The first 16384 bytes as UTF-8; a character cut by that limit is left out.
+  static std::optional<std::string> readText(const std::filesystem::path& file);
+  static std::optional<std::string> extractPDFText(const std::filesystem::path& file,
+                                                   std::size_t characterCap, int maxPages);
+  static std::optional<std::string> extractRichText(const std::filesystem::path& file,
+                                                    std::size_t characterCap);
+  static std::optional<std::string> extractImageText(const std::filesystem::path& file,
+                                                     std::size_t characterCap,
+                                                     ImageTextReader& images);
+
+  // The UTF-8 text of bytes read from a file's start; `cut` says the read stopped at its limit,
+  // so up to 3 trailing bytes of a character it split are left out. Nothing for invalid UTF-8.
+  static std::optional<std::string> utf8Text(std::string bytes, bool cut);
+
+  // The lower-cased words of a file or folder name ("MyReport2024.pdf" → my report 2024 pdf);
+  // empty when there are fewer than two.
+  static std::vector<std::string> splitIdentifier(std::string_view name);
+  // The searchable words of a folder path below the home folder.
+  static std::string pathText(std::string_view folder, std::string_view home);
+
+ private:
+  class Crawl;
+
+  Result crawlSubtree(const std::string& folder, const std::optional<std::string>& sourceApp) const;
+  // The canonical paths of the home folder and the policy's extra folders.
+  std::vector<std::string> indexRoots() const;
+
+  std::shared_ptr<MivoraStore> store_;
+  IndexPolicy policy_;
+  std::filesystem::path home_;
+};
+
+}  // namespace mivora

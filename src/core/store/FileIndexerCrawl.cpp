@@ -1,0 +1,306 @@
+// The crawl, the refresh of one reported path and the indexability test.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <limits>
+
+#include "core/store/FileIndexer.h"
+#include "core/understanding/ProjectRoots.h"
+#include "platform/FileEnumerator.h"
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+// FNV-1a, 64 bits: a stable digest, the same in every build.
+constexpr std::uint64_t kFnvOffsetBasis = 14695981039346656037ULL;
+constexpr std::uint64_t kFnvPrime = 1099511628211ULL;
+
+std::string_view lastComponent(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// Which sensitive patterns the policy applies, in any order.
+std::string patternsDigest(const IndexPolicy& policy) {
+  std::vector<std::string> patterns = policy.sensitivePatterns;
+  std::ranges::sort(patterns);
+  patterns.erase(std::unique(patterns.begin(), patterns.end()), patterns.end());
+  std::uint64_t hash = kFnvOffsetBasis;
+  const auto mix = [&hash](unsigned char byte) {
+    hash ^= byte;
+    hash *= kFnvPrime;
+  };
+  for (const std::string& pattern : patterns) {
+    for (const char c : pattern) mix(static_cast<unsigned char>(c));
+    mix(0);  // patterns cannot hold NUL, so the boundaries are unambiguous
+  }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+// Stored dates pass through a REAL of seconds, whose steps near today are about 0.24 µs;
+// rounding both sides to whole microseconds keeps that noise away from the 1 ms line.
+bool isSameModification(Date stored, Date current) {
+  using std::chrono::microseconds;
+  const auto difference = std::chrono::round<microseconds>(stored.time_since_epoch()) -
+                          std::chrono::round<microseconds>(current.time_since_epoch());
+  return std::chrono::abs(difference) < FileIndexer::kUnchangedTolerance;
+}
+
+// The entry's own path: its folder made canonical, its last component kept as it is, so a
+// symbolic link names itself and not its target.
+std::string ownPath(std::string_view path) {
+  fs::path location = fs::path(path).lexically_normal();
+  if (!location.has_filename() && location.has_parent_path()) location = location.parent_path();
+  if (location == location.root_path()) return location.string();
+  return (fs::path(MivoraStore::canonical(location.parent_path().string())) / location.filename())
+      .string();
+}
+
+enum class CrawlScope {
+  full,     // the index roots: the closing sweep covers everything, so the pattern digest is kept
+  subtree,  // one changed folder: its own row is written too, unless it is an index root
+};
+
+}  // namespace
+
+class FileIndexer::Crawl {
+ public:
+  Crawl(const FileIndexer& indexer, std::stop_token stop, CrawlScope scope)
+      : indexer_(indexer), store_(indexer.store()), stop_(std::move(stop)), scope_(scope) {
+    pending_.reserve(kBatchSize);
+    seen_.reserve(kBatchSize);
+  }
+
+  Result run(const std::vector<std::string>& roots,
+             const std::map<std::string, std::string>& extraSources) {
+    std::vector<std::string> canonicalRoots;
+    canonicalRoots.reserve(roots.size());
+    for (const std::string& root : roots) canonicalRoots.push_back(MivoraStore::canonical(root));
+    std::map<std::string, std::string> owners;
+    for (const auto& [folder, app] : extraSources) owners[MivoraStore::canonical(folder)] = app;
+
+    // Entries stored under other sensitive patterns may hold text that must no longer be kept,
+    // or lack text that may now be read: none of them counts as unchanged.
+    const std::string digest = patternsDigest(indexer_.policy());
+    everyEntryChanged_ = store_.metaValue(kPatternsDigestKey) != digest;
+    generation_ = store_.nextGeneration();
+
+    for (const std::string& root : canonicalRoots) {
+      const auto owner = owners.find(root);
+      if (!crawlRoot(root, owner == owners.end() ? std::nullopt
+                                                 : std::optional<std::string>(owner->second))) {
+        flush();
+        result_.cancelled = true;
+        return result_;
+      }
+    }
+    flush();
+    result_.removed = store_.sweep(canonicalRoots, generation_);
+    if (scope_ == CrawlScope::full && !canonicalRoots.empty())
+      store_.setMetaValue(kPatternsDigestKey, digest);
+    return result_;
+  }
+
+ private:
+  // False when the crawl was cancelled.
+  bool crawlRoot(const std::string& root, const std::optional<std::string>& owner) {
+    project_.reset();
+    if (scope_ == CrawlScope::subtree && !isIndexRoot(root)) {
+      addFolderRow(root, owner);
+    } else if (const auto enclosing =
+                   ProjectRoots::root(root, /*scanContents=*/false, kProjectLookupLevels);
+               enclosing && enclosing->string() != root) {
+      project_ = enclosing->string();
+    }
+    const std::unique_ptr<FileEnumerator::Walk> walk = FileEnumerator::shared()->walk(root);
+    if (!walk) return true;
+    while (const FileEnumerator::Entry* entry = walk->next()) {
+      if (stop_.stop_requested()) return false;
+      if (isPruned(entry->path)) {
+        walk->skipDescendants();
+        continue;
+      }
+      if (!entry->values) continue;
+      const FileValues& values = *entry->values;
+      if (!values.isDirectory && !values.isRegularFile) continue;
+      visit(entry->path, values, owner);
+      if (pending_.size() >= kBatchSize || seen_.size() >= kBatchSize) flush();
+    }
+    return true;
+  }
+
+  // A default excluded folder name, or excluded by the policy (which also tests the
+  // extensions of media libraries).
+  bool isPruned(const std::string& path) const {
+    return IndexPolicy::defaultExcludedFolderNames().contains(std::string(lastComponent(path))) ||
+           indexer_.policy().isExcluded(path);
+  }
+
+  void visit(const std::string& path, const FileValues& values,
+             const std::optional<std::string>& owner) {
+    ++result_.visited;
+    if (project_ && !isAtOrBelow(path, *project_)) project_.reset();
+    if (values.isDirectory && !project_ &&
+        ProjectRoots::isProjectRoot(path, /*scanContents=*/true)) {
+      // A project folder is rewritten on every crawl: its facts live in files below it.
+      project_ = path;
+      write(path, values, /*isProjectRoot=*/true, owner);
+      return;
+    }
+    if (!everyEntryChanged_) {
+      const std::optional<MivoraStore::StoredModification> stored = store_.storedModification(path);
+      if (stored && stored->modified && values.modified &&
+          isSameModification(*stored->modified, *values.modified)) {
+        seen_.push_back(stored->id);
+        return;
+      }
+    }
+    write(path, values, /*isProjectRoot=*/false, owner);
+  }
+
+  void write(const std::string& path, const FileValues& values, bool isProjectRoot,
+             const std::optional<std::string>& owner) {
+    pending_.push_back(indexer_.makeEntry(path, values, values.isDirectory, isProjectRoot,
+                                          project_.value_or(std::string()), owner, ocrBudget_,
+                                          result_.extracted, images_));
+    ++result_.written;
+  }
+
+  // The changed folder's own row, so a new folder can be found by name before the next full
+  // crawl lists it from its parent; it carries this crawl's generation, so the closing sweep
+  // keeps it. Its project is the one a crawl from above would give it.
+  void addFolderRow(const std::string& folder, const std::optional<std::string>& owner) {
+    const std::optional<FileValues> values = FileEnumerator::shared()->values(folder);
+    if (!values || !values->isDirectory) return;
+    ++result_.visited;
+    const auto enclosing = ProjectRoots::root(fs::path(folder).parent_path(),
+                                              /*scanContents=*/false, kProjectLookupLevels);
+    if (enclosing) {
+      project_ = enclosing->string();
+      write(folder, *values, /*isProjectRoot=*/false, owner);
+    } else if (ProjectRoots::isProjectRoot(folder, /*scanContents=*/true)) {
+      project_ = folder;
+      write(folder, *values, /*isProjectRoot=*/true, owner);
+    } else {
+      write(folder, *values, /*isProjectRoot=*/false, owner);
+    }
+  }
+
+  bool isIndexRoot(const std::string& folder) const {
+    const std::vector<std::string> roots = indexer_.indexRoots();
+    return std::ranges::find(roots, folder) != roots.end();
+  }
+
+  void flush() {
+    if (!pending_.empty()) {
+      store_.upsert(pending_, generation_);
+      pending_.clear();
+    }
+    if (!seen_.empty()) {
+      store_.markSeen(seen_, generation_);
+      seen_.clear();
+    }
+  }
+
+  const FileIndexer& indexer_;
+  MivoraStore& store_;
+  std::stop_token stop_;
+  CrawlScope scope_;
+  bool everyEntryChanged_ = false;
+  std::int64_t generation_ = 0;
+  int ocrBudget_ = kOcrBudget;
+  Result result_;
+  std::vector<IndexEntry> pending_;
+  std::vector<std::int64_t> seen_;
+  std::optional<std::string> project_;  // the project folder the walk is inside
+  ImageTextReader images_;
+};
+
+FileIndexer::FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
+                         std::filesystem::path home)
+    : store_(std::move(store)), policy_(std::move(policy)), home_(std::move(home)) {}
+
+FileIndexer::Result FileIndexer::crawl(const std::vector<std::string>& roots,
+                                       const std::map<std::string, std::string>& extraSources,
+                                       std::stop_token stop) const {
+  return Crawl(*this, std::move(stop), CrawlScope::full).run(roots, extraSources);
+}
+
+FileIndexer::Result FileIndexer::crawlSubtree(const std::string& folder,
+                                              const std::optional<std::string>& sourceApp) const {
+  std::map<std::string, std::string> owners;
+  if (sourceApp) owners[folder] = *sourceApp;
+  return Crawl(*this, std::stop_token(), CrawlScope::subtree).run({folder}, owners);
+}
+
+std::vector<std::string> FileIndexer::indexRoots() const {
+  std::vector<std::string> roots = {MivoraStore::canonical(home_.string())};
+  for (const Url& extra : policy_.extraRoots)
+    roots.push_back(MivoraStore::canonical(extra.filePath()));
+  return roots;
+}
+
+void FileIndexer::refresh(std::string_view reportedPath,
+                          const std::optional<std::string>& sourceApp) const {
+  FileEnumerator& files = *FileEnumerator::shared();
+  // Made canonical, a symbolic link would name its target; the crawl drops links, FIFOs,
+  // sockets and devices, and so does a refresh, by the entry's own path.
+  if (const std::optional<FileValues> reported = files.values(reportedPath);
+      reported && !reported->isDirectory && !reported->isRegularFile) {
+    store_->removeExactly(ownPath(reportedPath));
+    return;
+  }
+  const std::string path = MivoraStore::canonical(reportedPath);
+  std::error_code error;
+  const fs::file_type type = fs::symlink_status(path, error).type();
+  if (type == fs::file_type::not_found || lastComponent(path).starts_with('.') ||
+      !isIndexable(path, home_, policy_)) {
+    store_->remove(path);
+    return;
+  }
+  const std::optional<FileValues> values = files.values(path);
+  if (!values) return;  // unreadable for now: the index keeps what it had
+  if (values->isDirectory) {
+    crawlSubtree(path, sourceApp);
+    return;
+  }
+  if (!values->isRegularFile) {
+    store_->remove(path);
+    return;
+  }
+  const auto enclosing = ProjectRoots::root(path, /*scanContents=*/false, kProjectLookupLevels);
+  int unlimitedBudget = std::numeric_limits<int>::max();
+  int uncounted = 0;
+  ImageTextReader images;
+  const IndexEntry entry = makeEntry(path, *values, /*isDirectory=*/false, /*isProjectRoot=*/false,
+                                     enclosing ? enclosing->string() : std::string(), sourceApp,
+                                     unlimitedBudget, uncounted, images);
+  store_->upsert({entry}, store_->nextGeneration());
+}
+
+bool FileIndexer::isIndexable(std::string_view path, const std::filesystem::path& home,
+                              const IndexPolicy& policy) {
+  // The policy's test covers the extensions of media libraries as well.
+  if (policy.isExcluded(path)) return false;
+  const std::string homePath = MivoraStore::canonical(home.string()) + "/";
+  std::string_view relative = path;
+  if (relative.starts_with(homePath)) relative.remove_prefix(homePath.size());
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t slash = std::min(relative.find('/', start), relative.size());
+    const std::string_view component = relative.substr(start, slash - start);
+    if (!component.empty() &&
+        (component.starts_with('.') ||
+         IndexPolicy::defaultExcludedFolderNames().contains(std::string(component))))
+      return false;
+    start = slash + 1;
+  }
+  return true;
+}
+
+}  // namespace mivora

@@ -1,0 +1,211 @@
+// Building one index entry: which contents are read, the searchable name, path and meta
+// texts, provenance, project facts and code chunks.
+#include <unicode/uchar.h>
+
+#include <algorithm>
+#include <array>
+
+#include "core/runtime/Text.h"
+#include "core/store/CodeChunker.h"
+#include "core/store/FileIndexer.h"
+#include "core/store/ProjectCatalog.h"
+#include "core/store/ProvenanceService.h"
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kPdfExtension = "pdf";
+// A file whose path passes through one of these (anywhere, letter case as written) may have
+// been downloaded or saved from a message, so its provenance is read.
+constexpr std::array<std::string_view, 2> kProvenanceFolders = {"/Downloads", "/Desktop"};
+constexpr std::array<std::string_view, 3> kOcrScopeFolders = {"Downloads", "Desktop", "Documents"};
+
+std::string_view lastComponent(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+// What follows the last dot of the name, lower-cased; for ".env" that is "env", so a hidden file
+// reaches the extractors (and the sensitive-name test) like any other.
+std::string lowercasedExtension(std::string_view name) {
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos) return {};
+  return text::lowercased(name.substr(dot + 1));
+}
+
+bool isInside(std::string_view path, std::string_view folder) {
+  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+void appendWords(std::string& text, std::string_view piece) {
+  if (!text.empty()) text += ' ';
+  text += piece;
+  for (const std::string& word : FileIndexer::splitIdentifier(piece)) {
+    text += ' ';
+    text += word;
+  }
+}
+
+void applyProvenance(FileRecord& record, const FileProvenance& provenance) {
+  record.sourceURL = provenance.sourceUrl;
+  record.originApp = provenance.originApp;
+  record.domain = provenance.domain;
+  record.sender = provenance.sender;
+  record.service = provenance.friendlyName;
+}
+
+std::string metaText(const std::vector<std::string>& projectParts, const FileRecord& record) {
+  std::string meta;
+  const auto append = [&meta](const std::optional<std::string>& part) {
+    if (!part || part->empty()) return;
+    if (!meta.empty()) meta += ' ';
+    meta += *part;
+  };
+  for (const std::string& part : projectParts) append(part);
+  append(record.service);
+  append(record.domain);
+  append(record.sender);
+  append(record.originApp);
+  return meta;
+}
+
+}  // namespace
+
+const std::unordered_set<std::string>& FileIndexer::textExtensions() {
+  static const std::unordered_set<std::string> extensions = {
+      "csv", "tsv",  "txt",  "md",   "markdown",   "toml", "json", "yaml",   "yml",   "xml",
+      "ini", "cfg",  "conf", "env",  "properties", "log",  "rst",  "tex",    "swift", "ts",
+      "tsx", "js",   "jsx",  "mjs",  "cjs",        "py",   "rs",   "go",     "c",     "cpp",
+      "cc",  "h",    "hpp",  "java", "kt",         "kts",  "rb",   "php",    "cs",    "m",
+      "mm",  "html", "htm",  "css",  "scss",       "sass", "less", "sh",     "bash",  "zsh",
+      "sql", "dart", "lua",  "r",    "scala",      "pl",   "vue",  "svelte", "gradle"};
+  return extensions;
+}
+
+const std::unordered_set<std::string>& FileIndexer::richTextExtensions() {
+  static const std::unordered_set<std::string> extensions = {"docx", "rtf"};
+  return extensions;
+}
+
+const std::unordered_set<std::string>& FileIndexer::imageExtensions() {
+  static const std::unordered_set<std::string> extensions = {"png", "jpg", "jpeg", "heic", "tiff",
+                                                             "tif", "bmp", "gif",  "webp"};
+  return extensions;
+}
+
+std::vector<std::string> FileIndexer::ocrScope() const {
+  std::vector<std::string> scope;
+  scope.reserve(kOcrScopeFolders.size());
+  for (std::string_view folder : kOcrScopeFolders) scope.push_back((home_ / folder).string());
+  return scope;
+}
+
+IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& values,
+                                  bool isDirectory, bool isProjectRoot,
+                                  const std::string& projectRoot,
+                                  const std::optional<std::string>& sourceApp, int& ocrBudget,
+                                  int& extracted, ImageTextReader& images) const {
+  const std::string_view name = lastComponent(path);
+  const std::string extension = lowercasedExtension(name);
+  IndexEntry entry;
+  FileRecord& record = entry.record;
+  record.path = path;
+  record.name = std::string(name);
+  record.isDirectory = isDirectory;
+  record.modified = values.modified;
+  record.created = values.created;
+  record.added = values.added;
+  record.projectRoot = projectRoot;
+
+  const bool hidesContent = !isDirectory && policy_.hidesContent(name);
+  std::optional<std::string> content;
+  if (!isDirectory && !hidesContent) {
+    if (textExtensions().contains(extension)) {
+      ++extracted;
+      content = readText(path);
+    } else if (extension == kPdfExtension) {
+      ++extracted;
+      content = extractPDFText(path, kDocumentCharacterCap, kPdfPages);
+    } else if (richTextExtensions().contains(extension)) {
+      ++extracted;
+      content = extractRichText(path, kDocumentCharacterCap);
+    } else if (imageExtensions().contains(extension) && ocrBudget > 0) {
+      const std::vector<std::string> scope = ocrScope();
+      const bool inScope = std::ranges::any_of(
+          scope, [&path](const std::string& folder) { return isInside(path, folder); });
+      if (inScope) {
+        --ocrBudget;
+        ++extracted;
+        content = extractImageText(path, kDocumentCharacterCap, images);
+      }
+    }
+  }
+
+  std::vector<std::string> projectParts;
+  if (isProjectRoot) {
+    const ProjectInfo project = ProjectCatalog::info(path, home_, policy_);
+    record.projectDescription = project.description;
+    content = text::lowercased(project.documentation);
+    projectParts.push_back(project.metaText());
+  }
+
+  if (sourceApp) {
+    record.originApp = sourceApp;
+  } else if (!isDirectory && std::ranges::any_of(kProvenanceFolders, [&path](std::string_view f) {
+               return path.find(f) != std::string::npos;
+             })) {
+    ++extracted;
+    applyProvenance(record, ProvenanceService::shared().extractFileProvenance(path));
+  }
+
+  appendWords(entry.text.name, name);
+  entry.text.path = pathText(fs::path(path).parent_path().string(), home_.string());
+  entry.text.content = content.value_or(std::string());
+  entry.text.meta = metaText(projectParts, record);
+
+  if (!isDirectory && !hidesContent && !projectRoot.empty()) entry.code = CodeChunker::chunks(path);
+  return entry;
+}
+
+std::vector<std::string> FileIndexer::splitIdentifier(std::string_view name) {
+  std::vector<std::string> words;
+  std::u32string word;
+  std::optional<char32_t> previous;
+  const auto close = [&] {
+    if (!word.empty()) words.push_back(text::utf8(word));
+    word.clear();
+  };
+  for (const char32_t c : text::codePoints(name)) {
+    if (!text::isLetter(c) && !text::isNumber(c)) {
+      close();
+      previous.reset();
+      continue;
+    }
+    if (previous) {
+      const bool caseStep =
+          u_islower(static_cast<UChar32>(*previous)) && u_isupper(static_cast<UChar32>(c));
+      const bool kindStep = text::isLetter(*previous) != text::isLetter(c);
+      if (caseStep || kindStep) close();
+    }
+    word.push_back(c);
+    previous = c;
+  }
+  close();
+  if (words.size() < 2) return {};
+  for (std::string& each : words) each = text::lowercased(each);
+  return words;
+}
+
+std::string FileIndexer::pathText(std::string_view folder, std::string_view home) {
+  std::string_view relative = folder;
+  if (relative.starts_with(home)) relative.remove_prefix(home.size());
+  std::string text;
+  std::size_t start = 0;
+  while (start <= relative.size()) {
+    const std::size_t slash = std::min(relative.find('/', start), relative.size());
+    if (slash > start) appendWords(text, relative.substr(start, slash - start));
+    start = slash + 1;
+  }
+  return text;
+}
+
+}  // namespace mivora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/FileValues.h"
+
+namespace mivora {
+
+// Recursive listing of a folder with each entry's values read together with the listing.
+// Symbolic links are listed but never followed, hidden entries (names starting with ".") are
+// neither listed nor entered, and a folder's descendants can be skipped on request.
+class FileEnumerator {
+ public:
+  struct Entry {
+    std::string path;                  // the root's path followed by the entry's relative path
+    std::optional<FileValues> values;  // absent when they could not be read
+  };
+
+  // One walk below a root, depth first: a folder comes before its contents, and every entry
+  // below a folder comes before the next entry outside it. The caller's thread only.
+  class Walk {
+   public:
+    virtual ~Walk() = default;
+    // The next entry, valid until the following call; nothing at the end. Folders that cannot
+    // be opened or read are passed over.
+    virtual const Entry* next() = 0;
+    // The folder `next` returned last is not entered.
+    virtual void skipDescendants() = 0;
+  };
+
+  virtual ~FileEnumerator() = default;
+
+  // Any thread. A walk below the folder at `root` (the root itself is not an entry); nothing
+  // when the root cannot be opened as a folder.
+  virtual std::unique_ptr<Walk> walk(const std::string& root) = 0;
+  // Any thread. The values of the entry at `path` itself (a symbolic link is not followed);
+  // nothing when it does not exist or cannot be read.
+  virtual std::optional<FileValues> values(std::string_view path) = 0;
+
+  // The process-wide service: the Linux one unless a test replaced it.
+  static std::shared_ptr<FileEnumerator> shared();
+  // Tests only: replaces the shared service (nullptr restores the Linux one).
+  static void setShared(std::shared_ptr<FileEnumerator> service);
+};
+
+}  // namespace mivora

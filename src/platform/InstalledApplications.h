@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mivora {
+
+// An application the user can start, as the desktop describes it.
+struct InstalledApplication {
+  std::string id;              // the desktop-file id without ".desktop": "org.gnome.Nautilus"
+  std::filesystem::path path;  // the file that describes it
+  std::string name;            // its name as written, untranslated
+  std::optional<std::string> localizedName;  // its name in the user's language, when given
+  bool isBrowser = false;                    // it opens web addresses
+
+  friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
+};
+
+// The applications of the desktop. Only applications meant to be shown in a launcher are
+// listed; helpers without a window of their own are left out.
+class InstalledApplications {
+ public:
+  virtual ~InstalledApplications() = default;
+
+  // Any thread; slow (reads the disk). The installed applications, one per id.
+  virtual std::vector<InstalledApplication> installed() const = 0;
+
+  // Any thread. The applications running now.
+  virtual std::vector<InstalledApplication> running() const = 0;
+
+  // The process-wide service: the Linux one unless a test replaced it.
+  static std::shared_ptr<InstalledApplications> shared();
+  // Tests only: replaces the shared service (nullptr restores the Linux one).
+  static void setShared(std::shared_ptr<InstalledApplications> service);
+};
+
+}  // namespace mivora

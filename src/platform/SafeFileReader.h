@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace mivora {
+
+// Reading files that a user's folders hold but the program did not write: project documents,
+// manifests, git configuration, files being indexed. The file is opened without following a
+// symbolic link in its last component and without blocking, and is read only when the opened
+// descriptor is a regular file, so a link into another folder is not followed and a FIFO or a
+// device cannot hang the reader. Any thread.
+
+// At most the first `maxBytes` bytes of the regular file at `path`; nothing when it cannot be
+// opened, is a symbolic link, is not a regular file, or a read fails. An empty file gives "".
+std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// The whole regular file at `path`, or nothing when `readRegularFile` gives nothing or the file
+// holds more than `maxBytes` bytes (a cut-off manifest would be read wrongly).
+std::optional<std::string> readWholeRegularFile(const std::filesystem::path& path,
+                                                std::size_t maxBytes);
+
+}  // namespace mivora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mivora {
+
+// Text recognition in images, for indexing pictures and screenshots by the words they show.
+class TextRecognition {
+ public:
+  // One engine with its language model loaded; starting one is costly, so a caller keeps it
+  // for a batch of images. One thread at a time.
+  class Engine {
+   public:
+    virtual ~Engine() = default;
+    // The recognised text lines of the image file, in reading order. Nothing when the file
+    // cannot be read (symbolic links and other non-regular files are not), is larger than
+    // the caps or cannot be decoded, or recognition fails.
+    virtual std::optional<std::vector<std::string>> recognize(
+        const std::filesystem::path& image) = 0;
+  };
+
+  virtual ~TextRecognition() = default;
+
+  // Any thread. A new engine; nothing when none can start (no language data installed).
+  virtual std::unique_ptr<Engine> start() = 0;
+
+  // The process-wide service: the Linux one unless a test replaced it.
+  static std::shared_ptr<TextRecognition> shared();
+  // Tests only: replaces the shared service (nullptr restores the Linux one).
+  static void setShared(std::shared_ptr<TextRecognition> service);
+};
+
+}  // namespace mivora

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+
+#include "platform/FileEventSource.h"
+
+namespace mivora {
+
+// Events pushed by the test, handed to the waiting thread one push per wait, in push order.
+class FakeFileEventSource final : public FileEventSource {
+ public:
+  FileEvents wait(std::optional<std::chrono::milliseconds> timeout) override {
+    std::unique_lock lock(mutex_);
+    const auto ready = [this] { return stopped_ || !queued_.empty(); };
+    if (timeout) {
+      changed_.wait_for(lock, *timeout, ready);
+    } else {
+      changed_.wait(lock, ready);
+    }
+    if (stopped_ || queued_.empty()) return {};
+    FileEvents events = std::move(queued_.front());
+    queued_.pop_front();
+    return events;
+  }
+
+  void stop() override {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    changed_.notify_all();
+  }
+
+  // Test thread.
+  void push(std::vector<std::string> paths) { push(FileEvents{.paths = std::move(paths)}); }
+  void pushOverflow() { push(FileEvents{.overflowed = true}); }
+  void push(FileEvents events) {
+    std::lock_guard lock(mutex_);
+    queued_.push_back(std::move(events));
+    changed_.notify_all();
+  }
+
+  bool isStopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<FileEvents> queued_;  // guarded by mutex_
+  bool stopped_ = false;           // guarded by mutex_
+};
+
+}  // namespace mivora

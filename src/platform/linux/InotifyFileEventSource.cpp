@@ -1,0 +1,272 @@
+#include "platform/linux/InotifyFileEventSource.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <limits>
+#include <vector>
+
+namespace mivora {
+namespace {
+
+constexpr std::uint32_t kEventMask = IN_CREATE | IN_DELETE | IN_CLOSE_WRITE | IN_MOVED_FROM |
+                                     IN_MOVED_TO | IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF;
+// Watch folders only, below the roots never through a symbolic link, and drop events of
+// unlinked children.
+constexpr std::uint32_t kWatchFlags = kEventMask | IN_ONLYDIR | IN_DONT_FOLLOW | IN_EXCL_UNLINK;
+// Room for a few hundred events per read; the kernel queues the rest.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+// Under a flood of events a wait still returns, so a stop is seen and batches go out.
+constexpr int kMaxReadsPerWait = 16;
+
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+// The first key after every path below `folder` ('0' follows '/').
+std::string pastDescendants(const std::string& folder) { return folder + "0"; }
+
+bool isWithin(const std::string& path, const std::string& folder) {
+  return path == folder || (path.starts_with(folder) && path[folder.size()] == '/');
+}
+
+int pollTimeout(std::optional<std::chrono::milliseconds> timeout) {
+  if (!timeout) return -1;
+  const auto count = std::max<std::chrono::milliseconds::rep>(timeout->count(), 0);
+  return static_cast<int>(
+      std::min<std::chrono::milliseconds::rep>(count, std::numeric_limits<int>::max()));
+}
+
+}  // namespace
+
+std::unique_ptr<FileEventSource> FileEventSource::open(const std::vector<std::string>& roots,
+                                                       FolderFilter shouldWatch,
+                                                       std::optional<std::size_t> maxWatches) {
+  return InotifyFileEventSource::open(roots, std::move(shouldWatch), maxWatches);
+}
+
+std::unique_ptr<InotifyFileEventSource> InotifyFileEventSource::open(
+    const std::vector<std::string>& roots, FolderFilter shouldWatch,
+    std::optional<std::size_t> maxWatches) {
+  const int inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  if (inotifyFd < 0) return nullptr;
+  const int stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (stopFd < 0) {
+    ::close(inotifyFd);
+    return nullptr;
+  }
+  std::unique_ptr<InotifyFileEventSource> source(
+      new InotifyFileEventSource(inotifyFd, stopFd, std::move(shouldWatch),
+                                 maxWatches.value_or(std::numeric_limits<std::size_t>::max())));
+  FileEvents ignored;
+  for (std::string root : roots) {
+    while (root.size() > 1 && root.back() == '/') root.pop_back();
+    if (!source->shouldWatch_(root)) continue;
+    const auto wd = source->watchFolder(root, ignored, /*followLink=*/true);
+    if (!wd) continue;
+    source->rootWatches_.insert(*wd);
+    source->watchTree(root, /*reportContents=*/false, ignored);
+  }
+  source->overflowPending_ = ignored.overflowed;
+  return source;
+}
+
+InotifyFileEventSource::InotifyFileEventSource(int inotifyFd, int stopFd, FolderFilter shouldWatch,
+                                               std::size_t maxWatches)
+    : inotifyFd_(inotifyFd),
+      stopFd_(stopFd),
+      shouldWatch_(std::move(shouldWatch)),
+      maxWatches_(maxWatches) {}
+
+InotifyFileEventSource::~InotifyFileEventSource() {
+  ::close(inotifyFd_);
+  ::close(stopFd_);
+}
+
+void InotifyFileEventSource::stop() {
+  const std::uint64_t one = 1;
+  // The counter stays non-zero, so every later poll sees the signal too.
+  [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
+}
+
+FileEvents InotifyFileEventSource::wait(std::optional<std::chrono::milliseconds> timeout) {
+  FileEvents out;
+  if (overflowPending_) {
+    overflowPending_ = false;
+    out.overflowed = true;
+    return out;
+  }
+  pollfd watched[2] = {{.fd = stopFd_, .events = POLLIN, .revents = 0},
+                       {.fd = inotifyFd_, .events = POLLIN, .revents = 0}};
+  if (::poll(watched, 2, pollTimeout(timeout)) <= 0) return out;
+  if (watched[0].revents != 0) return out;
+  if (watched[1].revents & POLLIN) readEvents(out);
+  return out;
+}
+
+std::vector<std::string> InotifyFileEventSource::watchedFolders() const {
+  std::vector<std::string> folders;
+  folders.reserve(watchOfPath_.size());
+  for (const auto& [path, wd] : watchOfPath_) folders.push_back(path);
+  return folders;
+}
+
+// Reads what is queued now. A folder moved away whose arrival was not among these events has
+// left the watched tree, and its watches go; should the arrival come in a later read after all,
+// the folder is watched afresh like any folder moved in.
+void InotifyFileEventSource::readEvents(FileEvents& out) {
+  alignas(inotify_event) char buffer[kReadBufferBytes];
+  for (int reads = 0; reads < kMaxReadsPerWait; ++reads) {
+    const ssize_t got = ::read(inotifyFd_, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (std::size_t offset = 0; offset < static_cast<std::size_t>(got);) {
+      const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+      const std::string name = event->len > 0 ? std::string(event->name) : std::string();
+      handleEvent(event->wd, event->mask, event->cookie, name, out);
+      offset += sizeof(inotify_event) + event->len;
+    }
+  }
+  for (const auto& [cookie, folder] : movedAway_) unwatchTree(folder);
+  movedAway_.clear();
+}
+
+void InotifyFileEventSource::handleEvent(int wd, std::uint32_t mask, std::uint32_t cookie,
+                                         const std::string& name, FileEvents& out) {
+  if (mask & IN_Q_OVERFLOW) {
+    out.overflowed = true;
+    return;
+  }
+  if (mask & IN_IGNORED) {
+    forgetWatch(wd);
+    return;
+  }
+  const auto found = pathOfWatch_.find(wd);
+  if (found == pathOfWatch_.end()) return;
+  const std::string folder = found->second;
+  if (mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
+    // A folder below a root is reported through its parent's event; a root has no watched
+    // parent, so it is reported here, and a root moved away is no longer the root.
+    if (!rootWatches_.contains(wd)) return;
+    out.paths.push_back(folder);
+    if (mask & IN_MOVE_SELF) unwatchTree(folder);
+    return;
+  }
+  const std::string path = joined(folder, name);
+  out.paths.push_back(path);
+  if (!(mask & IN_ISDIR)) return;
+  if (mask & IN_MOVED_FROM) {
+    if (watchOfPath_.contains(path)) movedAway_[cookie] = path;
+  } else if (mask & (IN_CREATE | IN_MOVED_TO)) {
+    folderArrived(path, (mask & IN_MOVED_TO) ? cookie : 0, out);
+  }
+}
+
+// A created folder, or one moved in: watch it, then report what it already holds. A folder
+// moved within the tree keeps its watches under the new path.
+void InotifyFileEventSource::folderArrived(const std::string& path, std::uint32_t cookie,
+                                           FileEvents& out) {
+  if (cookie != 0) {
+    if (const auto moved = movedAway_.find(cookie); moved != movedAway_.end()) {
+      rewritePaths(moved->second, path);
+      movedAway_.erase(moved);
+    }
+  }
+  if (!shouldWatch_(path)) {
+    unwatchTree(path);
+    return;
+  }
+  if (!watchFolder(path, out)) return;
+  watchTree(path, /*reportContents=*/true, out);
+}
+
+// Watches every accepted folder below `folder` (which is watched already), depth first.
+void InotifyFileEventSource::watchTree(const std::string& folder, bool reportContents,
+                                       FileEvents& out) {
+  std::vector<std::string> pending{folder};
+  while (!pending.empty()) {
+    const std::string current = std::move(pending.back());
+    pending.pop_back();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(
+        current, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+      const std::string path = entries->path().string();
+      if (reportContents) out.paths.push_back(path);
+      std::error_code statusError;
+      if (!entries->is_directory(statusError) || entries->is_symlink(statusError)) continue;
+      if (!shouldWatch_(path)) continue;
+      if (watchFolder(path, out)) pending.push_back(path);
+    }
+  }
+}
+
+std::optional<int> InotifyFileEventSource::watchFolder(const std::string& folder, FileEvents& out,
+                                                       bool followLink) {
+  if (!watchOfPath_.contains(folder) && watchOfPath_.size() >= maxWatches_) {
+    out.overflowed = true;
+    return std::nullopt;
+  }
+  const std::uint32_t flags = followLink ? kWatchFlags & ~IN_DONT_FOLLOW : kWatchFlags;
+  const int wd = inotify_add_watch(inotifyFd_, folder.c_str(), flags);
+  if (wd < 0) {
+    // The per-user watch limit; anything else (gone, not a folder, no access) just isn't watched.
+    if (errno == ENOSPC) out.overflowed = true;
+    return std::nullopt;
+  }
+  // The same folder under another path: a move whose pair was not seen together.
+  if (const auto known = pathOfWatch_.find(wd); known != pathOfWatch_.end()) {
+    if (known->second != folder) rewritePaths(known->second, folder);
+    return wd;
+  }
+  pathOfWatch_[wd] = folder;
+  watchOfPath_[folder] = wd;
+  return wd;
+}
+
+void InotifyFileEventSource::forgetWatch(int wd) {
+  const auto found = pathOfWatch_.find(wd);
+  if (found == pathOfWatch_.end()) return;
+  if (const auto byPath = watchOfPath_.find(found->second);
+      byPath != watchOfPath_.end() && byPath->second == wd) {
+    watchOfPath_.erase(byPath);
+  }
+  pathOfWatch_.erase(found);
+  rootWatches_.erase(wd);
+}
+
+void InotifyFileEventSource::rewritePaths(const std::string& from, const std::string& to) {
+  if (from == to) return;
+  std::vector<std::pair<std::string, int>> moved;
+  const auto first = watchOfPath_.lower_bound(from);
+  const auto last = watchOfPath_.lower_bound(pastDescendants(from));
+  for (auto entry = first; entry != last; ++entry) {
+    if (isWithin(entry->first, from)) moved.emplace_back(entry->first, entry->second);
+  }
+  for (const auto& [oldPath, wd] : moved) {
+    watchOfPath_.erase(oldPath);
+    std::string newPath = to + oldPath.substr(from.size());
+    pathOfWatch_[wd] = newPath;
+    watchOfPath_[std::move(newPath)] = wd;
+  }
+}
+
+void InotifyFileEventSource::unwatchTree(const std::string& folder) {
+  std::vector<int> removed;
+  const auto first = watchOfPath_.lower_bound(folder);
+  const auto last = watchOfPath_.lower_bound(pastDescendants(folder));
+  for (auto entry = first; entry != last; ++entry) {
+    if (isWithin(entry->first, folder)) removed.push_back(entry->second);
+  }
+  for (const int wd : removed) {
+    inotify_rm_watch(inotifyFd_, wd);
+    forgetWatch(wd);
+  }
+}
+
+}  // namespace mivora

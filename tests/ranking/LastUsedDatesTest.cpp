@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/model/IndexPolicy.h"
+#include "core/ranking/LastUsedDates.h"
+#include "core/runtime/Clock.h"
+#include "platform/Paths.h"
+#include "platform/fake/FakeRecentlyUsedFiles.h"
+#include "platform/linux/XbelRecentlyUsedFiles.h"
+#include "understanding/TemporalTestSupport.h"
+
+namespace mivora {
+namespace {
+
+using testing_support::calendarIn;
+using testing_support::instant;
+using namespace std::chrono_literals;
+using FileUse = RecentlyUsedFiles::FileUse;
+
+constexpr const char* kHome = "/home/ana";
+constexpr const char* kZone = "Europe/Berlin";
+
+class LastUsedDatesTest : public testing::Test {
+ protected:
+  std::shared_ptr<LastUsedDates> make(std::string home = kHome,
+                                      std::shared_ptr<RecentlyUsedFiles> files = nullptr) {
+    return LastUsedDates::make(
+        {.files = files ? std::move(files) : files_,
+         .clock = clock_,
+         .calendar = calendarIn(kZone),
+         .runInBackground =
+             [this](std::function<void()> task) { pending_.push_back(std::move(task)); },
+         .home = std::move(home)});
+  }
+
+  // Runs the refreshes started so far, as the background would.
+  void finishRefreshes() {
+    auto tasks = std::move(pending_);
+    pending_.clear();
+    for (auto& task : tasks) task();
+  }
+
+  const Date now_ = instant("2025-03-31T10:00:00+02:00");
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(now_);
+  std::shared_ptr<FakeRecentlyUsedFiles> files_ = std::make_shared<FakeRecentlyUsedFiles>(
+      std::vector<FileUse>{{"/home/ana/a.txt", instant("2025-03-31T09:00:00+02:00")}});
+  std::vector<std::function<void()>> pending_;
+  const IndexPolicy policy_{{"/home/ana/Private"}, {}, {}};
+};
+
+TEST_F(LastUsedDatesTest, aSearchNeverWaitsAndOneRefreshRunsAtATime) {
+  const auto service = make();
+  EXPECT_TRUE(service->current(policy_, now_).empty());
+  EXPECT_EQ(pending_.size(), 1u);
+  EXPECT_TRUE(service->current(policy_, now_ + 1s).empty()) << "the refresh still runs";
+  EXPECT_EQ(pending_.size(), 1u);
+
+  finishRefreshes();
+  const auto dates = service->current(policy_, now_ + 2s);
+  EXPECT_EQ(dates.size(), 1u);
+  EXPECT_EQ(dates.at("/home/ana/a.txt"), instant("2025-03-31T09:00:00+02:00"));
+  EXPECT_TRUE(pending_.empty());
+}
+
+TEST_F(LastUsedDatesTest, theMapStaysFreshForFiveMinutesAfterARefreshFinished) {
+  const auto service = make();
+  service->current(policy_, now_);
+  clock_->advance(20s);  // the refresh finishes 20 seconds after it began
+  finishRefreshes();
+  const Date finished = now_ + 20s;
+
+  files_->setUses({});  // nothing readable any more
+  EXPECT_EQ(service->current(policy_, finished + 299s).size(), 1u);
+  EXPECT_TRUE(pending_.empty());
+
+  EXPECT_EQ(service->current(policy_, finished + 300s).size(), 1u) << "stale, still served";
+  ASSERT_EQ(pending_.size(), 1u);
+  clock_->set(finished + 300s);
+  finishRefreshes();
+  EXPECT_TRUE(service->current(policy_, finished + 301s).empty()) << "replaced whole";
+  EXPECT_TRUE(pending_.empty());
+  service->current(policy_, finished + 600s);
+  EXPECT_EQ(pending_.size(), 1u) << "the next attempt comes 300 seconds later";
+}
+
+TEST_F(LastUsedDatesTest, clearingEmptiesTheMapAndStartsAFreshRead) {
+  const auto service = make();
+  service->current(policy_, now_);
+  finishRefreshes();
+
+  service->clear();
+  EXPECT_TRUE(service->current(policy_, now_ + 1s).empty());
+  EXPECT_EQ(pending_.size(), 1u);
+
+  service->clear();  // while that refresh runs
+  finishRefreshes();
+  EXPECT_EQ(service->current(policy_, now_ + 2s).size(), 1u)
+      << "the running refresh stored its map";
+}
+
+TEST_F(LastUsedDatesTest, onlyRecentFilesInsideHomeThatThePolicyAllowsCount) {
+  files_->setUses({
+      {"/home/ana/today.txt", instant("2025-03-31T08:00:00+02:00")},
+      {"/home/ana/Private/today.txt", instant("2025-03-31T08:00:00+02:00")},
+      {"/home/ana/forty-days.txt", now_ - 40 * 24h},
+      {"/home/ana/local-midnight.txt", instant("2025-03-01T00:00:00+01:00")},
+      {"/home/ana/half-past-midnight.txt", instant("2025-03-01T00:30:00+01:00")},
+      {"/home/ana/just-before.txt", instant("2025-02-28T23:59:59+01:00")},
+      {"/home/anabel/today.txt", instant("2025-03-31T08:00:00+02:00")},
+      {"/srv/today.txt", instant("2025-03-31T08:00:00+02:00")},
+      {"/home/ana/twice.txt", instant("2025-03-20T08:00:00+01:00")},
+      {"/home/ana/twice.txt", instant("2025-03-10T08:00:00+01:00")},
+  });
+  const auto dates = make()->query(policy_);
+
+  std::vector<std::string> paths;
+  for (const auto& [path, date] : dates) paths.push_back(path);
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{"/home/ana/half-past-midnight.txt",
+                                             "/home/ana/local-midnight.txt", "/home/ana/today.txt",
+                                             "/home/ana/twice.txt"}))
+      << "the window opens at local midnight 30 days ago (" << kZone << ")";
+  EXPECT_EQ(dates.at("/home/ana/twice.txt"), instant("2025-03-10T08:00:00+01:00"))
+      << "a later entry replaces an earlier one";
+}
+
+std::string fixtureWithHome(const std::string& home) {
+  std::ifstream in(std::filesystem::path(MIVORA_TEST_FIXTURES) / "ranking/recently-used.xbel");
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  std::string text = buffer.str();
+  for (auto at = text.find("@HOME@"); at != std::string::npos; at = text.find("@HOME@", at)) {
+    text.replace(at, 6, home);
+  }
+  return text;
+}
+
+class RecentlyUsedXbelTest : public LastUsedDatesTest {
+ protected:
+  void SetUp() override {
+    home_ = paths::home().string();
+    file_ = paths::xdgDataHome() / "recently-used.xbel";
+    std::filesystem::create_directories(file_.parent_path());
+    std::ofstream(file_) << fixtureWithHome(home_);
+  }
+  void TearDown() override { std::filesystem::remove(file_); }
+
+  std::string home_;
+  std::filesystem::path file_;
+};
+
+TEST_F(RecentlyUsedXbelTest, aBookmarksLastUseIsItsNewestTime) {
+  const auto uses = XbelRecentlyUsedFiles().uses();
+  std::map<std::string, Date> byPath;
+  for (const auto& use : uses) byPath[use.path] = use.lastUsed;
+
+  EXPECT_EQ(byPath.size(), 5u) << "the web page is no file";
+  EXPECT_EQ(byPath[home_ + "/Documents/report.pdf"], instant("2025-03-30T08:00:00+00:00"))
+      << "visited is newest";
+  EXPECT_EQ(byPath[home_ + "/Documents/Q3 notes.md"], instant("2025-03-31T07:00:00+00:00"))
+      << "the newest application registration; a missing visited time is not taken as now";
+  EXPECT_TRUE(byPath.contains("/etc/hosts"));
+}
+
+TEST_F(RecentlyUsedXbelTest, lastUsedDatesComeFromTheDesktopList) {
+  const IndexPolicy policy({home_ + "/Private"}, {}, {});
+  const auto service = make(home_, RecentlyUsedFiles::shared());
+  service->current(policy, now_);
+  finishRefreshes();
+  const auto dates = service->current(policy, now_);
+
+  EXPECT_EQ(dates.size(), 2u);
+  EXPECT_EQ(dates.at(home_ + "/Documents/report.pdf"), instant("2025-03-30T08:00:00+00:00"));
+  EXPECT_EQ(dates.at(home_ + "/Documents/Q3 notes.md"), instant("2025-03-31T07:00:00+00:00"));
+}
+
+TEST(XbelRecentlyUsedFiles, aMissingListGivesNoUses) {
+  EXPECT_TRUE(XbelRecentlyUsedFiles(std::filesystem::path("/nonexistent/recently-used.xbel"))
+                  .uses()
+                  .empty());
+}
+
+}  // namespace
+}  // namespace mivora

@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "core/ranking/SearchRanker.h"
+#include "ranking/LexicalRankingSupport.h"
+
+namespace mivora {
+namespace {
+
+using namespace lexicalranking;
+
+SearchCandidate withScore(SearchCandidate::Fields fields, double score) {
+  fields.localScore = score;
+  return SearchCandidate(std::move(fields));
+}
+
+SearchCandidate calculation(double score) {
+  return withScore({.id = "calc",
+                    .type = SearchCandidateType::calculation,
+                    .title = "2+2 = 4",
+                    .metadata = {{"calculationResult", "4"}}},
+                   score);
+}
+
+std::optional<SearchCandidate> rankedOne(const SearchCandidate& candidate,
+                                         const SearchIntent& intent,
+                                         const SearchContext& context = contextAt()) {
+  auto ranked = lexicalRanker().rank({candidate}, intent, context, false);
+  if (ranked.empty()) return std::nullopt;
+  return ranked.front();
+}
+
+// --- weights ---
+
+struct WeightsRow {
+  const char* name;
+  std::vector<std::string> keywords;
+  std::optional<DateInterval> range;
+  RankingWeights expected;
+};
+
+class RankWeights : public testing::TestWithParam<WeightsRow> {};
+
+TEST_P(RankWeights, KeywordsWithoutATimeRangeLetTheTextLead) {
+  const WeightsRow& row = GetParam();
+  const SearchRanker ranker = lexicalRanker();
+  const SearchIntent intent = intentWith(row.keywords, {.timeRange = row.range});
+  const SearchContext context = contextAt();
+  const auto candidate = file("/d/quarterly report.pdf", kNow - 2h);
+  std::vector<std::string> reasons;
+  double lexical = 0;
+  const RankingWeights& w = row.expected;
+  const double expected =
+      w.textWeight * ranker.computeTextScore(candidate, intent, false, reasons, lexical) +
+      w.timeWeight * ranker.computeTimeScore(candidate, intent, context) +
+      w.typeWeight * ranker.computeTypeScore(candidate, intent) +
+      w.contextWeight * ranker.computeContextScore(candidate, intent, context) +
+      w.usageWeight * ranker.computeUsageScore(candidate, context) +
+      0.06 * SearchRanker::nameAndPlaceCoverage(candidate, row.keywords);
+  const auto ranked = ranker.rank({candidate}, intent, context, false);
+  ASSERT_EQ(ranked.size(), 1u);
+  EXPECT_NEAR(ranked[0].localScore(), expected, 1e-12);
+}
+
+const DateInterval kToday{kNow - 12h, kNow};
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchRanker, RankWeights,
+    testing::Values(WeightsRow{"KeywordsAlone", {"quarterly"}, {}, kTextLedRankingWeights},
+                    WeightsRow{
+                        "KeywordsAndATimeRange", {"quarterly"}, kToday, kLauncherRankingWeights},
+                    WeightsRow{"NeitherKeywordsNorRange", {}, {}, kLauncherRankingWeights},
+                    WeightsRow{"ATimeRangeAlone", {}, kToday, kLauncherRankingWeights}),
+    rowName);
+
+TEST(SearchRanker, KeepsTheWeightsItWasMadeWith) {
+  EXPECT_EQ(SearchRanker(kLauncherRankingWeights, noSemantics()).weights(),
+            kLauncherRankingWeights);
+}
+
+// --- reasons ---
+
+TEST(SearchRanker, WhyListsExactNameThenPickedBeforeThenName) {
+  SearchContext context = contextAt();
+  context.queryAffinity["/d/Tetris Game.pdf"] = 0.5;
+  const auto ranked =
+      rankedOne(file("/d/Tetris Game.pdf"), intentWith({"tetris", "game"}), context);
+  ASSERT_TRUE(ranked);
+  EXPECT_EQ(whyOf(*ranked), "exact-name|picked-before|name");
+}
+
+TEST(SearchRanker, WhyPutsAnchorEvidenceBetweenExactNameAndPickedBefore) {
+  SearchContext context = contextAt();
+  context.queryAffinity["/d/Tetris Game.pdf"] = 0.5;
+  context.mivoraAnchor = kNow - 1h;
+  context.usageCounts["/d/Tetris Game.pdf"] = 5;
+  const auto ranked = rankedOne(file("/d/Tetris Game.pdf", kNow - 1h + 20min),
+                                intentWith({"tetris", "game"}, {.timeRange = kToday}), context);
+  ASSERT_TRUE(ranked);
+  EXPECT_EQ(whyOf(*ranked), "exact-name|modified-near-selection|picked-before|name|date|frequent");
+}
+
+TEST(SearchRanker, SmallAffinityAddsScoreButNoReason) {
+  SearchContext context = contextAt();
+  const auto plain = rankedOne(file("/d/budget.pdf"), intentWith({"budget"}), context);
+  context.queryAffinity["/d/budget.pdf"] = 0.2;
+  const auto remembered = rankedOne(file("/d/budget.pdf"), intentWith({"budget"}), context);
+  ASSERT_TRUE(plain && remembered);
+  EXPECT_EQ(whyOf(*remembered), "name");
+  EXPECT_GT(remembered->localScore(), plain->localScore());
+}
+
+TEST(SearchRanker, EmptyReasonsKeepTheEarlierWhy) {
+  auto fields = fileFields("/d/a.txt");
+  fields.metadata["why"] = "browser-visit";
+  const auto ranked = rankedOne(SearchCandidate(fields), intentWith({}));
+  ASSERT_TRUE(ranked);
+  EXPECT_EQ(whyOf(*ranked), "browser-visit");
+}
+
+// --- keep or drop ---
+
+struct DropRow {
+  const char* name;
+  SearchCandidate candidate;
+  std::vector<std::string> keywords;
+  double affinity;
+  bool retained;
+};
+
+class DropRule : public testing::TestWithParam<DropRow> {};
+
+TEST_P(DropRule, KeywordSearchesKeepOnlyCandidatesWithEvidence) {
+  const DropRow& row = GetParam();
+  SearchContext context = contextAt();
+  if (row.affinity != 0) context.queryAffinity[row.candidate.id()] = row.affinity;
+  EXPECT_EQ(rankedOne(row.candidate, intentWith(row.keywords), context).has_value(), row.retained);
+}
+
+SearchCandidate withContentScore(const char* score) {
+  auto fields = fileFields("/d/zzzz.txt");
+  fields.metadata["contentMatchScore"] = score;
+  return SearchCandidate(fields);
+}
+
+SearchCandidate app(const char* title) {
+  return SearchCandidate({.id = std::string("app:") + title,
+                          .type = SearchCandidateType::application,
+                          .title = title});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchRanker, DropRule,
+    testing::Values(DropRow{"MatchingName", file("/d/invoice.pdf"), {"invoice"}, 0, true},
+                    DropRow{"NoMatchAtAll", file("/d/zzzz.txt"), {"invoice"}, 0, false},
+                    DropRow{"NoKeywordsKeepsEverything", file("/d/zzzz.txt"), {}, 0, true},
+                    DropRow{"ContentEvidence", withContentScore("0.01"), {"invoice"}, 0, true},
+                    DropRow{
+                        "UnreadableContentScore", withContentScore("high"), {"invoice"}, 0, false},
+                    DropRow{"RememberedChoice", file("/d/zzzz.txt"), {"invoice"}, 0.01, true},
+                    DropRow{"MatchingApplication", app("Calendar"), {"calendar"}, 0, true},
+                    DropRow{"UnrelatedApplication", app("Zzz"), {"invoice"}, 0, false}),
+    rowName);
+
+TEST(SearchRanker, AnchorEvidenceSavesACandidateWithoutAMatch) {
+  SearchContext context = contextAt();
+  context.mivoraAnchor = kNow - 1h;
+  const auto near =
+      rankedOne(file("/d/zzzz.txt", kNow - 1h + 5min), intentWith({"invoice"}), context);
+  const auto far = rankedOne(file("/d/zzzz.txt", kNow - 5h), intentWith({"invoice"}), context);
+  ASSERT_TRUE(near);
+  EXPECT_EQ(whyOf(*near), "modified-near-selection");
+  EXPECT_FALSE(far);
+}
+
+TEST(SearchRanker, CandidateOutsideTheHintedFolderScoresZero) {
+  const auto outside = file("/home/u/Desktop/invoice.pdf");
+  EXPECT_FALSE(rankedOne(outside, intentWith({"invoice"}, {.folderHint = "Downloads"})));
+  const auto kept = rankedOne(outside, intentWith({}, {.folderHint = "Downloads"}));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->localScore(), 0);
+}
+
+// --- order ---
+
+TEST(SearchRanker, NewerScreenshotRanksFirst) {
+  const auto older = file("/home/u/Desktop/Screenshot 2023-10-01.png", kNow - 40 * 24h);
+  const auto newer = file("/home/u/Desktop/Screenshot 2023-11-14.png", kNow - 10min);
+  const auto ranked = lexicalRanker().rank(
+      {older, newer},
+      intentWith({}, {.resourceType = ResourceType::file(FileCategory::screenshot)}), contextAt(),
+      false);
+  EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{newer.id(), older.id()}));
+}
+
+TEST(SearchRanker, CloserNameRanksFirst) {
+  const auto loose = file("/d/annual budget planning notes.txt");
+  const auto exact = file("/d/budget.xlsx");
+  const auto ranked =
+      lexicalRanker().rank({loose, exact}, intentWith({"budget"}), contextAt(), false);
+  EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{exact.id(), loose.id()}));
+}
+
+TEST(SearchRanker, RememberedChoiceRanksFirst) {
+  const auto first = file("/d/budget 2023.xlsx");
+  const auto picked = file("/d/budget 2024.xlsx");
+  SearchContext context = contextAt();
+  context.queryAffinity[picked.id()] = 0.6;
+  const auto ranked = lexicalRanker().rank({first, picked}, intentWith({"budget"}), context, false);
+  EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{picked.id(), first.id()}));
+}
+
+TEST(SearchRanker, RequestedBrowserTabRanksFirstAndSaysSo) {
+  const auto window = SearchCandidate(
+      {.id = "win:1", .type = SearchCandidateType::window, .title = "Docs", .subtitle = "Firefox"});
+  const auto tab = SearchCandidate({.id = "tab::1",
+                                    .type = SearchCandidateType::window,
+                                    .title = "Docs",
+                                    .subtitle = "Firefox \u00B7 Window 1"});
+  const auto ranked = lexicalRanker().rank(
+      {window, tab},
+      intentWith({"docs"}, {.sourceApplication = "firefox", .rawQuery = "docs tabs in firefox"}),
+      contextAt(), false);
+  ASSERT_EQ(idsOf(ranked), (std::vector<std::string>{"tab::1", "win:1"}));
+  EXPECT_EQ(whyOf(ranked[0]), "name|active-tab");
+}
+
+TEST(SearchRanker, PassThroughCandidatesKeepTheirScoreAndMetadata) {
+  const auto ranked = lexicalRanker().rank({file("/d/invoice.pdf"), calculation(2.0)},
+                                           intentWith({"zzzz"}), contextAt(), false);
+  ASSERT_EQ(idsOf(ranked), std::vector<std::string>{"calc"});
+  EXPECT_EQ(ranked.front().localScore(), 2.0);
+  EXPECT_EQ(ranked.front().metadata(), (CandidateMetadata{{"calculationResult", "4"}}));
+}
+
+TEST(SearchRanker, PassThroughCandidatesArePlacedByTheirOwnScore) {
+  const auto ranked = lexicalRanker().rank({calculation(0.05), file("/d/invoice.pdf")},
+                                           intentWith({"invoice"}), contextAt(), false);
+  EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{"/d/invoice.pdf", "calc"}));
+}
+
+TEST(SearchRanker, ScoresClampedToOneKeepTheOrderOfTheirRawScores) {
+  SearchContext context = contextAt();
+  const auto strong = file("/d/Tetris Game.pdf", kNow - 5min);
+  const auto stronger = file("/d/Tetris Game.txt", kNow - 5min);
+  context.queryAffinity[strong.id()] = 0.5;
+  context.queryAffinity[stronger.id()] = 0.9;
+  const auto ranked =
+      lexicalRanker().rank({strong, stronger}, intentWith({"tetris", "game"}), context, false);
+  ASSERT_EQ(ranked.size(), 2u);
+  EXPECT_EQ(ranked[0].localScore(), 1.0);
+  EXPECT_EQ(ranked[1].localScore(), 1.0);
+  EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{stronger.id(), strong.id()}));
+}
+
+TEST(SearchRanker, EqualScoresKeepTheirInputOrder) {
+  const auto a = file("/d/a/report.pdf");
+  const auto b = file("/d/b/report.pdf");
+  const auto ranked = lexicalRanker().rank({a, b}, intentWith({"report"}), contextAt(), false);
+  EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{a.id(), b.id()}));
+}
+
+// Scores come from the pass-through rule, so the band is exact: 0.9 leads, 0.85 and 0.8 lie
+// within 0.1 of it, 0.75 does not.
+TEST(SearchRanker, NewestFirstReordersOnlyTheBandNearTheTop) {
+  auto candidate = [](const char* id, double score, Date::duration age) {
+    return withScore(
+        {.id = id, .type = SearchCandidateType::shortcut, .title = id, .modifiedAt = kNow - age},
+        score);
+  };
+  SearchIntent newest = intentWith({});
+  newest.newestFirst = true;
+  const auto reordered =
+      lexicalRanker().rank({candidate("best-old", 0.9, 48h), candidate("close-new", 0.85, 1h),
+                            candidate("edge-mid", 0.8, 24h), candidate("below-newest", 0.75, 1min)},
+                           newest, contextAt(), false);
+  EXPECT_EQ(idsOf(reordered),
+            (std::vector<std::string>{"close-new", "edge-mid", "best-old", "below-newest"}));
+}
+
+TEST(SearchRanker, EmptyListRanksEmpty) {
+  SearchIntent newest = intentWith({"x"});
+  newest.newestFirst = true;
+  EXPECT_TRUE(lexicalRanker().rank({}, newest, contextAt(), true).empty());
+}
+
+// --- cancellation ---
+
+TEST(SearchRanker, StoppedBeforeTheFirstCandidateReturnsNothing) {
+  std::stop_source source;
+  source.request_stop();
+  const auto ranked =
+      lexicalRanker().rank({file("/d/invoice.pdf"), calculation(0.5)}, intentWith({"invoice"}),
+                           contextAt(), false, source.get_token());
+  EXPECT_TRUE(ranked.empty());
+}
+
+TEST(SearchRanker, StoppedMidwayReturnsTheCandidatesScoredSoFarInOrder) {
+  const std::vector<SearchCandidate> candidates = {file("/d/budget notes.txt"),
+                                                   file("/d/budget plan for the year.txt"),
+                                                   file("/d/budget draft.md")};
+  const SearchIntent intent = intentWith({"budget"});
+  std::stop_source source;
+  int asked = 0;
+  // Every candidate is in the semantic set and asked for its meaning once while it is scored:
+  // the stop comes while the second is scored, and the pass ends before the third.
+  const SearchRanker ranker(kLauncherRankingWeights, {.isEnabled = [] { return true; },
+                                                      .isAvailable = [] { return true; },
+                                                      .similarity =
+                                                          [&](std::string_view, std::string_view) {
+                                                            if (++asked == 2) source.request_stop();
+                                                            return 0.0;
+                                                          }});
+  const auto ranked = ranker.rank(candidates, intent, contextAt(), true, source.get_token());
+  const auto firstTwo =
+      lexicalRanker().rank({candidates[0], candidates[1]}, intent, contextAt(), false);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(idsOf(ranked), idsOf(firstTwo));
+}
+
+// --- semantic selection and confidence ---
+
+struct SemanticRow {
+  const char* name;
+  bool enabled;
+  bool available;
+  std::vector<std::string> keywords;
+  bool expected;
+};
+
+class SemanticActive : public testing::TestWithParam<SemanticRow> {};
+
+TEST_P(SemanticActive, NeedsTheSettingTheEmbeddingAndThreeLettersOrDigits) {
+  const SemanticRow& row = GetParam();
+  const SearchRanker ranker(kLauncherRankingWeights,
+                            {.isEnabled = [&] { return row.enabled; },
+                             .isAvailable = [&] { return row.available; },
+                             .similarity = [](std::string_view, std::string_view) { return 0.0; }});
+  EXPECT_EQ(ranker.semanticActive(intentWith(row.keywords)), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchRanker, SemanticActive,
+    testing::Values(SemanticRow{"ThreeLetters", true, true, {"tax"}, true},
+                    SemanticRow{"TwoLettersInAll", true, true, {"a", "b"}, false},
+                    SemanticRow{"PunctuationDoesNotCount", true, true, {"a.-b"}, false},
+                    SemanticRow{"LettersAcrossKeywords", true, true, {"a", "b", "1"}, true},
+                    SemanticRow{"SettingOff", false, true, {"taxes"}, false},
+                    SemanticRow{"NoEmbedding", true, false, {"taxes"}, false}),
+    rowName);
+
+TEST(SearchRanker, OnlyTheFortyBestOfAFirstPassAreAskedForMeaning) {
+  std::vector<std::string> asked;
+  const SearchRanker ranker(kLauncherRankingWeights,
+                            {.isEnabled = [] { return true; },
+                             .isAvailable = [] { return true; },
+                             .similarity =
+                                 [&](std::string_view, std::string_view target) {
+                                   asked.emplace_back(target);
+                                   return 0.0;
+                                 }});
+  // Equal first-pass scores: the semantic set is the first forty in input order.
+  std::vector<SearchCandidate> candidates;
+  std::vector<std::string> firstForty;
+  for (int i = 0; i < 45; ++i) {
+    candidates.push_back(file("/d/budget notes " + std::to_string(100 + i) + ".txt"));
+    if (i < 40) firstForty.push_back(candidates.back().title());
+  }
+  ranker.rank(candidates, intentWith({"budget"}), contextAt(), true);
+  EXPECT_EQ(asked, firstForty);
+  asked.clear();
+  ranker.rank(candidates, intentWith({"budget"}), contextAt(), /*includeSemantic=*/false);
+  EXPECT_TRUE(asked.empty());
+}
+
+struct ConfidenceRow {
+  const char* name;
+  std::vector<double> scores;
+  bool expected;
+};
+
+class HighConfidence : public testing::TestWithParam<ConfidenceRow> {};
+
+TEST_P(HighConfidence, NeedsAStrongFirstWithAClearLead) {
+  std::vector<SearchCandidate> ranked;
+  for (double score : GetParam().scores) ranked.push_back(withScore({.id = "x"}, score));
+  EXPECT_EQ(SearchRanker::isHighConfidence(ranked, 0.8, 0.2), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(SearchRanker, HighConfidence,
+                         testing::Values(ConfidenceRow{"EmptyList", {}, false},
+                                         ConfidenceRow{"SingleStrongResult", {0.85}, true},
+                                         ConfidenceRow{"SingleWeakResult", {0.7}, false},
+                                         ConfidenceRow{"LeadTooSmall", {0.9, 0.75}, false},
+                                         ConfidenceRow{"LeadOfExactlyTheMargin", {1.0, 0.8}, true},
+                                         ConfidenceRow{"ClearLead", {0.95, 0.5}, true}),
+                         rowName);
+
+}  // namespace
+}  // namespace mivora

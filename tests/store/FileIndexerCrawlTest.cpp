@@ -1,0 +1,312 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <stop_token>
+
+#include "core/store/FileIndexer.h"
+#include "platform/FileEnumerator.h"
+#include "platform/fake/FakeTextRecognition.h"
+#include "platform/linux/LinuxFileEnumerator.h"
+#include "store/IndexerTestSupport.h"
+
+namespace mivora {
+namespace {
+
+using indexertest::copyFixture;
+using indexertest::makeFifo;
+using indexertest::setModified;
+using indexertest::TemporaryHome;
+using indexertest::writeFile;
+using storetest::pathsOf;
+namespace fs = std::filesystem;
+
+constexpr double kSomeInstant = 1'700'000'000.5;
+
+std::vector<std::string> found(MivoraStore& store, const std::string& term) {
+  std::vector<std::string> paths = pathsOf(store, store.matches(term, /*prefix=*/false, 20));
+  std::ranges::sort(paths);
+  return paths;
+}
+
+std::set<std::string> indexedPaths(MivoraStore& store) {
+  std::set<std::string> paths;
+  for (const FileRecord& record : store.allRecords(/*limit=*/100)) paths.insert(record.path);
+  return paths;
+}
+
+IndexPolicy policyWithPatterns(std::vector<std::string> patterns) {
+  return IndexPolicy({}, {}, patterns);
+}
+
+// The Linux walk, asking for a stop once it has handed out `entriesBeforeStop` entries.
+class StoppingEnumerator final : public FileEnumerator {
+ public:
+  StoppingEnumerator(std::stop_source stop, int entriesBeforeStop)
+      : stop_(std::move(stop)), remaining_(entriesBeforeStop) {}
+
+  std::unique_ptr<Walk> walk(const std::string& root) override {
+    auto inner = linux_.walk(root);
+    if (!inner) return nullptr;
+    return std::make_unique<StoppingWalk>(std::move(inner), *this);
+  }
+  std::optional<FileValues> values(std::string_view path) override { return linux_.values(path); }
+
+ private:
+  class StoppingWalk final : public Walk {
+   public:
+    StoppingWalk(std::unique_ptr<Walk> inner, StoppingEnumerator& owner)
+        : inner_(std::move(inner)), owner_(owner) {}
+    const FileEnumerator::Entry* next() override {
+      if (owner_.remaining_-- == 0) owner_.stop_.request_stop();
+      return inner_->next();
+    }
+    void skipDescendants() override { inner_->skipDescendants(); }
+
+   private:
+    std::unique_ptr<Walk> inner_;
+    StoppingEnumerator& owner_;
+  };
+
+  LinuxFileEnumerator linux_;
+  std::stop_source stop_;
+  int remaining_;
+};
+
+class FileIndexerCrawl : public ::testing::Test {
+ protected:
+  void SetUp() override { TextRecognition::setShared(recognition_); }
+  void TearDown() override {
+    TextRecognition::setShared(nullptr);
+    FileEnumerator::setShared(nullptr);
+  }
+
+  TemporaryHome home_;
+  std::shared_ptr<FakeTextRecognition> recognition_ = std::make_shared<FakeTextRecognition>();
+};
+
+TEST_F(FileIndexerCrawl, FindsTextByContentAndPrunesExcludedAndHiddenEntries) {
+  writeFile(home_.home / "Documents/notes.txt", "Quarterly invoice for March");
+  writeFile(home_.home / "node_modules/left-pad/readme.txt", "quarterly invoice template");
+  writeFile(home_.home / "Projects/app/node_modules/x.txt", "quarterly invoice again");
+  writeFile(home_.home / ".config/app/invoice.txt", "quarterly invoice settings");
+  writeFile(home_.home / ".draft-invoice.txt", "quarterly invoice draft");
+
+  const FileIndexer::Result result = home_.crawl();
+
+  EXPECT_EQ(found(*home_.store, "invoice"),
+            std::vector<std::string>{home_.path("Documents/notes.txt")});
+  EXPECT_EQ(result.visited, 4);  // Documents, notes.txt, Projects and Projects/app
+  EXPECT_FALSE(home_.store->record(home_.path("node_modules")));
+  EXPECT_FALSE(home_.store->record(home_.path(".config")));
+  EXPECT_FALSE(home_.store->record(home_.home.string())) << "a root gets no row of its own";
+  EXPECT_FALSE(result.cancelled);
+}
+
+TEST_F(FileIndexerCrawl, SecondCrawlOfAnUnchangedTreeOnlyStamps) {
+  writeFile(home_.home / "Documents/notes.txt", "quarterly invoice");
+  writeFile(home_.home / "Documents/todo.md", "- pay the invoice");
+  const FileIndexer::Result first = home_.crawl();
+
+  const FileIndexer::Result second = home_.crawl();
+
+  EXPECT_EQ(first.extracted, 2);
+  EXPECT_EQ(second,
+            (FileIndexer::Result{.visited = 3, .written = 0, .extracted = 0, .removed = 0}));
+  EXPECT_EQ(found(*home_.store, "invoice").size(), 2u);
+}
+
+TEST_F(FileIndexerCrawl, ModificationWithinAMillisecondCountsAsUnchanged) {
+  struct Case {
+    const char* name;
+    double shiftSeconds;
+    int extracted;
+  };
+  const Case cases[] = {
+      {"0.0009 s later is only stamped", 0.0009, 0},
+      {"0.001 s later is read again", 0.001, 1},
+      {"0.001 s earlier is read again", -0.001, 1},
+  };
+  for (const Case& c : cases) {
+    const TemporaryHome home;
+    const fs::path file = home.home / "notes.txt";
+    writeFile(file, "quarterly invoice");
+    setModified(file, kSomeInstant);
+    home.crawl();
+    setModified(file, kSomeInstant + c.shiftSeconds);
+
+    EXPECT_EQ(home.crawl().extracted, c.extracted) << c.name;
+  }
+}
+
+TEST_F(FileIndexerCrawl, SweepRemovesWhatTheCrawlNoLongerFinds) {
+  writeFile(home_.home / "Documents/notes.txt", "quarterly invoice");
+  writeFile(home_.home / "Documents/old.txt", "old invoice");
+  home_.crawl();
+  fs::remove(home_.home / "Documents/old.txt");
+
+  const FileIndexer::Result result = home_.crawl();
+
+  EXPECT_EQ(result.removed, 1);
+  EXPECT_FALSE(home_.store->record(home_.path("Documents/old.txt")));
+  EXPECT_TRUE(home_.store->record(home_.path("Documents/notes.txt")));
+}
+
+TEST_F(FileIndexerCrawl, CancelledCrawlWritesWhatItReachedAndSweepsNothing) {
+  for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
+    writeFile(home_.home / name, "invoice");
+  const std::string gone = home_.path("gone.txt");
+  home_.store->upsert({storetest::entry(gone, "invoice")}, home_.store->nextGeneration());
+  std::stop_source stop;
+  FileEnumerator::setShared(std::make_shared<StoppingEnumerator>(stop, /*entriesBeforeStop=*/2));
+
+  const FileIndexer::Result result =
+      home_.indexer().crawl({home_.home.string()}, {}, stop.get_token());
+
+  EXPECT_TRUE(result.cancelled);
+  EXPECT_EQ(result.removed, 0);
+  EXPECT_EQ(result.written, 2);
+  EXPECT_EQ(home_.store->count(), 3) << "the two entries reached, and the row no sweep removed";
+  EXPECT_TRUE(home_.store->record(gone));
+}
+
+TEST_F(FileIndexerCrawl, SensitiveFilesAreFoundByNameButTheirContentIsNeverStored) {
+  writeFile(home_.home / "keys/server.pem", "-----BEGIN PRIVATE KEY----- topsecretmaterial");
+  writeFile(home_.home / "keys/aws-credentials.txt", "aws_secret_access_key=topsecretmaterial");
+
+  home_.crawl();
+
+  EXPECT_TRUE(found(*home_.store, "topsecretmaterial").empty());
+  EXPECT_EQ(found(*home_.store, "pem"), std::vector<std::string>{home_.path("keys/server.pem")});
+  EXPECT_EQ(found(*home_.store, "credentials"),
+            std::vector<std::string>{home_.path("keys/aws-credentials.txt")});
+  EXPECT_FALSE(home_.store->content(home_.path("keys/aws-credentials.txt")));
+}
+
+TEST_F(FileIndexerCrawl, ChangedSensitivePatternsRereadUnchangedFiles) {
+  writeFile(home_.home / "keys/aws-credentials.txt", "topsecretmaterial");
+  const IndexPolicy withoutPatterns = policyWithPatterns({});
+  home_.crawl();
+
+  const FileIndexer::Result relaxed = home_.crawl(withoutPatterns);
+  EXPECT_EQ(relaxed.extracted, 1);
+  EXPECT_EQ(found(*home_.store, "topsecretmaterial"),
+            std::vector<std::string>{home_.path("keys/aws-credentials.txt")});
+
+  const FileIndexer::Result again = home_.crawl(withoutPatterns);
+  EXPECT_EQ(again.extracted, 0) << "the same patterns leave unchanged files alone";
+
+  home_.crawl();
+  EXPECT_TRUE(found(*home_.store, "topsecretmaterial").empty())
+      << "a file that matches a pattern again loses its stored text";
+}
+
+TEST_F(FileIndexerCrawl, PatternChangeIsRecordedOnlyByACrawlThatCompletes) {
+  writeFile(home_.home / "notes.txt", "quarterly invoice");
+  home_.crawl();
+  const IndexPolicy stricter = policyWithPatterns({"*.txt"});
+  std::stop_source stop;
+  stop.request_stop();
+  home_.indexer(stricter).crawl({home_.home.string()}, {}, stop.get_token());
+
+  EXPECT_EQ(home_.crawl(stricter).written, 1) << "the cancelled crawl recorded nothing";
+  EXPECT_TRUE(found(*home_.store, "quarterly").empty());
+  EXPECT_EQ(home_.crawl(stricter).written, 0);
+}
+
+TEST_F(FileIndexerCrawl, DocumentsImagesAndPdfPagesAreSearchable) {
+  copyFixture("REPORT.PDF", home_.home / "Documents/REPORT.PDF");
+  copyFixture("kickoff.docx", home_.home / "Documents/kickoff.docx");
+  copyFixture("memo.rtf", home_.home / "Documents/memo.rtf");
+  copyFixture("text.png", home_.home / "Downloads/text.png");
+  TextRecognition::setShared(nullptr);  // the real engine
+
+  const FileIndexer::Result result = home_.crawl();
+
+  EXPECT_EQ(found(*home_.store, "pagemarker05"),
+            std::vector<std::string>{home_.path("Documents/REPORT.PDF")});
+  EXPECT_TRUE(found(*home_.store, "pagemarker06").empty()) << "only the first five pages are read";
+  EXPECT_EQ(found(*home_.store, "dana"),
+            std::vector<std::string>{home_.path("Documents/kickoff.docx")});
+  EXPECT_EQ(found(*home_.store, "lait"),
+            std::vector<std::string>{home_.path("Documents/memo.rtf")});
+  EXPECT_EQ(found(*home_.store, "invoice"),
+            std::vector<std::string>{home_.path("Downloads/text.png")});
+  EXPECT_EQ(result.extracted, 5) << "four extractions and one provenance read in Downloads";
+}
+
+TEST_F(FileIndexerCrawl, ImagesOfOneCrawlShareOneRecognitionEngine) {
+  for (const char* name : {"a.png", "b.png", "c.png"}) writeFile(home_.home / "Desktop" / name, "");
+
+  home_.crawl();
+
+  EXPECT_EQ(recognition_->enginesStarted(), 1);
+  EXPECT_EQ(recognition_->imagesRecognized(), 3);
+}
+
+TEST_F(FileIndexerCrawl, RefreshOfANewFolderWritesItsOwnRowButNeverARootsRow) {
+  home_.crawl();
+  writeFile(home_.home / "Reports/2024/summary.txt", "quarterly invoice");
+
+  home_.indexer().refresh(home_.path("Reports"), std::nullopt);
+  home_.indexer().refresh(home_.home.string(), std::nullopt);
+
+  const std::optional<FileRecord> folder = home_.store->record(home_.path("Reports"));
+  ASSERT_TRUE(folder);
+  EXPECT_TRUE(folder->isDirectory);
+  EXPECT_TRUE(home_.store->record(home_.path("Reports/2024/summary.txt")));
+  EXPECT_FALSE(home_.store->record(home_.home.string()));
+}
+
+TEST_F(FileIndexerCrawl, RefreshRemovesAnEntryThatBecameALinkOrFifoButNotTheLinkTarget) {
+  struct Case {
+    const char* name;
+    void (*replace)(const fs::path& entry, const fs::path& target);
+  };
+  const Case cases[] = {
+      {"symbolic link", [](const fs::path& e, const fs::path& t) { fs::create_symlink(t, e); }},
+      {"FIFO", [](const fs::path& e, const fs::path&) { makeFifo(e); }},
+  };
+  for (const Case& c : cases) {
+    const TemporaryHome home;
+    const fs::path entry = home.home / "notes.txt";
+    const fs::path target = home.home / "Documents/target.txt";
+    writeFile(entry, "quarterly invoice");
+    writeFile(target, "target text");
+    home.crawl();
+    fs::remove(entry);
+    c.replace(entry, target);
+
+    home.indexer().refresh(entry.string(), std::nullopt);
+
+    // `record` would resolve the link to its target; the stored paths tell what is there.
+    const std::set<std::string> stored = indexedPaths(*home.store);
+    EXPECT_FALSE(stored.contains(entry.string())) << c.name;
+    EXPECT_TRUE(stored.contains(target.string())) << c.name;
+  }
+}
+
+TEST_F(FileIndexerCrawl, RefreshOfAChangedFileRewritesItsText) {
+  const fs::path file = home_.home / "notes.txt";
+  writeFile(file, "quarterly invoice");
+  home_.crawl();
+  writeFile(file, "annual budget");
+
+  home_.indexer().refresh(file.string(), std::nullopt);
+
+  EXPECT_EQ(found(*home_.store, "budget"), std::vector<std::string>{file.string()});
+  EXPECT_TRUE(found(*home_.store, "invoice").empty());
+}
+
+TEST_F(FileIndexerCrawl, FifoWithATextFileNameDoesNotHoldUpTheCrawl) {
+  makeFifo(home_.home / "notes.txt");
+  writeFile(home_.home / "other.txt", "quarterly invoice");
+
+  const FileIndexer::Result result = home_.crawl();
+
+  EXPECT_EQ(result.visited, 1);
+  EXPECT_FALSE(home_.store->record(home_.path("notes.txt")));
+}
+
+}  // namespace
+}  // namespace mivora
