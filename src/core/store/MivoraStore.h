@@ -18,6 +18,7 @@
 #include "core/store/CodeChunk.h"
 #include "core/store/FileRecord.h"
 #include "core/store/IndexEntry.h"
+#include "core/store/DatabaseFile.h"
 #include "core/store/SQLiteDatabase.h"
 
 namespace mivora {
@@ -35,7 +36,7 @@ namespace mivora {
 class MivoraStore {
  public:
   // Waits between opening attempts; tests replace it so they need not sleep.
-  using Pause = std::function<void(std::chrono::milliseconds)>;
+  using Pause = DatabaseFile::Pause;
 
   struct StoredModification {
     std::int64_t id;
@@ -61,8 +62,8 @@ class MivoraStore {
   };
 
   static constexpr int kSchemaVersion = 2;
-  static constexpr int kOpeningAttempts = 3;
-  static constexpr std::chrono::milliseconds kRetryPause{250};
+  static constexpr int kOpeningAttempts = DatabaseFile::kOpeningAttempts;
+  static constexpr std::chrono::milliseconds kRetryPause = DatabaseFile::kRetryPause;
   // `records(ids:)` asks for this many ids per statement.
   static constexpr std::size_t kIdBatchSize = 500;
 
@@ -72,7 +73,8 @@ class MivoraStore {
   // Opens (creating, repairing or rebuilding as needed) the index at `location`, or an
   // in-memory index without one, or when the file cannot be opened after three attempts.
   // Never fails; may pause up to three times 250 ms before falling back to memory.
-  explicit MivoraStore(std::optional<std::filesystem::path> location, Pause pause = sleepFor);
+  explicit MivoraStore(std::optional<std::filesystem::path> location,
+                       Pause pause = DatabaseFile::sleepFor);
   ~MivoraStore();
   MivoraStore(const MivoraStore&) = delete;
   MivoraStore& operator=(const MivoraStore&) = delete;
@@ -143,12 +145,9 @@ class MivoraStore {
   std::int64_t codeChunkCount();
 
  private:
-  static void sleepFor(std::chrono::milliseconds duration);
   static std::unique_ptr<SQLiteDatabase> open(const std::optional<std::filesystem::path>& location,
                                               const Pause& pause);
-  static std::unique_ptr<SQLiteDatabase> openInMemory();
   static void prepareSchema(SQLiteDatabase& database);
-  static void protect(const std::filesystem::path& location);
 
   void upsertEntry(const IndexEntry& entry, std::int64_t generation);
   std::vector<std::int64_t> matchingIds(const std::string& expression, int limit);

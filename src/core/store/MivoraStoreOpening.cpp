@@ -1,15 +1,12 @@
 // Opening the file index: the file, its schema, recovery from damaged files, file
 // protection, and the canonical path form.
-#include <sys/stat.h>
-
 #include <climits>
 #include <cstdlib>
 #include <string>
-#include <thread>
+#include <vector>
 
-#include "core/runtime/Fatal.h"
+#include "core/store/DatabaseFile.h"
 #include "core/store/MivoraStore.h"
-#include "platform/BackupExclusion.h"
 #include "platform/Paths.h"
 
 namespace mivora {
@@ -19,9 +16,7 @@ using std::filesystem::perms;
 
 constexpr const char* kFileName = "mivora-index.sqlite";
 constexpr perms kFolderMode = perms::owner_all;                      // 0700
-constexpr perms kFileMode = perms::owner_read | perms::owner_write;  // 0600
-constexpr int kCorruptCode = 11;
-constexpr int kNotADatabaseCode = 26;
+constexpr const char* kStoreName = "The file index";
 
 // Ends with the opening of the 'schema' value; the version and "');" are appended.
 constexpr const char* kSchemaScript =
@@ -76,37 +71,6 @@ constexpr const char* kRebuildScript =
 constexpr const char* kSchemaVersionQuery =
     "SELECT CAST(value AS INTEGER) FROM meta WHERE key='schema'";
 
-std::filesystem::path withSuffix(const std::filesystem::path& file, const char* suffix) {
-  return std::filesystem::path(file.string() + suffix);
-}
-
-// Creates the folder and its missing ancestors, each with mode 0700. Failures are left to
-// the opening that follows.
-void createFolder(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> missing;
-  std::error_code error;
-  for (auto current = folder; !current.empty() && !std::filesystem::exists(current, error);
-       current = current.parent_path()) {
-    missing.push_back(current);
-    if (current == current.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    ::mkdir(it->c_str(), static_cast<mode_t>(kFolderMode));
-  }
-}
-
-void deleteDatabaseFiles(const std::filesystem::path& file) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"})
-    std::filesystem::remove(withSuffix(file, suffix), ignored);
-}
-
-bool isDamagedFile(const std::exception& error) {
-  const auto* failure = dynamic_cast<const SQLiteDatabase::Failure*>(&error);
-  return failure != nullptr &&
-         (failure->code == kNotADatabaseCode || failure->code == kCorruptCode);
-}
-
 // Absolute (against the current folder), without "." and ".." components or a trailing "/".
 std::filesystem::path standardised(std::string_view text) {
   std::filesystem::path path(text);
@@ -136,43 +100,14 @@ MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pa
 
 MivoraStore::~MivoraStore() = default;
 
-void MivoraStore::sleepFor(std::chrono::milliseconds duration) {
-  std::this_thread::sleep_for(duration);
-}
-
 std::unique_ptr<SQLiteDatabase> MivoraStore::open(
     const std::optional<std::filesystem::path>& location, const Pause& pause) {
-  if (!location) return openInMemory();
-  createFolder(location->parent_path());
-  bool deletedDamagedFile = false;
-  for (int attempt = 1; attempt <= kOpeningAttempts; ++attempt) {
-    try {
-      auto database = std::make_unique<SQLiteDatabase>(location->string());
-      prepareSchema(*database);
-      protect(*location);
-      return database;
-    } catch (const std::exception& error) {
-      // The half-opened connection is closed by now, so its files can go.
-      if (isDamagedFile(error) && !deletedDamagedFile) {
-        deleteDatabaseFiles(*location);
-        deletedDamagedFile = true;
-        continue;
-      }
-      pause(kRetryPause);
-    }
-  }
-  return openInMemory();
-}
-
-// Only exhausted memory can make this fail, and no part of the system works without a store.
-std::unique_ptr<SQLiteDatabase> MivoraStore::openInMemory() {
-  try {
-    auto database = std::make_unique<SQLiteDatabase>(":memory:");
-    prepareSchema(*database);
-    return database;
-  } catch (const SQLiteDatabase::Failure& failure) {
-    fatal("The file index cannot open an in-memory database: " + failure.message);
-  }
+  std::unique_ptr<SQLiteDatabase> database;
+  if (location) database = DatabaseFile::open(*location, prepareSchema, pause);
+  if (!database) return DatabaseFile::openInMemory(prepareSchema, kStoreName);
+  std::error_code ignored;
+  std::filesystem::permissions(location->parent_path(), kFolderMode, ignored);
+  return database;
 }
 
 void MivoraStore::prepareSchema(SQLiteDatabase& database) {
@@ -190,15 +125,6 @@ void MivoraStore::prepareSchema(SQLiteDatabase& database) {
   const auto stored = database.scalarInt(kSchemaVersionQuery);
   if (stored && *stored != kSchemaVersion) database.execute(kRebuildScript);
   database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + "');");
-}
-
-void MivoraStore::protect(const std::filesystem::path& location) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    std::filesystem::permissions(withSuffix(location, suffix), kFileMode, ignored);
-  }
-  std::filesystem::permissions(location.parent_path(), kFolderMode, ignored);
-  BackupExclusion::shared()->exclude(location);
 }
 
 std::string MivoraStore::canonical(std::string_view path) {
