@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace mivora {
@@ -23,12 +24,20 @@ class Descriptor {
   int fd_;
 };
 
-// Reads until `limit` bytes or the end of the file. Nothing on a read error.
-std::optional<std::string> readUpTo(int fd, std::size_t limit) {
-  std::string bytes(limit, '\0');
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+// Reads until `limit` bytes or the end of the file. Nothing on a read error. The buffer
+// starts at the file's reported size (plus one byte to see the end) and grows by chunks, so
+// a generous limit costs nothing for a small file and a file that grew is still read.
+std::optional<std::string> readUpTo(int fd, std::size_t limit, std::size_t expectedSize) {
+  std::string bytes;
   std::size_t filled = 0;
   while (filled < limit) {
-    const ssize_t got = ::read(fd, bytes.data() + filled, limit - filled);
+    if (filled == bytes.size()) {
+      const std::size_t wanted = bytes.empty() ? expectedSize + 1 : bytes.size() + kReadChunk;
+      bytes.resize(std::min(limit, std::max(wanted, filled + 1)));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return std::nullopt;
@@ -48,7 +57,7 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path,
   if (file.get() < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  return readUpTo(file.get(), maxBytes);
+  return readUpTo(file.get(), maxBytes, static_cast<std::size_t>(status.st_size));
 }
 
 std::optional<std::string> readWholeRegularFile(const std::filesystem::path& path,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -17,6 +18,10 @@ using nlohmann::json;
 
 // A word list, not a document: anything larger is not the lexicon.
 constexpr std::size_t kMaxLexiconBytes = 1024 * 1024;
+// The start folder and at most seven ancestors.
+constexpr std::size_t kCachedWalkLevels = 8;
+// Past this many entries the root cache is emptied whole rather than trimmed.
+constexpr std::size_t kMaxCachedRoots = 4096;
 
 std::optional<std::vector<std::string>> textList(const json& value) {
   if (!value.is_array()) return std::nullopt;
@@ -77,6 +82,43 @@ std::string lowercasedName(std::string_view name) {
 std::filesystem::path withoutTrailingSlash(std::filesystem::path path) {
   while (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
   return path;
+}
+
+// Where a walk upwards from the location starts: the location when it is a folder, else the
+// folder holding it, whether or not that exists.
+std::filesystem::path walkStart(const std::filesystem::path& location) {
+  std::error_code error;
+  const std::filesystem::path start = withoutTrailingSlash(location);
+  return std::filesystem::is_directory(start, error) ? start : start.parent_path();
+}
+
+// The walk of `ProjectRoots::root` from its start folder upwards. Neither the home folder nor
+// "/" is ever examined.
+std::optional<std::filesystem::path> rootAbove(std::filesystem::path folder, bool scanContents,
+                                               std::size_t maxLevels) {
+  const std::filesystem::path home = withoutTrailingSlash(paths::home());
+  std::optional<std::filesystem::path> answer;
+  for (std::size_t level = 0; level < maxLevels; ++level) {
+    if (folder == home || folder == "/" || folder.empty()) break;
+    if (entryExists(folder / ".git")) return folder;
+    if (ProjectRoots::isProjectRoot(folder, scanContents)) answer = folder;
+    const std::filesystem::path parent = folder.parent_path();
+    if (parent == folder) break;
+    folder = parent;
+  }
+  return answer;
+}
+
+std::mutex cacheLock;
+// Start folder path → root path; the empty text records that there is no root.
+std::unordered_map<std::string, std::string>& rootCache() {  // guarded by cacheLock
+  static std::unordered_map<std::string, std::string> cache;
+  return cache;
+}
+
+std::optional<std::string> presentOrNothing(const std::string& rootPath) {
+  if (rootPath.empty()) return std::nullopt;
+  return rootPath;
 }
 
 std::mutex lexiconMutex;
@@ -155,21 +197,39 @@ bool ProjectRoots::isProjectRoot(const std::filesystem::path& folder, bool scanC
 
 std::optional<std::filesystem::path> ProjectRoots::root(const std::filesystem::path& location,
                                                         bool scanContents, std::size_t maxLevels) {
+  return rootAbove(walkStart(location), scanContents, maxLevels);
+}
+
+std::optional<std::string> ProjectRoots::cachedRootPath(std::string_view path) {
+  if (path.empty()) return std::nullopt;
   std::error_code error;
-  const std::filesystem::path start = withoutTrailingSlash(location);
-  std::filesystem::path folder =
-      std::filesystem::is_directory(start, error) ? start : start.parent_path();
-  const std::filesystem::path home = withoutTrailingSlash(paths::home());
-  std::optional<std::filesystem::path> answer;
-  for (std::size_t level = 0; level < maxLevels; ++level) {
-    if (folder == home || folder == "/" || folder.empty()) break;
-    if (entryExists(folder / ".git")) return folder;
-    if (isProjectRoot(folder, scanContents)) answer = folder;
-    const std::filesystem::path parent = folder.parent_path();
-    if (parent == folder) break;
-    folder = parent;
+  const std::filesystem::path location =
+      std::filesystem::absolute(std::filesystem::path(path), error);
+  if (error) return std::nullopt;
+  // Keyed by the start folder, not by the folder holding the path: two sibling folders of
+  // different projects must not share one answer.
+  const std::filesystem::path start = walkStart(location.lexically_normal());
+  const std::string key = start.string();
+  {
+    std::lock_guard lock(cacheLock);
+    if (const auto hit = rootCache().find(key); hit != rootCache().end()) {
+      return presentOrNothing(hit->second);
+    }
   }
-  return answer;
+  const auto found = rootAbove(start, /*scanContents=*/false, kCachedWalkLevels);
+  std::string rootPath = found ? found->string() : std::string();
+  {
+    std::lock_guard lock(cacheLock);
+    auto& cache = rootCache();
+    if (cache.size() > kMaxCachedRoots) cache.clear();
+    cache.insert_or_assign(key, rootPath);
+  }
+  return presentOrNothing(rootPath);
+}
+
+void ProjectRoots::forgetCachedRoots() {
+  std::lock_guard lock(cacheLock);
+  rootCache().clear();
 }
 
 }  // namespace mivora

@@ -53,6 +53,14 @@ class ProjectRoots {
   // A folder holding ".git" wins at once; otherwise the outermost folder that is a project root.
   static std::optional<std::filesystem::path> root(const std::filesystem::path& location,
                                                    bool scanContents, std::size_t maxLevels);
+
+  // The path of the project root above a file or folder, remembered for the folder where the
+  // walk starts (the path itself when it is a folder, else its parent). Walks as `root` does,
+  // without scanning contents, at most 8 folders. Answers, "no root" included, are never
+  // refreshed; the whole cache is dropped once it outgrows its bound. Any thread.
+  static std::optional<std::string> cachedRootPath(std::string_view path);
+  // Tests only: forgets every cached answer.
+  static void forgetCachedRoots();
 };
 
 }  // namespace mivora
