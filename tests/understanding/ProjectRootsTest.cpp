@@ -25,8 +25,14 @@ ProjectRoots::Lexicon testLexicon() {
 // Installs a lexicon for one test and restores the program's own afterwards.
 class ProjectRootsTest : public ::testing::Test {
  protected:
-  void SetUp() override { ProjectRoots::setLexicon(testLexicon()); }
-  void TearDown() override { ProjectRoots::setLexicon(std::nullopt); }
+  void SetUp() override {
+    ProjectRoots::setLexicon(testLexicon());
+    ProjectRoots::forgetCachedRoots();
+  }
+  void TearDown() override {
+    ProjectRoots::setLexicon(std::nullopt);
+    ProjectRoots::forgetCachedRoots();
+  }
   ScratchFolder scratch;
 };
 
@@ -159,6 +165,69 @@ TEST_F(ProjectRootsTest, walkNeverExaminesTheHomeFolder) {
   EXPECT_EQ(ProjectRoots::root(file, false, 8), scratch.path());
   EXPECT_EQ(ProjectRoots::root(paths::home() / "top.txt", false, 8), std::nullopt);
   fs::remove_all(paths::home() / ".git");
+}
+
+TEST_F(ProjectRootsTest, walkNeverExaminesTheRootFolder) {
+  // "/" holds "tmp", so it would qualify if the walk reached it.
+  ProjectRoots::setLexicon(ProjectRoots::Lexicon{.markers = {"tmp"}});
+  scratch.folder("p/tmp");
+  EXPECT_EQ(ProjectRoots::root(scratch / "p/notes.txt", false, 8), scratch / "p");
+  EXPECT_EQ(ProjectRoots::root("/no-such-folder-here/notes.txt", false, 8), std::nullopt);
+  EXPECT_EQ(ProjectRoots::cachedRootPath("/no-such-folder-here/notes.txt"), std::nullopt);
+}
+
+// A path `depth` folders below a project folder holding ".git".
+fs::path fileBelowProject(const ScratchFolder& scratch, int depth) {
+  fs::path relative = "p";
+  for (int level = 1; level <= depth; ++level) relative /= "d" + std::to_string(level);
+  scratch.folder("p/.git");
+  return scratch.write(relative / "notes.txt", "");
+}
+
+TEST_F(ProjectRootsTest, cachedRootPathExaminesEightFolders) {
+  EXPECT_EQ(ProjectRoots::cachedRootPath(fileBelowProject(scratch, 7).string()),
+            (scratch / "p").string());
+  EXPECT_EQ(ProjectRoots::cachedRootPath(fileBelowProject(scratch, 8).string()), std::nullopt);
+}
+
+TEST_F(ProjectRootsTest, cachedRootPathIsOutermostMarkedFolder) {
+  scratch.write("outer/package.json", "");
+  scratch.write("outer/inner/Cargo.toml", "");
+  const fs::path file = scratch.write("outer/inner/src/main.rs", "");
+  EXPECT_EQ(ProjectRoots::cachedRootPath(file.string()), (scratch / "outer").string());
+  EXPECT_EQ(ProjectRoots::cachedRootPath((scratch / "loose.txt").string()), std::nullopt);
+}
+
+TEST_F(ProjectRootsTest, siblingFoldersOfDifferentProjectsGetTheirOwnRoots) {
+  scratch.folder("work/alpha/.git");
+  scratch.write("work/beta/package.json", "");
+  EXPECT_EQ(ProjectRoots::cachedRootPath((scratch / "work/alpha").string()),
+            (scratch / "work/alpha").string());
+  EXPECT_EQ(ProjectRoots::cachedRootPath((scratch / "work/beta").string()),
+            (scratch / "work/beta").string());
+  EXPECT_EQ(ProjectRoots::cachedRootPath((scratch / "work/beta/").string()),
+            (scratch / "work/beta").string());
+}
+
+TEST_F(ProjectRootsTest, filesOfOneFolderShareOneCachedAnswerThatIsNeverRefreshed) {
+  const fs::path first = scratch.write("p/first.txt", "");
+  EXPECT_EQ(ProjectRoots::cachedRootPath(first.string()), std::nullopt);
+  scratch.folder("p/.git");
+  EXPECT_EQ(ProjectRoots::cachedRootPath((scratch / "p/second.txt").string()), std::nullopt);
+  EXPECT_EQ(ProjectRoots::root(first, false, 8), scratch / "p");
+}
+
+TEST_F(ProjectRootsTest, cacheIsEmptiedWholeWhenItOutgrowsItsBound) {
+  const std::string watched = (scratch / "p/notes.txt").string();
+  EXPECT_EQ(ProjectRoots::cachedRootPath(watched), std::nullopt);
+  auto cacheAnotherFolder = [this, next = 0]() mutable {
+    ProjectRoots::cachedRootPath((scratch / ("k" + std::to_string(next++)) / "f").string());
+  };
+  for (int entries = 1; entries < 4097; ++entries) cacheAnotherFolder();
+  scratch.folder("p/.git");
+  EXPECT_EQ(ProjectRoots::cachedRootPath(watched), std::nullopt) << "4097 entries are kept";
+  cacheAnotherFolder();  // the 4098th folder empties the cache before it is stored
+  EXPECT_EQ(ProjectRoots::cachedRootPath(watched), (scratch / "p").string());
 }
 
 }  // namespace

@@ -26,6 +26,8 @@ nlohmann::json fuzzyCommand(const Arguments& arguments);
 nlohmann::json indexCommand(const Arguments& arguments);
 nlohmann::json indexCrawlCommand(const Arguments& arguments);
 nlohmann::json planExecCommand(const Arguments& arguments);
+nlohmann::json routeCommand(const Arguments& arguments);
+nlohmann::json routeExamplesCommand(const Arguments& arguments);
 nlohmann::json symbolsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);
 nlohmann::json timelineCommand(const Arguments& arguments);

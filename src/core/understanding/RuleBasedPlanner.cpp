@@ -256,46 +256,64 @@ Wants wantedKind(const QueryWords& words, Source source) {
   return Wants::any;
 }
 
-// What the code is about: the longest run of content words between fillers, code nouns, usage
-// words and the language's own names, without connectors at its ends.
-std::string conceptOf(const std::vector<std::string>& lowerWords,
-                      const std::optional<std::string>& language) {
+// Concept words are cut at fillers (connectors aside), code nouns, usage words and the
+// language's own names: what remains between them says what the code does.
+std::vector<bool> conceptBreaks(const std::vector<std::string>& lowerWords,
+                                const std::optional<std::string>& language) {
   const PlannerWords& vocabulary = PlannerWords::shared();
   std::vector<std::string> dropped;
   for (const CodeLanguage& entry : CodeLanguage::all()) {
     if (language && entry.id == *language) dropped = entry.aliases;
   }
-  const auto isBreak = [&](const std::string& word) {
-    return (vocabulary.filler.contains(word) && !vocabulary.connectors.contains(word)) ||
-           vocabulary.codeNouns.contains(word) || vocabulary.usage.contains(word) ||
-           std::ranges::find(dropped, word) != dropped.end();
-  };
-  const auto contentWords = [&](std::size_t begin, std::size_t end) {
-    return std::count_if(
-        lowerWords.begin() + begin, lowerWords.begin() + end,
-        [&](const std::string& word) { return !vocabulary.connectors.contains(word); });
-  };
-  std::size_t bestBegin = 0;
-  std::size_t bestEnd = 0;
+  std::vector<bool> breaks;
+  breaks.reserve(lowerWords.size());
+  for (const std::string& word : lowerWords) {
+    breaks.push_back((vocabulary.filler.contains(word) && !vocabulary.connectors.contains(word)) ||
+                     vocabulary.codeNouns.contains(word) || vocabulary.usage.contains(word) ||
+                     std::ranges::find(dropped, word) != dropped.end());
+  }
+  return breaks;
+}
+
+struct WordRun {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The run between breaks with the most words that are not connectors; the earliest on a tie.
+WordRun bestConceptRun(const std::vector<std::string>& lowerWords,
+                       const std::vector<bool>& breaks) {
+  const PlannerWords& vocabulary = PlannerWords::shared();
+  WordRun best;
   std::ptrdiff_t bestContent = -1;
   for (std::size_t begin = 0; begin < lowerWords.size();) {
-    if (isBreak(lowerWords[begin])) {
+    if (breaks[begin]) {
       ++begin;
       continue;
     }
     std::size_t end = begin;
-    while (end < lowerWords.size() && !isBreak(lowerWords[end])) ++end;
-    if (const std::ptrdiff_t content = contentWords(begin, end); content > bestContent) {
+    while (end < lowerWords.size() && !breaks[end]) ++end;
+    const std::ptrdiff_t content = std::count_if(
+        lowerWords.begin() + begin, lowerWords.begin() + end,
+        [&](const std::string& word) { return !vocabulary.connectors.contains(word); });
+    if (content > bestContent) {
       bestContent = content;
-      bestBegin = begin;
-      bestEnd = end;
+      best = {begin, end};
     }
     begin = end;
   }
-  while (bestBegin < bestEnd && vocabulary.connectors.contains(lowerWords[bestBegin])) ++bestBegin;
-  while (bestEnd > bestBegin && vocabulary.connectors.contains(lowerWords[bestEnd - 1])) --bestEnd;
+  return best;
+}
+
+// What the code is about, in the query's lower-case words, without connectors at its ends.
+std::string conceptOf(const std::vector<std::string>& lowerWords,
+                      const std::optional<std::string>& language) {
+  const PlannerWords::WordSet& connectors = PlannerWords::shared().connectors;
+  WordRun run = bestConceptRun(lowerWords, conceptBreaks(lowerWords, language));
+  while (run.begin < run.end && connectors.contains(lowerWords[run.begin])) ++run.begin;
+  while (run.end > run.begin && connectors.contains(lowerWords[run.end - 1])) --run.end;
   std::string joined;
-  for (std::size_t i = bestBegin; i < bestEnd; ++i) {
+  for (std::size_t i = run.begin; i < run.end; ++i) {
     if (!joined.empty()) joined += ' ';
     joined += lowerWords[i];
   }

@@ -14,6 +14,7 @@ namespace mivora {
 // A scripted language model for tests. Every request is answered by the responder (no
 // answer until one is set); sessions are numbered from 1 in order of creation, and the fake
 // records which session was prewarmed or asked, and with which instructions sessions began.
+// Sessions keep the service alive, so it must be held by a shared_ptr.
 class FakeLanguageModelService final
     : public LanguageModelService,
       public std::enable_shared_from_this<FakeLanguageModelService> {

@@ -1,0 +1,116 @@
+#include "core/understanding/UserRouteExamples.h"
+
+#include <algorithm>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+
+namespace mivora {
+namespace {
+
+using json = nlohmann::json;
+
+constexpr mode_t kFileMode = 0600;
+
+std::optional<std::string> contentsOf(const std::filesystem::path& location) {
+  std::ifstream file(location, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream contents;
+  contents << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return std::move(contents).str();
+}
+
+std::optional<std::string> stringMember(const json& object, const char* name) {
+  const auto found = object.find(name);
+  if (found == object.end() || !found->is_string()) return std::nullopt;
+  return found->get<std::string>();
+}
+
+// Other members of an object are ignored, and dropped when the file is written again.
+std::optional<std::vector<UserRouteExamples::Stored>> decoded(std::string_view text) {
+  const json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
+  if (!document.is_array()) return std::nullopt;
+  std::vector<UserRouteExamples::Stored> stored;
+  stored.reserve(document.size());
+  for (const json& object : document) {
+    if (!object.is_object()) return std::nullopt;
+    auto text = stringMember(object, "text");
+    auto route = stringMember(object, "route");
+    if (!text || !route) return std::nullopt;
+    stored.push_back({*std::move(text), *std::move(route)});
+  }
+  return stored;
+}
+
+std::string encoded(const std::vector<UserRouteExamples::Stored>& stored) {
+  json document = json::array();
+  for (const auto& example : stored) {
+    document.push_back({{"text", example.text}, {"route", example.route}});
+  }
+  return document.dump();
+}
+
+}  // namespace
+
+UserRouteExamples::UserRouteExamples(std::optional<std::filesystem::path> location)
+    : location_(location ? *std::move(location) : defaultLocation()) {}
+
+UserRouteExamples& UserRouteExamples::shared() {
+  static UserRouteExamples store;
+  return store;
+}
+
+std::filesystem::path UserRouteExamples::defaultLocation() {
+  return paths::dataFolder() / kFileName;
+}
+
+std::vector<IntentRouter::Example> UserRouteExamples::load() const {
+  std::lock_guard lock(lock_);
+  const std::optional<std::vector<Stored>> stored = readStored();
+  if (!stored) return {};
+  std::vector<IntentRouter::Example> examples;
+  examples.reserve(stored->size());
+  for (const Stored& example : *stored) {
+    if (auto route = enumFromString<IntentRouter::Route>(example.route)) {
+      examples.push_back({example.text, *route});
+    }
+  }
+  return examples;
+}
+
+void UserRouteExamples::record(std::string_view text, IntentRouter::Route route,
+                               IntentRouter& router) {
+  if (route == IntentRouter::Route::any || text.empty()) return;
+  // Before the duplicate test: the router counts an example it was shown again.
+  router.add(text, route);
+
+  std::lock_guard lock(lock_);
+  std::vector<Stored> stored = readStored().value_or(std::vector<Stored>{});
+  Stored example{std::string(text), std::string(toString(route))};
+  if (std::ranges::find(stored, example) != stored.end()) return;
+  stored.push_back(std::move(example));
+  if (stored.size() > kMaximum) {
+    stored.erase(stored.begin(), stored.end() - static_cast<std::ptrdiff_t>(kMaximum));
+  }
+
+  std::string contents;
+  try {
+    contents = encoded(stored);
+  } catch (const json::exception&) {
+    return;  // text that is not UTF-8: learned for this run only
+  }
+  // A failed write leaves the previous file in place; the router has learned the example.
+  static_cast<void>(AtomicFile::write(location_, contents, kFileMode));
+}
+
+std::optional<std::vector<UserRouteExamples::Stored>> UserRouteExamples::readStored() const {
+  const std::optional<std::string> contents = contentsOf(location_);
+  if (!contents) return std::nullopt;
+  return decoded(*contents);
+}
+
+}  // namespace mivora
