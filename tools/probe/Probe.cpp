@@ -23,6 +23,10 @@ constexpr const char* kUsage =
     "                                                 the token-level reading of a query\n"
     "  timeline record|segments|frames --db <file> [options]\n"
     "                                                 records into or lists an activity timeline\n"
+    "  route <query> [--apps <file>] [--people <file>] [--now <ISO>] [--tz <zone>] [--routes <file>]\n"
+    "                                                 the intent router's prediction for a query\n"
+    "  route-examples <examples.txt> --apps <file> [--people <file>]\n"
+    "                                                 routes.json made from plain-words examples\n"
     "  symbols <file>                                 symbols of one source file\n"
     "  temporal <text> --now <ISO-8601> [--tz <zone>] [--locale <id>]\n"
     "                                                 time expression recognised in the text\n";
@@ -40,6 +44,8 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"index", indexSubcommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
+      {"route", routeCommand},
+      {"route-examples", routeExamplesCommand},
       {"symbols", symbolsCommand},
       {"temporal", temporalCommand},
   };

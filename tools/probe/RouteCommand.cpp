@@ -42,10 +42,10 @@ json routeCommand(const Arguments& arguments) {
   }
   const std::string& query = arguments[1];
   const auto options = namedOptions(arguments, 2, kOptionNames, "route");
+  const IntentRouter router(examples(options), /*embedding=*/nullptr);
   const RouteAnalysis analysis = routeAnalysis(options, Clock::shared()->now());
   const std::string text = analysis.analyzer.analyze(query, analysis.now).delexicalized;
 
-  const IntentRouter router(examples(options), /*embedding=*/nullptr);
   const IntentRouter::Prediction prediction = router.predict(text);
   json ranked = json::array();
   for (const auto& entry : prediction.ranked) ranked.push_back(rankedJson(entry));

@@ -22,8 +22,10 @@ using nlohmann::json;
 using Route = IntentRouter::Route;
 
 const std::set<std::string> kOptionNames = {"--apps", "--people", "--now", "--tz"};
-// Delexicalisation does not depend on the date; a fixed one keeps the output reproducible.
+// Delexicalisation does not depend on the date or the zone; fixed ones keep the output
+// reproducible on every machine.
 constexpr Date kFixedNow = Date(std::chrono::seconds(1710244800));  // 2024-03-12T12:00:00Z
+constexpr const char* kFixedZone = "UTC";
 
 struct Request {
   Route route;
@@ -73,8 +75,9 @@ json routeExamplesCommand(const Arguments& arguments) {
         "<people.json>] [--now <ISO-8601>] [--tz <zone>]");
   }
   const std::string& file = arguments[1];
-  const auto options = namedOptions(arguments, 2, kOptionNames, "route-examples");
+  auto options = namedOptions(arguments, 2, kOptionNames, "route-examples");
   if (!options.contains("--apps")) throw UsageError("missing --apps");
+  options.try_emplace("--tz", kFixedZone);
   const RouteAnalysis analysis = routeAnalysis(options, kFixedNow);
 
   json routes = json::object();

@@ -1,12 +1,13 @@
 #include "core/understanding/IntentRouter.h"
 
+#include <unicode/locid.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <ranges>
 #include <sstream>
-#include <unicode/locid.h>
 
 #include "core/model/MivoraResources.h"
 #include "core/runtime/IcuText.h"
@@ -338,7 +339,8 @@ IntentRouter::RouteScores IntentRouter::bayesProbabilities(
   return softmax(scores, kWordTemperature);
 }
 
-IntentRouter::RouteScores IntentRouter::nearestProbabilities(const std::vector<float>& query) const {
+IntentRouter::RouteScores IntentRouter::nearestProbabilities(
+    const std::vector<float>& query) const {
   if (query.size() != dimension_ || exampleRoutes_.empty()) return {};
   std::map<Route, std::vector<float>> similarities;
   for (std::size_t row = 0; row < exampleRoutes_.size(); ++row) {

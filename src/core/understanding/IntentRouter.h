@@ -45,8 +45,8 @@ class IntentRouter {
   };
 
   struct Prediction {
-    Route route = Route::any;  // the best route; any when nothing was ranked
-    double probability = 0;    // the best route's probability; 0 when nothing was ranked
+    Route route = Route::any;         // the best route; any when nothing was ranked
+    double probability = 0;           // the best route's probability; 0 when nothing was ranked
     std::vector<RankedRoute> ranked;  // every route that received a probability, best first
 
     // The second entry of `ranked`, if there is one.
@@ -93,6 +93,7 @@ class IntentRouter {
   // Whether the nearest-example model takes part in predictions.
   bool isEmbeddingReady() const;
 
+  // Any thread, without a lock.
   double embeddingWeight() const { return embeddingWeight_.load(std::memory_order_relaxed); }
   void setEmbeddingWeight(double weight) {
     embeddingWeight_.store(weight, std::memory_order_relaxed);

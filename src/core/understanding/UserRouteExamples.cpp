@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "core/runtime/Clock.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
@@ -89,7 +90,9 @@ void UserRouteExamples::record(std::string_view text, IntentRouter::Route route,
   router.add(text, route);
 
   std::lock_guard lock(lock_);
-  std::vector<Stored> stored = readStored().value_or(std::vector<Stored>{});
+  std::optional<std::vector<Stored>> read = readStored();
+  if (!read && std::filesystem::exists(location_)) setAsideUnreadableFile();
+  std::vector<Stored> stored = read.value_or(std::vector<Stored>{});
   Stored example{std::string(text), std::string(toString(route))};
   if (std::ranges::find(stored, example) != stored.end()) return;
   stored.push_back(std::move(example));
@@ -105,6 +108,15 @@ void UserRouteExamples::record(std::string_view text, IntentRouter::Route route,
   }
   // A failed write leaves the previous file in place; the router has learned the example.
   static_cast<void>(AtomicFile::write(location_, contents, kFileMode));
+}
+
+// A file that cannot be read is kept under another name rather than replaced, so the
+// examples it holds can still be recovered by hand.
+void UserRouteExamples::setAsideUnreadableFile() const {
+  const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
+                         Clock::shared()->now().time_since_epoch()).count();
+  std::error_code ignored;
+  std::filesystem::rename(location_, location_.string() + ".corrupt-" + std::to_string(stamp), ignored);
 }
 
 std::optional<std::vector<UserRouteExamples::Stored>> UserRouteExamples::readStored() const {

@@ -50,6 +50,7 @@ class UserRouteExamples {
 
  private:
   // Caller holds lock_. Nothing when the file cannot be read or decoded.
+  void setAsideUnreadableFile() const;
   std::optional<std::vector<Stored>> readStored() const;
 
   const std::filesystem::path location_;
