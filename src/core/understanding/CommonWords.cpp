@@ -1,12 +1,11 @@
 #include "core/understanding/CommonWords.h"
+#include "platform/FileContents.h"
 
 #include <algorithm>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <ranges>
-#include <sstream>
 
 #include "core/runtime/Text.h"
 
@@ -15,15 +14,6 @@ namespace {
 
 std::mutex sharedMutex;
 std::shared_ptr<const CommonWords> sharedWords;  // guarded by sharedMutex
-
-std::optional<std::string> contentsOf(const std::filesystem::path& location) {
-  std::ifstream file(location, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(contents).str();
-}
 
 bool isLowerAscii(std::string_view word) {
   return std::ranges::all_of(word, [](char c) { return c >= 'a' && c <= 'z'; });
@@ -56,7 +46,7 @@ bool CommonWords::isCommon(std::string_view word) { return sharedList()->contain
 CommonWords CommonWords::load(const MivoraResources::Bundle& bundle) {
   const auto location = bundle.url("common-words", "txt", "lexicon");
   if (!location) return CommonWords{};
-  const auto contents = contentsOf(*location);
+  const auto contents = fileContents(*location);
   return contents ? fromText(*contents) : CommonWords{};
 }
 

@@ -1,6 +1,6 @@
 #include "core/understanding/FoundationModelPlanner.h"
+#include "platform/FileContents.h"
 
-#include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 
@@ -108,11 +108,9 @@ std::optional<Guide> Guide::decode(std::string_view text) {
 std::optional<Guide> Guide::load(const MivoraResources::Bundle& bundle) {
   const auto location = bundle.url("planner-examples", "json", "lexicon");
   if (!location) return std::nullopt;
-  std::ifstream file(*location, std::ios::binary);
-  if (!file) return std::nullopt;
-  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-  if (file.bad()) return std::nullopt;
-  return decode(text);
+  const auto text = fileContents(*location);
+  if (!text) return std::nullopt;
+  return decode(*text);
 }
 
 std::shared_ptr<MivoraPlanModel> FoundationModelPlanner::makeIfAvailable() {

@@ -1,13 +1,12 @@
 #include "core/understanding/IntentRouter.h"
+#include "platform/FileContents.h"
 
 #include <unicode/locid.h>
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <ranges>
-#include <sstream>
 
 #include "core/model/MivoraResources.h"
 #include "core/runtime/IcuText.h"
@@ -92,15 +91,6 @@ std::string trimmedSpacesAndTabs(std::string_view text) {
   const auto last = std::find_if_not(points.rbegin(), points.rend(), isHorizontalSpace).base();
   if (first >= last) return {};
   return text::utf8(std::u32string_view(&*first, static_cast<std::size_t>(last - first)));
-}
-
-std::optional<std::string> contentsOf(const std::filesystem::path& location) {
-  std::ifstream file(location, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(contents).str();
 }
 
 // The example texts of one route, or nothing when the value is not an array of strings.
@@ -238,7 +228,7 @@ bool IntentRouter::isEmbeddingReady() const {
 std::vector<IntentRouter::Example> IntentRouter::bundledExamples() {
   const auto location = MivoraResources::bundle().url("routes", "json", "lexicon");
   if (!location) return {};
-  const auto contents = contentsOf(*location);
+  const auto contents = fileContents(*location);
   return contents ? decodeExamples(*contents) : std::vector<Example>{};
 }
 

@@ -1,12 +1,11 @@
 #include "core/understanding/QueryLexicon.h"
+#include "platform/FileContents.h"
 
 #include <atomic>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <mutex>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "core/model/MivoraResources.h"
 #include "core/runtime/Fatal.h"
@@ -80,19 +79,10 @@ json parsed(std::string_view text) {
   }
 }
 
-std::optional<std::string> contentsOf(const std::filesystem::path& location) {
-  std::ifstream file(location, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(contents).str();
-}
-
 std::optional<QueryLexicon> readFromBundle(const MivoraResources::Bundle& bundle) {
   const auto location = bundle.url("query-words", "json", "lexicon");
   if (!location) return std::nullopt;
-  const auto contents = contentsOf(*location);
+  const auto contents = fileContents(*location);
   if (!contents) return std::nullopt;
   try {
     return QueryLexicon::decode(*contents);

@@ -1,9 +1,9 @@
 #include "core/understanding/TemporalLexicon.h"
+#include "platform/FileContents.h"
 
 #include <nlohmann/json.hpp>
 
 #include <cmath>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <stdexcept>
@@ -152,11 +152,9 @@ std::optional<TemporalLexicon> TemporalLexicon::fromJson(std::string_view jsonTe
 TemporalLexicon TemporalLexicon::load(const MivoraResources::Bundle& bundle) {
   const auto location = bundle.url("temporal", "json", "lexicon");
   if (!location) return empty();
-  std::ifstream file(*location, std::ios::binary);
-  if (!file) return empty();
-  const std::string contents{std::istreambuf_iterator<char>(file), {}};
-  if (file.bad()) return empty();
-  return fromJson(contents).value_or(empty());
+  const auto contents = fileContents(*location);
+  if (!contents) return empty();
+  return fromJson(*contents).value_or(empty());
 }
 
 const TemporalLexicon& TemporalLexicon::shared() {

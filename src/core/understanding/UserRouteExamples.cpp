@@ -1,9 +1,8 @@
 #include "core/understanding/UserRouteExamples.h"
+#include "platform/FileContents.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "core/runtime/Clock.h"
 #include "platform/AtomicFile.h"
@@ -15,15 +14,6 @@ namespace {
 using json = nlohmann::json;
 
 constexpr mode_t kFileMode = 0600;
-
-std::optional<std::string> contentsOf(const std::filesystem::path& location) {
-  std::ifstream file(location, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  if (file.bad()) return std::nullopt;
-  return std::move(contents).str();
-}
 
 std::optional<std::string> stringMember(const json& object, const char* name) {
   const auto found = object.find(name);
@@ -120,7 +110,7 @@ void UserRouteExamples::setAsideUnreadableFile() const {
 }
 
 std::optional<std::vector<UserRouteExamples::Stored>> UserRouteExamples::readStored() const {
-  const std::optional<std::string> contents = contentsOf(location_);
+  const std::optional<std::string> contents = fileContents(location_);
   if (!contents) return std::nullopt;
   return decoded(*contents);
 }
