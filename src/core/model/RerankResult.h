@@ -15,12 +15,24 @@ struct EnumNames<RerankSource> {
   static constexpr std::array<std::string_view, 2> names = {"local", "viza"};
 };
 
+// Why a rerank kept the system's own order. The first three are ordinary outcomes; the last
+// two mean the local model was asked and did not deliver.
+enum class LocalRerankReason { none, off, smallPool, lowScore, scoringFailed, notModelBacked };
+
+template <>
+struct EnumNames<LocalRerankReason> {
+  static constexpr std::array<std::string_view, 6> names = {
+      "none", "off", "smallPool", "lowScore", "scoringFailed", "notModelBacked"};
+};
+
 // The outcome of one local-model rerank. Only a `viza` result becomes the list's new order.
 struct RerankResult {
   std::vector<SearchCandidate> candidates;
   RerankSource source = RerankSource::local;
   double confidence = 0;
   double latencyMs = 0;
+  // Why the order is the system's own; `none` for a `viza` order. Read only by the launcher.
+  LocalRerankReason localReason = LocalRerankReason::none;
 };
 
 }  // namespace mivora
