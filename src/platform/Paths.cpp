@@ -35,6 +35,10 @@ std::filesystem::path xdgConfigHome() {
   return absoluteFromEnvironment("XDG_CONFIG_HOME", home() / ".config");
 }
 
+std::filesystem::path xdgCacheHome() {
+  return absoluteFromEnvironment("XDG_CACHE_HOME", home() / ".cache");
+}
+
 std::filesystem::path dataFolder() { return xdgDataHome() / "Mivora"; }
 
 std::filesystem::path executableFolder() {

@@ -13,6 +13,9 @@ std::filesystem::path xdgDataHome();
 // $XDG_CONFIG_HOME, or ~/.config when it is unset, empty or relative.
 std::filesystem::path xdgConfigHome();
 
+// $XDG_CACHE_HOME, or ~/.cache when it is unset, empty or relative.
+std::filesystem::path xdgCacheHome();
+
 // The program's own data folder, $XDG_DATA_HOME/Mivora. Not created here.
 std::filesystem::path dataFolder();
 

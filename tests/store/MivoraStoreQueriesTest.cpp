@@ -214,6 +214,26 @@ TEST(MivoraStoreSenders, NewestMatchingFilesUpToTheLimit) {
   EXPECT_TRUE(store.files({}, 10).empty());
 }
 
+TEST(MivoraStoreSenders, LimitCountsOnlyFilesTheFilterAdmits) {
+  MivoraStore store(std::nullopt);
+  std::vector<IndexEntry> entries;
+  for (int i = 1; i <= 5; ++i) {
+    entries.push_back(entry("/dl/ada" + std::to_string(i) + ".pdf", "", at(i)));
+    entries.back().record.sender = "ada@example.org";
+  }
+  store.upsert(entries, 1);
+  const auto paths = [](const std::vector<FileRecord>& records) {
+    Paths found;
+    for (const FileRecord& record : records) found.push_back(record.path);
+    return found;
+  };
+  const auto odd = [](const FileRecord& record) {
+    return record.path != "/dl/ada4.pdf" && record.path != "/dl/ada2.pdf";
+  };
+  EXPECT_EQ(paths(store.files({"ada"}, 2, odd)), (Paths{"/dl/ada5.pdf", "/dl/ada3.pdf"}));
+  EXPECT_TRUE(store.files({"ada"}, 0).empty()) << "a limit of 0 returns nothing";
+}
+
 CodeChunk definition(const std::string& symbol, bool isTest) {
   return CodeChunk{.language = "swift",
                    .kind = CodeChunk::Kind::function,

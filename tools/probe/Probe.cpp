@@ -14,9 +14,15 @@ constexpr const char* kUsage =
     "usage: mivora-probe <command> [arguments]\n"
     "commands:\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
+    "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
+    "                                                 the fast plan of a query and its bridge forms\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
     "                                                 runs the executor over fake capabilities\n"
+    "  plan-exec --query <text> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
+    "                                                 plans the text, shows what each source is asked\n"
     "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
+    "  files <keywords> [--kind <category>] [--home <dir>] [--wait-for <path>] [--ready-file <file>]\n"
+    "        [--timeout <seconds>]                    file search's candidates with their scores\n"
     "  index query --db <file> [--limit N] <terms...> matches of terms in a copy of a file index\n"
     "  index crawl --home <dir> --db <file>           crawls a folder into an index\n"
     "  analyze <query> --now <ISO-8601> [--tz <zone>] [--apps <file.json>]\n"
@@ -39,8 +45,10 @@ json indexSubcommand(const Arguments& arguments) {
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
       {"candidate-icon", candidateIconCommand},
+      {"plan", planCommand},
       {"plan-exec", planExecCommand},
       {"fuzzy", fuzzyCommand},
+      {"files", filesCommand},
       {"index", indexSubcommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},

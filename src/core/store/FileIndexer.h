@@ -83,11 +83,15 @@ class FileIndexer {
 
   // Brings the index up to date for one changed path: removes it (and everything under it)
   // when it is gone, hidden, excluded or not a folder or regular file; crawls it when it is a
-  // folder; rewrites it when it is a file. Never fails.
-  void refresh(std::string_view path, const std::optional<std::string>& sourceApp) const;
+  // folder; rewrites it when it is a file. `root` is the index root the path lies in: only the
+  // path's components below it are judged, as the crawl of that root judges them (the home
+  // folder when absent). Never fails.
+  void refresh(std::string_view path, const std::optional<std::string>& sourceApp,
+               const std::optional<std::filesystem::path>& root = std::nullopt) const;
 
   // Whether the path may be indexed at all: not excluded by the policy, no excluded extension,
-  // and no component of its path below the home folder hidden or a default excluded folder.
+  // and no component of its path below `home` (any index root may stand here) hidden or a
+  // default excluded folder.
   static bool isIndexable(std::string_view path, const std::filesystem::path& home,
                           const IndexPolicy& policy);
 

@@ -246,7 +246,8 @@ std::vector<std::string> FileIndexer::indexRoots() const {
 }
 
 void FileIndexer::refresh(std::string_view reportedPath,
-                          const std::optional<std::string>& sourceApp) const {
+                          const std::optional<std::string>& sourceApp,
+                          const std::optional<std::filesystem::path>& root) const {
   FileEnumerator& files = *FileEnumerator::shared();
   // Made canonical, a symbolic link would name its target; the crawl drops links, FIFOs,
   // sockets and devices, and so does a refresh, by the entry's own path.
@@ -259,7 +260,7 @@ void FileIndexer::refresh(std::string_view reportedPath,
   std::error_code error;
   const fs::file_type type = fs::symlink_status(path, error).type();
   if (type == fs::file_type::not_found || lastComponent(path).starts_with('.') ||
-      !isIndexable(path, home_, policy_)) {
+      !isIndexable(path, root.value_or(home_), policy_)) {
     store_->remove(path);
     return;
   }

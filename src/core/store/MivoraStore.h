@@ -82,6 +82,12 @@ class MivoraStore {
   // The file the store was created for, also when it fell back to memory.
   const std::optional<std::filesystem::path>& location() const { return location_; }
 
+  // Lets go of the database file so that it can be deleted while others still hold the store:
+  // waits for the running operation, closes the connection, and from then on every query
+  // finds nothing and every write is refused (and dropped, like any failed write). Any thread.
+  void close();
+  bool isClosed() const;
+
   // The form of a path used for every look-up: absolute, "." and ".." removed, symbolic
   // links resolved. A path that does not exist keeps its missing components after its
   // deepest existing ancestor's resolved path. Pure; any thread.
@@ -132,8 +138,13 @@ class MivoraStore {
   std::optional<FileRecord> record(std::string_view path);
   // The stored extracted text of the path; absent when empty.
   std::optional<std::string> content(std::string_view path);
-  // The newest files whose stored sender is one of the people.
-  std::vector<FileRecord> files(const std::vector<std::string>& fromSenders, int limit);
+  // Whether a record may be returned. Called inside the store's walk with the store's mutex
+  // held, so it must not call back into the store.
+  using RecordFilter = std::function<bool(const FileRecord&)>;
+  // The newest files whose stored sender is one of the people and that `admit` (when set)
+  // accepts; the limit counts admitted files only.
+  std::vector<FileRecord> files(const std::vector<std::string>& fromSenders, int limit,
+                                const RecordFilter& admit = {});
   std::vector<FileRecord> allRecords(int limit);
   // The database file and its write-ahead log on disk; 0 without a location.
   std::int64_t fileSizeBytes();
@@ -156,6 +167,7 @@ class MivoraStore {
   mutable std::mutex mutex_;
   const std::optional<std::filesystem::path> location_;
   std::unique_ptr<SQLiteDatabase> database_;  // guarded by mutex_
+  bool closed_ = false;                       // guarded by mutex_
   // Generations handed out when neither the counter nor the rows could be read, so they may
   // be lower than rows already stored; sweeping with them could delete current entries.
   std::set<std::int64_t> unsweepableGenerations_;  // guarded by mutex_

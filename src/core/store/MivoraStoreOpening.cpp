@@ -100,6 +100,25 @@ MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pa
 
 MivoraStore::~MivoraStore() = default;
 
+// A closed store answers from an empty private database that refuses every change, so none of
+// its operations needs a test of its own and no write can reach the file it let go of.
+void MivoraStore::close() {
+  std::unique_ptr<SQLiteDatabase> empty = DatabaseFile::openInMemory(
+      [](SQLiteDatabase& database) {
+        prepareSchema(database);
+        database.execute("PRAGMA query_only=1;");
+      },
+      kStoreName);
+  std::lock_guard lock(mutex_);
+  database_ = std::move(empty);  // the file's connection closes here
+  closed_ = true;
+}
+
+bool MivoraStore::isClosed() const {
+  std::lock_guard lock(mutex_);
+  return closed_;
+}
+
 std::unique_ptr<SQLiteDatabase> MivoraStore::open(
     const std::optional<std::filesystem::path>& location, const Pause& pause) {
   std::unique_ptr<SQLiteDatabase> database;

@@ -313,14 +313,16 @@ std::optional<std::string> MivoraStore::content(std::string_view path) {
   return text;
 }
 
-std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromSenders, int limit) {
+std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromSenders, int limit,
+                                           const RecordFilter& admit) {
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
   std::vector<FileRecord> result;
+  if (wanted == 0) return result;
   std::lock_guard lock(mutex_);
   try {
     database_->query(kRecordsFromSenders, {}, [&](const Row& row) {
       FileRecord record = recordFrom(row);
-      if (record.sender && senderMatches(*record.sender, fromSenders))
+      if (record.sender && senderMatches(*record.sender, fromSenders) && (!admit || admit(record)))
         result.push_back(std::move(record));
       return result.size() < wanted;
     });

@@ -1,0 +1,168 @@
+#include "core/files/DownloadsPurgeService.h"
+
+#include <cstdio>
+#include <system_error>
+
+#include "core/files/FileOperationError.h"
+#include "core/files/FileOperations.h"
+#include "core/model/MetadataKey.h"
+#include "platform/Paths.h"
+
+namespace mivora {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr double kSummaryScore = 1.0;
+constexpr double kDuplicateScore = 0.95;
+constexpr double kInstallerScore = 0.92;
+constexpr std::int64_t kKiB = 1024;
+constexpr std::int64_t kMiB = 1024 * kKiB;
+constexpr std::int64_t kGiB = 1024 * kMiB;
+
+constexpr std::string_view kPurgeAction = "purge_downloads";
+constexpr std::string_view kTrashFileAction = "trash_file";
+constexpr std::string_view kDuplicateCountKey = "duplicateCount";
+constexpr std::string_view kFreedStringKey = "freedString";
+constexpr std::string_view kTargetPathKey = "targetPath";
+constexpr std::string_view kTargetPathsKey = "targetPaths";  // newline-joined
+constexpr std::string_view kOriginalKey = "original";
+constexpr std::string_view kSeparator = " · ";
+
+// Bytes of the file at `path` (not following a link); 0 when it is not a readable regular file.
+std::int64_t sizeOf(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(path, error))) return 0;
+  const auto size = fs::file_size(path, error);
+  return error ? 0 : static_cast<std::int64_t>(size);
+}
+
+std::string printed(const char* format, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, value);
+  return text;
+}
+
+SearchCandidate summaryRow(const PurgeAnalysis& analysis) {
+  const std::size_t count = analysis.duplicateCount();
+  const std::string freed = DownloadsPurgeService::formatBytes(analysis.duplicateBytes());
+  std::string targets;
+  for (const DuplicateGroup& group : analysis.duplicateGroups) {
+    for (const Url& duplicate : group.duplicates) {
+      if (!targets.empty()) targets += '\n';
+      targets += duplicate.filePath();
+    }
+  }
+  return SearchCandidate({
+      .id = "purge::summary",
+      .type = SearchCandidateType::systemToggle,
+      .title = "Clean " + std::to_string(count) + " Duplicate Downloads",
+      .subtitle = "Frees " + freed + " disk space" + std::string(kSeparator) +
+                  "Press ↵ to Trash all duplicates safely",
+      .localScore = kSummaryScore,
+      .metadata = {{std::string(MetadataKey::action), std::string(kPurgeAction)},
+                   {std::string(kDuplicateCountKey), std::to_string(count)},
+                   {std::string(kFreedStringKey), freed},
+                   {std::string(kTargetPathsKey), targets}},
+  });
+}
+
+SearchCandidate duplicateRow(const Url& duplicate, const Url& original) {
+  const std::string path = duplicate.filePath();
+  const std::string originalName = original.lastPathComponent();
+  return SearchCandidate({
+      .id = "purge::file::" + path,
+      .type = SearchCandidateType::file,
+      .title = duplicate.lastPathComponent(),
+      .subtitle = "Duplicate of " + originalName + std::string(kSeparator) +
+                  DownloadsPurgeService::formatBytes(sizeOf(path)) + std::string(kSeparator) +
+                  "Press ↵ to Trash",
+      .path = duplicate,
+      .localScore = kDuplicateScore,
+      .metadata = {{std::string(MetadataKey::action), std::string(kTrashFileAction)},
+                   {std::string(kTargetPathKey), path},
+                   {std::string(kOriginalKey), originalName}},
+  });
+}
+
+SearchCandidate installerRow(const Url& installer) {
+  const std::string path = installer.filePath();
+  return SearchCandidate({
+      .id = "purge::installer::" + path,
+      .type = SearchCandidateType::file,
+      .title = installer.lastPathComponent(),
+      .subtitle = "Older than 30 days" + std::string(kSeparator) +
+                  DownloadsPurgeService::formatBytes(sizeOf(path)) + std::string(kSeparator) +
+                  "Press ↵ to Trash",
+      .path = installer,
+      .localScore = kInstallerScore,
+      .metadata = {{std::string(MetadataKey::action), std::string(kTrashFileAction)},
+                   {std::string(kTargetPathKey), path}},
+  });
+}
+
+}  // namespace
+
+DownloadsPurgeService::DownloadsPurgeService(fs::path homeFolder, FileUndoStack& undoStack)
+    : homeFolder_(std::move(homeFolder)), undoStack_(undoStack) {}
+
+DownloadsPurgeService& DownloadsPurgeService::shared() {
+  static DownloadsPurgeService service(paths::home(), FileUndoStack::shared());
+  return service;
+}
+
+fs::path DownloadsPurgeService::downloadsFolder() const { return homeFolder_ / "Downloads"; }
+
+std::vector<SearchCandidate> DownloadsPurgeService::generateCandidates(std::string_view,
+                                                                       const SearchIntent&) const {
+  const PurgeAnalysis analysis = analyzeDownloads();
+  std::vector<SearchCandidate> rows;
+  if (analysis.duplicateCount() > 0) rows.push_back(summaryRow(analysis));
+  for (const DuplicateGroup& group : analysis.duplicateGroups) {
+    for (const Url& duplicate : group.duplicates)
+      rows.push_back(duplicateRow(duplicate, group.original));
+  }
+  for (const Url& installer : analysis.staleInstallers) rows.push_back(installerRow(installer));
+  return rows;
+}
+
+DownloadsPurgeService::TrashResult DownloadsPurgeService::trashFiles(
+    const std::vector<Url>& urls) const {
+  TrashResult result;
+  std::vector<MoveRecord> moved;
+  for (const Url& url : urls) {
+    const std::int64_t size = sizeOf(url.filePath());
+    try {
+      moved.push_back(FileOperations::trash(url));
+    } catch (const FileOperationError&) {
+      continue;  // gone meanwhile, or the Trash refused it: the rest still go
+    }
+    ++result.trashedCount;
+    result.freedBytes += size;
+  }
+  undoStack_.recordBatch(moved);
+  return result;
+}
+
+std::string DownloadsPurgeService::formatBytes(std::int64_t bytes) {
+  const auto value = static_cast<double>(bytes);
+  if (bytes >= kGiB) return printed("%.2f GB", value / static_cast<double>(kGiB));
+  if (bytes < kKiB) return std::to_string(bytes) + " B";
+  if (bytes < kMiB) return printed("%.0f KB", value / static_cast<double>(kKiB));
+  return printed("%.1f MB", value / static_cast<double>(kMiB));
+}
+
+std::vector<Url> DownloadsPurgeService::summaryTargets(const SearchCandidate& row) {
+  std::vector<Url> targets;
+  const auto paths = row.metadataValue(std::string(kTargetPathsKey));
+  if (!paths) return targets;
+  std::size_t start = 0;
+  while (start <= paths->size()) {
+    const auto end = std::min(paths->find('\n', start), paths->size());
+    const std::string path = paths->substr(start, end - start);
+    if (path.starts_with('/')) targets.push_back(Url::fromFilePath(path));
+    start = end + 1;
+  }
+  return targets;
+}
+
+}  // namespace mivora

@@ -1,0 +1,392 @@
+// The provider's index lifecycle: opening, preparation and its throttle, the crawl thread,
+// rebuilds, clear-and-rebuild, and the queries it hands to the query path and folder scan.
+#include "core/files/FileCandidateProvider.h"
+
+#include <array>
+
+#include "core/files/ContextualProject.h"
+#include "core/files/FallbackScan.h"
+#include "core/files/IndexQueryPath.h"
+#include "core/files/RecentFiles.h"
+#include "core/files/SenderFiles.h"
+#include "core/ranking/AppleSemanticMatcher.h"
+#include "core/runtime/ThreadPool.h"
+#include "platform/Paths.h"
+#include "platform/ThreadPriority.h"
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::array<std::string_view, 3> kDatabaseFileSuffixes = {"", "-wal", "-shm"};
+
+FileIndexer::Result crawlWithIndexer(const FileIndexer& indexer,
+                                     const std::vector<std::string>& roots,
+                                     const std::map<std::string, std::string>& sources,
+                                     std::stop_token stop) {
+  return indexer.crawl(roots, sources, std::move(stop));
+}
+
+void deferOnSharedPool(std::chrono::milliseconds delay, std::function<void()> task) {
+  ThreadPool::shared().submit([delay, task = std::move(task)] {
+    std::this_thread::sleep_for(delay);
+    task();
+  });
+}
+
+FileCandidateProvider::Environment completed(FileCandidateProvider::Environment environment) {
+  if (!environment.crawler) environment.crawler = crawlWithIndexer;
+  if (!environment.defer) environment.defer = deferOnSharedPool;
+  if (!environment.makeWatcher) {
+    environment.makeWatcher = [](const std::vector<std::string>& roots, const IndexPolicy& policy,
+                                 FileSystemWatcher::OnChange onChange,
+                                 FileSystemWatcher::OnOverflow onOverflow) {
+      return std::make_unique<FileSystemWatcher>(roots,
+                                                 FileCandidateProvider::kWatcherLatencySeconds,
+                                                 std::move(onChange), std::move(onOverflow),
+                                                 policy);
+    };
+  }
+  return environment;
+}
+
+}  // namespace
+
+FileCandidateProvider::FileCandidateProvider(
+    std::optional<std::vector<std::filesystem::path>> searchDirectories,
+    std::optional<std::filesystem::path> cacheLocation, std::optional<IndexPolicy> policy,
+    Environment environment)
+    : searchDirectoriesOverride_(std::move(searchDirectories)),
+      cacheLocation_(std::move(cacheLocation)),
+      policyOverride_(std::move(policy)),
+      environment_(completed(std::move(environment))),
+      applyGate_(std::make_shared<ApplyGate>()),
+      store_(std::make_shared<MivoraStore>(cacheLocation_)) {
+  applyGate_->provider = this;
+}
+
+FileCandidateProvider::~FileCandidateProvider() {
+  std::unique_ptr<FileSystemWatcher> watcher;
+  {
+    std::lock_guard lock(mutex_);
+    shuttingDown_ = true;
+    stopApplying_ = true;
+    watcher = std::move(watcher_);
+    crawlThread_.request_stop();
+  }
+  watcher.reset();  // its callbacks find the provider shutting down
+  {
+    std::lock_guard gate(applyGate_->mutex);  // waits for the running apply
+    applyGate_->provider = nullptr;
+  }
+  if (crawlThread_.joinable()) crawlThread_.join();
+  std::unique_lock lock(mutex_);
+  crawlEnded_.wait(lock, [&] { return crawlWaiters_ == 0; });
+}
+
+FileCandidateProvider& FileCandidateProvider::shared() {
+  static FileCandidateProvider provider(std::nullopt, MivoraStore::defaultLocation(),
+                                        std::nullopt);
+  return provider;
+}
+
+// --- Preparation ---
+
+void FileCandidateProvider::prepareIndex() {
+  std::unique_lock lock(mutex_);
+  prepare(lock);
+}
+
+void FileCandidateProvider::prepare(std::unique_lock<std::mutex>& lock) {
+  if (shuttingDown_ || clearing_ || isPaused()) return;
+  if (!checkedExistingIndex_) {
+    checkExistingIndex(lock);
+    if (shuttingDown_ || clearing_) return;
+  }
+  if (crawlRunning_ || isThrottled()) return;
+  std::uint64_t run = 0;
+  std::jthread previous = startCrawl(run);
+  lock.unlock();
+  if (previous.joinable()) previous.join();
+  lock.lock();
+  waitForCrawl(lock, [&] { return crawlsFinished_ >= run; });
+}
+
+template <typename Predicate>
+void FileCandidateProvider::waitForCrawl(std::unique_lock<std::mutex>& lock, Predicate done) {
+  ++crawlWaiters_;
+  crawlEnded_.wait(lock, done);
+  --crawlWaiters_;
+  crawlEnded_.notify_all();  // the destructor waits for the last waiter
+}
+
+// The first preparation of a run lets an index left by an earlier run answer at once.
+void FileCandidateProvider::checkExistingIndex(std::unique_lock<std::mutex>& lock) {
+  checkedExistingIndex_ = true;
+  const std::shared_ptr<MivoraStore> store = store_;
+  lock.unlock();
+  const std::int64_t rows = store->count();
+  if (!searchDirectoriesOverride_) deleteLegacyCache();
+  lock.lock();
+  if (store != store_ || clearing_) return;
+  entryCount_ = rows;
+  if (rows >= 1) indexed_ = true;
+}
+
+bool FileCandidateProvider::isPaused() const {
+  return !policyOverride_ && !searchDirectoriesOverride_ && settings()->indexingPaused();
+}
+
+bool FileCandidateProvider::isThrottled() const {
+  if (dirty_ || !lastIndexDate_) return false;
+  const auto allowedAge = watcher_ ? kThrottleWithWatcher : kThrottleWithoutWatcher;
+  return now() - *lastIndexDate_ <= allowedAge;
+}
+
+std::jthread FileCandidateProvider::startCrawl(std::uint64_t& run) {
+  crawlRunning_ = true;
+  dirty_ = false;  // the new crawl sees every change made so far
+  run = ++crawlsStarted_;
+  std::jthread previous = std::move(crawlThread_);
+  crawlThread_ = std::jthread([this, store = store_](std::stop_token stop) {
+    runCrawls(std::move(stop), store);
+  });
+  return previous;
+}
+
+// The crawl thread: a crawl, then another as long as rebuilds are asked for meanwhile.
+void FileCandidateProvider::runCrawls(std::stop_token stop, std::shared_ptr<MivoraStore> store) {
+  threadpriority::lowerCurrentThread();
+  while (true) {
+    const IndexPolicy policy = currentPolicy();
+    const IndexRoots roots = indexRoots(policy);
+    const FileIndexer indexer(store, policy, homeFolder());
+    const FileIndexer::Result result =
+        environment_.crawler(indexer, roots.paths(), roots.sources, stop);
+    if (!finishCrawl(stop, store, result, roots, policy)) return;
+  }
+}
+
+// Records the crawl unless clear-and-rebuild or the destructor stopped it, starts the watcher
+// after the first one, and decides on a follow-up crawl (true, with `store` set to its store).
+bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
+                                        std::shared_ptr<MivoraStore>& store,
+                                        const FileIndexer::Result& result, const IndexRoots& roots,
+                                        const IndexPolicy& policy) {
+  bool abandoned = false;
+  bool wantsWatcher = false;
+  {
+    std::lock_guard lock(mutex_);
+    abandoned = abandonCrawl_ || shuttingDown_;
+    wantsWatcher = !abandoned && !watcher_ && !searchDirectoriesOverride_;
+  }
+  const std::int64_t rows = abandoned ? 0 : store->count();
+  std::unique_ptr<FileSystemWatcher> watcher;
+  if (wantsWatcher) watcher = makeWatcher(roots, policy);
+
+  std::unique_lock lock(mutex_);
+  abandoned = abandoned || abandonCrawl_ || shuttingDown_;
+  if (!abandoned) {
+    lastBuildExtractedCount_ = result.extracted;
+    entryCount_ = rows;
+    lastIndexDate_ = now();
+    indexed_ = true;
+    if (!watcher_) watcher_ = std::move(watcher);
+  }
+  bool followUp = false;
+  const bool rebuildHonoured = !abandoned && !stop.stop_requested() && (rebuildRequested_ || dirty_);
+  if (rebuildHonoured) {
+    rebuildRequested_ = false;
+    lastIndexDate_.reset();
+    if (!isPaused()) {
+      followUp = true;
+      dirty_ = false;
+      store = store_;
+    }
+  }
+  if (!followUp) {
+    crawlRunning_ = false;
+    ++crawlsFinished_;
+    crawlEnded_.notify_all();
+  }
+  lock.unlock();
+  watcher.reset();  // made for a crawl that was abandoned, or after another crawl's watcher
+  if (!abandoned && !rebuildHonoured && !searchDirectoriesOverride_) warmUp(*store);
+  return followUp;
+}
+
+void FileCandidateProvider::warmUp(MivoraStore& store) const {
+  if (!settings()->appleIntelligenceEnabled()) return;
+  std::shared_ptr<AppleSemanticMatcher> matcher = AppleSemanticMatcher::shared();
+  if (!matcher || !matcher->hasSentenceEmbedding()) return;
+  std::vector<std::string> targets;
+  for (const MivoraStore::IndexedRecord& entry : store.recent({.limit = kWarmUpRecords})) {
+    targets.push_back(entry.record.name);
+    targets.push_back(entry.record.folder() + " " + entry.record.name);
+  }
+  ThreadPool::shared().submit(
+      [matcher = std::move(matcher), targets = std::move(targets)] { matcher->prewarm(targets); });
+}
+
+void FileCandidateProvider::deleteLegacyCache() const {
+  const fs::path folder = environment_.dataFolder.value_or(paths::dataFolder());
+  std::error_code ignored;
+  fs::remove(folder / kLegacyCacheFileName, ignored);
+}
+
+// --- Rebuilds ---
+
+void FileCandidateProvider::rebuild() {
+  std::unique_lock lock(mutex_);
+  if (shuttingDown_ || clearing_) return;  // a clear ends with a crawl of its own
+  if (crawlRunning_) {
+    rebuildRequested_ = true;
+    return;
+  }
+  lastIndexDate_.reset();
+  prepare(lock);
+}
+
+// The running crawl and change batch are stopped and waited for before the database files go,
+// so nothing writes into a deleted file and the stopped crawl leaves no trace; exactly one
+// crawl, into the new store, follows.
+void FileCandidateProvider::clearExtractedTextAndRebuild() {
+  std::unique_lock lock(mutex_);
+  if (shuttingDown_ || clearing_) return;  // the clear under way ends with a crawl
+  clearing_ = true;
+  stopApplying_ = true;
+  indexed_ = false;
+  entryCount_ = 0;
+  if (crawlRunning_) {
+    abandonCrawl_ = true;
+    crawlThread_.request_stop();
+  }
+  waitForCrawl(lock, [&] { return !crawlRunning_; });
+  lock.unlock();
+  {
+    std::lock_guard gate(applyGate_->mutex);  // waits for the running apply to stop
+    replaceStore();
+  }
+  lock.lock();
+  clearing_ = false;
+  stopApplying_ = false;
+  abandonCrawl_ = false;
+  rebuildRequested_ = false;
+  dirty_ = false;
+  indexed_ = false;
+  entryCount_ = 0;
+  lastIndexDate_.reset();
+  if (shuttingDown_) return;
+  prepare(lock);
+}
+
+void FileCandidateProvider::replaceStore() {
+  std::shared_ptr<MivoraStore> old = indexStore();
+  old->removeAll();  // a failed wipe still ends with the files deleted, or an empty store
+  if (!cacheLocation_) return;  // an index in memory is emptied in place
+  old->close();
+  for (const std::string_view suffix : kDatabaseFileSuffixes) {
+    std::error_code ignored;
+    fs::remove(cacheLocation_->string() + std::string(suffix), ignored);
+  }
+  auto fresh = std::make_shared<MivoraStore>(cacheLocation_);
+  std::lock_guard lock(mutex_);
+  store_ = std::move(fresh);
+}
+
+// --- State ---
+
+std::int64_t FileCandidateProvider::cacheSizeBytes() const { return indexStore()->fileSizeBytes(); }
+
+std::int64_t FileCandidateProvider::indexedEntryCount() const {
+  std::lock_guard lock(mutex_);
+  return entryCount_;
+}
+
+std::int64_t FileCandidateProvider::lastBuildExtractedCount() const {
+  std::lock_guard lock(mutex_);
+  return lastBuildExtractedCount_;
+}
+
+bool FileCandidateProvider::isIndexed() const {
+  std::lock_guard lock(mutex_);
+  return indexed_;
+}
+
+std::shared_ptr<MivoraStore> FileCandidateProvider::indexStore() const {
+  std::lock_guard lock(mutex_);
+  return store_;
+}
+
+std::optional<std::string> FileCandidateProvider::extractedText(std::string_view path) const {
+  return indexStore()->content(path);
+}
+
+// --- Queries ---
+
+std::vector<SearchCandidate> FileCandidateProvider::fetchCandidates(const SearchIntent& intent,
+                                                                    std::stop_token stop) const {
+  bool useIndex = false;
+  std::shared_ptr<MivoraStore> store;
+  {
+    std::lock_guard lock(mutex_);
+    useIndex = indexed_;
+    store = store_;
+  }
+  IndexPolicy policy = currentPolicy();
+  if (!useIndex) {
+    return FallbackScan(homeFolder(), std::move(policy), searchDirectoriesOverride_)
+        .fallbackScan(intent, std::move(stop));
+  }
+  return IndexQueryPath(std::move(store), std::move(policy), fuzzyMatcher_)
+      .candidates(intent, std::move(stop));
+}
+
+std::vector<SearchCandidate> FileCandidateProvider::files(
+    const std::vector<std::string>& fromSenders, int limit) const {
+  return SenderFiles::filesFromSenders(*indexStore(), currentPolicy(), fromSenders, limit);
+}
+
+std::vector<SearchCandidate> FileCandidateProvider::recentFiles(
+    int limit, const std::set<std::string>& excluding,
+    const std::optional<std::vector<std::filesystem::path>>& inFolders) const {
+  if (!isIndexed()) return {};
+  return RecentFiles::recentFiles(*indexStore(), currentPolicy(), homeFolder(), limit, excluding,
+                                  inFolders);
+}
+
+std::optional<SearchCandidate> FileCandidateProvider::contextualProject(
+    const std::filesystem::path& containing, const IndexPolicy& policy) const {
+  return ContextualProject::contextualProject(containing.string(), policy);
+}
+
+// --- Policy, roots and surroundings ---
+
+IndexPolicy FileCandidateProvider::currentPolicy() const {
+  if (policyOverride_) return *policyOverride_;
+  if (searchDirectoriesOverride_) return IndexPolicy::defaultPolicy();
+  return IndexPolicy::fromSettings(*settings());
+}
+
+IndexRoots FileCandidateProvider::indexRoots(const IndexPolicy& policy) const {
+  if (searchDirectoriesOverride_) return IndexRoots::make(*searchDirectoriesOverride_, policy, {});
+  const fs::path home = homeFolder();
+  const fs::path containers =
+      environment_.groupContainers.value_or(home / "Library" / "Group Containers");
+  return IndexRoots::make({home}, policy, IndexRoots::findWhatsAppMediaRoot(containers));
+}
+
+std::filesystem::path FileCandidateProvider::homeFolder() const {
+  return environment_.home.value_or(paths::home());
+}
+
+std::shared_ptr<UserSettings> FileCandidateProvider::settings() const {
+  return environment_.settings ? environment_.settings : UserSettings::shared();
+}
+
+Date FileCandidateProvider::now() const {
+  return (environment_.clock ? environment_.clock : Clock::shared())->now();
+}
+
+}  // namespace mivora

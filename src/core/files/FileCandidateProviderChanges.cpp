@@ -1,0 +1,148 @@
+// The provider's change handling: the watcher over the index roots, the queue of changed
+// paths, and the delayed apply of each batch, one batch at a time.
+#include <algorithm>
+#include <utility>
+
+#include "core/files/ChangedPaths.h"
+#include "core/files/FileCandidateProvider.h"
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool isAtOrBelow(std::string_view path, std::string_view folder) {
+  return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
+}
+
+// The canonical paths of the roots after the first: the extra folders and the media folder.
+std::vector<std::string> canonicalLaterRoots(const IndexRoots& roots) {
+  std::vector<std::string> later;
+  for (std::size_t i = 1; i < roots.roots.size(); ++i)
+    later.push_back(MivoraStore::canonical(roots.roots[i].string()));
+  return later;
+}
+
+// The deepest root holding the canonical path; the judge of which of its components count.
+std::optional<fs::path> enclosingRoot(std::string_view canonicalPath,
+                                      const std::vector<std::string>& canonicalRoots) {
+  const std::string* deepest = nullptr;
+  for (const std::string& root : canonicalRoots) {
+    if (isAtOrBelow(canonicalPath, root) && (!deepest || root.size() > deepest->size()))
+      deepest = &root;
+  }
+  if (!deepest) return std::nullopt;
+  return fs::path(*deepest);
+}
+
+// The owner of a root whose path, followed by "/", begins the changed path.
+std::optional<std::string> ownerOf(std::string_view path,
+                                   const std::map<std::string, std::string>& sources) {
+  for (const auto& [root, owner] : sources) {
+    if (path.starts_with(root + "/")) return owner;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<FileSystemWatcher> FileCandidateProvider::makeWatcher(const IndexRoots& roots,
+                                                                      const IndexPolicy& policy) {
+  return environment_.makeWatcher(
+      roots.paths(), policy, [this](const std::vector<std::string>& paths) { enqueue(paths); },
+      [this] { noteLostChanges(); });
+}
+
+// A path below one of the later roots is taken without the indexability test, wherever that
+// root lies; every other path must be indexable below the home folder.
+void FileCandidateProvider::enqueue(const std::vector<std::string>& paths) {
+  const IndexPolicy policy = currentPolicy();
+  const fs::path home = homeFolder();
+  const std::vector<std::string> laterRoots = canonicalLaterRoots(indexRoots(policy));
+  std::vector<std::string> accepted;
+  for (const std::string& path : paths) {
+    const std::string canonical = MivoraStore::canonical(path);
+    const bool belowLaterRoot = std::ranges::any_of(
+        laterRoots, [&](const std::string& root) { return isAtOrBelow(canonical, root); });
+    if (belowLaterRoot || FileIndexer::isIndexable(canonical, home, policy))
+      accepted.push_back(path);
+  }
+  if (accepted.empty()) return;
+  bool opensBatch = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (shuttingDown_) return;
+    pendingChanges_.insert(accepted.begin(), accepted.end());
+    opensBatch = !batchOpen_;
+    batchOpen_ = true;
+  }
+  if (opensBatch) scheduleApply();
+}
+
+// Lost events leave only a full crawl; it waits for the batch delay like any change.
+void FileCandidateProvider::noteLostChanges() {
+  bool opensBatch = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (shuttingDown_) return;
+    changesLost_ = true;
+    opensBatch = !batchOpen_;
+    batchOpen_ = true;
+  }
+  if (opensBatch) scheduleApply();
+}
+
+void FileCandidateProvider::scheduleApply() {
+  environment_.defer(kApplyDelay, [gate = applyGate_] {
+    std::lock_guard lock(gate->mutex);
+    if (gate->provider) gate->provider->applyPendingChanges();
+  });
+}
+
+// Runs with the apply gate held, so batches are applied one after another and none writes
+// rows that a later batch's removal already dealt with.
+void FileCandidateProvider::applyPendingChanges() {
+  std::set<std::string> taken;
+  {
+    std::unique_lock lock(mutex_);
+    taken.swap(pendingChanges_);
+    const bool lost = std::exchange(changesLost_, false);
+    batchOpen_ = false;
+    if (shuttingDown_ || stopApplying_ || (taken.empty() && !lost)) return;
+    if (isPaused()) {
+      dirty_ = true;  // the batch is dropped; the next preparation crawls
+      return;
+    }
+    if (lost || taken.size() >= kFullCrawlThreshold) {
+      lastIndexDate_.reset();
+      dirty_ = true;  // a running crawl may have passed the changes: it is followed by another
+      prepare(lock);
+      return;
+    }
+  }
+  applyChanges(taken);
+}
+
+void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
+  const IndexPolicy policy = currentPolicy();
+  const IndexRoots roots = indexRoots(policy);
+  const std::shared_ptr<MivoraStore> store = indexStore();
+  const FileIndexer indexer(store, policy, homeFolder());
+  std::vector<std::string> canonicalRoots;
+  for (const fs::path& root : roots.roots)
+    canonicalRoots.push_back(MivoraStore::canonical(root.string()));
+
+  for (const std::string& path : ChangedPaths::outermost(paths)) {
+    {
+      std::lock_guard lock(mutex_);
+      if (stopApplying_ || shuttingDown_) return;
+    }
+    indexer.refresh(path, ownerOf(path, roots.sources),
+                    enclosingRoot(MivoraStore::canonical(path), canonicalRoots));
+  }
+  const std::int64_t rows = store->count();
+  std::lock_guard lock(mutex_);
+  if (store == store_) entryCount_ = rows;
+}
+
+}  // namespace mivora

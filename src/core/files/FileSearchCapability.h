@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/files/FileCandidateProvider.h"
+#include "core/model/CapabilityRegistry.h"
+#include "core/model/MivoraCapability.h"
+#include "core/model/UserSettings.h"
+
+namespace mivora {
+
+// File search as one of the registry's sources: the request's intent goes to the file
+// candidate provider unchanged, and its answer comes back unchanged, unless the user switched
+// file results off. Immutable; any number of calls may run at once.
+class FileSearchCapability final : public MivoraCapability {
+ public:
+  // Reached only when file results are on, so a switched-off source never creates the provider.
+  using ProviderAccess = std::function<FileCandidateProvider&()>;
+  using SettingsAccess = std::function<std::shared_ptr<UserSettings>()>;
+
+  static constexpr const char* kId = "file_search";
+  static constexpr const char* kDisplayName = "Files & Folders";
+
+  // The program's provider and settings unless others are given.
+  explicit FileSearchCapability(ProviderAccess provider = FileCandidateProvider::shared,
+                                SettingsAccess settings = UserSettings::shared);
+
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return displayName_; }
+  // Only the intent is used: the query text, slots and context make no difference.
+  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
+                                               const CapabilitySlots& slots,
+                                               const SearchContext& context,
+                                               std::stop_token stop) const override;
+
+ private:
+  const std::string id_ = kId;
+  const std::string displayName_ = kDisplayName;
+  ProviderAccess provider_;
+  SettingsAccess settings_;
+};
+
+// Puts file search in the place of its stand-in in the registry (the fifth built-in source).
+// The model layer cannot reach file search, so the program calls this once at start.
+void registerFileSearchCapability(
+    CapabilityRegistry& registry = CapabilityRegistry::shared(),
+    FileSearchCapability::ProviderAccess provider = FileCandidateProvider::shared);
+
+}  // namespace mivora

@@ -1,0 +1,440 @@
+#include "core/files/IndexQueryPath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <ranges>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "core/files/FileCandidates.h"
+#include "core/model/FileCategory.h"
+#include "core/ranking/IntentFilter.h"
+#include "core/ranking/RankingText.h"
+#include "core/understanding/QueryText.h"
+
+namespace mivora {
+namespace {
+
+using Id = std::int64_t;
+using RecordList = std::vector<std::pair<Id, FileRecord>>;
+
+// Scores.
+constexpr double kScoreWithoutKeywords = 0.9;
+constexpr double kJoinedNameFloor = 0.5;
+constexpr double kNameHitFloor = 0.92;
+constexpr double kStrongFuzzyScore = 0.55;
+constexpr double kMatchedTermScore = 0.2;
+constexpr double kProjectContentWeight = 0.75;  // folders and project files say more in content
+constexpr double kPlainContentWeight = 0.45;
+constexpr std::size_t kLowCoverageTerms = 3;
+constexpr double kLowCoverage = 0.4;
+constexpr double kLowCoverageFactor = 0.45;
+constexpr double kCoverageBase = 0.35;
+constexpr double kCoverageWeight = 0.5;
+constexpr double kStrongWeight = 0.15;
+constexpr double kProjectFolderFactor = 1.35;
+constexpr double kEqualScoreTolerance = 0.001;
+
+// The year retry.
+constexpr std::chrono::seconds kYearRetryMinimumRange{25'920'000};  // 300 days
+constexpr int kFirstYear = 1900;
+constexpr int kLastYear = 2100;
+constexpr std::size_t kYearDigits = 4;
+
+enum class ScoringMode { none, perTerm, joinedName };
+
+// What the term lookups found: one id set per term and each id's best position in any list.
+struct Hits {
+  std::vector<std::unordered_set<Id>> termSets;
+  std::unordered_map<Id, std::size_t> bestPosition;
+
+  void notePositions(const std::vector<Id>& list) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      const auto [found, inserted] = bestPosition.try_emplace(list[i], i);
+      if (!inserted && i < found->second) found->second = i;
+    }
+  }
+  void addToEveryTerm(const std::vector<Id>& ids) {
+    for (auto& set : termSets) set.insert(ids.begin(), ids.end());
+  }
+};
+
+struct ScoredCandidate {
+  SearchCandidate candidate;
+  double score;
+};
+
+std::vector<std::string> termsOf(const SearchIntent& intent) {
+  std::vector<std::string> terms;
+  for (const std::string& keyword : intent.keywords) {
+    if (!keyword.empty()) terms.push_back(RankingText::lowercased(keyword));
+  }
+  return terms;
+}
+
+std::optional<FileCategory> categoryOf(const SearchIntent& intent) {
+  if (!intent.resourceType || intent.resourceType->kind != ResourceType::Kind::file) {
+    return std::nullopt;
+  }
+  return intent.resourceType->fileCategory;
+}
+
+bool isProjectRequest(const SearchIntent& intent) {
+  return categoryOf(intent) == FileCategory::project;
+}
+
+MivoraStore::RecentQuery listingQuery(const SearchIntent& intent) {
+  MivoraStore::RecentQuery query{.modifiedIn = intent.timeRange,
+                                 .pathContaining = intent.folderHint,
+                                 .limit = IndexQueryPath::kListingLimit};
+  if (const auto category = categoryOf(intent)) {
+    if (*category == FileCategory::folder) {
+      query.directoriesOnly = true;
+    } else if (*category == FileCategory::project) {
+      query.projectsOnly = true;
+    } else {
+      query.directoriesOnly = false;
+      std::set<std::string> wanted;
+      for (const std::string_view extension : extensions(*category)) wanted.emplace(extension);
+      query.extensions = std::move(wanted);
+    }
+  }
+  return query;
+}
+
+RecordList listRecords(MivoraStore& store, const SearchIntent& intent) {
+  RecordList records;
+  for (auto& [id, record] : store.recent(listingQuery(intent))) {
+    records.emplace_back(id, std::move(record));
+  }
+  return records;
+}
+
+std::vector<Id> termHits(MivoraStore& store, const std::string& term, bool isLast) {
+  std::vector<Id> hits = store.matches(term, /*prefix=*/false, IndexQueryPath::kExactHitsPerTerm);
+  if (isLast || hits.empty()) {
+    const auto prefixed = store.matches(term, /*prefix=*/true, IndexQueryPath::kPrefixHitsPerTerm);
+    hits.insert(hits.end(), prefixed.begin(), prefixed.end());
+  }
+  if (hits.empty()) {
+    for (const std::string& near : store.vocabulary(term, IndexQueryPath::kNearWordsPerTerm)) {
+      const auto found = store.matches(near, /*prefix=*/false, IndexQueryPath::kHitsPerNearWord);
+      hits.insert(hits.end(), found.begin(), found.end());
+    }
+  }
+  return hits;
+}
+
+Hits lookUp(MivoraStore& store, const std::vector<std::string>& terms) {
+  Hits hits;
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    const std::vector<Id> list = termHits(store, terms[k], k + 1 == terms.size());
+    hits.notePositions(list);
+    hits.termSets.emplace_back(list.begin(), list.end());
+  }
+  if (terms.size() >= 2) {
+    std::string concatenated;
+    for (const std::string& term : terms) concatenated += term;
+    hits.addToEveryTerm(
+        store.matches(concatenated, /*prefix=*/false, IndexQueryPath::kConcatenatedTermHits));
+    const std::vector<Id> all = store.matchesAll(terms, IndexQueryPath::kAllTermsHits);
+    hits.addToEveryTerm(all);
+    hits.notePositions(all);
+  }
+  return hits;
+}
+
+// The ids found for most terms first, then those found nearest the top of a list.
+std::vector<Id> rankedIds(const Hits& hits) {
+  std::unordered_map<Id, std::size_t> counts;
+  for (const auto& set : hits.termSets) {
+    for (const Id id : set) ++counts[id];
+  }
+  struct Ranked {
+    std::size_t count;
+    std::size_t position;  // the largest for an id without one
+    Id id;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(counts.size());
+  for (const auto& [id, count] : counts) {
+    const auto found = hits.bestPosition.find(id);
+    ranked.push_back({count,
+                      found == hits.bestPosition.end() ? std::numeric_limits<std::size_t>::max()
+                                                       : found->second,
+                      id});
+  }
+  const auto byRank = [](const Ranked& a, const Ranked& b) {
+    if (a.count != b.count) return a.count > b.count;
+    if (a.position != b.position) return a.position < b.position;
+    return a.id < b.id;
+  };
+  const std::size_t kept = std::min(ranked.size(), IndexQueryPath::kRecordsLoaded);
+  std::ranges::partial_sort(ranked, ranked.begin() + static_cast<std::ptrdiff_t>(kept), byRank);
+  std::vector<Id> ids;
+  ids.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) ids.push_back(ranked[i].id);
+  return ids;
+}
+
+RecordList loadRecords(MivoraStore& store, const std::vector<Id>& ids) {
+  auto loaded = store.records(ids);
+  RecordList records;
+  records.reserve(ids.size());
+  for (const Id id : ids) {
+    if (auto found = loaded.find(id); found != loaded.end()) {
+      records.emplace_back(id, std::move(found->second));
+    }
+  }
+  return records;
+}
+
+bool hasComponent(std::string_view path, std::string_view name) {
+  for (const auto piece : std::views::split(path, '/')) {
+    const std::string_view component(piece.begin(), piece.end());
+    if (!component.empty() && RankingText::equalIgnoringCase(component, name)) return true;
+  }
+  return false;
+}
+
+double contentWeight(const FileRecord& record) {
+  const bool projectLike =
+      record.isDirectory || !record.projectRoot.empty() || record.projectDescription.has_value();
+  return projectLike ? kProjectContentWeight : kPlainContentWeight;
+}
+
+// The query's terms in the forms the scoring compares.
+struct Terms {
+  std::vector<std::string> lowered;  // in keyword order, duplicates kept
+  std::vector<std::string> compact;  // letters and digits only
+  std::string joined;                // separated by single spaces
+
+  explicit Terms(const SearchIntent& intent) : lowered(termsOf(intent)) {
+    for (const std::string& term : lowered) {
+      compact.push_back(RankingText::compactLetterDigits(term));
+      if (!joined.empty()) joined += ' ';
+      joined += term;
+    }
+  }
+};
+
+// How well the record's name and content match each term; nothing when no term matched.
+std::optional<double> perTermScore(Id id, const FileRecord& record, const Terms& query,
+                                   const Hits& hits, const FuzzyMatcher& matcher) {
+  const std::vector<std::string>& terms = query.lowered;
+  const std::string lowerName = RankingText::lowercased(record.name);
+  const std::string compactName = RankingText::compactLetterDigits(lowerName);
+  double total = 0;
+  std::size_t matched = 0;
+  std::size_t strong = 0;
+  for (std::size_t k = 0; k < terms.size(); ++k) {
+    const std::string& compactTerm = query.compact[k];
+    const bool nameHit = RankingText::contains(lowerName, terms[k]) ||
+                         (!compactTerm.empty() && RankingText::contains(compactName, compactTerm));
+    const bool contentHit = hits.termSets[k].contains(id);
+    double termScore = 0;
+    if (contentHit && !nameHit) {
+      termScore = contentWeight(record);
+      ++matched;
+    } else {
+      const double fuzzy = matcher.score(record.name, terms[k]);
+      if (nameHit || fuzzy > kStrongFuzzyScore) {
+        termScore = nameHit ? std::max(fuzzy, kNameHitFloor) : fuzzy;
+        ++strong;
+      } else {
+        termScore = std::max(fuzzy, 0.0);
+      }
+      if (termScore > kMatchedTermScore) ++matched;
+    }
+    total += termScore;
+  }
+  if (matched == 0) return std::nullopt;
+
+  const double n = static_cast<double>(terms.size());
+  const double coverage = static_cast<double>(matched) / n;
+  const double average = total / static_cast<double>(matched);
+  double score = terms.size() >= kLowCoverageTerms && coverage < kLowCoverage
+                     ? average * coverage * kLowCoverageFactor
+                     : average * (kCoverageBase + kCoverageWeight * coverage +
+                                  kStrongWeight * static_cast<double>(strong) / n);
+  const bool projectFolder = record.isDirectory && (record.projectRoot == record.path ||
+                                                    record.projectDescription.has_value());
+  if (projectFolder) score = std::min(1.0, score * kProjectFolderFactor);
+  return score;
+}
+
+Date sortDate(const SearchCandidate& candidate) {
+  return candidate.modifiedAt().value_or(candidate.createdAt().value_or(kDistantPast));
+}
+
+bool isFourDigitYear(const std::string& word) {
+  if (word.size() != kYearDigits) return false;
+  if (!std::ranges::all_of(word, [](char c) { return c >= '0' && c <= '9'; })) return false;
+  const int year = std::stoi(word);
+  return year >= kFirstYear && year <= kLastYear;
+}
+
+// One call's state: what the term lookups found and the project descriptions fetched so far.
+class Query {
+ public:
+  Query(MivoraStore& store, const IndexPolicy& policy, const FuzzyMatcher& matcher,
+        const SearchIntent& intent)
+      : store_(store), policy_(policy), matcher_(matcher), intent_(intent),
+        filterIntent_(intent), terms_(intent), projects_(isProjectRequest(intent)) {
+    // A project request filters by time only: its matched files are mapped to their folder.
+    if (projects_) filterIntent_.resourceType.reset();
+  }
+
+  std::vector<SearchCandidate> run(std::stop_token stop) {
+    RecordList records = chooseRecords();
+    std::vector<ScoredCandidate> scored;
+    if (stop.stop_requested()) return {};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (i % IndexQueryPath::kCancellationPollEvery == 0 && stop.stop_requested()) return {};
+      if (auto made = scoredCandidate(records[i].first, records[i].second)) {
+        scored.push_back(std::move(*made));
+      }
+    }
+    return admitted(std::move(scored));
+  }
+
+ private:
+  RecordList chooseRecords() {
+    if (terms_.lowered.empty()) {
+      mode_ = ScoringMode::none;
+      return listRecords(store_, intent_);
+    }
+    hits_ = lookUp(store_, terms_.lowered);
+    const std::vector<Id> ids = rankedIds(hits_);
+    if (ids.empty()) {
+      mode_ = ScoringMode::joinedName;
+      return listRecords(store_, intent_);
+    }
+    mode_ = ScoringMode::perTerm;
+    return loadRecords(store_, ids);
+  }
+
+  std::optional<double> score(Id id, const FileRecord& record) const {
+    switch (mode_) {
+      case ScoringMode::none:
+        return kScoreWithoutKeywords;
+      case ScoringMode::joinedName:
+        return std::max(kJoinedNameFloor, matcher_.score(record.name, terms_.joined));
+      case ScoringMode::perTerm:
+        return perTermScore(id, record, terms_, hits_, matcher_);
+    }
+    return std::nullopt;
+  }
+
+  std::optional<ScoredCandidate> scoredCandidate(Id id, const FileRecord& record) {
+    if (intent_.folderHint && !hasComponent(record.path, *intent_.folderHint)) return std::nullopt;
+    const std::optional<Date> dates[] = {record.modified, record.created, record.added};
+    if (!IntentFilter::matchesIntent(record.url(), record.name, record.isDirectory, dates,
+                                     filterIntent_)) {
+      return std::nullopt;
+    }
+    const std::optional<double> value = score(id, record);
+    if (!value) return std::nullopt;
+    if (!projects_) return ScoredCandidate{FileCandidates::candidate(record, *value), *value};
+    if (record.projectRoot.empty()) return std::nullopt;
+    return ScoredCandidate{FileCandidates::projectCandidate(record, *value, record.projectRoot,
+                                                            projectDescription(record)),
+                           *value};
+  }
+
+  const std::string& projectDescription(const FileRecord& record) {
+    const auto cached = descriptions_.find(record.projectRoot);
+    if (cached != descriptions_.end()) return cached->second;
+    std::string description;
+    if (record.path == record.projectRoot) {
+      description = record.projectDescription.value_or("");
+    } else if (const auto root = store_.record(record.projectRoot)) {
+      description = root->projectDescription.value_or("");
+    }
+    return descriptions_.emplace(record.projectRoot, std::move(description)).first->second;
+  }
+
+  // Best first, nearly equal scores newest first; each id once, only what may still be shown.
+  std::vector<SearchCandidate> admitted(std::vector<ScoredCandidate> scored) const {
+    std::ranges::stable_sort(scored, [](const ScoredCandidate& a, const ScoredCandidate& b) {
+      if (std::abs(a.score - b.score) > kEqualScoreTolerance) return a.score > b.score;
+      return sortDate(a.candidate) > sortDate(b.candidate);
+    });
+    const std::size_t limit = IndexQueryPath::resultLimit(intent_);
+    std::vector<SearchCandidate> result;
+    std::unordered_set<std::string> seen;
+    for (ScoredCandidate& entry : scored) {
+      if (result.size() >= limit) break;
+      if (!seen.insert(entry.candidate.id()).second) continue;
+      if (entry.candidate.path() && !mayShow(entry.candidate.path()->filePath())) continue;
+      result.push_back(std::move(entry.candidate));
+    }
+    return result;
+  }
+
+  bool mayShow(const std::string& path) const {
+    if (policy_.excludesAnyFormOf(path)) return false;
+    std::error_code error;
+    return std::filesystem::exists(path, error);
+  }
+
+  MivoraStore& store_;
+  const IndexPolicy& policy_;
+  const FuzzyMatcher& matcher_;
+  const SearchIntent& intent_;
+  SearchIntent filterIntent_;
+  const Terms terms_;
+  const bool projects_;
+  ScoringMode mode_ = ScoringMode::none;
+  Hits hits_;
+  std::unordered_map<std::string, std::string> descriptions_;
+};
+
+}  // namespace
+
+IndexQueryPath::IndexQueryPath(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
+                               FuzzyMatcher matcher)
+    : store_(std::move(store)), policy_(std::move(policy)), matcher_(matcher) {}
+
+std::vector<SearchCandidate> IndexQueryPath::candidates(const SearchIntent& intent,
+                                                        std::stop_token stop) const {
+  std::vector<SearchCandidate> found = indexedCandidates(intent, stop);
+  if (!found.empty() || stop.stop_requested()) return found;
+  if (const auto retry = yearRetryIntent(intent)) return indexedCandidates(*retry, stop);
+  return {};
+}
+
+std::vector<SearchCandidate> IndexQueryPath::indexedCandidates(const SearchIntent& intent,
+                                                               std::stop_token stop) const {
+  if (!store_ || stop.stop_requested()) return {};
+  return Query(*store_, policy_, matcher_, intent).run(stop);
+}
+
+std::optional<SearchIntent> IndexQueryPath::yearRetryIntent(const SearchIntent& intent) {
+  if (!intent.timeRange) return std::nullopt;
+  if (intent.timeRange->end - intent.timeRange->start < kYearRetryMinimumRange) {
+    return std::nullopt;
+  }
+  std::vector<std::string> years;
+  for (std::string& word : QueryText::words(intent.rawQuery)) {
+    if (isFourDigitYear(word)) years.push_back(std::move(word));
+  }
+  if (years.empty()) return std::nullopt;
+  SearchIntent retry = intent;
+  retry.timeRange.reset();
+  for (std::string& year : years) {
+    if (std::ranges::find(retry.keywords, year) == retry.keywords.end()) {
+      retry.keywords.push_back(std::move(year));
+    }
+  }
+  return retry;
+}
+
+std::size_t IndexQueryPath::resultLimit(const SearchIntent& intent) {
+  return intent.folderHint || intent.timeRange ? kNarrowedResultLimit : kResultLimit;
+}
+
+}  // namespace mivora

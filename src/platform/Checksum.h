@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace mivora {
+
+// The MD5 digest of the bytes as 32 lower-case hexadecimal digits. Used where a file format
+// names things by it (the shared thumbnail cache), never for security.
+std::string md5Hex(std::string_view bytes);
+
+}  // namespace mivora

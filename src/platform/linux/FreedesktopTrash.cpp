@@ -1,0 +1,234 @@
+#include "platform/linux/FreedesktopTrash.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <ctime>
+#include <string>
+#include <string_view>
+
+#include "platform/Paths.h"
+#include "platform/linux/NoReplaceRename.h"
+
+namespace mivora {
+namespace fs = std::filesystem;
+namespace {
+
+constexpr std::string_view kInfoSuffix = ".trashinfo";
+constexpr mode_t kPrivateFolderMode = 0700;
+constexpr mode_t kInfoFileMode = 0600;
+// Enough for any realistic number of same-named items in one Trash; past it trashing fails
+// rather than looping for ever.
+constexpr int kMaxNameAttempts = 100000;
+
+struct TrashFolder {
+  fs::path root;    // holds "files" and "info"
+  fs::path topdir;  // info paths are written relative to it; empty for absolute paths
+};
+
+std::optional<dev_t> deviceOf(const fs::path& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return status.st_dev;
+}
+
+// The device that `path` would be created on: that of its nearest existing ancestor.
+std::optional<dev_t> deviceOfPlace(fs::path path) {
+  while (true) {
+    if (const auto device = deviceOf(path)) return device;
+    if (!path.has_relative_path()) return std::nullopt;
+    path = path.parent_path();
+  }
+}
+
+bool makePrivateFolder(const fs::path& folder) {
+  if (::mkdir(folder.c_str(), kPrivateFolderMode) == 0) return true;
+  struct stat status {};
+  return errno == EEXIST && ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+bool prepare(const fs::path& root) {
+  return makePrivateFolder(root) && makePrivateFolder(root / "files") &&
+         makePrivateFolder(root / "info");
+}
+
+std::optional<TrashFolder> homeTrash() {
+  const fs::path dataHome = paths::xdgDataHome();
+  std::error_code ignored;
+  fs::create_directories(dataHome, ignored);
+  const fs::path root = dataHome / "Trash";
+  if (!prepare(root)) return std::nullopt;
+  return TrashFolder{.root = root};
+}
+
+// The highest folder above `folder` (itself included) on the same device: the mount's top.
+fs::path mountTop(fs::path folder, dev_t device) {
+  while (folder.has_relative_path()) {
+    const auto parentDevice = deviceOf(folder.parent_path());
+    if (!parentDevice || *parentDevice != device) break;
+    folder = folder.parent_path();
+  }
+  return folder;
+}
+
+std::optional<TrashFolder> topdirTrash(const fs::path& topdir) {
+  const std::string uid = std::to_string(::getuid());
+  struct stat shared {};
+  const fs::path sharedTrash = topdir / ".Trash";
+  if (::lstat(sharedTrash.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
+      (shared.st_mode & S_ISVTX) != 0) {
+    if (const fs::path root = sharedTrash / uid; prepare(root))
+      return TrashFolder{.root = root, .topdir = topdir};
+  }
+  const fs::path root = topdir / (".Trash-" + uid);
+  struct stat own {};
+  if (!prepare(root) || ::lstat(root.c_str(), &own) != 0 || own.st_uid != ::getuid())
+    return std::nullopt;
+  return TrashFolder{.root = root, .topdir = topdir};
+}
+
+std::optional<TrashFolder> trashFor(const fs::path& item, dev_t itemDevice) {
+  const fs::path home = paths::xdgDataHome() / "Trash";
+  if (deviceOfPlace(home) == itemDevice) return homeTrash();
+  return topdirTrash(mountTop(item.parent_path(), itemDevice));
+}
+
+std::string percentEncoded(std::string_view path) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  for (const unsigned char byte : path) {
+    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                       (byte >= '0' && byte <= '9') ||
+                       std::string_view("-_.~/").find(byte) != std::string_view::npos;
+    if (plain) {
+      encoded += static_cast<char>(byte);
+    } else {
+      encoded += '%';
+      encoded += kHex[byte >> 4];
+      encoded += kHex[byte & 0xF];
+    }
+  }
+  return encoded;
+}
+
+std::string localDeletionDate() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local);
+  return text;
+}
+
+std::string infoText(const fs::path& original, const TrashFolder& trash) {
+  const fs::path recorded =
+      trash.topdir.empty() ? original : original.lexically_relative(trash.topdir);
+  return "[Trash Info]\nPath=" + percentEncoded(recorded.string()) +
+         "\nDeletionDate=" + localDeletionDate() + "\n";
+}
+
+struct NameParts {
+  std::string base;
+  std::string extension;  // with its dot; empty when there is none
+};
+
+NameParts split(const std::string& name) {
+  const auto dot = name.rfind('.');
+  const std::size_t maxExtensionBytes = (NAME_MAX - kInfoSuffix.size()) / 2;
+  if (dot == std::string::npos || dot == 0 || name.size() - dot > maxExtensionBytes)
+    return {name, ""};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+// base + ending, the base shortened (between UTF-8 characters) so that "<name>.trashinfo"
+// still fits in a file name.
+std::string fitted(const std::string& base, const std::string& ending) {
+  const std::size_t limit = NAME_MAX - kInfoSuffix.size() - ending.size();
+  std::size_t keep = std::min(base.size(), limit);
+  while (keep > 0 && keep < base.size() && (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80)
+    --keep;
+  return base.substr(0, keep) + ending;
+}
+
+// The item's name in the Trash: "name.ext" first, then "name 2.ext", "name 3.ext", ….
+std::string candidateName(const std::string& name, int attempt) {
+  const NameParts parts = split(name);
+  const std::string number = attempt == 1 ? "" : " " + std::to_string(attempt);
+  return fitted(parts.base, number + parts.extension);
+}
+
+bool writeAll(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = ::write(fd, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+  return true;
+}
+
+enum class Reservation { reserved, taken, failed };
+
+Reservation reserveInfo(const fs::path& infoPath, std::string_view text) {
+  const int fd =
+      ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode);
+  if (fd < 0) return errno == EEXIST ? Reservation::taken : Reservation::failed;
+  const bool complete = writeAll(fd, text);
+  const bool closed = ::close(fd) == 0;
+  if (complete && closed) return Reservation::reserved;
+  ::unlink(infoPath.c_str());
+  return Reservation::failed;
+}
+
+std::optional<fs::path> moveInto(const TrashFolder& trash, const fs::path& item) {
+  const std::string name = item.filename().string();
+  const std::string info = infoText(item, trash);
+  for (int attempt = 1; attempt <= kMaxNameAttempts; ++attempt) {
+    const std::string candidate = candidateName(name, attempt);
+    const fs::path infoPath = trash.root / "info" / (candidate + std::string(kInfoSuffix));
+    const Reservation reservation = reserveInfo(infoPath, info);
+    if (reservation == Reservation::taken) continue;
+    if (reservation == Reservation::failed) return std::nullopt;
+    const fs::path destination = trash.root / "files" / candidate;
+    const FileMover::Outcome outcome = renameWithoutReplacing(item, destination);
+    if (outcome == FileMover::Outcome::moved) return destination;
+    ::unlink(infoPath.c_str());
+    if (outcome != FileMover::Outcome::destinationExists) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The item's absolute path with its folder resolved, so that the mount's top is found from the
+// real folder and the recorded path is the one the item is put back to.
+std::optional<fs::path> resolvedItem(const fs::path& item) {
+  std::error_code error;
+  const fs::path folder = fs::canonical(fs::absolute(item, error).parent_path(), error);
+  if (error) return std::nullopt;
+  return folder / item.filename();
+}
+
+}  // namespace
+
+std::optional<fs::path> FreedesktopTrash::moveToTrash(const fs::path& item) {
+  const auto resolved = resolvedItem(item);
+  struct stat status {};
+  if (!resolved || resolved->filename().empty() || ::lstat(resolved->c_str(), &status) != 0)
+    return std::nullopt;
+  const auto trash = trashFor(*resolved, status.st_dev);
+  if (!trash) return std::nullopt;
+  return moveInto(*trash, *resolved);
+}
+
+void FreedesktopTrash::forget(const fs::path& trashedItem) {
+  const fs::path files = trashedItem.parent_path();
+  if (files.filename() != "files") return;
+  const fs::path info =
+      files.parent_path() / "info" / (trashedItem.filename().string() + std::string(kInfoSuffix));
+  ::unlink(info.c_str());
+}
+
+}  // namespace mivora

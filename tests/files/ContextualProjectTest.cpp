@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "core/files/ContextualProject.h"
+#include "core/understanding/ProjectRoots.h"
+#include "files/FileQueryTestSupport.h"
+#include "store/ScratchFolder.h"
+
+namespace mivora {
+namespace {
+
+using storetest::ScratchFolder;
+
+class ContextualProjectTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ProjectRoots::setLexicon(ProjectRoots::Lexicon{.markers = {".git", "package.json"}});
+  }
+  void TearDown() override { ProjectRoots::setLexicon(std::nullopt); }
+
+  std::optional<std::string> projectOf(const std::string& relative,
+                                       const IndexPolicy& policy = IndexPolicy::defaultPolicy()) {
+    const auto found = ContextualProject::contextualProject((scratch_ / relative).string(), policy);
+    if (!found) return std::nullopt;
+    return found->id();
+  }
+  std::string at(const std::string& relative) const { return (scratch_ / relative).string(); }
+
+  ScratchFolder scratch_;
+};
+
+TEST_F(ContextualProjectTest, GitFolderWinsOverMarkersBelowIt) {
+  scratch_.folder("repo/.git");
+  scratch_.write("repo/packages/web/package.json", "{}");
+  scratch_.write("repo/packages/web/src/app.js", "");
+  EXPECT_EQ(projectOf("repo/packages/web/src/app.js"), at("repo"));
+}
+
+TEST_F(ContextualProjectTest, WithoutGitTheOutermostMarkerFolderWins) {
+  scratch_.write("mono/package.json", "{}");
+  scratch_.write("mono/packages/web/package.json", "{}");
+  scratch_.write("mono/packages/web/index.js", "");
+  EXPECT_EQ(projectOf("mono/packages/web/index.js"), at("mono"));
+  EXPECT_EQ(projectOf("mono/packages/web"), at("mono")) << "a folder starts the walk itself";
+}
+
+TEST_F(ContextualProjectTest, NothingBeyondEightFoldersOrAtTheHomeFolder) {
+  scratch_.folder("far/.git");
+  scratch_.write("far/1/2/3/4/5/6/7/8/file.txt", "");
+  scratch_.write("far/1/2/3/4/5/6/7/near.txt", "");
+  EXPECT_EQ(projectOf("far/1/2/3/4/5/6/7/8/file.txt"), std::nullopt) << "far is the ninth folder";
+  EXPECT_EQ(projectOf("far/1/2/3/4/5/6/7/near.txt"), at("far")) << "far is the eighth folder";
+  EXPECT_EQ(ContextualProject::contextualProject((paths::home() / "lone.txt").string(),
+                                                 IndexPolicy::defaultPolicy()),
+            std::nullopt);
+}
+
+TEST_F(ContextualProjectTest, ExcludedLocationOrProjectGivesNothing) {
+  scratch_.folder("work/app/.git");
+  scratch_.write("work/app/secret/key.txt", "");
+  scratch_.write("work/app/src/main.c", "");
+  struct Case {
+    const char* name;
+    std::string excluded;
+    const char* file;
+    std::optional<std::string> expected;
+  };
+  const Case cases[] = {
+      {"nothing excluded", "", "work/app/src/main.c", at("work/app")},
+      {"the file's folder excluded", at("work/app/secret"), "work/app/secret/key.txt", std::nullopt},
+      {"the project inside an excluded folder", at("work"), "work/app/src/main.c", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const IndexPolicy policy(c.excluded.empty() ? std::vector<std::string>{}
+                                                : std::vector<std::string>{c.excluded},
+                             {}, {});
+    EXPECT_EQ(projectOf(c.file, policy), c.expected) << c.name;
+  }
+}
+
+TEST_F(ContextualProjectTest, ProjectCandidateIsTheFolderReadFromDisk) {
+  scratch_.folder("tool/.git");
+  scratch_.write("tool/README.md", "");
+  const auto found =
+      ContextualProject::contextualProject(at("tool/README.md"), IndexPolicy::defaultPolicy());
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->title(), "tool");
+  EXPECT_EQ(found->metadataValue("isDir"), "true");
+}
+
+}  // namespace
+}  // namespace mivora

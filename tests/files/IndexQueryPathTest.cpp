@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <stop_token>
+
+#include "core/files/IndexQueryPath.h"
+#include "files/FileQueryTestSupport.h"
+
+namespace mivora {
+namespace {
+
+using filequerytest::FixtureHome;
+using filequerytest::idsOf;
+using filequerytest::intentFor;
+using filequerytest::kBaseInstant;
+using filequerytest::scoresByTitle;
+using filequerytest::titlesOf;
+using storetest::at;
+using Titles = std::vector<std::string>;
+
+constexpr double kPlainContentOnly = 0.45 * 0.85;    // weight × (0.35 + 0.5 × coverage 1)
+constexpr double kProjectContentOnly = 0.75 * 0.85;
+constexpr double kDay = 86'400;
+
+class IndexQueryPathTest : public ::testing::Test {
+ protected:
+  std::vector<SearchCandidate> query(const SearchIntent& intent,
+                                     const IndexPolicy& policy = IndexPolicy::defaultPolicy()) {
+    return IndexQueryPath(fixture_.base.store, policy).candidates(intent);
+  }
+
+  FixtureHome fixture_;
+};
+
+TEST_F(IndexQueryPathTest, FindsAWordByExactPrefixAndNearWordLookups) {
+  fixture_.index({fixture_.file("Documents/notes.txt", "quarterly revenue figures"),
+                  fixture_.file("Documents/other.txt", "unrelated words")});
+  struct Case {
+    const char* name;
+    std::vector<std::string> keywords;
+  };
+  const Case cases[] = {
+      {"exact word", {"revenue"}},
+      {"prefix of the last term", {"reven"}},
+      {"one edit away", {"revenye"}},
+      {"case is ignored", {"REVENUE"}},
+  };
+  for (const Case& c : cases) {
+    const auto found = query(intentFor(c.keywords));
+    EXPECT_EQ(titlesOf(found), Titles{"notes.txt"}) << c.name;
+    EXPECT_NEAR(scoresByTitle(found)["notes.txt"], kPlainContentOnly, 1e-9) << c.name;
+  }
+}
+
+TEST_F(IndexQueryPathTest, ContentOnlyHitsScoreByTheWeightOfWhatTheRecordIs) {
+  auto plain = fixture_.file("Documents/alpha.txt", "zephyr");
+  auto inProject = fixture_.file("code/app/beta.txt", "zephyr");
+  inProject.record.projectRoot = fixture_.path("code/app");
+  auto described = fixture_.file("Documents/gamma.txt", "zephyr");
+  described.record.projectDescription = "notes";
+  auto folder = fixture_.folder("Documents/delta");
+  folder.text.content = "zephyr";
+  auto projectFolder = fixture_.folder("code/epsilon");
+  projectFolder.text.content = "zephyr";
+  projectFolder.record.projectRoot = projectFolder.record.path;
+  fixture_.index({plain, inProject, described, folder, projectFolder});
+
+  auto scores = scoresByTitle(query(intentFor({"zephyr"})));
+  struct Case {
+    const char* title;
+    double score;
+  };
+  const Case cases[] = {
+      {"alpha.txt", kPlainContentOnly},
+      {"beta.txt", kProjectContentOnly},
+      {"gamma.txt", kProjectContentOnly},
+      {"delta", kProjectContentOnly},
+      {"epsilon", kProjectContentOnly * 1.35},
+  };
+  for (const Case& c : cases) EXPECT_NEAR(scores[c.title], c.score, 1e-9) << c.title;
+}
+
+TEST_F(IndexQueryPathTest, NameHitScoresAtLeastTheNameFloorAndRanksFirst) {
+  fixture_.index({fixture_.file("Documents/Tetris Game.txt", ""),
+                  fixture_.file("Documents/manual.txt", "how to play tetris")});
+  const auto found = query(intentFor({"tetris"}));
+  EXPECT_EQ(titlesOf(found), (Titles{"Tetris Game.txt", "manual.txt"}));
+  EXPECT_GE(scoresByTitle(found)["Tetris Game.txt"], 0.92);
+}
+
+TEST_F(IndexQueryPathTest, KeywordsFoundNowhereListRecordsScoredByNameNeverBelowOneHalf) {
+  fixture_.index({fixture_.file("Documents/a.txt", "apples"),
+                  fixture_.file("Documents/b.txt", "pears")});
+  const auto found = query(intentFor({"qqxxzz"}));
+  ASSERT_EQ(found.size(), 2u);
+  for (const auto& [title, score] : scoresByTitle(found)) EXPECT_GE(score, 0.5) << title;
+}
+
+TEST_F(IndexQueryPathTest, RequestWithoutKeywordsListsTheCategoryNewestFirstAtNineTenths) {
+  fixture_.index({fixture_.file("Documents/old.pdf", "", kBaseInstant),
+                  fixture_.file("Documents/new.pdf", "", kBaseInstant + 10),
+                  fixture_.file("Documents/notes.txt", "", kBaseInstant + 20)});
+  const auto found = query(intentFor({}, ResourceType::file(FileCategory::pdf)));
+  EXPECT_EQ(titlesOf(found), (Titles{"new.pdf", "old.pdf"}));
+  for (const auto& [title, score] : scoresByTitle(found)) EXPECT_EQ(score, 0.9) << title;
+}
+
+TEST_F(IndexQueryPathTest, ProjectRequestAnswersWithTheProjectFolderOnce) {
+  const std::string root = fixture_.path("code/tetris");
+  auto rootRow = fixture_.folder("code/tetris");
+  rootRow.record.projectRoot = root;
+  rootRow.record.projectDescription = "Falling blocks";
+  auto main = fixture_.file("code/tetris/src/main.cpp", "gravity", kBaseInstant + 20);
+  main.record.projectRoot = root;
+  auto board = fixture_.file("code/tetris/src/board.cpp", "gravity", kBaseInstant + 10);
+  board.record.projectRoot = root;
+  fixture_.index({rootRow, main, board, fixture_.file("Documents/loose.txt", "gravity")});
+  const SearchIntent projects = intentFor({"gravity"}, ResourceType::file(FileCategory::project));
+
+  const auto found = query(projects);
+  ASSERT_EQ(idsOf(found), std::vector<std::string>{root});
+  EXPECT_EQ(found[0].title(), "tetris");
+  EXPECT_EQ(found[0].subtitle(), "Project \u00B7 matched main.cpp");
+  EXPECT_EQ(found[0].metadataValue("matchedItem"), "main.cpp");
+  EXPECT_EQ(found[0].metadataValue("description"), "Falling blocks");
+  EXPECT_EQ(found[0].metadataValue("isDir"), "true");
+
+  const auto byName = query(intentFor({"tetris"}, ResourceType::file(FileCategory::project)));
+  ASSERT_EQ(idsOf(byName), std::vector<std::string>{root});
+  EXPECT_EQ(byName[0].subtitle(), "Project \u00B7 " + fixture_.path("code"));
+  EXPECT_FALSE(byName[0].metadataValue("matchedItem"));
+}
+
+TEST_F(IndexQueryPathTest, LongRangeWithoutHitsIsRetriedWithTheYearAsKeyword) {
+  fixture_.index({fixture_.file("Pictures-2019/photos 2019 trip.jpg", "", kBaseInstant)});
+  const auto within = [](double startSeconds, double days) {
+    return DateInterval{at(startSeconds), at(startSeconds + days * kDay)};
+  };
+  constexpr double k2019 = 1'546'300'800;  // 1 January 2019
+  struct Case {
+    const char* name;
+    DateInterval range;
+    std::string rawQuery;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"a year named in the query", within(k2019, 365), "photos 2019", 1},
+      {"a range under 300 days", within(k2019, 299), "photos 2019", 0},
+      {"no year in the query", within(k2019, 365), "photos last year", 0},
+  };
+  for (const Case& c : cases) {
+    SearchIntent intent = intentFor({"photos"});
+    intent.timeRange = c.range;
+    intent.rawQuery = c.rawQuery;
+    EXPECT_EQ(query(intent).size(), c.expected) << c.name;
+  }
+}
+
+TEST(IndexQueryPathYearRetry, AddsEachYearOnceAndDropsTheRange) {
+  SearchIntent intent = intentFor({"photos", "2020"});
+  intent.timeRange = DateInterval{at(0), at(400 * 86'400.0)};
+  intent.rawQuery = "photos 2019 2020 1899 2101 20190 2019";
+  const auto retry = IndexQueryPath::yearRetryIntent(intent);
+  ASSERT_TRUE(retry);
+  EXPECT_FALSE(retry->timeRange);
+  EXPECT_EQ(retry->keywords, (std::vector<std::string>{"photos", "2020", "2019"}));
+}
+
+TEST_F(IndexQueryPathTest, FilesGoneFromDiskAreNeverReturnedNorCountedAndLimitsDependOnNarrowing) {
+  std::vector<IndexEntry> rows;
+  for (int i = 0; i < 130; ++i) {
+    rows.push_back(fixture_.file("Documents/memo-" + std::to_string(i) + ".txt", "budget",
+                                 kBaseInstant + i));
+  }
+  fixture_.index(rows);
+  for (int i = 125; i < 130; ++i) {
+    std::filesystem::remove(fixture_.path("Documents/memo-" + std::to_string(i) + ".txt"));
+  }
+  SearchIntent hinted = intentFor({"budget"});
+  hinted.folderHint = "Documents";
+  SearchIntent ranged = intentFor({"budget"});
+  ranged.timeRange = DateInterval{at(kBaseInstant - kDay), at(kBaseInstant + kDay)};
+  struct Case {
+    const char* name;
+    SearchIntent intent;
+    std::size_t expected;
+  };
+  const Case cases[] = {
+      {"plain request", intentFor({"budget"}), 80},
+      {"folder hint", hinted, 120},
+      {"time range", ranged, 120},
+  };
+  for (const Case& c : cases) {
+    const auto found = query(c.intent);
+    EXPECT_EQ(found.size(), c.expected) << c.name;
+    EXPECT_EQ(found.front().title(), "memo-124.txt") << c.name << ": newest still on disk first";
+  }
+}
+
+TEST_F(IndexQueryPathTest, FolderHintMatchesAWholePathComponentIgnoringCase) {
+  fixture_.index({fixture_.file("Projects/x.txt", "kiwi"), fixture_.file("projects/y.txt", "kiwi"),
+                  fixture_.file("MyProjects/z.txt", "kiwi")});
+  SearchIntent intent = intentFor({"kiwi"});
+  intent.folderHint = "Projects";
+  auto titles = titlesOf(query(intent));
+  std::ranges::sort(titles);
+  EXPECT_EQ(titles, (Titles{"x.txt", "y.txt"}));
+}
+
+TEST_F(IndexQueryPathTest, PathsThePolicyNowExcludesAreNotReturned) {
+  fixture_.index({fixture_.file("Documents/private/diary.txt", "mango"),
+                  fixture_.file("Documents/public.txt", "mango")});
+  const IndexPolicy policy({fixture_.path("Documents/private")}, {}, {});
+  EXPECT_EQ(titlesOf(query(intentFor({"mango"}), policy)), Titles{"public.txt"});
+}
+
+TEST_F(IndexQueryPathTest, CancelledQueryReturnsNothing) {
+  fixture_.index({fixture_.file("Documents/plan.txt", "launch")});
+  std::stop_source stop;
+  stop.request_stop();
+  const IndexQueryPath path(fixture_.base.store, IndexPolicy::defaultPolicy());
+  EXPECT_TRUE(path.candidates(intentFor({"launch"}), stop.get_token()).empty());
+  EXPECT_TRUE(path.indexedCandidates(intentFor({}), stop.get_token()).empty());
+  EXPECT_EQ(path.candidates(intentFor({"launch"})).size(), 1u);
+}
+
+TEST_F(IndexQueryPathTest, AnswersFromWhatTheIndexerCrawled) {
+  indexertest::writeFile(fixture_.path("Documents/plan.md"), "launch checklist for friday");
+  indexertest::writeFile(fixture_.path("Documents/other.md"), "nothing to see");
+  fixture_.base.crawl();
+  EXPECT_EQ(titlesOf(query(intentFor({"checklist"}))), Titles{"plan.md"});
+  EXPECT_EQ(titlesOf(query(intentFor({"plan"}))), Titles{"plan.md"});
+}
+
+}  // namespace
+}  // namespace mivora

@@ -1,0 +1,335 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "core/files/PreviewService.h"
+#include "core/model/MetadataKey.h"
+#include "core/ranking/RelativeDateFormatter.h"
+#include "core/runtime/Clock.h"
+#include "files/PdfFixture.h"
+#include "platform/DocumentText.h"
+#include "platform/Paths.h"
+#include "platform/fake/FakeFileTypeDescriptions.h"
+#include "store/ScratchFolder.h"
+
+namespace mivora {
+namespace {
+
+using storetest::ScratchFolder;
+using ::testing::Contains;
+using ::testing::Not;
+
+constexpr std::chrono::sys_seconds kModifiedDay{
+    std::chrono::sys_days{std::chrono::year{2024} / 3 / 1}};
+
+std::string repeated(std::string_view piece, int times) {
+  std::string text;
+  for (int i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+class PreviewServiceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Clock::setShared(clock_);
+    RelativeDateFormatter::setShared(RelativeDateFormatter::make("en_US", "UTC"));
+    FileTypeDescriptions::setShared(
+        std::make_shared<FakeFileTypeDescriptions>(std::map<std::string, std::string, std::less<>>{
+            {"txt", "Plain text document"}, {"pdf", "PDF document"}}));
+  }
+  void TearDown() override {
+    Clock::setShared(nullptr);
+    RelativeDateFormatter::setShared(nullptr);
+    FileTypeDescriptions::setShared(nullptr);
+  }
+
+  // A file written three days before the test's "now".
+  std::string fileDatedThreeDaysAgo(const std::string& name, std::string_view contents) const {
+    const std::filesystem::path file = scratch_.write(name, contents);
+    std::filesystem::last_write_time(file, std::chrono::file_clock::from_sys(kModifiedDay));
+    return file.string();
+  }
+
+  static SearchCandidate fileCandidate(const std::string& path, CandidateMetadata metadata = {}) {
+    return SearchCandidate({.id = path,
+                            .type = SearchCandidateType::file,
+                            .title = std::filesystem::path(path).filename().string(),
+                            .path = Url::fromFilePath(path),
+                            .metadata = std::move(metadata)});
+  }
+
+  static PreviewContent preview(const SearchCandidate& candidate, std::vector<std::string> terms,
+                                std::optional<std::string> extractedText = std::nullopt) {
+    return PreviewService::content(candidate, terms, IndexPolicy::defaultPolicy(), extractedText);
+  }
+
+  std::shared_ptr<ManualClock> clock_ =
+      std::make_shared<ManualClock>(kModifiedDay + std::chrono::days{3});
+  ScratchFolder scratch_;
+};
+
+TEST_F(PreviewServiceTest, TextFileShowsItsFactsAndAWindowAroundTheTerm) {
+  const std::string text =
+      repeated("alpha beta ", 30) + "quarterly budget review" + repeated(" gamma delta", 30);
+  const std::string path = fileDatedThreeDaysAgo("notes.txt", text);
+
+  const PreviewContent content = preview(fileCandidate(path), {"budget"});
+
+  EXPECT_EQ(content.kind, "Plain text document");
+  EXPECT_THAT(content.facts, Contains(PreviewFact{"Size", "713 bytes"}));
+  EXPECT_THAT(content.facts, Contains(PreviewFact{"Modified", "3 days ago"}));
+  EXPECT_EQ(content.snippet, "…" + repeated("alpha beta ", 9) + "quarterly budget review" +
+                                 repeated(" gamma delta", 8) + " gamma…");
+  EXPECT_FALSE(content.contentsHidden);
+  EXPECT_EQ(content.path, path);
+  EXPECT_EQ(content.terms, std::vector<std::string>{"budget"});
+}
+
+TEST_F(PreviewServiceTest, PdfSnippetGathersEveryPageOfAShortDocument) {
+  const std::filesystem::path pdf = scratch_.write(
+      "report.pdf", pdffixture::document({"Alpha page one", "Beta page two", "Gamma page three"}));
+
+  const PreviewContent content = preview(fileCandidate(pdf.string()), {"gamma"});
+
+  EXPECT_EQ(content.kind, "PDF document");
+  EXPECT_EQ(content.snippet, "Alpha page one Beta page two Gamma page three");
+}
+
+TEST_F(PreviewServiceTest, SensitiveFileKeepsItsFactsButHidesItsContents) {
+  const std::string path = fileDatedThreeDaysAgo("aws-credentials.txt", "secret budget key");
+  const SearchCandidate candidate =
+      fileCandidate(path, {{std::string(MetadataKey::service), "Google Drive"}});
+
+  const PreviewContent content = preview(candidate, {"budget"}, "secret budget key");
+
+  EXPECT_TRUE(content.contentsHidden);
+  EXPECT_EQ(content.snippet, std::nullopt);
+  EXPECT_EQ(content.kind, "Plain text document");
+  EXPECT_THAT(content.facts, Contains(PreviewFact{"Size", "17 bytes"}));
+  EXPECT_THAT(content.facts, Contains(PreviewFact{"Modified", "3 days ago"}));
+  EXPECT_THAT(content.facts, Contains(PreviewFact{"Downloaded from", "Google Drive"}));
+}
+
+TEST_F(PreviewServiceTest, FolderCountsItsEntriesAndHasNoSizeOrSnippet) {
+  scratch_.write("Holiday/.keep", "");
+
+  const PreviewContent content = preview(fileCandidate((scratch_ / "Holiday").string()), {"x"});
+
+  EXPECT_EQ(content.kind, "Folder");
+  ASSERT_FALSE(content.facts.empty());
+  EXPECT_EQ(content.facts.front(), (PreviewFact{"Contains", "1 item"}));
+  EXPECT_THAT(content.facts, Not(Contains(::testing::Field(&PreviewFact::label, "Size"))));
+  EXPECT_EQ(content.snippet, std::nullopt);
+  EXPECT_FALSE(content.contentsHidden);
+}
+
+TEST_F(PreviewServiceTest, ApplicationShowsItsDesktopFileIdAndNoSize) {
+  const std::filesystem::path entry = scratch_.write("applications/org.example.Notes.desktop",
+                                                     "[Desktop Entry]\nType=Application\n");
+  const SearchCandidate app({.id = "app::org.example.Notes",
+                             .type = SearchCandidateType::application,
+                             .title = "Notes",
+                             .path = Url::fromFilePath(entry.string())});
+
+  const PreviewContent content = preview(app, {"notes"});
+
+  EXPECT_EQ(content.kind, "Application");
+  EXPECT_THAT(content.facts, Contains(PreviewFact{"Bundle ID", "org.example.Notes"}));
+  EXPECT_THAT(content.facts, Not(Contains(::testing::Field(&PreviewFact::label, "Size"))));
+  EXPECT_EQ(content.snippet, std::nullopt);
+}
+
+struct CandidateCase {
+  std::string name;
+  SearchCandidate::Fields fields;
+  PreviewContent expected;
+};
+
+class PreviewOfOtherResultsTest : public PreviewServiceTest,
+                                  public ::testing::WithParamInterface<CandidateCase> {};
+
+TEST_P(PreviewOfOtherResultsTest, ShowsTheKindFactsAndSnippetOfTheResult) {
+  const CandidateCase& row = GetParam();
+  EXPECT_EQ(preview(SearchCandidate(row.fields), {"budget"}), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PreviewOfOtherResultsTest,
+    ::testing::Values(
+        CandidateCase{"clipboardEntry",
+                      {.id = "clip::1",
+                       .type = SearchCandidateType::clipboard,
+                       .title = "Meeting notes",
+                       .clipboardContent = "Meeting notes: budget for Q3",
+                       .originApp = "Notes"},
+                      {.title = "Meeting notes",
+                       .kind = "Clipboard",
+                       .facts = {{"Length", "28 characters"}, {"Copied from", "Notes"}},
+                       .snippet = "Meeting notes: budget for Q3",
+                       .terms = {"budget"}}},
+        CandidateCase{"oneCharacterClipboardEntry",
+                      {.id = "clip::2",
+                       .type = SearchCandidateType::clipboard,
+                       .title = "x",
+                       .clipboardContent = "x"},
+                      {.title = "x",
+                       .kind = "Clipboard",
+                       .facts = {{"Length", "1 characters"}},
+                       .snippet = "x",
+                       .terms = {"budget"}}},
+        CandidateCase{"screenCaptureWithoutTextFallsBackToTheSubtitle",
+                      {.id = "win::1",
+                       .type = SearchCandidateType::window,
+                       .title = "Budget — Firefox",
+                       .subtitle = "Firefox",
+                       .metadata = {{std::string(MetadataKey::visualEvidence), "true"},
+                                    {std::string(MetadataKey::localSearchText), ""}}},
+                      {.title = "Budget — Firefox",
+                       .kind = "Screen capture",
+                       .facts = {{"App", "Firefox"}},
+                       .terms = {"budget"}}},
+        CandidateCase{
+            "calculationShowsItsSubtitle",
+            {.id = "calc::1",
+             .type = SearchCandidateType::calculation,
+             .title = "6 * 7",
+             .subtitle = "= 42"},
+            {.title = "6 * 7", .kind = "Calculation", .snippet = "= 42", .terms = {"budget"}}}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PreviewServiceTest, TerminalCommandShowsItsFolderUnderHomeAndTheWholeCommand) {
+  const std::string folder = paths::home().string() + "/src/mivora";
+  const SearchCandidate command(
+      {.id = "cmd::1",
+       .type = SearchCandidateType::terminalCommand,
+       .title = "cmake --build build",
+       .path = Url::fromFilePath(folder),
+       .lastOpenedAt = clock_->now() - std::chrono::days{2},
+       .metadata = {{std::string(MetadataKey::projectSummary), "C++ launcher"}},
+       .clipboardContent = "cmake --build build && ctest --output-on-failure"});
+
+  EXPECT_EQ(
+      preview(command, {"budget"}),
+      (PreviewContent{
+          .title = "cmake --build build",
+          .kind = "Terminal command",
+          .facts = {{"Ran", "2 days ago"}, {"Folder", "~/src/mivora"}, {"Project", "C++ launcher"}},
+          .snippet = "cmake --build build && ctest --output-on-failure",
+          .terms = {"budget"},
+          .path = folder}));
+}
+
+struct TextReadCase {
+  std::string name;
+  std::string fileName;
+  std::string contents;
+  bool hasSnippet;
+};
+
+class PreviewTextReadTest : public PreviewServiceTest,
+                            public ::testing::WithParamInterface<TextReadCase> {};
+
+TEST_P(PreviewTextReadTest, ReadsTextFilesAsUtf8) {
+  const TextReadCase& row = GetParam();
+  const std::filesystem::path file = scratch_.write(row.fileName, row.contents);
+  const auto snippet =
+      PreviewService::snippet(Url::fromFilePath(file.string()), {"needle"}, std::nullopt);
+  EXPECT_EQ(snippet.has_value(), row.hasSnippet);
+  if (row.hasSnippet) {
+    EXPECT_TRUE(snippet->starts_with("needle")) << *snippet;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PreviewTextReadTest,
+    ::testing::Values(
+        TextReadCase{"upperCaseExtension", "README.MD", "needle in a file", true},
+        TextReadCase{"makefileWithoutExtension", "MAKEFILE", "needle:\n\tcc x.c", true},
+        TextReadCase{"dockerfileWithoutExtension", "Dockerfile", "needle FROM debian", true},
+        // The 65,536-byte read ends inside "é": the text before the cut is kept.
+        TextReadCase{"readCutInsideACharacter", "long.txt",
+                     "needle " + std::string(65536 - 8, 'a') + "\u00E9 tail", true},
+        TextReadCase{"invalidUtf8", "latin1.txt", "needle caf\xE9", false},
+        TextReadCase{"unknownExtensionWithoutIndexText", "photo.raw", "needle", false}),
+    [](const auto& info) { return info.param.name; });
+
+TEST_F(PreviewServiceTest, IndexTextIsUsedOnlyWhenTheFileGivesNone) {
+  const std::filesystem::path raw = scratch_.write("scan.raw", "binary");
+  const std::filesystem::path text = scratch_.write("plain.txt", "file text");
+
+  EXPECT_EQ(PreviewService::snippet(Url::fromFilePath(raw.string()), {}, "index text"),
+            "index text");
+  EXPECT_EQ(PreviewService::snippet(Url::fromFilePath(text.string()), {}, "index text"),
+            "file text");
+}
+
+// Pages of a fixed text; counts the pages asked for.
+class CountingPdf final : public DocumentText::Pdf {
+ public:
+  CountingPdf(std::vector<std::string> pages, int& pagesRead)
+      : pages_(std::move(pages)), pagesRead_(pagesRead) {}
+  int pageCount() const override { return static_cast<int>(pages_.size()); }
+  std::optional<std::string> pageText(int index) const override {
+    ++pagesRead_;
+    return pages_.at(static_cast<std::size_t>(index));
+  }
+
+ private:
+  std::vector<std::string> pages_;
+  int& pagesRead_;
+};
+
+class FixedDocumentText final : public DocumentText {
+ public:
+  explicit FixedDocumentText(std::vector<std::string> pages) : pages_(std::move(pages)) {}
+  std::unique_ptr<Pdf> openPdf(const std::filesystem::path&) override {
+    return std::make_unique<CountingPdf>(pages_, pagesRead);
+  }
+  std::optional<std::string> richText(const std::filesystem::path&) override {
+    return std::nullopt;
+  }
+  int pagesRead = 0;
+
+ private:
+  std::vector<std::string> pages_;
+};
+
+struct PdfPagesCase {
+  std::string name;
+  std::vector<std::string> pages;
+  int expectedPagesRead;
+};
+
+class PreviewPdfPagesTest : public PreviewServiceTest,
+                            public ::testing::WithParamInterface<PdfPagesCase> {
+ protected:
+  void TearDown() override {
+    DocumentText::setShared(nullptr);
+    PreviewServiceTest::TearDown();
+  }
+};
+
+TEST_P(PreviewPdfPagesTest, ReadsAtMostFivePagesAndStopsPastTheCharacterCap) {
+  const PdfPagesCase& row = GetParam();
+  const auto documents = std::make_shared<FixedDocumentText>(row.pages);
+  DocumentText::setShared(documents);
+
+  PreviewService::snippet(Url::fromFilePath("/nowhere/long.pdf"), {"page"}, std::nullopt);
+
+  EXPECT_EQ(documents->pagesRead, row.expectedPagesRead);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, PreviewPdfPagesTest,
+    ::testing::Values(
+        PdfPagesCase{"fiftyShortPages", std::vector<std::string>(50, "short page"), 5},
+        PdfPagesCase{"secondPagePassesTheCap",
+                     {"first page", std::string(20000, 'x'), "third", "fourth"},
+                     2},
+        PdfPagesCase{"exactlyTheCapReadsOn", {std::string(19998, 'x'), "", "third"}, 3}),
+    [](const auto& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace mivora
