@@ -1,9 +1,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "app/LiveEvalMode.h"
+#include "core/diagnostics/LiveEvalArguments.h"
 #include "core/runtime/Fatal.h"
 
 namespace {
@@ -20,14 +23,15 @@ int main(int argc, char** argv) {
     std::exit(EXIT_FAILURE);
   });
 
+  const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
+  if (const auto paths = mivora::LiveEval::arguments(arguments)) {
+    mivora::runLiveEvalMode(argc, argv, *paths);
+  }
+
   const std::string_view first = argc > 1 ? argv[1] : "";
   if (first == "--help" || first == "-h") {
     printUsage();
     return EXIT_SUCCESS;
-  }
-  if (first == "--live-eval") {
-    std::cerr << "orvanta: the evaluation mode is not built yet\n";
-    return 2;
   }
   std::cout << "Orvanta: the launcher window is not built yet. The search core is; see "
                "tools/mivora-probe.\n";

@@ -1,0 +1,67 @@
+#include "app/LiveEvalMode.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "core/diagnostics/LiveEvalRun.h"
+#include "core/diagnostics/ViewModelLauncher.h"
+#include "core/files/FileCandidateProvider.h"
+#include "core/files/FileSearchCapability.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/ThreadPool.h"
+#include "core/shell/LauncherServices.h"
+#include "core/understanding/IntentRouter.h"
+#include "core/understanding/LiveAppCatalog.h"
+#include "platform/qt/QtMainLoop.h"
+
+namespace mivora {
+namespace {
+
+LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
+  LiveEval::Environment environment;
+  environment.mainLoop = &mainLoop;
+  environment.clock = Clock::shared();
+  environment.runInBackground = [](std::function<void()> job) {
+    ThreadPool::shared().submit(std::move(job));
+  };
+  // Queries must meet the whole index, not the folder scan of a crawl still running; so the
+  // crawl this preparation starts is awaited before the launcher (whose own start-up would
+  // otherwise start it and not wait) exists.
+  environment.preparations = {[] { FileCandidateProvider::shared().prepareIndex(); }};
+  environment.makeLauncher = [&mainLoop]() -> std::unique_ptr<EvaluatedLauncher> {
+    return ViewModelLauncher::headless(LauncherServices::live(mainLoop));
+  };
+  environment.warmUps = {
+      [] { LiveAppCatalog::shared()->apps(); },
+      [] { FileCandidateProvider::shared().prepareIndex(); },
+      [] { IntentRouter::shared()->prepareEmbeddings(); },
+  };
+  environment.errors = &std::cerr;
+  return environment;
+}
+
+}  // namespace
+
+void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
+  QCoreApplication application(argc, argv);
+  QtMainLoop mainLoop;
+  registerFileSearchCapability();
+  int status = LiveEval::kExitSuccess;
+  mainLoop.post([&] {
+    LiveEval::run(paths, evaluationEnvironment(mainLoop), [&status](int exitStatus) {
+      status = exitStatus;
+      QCoreApplication::exit(exitStatus);
+    });
+  });
+  QCoreApplication::exec();
+  // Background jobs of the launcher may still run and post to the main loop, so the process
+  // ends here without unwinding the loop or the shared services from under them.
+  std::cerr.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace mivora

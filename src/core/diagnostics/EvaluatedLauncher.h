@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/model/SearchCandidate.h"
+#include "core/understanding/MivoraPlan.h"
+
+namespace mivora {
+
+// What the evaluation mode reads and writes of the launcher: the query it types and the state
+// it records. Main thread only.
+class EvaluatedLauncher {
+ public:
+  using Stage = std::pair<std::string, std::int64_t>;  // name, milliseconds since the start
+
+  virtual ~EvaluatedLauncher() = default;
+
+  // Types the whole text at once, with the change handling of typing.
+  virtual void setQuery(std::string text) = 0;
+  virtual const std::vector<SearchCandidate>& candidates() const = 0;
+  virtual std::string statusMessage() const = 0;
+  virtual std::optional<std::string> detectedIntentDescription() const = 0;
+  virtual bool isSearching() const = 0;
+  virtual std::optional<MivoraPlan> currentPlan() const = 0;
+  // The stage timings of the last search, in the order the stages completed.
+  virtual std::vector<Stage> debugStages() const = 0;
+};
+
+}  // namespace mivora

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/diagnostics/LiveEvalRecords.h"
+
+namespace mivora::LiveEval {
+
+// The queries of an input file's text: one JSON object with the text members `id` and `q` per
+// line. Lines end at a line feed, with or without a carriage return before it; blank lines,
+// lines that do not begin with "{" once spaces and tabs are trimmed, and lines that do not
+// decode (bad JSON, a missing member, an `id` or `q` that is not text) are skipped silently.
+std::vector<Input> parseInput(std::string_view text);
+
+// The queries of the input file; nothing when the file cannot be read or is not UTF-8.
+std::optional<std::vector<Input>> readInput(const std::filesystem::path& path);
+
+}  // namespace mivora::LiveEval

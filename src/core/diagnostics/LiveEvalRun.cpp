@@ -1,0 +1,183 @@
+#include "core/diagnostics/LiveEvalRun.h"
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/diagnostics/LiveEvalInput.h"
+#include "core/diagnostics/LiveEvalPlanText.h"
+#include "core/diagnostics/LiveEvalRecords.h"
+#include "core/diagnostics/LiveEvalReport.h"
+#include "core/model/EnumText.h"
+
+namespace mivora::LiveEval {
+namespace {
+
+constexpr std::string_view kNoResultTitle = "—";
+
+using Jobs = std::vector<std::function<void()>>;
+
+std::int64_t wholeMs(Date::duration elapsed) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+// One run from input to report; keeps itself alive through the jobs it posts.
+class Replay : public std::enable_shared_from_this<Replay> {
+ public:
+  Replay(Paths paths, Environment environment, std::function<void(int)> finished)
+      : paths_(std::move(paths)),
+        env_(std::move(environment)),
+        finished_(std::move(finished)) {}
+
+  void start() {
+    std::optional<std::vector<Input>> inputs = readInput(paths_.input);
+    if (!inputs) {
+      *env_.errors << "cannot read " << paths_.input.string() << '\n';
+      finished_(kExitFailure);
+      return;
+    }
+    inputs_ = std::move(*inputs);
+    runJobs(env_.preparations, 0, [self = shared_from_this()] { self->startLauncher(); });
+  }
+
+ private:
+  // The per-query wait state.
+  struct Watch {
+    Date start;
+    std::optional<Date> firstResult;
+    Date lastChange;
+    std::string lastSignature;
+  };
+
+  // Runs the jobs one after another off the main thread, then `then` on the main thread.
+  void runJobs(const Jobs& jobs, std::size_t index, std::function<void()> then) {
+    if (index == jobs.size()) {
+      then();
+      return;
+    }
+    env_.runInBackground([self = shared_from_this(), &jobs, index, then = std::move(then)]() {
+      try {
+        jobs[index]();
+      } catch (...) {
+        // A warm-up that fails leaves its part cold; the queries still run.
+      }
+      self->env_.mainLoop->post([self, &jobs, index, then = std::move(then)]() mutable {
+        self->runJobs(jobs, index + 1, std::move(then));
+      });
+    });
+  }
+
+  void startLauncher() {
+    launcher_ = env_.makeLauncher();
+    runJobs(env_.warmUps, 0, [self = shared_from_this()] {
+      self->env_.mainLoop->postAfter(kWarmUpPause, [self] { self->nextQuery(); });
+    });
+  }
+
+  Date now() const { return env_.clock->now(); }
+
+  void nextQuery() {
+    if (rows_.size() == inputs_.size()) {
+      writeAndFinish();
+      return;
+    }
+    launcher_->setQuery({});
+    env_.mainLoop->postAfter(kEmptyQueryPause, [self = shared_from_this()] { self->typeQuery(); });
+  }
+
+  void typeQuery() {
+    watch_ = Watch{.start = now()};
+    launcher_->setQuery(inputs_[rows_.size()].q);
+    watch_.lastChange = now();
+    pollLater();
+  }
+
+  void pollLater() {
+    if (now() - watch_.start >= kQueryTimeLimit) {
+      recordRow();
+      return;
+    }
+    env_.mainLoop->postAfter(kPollInterval, [self = shared_from_this()] { self->poll(); });
+  }
+
+  void poll() {
+    const std::vector<SearchCandidate>& candidates = launcher_->candidates();
+    if (!watch_.firstResult && !candidates.empty()) watch_.firstResult = now();
+    std::string signature = settleSignature(candidates);
+    if (signature != watch_.lastSignature) {
+      watch_.lastSignature = std::move(signature);
+      watch_.lastChange = now();
+    }
+    if (!launcher_->isSearching() && now() - watch_.lastChange > kSettleTime) {
+      recordRow();
+      return;
+    }
+    pollLater();
+  }
+
+  // The ids of the reported results, then the status line: a change of either restarts the
+  // settle wait.
+  std::string settleSignature(const std::vector<SearchCandidate>& candidates) const {
+    std::string signature;
+    const std::size_t count = std::min(candidates.size(), kReportedResults);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i > 0) signature += '|';
+      signature += candidates[i].id();
+    }
+    return signature + launcher_->statusMessage();
+  }
+
+  void recordRow() {
+    const Input& input = inputs_[rows_.size()];
+    Row row;
+    row.id = input.id;
+    row.query = input.q;
+    const std::optional<MivoraPlan> plan = launcher_->currentPlan();
+    if (plan) {
+      row.route = std::string(toString(plan->route));
+      row.plan = describe(*plan);
+    }
+    if (watch_.firstResult) row.firstResultMs = wholeMs(*watch_.firstResult - watch_.start);
+    row.settledMs = wholeMs(watch_.lastChange - watch_.start);
+    row.status = launcher_->statusMessage();
+    row.understood = launcher_->detectedIntentDescription();
+    for (const auto& [stage, ms] : launcher_->debugStages()) row.stages[stage] = ms;
+    row.results = resultsFor(launcher_->candidates());
+    rows_.push_back(std::move(row));
+    printProgress(rows_.back());
+    nextQuery();
+  }
+
+  void printProgress(const Row& row) const {
+    const std::string_view firstTitle =
+        row.results.empty() ? kNoResultTitle : std::string_view(row.results.front().title);
+    *env_.errors << '[' << rows_.size() << '/' << inputs_.size() << "] " << row.query << " → "
+                 << firstTitle << '\n'
+                 << std::flush;
+  }
+
+  void writeAndFinish() {
+    if (!writeReport(paths_.output, renderReport(rows_))) {
+      *env_.errors << "cannot write " << paths_.output.string() << '\n';
+      finished_(kExitFailure);
+      return;
+    }
+    finished_(kExitSuccess);
+  }
+
+  Paths paths_;
+  Environment env_;
+  std::function<void(int)> finished_;
+  std::vector<Input> inputs_;
+  std::unique_ptr<EvaluatedLauncher> launcher_;
+  std::vector<Row> rows_;
+  Watch watch_;
+};
+
+}  // namespace
+
+void run(const Paths& paths, Environment environment, std::function<void(int status)> finished) {
+  std::make_shared<Replay>(paths, std::move(environment), std::move(finished))->start();
+}
+
+}  // namespace mivora::LiveEval

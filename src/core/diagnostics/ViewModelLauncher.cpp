@@ -1,0 +1,20 @@
+#include "core/diagnostics/ViewModelLauncher.h"
+
+namespace mivora {
+
+std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(LauncherServices services) {
+  return std::make_unique<ViewModelLauncher>(std::make_unique<LauncherViewModel>(
+      std::move(services), /*onDismiss=*/nullptr, /*startsBackgroundWork=*/true,
+      /*animatesLayout=*/false));
+}
+
+std::vector<EvaluatedLauncher::Stage> ViewModelLauncher::debugStages() const {
+  std::vector<Stage> stages;
+  stages.reserve(viewModel_->debugStages.size());
+  for (const LauncherViewModel::Stage& stage : viewModel_->debugStages) {
+    stages.emplace_back(stage.stage, stage.ms);
+  }
+  return stages;
+}
+
+}  // namespace mivora

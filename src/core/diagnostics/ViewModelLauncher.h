@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+
+#include "core/diagnostics/EvaluatedLauncher.h"
+#include "core/shell/LauncherViewModel.h"
+
+namespace mivora {
+
+// The launcher view model, driven without a window by the evaluation mode.
+class ViewModelLauncher final : public EvaluatedLauncher {
+ public:
+  explicit ViewModelLauncher(std::unique_ptr<LauncherViewModel> viewModel)
+      : viewModel_(std::move(viewModel)) {}
+
+  // A view model as the evaluation mode runs it: no dismiss handler, its start-up work
+  // running, no layout animation.
+  static std::unique_ptr<ViewModelLauncher> headless(LauncherServices services);
+
+  void setQuery(std::string text) override { viewModel_->setQuery(std::move(text)); }
+  const std::vector<SearchCandidate>& candidates() const override {
+    return viewModel_->candidates();
+  }
+  std::string statusMessage() const override { return viewModel_->statusMessage(); }
+  std::optional<std::string> detectedIntentDescription() const override {
+    return viewModel_->detectedIntentDescription();
+  }
+  bool isSearching() const override { return viewModel_->isSearching(); }
+  std::optional<MivoraPlan> currentPlan() const override { return viewModel_->currentPlan; }
+  std::vector<Stage> debugStages() const override;
+
+ private:
+  std::unique_ptr<LauncherViewModel> viewModel_;
+};
+
+}  // namespace mivora

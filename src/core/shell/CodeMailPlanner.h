@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mivora {
+
+// What the launcher needs of code and mail intelligence: the people known from mail, the
+// on-device planner's switches and warm-up, and the rebuild of the in-memory mail index. Any
+// thread; implementations guard their own state.
+class CodeMailPlanner {
+ public:
+  virtual ~CodeMailPlanner() = default;
+
+  virtual std::vector<std::string> knownPeople() const = 0;
+  // Whether the on-device refinement of code and mail plans is switched on.
+  virtual bool isEnabled() const = 0;
+  // Whether its planning model can run on this machine now.
+  virtual bool isModelAvailable() const = 0;
+  virtual void prewarm() = 0;
+  // Rebuilds the mail index of `home` in the background and hands the people it knows to the
+  // planner; does not wait.
+  virtual void rebuildMailIndex(const std::string& home) = 0;
+
+  // Until code and mail intelligence exists: nobody known, refinement off, nothing to rebuild.
+  static std::shared_ptr<CodeMailPlanner> standIn();
+};
+
+}  // namespace mivora

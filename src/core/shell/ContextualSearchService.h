@@ -1,0 +1,59 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/ChoiceRecord.h"
+#include "core/model/ContextualMivora.h"
+#include "core/model/Date.h"
+#include "core/model/IndexPolicy.h"
+#include "core/model/SearchCandidate.h"
+
+namespace mivora {
+
+// Which sources a contextual run may read.
+struct ContextSourceOptions {
+  bool calendar = false;
+  bool browser = false;
+  bool files = false;
+  bool activity = false;
+  IndexPolicy policy = IndexPolicy::defaultPolicy();
+};
+
+// The outcome of a contextual run: its results before the baseline rows, and the line to show
+// under the query.
+struct ContextSearchResult {
+  std::vector<SearchCandidate> candidates;
+  std::string notice;
+};
+
+// What the launcher asks of contextual search. Blocking; off the main thread.
+class ContextualSearchService {
+ public:
+  virtual ~ContextualSearchService() = default;
+  // The time of a remembered choice whose query held the request's anchor terms.
+  virtual std::optional<Date> anchor(const ContextualMivora& request,
+                                     const std::vector<ChoiceRecord>& choices, Date now) = 0;
+  virtual ContextSearchResult enrich(const ContextualMivora& request,
+                                     const std::vector<SearchCandidate>& baseline,
+                                     std::optional<Date> anchor,
+                                     const ContextSourceOptions& options, Date now) = 0;
+};
+
+// Until contextual search exists: no anchor, the baseline unchanged and the request's own
+// notice.
+class NoContextualSearch final : public ContextualSearchService {
+ public:
+  std::optional<Date> anchor(const ContextualMivora&, const std::vector<ChoiceRecord>&,
+                             Date) override {
+    return std::nullopt;
+  }
+  ContextSearchResult enrich(const ContextualMivora& request,
+                             const std::vector<SearchCandidate>& baseline, std::optional<Date>,
+                             const ContextSourceOptions&, Date) override {
+    return {baseline, request.notice};
+  }
+};
+
+}  // namespace mivora

@@ -1,0 +1,75 @@
+#include "core/shell/LauncherServices.h"
+
+#include "core/files/DownloadsPurgeService.h"
+#include "core/files/FileCandidateProvider.h"
+#include "core/files/FileCandidates.h"
+#include "core/files/RecentItemSearch.h"
+#include "core/model/CapabilityRegistry.h"
+#include "core/model/MivoraDataStore.h"
+#include "core/model/MivoraQueryExecutor.h"
+#include "core/model/UserSettings.h"
+#include "core/ranking/AppleSemanticMatcher.h"
+#include "core/ranking/LastUsedDates.h"
+#include "core/ranking/RankingWeights.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/ThreadPool.h"
+#include "core/shell/ActivityWorkspaces.h"
+#include "core/shell/CodeMailPlanner.h"
+#include "core/shell/ContextualAnchors.h"
+#include "core/understanding/IntentRouter.h"
+#include "core/understanding/LiveAppCatalog.h"
+#include "core/understanding/QueryUnderstanding.h"
+#include "platform/FrontmostApp.h"
+#include "platform/Paths.h"
+
+namespace mivora {
+
+LauncherServices LauncherServices::live(MainLoop& mainLoop) {
+  LauncherServices s;
+  s.mainLoop = &mainLoop;
+  s.clock = Clock::shared();
+  s.settings = UserSettings::shared();
+  s.runInBackground = [](std::function<void()> job) { ThreadPool::shared().submit(std::move(job)); };
+  s.plan = [](std::string_view query, Date now) {
+    return QueryUnderstanding::shared()->fastPlan(query, now);
+  };
+  s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
+               const SearchContext& context, std::stop_token stop) {
+    static const MivoraQueryExecutor executor(CapabilityRegistry::shared(), ThreadPool::shared());
+    return executor.fetch(plan, rawQuery, context, std::move(stop));
+  };
+  s.ranker = std::make_shared<const SearchRanker>(kLauncherRankingWeights);
+  s.prewarmSemantic = [](std::vector<std::string> targets) {
+    AppleSemanticMatcher::shared()->prewarm(targets);
+  };
+  s.purgeCandidates = [](std::string_view query, const SearchIntent& intent) {
+    return DownloadsPurgeService::shared().generateCandidates(query, intent);
+  };
+  s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
+    return RecentItemSearch::search(query, policy, now);
+  };
+  s.fileForPath = [](std::string_view path) { return FileCandidates::candidateForPath(path); };
+  s.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
+  s.warmUpCatalogs = [] {
+    LiveAppCatalog::shared()->refreshInBackground();
+    IntentRouter::shared()->prepareEmbeddings();
+  };
+  s.usageCounts = [] { return MivoraDataStore::shared()->fetchUsageCounts(); };
+  s.usageLastOpened = [] { return MivoraDataStore::shared()->fetchUsageLastOpened(); };
+  s.choiceRecords = [] { return MivoraDataStore::shared()->fetchChoiceRecords(); };
+  s.lastUsedDates = [](const IndexPolicy& policy, Date now) {
+    return LastUsedDates::shared()->current(policy, now);
+  };
+  s.frontmostAppName = []() -> std::optional<std::string> {
+    std::optional<std::string> name = FrontmostApp::shared()->current().appName;
+    if (name && name->empty()) return std::nullopt;
+    return name;
+  };
+  s.workspaces = ActivityWorkspaces::standIn();
+  s.anchors = ContextualAnchors::standIn();
+  s.codeMail = CodeMailPlanner::standIn();
+  s.home = paths::home().string();
+  return s;
+}
+
+}  // namespace mivora

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/model/ChoiceRecord.h"
+#include "core/model/Date.h"
+#include "core/model/IndexPolicy.h"
+#include "core/model/MivoraQueryPlan.h"
+#include "core/model/RecentItemQuery.h"
+#include "core/model/SearchCandidate.h"
+#include "core/model/SearchContext.h"
+#include "core/model/SearchIntent.h"
+#include "core/ranking/SearchRanker.h"
+#include "core/understanding/MivoraPlan.h"
+
+namespace mivora {
+
+class ActivityWorkspaces;
+class Clock;
+class CodeMailPlanner;
+class ContextualAnchors;
+class MainLoop;
+class UserSettings;
+
+// Everything the launcher view model asks of the rest of the program, each replaceable in
+// tests. Members marked "blocking" are only ever called off the main thread, through
+// `runInBackground`; the others are called on the main thread.
+struct LauncherServices {
+  using Candidates = std::vector<SearchCandidate>;
+
+  MainLoop* mainLoop = nullptr;
+  std::shared_ptr<const Clock> clock;
+  std::shared_ptr<UserSettings> settings;
+  // Runs a job off the main thread (the shared pool).
+  std::function<void(std::function<void()>)> runInBackground;
+
+  // The rule plan of the typed text (query understanding's plan cache).
+  std::function<MivoraPlan(std::string_view query, Date now)> plan;
+  // Blocking: the capability-level plan fanned out to the sources.
+  std::function<Candidates(const MivoraQueryPlan& plan, const std::string& rawQuery,
+                           const SearchContext& context, std::stop_token stop)>
+      fetch;
+  // The lexical ranker every search uses (the launcher's weights, the shared semantic matcher).
+  std::shared_ptr<const SearchRanker> ranker;
+  // Blocking: warms the semantic matcher for the texts; nobody waits for it.
+  std::function<void(std::vector<std::string> targets)> prewarmSemantic;
+
+  // Blocking: the clean-up rows of the Downloads folder.
+  std::function<Candidates(std::string_view query, const SearchIntent& intent)> purgeCandidates;
+  // Blocking: the item an application used most recently.
+  std::function<Candidates(const RecentItemQuery& query, const IndexPolicy& policy, Date now)>
+      recentItems;
+  // Blocking: the file result for an absolute path on disk now, or nothing.
+  std::function<std::optional<SearchCandidate>(std::string_view path)> fileForPath;
+  // Blocking: makes sure the file index is ready (start-up).
+  std::function<void()> prepareIndex;
+  // Off the main thread: refreshes the application catalogue and the router's embeddings.
+  std::function<void()> warmUpCatalogs;
+
+  // Blocking: the per-query context sources.
+  std::function<std::unordered_map<std::string, std::int64_t>()> usageCounts;
+  std::function<std::unordered_map<std::string, Date>()> usageLastOpened;
+  std::function<std::vector<ChoiceRecord>()> choiceRecords;
+  std::function<std::unordered_map<std::string, Date>(const IndexPolicy& policy, Date now)>
+      lastUsedDates;
+  // The frontmost application's display name; nothing when none or unknown.
+  std::function<std::optional<std::string>()> frontmostAppName;
+  std::shared_ptr<ActivityWorkspaces> workspaces;
+  std::shared_ptr<ContextualAnchors> anchors;
+  std::shared_ptr<CodeMailPlanner> codeMail;
+  // The user's home folder (for the mail index rebuild).
+  std::string home;
+
+  // The program's own services on the given main loop: query understanding, the shared
+  // registry and pool, the file provider, the data store, the settings and the stand-ins of
+  // the subsystems not there yet.
+  static LauncherServices live(MainLoop& mainLoop);
+};
+
+}  // namespace mivora

@@ -1,0 +1,47 @@
+#include "core/shell/OpenWithResolver.h"
+
+#include <string>
+
+#include "core/model/MetadataKey.h"
+
+namespace mivora {
+
+OpenWithResolver::OpenWithResolver(std::shared_ptr<const ApplicationSource> applications)
+    : applications_(std::move(applications)) {}
+
+std::optional<Url> OpenWithResolver::resolve(std::string_view name) const {
+  // A blank name would fit every application perfectly.
+  if (!applications_ || name.find_first_not_of(" \t\n\r") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::optional<Url> best;
+  double bestScore = 0;
+  for (const SearchCandidate& app : applications_->applications()) {
+    if (!app.path()) continue;
+    double score = matcher_.score(app.title(), name);
+    if (score > bestScore) {
+      bestScore = score;
+      best = app.path();
+    }
+  }
+  if (!best || bestScore <= kMinimumScore) return std::nullopt;
+  return best;
+}
+
+std::vector<SearchCandidate> OpenWithResolver::stamp(std::vector<SearchCandidate> candidates,
+                                                     const std::optional<Url>& appUrl) {
+  if (!appUrl) return candidates;
+  std::string path = appUrl->filePath();
+  std::string name = appUrl->lastPathComponent();
+  if (std::string extension = appUrl->pathExtension(); !extension.empty()) {
+    name.resize(name.size() - extension.size() - 1);
+  }
+  for (SearchCandidate& candidate : candidates) {
+    if (candidate.type() != SearchCandidateType::file) continue;
+    candidate.metadata()[std::string(MetadataKey::openWithAppPath)] = path;
+    candidate.metadata()[std::string(kAppNameKey)] = name;
+  }
+  return candidates;
+}
+
+}  // namespace mivora

@@ -1,0 +1,128 @@
+#include "core/shell/PreviewScheduler.h"
+
+#include "core/files/FileCandidateProvider.h"
+#include "core/files/PreviewService.h"
+#include "core/model/UserSettings.h"
+
+namespace mivora {
+
+// Shared with the jobs in flight, which may outlive the scheduler; touched on the main thread
+// only, except `environment`, which is read-only.
+struct PreviewScheduler::State {
+  PreviewScheduler::Environment environment;
+  PreviewScheduler::Callbacks callbacks;
+  std::uint64_t currentJob = 0;  // a job publishes only while it is the current one
+};
+
+struct PreviewScheduler::Job {
+  std::uint64_t number;
+  SearchCandidate candidate;
+  std::vector<std::string> terms;
+  IndexPolicy policy;
+};
+
+namespace {
+
+bool isCurrent(std::uint64_t current, std::uint64_t job) { return current == job; }
+
+}  // namespace
+
+PreviewScheduler::Environment PreviewScheduler::live(MainLoop& mainLoop) {
+  Environment environment;
+  environment.mainLoop = &mainLoop;
+  environment.runInBackground = sharedPoolRunner();
+  environment.extractedText = [](const std::string& path) {
+    return FileCandidateProvider::shared().extractedText(path);
+  };
+  environment.buildContent = [](const SearchCandidate& candidate,
+                                const std::vector<std::string>& terms, const IndexPolicy& policy,
+                                const std::optional<std::string>& extracted) {
+    return PreviewService::content(candidate, terms, policy, extracted);
+  };
+  environment.thumbnail = [](const Url& file, double side) {
+    return PreviewService::thumbnail(file, side);
+  };
+  environment.policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); };
+  environment.recordsActivity = [] { return UserSettings::shared()->activityContextEnabled(); };
+  return environment;
+}
+
+PreviewScheduler::PreviewScheduler(Environment environment, Callbacks callbacks)
+    : state_(std::make_shared<State>(State{std::move(environment), std::move(callbacks)})) {}
+
+PreviewScheduler::~PreviewScheduler() { cancel(); }
+
+void PreviewScheduler::cancel() { ++state_->currentJob; }
+
+void PreviewScheduler::schedule(bool previewVisible,
+                                const std::optional<SearchCandidate>& selected,
+                                const std::vector<std::string>& terms) {
+  if (!previewVisible) return;
+  cancel();
+  if (!selected) {
+    if (state_->callbacks.setContent) state_->callbacks.setContent(std::nullopt);
+    if (state_->callbacks.setThumbnail) state_->callbacks.setThumbnail(std::nullopt);
+    return;
+  }
+  auto job = std::make_shared<Job>(
+      Job{state_->currentJob, *selected, terms, state_->environment.policy()});
+  std::shared_ptr<State> state = state_;
+  state->environment.mainLoop->postAfter(kQuietPeriod, [state, job] {
+    if (!isCurrent(state->currentJob, job->number)) return;
+    state->environment.runInBackground([state, job] {
+      std::optional<std::string> extracted;
+      if (const auto& path = job->candidate.path(); path && path->isFileUrl()) {
+        extracted = state->environment.extractedText(path->filePath());
+      }
+      PreviewContent content =
+          state->environment.buildContent(job->candidate, job->terms, job->policy, extracted);
+      state->environment.mainLoop->post([state, job, content = std::move(content)]() mutable {
+        publishContent(state, job, std::move(content));
+      });
+    });
+  });
+}
+
+void PreviewScheduler::publishContent(const std::shared_ptr<State>& state,
+                                      const std::shared_ptr<Job>& job, PreviewContent content) {
+  if (!isCurrent(state->currentJob, job->number)) return;
+  bool hidden = content.contentsHidden;
+  if (state->callbacks.setContent) state->callbacks.setContent(std::move(content));
+  // The old thumbnail never stays beside new content.
+  if (state->callbacks.setThumbnail) state->callbacks.setThumbnail(std::nullopt);
+  if (job->candidate.type() != SearchCandidateType::file) return;
+  bool record = state->environment.recordsActivity && state->environment.recordsActivity() &&
+                state->environment.recordViewed;
+  if (hidden || !job->candidate.path()) {
+    if (record) {
+      state->environment.runInBackground([state, job] {
+        try {
+          state->environment.recordViewed(job->candidate);
+        } catch (...) {
+        }
+      });
+    }
+    return;
+  }
+  makeThumbnail(state, job, record);
+}
+
+void PreviewScheduler::makeThumbnail(const std::shared_ptr<State>& state,
+                                     const std::shared_ptr<Job>& job, bool record) {
+  state->environment.runInBackground([state, job, record] {
+    if (record) {
+      try {
+        state->environment.recordViewed(job->candidate);
+      } catch (...) {
+      }
+    }
+    std::optional<ThumbnailImage> image =
+        state->environment.thumbnail(*job->candidate.path(), kThumbnailSidePoints);
+    state->environment.mainLoop->post([state, job, image = std::move(image)]() mutable {
+      if (!isCurrent(state->currentJob, job->number)) return;
+      if (state->callbacks.setThumbnail) state->callbacks.setThumbnail(std::move(image));
+    });
+  });
+}
+
+}  // namespace mivora

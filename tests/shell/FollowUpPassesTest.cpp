@@ -1,0 +1,315 @@
+#include "core/shell/FollowUpPasses.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "core/runtime/ManualMainLoop.h"
+#include "model/TestSettings.h"
+#include "shell/ShellTestCandidates.h"
+
+namespace mivora {
+namespace {
+
+using namespace std::chrono_literals;
+using shelltest::candidate;
+using shelltest::file;
+using shelltest::ids;
+
+class FakeHealth final : public LocalAIHealthMonitor {
+ public:
+  LocalAIStatus status() const override { return current; }
+  void setStatus(LocalAIStatus status) override { current = std::move(status); }
+  void refresh() override { ++refreshes; }
+
+  LocalAIStatus current{LocalAIStatus::State::working, ""};
+  int refreshes = 0;
+};
+
+// Answers with a prepared result, or throws when none is prepared.
+class FakeReranker final : public LocalModelReranker {
+ public:
+  RerankResult rerank(const std::string&, const SearchIntent&,
+                      const std::vector<SearchCandidate>& candidates,
+                      const SearchContext&) override {
+    ++calls;
+    received = ids(candidates);
+    if (!answer) throw std::runtime_error("worker gone");
+    return *answer;
+  }
+  std::optional<RerankResult> answer;
+  int calls = 0;
+  std::vector<std::string> received;
+};
+
+class RecordingContextualSearch final : public ContextualSearchService {
+ public:
+  std::optional<Date> anchor(const ContextualMivora&, const std::vector<ChoiceRecord>&,
+                             Date) override {
+    return std::nullopt;
+  }
+  ContextSearchResult enrich(const ContextualMivora&, const std::vector<SearchCandidate>& baseline,
+                             std::optional<Date>, const ContextSourceOptions&, Date) override {
+    if (duringRun) duringRun();
+    std::vector<SearchCandidate> merged = {file("/home/ana/context.txt")};
+    merged.insert(merged.end(), baseline.begin(), baseline.end());
+    return {merged, notice};
+  }
+  std::string notice = "Files around your standup";
+  std::function<void()> duringRun;
+};
+
+RerankResult localOrder(LocalRerankReason reason, std::vector<SearchCandidate> rows) {
+  RerankResult result;
+  result.candidates = std::move(rows);
+  result.localReason = reason;
+  return result;
+}
+
+class FollowUpPassesTest : public ::testing::Test {
+ protected:
+  FollowUpPassesTest() { settings->setVizaAssistanceEnabled(true); }
+
+  FollowUpPasses make() {
+    FollowUpPasses::Environment env;
+    env.mainLoop = &loop;
+    env.runInBackground = inlineRunner();
+    env.clock = std::make_shared<ManualClock>();
+    env.settings = settings;
+    env.rank = [](std::vector<SearchCandidate> rows, const SearchIntent&, const SearchContext&,
+                  bool, std::stop_token) {
+      std::reverse(rows.begin(), rows.end());
+      return rows;
+    };
+    env.contextual = contextual;
+    env.choiceRecords = [] { return std::vector<ChoiceRecord>{}; };
+    env.health = health;
+    env.reranker = reranker;
+    FollowUpPasses::Host host;
+    host.searchGeneration = [this] { return generation; };
+    host.publishReordered = [this](std::vector<SearchCandidate> rows) {
+      shown = std::move(rows);
+      ++publishes;
+    };
+    host.setSearching = [this](bool on) { searching = on; };
+    host.resultsText = [this] { return std::to_string(shown.size()) + " results"; };
+    host.setStatusMessage = [this](std::string text) { status = std::move(text); };
+    host.setIntentLine = [this](std::optional<std::string> line) { intentLine = line; };
+    host.setActiveRerankSource = [this](RerankSource source) { rerankSource = source; };
+    host.mark = [this](std::string_view stage) { stages.emplace_back(stage); };
+    host.finished = [this] { ++finishes; };
+    return FollowUpPasses(env, host);
+  }
+
+  FollowUpPasses::Inputs inputs(std::vector<SearchCandidate> rows) {
+    FollowUpPasses::Inputs in;
+    in.queryText = "report";
+    in.generation = generation;
+    in.resultList = rows;
+    in.mergedList = rows;
+    shown = rows;
+    status = std::to_string(rows.size()) + " results";
+    return in;
+  }
+
+  ManualMainLoop loop;
+  std::shared_ptr<UserSettings> settings = settingsWith();
+  std::shared_ptr<FakeHealth> health = std::make_shared<FakeHealth>();
+  std::shared_ptr<FakeReranker> reranker = std::make_shared<FakeReranker>();
+  std::shared_ptr<RecordingContextualSearch> contextual =
+      std::make_shared<RecordingContextualSearch>();
+  std::uint64_t generation = 5;
+  std::vector<SearchCandidate> shown;
+  int publishes = 0;
+  bool searching = true;
+  std::string status;
+  std::optional<std::string> intentLine;
+  RerankSource rerankSource = RerankSource::local;
+  std::vector<std::string> stages;
+  int finishes = 0;
+};
+
+const std::vector<SearchCandidate> kTwoFiles = {file("/home/ana/a.txt", 0.5),
+                                                file("/home/ana/b.txt", 0.4)};
+
+TEST_F(FollowUpPassesTest, localOrdersLeaveOrDoubtTheLocalAIHealthByTheirReason) {
+  struct Row {
+    std::string name;
+    std::optional<LocalRerankReason> reason;  // none: the reranker throws
+    bool marksNotWorking;
+  };
+  const std::vector<Row> rows = {
+      {"switchedOff", LocalRerankReason::off, false},
+      {"poolTooSmall", LocalRerankReason::smallPool, false},
+      {"lowScore", LocalRerankReason::lowScore, false},
+      {"scoringFailed", LocalRerankReason::scoringFailed, true},
+      {"notModelBacked", LocalRerankReason::notModelBacked, true},
+      {"threw", std::nullopt, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    health->current = {LocalAIStatus::State::working, ""};
+    health->refreshes = 0;
+    reranker->answer.reset();
+    if (row.reason) reranker->answer = localOrder(*row.reason, kTwoFiles);
+    FollowUpPasses passes = make();
+    passes.start(inputs(kTwoFiles));
+    int publishesBefore = publishes;
+    std::string statusBefore = status;
+    loop.runPending();
+
+    EXPECT_EQ(reranker->calls > 0, true);
+    EXPECT_EQ(publishes, publishesBefore);  // the list shown is never touched
+    EXPECT_EQ(status, statusBefore);
+    if (row.marksNotWorking) {
+      EXPECT_EQ(health->current, LocalAIStatus::notWorking("It stopped while searching."));
+      EXPECT_EQ(health->refreshes, 1);
+    } else {
+      EXPECT_EQ(health->current.state, LocalAIStatus::State::working);
+      EXPECT_EQ(health->refreshes, 0);
+    }
+  }
+}
+
+TEST_F(FollowUpPassesTest, aLocalModelOrderIsPublishedWithAClearTopHitKeptFirst) {
+  std::vector<SearchCandidate> rows = {file("/home/ana/top.txt", 0.85),
+                                       file("/home/ana/second.txt", 0.55),
+                                       file("/home/ana/third.txt", 0.5)};
+  RerankResult order;
+  order.source = RerankSource::viza;
+  order.candidates = {rows[2], rows[0], rows[1]};
+  reranker->answer = order;
+  FollowUpPasses passes = make();
+  passes.start(inputs(rows));
+  loop.runPending();
+  EXPECT_EQ(ids(shown), (std::vector<std::string>{"/home/ana/top.txt", "/home/ana/third.txt",
+                                                  "/home/ana/second.txt"}));
+  EXPECT_EQ(rerankSource, RerankSource::viza);
+  EXPECT_EQ(status, "3 results \u00B7 ranked by Local AI");
+  EXPECT_EQ(stages, std::vector<std::string>{"localAI"});
+  EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(FollowUpPassesTest, typingWhileTheRerankRunsDiscardsItAndLeavesHealthAlone) {
+  reranker->answer = localOrder(LocalRerankReason::scoringFailed, kTwoFiles);
+  FollowUpPasses passes = make();
+  passes.start(inputs(kTwoFiles));
+  ++generation;
+  passes.cancelRerank();
+  loop.runPending();
+  EXPECT_EQ(health->current.state, LocalAIStatus::State::working);
+  EXPECT_EQ(health->refreshes, 0);
+}
+
+TEST_F(FollowUpPassesTest, theRerankRunsOnlyForAWorkingLocalAIAndTwoOrMoreResults) {
+  struct Row {
+    std::string name;
+    LocalAIStatus::State state;
+    std::size_t results;
+    bool reranks;
+    std::string status;
+  };
+  const std::vector<Row> rows = {
+      {"working", LocalAIStatus::State::working, 2, true, "2 results"},
+      {"singleResult", LocalAIStatus::State::working, 1, false, "1 results"},
+      {"off", LocalAIStatus::State::off, 2, false, "2 results"},
+      {"checking", LocalAIStatus::State::checking, 2, false, "2 results"},
+      {"notWorking", LocalAIStatus::State::notWorking, 2, false,
+       "2 results \u00B7 Local AI isn't working (\u2318, to fix)"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    health->current = {row.state, "broken"};
+    reranker->calls = 0;
+    reranker->answer = localOrder(LocalRerankReason::lowScore, kTwoFiles);
+    std::vector<SearchCandidate> list(kTwoFiles.begin(), kTwoFiles.begin() + row.results);
+    FollowUpPasses passes = make();
+    passes.start(inputs(list));
+    loop.runPending();
+    EXPECT_EQ(reranker->calls > 0, row.reranks);
+    EXPECT_EQ(status, row.status);
+  }
+}
+
+TEST_F(FollowUpPassesTest, theSemanticPassRepublishesTheMergedListAndStopsTheSpinner) {
+  health->current = {LocalAIStatus::State::off, ""};
+  FollowUpPasses passes = make();
+  FollowUpPasses::Inputs in = inputs(kTwoFiles);
+  in.semanticPassAhead = true;
+  passes.start(in);
+  loop.runPending();
+  EXPECT_EQ(ids(shown), (std::vector<std::string>{"/home/ana/b.txt", "/home/ana/a.txt"}));
+  EXPECT_FALSE(searching);
+  EXPECT_EQ(stages, std::vector<std::string>{"semantic"});
+  EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(FollowUpPassesTest, theContextualPassWaits200MsThenShowsItsResultsAndNotice) {
+  health->current = {LocalAIStatus::State::off, ""};
+  FollowUpPasses passes = make();
+  FollowUpPasses::Inputs in = inputs(kTwoFiles);
+  in.contextual = ContextualMivora{};
+  passes.start(in);
+  loop.advance(199ms);
+  EXPECT_EQ(publishes, 0);
+  loop.advance(1ms);
+  EXPECT_EQ(ids(shown).front(), "/home/ana/context.txt");
+  EXPECT_EQ(intentLine, "Files around your standup");
+  EXPECT_EQ(status, "3 results");
+  EXPECT_EQ(stages, std::vector<std::string>{"context"});
+  EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(FollowUpPassesTest, aSourceSwitchedOffDuringTheContextualPassDiscardsItsResult) {
+  reranker->answer = localOrder(LocalRerankReason::scoringFailed, kTwoFiles);
+  contextual->duringRun = [this] { settings->setBrowserHistoryEnabled(!settings->browserHistoryEnabled()); };
+  FollowUpPasses passes = make();
+  FollowUpPasses::Inputs in = inputs(kTwoFiles);
+  in.contextual = ContextualMivora{};
+  passes.start(in);
+  loop.advance(200ms);
+  EXPECT_EQ(publishes, 0);
+  EXPECT_EQ(intentLine, "Context settings changed; search again");
+  EXPECT_EQ(reranker->calls, 0);
+  EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(FollowUpPassesTest, aStaleSearchPublishesNothingFurther) {
+  FollowUpPasses passes = make();
+  FollowUpPasses::Inputs in = inputs(kTwoFiles);
+  in.semanticPassAhead = true;
+  passes.start(in);
+  ++generation;
+  loop.runPending();
+  EXPECT_EQ(publishes, 0);
+  EXPECT_EQ(reranker->calls, 0);
+  EXPECT_EQ(finishes, 1);
+}
+
+TEST(FollowUpPassesRules, keepingMovesTheNamedRowToTheFront) {
+  std::vector<SearchCandidate> rows = {file("/a"), file("/b"), file("/c")};
+  EXPECT_EQ(ids(FollowUpPasses::keeping(rows, "/c")), (std::vector<std::string>{"/c", "/a", "/b"}));
+  EXPECT_EQ(ids(FollowUpPasses::keeping(rows, "/a")), ids(rows));
+  EXPECT_EQ(ids(FollowUpPasses::keeping(rows, "/missing")), ids(rows));
+  EXPECT_EQ(ids(FollowUpPasses::keeping(rows, std::nullopt)), ids(rows));
+}
+
+TEST(FollowUpPassesRules, aSelectionBelowTheFirstRowFollowsItsRow) {
+  std::vector<SearchCandidate> before = {file("/a"), file("/b"), file("/c")};
+  std::vector<SearchCandidate> after = {file("/c"), file("/a"), file("/b")};
+  EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 2, after), 0);
+  EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 1, after), 2);
+  EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 0, after), 0);
+  EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 1, {file("/x")}), 0);
+  EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 7, after), 0);
+}
+
+TEST(FollowUpPassesRules, permissionGuidanceNamesSettingsOrAsksToEnableOrAllow) {
+  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Open Settings to turn on calendar context"));
+  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Enable activity recording to search this"));
+  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Allow calendar access"));
+  EXPECT_FALSE(FollowUpPasses::isPermissionGuidance("Files around your standup"));
+}
+
+}  // namespace
+}  // namespace mivora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+
+#include "core/shell/BackgroundRunner.h"
+
+namespace mivora::shelltest {
+
+// Background work that waits until the test runs it, so a test can act while work is in flight.
+class QueuedRunner {
+ public:
+  BackgroundRunner runner() {
+    return [jobs = jobs_](std::function<void()> work) { jobs->push_back(std::move(work)); };
+  }
+  // Runs the queued jobs, including those they queue. Returns how many ran.
+  int runAll() {
+    int ran = 0;
+    while (!jobs_->empty()) {
+      auto job = std::move(jobs_->front());
+      jobs_->pop_front();
+      job();
+      ++ran;
+    }
+    return ran;
+  }
+  bool empty() const { return jobs_->empty(); }
+
+ private:
+  std::shared_ptr<std::deque<std::function<void()>>> jobs_ =
+      std::make_shared<std::deque<std::function<void()>>>();
+};
+
+}  // namespace mivora::shelltest
