@@ -34,6 +34,8 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   environment.makeLauncher = [&mainLoop]() -> std::unique_ptr<EvaluatedLauncher> {
     return ViewModelLauncher::headless(LauncherServices::live(mainLoop));
   };
+  // TODO: the browser-tab prefetch and the visited-sites cache join the warm-up, after the
+  // router's embeddings, once browser tabs and history exist.
   environment.warmUps = {
       [] { LiveAppCatalog::shared()->apps(); },
       [] { FileCandidateProvider::shared().prepareIndex(); },

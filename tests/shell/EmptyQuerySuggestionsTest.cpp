@@ -139,6 +139,18 @@ TEST_F(EmptyQuerySuggestionsTest, switchedOffSourcesLeaveTheirSectionsOut) {
   }
 }
 
+TEST_F(EmptyQuerySuggestionsTest, frequentAppsAreAtMostFourInstalledOnesMostUsedFirst) {
+  const std::vector<std::string> installed = {"app::a", "app::b", "app::c", "app::d", "app::e"};
+  for (std::size_t i = 0; i < installed.size(); ++i) {
+    apps.push_back(app(installed[i], installed[i], "/usr/share/applications/" + installed[i]));
+    usage.push_back(opened(installed[i], "application", 10 - static_cast<int>(i), 1h));
+  }
+  usage.push_back(opened("app::uninstalled", "application", 50, 1h));
+
+  std::vector<SearchCandidate> built = EmptyQuerySuggestions::build(sources(), kNow);
+  EXPECT_EQ(ids(built), (std::vector<std::string>{"app::a", "app::b", "app::c", "app::d"}));
+}
+
 // The launcher's fields as the suggestions see them.
 struct FakeLauncher {
   std::vector<SearchCandidate> candidates;
@@ -224,6 +236,15 @@ TEST_F(ShowingSuggestionsTest, withTheSwitchOffTheListEmptiesAndAsksToType) {
   suggestions.show();
   EXPECT_EQ(ids(launcher.candidates), std::vector<std::string>{"/home/ana/a.txt"});
   EXPECT_EQ(launcher.status, "Suggested for you");
+}
+
+TEST_F(ShowingSuggestionsTest, nothingToSuggestLeavesTheListEmptyAndAsksToType) {
+  usage.clear();
+  EmptyQuerySuggestions suggestions = make();
+  suggestions.show();
+  loop.runPending();
+  EXPECT_TRUE(launcher.candidates.empty());
+  EXPECT_EQ(launcher.status, "Type to search");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "core/runtime/ManualMainLoop.h"
+#include "core/understanding/IntentDescription.h"
 #include "model/TestSettings.h"
 #include "shell/ShellTestCandidates.h"
 
@@ -34,22 +35,29 @@ class FakeReranker final : public LocalModelReranker {
                       const SearchContext&) override {
     ++calls;
     received = ids(candidates);
+    if (duringRun) duringRun();
     if (!answer) throw std::runtime_error("worker gone");
     return *answer;
   }
   std::optional<RerankResult> answer;
+  std::function<void()> duringRun;
   int calls = 0;
   std::vector<std::string> received;
 };
 
 class RecordingContextualSearch final : public ContextualSearchService {
  public:
-  std::optional<Date> anchor(const ContextualMivora&, const std::vector<ChoiceRecord>&,
+  std::optional<Date> anchor(const ContextualMivora&, const std::vector<ChoiceRecord>& choices,
                              Date) override {
-    return std::nullopt;
+    ++anchorAsks;
+    if (choices.empty()) return std::nullopt;
+    return choices.front().date;
   }
   ContextSearchResult enrich(const ContextualMivora&, const std::vector<SearchCandidate>& baseline,
-                             std::optional<Date>, const ContextSourceOptions&, Date) override {
+                             std::optional<Date> anchor, const ContextSourceOptions&,
+                             Date) override {
+    baselineSeen = ids(baseline);
+    anchorSeen = anchor;
     if (duringRun) duringRun();
     std::vector<SearchCandidate> merged = {file("/home/ana/context.txt")};
     merged.insert(merged.end(), baseline.begin(), baseline.end());
@@ -57,6 +65,9 @@ class RecordingContextualSearch final : public ContextualSearchService {
   }
   std::string notice = "Files around your standup";
   std::function<void()> duringRun;
+  int anchorAsks = 0;
+  std::vector<std::string> baselineSeen;
+  std::optional<Date> anchorSeen;
 };
 
 RerankResult localOrder(LocalRerankReason reason, std::vector<SearchCandidate> rows) {
@@ -82,7 +93,7 @@ class FollowUpPassesTest : public ::testing::Test {
       return rows;
     };
     env.contextual = contextual;
-    env.choiceRecords = [] { return std::vector<ChoiceRecord>{}; };
+    env.choiceRecords = [this] { return choices; };
     env.health = health;
     env.reranker = reranker;
     FollowUpPasses::Host host;
@@ -118,6 +129,7 @@ class FollowUpPassesTest : public ::testing::Test {
   std::shared_ptr<FakeReranker> reranker = std::make_shared<FakeReranker>();
   std::shared_ptr<RecordingContextualSearch> contextual =
       std::make_shared<RecordingContextualSearch>();
+  std::vector<ChoiceRecord> choices;
   std::uint64_t generation = 5;
   std::vector<SearchCandidate> shown;
   int publishes = 0;
@@ -137,19 +149,26 @@ TEST_F(FollowUpPassesTest, localOrdersLeaveOrDoubtTheLocalAIHealthByTheirReason)
     std::string name;
     std::optional<LocalRerankReason> reason;  // none: the reranker throws
     bool marksNotWorking;
+    bool rechecksHealth;
+    // The health state when the rerank returns; it was working when the rerank started.
+    LocalAIStatus::State stateOnReturn = LocalAIStatus::State::working;
   };
   const std::vector<Row> rows = {
-      {"switchedOff", LocalRerankReason::off, false},
-      {"poolTooSmall", LocalRerankReason::smallPool, false},
-      {"lowScore", LocalRerankReason::lowScore, false},
-      {"scoringFailed", LocalRerankReason::scoringFailed, true},
-      {"notModelBacked", LocalRerankReason::notModelBacked, true},
-      {"threw", std::nullopt, true},
+      {"switchedOff", LocalRerankReason::off, false, false},
+      {"poolTooSmall", LocalRerankReason::smallPool, false, false},
+      {"lowScore", LocalRerankReason::lowScore, false, false},
+      {"scoringFailed", LocalRerankReason::scoringFailed, true, true},
+      {"notModelBacked", LocalRerankReason::notModelBacked, true, true},
+      {"unexplainedLocalOrder", LocalRerankReason::none, true, true},
+      {"threw", std::nullopt, true, true},
+      {"scoringFailedWhileAlreadyChecking", LocalRerankReason::scoringFailed, false, true,
+       LocalAIStatus::State::checking},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     health->current = {LocalAIStatus::State::working, ""};
     health->refreshes = 0;
+    reranker->duringRun = [this, state = row.stateOnReturn] { health->current = {state, ""}; };
     reranker->answer.reset();
     if (row.reason) reranker->answer = localOrder(*row.reason, kTwoFiles);
     FollowUpPasses passes = make();
@@ -163,11 +182,10 @@ TEST_F(FollowUpPassesTest, localOrdersLeaveOrDoubtTheLocalAIHealthByTheirReason)
     EXPECT_EQ(status, statusBefore);
     if (row.marksNotWorking) {
       EXPECT_EQ(health->current, LocalAIStatus::notWorking("It stopped while searching."));
-      EXPECT_EQ(health->refreshes, 1);
     } else {
-      EXPECT_EQ(health->current.state, LocalAIStatus::State::working);
-      EXPECT_EQ(health->refreshes, 0);
+      EXPECT_EQ(health->current.state, row.stateOnReturn);
     }
+    EXPECT_EQ(health->refreshes, row.rechecksHealth ? 1 : 0);
   }
 }
 
@@ -284,6 +302,92 @@ TEST_F(FollowUpPassesTest, aStaleSearchPublishesNothingFurther) {
   EXPECT_EQ(publishes, 0);
   EXPECT_EQ(reranker->calls, 0);
   EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(FollowUpPassesTest, eachPassStartsFromTheListThePassBeforeLeft) {
+  RerankResult order;
+  order.source = RerankSource::viza;
+  order.candidates = {kTwoFiles[0], file("/home/ana/context.txt"), kTwoFiles[1]};
+  reranker->answer = order;
+  FollowUpPasses passes = make();
+  FollowUpPasses::Inputs in = inputs(kTwoFiles);
+  in.semanticPassAhead = true;
+  in.contextual = ContextualMivora{};
+  passes.start(in);
+  loop.advance(200ms);
+  // The semantic list (the fake ranker reverses) is the contextual baseline.
+  EXPECT_EQ(contextual->baselineSeen,
+            (std::vector<std::string>{"/home/ana/b.txt", "/home/ana/a.txt"}));
+  EXPECT_EQ(reranker->received, (std::vector<std::string>{"/home/ana/context.txt",
+                                                          "/home/ana/b.txt", "/home/ana/a.txt"}));
+  EXPECT_EQ(ids(shown), ids(order.candidates));
+  EXPECT_EQ(stages, (std::vector<std::string>{"semantic", "context", "localAI"}));
+  EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(FollowUpPassesTest, aNoticeAskingForPermissionGivesWayToTheIntentDescription) {
+  health->current = {LocalAIStatus::State::off, ""};
+  struct Row {
+    std::string name;
+    std::string notice;
+    bool showsNotice;
+  };
+  const std::vector<Row> rows = {
+      {"describesResults", "Files around your standup", true},
+      {"asksToAllow", "Allow calendar access to find meetings", false},
+      {"namesSettings", "Turn on activity in Settings", false},
+  };
+  ContextualMivora request;
+  SearchIntent::Arguments arguments;
+  arguments.resourceType = ResourceType::file(FileCategory::pdf);
+  request.intent = SearchIntent(arguments);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    contextual->notice = row.notice;
+    FollowUpPasses passes = make();
+    FollowUpPasses::Inputs in = inputs(kTwoFiles);
+    in.contextual = request;
+    passes.start(in);
+    loop.advance(200ms);
+    EXPECT_EQ(intentLine, row.showsNotice ? std::optional<std::string>(row.notice)
+                                          : IntentDescription::text(request.intent));
+  }
+}
+
+TEST_F(FollowUpPassesTest, theContextualAnchorComesFromPastChoicesOnlyWhenNeededAndAllowed) {
+  health->current = {LocalAIStatus::State::off, ""};
+  const Date chosenAt = Date(std::chrono::seconds(1'700'000'000));
+  const Date given = Date(std::chrono::seconds(1'600'000'000));
+  choices = {ChoiceRecord{"standup notes", "/home/ana/notes.txt", chosenAt}};
+  struct Row {
+    std::string name;
+    std::optional<Date> contextAnchor;
+    bool hasAnchorTerms;
+    bool learning;
+    std::optional<Date> expected;
+    bool readsChoices;
+  };
+  const std::vector<Row> rows = {
+      {"fromChoices", std::nullopt, true, true, chosenAt, true},
+      {"contextHasOne", given, true, true, given, false},
+      {"noAnchorTerms", std::nullopt, false, true, std::nullopt, false},
+      {"learningOff", std::nullopt, true, false, std::nullopt, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    settings->setLearnFromChoices(row.learning);
+    contextual->anchorAsks = 0;
+    ContextualMivora request;
+    if (row.hasAnchorTerms) request.anchorTerms = {"standup"};
+    FollowUpPasses passes = make();
+    FollowUpPasses::Inputs in = inputs(kTwoFiles);
+    in.contextual = request;
+    in.context.mivoraAnchor = row.contextAnchor;
+    passes.start(in);
+    loop.advance(200ms);
+    EXPECT_EQ(contextual->anchorSeen, row.expected);
+    EXPECT_EQ(contextual->anchorAsks, row.readsChoices ? 1 : 0);
+  }
 }
 
 TEST(FollowUpPassesRules, keepingMovesTheNamedRowToTheFront) {

@@ -65,6 +65,27 @@ TEST(OpenWithResolver, theFirstListedApplicationWinsATie) {
   EXPECT_EQ(resolver.resolve("Preview")->filePath(), "/opt/first/Preview.desktop");
 }
 
+TEST(OpenWithResolver, aBestScoreMustExceedTheMinimumToBeChosen) {
+  struct Row {
+    std::string name;
+    double score;
+    bool chosen;
+  };
+  const std::vector<Row> rows = {
+      {"exactlyTheMinimum", 0.3, false},
+      {"justAbove", 0.31, true},
+      {"zero", 0.0, false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    OpenWithResolver resolver(
+        std::make_shared<ListedApplications>(std::vector<SearchCandidate>{
+            app("app::Preview", "Preview", "/usr/share/applications/Preview.desktop")}),
+        [&row](std::string_view, std::string_view) { return row.score; });
+    EXPECT_EQ(resolver.resolve("Preview").has_value(), row.chosen);
+  }
+}
+
 TEST(OpenWithResolver, anApplicationWithoutABundleLocationIsNeverChosen) {
   SearchCandidate::Fields fields;
   fields.id = "app::nowhere";

@@ -78,6 +78,11 @@ TEST_F(PreviewSchedulerTest, tenQuickSelectionsYieldOnePreviewOfTheLastAfter70Ms
   EXPECT_FALSE(thumbnails[0]);
   EXPECT_EQ(thumbnails[1]->png, "/home/ana/row9.txt");
   EXPECT_EQ(thumbnailSides, std::vector<double>{PreviewScheduler::kThumbnailSidePoints});
+
+  loop.advance(1s);  // nothing of the nine earlier selections comes later
+  EXPECT_EQ(contentsBuilt, 1);
+  EXPECT_EQ(contents.size(), 1u);
+  EXPECT_EQ(viewed.size(), 1u);
 }
 
 TEST_F(PreviewSchedulerTest, withThePaneOffNothingIsBuiltOrCleared) {

@@ -3,42 +3,60 @@
 #include <algorithm>
 
 #include "core/files/FileCandidateProvider.h"
-#include "core/understanding/QueryPlanner.h"
 #include "core/understanding/RuleBasedPlanner.h"
 
 namespace mivora {
 
-// Shared with the work in flight; `refinement` is touched on the main thread only.
+// Shared with the work in flight, which may outlive the owner; `refinement` and `alive` are
+// touched on the main thread only, `environment` and `host` are read-only.
 struct CodeAndMailAnswers::State {
   CodeAndMailAnswers::Environment environment;
   CodeAndMailAnswers::Host host;
   std::uint64_t refinement = 0;  // the current refinement's number
-  bool alive = true;             // main thread; false once the owner is gone
+  bool alive = true;
+};
 
-  bool isCurrent(std::uint64_t job, std::uint64_t generation) const {
-    return alive && refinement == job && host.searchGeneration() == generation;
+// What one refinement holds from the search that started it.
+struct CodeAndMailAnswers::Refinement {
+  std::uint64_t number = 0;
+  std::string queryText;
+  QueryPlan rules;
+  SearchIntent intent{SearchIntent::Arguments{}};
+  std::uint64_t generation = 0;
+
+  // Main thread.
+  bool isCurrent(const State& state) const {
+    return state.alive && state.refinement == number &&
+           state.host.searchGeneration() == generation;
   }
 };
 
 namespace {
 
+std::optional<PlanAnswer> mailAnswer(const CodeAndMailAnswers::Environment& environment,
+                                     const QueryPlan& plan, const SearchIntent& intent) {
+  if (!environment.settings->mailEnabled()) return std::nullopt;
+  std::vector<SearchCandidate> saved;
+  if (!plan.people.empty() && environment.savedFiles) {
+    saved = environment.savedFiles(plan.people, CodeAndMailAnswers::kSavedFilesLimit);
+  }
+  return environment.intelligence->mailAnswer(plan, intent, saved);
+}
+
+std::optional<PlanAnswer> codeAnswer(const CodeAndMailAnswers::Environment& environment,
+                                     const QueryPlan& plan, const SearchIntent& intent) {
+  if (!environment.settings->filesEnabled()) return std::nullopt;
+  std::shared_ptr<MivoraStore> store = environment.indexStore ? environment.indexStore() : nullptr;
+  return environment.intelligence->codeAnswer(plan, intent.keywords, store);
+}
+
 std::optional<PlanAnswer> answerWith(const CodeAndMailAnswers::Environment& environment,
                                      const QueryPlan& plan, const SearchIntent& intent) {
   switch (plan.source) {
-    case QueryPlan::Source::mail: {
-      if (!environment.settings->mailEnabled()) return std::nullopt;
-      std::vector<SearchCandidate> saved;
-      if (!plan.people.empty() && environment.savedFiles) {
-        saved = environment.savedFiles(plan.people, CodeAndMailAnswers::kSavedFilesLimit);
-      }
-      return environment.intelligence->mailAnswer(plan, intent, saved);
-    }
-    case QueryPlan::Source::code: {
-      if (!environment.settings->filesEnabled()) return std::nullopt;
-      std::shared_ptr<MivoraStore> store =
-          environment.indexStore ? environment.indexStore() : nullptr;
-      return environment.intelligence->codeAnswer(plan, intent.keywords, store);
-    }
+    case QueryPlan::Source::mail:
+      return mailAnswer(environment, plan, intent);
+    case QueryPlan::Source::code:
+      return codeAnswer(environment, plan, intent);
     case QueryPlan::Source::messages:
     case QueryPlan::Source::files:
     case QueryPlan::Source::any:
@@ -60,7 +78,6 @@ CodeAndMailAnswers::Environment CodeAndMailAnswers::live(
     return FileCandidateProvider::shared().files(people, limit);
   };
   environment.indexStore = [] { return FileCandidateProvider::shared().indexStore(); };
-  environment.knownPeople = [] { return QueryPlanner::shared().knownPeopleSnapshot(); };
   return environment;
 }
 
@@ -76,84 +93,59 @@ bool CodeAndMailAnswers::isPermissionPrompt(const PlanAnswer& answer) {
                      });
 }
 
-QueryPlan CodeAndMailAnswers::rulePlan(Route route, const std::string& rawQuery) const {
-  RuleBasedPlanner planner;
-  if (state_->environment.knownPeople) planner.knownPeople = state_->environment.knownPeople();
-  return planner.plan(rawQuery,
-                      route == Route::code ? QueryPlan::Source::code : QueryPlan::Source::mail);
-}
-
 std::optional<PlanAnswer> CodeAndMailAnswers::answer(const QueryPlan& plan,
                                                      const SearchIntent& intent) const {
   return answerWith(state_->environment, plan, intent);
 }
 
-void CodeAndMailAnswers::run(Request request, std::function<void(RoadResult)> done) {
-  QueryPlan rules = rulePlan(request.route, request.rawQuery);
-  std::shared_ptr<State> state = state_;
-  state->environment.runInBackground([this, state, request = std::move(request), rules,
-                                      done = std::move(done)]() mutable {
-    std::optional<PlanAnswer> found = answerWith(state->environment, rules, request.intent);
-    state->environment.mainLoop->post([this, state, request = std::move(request), rules,
-                                       found = std::move(found), done = std::move(done)] {
-      if (!state->alive) return;
-      RoadResult result;
-      if (found && state->host.searchGeneration() != request.generation) {
-        result.outcome = Outcome::stale;
-        done(std::move(result));
-        return;
-      }
-      if (!found) {
-        result.outcome = Outcome::noAnswer;
-      } else if (isPermissionPrompt(*found)) {
-        result.outcome = Outcome::pinned;
-        result.pinned = found->candidates;
-      } else {
-        state->host.showAnswer(*found, /*viaModel=*/false);
-        result.outcome = Outcome::shownAlone;
-      }
-      refine(request.queryText, rules, request.intent, request.generation);
-      done(std::move(result));
-    });
-  });
+void CodeAndMailAnswers::show(const PlanAnswer& answer, bool /*viaModel*/) {
+  showAlone(state_->host, answer);
+}
+
+void CodeAndMailAnswers::showAlone(const Host& host, const PlanAnswer& answer) {
+  host.setCandidates(answer.candidates);
+  host.setSelectedIndex(0);
+  host.setSearching(false);
+  host.setActiveRerankSource(RerankSource::local);
+  host.setStatusMessage(answer.summary);
 }
 
 void CodeAndMailAnswers::refine(const std::string& queryText, const QueryPlan& rules,
                                 const SearchIntent& intent, std::uint64_t generation) {
-  std::uint64_t job = ++state_->refinement;
+  const std::uint64_t number = ++state_->refinement;
   const Environment& environment = state_->environment;
   if (!environment.intelligence->canRefinePlans() || !rules.isSpecialised() ||
       RuleBasedPlanner::words(queryText).size() < kMinimumRefinementWords) {
     return;
   }
+  auto refinement = std::make_shared<const Refinement>(
+      Refinement{number, queryText, rules, intent, generation});
   std::shared_ptr<State> state = state_;
-  environment.mainLoop->postAfter(kRefinementDelay, [state, job, queryText, rules, intent,
-                                                     generation] {
-    if (!state->isCurrent(job, generation)) return;
-    continueRefinement(state, job, queryText, rules, intent, generation);
+  environment.mainLoop->postAfter(kRefinementDelay, [state, refinement] {
+    if (refinement->isCurrent(*state)) askPlanner(state, refinement);
   });
 }
 
-void CodeAndMailAnswers::continueRefinement(const std::shared_ptr<State>& state,
-                                            std::uint64_t job, std::string queryText,
-                                            QueryPlan rules, SearchIntent intent,
-                                            std::uint64_t generation) {
-  state->environment.runInBackground([state, job, queryText = std::move(queryText),
-                                      rules = std::move(rules), intent = std::move(intent),
-                                      generation] {
+void CodeAndMailAnswers::askPlanner(const std::shared_ptr<State>& state,
+                                    const std::shared_ptr<const Refinement>& refinement) {
+  state->environment.runInBackground([state, refinement] {
     std::optional<QueryPlan> refined =
-        state->environment.intelligence->refinedPlan(queryText, rules);
-    if (!refined || *refined == rules) return;
-    state->environment.mainLoop->post([state, job, refined = std::move(*refined), intent,
-                                       generation] {
-      if (!state->isCurrent(job, generation)) return;
-      state->environment.runInBackground([state, job, refined, intent, generation] {
-        std::optional<PlanAnswer> found = answerWith(state->environment, refined, intent);
-        if (!found) return;
-        state->environment.mainLoop->post([state, job, found = std::move(*found), generation] {
-          if (state->isCurrent(job, generation)) state->host.showAnswer(found, /*viaModel=*/true);
-        });
-      });
+        state->environment.intelligence->refinedPlan(refinement->queryText, refinement->rules);
+    if (!refined || *refined == refinement->rules) return;
+    state->environment.mainLoop->post([state, refinement, refined = std::move(*refined)] {
+      if (refinement->isCurrent(*state)) answerRefinedPlan(state, refinement, refined);
+    });
+  });
+}
+
+void CodeAndMailAnswers::answerRefinedPlan(const std::shared_ptr<State>& state,
+                                           const std::shared_ptr<const Refinement>& refinement,
+                                           QueryPlan refined) {
+  state->environment.runInBackground([state, refinement, refined = std::move(refined)] {
+    std::optional<PlanAnswer> found = answerWith(state->environment, refined, refinement->intent);
+    if (!found) return;
+    state->environment.mainLoop->post([state, refinement, found = std::move(*found)] {
+      if (refinement->isCurrent(*state)) showAlone(state->host, found);
     });
   });
 }

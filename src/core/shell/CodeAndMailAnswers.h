@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/model/RerankResult.h"
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchIntent.h"
 #include "core/model/UserSettings.h"
@@ -21,15 +22,14 @@
 
 namespace mivora {
 
-// The launcher's road for a query routed to code or to mail: it asks for a direct answer
-// before the general search, pins a mail permission prompt above the general results, shows
-// any other answer alone in their place, and may refine the plan on device after a pause.
+// The launcher's side of a query routed to code or to mail: the direct answer of a code or
+// mail plan, showing such an answer alone in place of the results, and the on-device
+// refinement of the plan after a pause. The search decides between pinning an answer and
+// showing it alone (`isPermissionPrompt`).
 //
-// Main thread: `run`, `refine` and every callback. Blocking work goes to the background runner.
+// Main thread: `show`, `refine` and every host callback. `answer` blocks and runs anywhere.
 class CodeAndMailAnswers {
  public:
-  enum class Route { code, mail };
-
   // The on-device refinement waits this long for the user to stop typing, and only queries
   // of at least this many words are refined.
   static constexpr std::chrono::milliseconds kRefinementDelay{400};
@@ -45,38 +45,22 @@ class CodeAndMailAnswers {
     // Indexed files received from the people, newest first. Blocking.
     std::function<std::vector<SearchCandidate>(const std::vector<std::string>& people, int limit)>
         savedFiles;
-    std::function<std::shared_ptr<MivoraStore>()> indexStore;  // blocking
-    std::function<std::vector<std::string>()> knownPeople;     // any thread
+    // The file index the file provider owns now. Blocking.
+    std::function<std::shared_ptr<MivoraStore>()> indexStore;
   };
 
-  // The shared file provider, settings and code-and-mail planner, with `intelligence`.
+  // The shared file provider and settings, with `intelligence`.
   static Environment live(MainLoop& mainLoop, std::shared_ptr<CodeMailIntelligence> intelligence);
 
+  // The launcher's fields an answer shown alone writes.
   struct Host {
     std::function<std::uint64_t()> searchGeneration;
-    // `showPlanAnswer(_:viaModel:)`: the answer's rows alone, first row selected, spinner off,
-    // order marked as the system's own, the summary as the status line.
-    std::function<void(const PlanAnswer& answer, bool viaModel)> showAnswer;
-  };
-
-  // What the search does after the direct answer.
-  enum class Outcome {
-    noAnswer,    // the general search runs, nothing pinned
-    pinned,      // the general search runs with `pinned` above its results
-    shownAlone,  // the answer is shown; the search ends here
-    stale,       // a newer query arrived meanwhile; the search stops
-  };
-  struct RoadResult {
-    Outcome outcome = Outcome::noAnswer;
-    std::vector<SearchCandidate> pinned;
-  };
-
-  struct Request {
-    Route route = Route::code;
-    std::string rawQuery;   // the plan's raw query, read by the rule planner
-    std::string queryText;  // the trimmed query, counted for the refinement
-    SearchIntent intent{SearchIntent::Arguments{}};
-    std::uint64_t generation = 0;
+    // Writes the rows (the launcher schedules a preview and lays the panel out).
+    std::function<void(std::vector<SearchCandidate>)> setCandidates;
+    std::function<void(int)> setSelectedIndex;  // schedules a preview
+    std::function<void(bool)> setSearching;     // lays the panel out
+    std::function<void(RerankSource)> setActiveRerankSource;
+    std::function<void(std::string)> setStatusMessage;
   };
 
   CodeAndMailAnswers(Environment environment, Host host);
@@ -85,30 +69,35 @@ class CodeAndMailAnswers {
   CodeAndMailAnswers(const CodeAndMailAnswers&) = delete;
   CodeAndMailAnswers& operator=(const CodeAndMailAnswers&) = delete;
 
-  // Step 7 of the search: makes the rule plan, asks for the answer off the main thread, and
-  // hands the outcome to `done` on the main thread. Starts the refinement unless stale.
-  void run(Request request, std::function<void(RoadResult)> done);
+  // `planAnswer(_:intent:)`: the direct answer of a mail plan (mail on) or a code plan (files
+  // on); nothing for other plans or when the service has none. Blocking, any thread.
+  std::optional<PlanAnswer> answer(const QueryPlan& plan, const SearchIntent& intent) const;
 
-  // Replaces the running refinement (the only thing that cancels it). Starts a new one only
-  // when the planner can refine, the plan is specialised and the query has four words or more.
+  // `showPlanAnswer(_:viaModel:)`: the answer's rows alone and as given, the first selected,
+  // the spinner off, the order marked as the system's own, the summary as the status line.
+  // `viaModel` (the answer of a refined plan) shows the same way.
+  void show(const PlanAnswer& answer, bool viaModel);
+
+  // `refinePlan(query:rules:intent:generation:)`: replaces the running refinement, the only
+  // thing that cancels it. A new one starts only when the on-device planner can refine, the
+  // rule plan is specialised and the query has four words or more; after the pause it shows
+  // the answer of a better plan unless the search generation moved on meanwhile.
   void refine(const std::string& queryText, const QueryPlan& rules, const SearchIntent& intent,
               std::uint64_t generation);
 
-  // The rule plan of the query for the route, with the planner's known people.
-  QueryPlan rulePlan(Route route, const std::string& rawQuery) const;
-
-  // `planAnswer(_:intent:)`; blocking, any thread.
-  std::optional<PlanAnswer> answer(const QueryPlan& plan, const SearchIntent& intent) const;
-
-  // Every row is a system toggle (an empty answer counts as one): the answer is a permission
-  // prompt to pin, not a list to show alone.
+  // Every row is a system toggle (an answer without rows counts as one): the answer is the
+  // mail permission prompt, pinned above the general results rather than shown alone.
   static bool isPermissionPrompt(const PlanAnswer& answer);
 
  private:
   struct State;
-  static void continueRefinement(const std::shared_ptr<State>& state, std::uint64_t job,
-                                 std::string queryText, QueryPlan rules, SearchIntent intent,
-                                 std::uint64_t generation);
+  struct Refinement;
+  static void showAlone(const Host& host, const PlanAnswer& answer);
+  static void askPlanner(const std::shared_ptr<State>& state,
+                         const std::shared_ptr<const Refinement>& refinement);
+  static void answerRefinedPlan(const std::shared_ptr<State>& state,
+                                const std::shared_ptr<const Refinement>& refinement,
+                                QueryPlan refined);
 
   std::shared_ptr<State> state_;
 };

@@ -7,6 +7,7 @@
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/MivoraQueryExecutor.h"
+#include "core/model/QueryMemory.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/AppleSemanticMatcher.h"
 #include "core/ranking/LastUsedDates.h"
@@ -29,7 +30,9 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop) {
   s.mainLoop = &mainLoop;
   s.clock = Clock::shared();
   s.settings = UserSettings::shared();
-  s.runInBackground = [](std::function<void()> job) { ThreadPool::shared().submit(std::move(job)); };
+  s.runInBackground = [](std::function<void()> job) {
+    ThreadPool::shared().submit(std::move(job));
+  };
   s.plan = [](std::string_view query, Date now) {
     return QueryUnderstanding::shared()->fastPlan(query, now);
   };
@@ -57,6 +60,9 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop) {
   s.usageCounts = [] { return MivoraDataStore::shared()->fetchUsageCounts(); };
   s.usageLastOpened = [] { return MivoraDataStore::shared()->fetchUsageLastOpened(); };
   s.choiceRecords = [] { return MivoraDataStore::shared()->fetchChoiceRecords(); };
+  s.queryAffinities = [](std::string_view query, Date now) {
+    return QueryMemory::affinities(query, MivoraDataStore::shared()->fetchChoiceRecords(), now);
+  };
   s.lastUsedDates = [](const IndexPolicy& policy, Date now) {
     return LastUsedDates::shared()->current(policy, now);
   };

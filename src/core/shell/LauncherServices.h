@@ -68,6 +68,9 @@ struct LauncherServices {
   std::function<std::unordered_map<std::string, std::int64_t>()> usageCounts;
   std::function<std::unordered_map<std::string, Date>()> usageLastOpened;
   std::function<std::vector<ChoiceRecord>()> choiceRecords;
+  // How closely each remembered result id is tied to the query by past choices (0…1).
+  std::function<std::unordered_map<std::string, double>(std::string_view query, Date now)>
+      queryAffinities;
   std::function<std::unordered_map<std::string, Date>(const IndexPolicy& policy, Date now)>
       lastUsedDates;
   // The frontmost application's display name; nothing when none or unknown.

@@ -12,7 +12,9 @@ namespace mivora {
 
 LauncherViewModel::LauncherViewModel(LauncherServices services, std::function<void()> dismiss,
                                      bool startsBackgroundWork, bool animatesLayout)
-    : onDismiss(std::move(dismiss)), services_(std::move(services)), animatesLayout_(animatesLayout) {
+    : onDismiss(std::move(dismiss)),
+      services_(std::move(services)),
+      animatesLayout_(animatesLayout) {
   stageStart = services_.clock->now();
   previewVisible_ = services_.settings->previewPaneEnabled();
   const LayoutTarget target = currentLayoutTarget();
@@ -135,6 +137,12 @@ std::optional<SearchCandidate> LauncherViewModel::selectedCandidate() const {
 
 void LauncherViewModel::startUpWork() {
   if (services_.warmUpCatalogs) services_.runInBackground(services_.warmUpCatalogs);
+  // The rest runs as the main thread's next job, after the creator has finished with the
+  // new view model.
+  postToMain([this] { prepareForFirstSearch(); });
+}
+
+void LauncherViewModel::prepareForFirstSearch() {
   setStatusMessage(std::string(kIndexingStatus));
   if (services_.settings->mailEnabled()) services_.codeMail->rebuildMailIndex(services_.home);
   if (services_.settings->appleIntelligenceEnabled()) services_.codeMail->prewarm();

@@ -13,7 +13,8 @@
 // - `runFollowUpPasses`: after the first paint of a search, the semantic re-rank, contextual
 //   pass and local-model rerank. Gets the hand-over of the search and must call `done`
 //   exactly once, on the main thread, when its part of the search ends (the spinner's end
-//   rule runs then). Unset: the search ends at the paint.
+//   rule runs then). Unset: the search ends at the paint. `connectFollowUpPasses`
+//   (LauncherFollowUps.h) installs the passes of FollowUpPasses.h here.
 // - `resolveOpenWithApp` (blocking, called off the main thread) and `stampOpenWithApp`
 //   (pure): the application a request names to open its files with, and its stamp on rows.
 //   Unset: no application, rows unchanged.
@@ -254,6 +255,7 @@ class LauncherViewModel {
 
   void notify(Field field);
   void startUpWork();
+  void prepareForFirstSearch();
   void queryDidChange();
   void updateAtFilterSuggestions();
   void setAtFilterSuggestions(std::vector<AtFilterOption> value);

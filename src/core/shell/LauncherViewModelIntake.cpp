@@ -72,7 +72,7 @@ void LauncherViewModel::startSearchTask(std::uint64_t generation, std::string te
     if (life.expired()) return;
     if (task->isCancelled()) {
       // Stopped without a newer query replacing it (a rename starting, say).
-      if (generation == searchGeneration_ && isSearching_) setIsSearching(false);
+      if (generation == searchGeneration_) setIsSearching(false);
       return;
     }
     performSearch(std::move(text), generation, std::nullopt, task);

@@ -3,7 +3,6 @@
 #include <unordered_set>
 
 #include "core/model/IndexPolicy.h"
-#include "core/model/QueryMemory.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/ResultGrouping.h"
 #include "core/runtime/Clock.h"
@@ -261,9 +260,7 @@ void LauncherViewModel::gatherContext(const std::shared_ptr<SearchRun>& run) {
         if (filesOn && s.lastUsedDates) context.lastUsedDates = s.lastUsedDates(policy, now);
         context.activeWorkspacePath =
             s.workspaces->workspace(context.frontmostAppName, now, kWorkspaceMaxAge);
-        if (learning && s.choiceRecords) {
-          context.queryAffinity = QueryMemory::affinities(query, s.choiceRecords(), now);
-        }
+        if (learning && s.queryAffinities) context.queryAffinity = s.queryAffinities(query, now);
         if (wantsAnchor && s.choiceRecords) {
           context.mivoraAnchor = s.anchors->anchor(*contextual, s.choiceRecords(), now);
         }

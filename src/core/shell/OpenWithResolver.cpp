@@ -6,8 +6,15 @@
 
 namespace mivora {
 
-OpenWithResolver::OpenWithResolver(std::shared_ptr<const ApplicationSource> applications)
-    : applications_(std::move(applications)) {}
+OpenWithResolver::OpenWithResolver(std::shared_ptr<const ApplicationSource> applications,
+                                   Score score)
+    : applications_(std::move(applications)), score_(std::move(score)) {
+  if (!score_) {
+    score_ = [matcher = FuzzyMatcher()](std::string_view title, std::string_view name) {
+      return matcher.score(title, name);
+    };
+  }
+}
 
 std::optional<Url> OpenWithResolver::resolve(std::string_view name) const {
   // A blank name would fit every application perfectly.
@@ -18,7 +25,7 @@ std::optional<Url> OpenWithResolver::resolve(std::string_view name) const {
   double bestScore = 0;
   for (const SearchCandidate& app : applications_->applications()) {
     if (!app.path()) continue;
-    double score = matcher_.score(app.title(), name);
+    double score = score_(app.title(), name);
     if (score > bestScore) {
       bestScore = score;
       best = app.path();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -23,7 +24,12 @@ class OpenWithResolver {
   // Written beside `MetadataKey::openWithAppPath`: the bundle's file name without extension.
   static constexpr std::string_view kAppNameKey = "openWithAppName";
 
-  explicit OpenWithResolver(std::shared_ptr<const ApplicationSource> applications);
+  // How well a name fits an application's title, 0...1.
+  using Score = std::function<double(std::string_view title, std::string_view name)>;
+
+  // Scores with the fuzzy matcher unless given another `score`.
+  explicit OpenWithResolver(std::shared_ptr<const ApplicationSource> applications,
+                            Score score = {});
 
   // Any thread; blocks on the application source. The best-fitting application's location,
   // the first listed winning a tie; nothing when none fits well enough.
@@ -36,7 +42,7 @@ class OpenWithResolver {
 
  private:
   std::shared_ptr<const ApplicationSource> applications_;
-  FuzzyMatcher matcher_;
+  Score score_;
 };
 
 }  // namespace mivora

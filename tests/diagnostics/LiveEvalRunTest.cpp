@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/diagnostics/LiveEvalRun.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/ManualMainLoop.h"
+#include "platform/FileContents.h"
+#include "store/ScratchFolder.h"
+
+namespace mivora::LiveEval {
+namespace {
+
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+
+// What the launcher shows; the test changes it on the main loop as a search would.
+struct Screen {
+  std::vector<std::string> typed;
+  std::vector<SearchCandidate> candidates;
+  std::string status = "Ready";
+  std::optional<std::string> intent;
+  bool searching = false;
+  std::optional<MivoraPlan> plan;
+  std::vector<EvaluatedLauncher::Stage> stages;
+  // Called for every typed text, after it is recorded.
+  std::function<void(const std::string&)> onQuery;
+};
+
+class ScriptedLauncher final : public EvaluatedLauncher {
+ public:
+  explicit ScriptedLauncher(std::shared_ptr<Screen> screen) : screen_(std::move(screen)) {}
+
+  void setQuery(std::string text) override {
+    screen_->typed.push_back(text);
+    if (screen_->onQuery) screen_->onQuery(text);
+  }
+  const std::vector<SearchCandidate>& candidates() const override { return screen_->candidates; }
+  std::string statusMessage() const override { return screen_->status; }
+  std::optional<std::string> detectedIntentDescription() const override {
+    return screen_->intent;
+  }
+  bool isSearching() const override { return screen_->searching; }
+  std::optional<MivoraPlan> currentPlan() const override { return screen_->plan; }
+  std::vector<Stage> debugStages() const override { return screen_->stages; }
+
+ private:
+  std::shared_ptr<Screen> screen_;
+};
+
+SearchCandidate pdf(int number) {
+  SearchCandidate::Fields fields;
+  fields.id = "/docs/" + std::to_string(number) + ".pdf";
+  fields.title = std::to_string(number) + ".pdf";
+  fields.path = Url::fromFilePath(fields.id);
+  fields.localScore = 0.9;
+  return SearchCandidate(std::move(fields));
+}
+
+class LiveEvalRunTest : public ::testing::Test {
+ protected:
+  // Runs the evaluation on the manual main loop until it finishes (or a minute has passed).
+  void run(const std::filesystem::path& input, const std::filesystem::path& output) {
+    Environment environment;
+    environment.mainLoop = &loop_;
+    environment.clock = clock_;
+    environment.runInBackground = [](std::function<void()> job) { job(); };
+    environment.preparations = {[this] { ++preparations_; }};
+    environment.makeLauncher = [this]() -> std::unique_ptr<EvaluatedLauncher> {
+      ++launchersMade_;
+      return std::make_unique<ScriptedLauncher>(screen_);
+    };
+    environment.warmUps = {[this] { ++warmUps_; }, [this] { ++warmUps_; }};
+    environment.errors = &errors_;
+    LiveEval::run({input, output}, std::move(environment), [this](int status) {
+      status_ = status;
+      finishedAt_ = loop_.elapsed();
+    });
+    loop_.advance(60s);
+  }
+
+  // After each typed query: searching at once, then the changes at their times.
+  void onQuery(std::string query, std::vector<std::pair<std::chrono::milliseconds,
+                                                        std::function<void(Screen&)>>> changes) {
+    queryScripts_.emplace_back(std::move(query), std::move(changes));
+    screen_->onQuery = [this](const std::string& typed) {
+      for (auto& [query, changes] : queryScripts_) {
+        if (query != typed) continue;
+        for (auto& [delay, change] : changes) {
+          loop_.postAfter(delay, [this, change] { change(*screen_); });
+        }
+      }
+    };
+  }
+
+  static std::optional<Json> report(const std::filesystem::path& output) {
+    const std::optional<std::string> text = fileContents(output);
+    if (!text) return std::nullopt;
+    return Json::parse(*text);
+  }
+
+  const storetest::ScratchFolder folder_;
+  const std::shared_ptr<ManualClock> clock_ =
+      std::make_shared<ManualClock>(dateFromSecondsSince1970(1'800'000'000));
+  ManualMainLoop loop_{clock_.get()};
+  const std::shared_ptr<Screen> screen_ = std::make_shared<Screen>();
+  std::vector<std::pair<std::string, std::vector<std::pair<std::chrono::milliseconds,
+                                                           std::function<void(Screen&)>>>>>
+      queryScripts_;
+  std::ostringstream errors_;
+  std::optional<int> status_;
+  std::chrono::milliseconds finishedAt_{0};
+  int preparations_ = 0;
+  int launchersMade_ = 0;
+  int warmUps_ = 0;
+};
+
+TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceTheListSettles) {
+  const auto input = folder_.write("in.jsonl",
+                                   "{\"id\":\"q1\",\"q\":\"invoice pdf\"}\r\n"
+                                   "{\"id\":3,\"q\":\"numeric id\"}\r\n"
+                                   "{\"id\":\"q2\",\"q\":\"zzz\"}\r\n");
+  const auto output = folder_ / "out" / "report.json";
+  onQuery("", {{0ms, [](Screen& s) {
+                  s.candidates.clear();
+                  s.status = "Type to search";
+                }}});
+  onQuery("invoice pdf", {{0ms, [](Screen& s) { s.searching = true; }},
+                          {250ms,
+                           [](Screen& s) {
+                             for (int i = 0; i < 10; ++i) s.candidates.push_back(pdf(i));
+                             MivoraPlan plan;
+                             plan.route = MivoraPlan::Route::files;
+                             plan.keywords = {"invoice"};
+                             plan.fileKind = FileCategory::pdf;
+                             s.plan = plan;
+                             s.stages = {{"retrieve", 120}, {"paint", 240}, {"retrieve", 130}};
+                             s.status = "10 results";
+                             s.intent = "PDF files";
+                             s.searching = false;
+                           }},
+                          // A later status change restarts the settle wait.
+                          {1050ms, [](Screen& s) { s.status = "10 results · reranked"; }}});
+  onQuery("zzz", {{0ms, [](Screen& s) {
+                     s.status = "No results";
+                     s.plan.reset();
+                     s.intent.reset();
+                     s.stages = {{"retrieve", 40}};
+                   }}});
+
+  run(input, output);
+
+  ASSERT_EQ(status_, kExitSuccess);
+  EXPECT_EQ(screen_->typed, (std::vector<std::string>{"", "invoice pdf", "", "zzz"}));
+  EXPECT_EQ(errors_.str(), "[1/2] invoice pdf → 0.pdf\n[2/2] zzz → —\n");
+  const std::optional<Json> rows = report(output);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 2u);
+
+  const Json& first = (*rows)[0];
+  EXPECT_EQ(first["id"], "q1");
+  EXPECT_EQ(first["query"], "invoice pdf");
+  EXPECT_EQ(first["route"], "files");
+  EXPECT_EQ(first["firstResultMs"], 300);  // the first poll after the rows came
+  EXPECT_EQ(first["settledMs"], 1100);     // the poll that saw the last status change
+  EXPECT_EQ(first["status"], "10 results · reranked");
+  EXPECT_EQ(first["understood"], "PDF files");
+  EXPECT_EQ(first["plan"]["fileKind"], "pdf");
+  EXPECT_EQ(first["plan"]["keywords"], "invoice");
+  EXPECT_EQ(first["stages"], (Json{{"retrieve", 130}, {"paint", 240}}));
+  ASSERT_EQ(first["results"].size(), 8u);
+  EXPECT_EQ(first["results"][0]["title"], "0.pdf");
+  EXPECT_EQ(first["results"][7]["rank"], 8);
+
+  const Json& second = (*rows)[1];
+  EXPECT_EQ(second["id"], "q2");
+  EXPECT_FALSE(second.contains("firstResultMs"));
+  EXPECT_FALSE(second.contains("route"));
+  EXPECT_FALSE(second.contains("plan"));
+  EXPECT_FALSE(second.contains("understood"));
+  EXPECT_EQ(second["results"], Json::array());
+  EXPECT_EQ(second["stages"], (Json{{"retrieve", 40}}));
+}
+
+TEST_F(LiveEvalRunTest, aSearchThatKeepsRunningIsRecordedAtTheTimeLimit) {
+  const auto input = folder_.write("in.jsonl", "{\"id\":\"1\",\"q\":\"slow\"}\n");
+  const auto output = folder_ / "report.json";
+  onQuery("slow", {{0ms, [](Screen& s) { s.searching = true; }},
+                   {200ms, [](Screen& s) { s.candidates = {pdf(1)}; }}});
+
+  run(input, output);
+
+  ASSERT_EQ(status_, kExitSuccess);
+  EXPECT_EQ(finishedAt_, kWarmUpPause + kEmptyQueryPause + kQueryTimeLimit);
+  const std::optional<Json> rows = report(output);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ((*rows)[0]["settledMs"], 200);
+  EXPECT_EQ((*rows)[0]["firstResultMs"], 200);
+}
+
+TEST_F(LiveEvalRunTest, anEmptyInputWritesAnEmptyReportAfterTheWholeWarmUp) {
+  const auto input = folder_.write("in.jsonl", "");
+  const auto output = folder_ / "report.json";
+
+  run(input, output);
+
+  EXPECT_EQ(status_, kExitSuccess);
+  EXPECT_EQ(finishedAt_, kWarmUpPause);
+  EXPECT_EQ(preparations_, 1);
+  EXPECT_EQ(launchersMade_, 1);
+  EXPECT_EQ(warmUps_, 2);
+  EXPECT_TRUE(screen_->typed.empty());
+  EXPECT_EQ(fileContents(output), "[]");
+  EXPECT_EQ(errors_.str(), "");
+}
+
+TEST_F(LiveEvalRunTest, anUnreadableInputEndsWithStatusTwoBeforeAnyWork) {
+  const auto input = folder_ / "missing.jsonl";
+  const auto output = folder_ / "report.json";
+
+  run(input, output);
+
+  EXPECT_EQ(status_, kExitFailure);
+  EXPECT_EQ(errors_.str(), "cannot read " + input.string() + "\n");
+  EXPECT_EQ(preparations_ + launchersMade_ + warmUps_, 0);
+  EXPECT_FALSE(std::filesystem::exists(output));
+}
+
+TEST_F(LiveEvalRunTest, anUnwritableReportEndsWithStatusTwo) {
+  const auto input = folder_.write("in.jsonl", "");
+  const auto blocker = folder_.write("file", "not a folder");
+  const auto output = blocker / "report.json";
+
+  run(input, output);
+
+  EXPECT_EQ(status_, kExitFailure);
+  EXPECT_EQ(errors_.str(), "cannot write " + output.string() + "\n");
+}
+
+}  // namespace
+}  // namespace mivora::LiveEval
