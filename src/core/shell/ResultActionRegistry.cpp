@@ -1,0 +1,270 @@
+#include "core/shell/ResultActionRegistry.h"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "core/browser/BrowserHistory.h"
+#include "core/model/CandidateId.h"
+#include "core/model/MetadataKey.h"
+
+namespace mivora {
+namespace {
+
+using Case = ResultAction::Kind::Case;
+using Type = SearchCandidateType;
+
+constexpr std::string_view kActionIdPrefix = "action::";
+constexpr std::string_view kTrashFileAction = "trash_file";
+
+constexpr std::string_view kHintReturn = "\u21B5";                 // ↵
+constexpr std::string_view kHintCommandReturn = "\u2318\u21B5";    // ⌘↵
+constexpr std::string_view kHintOptionReturn = "\u2325\u21B5";     // ⌥↵
+constexpr std::string_view kHintCommandDelete = "\u2318\u232B";    // ⌘⌫
+constexpr std::string_view kHintUndo = "\u2318Z";                  // ⌘Z
+
+constexpr std::string_view kOpenTitle = "Open";
+constexpr std::string_view kMoveToTrashTitle = "Move to Trash";
+constexpr std::string_view kSwitchToTabTitle = "Switch to Tab";
+constexpr std::string_view kDefaultSuffix = " (default)";
+
+struct StandardFolder {
+  std::string_view title;
+  std::string_view systemImage;
+};
+constexpr std::array<StandardFolder, 6> kStandardFolders = {{
+    {"Desktop", "menubar.dock.rectangle"},
+    {"Documents", "doc.text"},
+    {"Downloads", "arrow.down.circle"},
+    {"Pictures", "photo"},
+    {"Movies", "film"},
+    {"Music", "music.note"},
+}};
+
+ResultAction entry(ResultAction::Kind kind, std::string_view title, std::string_view symbol,
+                   std::optional<std::string_view> hint = std::nullopt, bool destructive = false,
+                   bool submenu = false) {
+  std::optional<std::string> hintText;
+  if (hint) hintText = std::string(*hint);
+  return ResultAction(std::move(kind), std::string(title), std::string(symbol),
+                      std::move(hintText), destructive, submenu);
+}
+
+bool isSynthetic(const SearchCandidate& candidate) {
+  return candidate.id().starts_with(kActionIdPrefix) ||
+         candidate.id().starts_with(CandidateId::purge) ||
+         candidate.metadata().contains(std::string(MetadataKey::action));
+}
+
+bool hasSafeSourcePage(const SearchCandidate& candidate) {
+  return candidate.sourceUrl() && BrowserHistory::safeURL(*candidate.sourceUrl());
+}
+
+// "/usr/share/applications/Viewer.desktop" and "/Applications/Viewer.app/" both give "Viewer".
+std::string fileNameWithoutExtension(std::string_view path) {
+  std::filesystem::path name(path);
+  while (name.has_relative_path() && !name.has_filename()) name = name.parent_path();
+  return name.stem().string();
+}
+
+std::vector<ResultAction> fileActions(const SearchCandidate& candidate) {
+  std::vector<ResultAction> list = {
+      entry(Case::open, "Open", "arrow.up.forward.app", kHintReturn),
+      entry(Case::reveal, "Show in Finder", "folder", kHintCommandReturn),
+      entry(Case::openWithMenu, "Open With\u2026", "square.and.arrow.up.on.square", std::nullopt,
+            false, /*submenu=*/true),
+      entry(Case::copyPath, "Copy Path", "doc.on.doc"),
+      entry(Case::copyName, "Copy Name", "textformat"),
+      entry(Case::copyFile, "Copy File", "doc.on.clipboard"),
+      entry(Case::rename, "Rename\u2026", "pencil"),
+      entry(Case::moveToMenu, "Move To\u2026", "folder.badge.plus", std::nullopt, false,
+            /*submenu=*/true),
+      entry(Case::share, "Share\u2026", "square.and.arrow.up"),
+      entry(Case::airDrop, "Share via AirDrop", "dot.radiowaves.left.and.right"),
+  };
+  if (hasSafeSourcePage(candidate)) {
+    list.push_back(entry(Case::openSourcePage, "Open Source Page", "globe", kHintOptionReturn));
+  }
+  list.push_back(
+      entry(Case::trash, kMoveToTrashTitle, "trash", kHintCommandDelete, /*destructive=*/true));
+  return list;
+}
+
+std::vector<ResultAction> applicationActions(bool isAppRunning) {
+  std::vector<ResultAction> list = {
+      entry(Case::open, isAppRunning ? "Switch to App" : kOpenTitle, "arrow.up.forward.app",
+            kHintReturn),
+      entry(Case::reveal, "Show in Finder", "folder", kHintCommandReturn),
+      entry(Case::copyPath, "Copy Path", "doc.on.doc"),
+  };
+  if (isAppRunning) {
+    list.push_back(entry(Case::hideApp, "Hide", "eye.slash"));
+    list.push_back(entry(Case::quitApp, "Quit", "power", std::nullopt, /*destructive=*/true));
+  }
+  return list;
+}
+
+std::vector<ResultAction> terminalCommandActions(const SearchCandidate& candidate) {
+  if (!candidate.path()) return {entry(Case::copyText, "Copy Command", "doc.on.doc", kHintReturn)};
+  return {
+      entry(Case::open, "Open Folder in Terminal", "terminal", kHintReturn),
+      entry(Case::copyText, "Copy Command", "doc.on.doc"),
+      entry(Case::reveal, "Show in Finder", "folder", kHintCommandReturn),
+  };
+}
+
+std::vector<ResultAction> typeActions(const SearchCandidate& candidate, bool isAppRunning) {
+  switch (candidate.type()) {
+    case Type::file:
+      return fileActions(candidate);
+    case Type::application:
+      return applicationActions(isAppRunning);
+    case Type::window:
+      return {entry(Case::open, "Switch to Window", "macwindow", kHintReturn)};
+    case Type::clipboard:
+      return {entry(Case::copyText, "Copy Again", "doc.on.doc", kHintReturn)};
+    case Type::webPage:
+      return {entry(Case::open, "Open Website", "globe", kHintReturn)};
+    case Type::calculation:
+      return {entry(Case::copyText, "Copy Result", "doc.on.doc", kHintReturn)};
+    case Type::systemToggle:
+    case Type::shortcut:
+      return {entry(Case::open, "Run", "play.fill", kHintReturn)};
+    case Type::calendarEvent:
+      return {entry(Case::open, "Show in Calendar", "calendar", kHintReturn)};
+    case Type::terminalCommand:
+      return terminalCommandActions(candidate);
+  }
+  return {};
+}
+
+// The title of a rule that decides Return before the actions list does, if one applies.
+std::optional<std::string> specialPrimaryTitle(const SearchCandidate& candidate) {
+  if (candidate.id() == CandidateId::purgeSummary) return std::string(kMoveToTrashTitle);
+  if (candidate.metadataValue(std::string(MetadataKey::action)) == kTrashFileAction) {
+    return std::string(kMoveToTrashTitle);
+  }
+  if (candidate.metadataValue(std::string(MetadataKey::browserTab)) == "true" ||
+      candidate.id().starts_with(CandidateId::tab)) {
+    return std::string(kSwitchToTabTitle);
+  }
+  if (candidate.type() == Type::file || candidate.type() == Type::webPage) {
+    if (auto appPath = candidate.metadataValue(std::string(MetadataKey::openWithAppPath))) {
+      return "Open in " + fileNameWithoutExtension(*appPath);
+    }
+  }
+  return std::nullopt;
+}
+
+// Folders compare as their paths with "." and ".." resolved and no trailing slash.
+std::filesystem::path standardized(const Url& folder) {
+  std::filesystem::path path = std::filesystem::path(folder.filePath()).lexically_normal();
+  if (!path.has_filename() && path.has_relative_path()) path = path.parent_path();
+  return path;
+}
+
+bool isDirectory(const Url& folder) {
+  std::error_code error;
+  return std::filesystem::is_directory(folder.filePath(), error);
+}
+
+}  // namespace
+
+std::vector<ResultAction> ResultActionRegistry::actions(const SearchCandidate& candidate,
+                                                        const std::optional<MoveRecord>& undo,
+                                                        bool isAppRunning) {
+  std::vector<ResultAction> list;
+  if (undo) {
+    list.push_back(entry(Case::undoLast, undo->undoTitle(), "arrow.uturn.backward", kHintUndo));
+  }
+  if (isSynthetic(candidate)) return list;
+  for (ResultAction& action : typeActions(candidate, isAppRunning)) {
+    list.push_back(std::move(action));
+  }
+  return list;
+}
+
+std::string ResultActionRegistry::primaryTitle(const SearchCandidate& candidate,
+                                               bool isAppRunning) {
+  if (auto title = specialPrimaryTitle(candidate)) return *title;
+  for (const ResultAction& action : actions(candidate, std::nullopt, isAppRunning)) {
+    if (action.hint == kHintReturn) return action.title();
+  }
+  return std::string(kOpenTitle);
+}
+
+std::vector<ResultAction> ResultActionRegistry::quickActions(const SearchCandidate& candidate) {
+  if (isSynthetic(candidate)) return {};
+  switch (candidate.type()) {
+    case Type::file:
+      return {
+          entry(Case::copyFile, "Copy", "doc.on.doc"),
+          entry(Case::share, "Share", "square.and.arrow.up"),
+          entry(Case::reveal, "Reveal", "folder"),
+          entry(Case::trash, "Delete", "trash", std::nullopt, /*destructive=*/true),
+      };
+    case Type::application:
+      return {entry(Case::reveal, "Reveal", "folder"),
+              entry(Case::copyPath, "Copy Path", "doc.on.doc")};
+    case Type::clipboard:
+    case Type::calculation:
+    case Type::terminalCommand:
+      return {entry(Case::copyText, "Copy", "doc.on.doc")};
+    default:
+      return {};
+  }
+}
+
+std::vector<ResultAction> ResultActionRegistry::moveDestinations(
+    const Url& home, const std::optional<Url>& excluding, const StandardFolderLocator& locate) {
+  std::vector<ResultAction> list;
+  const std::optional<std::filesystem::path> excluded =
+      excluding ? std::optional(standardized(*excluding)) : std::nullopt;
+  for (const StandardFolder& standard : kStandardFolders) {
+    const std::optional<Url> folder = locate(standard.title);
+    if (!folder || !isDirectory(*folder)) continue;
+    if (excluded && standardized(*folder) == *excluded) continue;
+    list.push_back(
+        entry(ResultAction::Kind::moveToFolder(*folder), standard.title, standard.systemImage));
+  }
+  list.push_back(entry(ResultAction::Kind::moveToFolder(home), "Home", "house"));
+  list.push_back(entry(Case::chooseFolder, "Choose Folder\u2026", "folder.badge.questionmark"));
+  return list;
+}
+
+std::vector<ResultAction> ResultActionRegistry::moveDestinations(
+    const Url& home, const std::optional<Url>& excluding) {
+  const std::filesystem::path homePath(home.filePath());
+  return moveDestinations(home, excluding, [&homePath](std::string_view title) {
+    return std::optional(Url::fromFilePath((homePath / title).string()));
+  });
+}
+
+std::vector<ResultAction> ResultActionRegistry::openWithApps(const Url& file,
+                                                             const ApplicationLookup& lookup,
+                                                             int limit) {
+  ApplicationsForFile found = lookup(file);
+  std::vector<Application>& apps = found.applications;
+  const auto isDefault = [&found](const Application& app) {
+    return found.defaultApplication && app.location == *found.defaultApplication;
+  };
+  if (auto it = std::find_if(apps.begin(), apps.end(), isDefault); it != apps.end()) {
+    std::rotate(apps.begin(), it, it + 1);
+  }
+  const auto kept = static_cast<std::size_t>(std::max(limit, 0));
+  if (apps.size() > kept) apps.erase(apps.begin() + static_cast<std::ptrdiff_t>(kept), apps.end());
+
+  std::vector<ResultAction> list;
+  list.reserve(apps.size());
+  for (const Application& app : apps) {
+    std::string title = app.name.empty() ? fileNameWithoutExtension(app.location.filePath())
+                                         : app.name;
+    if (isDefault(app)) title += kDefaultSuffix;
+    list.push_back(entry(ResultAction::Kind::openWithApp(app.location), title, "app"));
+  }
+  return list;
+}
+
+}  // namespace mivora

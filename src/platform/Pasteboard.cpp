@@ -1,0 +1,59 @@
+#include "platform/Pasteboard.h"
+
+#include <mutex>
+
+#include "platform/fake/InMemoryPasteboard.h"
+#include "platform/linux/FileUri.h"
+
+namespace mivora {
+namespace {
+
+std::mutex serviceMutex;
+std::shared_ptr<Pasteboard>& installedService() {  // guarded by serviceMutex
+  static std::shared_ptr<Pasteboard> service = std::make_shared<InMemoryPasteboard>();
+  return service;
+}
+
+}  // namespace
+
+void Pasteboard::setText(std::string_view text) { write(textContents(text)); }
+
+void Pasteboard::setFiles(const std::vector<std::filesystem::path>& files) {
+  write(fileContents(files));
+}
+
+std::optional<std::string> Pasteboard::text() const {
+  const Contents contents = read();
+  const auto found = contents.find(kTextType);
+  if (found == contents.end()) return std::nullopt;
+  return found->second;
+}
+
+Pasteboard::Contents Pasteboard::textContents(std::string_view text) {
+  return {{kTextType, std::string(text)}};
+}
+
+Pasteboard::Contents Pasteboard::fileContents(const std::vector<std::filesystem::path>& files) {
+  std::string uriList;     // RFC 2483: every line ends in CR LF
+  std::string copiedList;  // "copy", then the URIs, one a line, no line end after the last
+  for (const auto& file : files) {
+    const auto uri = fileUri(file);
+    if (!uri) continue;
+    uriList += *uri + "\r\n";
+    copiedList += "\n" + *uri;
+  }
+  if (uriList.empty()) return {};
+  return {{kUriListType, uriList}, {kCopiedFilesType, "copy" + copiedList}};
+}
+
+std::shared_ptr<Pasteboard> Pasteboard::shared() {
+  std::lock_guard lock(serviceMutex);
+  return installedService();
+}
+
+void Pasteboard::setShared(std::shared_ptr<Pasteboard> service) {
+  std::lock_guard lock(serviceMutex);
+  installedService() = service ? std::move(service) : std::make_shared<InMemoryPasteboard>();
+}
+
+}  // namespace mivora

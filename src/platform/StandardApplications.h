@@ -1,0 +1,28 @@
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+namespace mivora {
+
+// The applications the user chose for a role rather than for a document: the terminal and
+// the calendar.
+class StandardApplications {
+ public:
+  virtual ~StandardApplications() = default;
+
+  // Main thread. Starts the user's terminal working in the folder. False when no terminal is
+  // installed or it could not be started (the folder missing, for one).
+  virtual bool openTerminal(const std::filesystem::path& folder) = 0;
+
+  // Main thread. Starts the user's calendar application. False when there is none or it could
+  // not be started.
+  virtual bool openCalendar() = 0;
+
+  // The process-wide service: the Linux one unless a test replaced it.
+  static std::shared_ptr<StandardApplications> shared();
+  // Tests only: replaces the shared service (nullptr restores the Linux one).
+  static void setShared(std::shared_ptr<StandardApplications> service);
+};
+
+}  // namespace mivora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mivora {
+
+// An application with at least one window on the screen.
+struct RunningApplication {
+  std::string id;    // its desktop-file id without ".desktop"; its window class when no
+                     // desktop entry describes it
+  std::string name;  // its display name (the entry's name in the user's language)
+  friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+// The windows of the desktop, by application. An application is named by its desktop-file id
+// (without ".desktop"), as `InstalledApplication::id` names it; its windows are the top-level
+// windows whose window class is its entry's StartupWMClass or its id, letter case ignored.
+// Without a window system every question answers "none" and every request does nothing and
+// returns false.
+class WindowManager {
+ public:
+  virtual ~WindowManager() = default;
+
+  // Any thread. The application of the window that has the focus.
+  virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+
+  // Any thread. One entry per application with a window, in the order their first windows
+  // were mapped.
+  virtual std::vector<RunningApplication> runningApplications() const = 0;
+
+  // Any thread. Whether the application has a window now.
+  virtual bool isRunning(const std::string& applicationId) const = 0;
+
+  // Main thread. Brings the application's topmost window to the front and gives it the focus
+  // (restoring it when minimised). False when it has no window.
+  virtual bool activate(const std::string& applicationId) = 0;
+
+  // Main thread. Minimises every window of the application. False when it has none.
+  virtual bool hide(const std::string& applicationId) = 0;
+
+  // Main thread. Asks every window of the application to close, as its close button would;
+  // the application may still ask the user first. False when it has no window.
+  virtual bool quit(const std::string& applicationId) = 0;
+
+  // Main thread. Brings the application's frontmost window whose title is exactly `title` to the
+  // front and gives it the focus. False when it has no such window.
+  virtual bool raiseWindow(const std::string& applicationId, const std::string& title) = 0;
+
+  // The process-wide service: the X11 one when a display can be reached at first use, else
+  // one that has no windows; a test may replace it.
+  static std::shared_ptr<WindowManager> shared();
+  // Tests only: replaces the shared service (nullptr restores the default).
+  static void setShared(std::shared_ptr<WindowManager> service);
+};
+
+}  // namespace mivora

@@ -1,0 +1,196 @@
+#include "platform/linux/X11WindowManager.h"
+
+#include <gio/gdesktopappinfo.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <set>
+
+#include "platform/linux/GioHandles.h"
+
+namespace mivora {
+namespace {
+
+// The source indication of EWMH requests: 2, a pager, acting for the user.
+constexpr std::uint32_t kSourcePager = 2;
+// ICCCM IconicState, the state WM_CHANGE_STATE asks for to minimise.
+constexpr std::uint32_t kIconicState = 3;
+constexpr std::string_view kEntrySuffix = ".desktop";
+
+std::string lowerCased(std::string text) {
+  std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string idWithoutSuffix(std::string id) {
+  if (id.ends_with(kEntrySuffix)) id.resize(id.size() - kEntrySuffix.size());
+  return id;
+}
+
+RunningApplication describe(GAppInfo* entry) {
+  return {idWithoutSuffix(gio::textOrEmpty(g_app_info_get_id(entry))),
+          gio::textOrEmpty(g_app_info_get_name(entry))};
+}
+
+// The entry's StartupWMClass; empty when it has none or there is no such entry.
+std::string startupWmClassOf(const std::string& applicationId) {
+  const gio::Object<GDesktopAppInfo> entry(
+      g_desktop_app_info_new((applicationId + std::string(kEntrySuffix)).c_str()));
+  if (!entry) return {};
+  return gio::textOrEmpty(g_desktop_app_info_get_startup_wm_class(entry.get()));
+}
+
+// The application whose entry id is one of the window's names (as written or lower-cased),
+// else whose StartupWMClass names the window; else the window class itself stands for it.
+RunningApplication applicationOf(const WindowClass& window) {
+  for (const std::string& name : {window.className, lowerCased(window.className), window.instance,
+                                  lowerCased(window.instance)}) {
+    if (name.empty()) continue;
+    const gio::Object<GDesktopAppInfo> entry(
+        g_desktop_app_info_new((name + std::string(kEntrySuffix)).c_str()));
+    if (entry) return describe(G_APP_INFO(entry.get()));
+  }
+  std::optional<RunningApplication> found;
+  GList* all = g_app_info_get_all();
+  for (GList* item = all; item != nullptr && !found; item = item->next) {
+    if (!G_IS_DESKTOP_APP_INFO(item->data)) continue;
+    const char* startupClass =
+        g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(item->data));
+    if (startupClass != nullptr && window.belongsTo("", startupClass)) {
+      found = describe(G_APP_INFO(item->data));
+    }
+  }
+  g_list_free_full(all, g_object_unref);
+  if (found) return *found;
+  const std::string& name = window.className.empty() ? window.instance : window.className;
+  return {name, name};
+}
+
+// ISO 8859-1, the encoding of STRING properties, as UTF-8.
+std::string latin1ToUtf8(std::string_view latin1) {
+  std::string text;
+  for (const unsigned char c : latin1) {
+    if (c < 0x80) {
+      text += static_cast<char>(c);
+    } else {
+      text += static_cast<char>(0xC0 | (c >> 6));
+      text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return text;
+}
+
+}  // namespace
+
+std::shared_ptr<X11WindowManager> X11WindowManager::connect() {
+  auto connection = XcbConnection::open();
+  if (!connection) return nullptr;
+  return std::make_shared<X11WindowManager>(std::move(connection));
+}
+
+X11WindowManager::X11WindowManager(std::unique_ptr<XcbConnection> connection)
+    : connection_(std::move(connection)) {}
+
+std::vector<xcb_window_t> X11WindowManager::clientWindows() const {
+  auto stacked = connection_->windows(connection_->root(), "_NET_CLIENT_LIST_STACKING");
+  if (!stacked.empty()) return stacked;
+  return connection_->windows(connection_->root(), "_NET_CLIENT_LIST");
+}
+
+std::optional<WindowClass> X11WindowManager::windowClass(xcb_window_t window) const {
+  // ICCCM asks for STRING; some programs write UTF8_STRING, which reads the same here.
+  const auto value = connection_->property(window, XCB_ATOM_WM_CLASS);
+  if (!value) return std::nullopt;
+  return WindowClass::parse(value->bytes);
+}
+
+std::string X11WindowManager::windowTitle(xcb_window_t window) const {
+  const auto utf8 = connection_->property(window, connection_->atom("_NET_WM_NAME"));
+  if (utf8 && utf8->type == connection_->atom("UTF8_STRING")) return utf8->bytes;
+  const auto legacy = connection_->property(window, XCB_ATOM_WM_NAME);
+  if (legacy && legacy->type == XCB_ATOM_STRING) return latin1ToUtf8(legacy->bytes);
+  return {};
+}
+
+std::vector<xcb_window_t> X11WindowManager::windowsOf(const std::string& applicationId) const {
+  if (applicationId.empty()) return {};
+  const std::string startupClass = startupWmClassOf(applicationId);
+  std::vector<xcb_window_t> windows;
+  for (const xcb_window_t window : clientWindows()) {
+    const auto windowsClass = windowClass(window);
+    if (windowsClass && windowsClass->belongsTo(applicationId, startupClass)) {
+      windows.push_back(window);
+    }
+  }
+  return windows;
+}
+
+void X11WindowManager::focus(xcb_window_t window) const {
+  connection_->sendToWindowManager(window, "_NET_ACTIVE_WINDOW",
+                                   {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
+}
+
+std::optional<RunningApplication> X11WindowManager::frontmostApplication() const {
+  const auto active = connection_->windows(connection_->root(), "_NET_ACTIVE_WINDOW");
+  if (active.empty() || active.front() == XCB_WINDOW_NONE) return std::nullopt;
+  const auto activeClass = windowClass(active.front());
+  if (!activeClass) return std::nullopt;
+  return applicationOf(*activeClass);
+}
+
+std::vector<RunningApplication> X11WindowManager::runningApplications() const {
+  std::vector<RunningApplication> running;
+  std::set<std::string> seenClasses;
+  std::set<std::string> seenIds;
+  for (const xcb_window_t window : connection_->windows(connection_->root(), "_NET_CLIENT_LIST")) {
+    const auto windowsClass = windowClass(window);
+    if (!windowsClass) continue;
+    if (!seenClasses.insert(windowsClass->instance + '\0' + windowsClass->className).second) {
+      continue;
+    }
+    RunningApplication application = applicationOf(*windowsClass);
+    if (seenIds.insert(application.id).second) running.push_back(std::move(application));
+  }
+  return running;
+}
+
+bool X11WindowManager::isRunning(const std::string& applicationId) const {
+  return !windowsOf(applicationId).empty();
+}
+
+bool X11WindowManager::activate(const std::string& applicationId) {
+  const auto windows = windowsOf(applicationId);
+  if (windows.empty()) return false;
+  focus(windows.back());
+  return true;
+}
+
+bool X11WindowManager::hide(const std::string& applicationId) {
+  const auto windows = windowsOf(applicationId);
+  for (const xcb_window_t window : windows) {
+    connection_->sendToWindowManager(window, "WM_CHANGE_STATE", {kIconicState});
+  }
+  return !windows.empty();
+}
+
+bool X11WindowManager::quit(const std::string& applicationId) {
+  const auto windows = windowsOf(applicationId);
+  for (const xcb_window_t window : windows) {
+    connection_->sendToWindowManager(window, "_NET_CLOSE_WINDOW", {XCB_CURRENT_TIME, kSourcePager});
+  }
+  return !windows.empty();
+}
+
+bool X11WindowManager::raiseWindow(const std::string& applicationId, const std::string& title) {
+  const auto windows = windowsOf(applicationId);
+  for (auto window = windows.rbegin(); window != windows.rend(); ++window) {
+    if (windowTitle(*window) == title) {
+      focus(*window);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace mivora

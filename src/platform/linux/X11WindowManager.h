@@ -1,0 +1,44 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/WindowManager.h"
+#include "platform/linux/WindowClass.h"
+#include "platform/linux/XcbConnection.h"
+
+namespace mivora {
+
+// The windows an EWMH window manager lists (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING,
+// _NET_ACTIVE_WINDOW), matched to desktop entries by their WM_CLASS. Requests are the client
+// messages a pager sends: _NET_ACTIVE_WINDOW, WM_CHANGE_STATE to iconify, _NET_CLOSE_WINDOW.
+class X11WindowManager final : public WindowManager {
+ public:
+  // Nothing when no display can be reached.
+  static std::shared_ptr<X11WindowManager> connect();
+
+  explicit X11WindowManager(std::unique_ptr<XcbConnection> connection);
+
+  std::optional<RunningApplication> frontmostApplication() const override;
+  std::vector<RunningApplication> runningApplications() const override;
+  bool isRunning(const std::string& applicationId) const override;
+  bool activate(const std::string& applicationId) override;
+  bool hide(const std::string& applicationId) override;
+  bool quit(const std::string& applicationId) override;
+  bool raiseWindow(const std::string& applicationId, const std::string& title) override;
+
+ private:
+  // The managed top-level windows, bottom to top when the window manager tells the stacking.
+  std::vector<xcb_window_t> clientWindows() const;
+  std::optional<WindowClass> windowClass(xcb_window_t window) const;
+  std::string windowTitle(xcb_window_t window) const;
+  // The application's windows, bottom to top.
+  std::vector<xcb_window_t> windowsOf(const std::string& applicationId) const;
+  void focus(xcb_window_t window) const;
+
+  std::unique_ptr<XcbConnection> connection_;
+};
+
+}  // namespace mivora

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/StandardApplications.h"
+
+namespace mivora {
+
+// The terminal named by $TERMINAL (a command line, split without a shell), else the system's
+// `x-terminal-emulator`; the calendar is the default application for "text/calendar". Both
+// run in a session of their own.
+class XdgStandardApplications final : public StandardApplications {
+ public:
+  static constexpr const char* kFallbackTerminal = "x-terminal-emulator";
+  static constexpr const char* kCalendarType = "text/calendar";
+
+  bool openTerminal(const std::filesystem::path& folder) override;
+  bool openCalendar() override;
+
+  // The terminal's argument vector, its program resolved on $PATH; empty when neither
+  // $TERMINAL nor the fallback names an installed program. Read at every call.
+  static std::vector<std::string> terminalCommand();
+};
+
+}  // namespace mivora
