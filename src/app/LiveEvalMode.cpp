@@ -34,8 +34,8 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   environment.makeLauncher = [&mainLoop]() -> std::unique_ptr<EvaluatedLauncher> {
     return ViewModelLauncher::headless(LauncherServices::live(mainLoop));
   };
-  // TODO: the browser-tab prefetch and the visited-sites cache join the warm-up, after the
-  // router's embeddings, once browser tabs and history exist.
+  // Browser tabs and history are not built yet, so their warm-up steps (the tab prefetch and
+  // the visited-sites cache) are absent.
   environment.warmUps = {
       [] { LiveAppCatalog::shared()->apps(); },
       [] { FileCandidateProvider::shared().prepareIndex(); },

@@ -1,11 +1,16 @@
 #include "core/diagnostics/ViewModelLauncher.h"
 
+#include "core/shell/LauncherHooks.h"
+
 namespace mivora {
 
 std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(LauncherServices services) {
-  return std::make_unique<ViewModelLauncher>(std::make_unique<LauncherViewModel>(
-      std::move(services), /*onDismiss=*/nullptr, /*startsBackgroundWork=*/true,
-      /*animatesLayout=*/false));
+  MainLoop& mainLoop = *services.mainLoop;
+  auto viewModel = std::make_unique<LauncherViewModel>(std::move(services), /*onDismiss=*/nullptr,
+                                                       /*startsBackgroundWork=*/true,
+                                                       /*animatesLayout=*/false);
+  connectLiveHooks(*viewModel, mainLoop);
+  return std::make_unique<ViewModelLauncher>(std::move(viewModel));
 }
 
 std::vector<EvaluatedLauncher::Stage> ViewModelLauncher::debugStages() const {

@@ -13,8 +13,8 @@ class ViewModelLauncher final : public EvaluatedLauncher {
   explicit ViewModelLauncher(std::unique_ptr<LauncherViewModel> viewModel)
       : viewModel_(std::move(viewModel)) {}
 
-  // A view model as the evaluation mode runs it: no dismiss handler, its start-up work
-  // running, no layout animation.
+  // A view model as the evaluation mode runs it: the program's own hooks, no dismiss handler,
+  // its start-up work running, no layout animation. `services` must name a main loop.
   static std::unique_ptr<ViewModelLauncher> headless(LauncherServices services);
 
   void setQuery(std::string text) override { viewModel_->setQuery(std::move(text)); }

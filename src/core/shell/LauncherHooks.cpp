@@ -1,0 +1,121 @@
+#include "core/shell/LauncherHooks.h"
+
+#include <memory>
+#include <utility>
+
+#include "core/runtime/Text.h"
+#include "core/shell/CatalogApplicationSource.h"
+#include "core/shell/CodeAndMailAnswers.h"
+#include "core/shell/CodeMailIntelligence.h"
+#include "core/shell/ContextualSearchService.h"
+#include "core/shell/EmptyQuerySuggestions.h"
+#include "core/shell/LauncherFollowUps.h"
+#include "core/shell/LocalAIHealthMonitor.h"
+#include "core/shell/LocalModelReranker.h"
+#include "core/shell/OpenWithResolver.h"
+#include "core/shell/PreviewScheduler.h"
+#include "core/understanding/LiveAppCatalog.h"
+
+namespace mivora {
+namespace {
+
+void connectPreview(LauncherViewModel& viewModel, MainLoop& mainLoop) {
+  PreviewScheduler::Callbacks callbacks;
+  callbacks.setContent = [&viewModel](std::optional<PreviewContent> content) {
+    viewModel.setPreviewContent(std::move(content));
+  };
+  callbacks.setThumbnail = [&viewModel](std::optional<ThumbnailImage> thumbnail) {
+    viewModel.setPreviewThumbnail(std::move(thumbnail));
+  };
+  auto scheduler =
+      std::make_shared<PreviewScheduler>(PreviewScheduler::live(mainLoop), std::move(callbacks));
+  viewModel.hooks.schedulePreview = [scheduler](LauncherViewModel& model) {
+    if (!model.previewVisible()) scheduler->cancel();
+    scheduler->schedule(model.previewVisible(), model.selectedCandidate(), model.lastKeywords);
+  };
+}
+
+void connectSuggestions(LauncherViewModel& viewModel, MainLoop& mainLoop,
+                        std::shared_ptr<const ApplicationSource> applications) {
+  EmptyQuerySuggestions::Host host;
+  host.candidateIds = [&viewModel] {
+    std::vector<std::string> ids;
+    for (const SearchCandidate& candidate : viewModel.candidates()) ids.push_back(candidate.id());
+    return ids;
+  };
+  host.setCandidates = [&viewModel](std::vector<SearchCandidate> rows) {
+    viewModel.setCandidates(std::move(rows));
+  };
+  host.selectFirstRow = [&viewModel] { viewModel.setSelectedIndex(0); };
+  host.statusMessage = [&viewModel] { return viewModel.statusMessage(); };
+  host.setStatusMessage = [&viewModel](std::string text) {
+    viewModel.setStatusMessage(std::move(text));
+  };
+  host.searchGeneration = [&viewModel] { return viewModel.searchGeneration(); };
+  host.queryIsEmpty = [&viewModel] { return text::trimmedWhitespace(viewModel.query()).empty(); };
+
+  EmptyQuerySuggestions::Environment environment;
+  environment.mainLoop = &mainLoop;
+  environment.runInBackground = viewModel.services().runInBackground;
+  environment.clock = viewModel.services().clock;
+  environment.sources = EmptyQuerySuggestions::live(std::move(applications));
+  auto suggestions =
+      std::make_shared<EmptyQuerySuggestions>(std::move(environment), std::move(host));
+  viewModel.hooks.showSuggestions = [suggestions](LauncherViewModel&) { suggestions->show(); };
+}
+
+void connectCodeAndMail(LauncherViewModel& viewModel, MainLoop& mainLoop) {
+  CodeAndMailAnswers::Host host;
+  host.searchGeneration = [&viewModel] { return viewModel.searchGeneration(); };
+  host.setCandidates = [&viewModel](std::vector<SearchCandidate> rows) {
+    viewModel.setCandidates(std::move(rows));
+  };
+  host.setSelectedIndex = [&viewModel](int index) { viewModel.setSelectedIndex(index); };
+  host.setSearching = [&viewModel](bool on) { viewModel.setIsSearching(on); };
+  host.setActiveRerankSource = [&viewModel](RerankSource source) {
+    viewModel.setActiveRerankSource(source);
+  };
+  host.setStatusMessage = [&viewModel](std::string text) {
+    viewModel.setStatusMessage(std::move(text));
+  };
+  auto answers = std::make_shared<CodeAndMailAnswers>(
+      CodeAndMailAnswers::live(mainLoop, std::make_shared<NoCodeMailIntelligence>()),
+      std::move(host));
+  viewModel.hooks.planAnswer = [answers](const QueryPlan& rules, const SearchIntent& intent) {
+    return answers->answer(rules, intent);
+  };
+  viewModel.hooks.showPlanAnswer = [answers](LauncherViewModel&, const PlanAnswer& answer,
+                                             bool viaModel) { answers->show(answer, viaModel); };
+  viewModel.hooks.refinePlan = [answers](LauncherViewModel&, std::string query, QueryPlan rules,
+                                         SearchIntent intent, std::uint64_t generation) {
+    answers->refine(query, rules, intent, generation);
+  };
+}
+
+void connectOpenWith(LauncherViewModel& viewModel,
+                     std::shared_ptr<const ApplicationSource> applications) {
+  auto resolver = std::make_shared<OpenWithResolver>(std::move(applications));
+  viewModel.hooks.resolveOpenWithApp = [resolver](const std::string& name) {
+    return resolver->resolve(name);
+  };
+  viewModel.hooks.stampOpenWithApp = [](LauncherServices::Candidates candidates,
+                                        const std::optional<Url>& appUrl) {
+    return OpenWithResolver::stamp(std::move(candidates), appUrl);
+  };
+}
+
+}  // namespace
+
+void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop) {
+  const auto applications = std::make_shared<CatalogApplicationSource>(LiveAppCatalog::shared());
+  connectFollowUpPasses(viewModel, FollowUpPasses::live(mainLoop, viewModel.searchRanker(),
+                                                        std::make_shared<NoContextualSearch>(),
+                                                        std::make_shared<LocalAIHealthOff>(),
+                                                        std::make_shared<LocalModelRerankerOff>()));
+  connectPreview(viewModel, mainLoop);
+  connectSuggestions(viewModel, mainLoop, applications);
+  connectCodeAndMail(viewModel, mainLoop);
+  connectOpenWith(viewModel, applications);
+}
+
+}  // namespace mivora

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/shell/LauncherViewModel.h"
+
+namespace mivora {
+
+class MainLoop;
+
+// Installs the program's own behind every hook of the launcher: the follow-up passes, preview
+// scheduling, empty-query suggestions, code and mail answers and open-with resolution, over
+// the shared services and the stand-ins of the subsystems not there yet. What the hooks keep
+// belongs to the view model and ends with it. Main thread.
+void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop);
+
+}  // namespace mivora
