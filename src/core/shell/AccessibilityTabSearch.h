@@ -1,0 +1,38 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/shell/AccessibilityTree.h"
+
+namespace mivora {
+
+// Finds a browser tab in an application's accessibility tree by its stored key. Only the
+// browser's chrome is walked: scroll and web areas (the page content) are never entered, and
+// the walk is bounded in elements and depth.
+class AccessibilityTabSearch {
+ public:
+  static constexpr int kMaxElements = 1200;
+  static constexpr int kMaxDepth = 16;
+  static constexpr std::size_t kMaxKeyCharacters = 1024;  // user-perceived characters
+
+  // The key that names a tab element: its identifier, title, description and value, those
+  // present, joined with "|" and cut to `kMaxKeyCharacters`. The window source stores the
+  // same key for each tab result, so the two must stay identical.
+  static std::string tabKey(const AccessibilityElement& element);
+
+  // Whether the element's role, subrole and role description say it is a tab (and not a
+  // tab group).
+  static bool isTab(const AccessibilityElement& element);
+
+  // The first tab, depth first in the application's order, whose key equals `key`; nothing
+  // when the key is empty or no such tab lies within the bounds.
+  static std::shared_ptr<AccessibilityElement> find(
+      const std::shared_ptr<AccessibilityElement>& root, const std::string& key);
+
+  // Selects the tab: presses it, or when that fails sets its value to 1, focuses and raises
+  // it. True when the press or the raise succeeded.
+  static bool select(AccessibilityElement& tab);
+};
+
+}  // namespace mivora

@@ -1,0 +1,59 @@
+#include "core/shell/AccessibilityTree.h"
+#include "core/shell/BrowserTabFocuser.h"
+#include "core/shell/CodeEditorLauncher.h"
+#include "core/shell/OpenedResultRecorder.h"
+#include "core/shell/SystemTogglePerformer.h"
+
+namespace mivora {
+namespace {
+
+class NoTabFocusing final : public BrowserTabFocuser {
+ public:
+  bool focusTab(const SearchCandidate&) override { return false; }
+};
+
+class NoTogglePerforming final : public SystemTogglePerformer {
+ public:
+  void performToggle(SystemToggle) override {}
+};
+
+class NoActivityRecording final : public OpenedResultRecorder {
+ public:
+  void recordOpened(const SearchCandidate&, Date) override {}
+};
+
+class NoCodeEditor final : public CodeEditorLauncher {
+ public:
+  bool open(const std::filesystem::path&, std::int64_t) override { return false; }
+};
+
+class NoAccessibilityTree final : public AccessibilityTree {
+ public:
+  std::shared_ptr<AccessibilityElement> applicationElement(const RunningApplication&) override {
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<BrowserTabFocuser> BrowserTabFocuser::standIn() {
+  return std::make_shared<NoTabFocusing>();
+}
+
+std::shared_ptr<SystemTogglePerformer> SystemTogglePerformer::standIn() {
+  return std::make_shared<NoTogglePerforming>();
+}
+
+std::shared_ptr<OpenedResultRecorder> OpenedResultRecorder::standIn() {
+  return std::make_shared<NoActivityRecording>();
+}
+
+std::shared_ptr<CodeEditorLauncher> CodeEditorLauncher::standIn() {
+  return std::make_shared<NoCodeEditor>();
+}
+
+std::shared_ptr<AccessibilityTree> AccessibilityTree::none() {
+  return std::make_shared<NoAccessibilityTree>();
+}
+
+}  // namespace mivora

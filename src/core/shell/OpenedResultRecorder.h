@@ -1,0 +1,23 @@
+#pragma once
+
+#include <memory>
+
+#include "core/model/Date.h"
+#include "core/model/SearchCandidate.h"
+
+namespace mivora {
+
+// Notes in the activity history that the user opened a result, as evidence for later questions
+// about past activity.
+class OpenedResultRecorder {
+ public:
+  virtual ~OpenedResultRecorder() = default;
+
+  // Main thread; may wait for the activity history. May throw; callers ignore the failure.
+  virtual void recordOpened(const SearchCandidate& candidate, Date now) = 0;
+
+  // Until the activity history exists: records nothing.
+  static std::shared_ptr<OpenedResultRecorder> standIn();
+};
+
+}  // namespace mivora

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/shell/AccessibilityTree.h"
+
+namespace mivora::shelltest {
+
+// An element with the attributes a test gives it, logging what is done to it.
+class FakeElement final : public AccessibilityElement {
+ public:
+  using Attributes = std::map<Attribute, std::string>;
+
+  explicit FakeElement(Attributes attributes) : attributes_(std::move(attributes)) {}
+
+  std::optional<std::string> attribute(Attribute attribute) const override {
+    const auto found = attributes_.find(attribute);
+    if (found == attributes_.end()) return std::nullopt;
+    return found->second;
+  }
+  std::vector<std::shared_ptr<AccessibilityElement>> children() const override {
+    return {children_.begin(), children_.end()};
+  }
+  bool press() override {
+    log.push_back("press");
+    return pressWorks;
+  }
+  bool raise() override {
+    log.push_back("raise");
+    return raiseWorks;
+  }
+  void setValue(int value) override { log.push_back("value " + std::to_string(value)); }
+  void setFocused(bool focused) override {
+    log.push_back(focused ? "focus" : "unfocus");
+  }
+
+  // Adds a child and returns it.
+  std::shared_ptr<FakeElement> add(Attributes attributes) {
+    children_.push_back(std::make_shared<FakeElement>(std::move(attributes)));
+    return children_.back();
+  }
+
+  bool pressWorks = true;
+  bool raiseWorks = true;
+  std::vector<std::string> log;
+
+ private:
+  Attributes attributes_;
+  std::vector<std::shared_ptr<FakeElement>> children_;
+};
+
+// A browser tab as the window source describes one: a tab button with a title.
+inline FakeElement::Attributes tabButton(const std::string& title) {
+  using A = AccessibilityElement::Attribute;
+  return {{A::role, "AXRadioButton"}, {A::subrole, "AXTabButton"}, {A::title, title}};
+}
+
+// One tree per application id.
+class FakeAccessibilityTree final : public AccessibilityTree {
+ public:
+  std::shared_ptr<AccessibilityElement> applicationElement(
+      const RunningApplication& application) override {
+    const auto found = roots.find(application.id);
+    return found == roots.end() ? nullptr : found->second;
+  }
+  std::map<std::string, std::shared_ptr<FakeElement>> roots;
+};
+
+}  // namespace mivora::shelltest
