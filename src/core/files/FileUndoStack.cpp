@@ -52,6 +52,13 @@ std::optional<MoveRecord> FileUndoStack::latest(double seconds, Date now) const 
   return age <= seconds ? newest : std::nullopt;
 }
 
+bool FileUndoStack::latestBelongsToNewestBatch() const {
+  std::lock_guard lock(mutex_);
+  if (records_.empty() || batches_.empty()) return false;
+  const std::vector<MoveRecord>& batch = batches_.front();
+  return std::find(batch.begin(), batch.end(), records_.front()) != batch.end();
+}
+
 MoveRecord FileUndoStack::undoLatest() {
   std::optional<MoveRecord> newest;
   {

@@ -32,6 +32,9 @@ class FileUndoStack {
   std::optional<MoveRecord> latest() const;
   // The newest record when it is at most `seconds` old at `now`; older ones are not looked at.
   std::optional<MoveRecord> latest(double seconds, Date now) const;
+  // Whether the newest record is one of the newest batch's, so that undoing the batch undoes
+  // the newest change rather than an older one.
+  bool latestBelongsToNewestBatch() const;
   // Takes the newest record off the stack and undoes it; throws FileOperationError ("Nothing
   // to undo" on an empty stack, or why the undo failed; the record stays off either way).
   MoveRecord undoLatest();

@@ -3,6 +3,8 @@
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileCandidates.h"
+#include "core/files/FileUndoStack.h"
+#include "core/files/QuickLookPreviewManager.h"
 #include "core/files/RecentItemSearch.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraDataStore.h"
@@ -17,13 +19,54 @@
 #include "core/shell/ActivityWorkspaces.h"
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/ContextualAnchors.h"
+#include "core/shell/ResultActionExecutor.h"
 #include "core/understanding/IntentRouter.h"
 #include "core/understanding/LiveAppCatalog.h"
 #include "core/understanding/QueryUnderstanding.h"
+#include "core/understanding/UserRouteExamples.h"
+#include "platform/WindowManager.h"
 #include "platform/FrontmostApp.h"
 #include "platform/Paths.h"
 
 namespace mivora {
+
+namespace {
+
+void addCommandServices(LauncherServices& s, MainLoop& mainLoop) {
+  // Made on the first command, so that a launcher that never acts (the evaluation mode)
+  // opens none of the dispatcher's services. Main thread only.
+  auto made = std::make_shared<std::unique_ptr<ActionDispatcher>>();
+  auto dispatcher = [made, &mainLoop]() -> ActionDispatcher& {
+    if (!*made) {
+      *made = std::make_unique<ActionDispatcher>(ActionDispatcher::Services::standard(mainLoop));
+    }
+    return **made;
+  };
+  s.dispatch = [dispatcher](const SearchCandidate& candidate, SearchAction action,
+                            const std::string& query, std::optional<std::int64_t> rank,
+                            const std::optional<std::string>& topCandidateId) {
+    return dispatcher().execute(candidate, action, query, rank, topCandidateId);
+  };
+  ResultActionExecutor::Dependencies dependencies;
+  dependencies.dispatch = [dispatcher](const SearchCandidate& candidate, SearchAction action,
+                                       const std::string& query) {
+    dispatcher().execute(candidate, action, query);
+  };
+  dependencies.undoStack = &FileUndoStack::shared();
+  s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
+  s.undoStack = &FileUndoStack::shared();
+  s.isAppRunning = [](const std::string& applicationId) {
+    return WindowManager::shared()->isRunning(applicationId);
+  };
+  s.quickLook = &QuickLookPreviewManager::shared();
+  s.recordRouteExample = [](const std::string& rawQuery, MivoraPlan::Route route, Date now) {
+    const auto understanding = QueryUnderstanding::shared();
+    const std::string text = understanding->analyzer().analyze(rawQuery, now).delexicalized;
+    UserRouteExamples::shared().record(text, route, *IntentRouter::shared());
+  };
+}
+
+}  // namespace
 
 LauncherServices LauncherServices::live(MainLoop& mainLoop) {
   LauncherServices s;
@@ -75,6 +118,7 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop) {
   s.anchors = ContextualAnchors::standIn();
   s.codeMail = CodeMailPlanner::standIn();
   s.home = paths::home().string();
+  addCommandServices(s, mainLoop);
   return s;
 }
 

@@ -17,7 +17,9 @@
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchContext.h"
 #include "core/model/SearchIntent.h"
+#include "core/model/SearchAction.h"
 #include "core/ranking/SearchRanker.h"
+#include "core/shell/ActionDispatcher.h"
 #include "core/understanding/MivoraPlan.h"
 
 namespace mivora {
@@ -26,7 +28,10 @@ class ActivityWorkspaces;
 class Clock;
 class CodeMailPlanner;
 class ContextualAnchors;
+class FileUndoStack;
 class MainLoop;
+class QuickLookPreviewManager;
+class ResultActionExecutor;
 class UserSettings;
 
 // Everything the launcher view model asks of the rest of the program, each replaceable in
@@ -80,6 +85,25 @@ struct LauncherServices {
   std::shared_ptr<CodeMailPlanner> codeMail;
   // The user's home folder (for the mail index rebuild).
   std::string home;
+
+  // --- The commands on the shown results; each may stay empty, the command then does
+  // nothing. ---
+  // Opens, reveals or trashes the result and records the choice (`ActionDispatcher::execute`).
+  std::function<ActionDispatcher::Outcome(const SearchCandidate& candidate, SearchAction action,
+                                          const std::string& query,
+                                          std::optional<std::int64_t> rank,
+                                          const std::optional<std::string>& topCandidateId)>
+      dispatch;
+  // The actions menu's, ⌘Delete's, ⌘Z's and the rename's executor.
+  std::shared_ptr<const ResultActionExecutor> actions;
+  // The stack `actions` records its changes on.
+  FileUndoStack* undoStack = nullptr;
+  // Whether the application with this id runs now.
+  std::function<bool(const std::string& applicationId)> isAppRunning;
+  QuickLookPreviewManager* quickLook = nullptr;
+  // Blocking: teaches the intent router that the typed text asks for the route.
+  std::function<void(const std::string& rawQuery, MivoraPlan::Route route, Date now)>
+      recordRouteExample;
 
   // The program's own services on the given main loop: query understanding, the shared
   // registry and pool, the file provider, the data store, the settings and the stand-ins of

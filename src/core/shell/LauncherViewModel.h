@@ -51,6 +51,7 @@
 #include "core/model/SearchIntent.h"
 #include "core/model/Url.h"
 #include "core/runtime/MainLoop.h"
+#include "core/shell/ActionOutcome.h"
 #include "core/shell/LauncherServices.h"
 #include "core/shell/PlanAnswer.h"
 #include "core/shell/ResultAction.h"
@@ -199,6 +200,8 @@ class LauncherViewModel {
   Task rerankTask;
   Task planTask;
   std::function<void()> onDismiss;
+  // Shows the settings window; set by the application.
+  std::function<void()> openSettingsWindow;
 
   std::uint64_t searchGeneration() const { return searchGeneration_; }
   const LauncherServices& services() const { return services_; }
@@ -246,6 +249,43 @@ class LauncherViewModel {
   // A contextual notice that asks the user to grant something rather than describing results.
   static bool isPermissionGuidance(std::string_view text);
 
+  // --- Commands on the shown results (LauncherViewModelCommands.cpp). Main thread; a command
+  // that finds nothing to act on does nothing. ---
+  void selectPrevious();
+  void selectNext();
+  // Return (no action: open), ⌘Return (showInFinder) and a click on a row.
+  void activateSelected(std::optional<SearchAction> action = std::nullopt);
+  void showSelectedInFinder();
+  void handleOptionReturn();
+  void handleCommandDelete();
+  void toggleActionsMenu();
+  // One menu level up; false when already at the top.
+  bool actionsMenuBack();
+  void performSelectedAction();
+  std::vector<ResultAction> quickActions() const;
+  void performQuickAction(const ResultAction& action);
+  // What Return does to the selection; nothing when nothing is selected.
+  std::optional<std::string> primaryActionTitle() const;
+  void togglePreview();
+  void toggleQuickLook();
+  // ⌘Z; false when the key should go on to the text field (renaming) or nothing was undone.
+  bool handleCommandZ();
+  void dismiss();
+  void openSettings();
+  // Whether the result is an application that runs now.
+  bool isRunning(const SearchCandidate& candidate) const;
+
+  // --- Outcomes, rename and route learning (LauncherViewModelOutcomes.cpp) ---
+  void beginRename(const SearchCandidate& candidate);
+  void commitRename();
+  void finishRename();
+  void apply(const ActionOutcome& outcome, const std::optional<SearchCandidate>& candidate);
+  void removeCandidate(const std::string& id);
+  // Teaches the router the chosen result's route when the rule plan found none.
+  void learnRoute(const SearchCandidate& candidate);
+  // The route a choice of this result teaches; nothing for results that teach none.
+  static std::optional<MivoraPlan::Route> routeLearnedFrom(const SearchCandidate& candidate);
+
  private:
   struct SearchRun;
   struct LayoutTarget {
@@ -281,6 +321,19 @@ class LauncherViewModel {
   void endSearch(const std::shared_ptr<SearchRun>& run);
   bool stopIfStale(const std::shared_ptr<SearchRun>& run);
   Candidates stamp(Candidates list, const std::optional<Url>& appUrl) const;
+
+  // Commands (LauncherViewModelCommands.cpp).
+  void moveSelection(int step);
+  void activatePurgeSummary(const SearchCandidate& summary);
+  void trashCleanUpFile(const SearchCandidate& candidate);
+  void openChosen(const SearchCandidate& candidate, SearchAction action);
+  ActionDispatcher::Outcome dispatch(const SearchCandidate& candidate, SearchAction action,
+                                     std::optional<std::int64_t> rank = std::nullopt,
+                                     const std::optional<std::string>& topCandidateId =
+                                         std::nullopt);
+  void undoNewestBatch();
+  // Puts the selection on the last row when it is past the end.
+  void keepSelectionInRange();
 
   LauncherServices services_;
   bool animatesLayout_;

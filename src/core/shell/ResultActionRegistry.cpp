@@ -172,13 +172,15 @@ bool isDirectory(const Url& folder) {
 
 }  // namespace
 
+ResultAction ResultActionRegistry::undoEntry(const MoveRecord& undo) {
+  return entry(Case::undoLast, undo.undoTitle(), "arrow.uturn.backward", kHintUndo);
+}
+
 std::vector<ResultAction> ResultActionRegistry::actions(const SearchCandidate& candidate,
                                                         const std::optional<MoveRecord>& undo,
                                                         bool isAppRunning) {
   std::vector<ResultAction> list;
-  if (undo) {
-    list.push_back(entry(Case::undoLast, undo->undoTitle(), "arrow.uturn.backward", kHintUndo));
-  }
+  if (undo) list.push_back(undoEntry(*undo));
   if (isSynthetic(candidate)) return list;
   for (ResultAction& action : typeActions(candidate, isAppRunning)) {
     list.push_back(std::move(action));

@@ -48,6 +48,8 @@ class ResultActionRegistry {
                                            const std::optional<MoveRecord>& undo,
                                            bool isAppRunning);
 
+  // The entry that undoes `undo`, first in every menu while there is something to undo.
+  static ResultAction undoEntry(const MoveRecord& undo);
   // The title of what Return does for the result ("Open", "Switch to Tab", "Open in Viewer").
   static std::string primaryTitle(const SearchCandidate& candidate, bool isAppRunning);
 

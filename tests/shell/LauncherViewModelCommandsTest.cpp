@@ -1,0 +1,601 @@
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/FileUndoStack.h"
+#include "core/model/CandidateId.h"
+#include "core/model/MetadataKey.h"
+#include "core/model/UserSettings.h"
+#include "core/shell/ResultActionExecutor.h"
+#include "files/FileOperationsTestSupport.h"
+#include "shell/LauncherViewModelHarness.h"
+#include "store/ScratchFolder.h"
+
+namespace mivora::shelltest {
+namespace {
+
+namespace fs = std::filesystem;
+using Case = ResultAction::Kind::Case;
+using Route = MivoraPlan::Route;
+using filestest::urlOf;
+
+struct Dispatched {
+  std::string candidateId;
+  SearchAction action;
+  std::optional<std::int64_t> rank;
+  std::optional<std::string> topCandidateId;
+  bool hasCleanUpAction = false;
+};
+
+struct Learned {
+  std::string rawQuery;
+  Route route;
+  friend bool operator==(const Learned&, const Learned&) = default;
+};
+
+SearchCandidate purgeRow(const std::string& id) {
+  SearchCandidate row = candidate(id, SearchCandidateType::systemToggle);
+  if (id == CandidateId::purgeSummary) {
+    row.metadata()[std::string(MetadataKey::action)] = "purge_downloads";
+  }
+  return row;
+}
+
+SearchCandidate cleanUpFile(const std::string& path) {
+  SearchCandidate row = file(path);
+  row.metadata()[std::string(MetadataKey::action)] = "trash_file";
+  return row;
+}
+
+// The view model with a fake dispatcher, a real executor on real files in a scratch folder,
+// and its own undo stack.
+class LauncherViewModelCommandsTest : public LauncherViewModelTest {
+ protected:
+  LauncherViewModel& makeWithCommands() {
+    LauncherServices s = services();
+    s.dispatch = [this](const SearchCandidate& chosen, SearchAction action, const std::string&,
+                        std::optional<std::int64_t> rank,
+                        const std::optional<std::string>& topCandidateId) {
+      dispatched.push_back({chosen.id(), action, rank, topCandidateId,
+                            chosen.metadata().contains(std::string(MetadataKey::action))});
+      return dispatchOutcome;
+    };
+    ResultActionExecutor::Dependencies dependencies;
+    dependencies.reindexHook = [] {};
+    dependencies.undoStack = &undoStack;
+    dependencies.home = scratch.path();
+    dependencies.standardFolders = [](std::string_view) { return std::optional<Url>(); };
+    s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
+    s.undoStack = &undoStack;
+    s.recordRouteExample = [this](const std::string& rawQuery, Route route, Date) {
+      learned.push_back({rawQuery, route});
+    };
+    vm = std::make_unique<LauncherViewModel>(std::move(s), /*onDismiss=*/nullptr,
+                                             /*startsBackgroundWork=*/false,
+                                             /*animatesLayout=*/false);
+    vm->onDismiss = [this] { ++dismissals; };
+    return *vm;
+  }
+
+  // A file of the scratch folder moved to "moved/<name>" at `date`, recorded as a move.
+  MoveRecord movedFile(const std::string& name, Date date) {
+    const fs::path origin = scratch.write(name, "x");
+    const fs::path current = scratch.folder("moved") / name;
+    fs::rename(origin, current);
+    return MoveRecord{MoveRecord::Kind::move, urlOf(origin), urlOf(current), date};
+  }
+
+  bool isBack(const std::string& name) const { return fs::exists(scratch / name); }
+
+  Date secondsAgo(int seconds) const { return clock->now() - std::chrono::seconds(seconds); }
+
+  storetest::ScratchFolder scratch;
+  FileUndoStack undoStack;
+  ActionDispatcher::Outcome dispatchOutcome;
+  std::vector<Dispatched> dispatched;
+  std::vector<Learned> learned;
+  int dismissals = 0;
+};
+
+constexpr std::string_view kPurgePrompt =
+    "Press ↵ again to move the duplicates to Trash, or Esc to cancel";
+
+// --- Selection ---
+
+TEST_F(LauncherViewModelCommandsTest, arrowsWrapAroundTheRows) {
+  struct Row {
+    const char* name;
+    int start;
+    bool down;
+    int expected;
+  };
+  const std::vector<Row> rows = {
+      {"down from the last row", 2, true, 0},
+      {"up from the first row", 0, false, 2},
+      {"down in the middle", 1, true, 2},
+      {"up in the middle", 1, false, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LauncherViewModel& model = makeWithCommands();
+    model.setCandidates(numberedFiles("a", 3));
+    model.setSelectedIndex(row.start);
+    row.down ? model.selectNext() : model.selectPrevious();
+    EXPECT_EQ(model.selectedIndex(), row.expected);
+  }
+}
+
+TEST_F(LauncherViewModelCommandsTest, arrowsInTheOpenMenuWrapAroundItsEntriesOnly) {
+  LauncherViewModel& model = makeWithCommands();
+  model.setCandidates(numberedFiles("a", 3));
+  model.setSelectedIndex(1);
+  model.toggleActionsMenu();
+  const int last = static_cast<int>(model.actionsMenuItems().size()) - 1;
+  ASSERT_GT(last, 1);
+  model.selectPrevious();
+  EXPECT_EQ(model.actionsSelectedIndex(), last);
+  model.selectNext();
+  EXPECT_EQ(model.actionsSelectedIndex(), 0);
+  EXPECT_EQ(model.selectedIndex(), 1);
+}
+
+// --- Activation ---
+
+TEST_F(LauncherViewModelCommandsTest, returnOpensWithRankAndTopRowLearnsNothingAndHides) {
+  LauncherViewModel& model = makeWithCommands();
+  model.setCandidates(numberedFiles("a", 3));
+  model.setSelectedIndex(2);
+  model.activateSelected();
+  ASSERT_EQ(dispatched.size(), 1u);
+  EXPECT_EQ(dispatched[0].candidateId, "/home/ana/a-3.txt");
+  EXPECT_EQ(dispatched[0].action, SearchAction::open);
+  EXPECT_EQ(dispatched[0].rank, 2);
+  EXPECT_EQ(dispatched[0].topCandidateId, "/home/ana/a-1.txt");
+  EXPECT_EQ(dismissals, 1);
+}
+
+TEST_F(LauncherViewModelCommandsTest, returnWithNoResultsDoesNothing) {
+  LauncherViewModel& model = makeWithCommands();
+  model.activateSelected();
+  EXPECT_TRUE(dispatched.empty());
+  EXPECT_EQ(dismissals, 0);
+}
+
+TEST_F(LauncherViewModelCommandsTest, purgeSummaryAsksFirstAndReportsWhatWasMoved) {
+  struct Row {
+    const char* name;
+    TrashOutcome trash;
+    std::string message;
+    bool rowsKept;
+  };
+  const std::vector<Row> rows = {
+      {"all moved", {.movedCount = 3, .requestedCount = 3},
+       "Moved the duplicates to Trash · ⌘Z to undo", false},
+      {"some moved", {.movedCount = 2, .requestedCount = 3},
+       "Moved 2 of 3 duplicates to Trash · ⌘Z to undo", false},
+      {"none moved", {.movedCount = 0, .requestedCount = 3},
+       "Couldn’t move the duplicates to Trash", true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dispatched.clear();
+    LauncherViewModel& model = makeWithCommands();
+    const Candidates shown = {purgeRow("purge::summary"), purgeRow("purge::file::a"),
+                              namedFile("other.txt")};
+    model.setCandidates(shown);
+    dispatchOutcome = {.trash = row.trash};
+
+    model.activateSelected();
+    EXPECT_EQ(model.statusMessage(), kPurgePrompt);
+    EXPECT_TRUE(dispatched.empty()) << "the first Return only asks";
+
+    model.activateSelected();
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].action, SearchAction::purgeDownloads);
+    EXPECT_EQ(model.statusMessage(), row.message);
+    EXPECT_FALSE(model.isConfirmingPurge());
+    EXPECT_EQ(ids(model.candidates()),
+              row.rowsKept ? ids(shown) : std::vector<std::string>{"/home/ana/other.txt"});
+    EXPECT_EQ(dismissals, 0);
+  }
+}
+
+TEST_F(LauncherViewModelCommandsTest, anArrowWithdrawsThePurgePromptButEscapeDoesNot) {
+  LauncherViewModel& model = makeWithCommands();
+  model.setCandidates({purgeRow("purge::summary"), purgeRow("purge::file::a")});
+  dispatchOutcome = {.trash = TrashOutcome{.movedCount = 1, .requestedCount = 1}};
+  model.activateSelected();
+  model.selectNext();
+  model.selectPrevious();
+  model.activateSelected();
+  EXPECT_TRUE(dispatched.empty()) << "after an arrow Return asks again";
+
+  model.dismiss();
+  model.activateSelected();
+  EXPECT_EQ(dispatched.size(), 1u) << "Escape keeps the confirmation";
+}
+
+TEST_F(LauncherViewModelCommandsTest, purgeOfAChangedFolderShowsTheFreshRowsAndAsksAgain) {
+  LauncherViewModel& model = makeWithCommands();
+  purgeRows = {purgeRow("purge::summary"), purgeRow("purge::file::old")};
+  search("clean up downloads");
+  ASSERT_EQ(ids(model.candidates()), ids(purgeRows));
+  model.activateSelected();
+
+  purgeRows = {purgeRow("purge::summary"), purgeRow("purge::file::new")};
+  dispatchOutcome = {.trash = TrashOutcome{.listChanged = true}};
+  model.activateSelected();
+  loop.advance(std::chrono::milliseconds(15));
+  settle();
+
+  EXPECT_EQ(ids(model.candidates()), ids(purgeRows));
+  EXPECT_FALSE(model.isConfirmingPurge());
+  model.activateSelected();
+  EXPECT_EQ(model.statusMessage(), kPurgePrompt);
+}
+
+TEST_F(LauncherViewModelCommandsTest, cleanUpFileRowTrashesOnReturnAndRevealsOnCommandReturn) {
+  LauncherViewModel& model = makeWithCommands();
+  const Candidates rows = {cleanUpFile("/home/ana/a.dmg"), cleanUpFile("/home/ana/b.dmg")};
+  model.setCandidates(rows);
+  model.setSelectedIndex(1);
+
+  model.showSelectedInFinder();
+  ASSERT_EQ(dispatched.size(), 1u);
+  EXPECT_EQ(dispatched[0].action, SearchAction::showInFinder);
+  EXPECT_FALSE(dispatched[0].hasCleanUpAction) << "revealed as a plain file";
+  EXPECT_EQ(model.candidates().size(), 2u);
+
+  dispatchOutcome = {.trash = TrashOutcome{.movedCount = 0, .requestedCount = 1}};
+  model.activateSelected();
+  EXPECT_EQ(model.statusMessage(), "Couldn’t move “b.dmg” to the Trash");
+  EXPECT_EQ(model.candidates().size(), 2u);
+
+  dispatchOutcome = {.trash = TrashOutcome{.movedCount = 1, .requestedCount = 1}};
+  model.activateSelected();
+  EXPECT_EQ(model.statusMessage(), "Moved to Trash");
+  EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/a.dmg"});
+  EXPECT_EQ(model.selectedIndex(), 0) << "the new last row";
+}
+
+TEST_F(LauncherViewModelCommandsTest, commandDeleteOnAnApplicationSaysOnlyFiles) {
+  LauncherViewModel& model = makeWithCommands();
+  model.setCandidates({app("app::notes", "Notes", "/usr/share/applications/notes.desktop")});
+  model.handleCommandDelete();
+  EXPECT_EQ(model.statusMessage(), "Only files can be moved to the Trash from here");
+  EXPECT_EQ(model.candidates().size(), 1u);
+}
+
+TEST_F(LauncherViewModelCommandsTest, commandDeleteOnAFileTrashesItAndDropsItsRow) {
+  LauncherViewModel& model = makeWithCommands();
+  const fs::path doomed = scratch.write("old.txt", "x");
+  model.setCandidates({namedFile("keep.txt"), file(doomed.string())});
+  model.setSelectedIndex(1);
+  model.handleCommandDelete();
+  EXPECT_FALSE(fs::exists(doomed));
+  EXPECT_EQ(model.statusMessage(), "Moved “" + doomed.string() + "” to Trash · ⌘Z to undo");
+  EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/keep.txt"});
+  EXPECT_EQ(model.selectedIndex(), 0);
+  EXPECT_EQ(dismissals, 0);
+}
+
+TEST_F(LauncherViewModelCommandsTest, optionReturnOpensOnlyAParsableSourcePage) {
+  LauncherViewModel& model = makeWithCommands();
+  SearchCandidate::Fields fields;
+  fields.id = "/home/ana/paper.pdf";
+  fields.title = "paper.pdf";
+  model.setCandidates({SearchCandidate(fields)});
+  model.handleOptionReturn();
+  EXPECT_TRUE(dispatched.empty());
+  EXPECT_EQ(dismissals, 0);
+
+  fields.sourceUrl = "https://example.org/paper";
+  model.setCandidates({SearchCandidate(fields)});
+  model.handleOptionReturn();
+  ASSERT_EQ(dispatched.size(), 1u);
+  EXPECT_EQ(dispatched[0].action, SearchAction::openSourceUrl);
+  EXPECT_EQ(dismissals, 1);
+  EXPECT_TRUE(learned.empty());
+}
+
+TEST_F(LauncherViewModelCommandsTest, togglePreviewFlipsTheStoredSetting) {
+  LauncherViewModel& model = makeWithCommands();
+  const bool before = model.previewVisible();
+  model.togglePreview();
+  EXPECT_EQ(model.previewVisible(), !before);
+  EXPECT_EQ(settings->previewPaneEnabled(), !before);
+  model.togglePreview();
+  EXPECT_EQ(settings->previewPaneEnabled(), before);
+}
+
+// --- Undo ---
+
+TEST_F(LauncherViewModelCommandsTest, commandZUndoesTheNewestBatchOrARecentSingleChange) {
+  struct Row {
+    const char* name;
+    int batchAgeSeconds;   // negative: no batch
+    int singleAgeSeconds;  // negative: no single move
+    bool batchFilesExist;
+    bool handled;
+    bool singleBack;
+    bool batchBack;
+    std::string message;  // empty: not checked
+  };
+  const std::vector<Row> rows = {
+      {"a move a minute old", -1, 60, true, true, true, false, ""},
+      {"a move three minutes old", -1, 180, true, false, false, false, ""},
+      {"an old batch, then a newer move", 3 * 3600, 60, true, true, true, false, ""},
+      {"a batch hours old and newest", 3 * 3600, -1, true, true, false, true,
+       "Restored 2 files from Trash"},
+      {"a batch whose files are gone", 3 * 3600, -1, false, true, false, false,
+       "Couldn’t restore the files"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    undoStack.removeAll();
+    LauncherViewModel& model = makeWithCommands();
+    if (row.batchAgeSeconds >= 0) {
+      std::vector<MoveRecord> batch = {movedFile("b1", secondsAgo(row.batchAgeSeconds)),
+                                       movedFile("b2", secondsAgo(row.batchAgeSeconds))};
+      if (!row.batchFilesExist) fs::remove_all(scratch / "moved");
+      undoStack.recordBatch(batch);
+    }
+    if (row.singleAgeSeconds >= 0) {
+      undoStack.record(movedFile("s", secondsAgo(row.singleAgeSeconds)));
+    }
+
+    EXPECT_EQ(model.handleCommandZ(), row.handled);
+    if (row.singleAgeSeconds >= 0) {
+      EXPECT_EQ(isBack("s"), row.singleBack);
+    }
+    if (row.batchAgeSeconds >= 0) {
+      EXPECT_EQ(isBack("b1") && isBack("b2"), row.batchBack);
+    }
+    if (!row.message.empty()) {
+      EXPECT_EQ(model.statusMessage(), row.message);
+    }
+    fs::remove_all(scratch.path());
+    fs::create_directories(scratch.path());
+  }
+}
+
+TEST_F(LauncherViewModelCommandsTest, commandZIsLeftToTheFieldWhileRenaming) {
+  LauncherViewModel& model = makeWithCommands();
+  undoStack.record(movedFile("s", secondsAgo(10)));
+  model.setCandidates({namedFile("x.txt")});
+  model.apply(ActionOutcome::followUp(ActionOutcome::Next::rename()), model.candidates()[0]);
+  EXPECT_FALSE(model.handleCommandZ());
+  EXPECT_FALSE(isBack("s"));
+}
+
+// --- Actions menu ---
+
+TEST_F(LauncherViewModelCommandsTest, commandKWithoutSelectionOffersOnlyUndoOfAnyAge) {
+  LauncherViewModel& model = makeWithCommands();
+  model.toggleActionsMenu();
+  EXPECT_FALSE(model.isActionsMenuOpen()) << "nothing to undo, nothing opens";
+
+  undoStack.record(movedFile("s", secondsAgo(3600)));
+  model.toggleActionsMenu();
+  EXPECT_EQ(model.actionsMenuTitle(), "Undo");
+  ASSERT_EQ(model.actionsMenuItems().size(), 1u);
+  EXPECT_EQ(model.actionsMenuItems()[0].kind().value(), Case::undoLast);
+
+  model.activateSelected();
+  EXPECT_TRUE(isBack("s"));
+  EXPECT_FALSE(model.isActionsMenuOpen());
+}
+
+TEST_F(LauncherViewModelCommandsTest, commandKOnAResultWithoutActionsSaysSo) {
+  LauncherViewModel& model = makeWithCommands();
+  model.setCandidates({purgeRow("purge::summary")});
+  model.toggleActionsMenu();
+  EXPECT_FALSE(model.isActionsMenuOpen());
+  EXPECT_EQ(model.statusMessage(), "No actions for this result");
+}
+
+TEST_F(LauncherViewModelCommandsTest, submenuPushesAndEscapeGoesBackThenCloses) {
+  LauncherViewModel& model = makeWithCommands();
+  const fs::path report = scratch.write("report.pdf", "x");
+  model.setCandidates({file(report.string())});
+  model.toggleActionsMenu();
+  const std::string title = model.actionsMenuTitle();
+  const std::vector<ResultAction> top = model.actionsMenuItems();
+  const auto moveTo = std::find_if(top.begin(), top.end(), [](const ResultAction& action) {
+    return action.kind().value() == Case::moveToMenu;
+  });
+  ASSERT_NE(moveTo, top.end());
+  model.setActionsSelectedIndex(static_cast<int>(moveTo - top.begin()));
+  const std::string status = model.statusMessage();
+
+  model.activateSelected();
+  ASSERT_EQ(model.actionsMenuStack.size(), 1u);
+  EXPECT_EQ(model.actionsMenuStack[0].title, title);
+  EXPECT_NE(model.actionsMenuItems(), top);
+  EXPECT_EQ(model.actionsSelectedIndex(), 0);
+  EXPECT_EQ(model.statusMessage(), status);
+
+  model.dismiss();
+  EXPECT_EQ(model.actionsMenuItems(), top);
+  EXPECT_EQ(model.actionsSelectedIndex(), 0);
+  model.dismiss();
+  EXPECT_FALSE(model.isActionsMenuOpen());
+  EXPECT_EQ(dismissals, 0);
+
+  model.toggleActionsMenu();
+  model.toggleActionsMenu();
+  EXPECT_FALSE(model.isActionsMenuOpen()) << "⌘K twice closes";
+}
+
+// --- Rename ---
+
+class RenameTest : public LauncherViewModelCommandsTest {
+ protected:
+  // Starts renaming the file through its actions menu, with "old query" typed before.
+  LauncherViewModel& renaming(const SearchCandidate& target) {
+    LauncherViewModel& model = makeWithCommands();
+    model.setQuery("old query");
+    model.setCandidates({target, namedFile("other.txt")});
+    if (!target.path()) {
+      // No menu offers renaming a result without a file; an outcome still may ask for it.
+      model.apply(ActionOutcome::followUp(ActionOutcome::Next::rename()), target);
+      return model;
+    }
+    model.toggleActionsMenu();
+    const auto& items = model.actionsMenuItems();
+    const auto rename = std::find_if(items.begin(), items.end(), [](const ResultAction& action) {
+      return action.kind().value() == Case::rename;
+    });
+    EXPECT_NE(rename, items.end());
+    model.setActionsSelectedIndex(static_cast<int>(rename - items.begin()));
+    model.activateSelected();
+    return model;
+  }
+
+  SearchCandidate report() {
+    const fs::path path = scratch.write("report.pdf", "x");
+    SearchCandidate::Fields fields;
+    fields.id = path.string();
+    fields.title = "Report";
+    fields.path = urlOf(path);
+    return SearchCandidate(std::move(fields));
+  }
+};
+
+TEST_F(RenameTest, fieldHoldsTheFileNameAndStatusNamesTheTitle) {
+  LauncherViewModel& model = renaming(report());
+  EXPECT_TRUE(model.isRenaming());
+  EXPECT_FALSE(model.isActionsMenuOpen());
+  EXPECT_EQ(model.query(), "report.pdf");
+  EXPECT_EQ(model.statusMessage(), "Renaming “Report” — ↵ to confirm, ⎋ to cancel");
+  EXPECT_EQ(model.primaryActionTitle(), "Rename");
+}
+
+TEST_F(RenameTest, successRestoresTheQueryRemovesTheRowAndSearchesAgain) {
+  const SearchCandidate target = report();
+  LauncherViewModel& model = renaming(target);
+  model.setQuery("summary.pdf");
+  model.activateSelected();
+  EXPECT_TRUE(fs::exists(scratch / "summary.pdf"));
+  EXPECT_FALSE(model.isRenaming());
+  EXPECT_EQ(model.query(), "old query");
+  EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/other.txt"});
+  EXPECT_EQ(model.statusMessage(), "Searching…");
+  EXPECT_TRUE(model.isSearching());
+}
+
+TEST_F(RenameTest, failuresKeepRenamingWithTheReason) {
+  struct Row {
+    const char* name;
+    bool withPath;
+    std::string typed;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"no path", false, "x.txt", "Nothing to rename"},
+      {"an empty name", true, "", "A name can’t be empty"},
+      {"a name that is taken", true, "other.pdf", "“other.pdf” already exists here"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    scratch.write("other.pdf", "y");
+    SearchCandidate target = report();
+    if (!row.withPath) target = candidate("clip::1", SearchCandidateType::file);
+    LauncherViewModel& model = renaming(target);
+    if (!row.withPath) {
+      EXPECT_EQ(model.query(), "clip::1") << "the title stands in";
+    }
+    model.setQuery(row.typed);
+    model.activateSelected();
+    EXPECT_TRUE(model.isRenaming());
+    EXPECT_EQ(model.query(), row.typed);
+    EXPECT_EQ(model.statusMessage(), row.message);
+  }
+}
+
+TEST_F(RenameTest, escapeCancelsAndRestoresTheQuery) {
+  LauncherViewModel& model = renaming(report());
+  model.dismiss();
+  EXPECT_FALSE(model.isRenaming());
+  EXPECT_EQ(model.query(), "old query");
+  EXPECT_EQ(model.statusMessage(), "Rename cancelled");
+  EXPECT_TRUE(fs::exists(scratch / "report.pdf"));
+  EXPECT_EQ(dismissals, 0);
+}
+
+// --- Route learning ---
+
+TEST_F(LauncherViewModelCommandsTest, choiceForAnUnroutedQueryTeachesTheResultsRoute) {
+  auto folder = [](const std::string& id, std::optional<std::string> projectRoot) {
+    SearchCandidate result = file(id);
+    result.metadata()[std::string(MetadataKey::isDir)] = "true";
+    if (projectRoot) result.metadata()[std::string(MetadataKey::projectRoot)] = *projectRoot;
+    return result;
+  };
+  struct Row {
+    const char* name;
+    SearchCandidate chosen;
+    std::optional<Route> learnedRoute;
+  };
+  const std::vector<Row> rows = {
+      {"a file", file("/home/ana/a.txt"), Route::files},
+      {"a folder", folder("/home/ana/docs", std::nullopt), Route::folders},
+      {"a project's root", folder("/home/ana/mivora", "/home/ana/mivora"), Route::projects},
+      {"a folder inside a project", folder("/home/ana/mivora/src", "/home/ana/mivora"),
+       Route::folders},
+      {"an application", app("app::notes", "Notes", "/x/notes.desktop"), Route::apps},
+      {"a window", candidate("win::1", SearchCandidateType::window), Route::windows},
+      {"a clipboard entry", candidate("clip::1", SearchCandidateType::clipboard),
+       Route::clipboard},
+      {"a web page", candidate("https://x.org", SearchCandidateType::webPage), std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    learned.clear();
+    LauncherViewModel& model = makeWithCommands();
+    MivoraPlan plan;
+    plan.route = Route::any;
+    plan.rawQuery = "that thing";
+    model.currentPlan = plan;
+    model.setCandidates({row.chosen});
+    model.activateSelected();
+    background.runAll();
+    if (row.learnedRoute) {
+      EXPECT_EQ(learned, (std::vector<Learned>{{"that thing", *row.learnedRoute}}));
+    } else {
+      EXPECT_TRUE(learned.empty());
+    }
+  }
+}
+
+TEST_F(LauncherViewModelCommandsTest, nothingIsLearnedForRoutedQueriesOrWithLearningOff) {
+  struct Row {
+    const char* name;
+    Route route;
+    std::string planner;
+    bool learning;
+  };
+  const std::vector<Row> rows = {
+      {"a routed query", Route::files, std::string(MivoraPlan::kFastPlanner), true},
+      {"a model's plan", Route::any, "model", true},
+      {"learning off", Route::any, std::string(MivoraPlan::kFastPlanner), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LauncherViewModel& model = makeWithCommands();
+    settings->setLearnFromChoices(row.learning);
+    MivoraPlan plan;
+    plan.route = row.route;
+    plan.planner = row.planner;
+    plan.rawQuery = "that thing";
+    model.currentPlan = plan;
+    model.setCandidates({file("/home/ana/a.txt")});
+    model.activateSelected();
+    background.runAll();
+    EXPECT_TRUE(learned.empty());
+  }
+}
+
+}  // namespace
+}  // namespace mivora::shelltest
