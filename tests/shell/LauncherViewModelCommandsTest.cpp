@@ -75,6 +75,7 @@ class LauncherViewModelCommandsTest : public LauncherViewModelTest {
                                              /*startsBackgroundWork=*/false,
                                              /*animatesLayout=*/false);
     vm->onDismiss = [this] { ++dismissals; };
+    vm->observe([this](Field field) { ++writes[field]; });
     return *vm;
   }
 
@@ -180,6 +181,7 @@ TEST_F(LauncherViewModelCommandsTest, purgeSummaryAsksFirstAndReportsWhatWasMove
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     dispatched.clear();
+    writes.clear();
     LauncherViewModel& model = makeWithCommands();
     const Candidates shown = {purgeRow("purge::summary"), purgeRow("purge::file::a"),
                               namedFile("other.txt")};
@@ -191,6 +193,11 @@ TEST_F(LauncherViewModelCommandsTest, purgeSummaryAsksFirstAndReportsWhatWasMove
     EXPECT_TRUE(dispatched.empty()) << "the first Return only asks";
 
     model.activateSelected();
+    EXPECT_TRUE(dispatched.empty()) << "the clean-up runs off the main thread";
+    EXPECT_EQ(writes[Field::statusMessage], 1) << "only the prompt so far";
+    EXPECT_EQ(writes[Field::candidates], 1) << "only the rows set above";
+
+    settle();
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].action, SearchAction::purgeDownloads);
     EXPECT_EQ(model.statusMessage(), row.message);
@@ -213,6 +220,7 @@ TEST_F(LauncherViewModelCommandsTest, anArrowWithdrawsThePurgePromptButEscapeDoe
 
   model.dismiss();
   model.activateSelected();
+  settle();
   EXPECT_EQ(dispatched.size(), 1u) << "Escape keeps the confirmation";
 }
 
@@ -226,6 +234,7 @@ TEST_F(LauncherViewModelCommandsTest, purgeOfAChangedFolderShowsTheFreshRowsAndA
   purgeRows = {purgeRow("purge::summary"), purgeRow("purge::file::new")};
   dispatchOutcome = {.trash = TrashOutcome{.listChanged = true}};
   model.activateSelected();
+  settle();
   loop.advance(std::chrono::milliseconds(15));
   settle();
 
@@ -233,6 +242,35 @@ TEST_F(LauncherViewModelCommandsTest, purgeOfAChangedFolderShowsTheFreshRowsAndA
   EXPECT_FALSE(model.isConfirmingPurge());
   model.activateSelected();
   EXPECT_EQ(model.statusMessage(), kPurgePrompt);
+}
+
+// A clean-up that ends after the user typed something else only reports; the rows shown
+// belong to the newer query.
+TEST_F(LauncherViewModelCommandsTest, cleanUpEndingAfterTheQueryChangedOnlyReports) {
+  struct Row {
+    const char* name;
+    SearchCandidate chosen;
+    std::string message;
+  };
+  const std::vector<Row> rows = {
+      {"duplicates", purgeRow("purge::summary"), "Moved the duplicates to Trash · ⌘Z to undo"},
+      {"one file", cleanUpFile("/home/ana/a.dmg"), "Moved to Trash"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    LauncherViewModel& model = makeWithCommands();
+    const Candidates shown = {row.chosen, purgeRow("purge::file::a")};
+    model.setCandidates(shown);
+    dispatchOutcome = {.trash = TrashOutcome{.movedCount = 1, .requestedCount = 1}};
+    if (row.chosen.id() == CandidateId::purgeSummary) model.activateSelected();
+    model.activateSelected();
+
+    model.setQuery("report");  // its search waits for the debounce
+    background.runAll();
+    loop.runPending();
+    EXPECT_EQ(model.statusMessage(), row.message);
+    EXPECT_EQ(ids(model.candidates()), ids(shown));
+  }
 }
 
 TEST_F(LauncherViewModelCommandsTest, cleanUpFileRowTrashesOnReturnAndRevealsOnCommandReturn) {
@@ -249,11 +287,18 @@ TEST_F(LauncherViewModelCommandsTest, cleanUpFileRowTrashesOnReturnAndRevealsOnC
 
   dispatchOutcome = {.trash = TrashOutcome{.movedCount = 0, .requestedCount = 1}};
   model.activateSelected();
+  settle();
   EXPECT_EQ(model.statusMessage(), "Couldn’t move “b.dmg” to the Trash");
   EXPECT_EQ(model.candidates().size(), 2u);
 
   dispatchOutcome = {.trash = TrashOutcome{.movedCount = 1, .requestedCount = 1}};
+  writes.clear();
   model.activateSelected();
+  EXPECT_EQ(dispatched.size(), 2u) << "the trashing runs off the main thread";
+  EXPECT_TRUE(writes.empty()) << "nothing changes before it has run";
+  settle();
+  ASSERT_EQ(dispatched.size(), 3u);
+  EXPECT_TRUE(dispatched[2].hasCleanUpAction);
   EXPECT_EQ(model.statusMessage(), "Moved to Trash");
   EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/a.dmg"});
   EXPECT_EQ(model.selectedIndex(), 0) << "the new last row";

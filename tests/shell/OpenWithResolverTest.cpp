@@ -2,12 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "core/model/MetadataKey.h"
 #include "shell/ShellTestCandidates.h"
+#include "store/ScratchFolder.h"
 
 namespace mivora {
 namespace {
 
+namespace fs = std::filesystem;
 using shelltest::app;
 using shelltest::candidate;
 using shelltest::file;
@@ -118,6 +124,30 @@ TEST(OpenWithResolver, stampingWritesTheApplicationOntoFileResultsOnly) {
 
   std::vector<SearchCandidate> unchanged = OpenWithResolver::stamp(rows, std::nullopt);
   EXPECT_TRUE(unchanged[0].metadata().empty());
+}
+
+TEST(OpenWithResolver, stampingNamesTheApplicationAsItsEntryDoes) {
+  storetest::ScratchFolder folder;
+  const fs::path named = folder.write(
+      "org.example.TextEditor.desktop", "[Desktop Entry]\nType=Application\nName=Text Editor\n");
+  const fs::path unnamed =
+      folder.write("org.example.Nameless.desktop", "[Desktop Entry]\nType=Application\n");
+  struct Row {
+    const char* name;
+    fs::path entry;
+    std::string appName;
+  };
+  const std::vector<Row> rows = {
+      {"its Name=", named, "Text Editor"},
+      {"no Name=: the file name", unnamed, "org.example.Nameless"},
+      {"no entry: the file name", folder / "org.example.Gone.desktop", "org.example.Gone"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto stamped = OpenWithResolver::stamp({file("/home/ana/notes.txt")},
+                                                 Url::fromFilePath(row.entry.string()));
+    EXPECT_EQ(metadata(stamped[0], OpenWithResolver::kAppNameKey), row.appName);
+  }
 }
 
 }  // namespace

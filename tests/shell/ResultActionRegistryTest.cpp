@@ -214,6 +214,32 @@ TEST(ResultActionRegistryTest, primaryTitleFollowsTheFirstRuleThatApplies) {
   }
 }
 
+// Linux applications are known by their entry's Name=, not by the entry's file name.
+TEST(ResultActionRegistryTest, openInTitleNamesTheApplicationAsItsEntryDoes) {
+  storetest::ScratchFolder folder;
+  const std::string named =
+      folder.write("org.example.TextEditor.desktop",
+                   "[Desktop Entry]\nType=Application\nName=Text Editor\nName[de]=Texteditor\n"
+                   "[Desktop Action new]\nName=New Window\n")
+          .string();
+  const std::string unnamed =
+      folder.write("org.example.Nameless.desktop", "[Desktop Entry]\nType=Application\n").string();
+  struct Row {
+    std::string name;
+    CandidateMetadata metadata;
+    std::string title;
+  };
+  const std::vector<Row> rows = {
+      {"entryName", {{"openWithAppPath", named}}, "Open in Text Editor"},
+      {"stampedName", {{"openWithAppPath", named}, {"openWithAppName", "Notes"}}, "Open in Notes"},
+      {"entryWithoutName", {{"openWithAppPath", unnamed}}, "Open in org.example.Nameless"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(Registry::primaryTitle(make({.metadata = row.metadata}), false), row.title)
+        << row.name;
+  }
+}
+
 TEST(ResultActionRegistryTest, quickActionsAreShortAndWithoutHints) {
   struct Row {
     std::string name;

@@ -88,8 +88,10 @@ class ActionDispatcher {
 
   explicit ActionDispatcher(Services services);
 
-  // Main thread. Carries out `action` on the result, then (on the main loop, after this
-  // returns) records the choice: never for a web page; a usage count always; a search-history
+  // Main thread, except for the clean-up rows (the duplicates' summary, a "trash_file" row):
+  // those block on the file system and may be sent from any thread. Carries out `action` on
+  // the result, then (on the main loop, after this returns) records the choice: never for a
+  // web page; a usage count always; a search-history
   // row with `originalQuery` as typed when learning is on and the query is not blank; an
   // "opened" event when activity context is on. `rank` is the result's 0-based row and
   // `topCandidateId` the first row's id, when the caller knows them.

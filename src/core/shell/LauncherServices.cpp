@@ -1,5 +1,8 @@
 #include "core/shell/LauncherServices.h"
 
+#include <memory>
+#include <mutex>
+
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileCandidates.h"
@@ -34,13 +37,19 @@ namespace {
 
 void addCommandServices(LauncherServices& s, MainLoop& mainLoop) {
   // Made on the first command, so that a launcher that never acts (the evaluation mode)
-  // opens none of the dispatcher's services. Main thread only.
-  auto made = std::make_shared<std::unique_ptr<ActionDispatcher>>();
-  auto dispatcher = [made, &mainLoop]() -> ActionDispatcher& {
-    if (!*made) {
-      *made = std::make_unique<ActionDispatcher>(ActionDispatcher::Services::standard(mainLoop));
-    }
-    return **made;
+  // opens none of the dispatcher's services. The first command may be a clean-up, sent from
+  // a worker.
+  struct LazyDispatcher {
+    std::once_flag made;
+    std::unique_ptr<ActionDispatcher> dispatcher;
+  };
+  auto lazy = std::make_shared<LazyDispatcher>();
+  auto dispatcher = [lazy, &mainLoop]() -> ActionDispatcher& {
+    std::call_once(lazy->made, [&] {
+      lazy->dispatcher =
+          std::make_unique<ActionDispatcher>(ActionDispatcher::Services::standard(mainLoop));
+    });
+    return *lazy->dispatcher;
   };
   s.dispatch = [dispatcher](const SearchCandidate& candidate, SearchAction action,
                             const std::string& query, std::optional<std::int64_t> rank,

@@ -89,6 +89,8 @@ struct LauncherServices {
   // --- The commands on the shown results; each may stay empty, the command then does
   // nothing. ---
   // Opens, reveals or trashes the result and records the choice (`ActionDispatcher::execute`).
+  // Blocking for the clean-up rows (the duplicates' summary, a "trash_file" row), which are
+  // sent off the main thread; any other result is sent on the main thread.
   std::function<ActionDispatcher::Outcome(const SearchCandidate& candidate, SearchAction action,
                                           const std::string& query,
                                           std::optional<std::int64_t> rank,

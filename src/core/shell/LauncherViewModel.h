@@ -325,7 +325,15 @@ class LauncherViewModel {
   // Commands (LauncherViewModelCommands.cpp).
   void moveSelection(int step);
   void activatePurgeSummary(const SearchCandidate& summary);
+  void showPurgeOutcome(const TrashOutcome& trash, bool sameSearch);
   void trashCleanUpFile(const SearchCandidate& candidate);
+  void showTrashedFile(const SearchCandidate& candidate, const std::optional<TrashOutcome>& trash,
+                       bool sameSearch);
+  // Dispatches a clean-up row off the main thread (it scans and moves files); `shown` gets
+  // its outcome on the main thread, with whether the search it started from is still shown.
+  void dispatchCleanUp(const SearchCandidate& candidate, SearchAction action,
+                       std::function<void(std::optional<TrashOutcome> trash, bool sameSearch)>
+                           shown);
   void openChosen(const SearchCandidate& candidate, SearchAction action);
   ActionDispatcher::Outcome dispatch(const SearchCandidate& candidate, SearchAction action,
                                      std::optional<std::int64_t> rank = std::nullopt,

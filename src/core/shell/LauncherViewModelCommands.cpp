@@ -1,8 +1,11 @@
 // The commands that act on the shown results: selection, activation, the actions menu, the
 // preview toggles, undo, dismissal and settings.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/files/FileOperationError.h"
 #include "core/files/FileUndoStack.h"
@@ -112,14 +115,20 @@ void LauncherViewModel::activatePurgeSummary(const SearchCandidate& summary) {
     return;
   }
   setIsConfirmingPurge(false);
-  const TrashOutcome trash = dispatch(summary, SearchAction::purgeDownloads).trash.value_or(
-      TrashOutcome{});
+  dispatchCleanUp(summary, SearchAction::purgeDownloads,
+                  [this](std::optional<TrashOutcome> trash, bool sameSearch) {
+                    showPurgeOutcome(trash.value_or(TrashOutcome{}), sameSearch);
+                  });
+}
+
+// Rows of a search typed while the files were moving are not the ones the outcome is about.
+void LauncherViewModel::showPurgeOutcome(const TrashOutcome& trash, bool sameSearch) {
   if (trash.listChanged) {
-    handleQueryChange();  // shows the duplicates there are now
+    if (sameSearch) handleQueryChange();  // shows the duplicates there are now
     return;
   }
   setStatusMessage(trash.purgeMessage().value_or(""));
-  if (trash.movedCount == 0) return;
+  if (trash.movedCount == 0 || !sameSearch) return;
   Candidates kept;
   for (const SearchCandidate& row : candidates_) {
     if (!row.id().starts_with(CandidateId::purge)) kept.push_back(row);
@@ -129,17 +138,42 @@ void LauncherViewModel::activatePurgeSummary(const SearchCandidate& summary) {
 }
 
 void LauncherViewModel::trashCleanUpFile(const SearchCandidate& candidate) {
-  const std::optional<TrashOutcome> trash = dispatch(candidate, SearchAction::open).trash;
+  // The dispatcher trashes only a local file; anything else it acts on as a plain result,
+  // which belongs on the main thread.
+  if (!candidate.path() || !candidate.path()->isFileUrl()) {
+    showTrashedFile(candidate, dispatch(candidate, SearchAction::open).trash, /*sameSearch=*/true);
+    return;
+  }
+  dispatchCleanUp(candidate, SearchAction::open,
+                  [this, candidate](std::optional<TrashOutcome> trash, bool sameSearch) {
+                    showTrashedFile(candidate, trash, sameSearch);
+                  });
+}
+
+void LauncherViewModel::showTrashedFile(const SearchCandidate& candidate,
+                                        const std::optional<TrashOutcome>& trash,
+                                        bool sameSearch) {
   if (!trash || trash->movedCount == 0) {
     setStatusMessage("Couldn’t move “" + displayName(candidate) + "” to the Trash");
     return;
   }
   setStatusMessage(std::string(kMovedToTrash));
-  if (selectedIndex_ < 0 || static_cast<std::size_t>(selectedIndex_) >= candidates_.size()) return;
-  Candidates rows = candidates_;
-  rows.erase(rows.begin() + selectedIndex_);
-  setCandidates(std::move(rows));
-  keepSelectionInRange();
+  if (sameSearch) removeCandidate(candidate.id());
+}
+
+void LauncherViewModel::dispatchCleanUp(
+    const SearchCandidate& candidate, SearchAction action,
+    std::function<void(std::optional<TrashOutcome> trash, bool sameSearch)> shown) {
+  runOffMain(
+      [dispatch = services_.dispatch, candidate, action,
+       query = query_]() -> std::optional<TrashOutcome> {
+        if (!dispatch) return std::nullopt;
+        return dispatch(candidate, action, query, std::nullopt, std::nullopt).trash;
+      },
+      [this, generation = searchGeneration_, query = query_,
+       shown = std::move(shown)](std::optional<TrashOutcome> trash) {
+        shown(std::move(trash), generation == searchGeneration_ && query == query_);
+      });
 }
 
 void LauncherViewModel::openChosen(const SearchCandidate& candidate, SearchAction action) {

@@ -1,8 +1,10 @@
 #include "core/shell/OpenWithResolver.h"
 
+#include <filesystem>
 #include <string>
 
 #include "core/model/MetadataKey.h"
+#include "platform/DesktopEntryName.h"
 
 namespace mivora {
 
@@ -39,16 +41,20 @@ std::vector<SearchCandidate> OpenWithResolver::stamp(std::vector<SearchCandidate
                                                      const std::optional<Url>& appUrl) {
   if (!appUrl) return candidates;
   std::string path = appUrl->filePath();
-  std::string name = appUrl->lastPathComponent();
-  if (std::string extension = appUrl->pathExtension(); !extension.empty()) {
-    name.resize(name.size() - extension.size() - 1);
-  }
+  std::string name = applicationName(path);
   for (SearchCandidate& candidate : candidates) {
     if (candidate.type() != SearchCandidateType::file) continue;
     candidate.metadata()[std::string(MetadataKey::openWithAppPath)] = path;
     candidate.metadata()[std::string(kAppNameKey)] = name;
   }
   return candidates;
+}
+
+std::string OpenWithResolver::applicationName(std::string_view appPath) {
+  std::filesystem::path path(appPath);
+  if (auto name = desktopEntryName(path)) return *name;
+  while (path.has_relative_path() && !path.has_filename()) path = path.parent_path();
+  return path.stem().string();
 }
 
 }  // namespace mivora

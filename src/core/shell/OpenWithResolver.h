@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +22,7 @@ class OpenWithResolver {
   // A name must fit an application better than this to be chosen (the value itself is not
   // enough).
   static constexpr double kMinimumScore = 0.3;
-  // Written beside `MetadataKey::openWithAppPath`: the bundle's file name without extension.
+  // Written beside `MetadataKey::openWithAppPath`: the application's `applicationName`.
   static constexpr std::string_view kAppNameKey = "openWithAppName";
 
   // How well a name fits an application's title, 0...1.
@@ -36,9 +37,14 @@ class OpenWithResolver {
   std::optional<Url> resolve(std::string_view name) const;
 
   // The same rows in the same order, every file result carrying the application; other
-  // results untouched. No application: the list unchanged. Pure.
+  // results untouched. No application: the list unchanged. Reads the application's desktop
+  // entry once.
   static std::vector<SearchCandidate> stamp(std::vector<SearchCandidate> candidates,
                                             const std::optional<Url>& appUrl);
+
+  // The name "Open in …" shows for the application at `appPath`: its desktop entry's Name=,
+  // else the file name without its extension. Any thread; reads the entry.
+  static std::string applicationName(std::string_view appPath);
 
  private:
   std::shared_ptr<const ApplicationSource> applications_;

@@ -9,6 +9,7 @@
 #include "core/browser/BrowserHistory.h"
 #include "core/model/CandidateId.h"
 #include "core/model/MetadataKey.h"
+#include "core/shell/OpenWithResolver.h"
 
 namespace mivora {
 namespace {
@@ -152,7 +153,10 @@ std::optional<std::string> specialPrimaryTitle(const SearchCandidate& candidate)
   }
   if (candidate.type() == Type::file || candidate.type() == Type::webPage) {
     if (auto appPath = candidate.metadataValue(std::string(MetadataKey::openWithAppPath))) {
-      return "Open in " + fileNameWithoutExtension(*appPath);
+      // A stamped row carries the name already, so the entry is not read on every selection.
+      auto name = candidate.metadataValue(std::string(OpenWithResolver::kAppNameKey));
+      if (!name || name->empty()) name = OpenWithResolver::applicationName(*appPath);
+      return "Open in " + *name;
     }
   }
   return std::nullopt;
