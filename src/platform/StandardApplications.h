@@ -5,8 +5,8 @@
 
 namespace mivora {
 
-// The applications the user chose for a role rather than for a document: the terminal and
-// the calendar.
+// The applications the user chose for a role rather than for a document: the terminal, the
+// calendar and the mail composer.
 class StandardApplications {
  public:
   virtual ~StandardApplications() = default;
@@ -18,6 +18,10 @@ class StandardApplications {
   // Main thread. Starts the user's calendar application. False when there is none or it could
   // not be started.
   virtual bool openCalendar() = 0;
+
+  // Main thread. Opens a new message in the user's mail application with the file attached.
+  // False when there is no mail tool or it could not be started.
+  virtual bool composeMail(const std::filesystem::path& attachment) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
   static std::shared_ptr<StandardApplications> shared();

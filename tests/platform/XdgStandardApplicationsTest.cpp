@@ -87,5 +87,22 @@ TEST_F(TerminalTest, opensNoTerminalInAMissingFolder) {
   EXPECT_FALSE(XdgStandardApplications().openTerminal(paths::home() / "no such folder"));
 }
 
+TEST_F(TerminalTest, mailGetsTheFileAsOneArgumentWhateverItsName) {
+  platformtest::writeRecorder(bin_ / XdgStandardApplications::kMailTool, output());
+  const fs::path file = paths::home() / "q1 report; rm -rf ~ $(x).pdf";
+
+  ASSERT_TRUE(XdgStandardApplications().composeMail(file));
+
+  const auto lines = recordedLines(output());
+  ASSERT_EQ(lines.size(), 4U);
+  EXPECT_EQ(lines[0], "session-leader");
+  EXPECT_EQ(lines[2], "--attach");
+  EXPECT_EQ(lines[3], file.string());
+}
+
+TEST_F(TerminalTest, noMailToolComposesNothing) {
+  EXPECT_FALSE(XdgStandardApplications().composeMail(paths::home() / "a.pdf"));
+}
+
 }  // namespace
 }  // namespace mivora

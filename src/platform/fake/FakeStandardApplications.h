@@ -24,6 +24,16 @@ class FakeStandardApplications final : public StandardApplications {
     return true;
   }
 
+  bool composeMail(const std::filesystem::path& attachment) override {
+    std::lock_guard lock(mutex_);
+    mailAttachments_.push_back(attachment);
+    return true;
+  }
+  std::vector<std::filesystem::path> mailAttachments() const {
+    std::lock_guard lock(mutex_);
+    return mailAttachments_;
+  }
+
   void removeTerminal() {
     std::lock_guard lock(mutex_);
     hasTerminal_ = false;
@@ -47,6 +57,7 @@ class FakeStandardApplications final : public StandardApplications {
   bool hasCalendar_ = true;                             // guarded by mutex_
   std::vector<std::filesystem::path> terminalFolders_;  // guarded by mutex_
   int calendarOpens_ = 0;                               // guarded by mutex_
+  std::vector<std::filesystem::path> mailAttachments_;  // guarded by mutex_
 };
 
 }  // namespace mivora

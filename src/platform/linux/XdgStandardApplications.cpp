@@ -29,6 +29,16 @@ std::optional<std::vector<std::string>> installedCommand(const char* commandLine
   return command;
 }
 
+// Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the program through an intermediate child
+// that exits at once, so no zombie is left behind.
+bool spawnInOwnSession(const std::vector<std::string>& command, const char* folder) {
+  std::vector<char*> arguments;
+  for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
+  arguments.push_back(nullptr);
+  return g_spawn_async(folder, arguments.data(), nullptr, G_SPAWN_DEFAULT, startOwnSession,
+                       nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 std::vector<std::string> XdgStandardApplications::terminalCommand() {
@@ -39,13 +49,13 @@ std::vector<std::string> XdgStandardApplications::terminalCommand() {
 bool XdgStandardApplications::openTerminal(const std::filesystem::path& folder) {
   const std::vector<std::string> command = terminalCommand();
   if (command.empty()) return false;
-  std::vector<char*> arguments;
-  for (const std::string& word : command) arguments.push_back(const_cast<char*>(word.c_str()));
-  arguments.push_back(nullptr);
-  // Without G_SPAWN_DO_NOT_REAP_CHILD, GLib starts the program through an intermediate child
-  // that exits at once, so no zombie is left behind.
-  return g_spawn_async(folder.c_str(), arguments.data(), nullptr, G_SPAWN_DEFAULT,
-                       startOwnSession, nullptr, nullptr, nullptr);
+  return spawnInOwnSession(command, folder.c_str());
+}
+
+bool XdgStandardApplications::composeMail(const std::filesystem::path& attachment) {
+  const gio::Text tool(g_find_program_in_path(kMailTool));
+  if (!tool || attachment.empty()) return false;
+  return spawnInOwnSession({tool.get(), "--attach", attachment.string()}, nullptr);
 }
 
 bool XdgStandardApplications::openCalendar() {
