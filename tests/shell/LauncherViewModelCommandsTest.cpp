@@ -335,6 +335,12 @@ TEST_F(LauncherViewModelCommandsTest, optionReturnOpensOnlyAParsableSourcePage) 
   EXPECT_TRUE(dispatched.empty());
   EXPECT_EQ(dismissals, 0);
 
+  fields.sourceUrl = "file:///tmp/x.desktop";  // outside data never launches a handler
+  model.setCandidates({SearchCandidate(fields)});
+  model.handleOptionReturn();
+  EXPECT_TRUE(dispatched.empty());
+  EXPECT_EQ(dismissals, 0);
+
   fields.sourceUrl = "https://example.org/paper";
   model.setCandidates({SearchCandidate(fields)});
   model.handleOptionReturn();

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/browser/BrowserHistory.h"
 #include "core/files/FileOperationError.h"
 #include "core/files/FileUndoStack.h"
 #include "core/files/QuickLookPreviewManager.h"
@@ -201,7 +202,8 @@ void LauncherViewModel::showSelectedInFinder() {
 
 void LauncherViewModel::handleOptionReturn() {
   const std::optional<SearchCandidate> chosen = selectedCandidate();
-  if (!chosen || !chosen->sourceUrl() || !Url::parse(*chosen->sourceUrl())) return;
+  // A source page the safety check refuses counts as none.
+  if (!chosen || !chosen->sourceUrl() || !BrowserHistory::safeURL(*chosen->sourceUrl())) return;
   dispatch(*chosen, SearchAction::openSourceUrl);
   if (onDismiss) onDismiss();
 }
