@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ScopedEnvironment.h"
 #include "platform/Paths.h"
 #include "platform/linux/DesktopEntryApplications.h"
 
@@ -17,21 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 
-// Restores an environment variable when the test ends.
-class ScopedEnvironment {
- public:
-  ScopedEnvironment(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    value ? setenv(name, value, 1) : unsetenv(name);
-  }
-  ~ScopedEnvironment() { old_ ? setenv(name_, old_->c_str(), 1) : unsetenv(name_); }
-  ScopedEnvironment(const ScopedEnvironment&) = delete;
-  ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using platformtest::ScopedEnvironment;
 
 // A user data folder and two system data folders in a fresh temporary folder, named by
 // XDG_DATA_HOME and XDG_DATA_DIRS for the length of the test.

@@ -7,6 +7,7 @@
 #include "core/runtime/ManualMainLoop.h"
 #include "core/understanding/IntentDescription.h"
 #include "model/TestSettings.h"
+#include "shell/FakeLocalAIHealth.h"
 #include "shell/ShellTestCandidates.h"
 
 namespace mivora {
@@ -14,18 +15,9 @@ namespace {
 
 using namespace std::chrono_literals;
 using shelltest::candidate;
+using shelltest::FakeHealth;
 using shelltest::file;
 using shelltest::ids;
-
-class FakeHealth final : public LocalAIHealthMonitor {
- public:
-  LocalAIStatus status() const override { return current; }
-  void setStatus(LocalAIStatus status) override { current = std::move(status); }
-  void refresh() override { ++refreshes; }
-
-  LocalAIStatus current{LocalAIStatus::State::working, ""};
-  int refreshes = 0;
-};
 
 // Answers with a prepared result, or throws when none is prepared.
 class FakeReranker final : public LocalModelReranker {

@@ -5,6 +5,7 @@
 
 #include "core/shell/LauncherFollowUps.h"
 #include "core/understanding/IntentDescription.h"
+#include "shell/FakeLocalAIHealth.h"
 #include "shell/LauncherViewModelHarness.h"
 
 namespace mivora {
@@ -12,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using shelltest::candidate;
+using shelltest::FakeHealth;
 using shelltest::ids;
 using shelltest::namedFile;
 using shelltest::numberedFiles;
@@ -232,15 +234,6 @@ TEST_F(LauncherSearchTest, nothingToCleanUpRunsTheNormalSearch) {
 }
 
 // --- The local-model rerank as the launcher sees it ---
-
-class FakeHealth final : public LocalAIHealthMonitor {
- public:
-  LocalAIStatus status() const override { return current; }
-  void setStatus(LocalAIStatus status) override { current = std::move(status); }
-  void refresh() override { ++refreshes; }
-  LocalAIStatus current{LocalAIStatus::State::working, ""};
-  int refreshes = 0;
-};
 
 // Answers every rerank with the list unchanged and the given reason, or throws without one.
 class FakeReranker final : public LocalModelReranker {

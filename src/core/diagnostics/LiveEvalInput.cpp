@@ -5,9 +5,9 @@
 #include <string>
 
 #include <nlohmann/json.hpp>
-#include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
+#include "core/runtime/Text.h"
 #include "platform/FileContents.h"
 
 namespace mivora::LiveEval {
@@ -26,34 +26,6 @@ bool isValidUtf8(std::string_view text) {
     if (codePoint < 0) return false;
   }
   return true;
-}
-
-// Tabs and the Unicode space separators; line breaks are not trimmed.
-bool isSpace(UChar32 codePoint) {
-  return codePoint == '\t' || u_charType(codePoint) == U_SPACE_SEPARATOR;
-}
-
-// The piece without spaces at both ends. The text is valid UTF-8.
-std::string_view trimmedSpaces(std::string_view piece) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(piece.data());
-  const auto length = static_cast<int32_t>(piece.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 codePoint = 0;
-    U8_NEXT(bytes, next, length, codePoint);
-    if (!isSpace(codePoint)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 codePoint = 0;
-    U8_PREV(bytes, start, previous, codePoint);
-    if (!isSpace(codePoint)) break;
-    end = previous;
-  }
-  return piece.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 std::optional<Input> decodeInput(std::string_view line) {
@@ -87,7 +59,7 @@ std::vector<Input> parseInput(std::string_view text) {
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
   std::vector<Input> inputs;
   for (const std::string_view line : lines(text)) {
-    const std::string_view trimmed = trimmedSpaces(line);
+    const std::string_view trimmed = text::trimmedSpacesAndTabs(line);
     if (!trimmed.starts_with('{')) continue;
     if (std::optional<Input> input = decodeInput(trimmed)) inputs.push_back(std::move(*input));
   }

@@ -139,6 +139,36 @@ std::string trimmedWhitespace(std::string_view utf8) {
   return toUtf8(text.tempSubStringBetween(start, end));
 }
 
+namespace {
+
+bool isSpaceOrTab(UChar32 codePoint) {
+  return codePoint == '\t' || u_charType(codePoint) == U_SPACE_SEPARATOR;
+}
+
+}  // namespace
+
+std::string_view trimmedSpacesAndTabs(std::string_view utf8) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
+  const auto length = static_cast<int32_t>(utf8.size());
+  int32_t start = 0;
+  while (start < length) {
+    int32_t next = start;
+    UChar32 codePoint = 0;
+    U8_NEXT(bytes, next, length, codePoint);
+    if (!isSpaceOrTab(codePoint)) break;
+    start = next;
+  }
+  int32_t end = length;
+  while (end > start) {
+    int32_t previous = end;
+    UChar32 codePoint = 0;
+    U8_PREV(bytes, start, previous, codePoint);
+    if (!isSpaceOrTab(codePoint)) break;
+    end = previous;
+  }
+  return utf8.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
 std::string folded(std::string_view utf8) {
   icu::UnicodeString text = toUnicode(utf8);
   const icu::UnicodeString decomposed = normalized(nfdNormalizer(), text.foldCase());

@@ -34,6 +34,10 @@ bool nfcEqual(std::string_view a, std::string_view b);
 // The text without leading and trailing Unicode white space (and line breaks).
 std::string trimmedWhitespace(std::string_view utf8);
 
+// The valid UTF-8 text without leading and trailing tabs and Unicode space separators; line
+// breaks are content and stay.
+std::string_view trimmedSpacesAndTabs(std::string_view utf8);
+
 // Case-and-diacritic folding: case folded, combining marks removed after canonical
 // decomposition, recomposed to NFC. "Résumé" and "RESUME" fold to the same text.
 std::string folded(std::string_view utf8);

@@ -1,9 +1,8 @@
 #include "core/understanding/AtFilter.h"
 
-#include <unicode/uchar.h>
-#include <unicode/utf8.h>
-
 #include <cstdint>
+
+#include "core/runtime/Text.h"
 
 namespace mivora {
 namespace {
@@ -14,33 +13,6 @@ bool isAsciiLetter(char byte) {
 
 char asciiLower(char byte) {
   return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : byte;
-}
-
-// Spaces of any width and tabs; line breaks are content.
-bool isTrimmed(UChar32 codePoint) {
-  return codePoint == '\t' || u_charType(codePoint) == U_SPACE_SEPARATOR;
-}
-
-std::string_view trimmedSpacesAndTabs(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t start = 0;
-  while (start < length) {
-    int32_t next = start;
-    UChar32 codePoint = 0;
-    U8_NEXT(bytes, next, length, codePoint);
-    if (!isTrimmed(codePoint)) break;
-    start = next;
-  }
-  int32_t end = length;
-  while (end > start) {
-    int32_t previous = end;
-    UChar32 codePoint = 0;
-    U8_PREV(bytes, start, previous, codePoint);
-    if (!isTrimmed(codePoint)) break;
-    end = previous;
-  }
-  return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 struct AtWord {
@@ -122,7 +94,7 @@ std::optional<AtFilter::Match> AtFilter::extract(std::string_view text) {
   if (found == lookup().end()) return std::nullopt;
   std::string rest(text.substr(0, atWord->start));
   rest += text.substr(atWord->start + atWord->length);
-  return Match{found->second, std::move(trigger), std::string(trimmedSpacesAndTabs(rest))};
+  return Match{found->second, std::move(trigger), std::string(text::trimmedSpacesAndTabs(rest))};
 }
 
 }  // namespace mivora
