@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/LauncherApplication.h"
 #include "app/LiveEvalMode.h"
 #include "core/diagnostics/LiveEvalArguments.h"
 #include "core/runtime/Fatal.h"
@@ -33,7 +34,5 @@ int main(int argc, char** argv) {
     printUsage();
     return EXIT_SUCCESS;
   }
-  std::cout << "Orvanta: the launcher window is not built yet. The search core is; see "
-               "tools/mivora-probe.\n";
-  return EXIT_SUCCESS;
+  return mivora::runLauncherApplication(argc, argv, /*toggle=*/first == "--toggle");
 }

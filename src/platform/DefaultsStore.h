@@ -24,6 +24,10 @@ class DefaultsStore {
   virtual std::optional<DefaultsValue> value(const std::string& key) const = 0;
   // Stores the value and makes it durable at once. A failed write is not reported.
   virtual void set(const std::string& key, const DefaultsValue& value) = 0;
+  // The stored values of another program's defaults (by its domain name, such as
+  // "com.mivora.launcher"); nothing when that program left none or they cannot be read.
+  virtual std::optional<std::map<std::string, DefaultsValue>> persistentDomain(
+      const std::string& name) const = 0;
 };
 
 // Readings of a value as one type, forgiving as user defaults are: numbers read as Booleans

@@ -35,7 +35,8 @@ namespace mivora {
 
 namespace {
 
-void addCommandServices(LauncherServices& s, MainLoop& mainLoop) {
+void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
+                        LauncherServices::UserInterface userInterface) {
   // Made on the first command, so that a launcher that never acts (the evaluation mode)
   // opens none of the dispatcher's services. The first command may be a clean-up, sent from
   // a worker.
@@ -61,6 +62,8 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop) {
                                        const std::string& query) {
     dispatcher().execute(candidate, action, query);
   };
+  dependencies.chooseFolder = std::move(userInterface.chooseFolder);
+  dependencies.presentShare = std::move(userInterface.presentShare);
   dependencies.undoStack = &FileUndoStack::shared();
   s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
   s.undoStack = &FileUndoStack::shared();
@@ -77,7 +80,7 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop) {
 
 }  // namespace
 
-LauncherServices LauncherServices::live(MainLoop& mainLoop) {
+LauncherServices LauncherServices::live(MainLoop& mainLoop, UserInterface userInterface) {
   LauncherServices s;
   s.mainLoop = &mainLoop;
   s.clock = Clock::shared();
@@ -127,7 +130,7 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop) {
   s.anchors = ContextualAnchors::standIn();
   s.codeMail = CodeMailPlanner::standIn();
   s.home = paths::home().string();
-  addCommandServices(s, mainLoop);
+  addCommandServices(s, mainLoop, std::move(userInterface));
   return s;
 }
 

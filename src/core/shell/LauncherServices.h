@@ -20,6 +20,7 @@
 #include "core/model/SearchAction.h"
 #include "core/ranking/SearchRanker.h"
 #include "core/shell/ActionDispatcher.h"
+#include "core/shell/ResultActionExecutor.h"
 #include "core/understanding/MivoraPlan.h"
 
 namespace mivora {
@@ -107,10 +108,16 @@ struct LauncherServices {
   std::function<void(const std::string& rawQuery, MivoraPlan::Route route, Date now)>
       recordRouteExample;
 
+  // What only a window can do for the result actions; empty members do nothing (headless).
+  struct UserInterface {
+    ResultActionExecutor::FolderChooser chooseFolder;
+    ResultActionExecutor::SharePresenter presentShare;
+  };
+
   // The program's own services on the given main loop: query understanding, the shared
   // registry and pool, the file provider, the data store, the settings and the stand-ins of
   // the subsystems not there yet.
-  static LauncherServices live(MainLoop& mainLoop);
+  static LauncherServices live(MainLoop& mainLoop, UserInterface userInterface = {});
 };
 
 }  // namespace mivora

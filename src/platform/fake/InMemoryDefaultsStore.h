@@ -28,6 +28,17 @@ class InMemoryDefaultsStore final : public DefaultsStore {
     ++writes_[key];
   }
 
+  std::optional<std::map<std::string, DefaultsValue>> persistentDomain(
+      const std::string& name) const override {
+    std::lock_guard lock(mutex_);
+    const auto domain = domains_.find(name);
+    return domain == domains_.end() ? std::nullopt : std::optional(domain->second);
+  }
+  void setPersistentDomain(const std::string& name, std::map<std::string, DefaultsValue> values) {
+    std::lock_guard lock(mutex_);
+    domains_[name] = std::move(values);
+  }
+
   // What was stored (without the registration layer), and how often each key was written.
   std::optional<DefaultsValue> storedValue(const std::string& key) const {
     std::lock_guard lock(mutex_);
@@ -45,6 +56,7 @@ class InMemoryDefaultsStore final : public DefaultsStore {
   std::map<std::string, DefaultsValue> stored_;      // guarded by mutex_
   std::map<std::string, DefaultsValue> registered_;  // guarded by mutex_
   std::map<std::string, int> writes_;                // guarded by mutex_
+  std::map<std::string, std::map<std::string, DefaultsValue>> domains_;  // guarded by mutex_
 };
 
 }  // namespace mivora

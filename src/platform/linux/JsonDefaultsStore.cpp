@@ -79,4 +79,26 @@ void JsonDefaultsStore::set(const std::string& key, const DefaultsValue& value) 
   AtomicFile::write(file_, stored_.dump(2) + "\n", 0600);
 }
 
+
+std::optional<std::map<std::string, DefaultsValue>> JsonDefaultsStore::persistentDomain(
+    const std::string& name) const {
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+    return std::nullopt;
+  }
+  std::ifstream input(file_.parent_path().parent_path() / name / "defaults.json");
+  if (!input) return std::nullopt;
+  json parsed;
+  try {
+    parsed = json::parse(input);
+  } catch (const json::parse_error&) {
+    return std::nullopt;
+  }
+  if (!parsed.is_object()) return std::nullopt;
+  std::map<std::string, DefaultsValue> values;
+  for (const auto& [key, value] : parsed.items()) {
+    if (auto converted = fromJson(value)) values.emplace(key, std::move(*converted));
+  }
+  return values;
+}
+
 }  // namespace mivora

@@ -22,6 +22,9 @@ class JsonDefaultsStore final : public DefaultsStore {
   void registerDefaults(const std::map<std::string, DefaultsValue>& defaults) override;
   std::optional<DefaultsValue> value(const std::string& key) const override;
   void set(const std::string& key, const DefaultsValue& value) override;
+  // Another domain's file lies beside this store's folder: <config>/<name>/defaults.json.
+  std::optional<std::map<std::string, DefaultsValue>> persistentDomain(
+      const std::string& name) const override;
 
  private:
   void load();

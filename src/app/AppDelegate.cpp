@@ -1,0 +1,268 @@
+#include "app/AppDelegate.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QWidget>
+
+#include "core/files/FileCandidateProvider.h"
+#include "core/files/QuickLookPreviewManager.h"
+#include "core/model/SystemPermission.h"
+#include "core/model/UserSettings.h"
+#include "core/runtime/MainLoop.h"
+#include "core/runtime/ThreadPool.h"
+#include "core/shell/LauncherHooks.h"
+#include "core/shell/LauncherViewModel.h"
+#include "core/understanding/LiveAppCatalog.h"
+#include "platform/GlobalShortcutManager.h"
+#include "platform/UpdateFramework.h"
+#include "ui/AuxiliaryWindowActions.h"
+#include "ui/FloatingPanel.h"
+#include "ui/FolderChooser.h"
+#include "ui/OnboardingPlaceholderWindow.h"
+#include "ui/PanelSizeBinding.h"
+#include "ui/SettingsPlaceholderWindow.h"
+#include "ui/SharingPopover.h"
+#include "ui/StatusTrayIcon.h"
+
+namespace mivora {
+namespace {
+
+// Tells the delegate when one of its windows is about to close.
+class CloseWatcher final : public QObject {
+ public:
+  CloseWatcher(QWidget& window, std::function<void()> closing)
+      : QObject(&window), closing_(std::move(closing)) {
+    window.installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) closing_();
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> closing_;
+};
+
+LauncherServices::UserInterface windowServices() {
+  LauncherServices::UserInterface userInterface;
+  userInterface.chooseFolder = [](const ResultActionExecutor::FolderRequest& request) {
+    return chooseFolder(request);
+  };
+  userInterface.presentShare = [](const std::filesystem::path& file) {
+    return SharingPopover::present(file);
+  };
+  return userInterface;
+}
+
+}  // namespace
+
+AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
+  Environment environment;
+  environment.mainLoop = &mainLoop;
+  environment.settings = UserSettings::shared();
+  environment.shortcuts = GlobalShortcutManager::shared(mainLoop);
+  environment.makeLauncherServices = [&mainLoop] {
+    return LauncherServices::live(mainLoop, windowServices());
+  };
+  environment.connectHooks = [&mainLoop](LauncherViewModel& viewModel) {
+    connectLiveHooks(viewModel, mainLoop);
+  };
+  environment.runInBackground = [](std::function<void()> job) {
+    ThreadPool::shared().submit(std::move(job));
+  };
+  environment.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
+  environment.warmApplications = [] { LiveAppCatalog::shared()->apps(); };
+  // No local model runs on this platform yet: its health stays off and needs no check.
+  environment.refreshLocalAIHealth = [] {};
+  environment.localAIStatus = [] { return LocalAIStatus{}; };
+  environment.quit = [] { QApplication::quit(); };
+  return environment;
+}
+
+AppDelegate::AppDelegate(Environment environment) : environment_(std::move(environment)) {}
+
+AppDelegate::~AppDelegate() {
+  if (environment_.shortcuts) environment_.shortcuts->unregister();
+  if (launcherViewModel_) launcherViewModel_->onDismiss = nullptr;
+}
+
+void AppDelegate::applicationDidFinishLaunching() {
+  updater_ = std::make_unique<AppUpdater>(UpdateFramework::shared(), *environment_.mainLoop);
+  updater_->start();
+  setupStatusItem();
+  startApp();
+}
+
+void AppDelegate::startApp() {
+  if (hasStarted_) return;
+  hasStarted_ = true;
+  setupLauncherPanel();
+  setupGlobalShortcut();
+  // Clipboard history and activity capture are not built yet; nothing to start for them.
+  environment_.runInBackground(environment_.warmApplications);
+  if (const auto step = OnboardingProgress::firstIncompleteStep(*environment_.settings)) {
+    openOnboarding(*step);
+    return;
+  }
+  std::weak_ptr<int> life = life_;
+  environment_.mainLoop->postAfter(kHealthCheckDelay, [this, life] {
+    if (!life.expired()) environment_.refreshLocalAIHealth();
+  });
+  prepareIndexInBackground();
+  launcherPanel_->presentCentered();
+}
+
+void AppDelegate::setupLauncherPanel() {
+  launcherViewModel_ = std::make_unique<LauncherViewModel>(
+      environment_.makeLauncherServices(), /*onDismiss=*/nullptr,
+      /*startsBackgroundWork=*/true, /*animatesLayout=*/true);
+  environment_.connectHooks(*launcherViewModel_);
+  launcherViewModel_->openSettingsWindow = [this] { openSettings(); };
+  launcherPanel_ = std::make_unique<FloatingPanel>(*launcherViewModel_, *environment_.mainLoop);
+  launcherViewModel_->onDismiss = [this] {
+    if (launcherPanel_) launcherPanel_->dismiss();
+  };
+  previewObserver_ = bindPanelSize(*launcherPanel_, *launcherViewModel_);
+}
+
+void AppDelegate::setupGlobalShortcut() {
+  GlobalShortcutManager& shortcuts = *environment_.shortcuts;
+  std::weak_ptr<int> life = life_;
+  shortcuts.registerShortcut(
+      [this, life] {
+        if (!life.expired()) toggleLauncher();
+      },
+      environment_.settings->hotkeyKeyCode(), environment_.settings->hotkeyModifiers());
+  UserSettings::Hooks hooks;
+  hooks.mainLoop = environment_.mainLoop;
+  hooks.updateShortcut = [shortcuts = environment_.shortcuts](std::uint32_t keyCode,
+                                                              std::uint32_t modifiers) {
+    shortcuts->updateShortcut(keyCode, modifiers);
+  };
+  environment_.settings->setHooks(std::move(hooks));
+}
+
+void AppDelegate::setupStatusItem() {
+  statusMenu_ = std::make_unique<StatusMenuModel>(updater_->isAvailable());
+  statusItem_ = std::make_unique<StatusTrayIcon>(
+      *statusMenu_, [this] { return statusMenuState(); },
+      [this](StatusMenuModel::Command command) { perform(command); });
+  statusItem_->show();
+}
+
+StatusMenuModel::State AppDelegate::statusMenuState() const {
+  StatusMenuModel::State state;
+  state.isGranted = [](SystemPermission permission) { return isGranted(permission); };
+  state.localAI = environment_.localAIStatus();
+  state.availableVersion = updater_->availableVersion();
+  return state;
+}
+
+void AppDelegate::toggleLauncher() {
+  if (launcherPanel_->isVisible()) {
+    launcherPanel_->dismiss();
+    return;
+  }
+  prepareIndexInBackground();
+  // Browser tabs and the local reranker are not built yet: no prefetch or warm-up to start.
+  launcherPanel_->presentCentered(environment_.shortcuts->lastTriggerTime());
+  launcherViewModel_->requestFocus();
+}
+
+void AppDelegate::reopen() {
+  launcherPanel_->presentCentered();
+  launcherViewModel_->requestFocus();
+}
+
+void AppDelegate::applicationDidResignActive() {
+  if (launcherPanel_ && launcherPanel_->isVisible()) launcherPanel_->dismiss();
+}
+
+void AppDelegate::applicationDidBecomeActive() {
+  std::vector<AuxiliaryWindowPolicy::Window> windows;
+  int id = 0;
+  std::vector<QWidget*> shown;
+  for (QWidget* auxiliary : {onboardingWindow_.get(), settingsWindow_.get()}) {
+    if (!auxiliary) continue;
+    windows.push_back({id++, auxiliary->isVisible(), auxiliary->isActiveWindow()});
+    shown.push_back(auxiliary);
+  }
+  if (const auto back = windowPolicy_.windowToBringBack(windows)) {
+    shown[static_cast<std::size_t>(*back)]->raise();
+    shown[static_cast<std::size_t>(*back)]->activateWindow();
+  }
+}
+
+void AppDelegate::prepareIndexInBackground() {
+  environment_.runInBackground(environment_.prepareIndex);
+}
+
+void AppDelegate::openOnboarding(OnboardingProgress::Step) {
+  if (!onboardingWindow_) {
+    onboardingWindow_ = std::make_unique<OnboardingPlaceholderWindow>([this] { finishOnboarding(); });
+  }
+  show(*onboardingWindow_);
+}
+
+void AppDelegate::finishOnboarding() {
+  environment_.settings->setPermissionSetupCompleted(true);
+  onboardingWindow_->close();
+  launcherPanel_->presentCentered();
+  launcherViewModel_->requestFocus();
+  prepareIndexInBackground();
+}
+
+void AppDelegate::openSettings() {
+  if (!settingsWindow_) settingsWindow_ = std::make_unique<SettingsPlaceholderWindow>();
+  show(*settingsWindow_);
+}
+
+// The settings pages come with the settings window; until then every page opens the same one.
+void AppDelegate::openSearchSettings() { openSettings(); }
+
+void AppDelegate::openPermissionsSettings() { openSettings(); }
+
+void AppDelegate::checkForUpdates() { updater_->checkForUpdates(); }
+
+// The search-history export is not built yet.
+void AppDelegate::exportSearchHistory() { QApplication::beep(); }
+
+void AppDelegate::quitApp() { environment_.quit(); }
+
+void AppDelegate::perform(StatusMenuModel::Command command) {
+  using Command = StatusMenuModel::Command;
+  switch (command) {
+    case Command::openPermissionsSettings: return openPermissionsSettings();
+    case Command::openSearchSettings: return openSearchSettings();
+    case Command::checkForUpdates: return checkForUpdates();
+    case Command::toggleLauncher: return toggleLauncher();
+    case Command::openSettings: return openSettings();
+    case Command::exportSearchHistory: return exportSearchHistory();
+    case Command::quit: return quitApp();
+  }
+}
+
+void AppDelegate::show(QWidget& window) {
+  if (!window.property("orvantaObserved").toBool()) {
+    window.setProperty("orvantaObserved", true);
+    addAuxiliaryWindowActions(window, [this] { openSettings(); }, [this] { quitApp(); });
+    new CloseWatcher(window, [this, &window] { windowClosing(window); });
+  }
+  windowPolicy_.windowShown();
+  window.show();
+  window.raise();
+  window.activateWindow();
+}
+
+void AppDelegate::windowClosing(QWidget& window) {
+  std::vector<AuxiliaryWindowPolicy::Window> windows;
+  for (QWidget* auxiliary : {settingsWindow_.get(), onboardingWindow_.get()}) {
+    if (!auxiliary) continue;
+    windows.push_back({auxiliary == &window ? 1 : 0, auxiliary->isVisible(), false});
+  }
+  windowPolicy_.windowClosing(1, windows);
+}
+
+}  // namespace mivora

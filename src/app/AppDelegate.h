@@ -1,0 +1,115 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "core/shell/AppUpdater.h"
+#include "core/shell/AuxiliaryWindowPolicy.h"
+#include "core/shell/LauncherServices.h"
+#include "core/shell/OnboardingProgress.h"
+#include "core/shell/StatusMenuModel.h"
+
+class QWidget;
+
+namespace mivora {
+
+class FloatingPanel;
+class GlobalShortcutManager;
+class LauncherViewModel;
+class MainLoop;
+class PanelSizeBinding;
+class StatusTrayIcon;
+class UserSettings;
+
+// The running application: it owns the launcher panel and its view model, the status item,
+// the hot key and the auxiliary windows, starts the background work once and answers the hot
+// key, the tray's toggle and a second start of the program. Main thread.
+class AppDelegate {
+ public:
+  // What the application starts and asks, replaceable in tests.
+  struct Environment {
+    MainLoop* mainLoop = nullptr;
+    std::shared_ptr<UserSettings> settings;
+    std::shared_ptr<GlobalShortcutManager> shortcuts;
+    std::function<LauncherServices()> makeLauncherServices;
+    // Connects the program's follow-up passes, previews and suggestions to the view model.
+    std::function<void(LauncherViewModel&)> connectHooks;
+    // Runs a job off the main thread.
+    std::function<void(std::function<void()>)> runInBackground;
+    // Blocking: makes sure the file index is ready.
+    std::function<void()> prepareIndex;
+    // Blocking: fills the application list's cache.
+    std::function<void()> warmApplications;
+    // Checks the local model's health again (after start-up).
+    std::function<void()> refreshLocalAIHealth;
+    std::function<LocalAIStatus()> localAIStatus;
+    // Ends the program.
+    std::function<void()> quit;
+
+    static Environment live(MainLoop& mainLoop);
+  };
+
+  static constexpr std::chrono::seconds kHealthCheckDelay{5};
+
+  explicit AppDelegate(Environment environment);
+  ~AppDelegate();
+  AppDelegate(const AppDelegate&) = delete;
+  AppDelegate& operator=(const AppDelegate&) = delete;
+
+  // The launch sequence: updater, status item, then the once-only start-up.
+  void applicationDidFinishLaunching();
+  // Builds the panel, registers the hot key, starts the background work and shows the panel
+  // or the first-run window; a second call does nothing.
+  void startApp();
+  // Hides the panel when it is visible, else prepares and shows it with the focus.
+  void toggleLauncher();
+  // The program was started again while running: shows the panel with the focus.
+  void reopen();
+  // Another application became active: the launcher hides.
+  void applicationDidResignActive();
+  // The application became active again: a visible auxiliary window comes back to the front.
+  void applicationDidBecomeActive();
+
+  void openSettings();
+  void openSearchSettings();
+  void openPermissionsSettings();
+  void checkForUpdates();
+  void exportSearchHistory();
+  void quitApp();
+  void perform(StatusMenuModel::Command command);
+
+  bool hasStarted() const { return hasStarted_; }
+  FloatingPanel* launcherPanel() const { return launcherPanel_.get(); }
+  LauncherViewModel* launcherViewModel() const { return launcherViewModel_.get(); }
+  QWidget* onboardingWindow() const { return onboardingWindow_.get(); }
+  QWidget* settingsWindow() const { return settingsWindow_.get(); }
+  const StatusMenuModel* statusMenu() const { return statusMenu_.get(); }
+  bool isRegularApplication() const { return windowPolicy_.isRegular(); }
+
+ private:
+  void setupLauncherPanel();
+  void setupGlobalShortcut();
+  void setupStatusItem();
+  void openOnboarding(OnboardingProgress::Step step);
+  void finishOnboarding();
+  void show(QWidget& window);
+  void windowClosing(QWidget& window);
+  void prepareIndexInBackground();
+  StatusMenuModel::State statusMenuState() const;
+
+  Environment environment_;
+  std::unique_ptr<LauncherViewModel> launcherViewModel_;
+  std::unique_ptr<FloatingPanel> launcherPanel_;
+  std::unique_ptr<PanelSizeBinding> previewObserver_;
+  std::unique_ptr<QWidget> settingsWindow_;
+  std::unique_ptr<QWidget> onboardingWindow_;
+  bool hasStarted_ = false;
+  std::unique_ptr<AppUpdater> updater_;
+  std::unique_ptr<StatusMenuModel> statusMenu_;
+  std::unique_ptr<StatusTrayIcon> statusItem_;
+  AuxiliaryWindowPolicy windowPolicy_;
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace mivora

@@ -1,0 +1,103 @@
+#include "app/LauncherApplication.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <memory>
+
+#include "app/AppDelegate.h"
+#include "core/files/FileSearchCapability.h"
+#include "core/files/PreviewPanel.h"
+#include "core/files/ThumbnailMaker.h"
+#include "core/runtime/BuildInfo.h"
+#include "core/shell/DefaultsMigration.h"
+#include "platform/Pasteboard.h"
+#include "platform/Paths.h"
+#include "platform/linux/JsonDefaultsStore.h"
+#include "platform/qt/QtMainLoop.h"
+#include "platform/qt/QtPasteboard.h"
+#include "platform/qt/QtSingleInstance.h"
+#include "ui/FloatingPanel.h"
+#include "ui/IconTheme.h"
+#include "ui/PreviewWindow.h"
+#include "ui/QtThumbnailMaker.h"
+
+namespace mivora {
+namespace {
+
+// The launcher speaks X11 (its hot key, window hints and focus rules); under a Wayland session
+// it runs through XWayland.
+void preferX11() {
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") != nullptr) {
+    setenv("QT_QPA_PLATFORM", "xcb", /*overwrite=*/1);
+  }
+}
+
+// Before anything reads the settings.
+void migrateLegacyDefaults() {
+  JsonDefaultsStore defaults(JsonDefaultsStore::defaultLocation());
+  DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, build::kBundleIdentifier);
+}
+
+void installDesktopServices() {
+  Pasteboard::setShared(std::make_shared<QtPasteboard>());
+  ThumbnailMaker::setShared(std::make_shared<QtThumbnailMaker>());
+  PreviewPanel::setShared(std::make_shared<PreviewWindow>());
+}
+
+void followApplicationState(AppDelegate& delegate) {
+  QObject::connect(qApp, &QGuiApplication::applicationStateChanged, qApp,
+                   [&delegate](Qt::ApplicationState state) {
+                     if (state == Qt::ApplicationActive) {
+                       delegate.applicationDidBecomeActive();
+                     } else if (state == Qt::ApplicationInactive) {
+                       delegate.applicationDidResignActive();
+                     }
+                   });
+}
+
+}  // namespace
+
+int runLauncherApplication(int argc, char** argv, bool toggle) {
+  preferX11();
+  QApplication application(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
+  QApplication::setDesktopFileName(QStringLiteral("orvanta"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  IconTheme::ensureReady();
+
+  QtSingleInstance instance(QtSingleInstance::socketPathFor(paths::dataFolder()));
+  using Message = QtSingleInstance::Message;
+  if (instance.forward(toggle ? Message::toggle : Message::present)) return EXIT_SUCCESS;
+
+  migrateLegacyDefaults();
+  QtMainLoop mainLoop;
+  registerFileSearchCapability();
+  installDesktopServices();
+
+  AppDelegate delegate(AppDelegate::Environment::live(mainLoop));
+  delegate.applicationDidFinishLaunching();
+  followApplicationState(delegate);
+  if (!instance.listen([&delegate](Message message) {
+        if (message == Message::toggle) {
+          delegate.toggleLauncher();
+        } else {
+          delegate.reopen();
+        }
+      })) {
+    std::cerr << "orvanta: could not listen for later starts; each start runs its own "
+                 "launcher\n";
+  }
+  if (toggle && !delegate.launcherPanel()->isVisible()) delegate.toggleLauncher();
+
+  const int status = QApplication::exec();
+  // Background jobs of the launcher may still run and post to the main loop, so the process
+  // ends here without unwinding the loop or the shared services from under them.
+  std::cout.flush();
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace mivora

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLocalServer>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string_view>
+
+namespace mivora {
+
+// One running launcher per user and data folder. The first instance listens on a local socket
+// that only its user may connect to; a later start sends it what the user asked for and exits.
+// Main thread.
+class QtSingleInstance {
+ public:
+  enum class Message { present, toggle };
+
+  explicit QtSingleInstance(std::filesystem::path socketPath);
+  ~QtSingleInstance();
+  QtSingleInstance(const QtSingleInstance&) = delete;
+  QtSingleInstance& operator=(const QtSingleInstance&) = delete;
+
+  // Hands the message to a running instance; false when none answers.
+  bool forward(Message message) const;
+  // Listens for later instances, replacing a socket left behind by one that ended; false when
+  // the socket cannot be made (the program then runs without a single-instance guard).
+  bool listen(std::function<void(Message)> onMessage);
+
+  // "$XDG_RUNTIME_DIR/orvanta-<hash>.sock", else "/tmp/orvanta-<uid>-<hash>", the hash taken
+  // of the data folder so that instances over different homes never meet.
+  static std::filesystem::path socketPathFor(const std::filesystem::path& dataFolder);
+
+  static std::string_view text(Message message);
+  static std::optional<Message> messageFrom(std::string_view text);
+
+ private:
+  void readMessage(class QLocalSocket* connection);
+
+  std::filesystem::path socketPath_;
+  QLocalServer server_;
+  std::function<void(Message)> onMessage_;
+};
+
+}  // namespace mivora

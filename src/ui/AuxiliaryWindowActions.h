@@ -1,0 +1,14 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace mivora {
+
+// The application's commands on its own windows, where other desktops have a menu bar:
+// Ctrl+, opens the settings, Ctrl+Q quits.
+void addAuxiliaryWindowActions(QWidget& window, std::function<void()> openSettings,
+                               std::function<void()> quit);
+
+}  // namespace mivora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QCache>
+#include <QIcon>
+#include <QString>
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/SearchCandidate.h"
+
+namespace mivora {
+
+// The desktop's own icons of files and applications, kept in a bounded cache. Keys are
+// "path:" + a file path and "bundle:" + an application's desktop-file id. The cache may drop
+// any entry; a dropped icon is looked up again at its next use.
+class IconProvider {
+ public:
+  static constexpr int kCacheLimit = 500;
+  static constexpr int kIconSide = 32;  // device-independent pixels
+
+  // The provider the launcher draws with, made at the first use.
+  static IconProvider& shared();
+
+  // A provider with its own empty cache.
+  IconProvider();
+
+  // Main thread (the icon theme is read there). The icon of the file at `path`, never null:
+  // an application's desktop entry gives its application's icon, a folder the folder icon, any
+  // other file its type's icon. A missing file gets the icon its name suggests.
+  QIcon iconForPath(const std::string& path);
+
+  // Main thread. The icon of the installed application with that desktop-file id; nothing
+  // (and nothing cached) when no such application is installed.
+  std::optional<QIcon> iconForBundleId(const std::string& bundleId);
+
+  // Main thread. A file's or an application's own icon; nothing for every other kind of
+  // result and for files without a path.
+  std::optional<QIcon> icon(const SearchCandidate& candidate);
+
+  // Any thread. Whether the cache holds an icon under `key` ("path:…", "bundle:…").
+  bool isCached(const QString& key) const;
+  // Any thread. How many icons the cache holds.
+  int cachedCount() const;
+
+ private:
+  std::optional<QIcon> cached(const QString& key) const;
+  void store(const QString& key, const QIcon& icon);
+
+  mutable std::mutex mutex_;
+  QCache<QString, QIcon> cache_;  // guarded by mutex_
+};
+
+}  // namespace mivora

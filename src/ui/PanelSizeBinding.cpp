@@ -1,0 +1,32 @@
+#include "ui/PanelSizeBinding.h"
+
+#include <QPointer>
+
+#include "core/shell/LauncherViewModel.h"
+#include "ui/FloatingPanel.h"
+
+namespace mivora {
+
+PanelSizeBinding::PanelSizeBinding(FloatingPanel& panel, LauncherViewModel& viewModel)
+    : viewModel_(viewModel) {
+  FloatingPanelGeometry& geometry = panel.geometryRules();
+  geometry.cancelPendingShrink();
+  geometry.applyFrameSize(viewModel.isPreviewShown() ? FloatingPanelGeometry::kPreviewWidth
+                                                     : FloatingPanelGeometry::kWidth,
+                          viewModel.panelHeight());
+  QPointer<FloatingPanel> weakPanel(&panel);
+  viewModel.layoutWillChange = [weakPanel](double width, double height) {
+    if (!weakPanel) return;
+    weakPanel->geometryRules().resizeAnimated(width, height,
+                                              FloatingPanelGeometry::kResizeDuration);
+  };
+}
+
+PanelSizeBinding::~PanelSizeBinding() { viewModel_.layoutWillChange = nullptr; }
+
+std::unique_ptr<PanelSizeBinding> bindPanelSize(FloatingPanel& panel,
+                                                LauncherViewModel& viewModel) {
+  return std::make_unique<PanelSizeBinding>(panel, viewModel);
+}
+
+}  // namespace mivora

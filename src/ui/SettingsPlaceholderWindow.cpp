@@ -1,0 +1,66 @@
+#include "ui/SettingsPlaceholderWindow.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <sstream>
+#include <variant>
+
+#include "core/model/UserSettings.h"
+#include "platform/linux/JsonDefaultsStore.h"
+
+namespace mivora {
+namespace {
+
+std::string describe(const DefaultsValue& value) {
+  return std::visit(
+      [](const auto& v) -> std::string {
+        using Value = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<Value, bool>) {
+          return v ? "true" : "false";
+        } else if constexpr (std::is_same_v<Value, std::string>) {
+          return "\"" + v + "\"";
+        } else if constexpr (std::is_same_v<Value, std::vector<std::string>>) {
+          std::string list;
+          for (const auto& item : v) list += (list.empty() ? "" : ", ") + item;
+          return "[" + list + "]";
+        } else {
+          std::ostringstream text;
+          text << v;
+          return text.str();
+        }
+      },
+      value);
+}
+
+QString settingsList() {
+  std::string text;
+  for (const auto& [key, value] : UserSettings::registeredDefaults()) {
+    text += key + " = " + describe(value) + "\n";
+  }
+  return QString::fromStdString(text);
+}
+
+}  // namespace
+
+SettingsPlaceholderWindow::SettingsPlaceholderWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window) {
+  setWindowTitle(QStringLiteral("Orvanta Settings"));
+  setFixedSize(kWidth, kHeight);
+  auto* layout = new QVBoxLayout(this);
+  auto* intro = new QLabel(
+      QStringLiteral("The settings pages are not built yet. Your settings are kept in %1; "
+                     "these are their names and defaults:")
+          .arg(QString::fromStdString(JsonDefaultsStore::defaultLocation().string())),
+      this);
+  intro->setWordWrap(true);
+  intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  auto* list = new QPlainTextEdit(settingsList(), this);
+  list->setReadOnly(true);
+  layout->addWidget(intro);
+  layout->addWidget(list);
+
+}
+
+}  // namespace mivora

@@ -1,0 +1,69 @@
+#include "core/shell/DefaultsMigration.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/Paths.h"
+#include "platform/fake/InMemoryDefaultsStore.h"
+#include "platform/linux/JsonDefaultsStore.h"
+
+namespace mivora {
+namespace {
+
+constexpr std::string_view kCurrentId = "com.orvanta.app";
+const std::string kLegacy(DefaultsMigration::kLegacyDomain);
+const std::string kFlag(DefaultsMigration::kMigratedKey);
+
+TEST(DefaultsMigrationTest, CopiesOnlyKeysWithoutAValueAndMarksItselfDone) {
+  InMemoryDefaultsStore defaults({{"hotkey_key_code", std::int64_t{36}}});
+  defaults.setPersistentDomain(kLegacy, {{"hotkey_key_code", std::int64_t{49}},
+                                         {"show_suggestions", false}});
+  DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);
+  EXPECT_EQ(defaults.storedValue("hotkey_key_code"), DefaultsValue(std::int64_t{36}));
+  EXPECT_EQ(defaults.storedValue("show_suggestions"), DefaultsValue(false));
+  EXPECT_EQ(defaults.storedValue(kFlag), DefaultsValue(true));
+}
+
+TEST(DefaultsMigrationTest, ASecondRunNeverCopiesAgain) {
+  InMemoryDefaultsStore defaults;
+  DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);  // no legacy domain
+  EXPECT_EQ(defaults.storedValue(kFlag), DefaultsValue(true));
+  defaults.setPersistentDomain(kLegacy, {{"show_suggestions", false}});
+  DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);
+  EXPECT_FALSE(defaults.storedValue("show_suggestions"));
+}
+
+TEST(DefaultsMigrationTest, AnotherIdentifierNeitherCopiesNorMarks) {
+  for (const std::optional<std::string_view> identifier :
+       {std::optional<std::string_view>("com.example.other"), std::optional<std::string_view>()}) {
+    InMemoryDefaultsStore defaults;
+    defaults.setPersistentDomain(kLegacy, {{"show_suggestions", false}});
+    DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, identifier);
+    EXPECT_FALSE(defaults.storedValue("show_suggestions"));
+    EXPECT_FALSE(defaults.storedValue(kFlag));
+  }
+}
+
+TEST(DefaultsMigrationTest, ReadsTheLegacyDomainBesideTheDefaultsFile) {
+  const std::filesystem::path config = paths::xdgConfigHome();
+  std::filesystem::create_directories(config / kLegacy);
+  std::ofstream(config / kLegacy / "defaults.json")
+      << R"({"hotkey_display_name": "⌃ Space", "index_extra_folders": ["/srv/notes"]})";
+  const std::filesystem::path file = config / "mivora-migration" / "defaults.json";
+  {
+    JsonDefaultsStore defaults(file);
+    DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);
+  }
+  JsonDefaultsStore reopened(file);
+  EXPECT_EQ(reopened.value("hotkey_display_name"), DefaultsValue(std::string("⌃ Space")));
+  EXPECT_EQ(reopened.value("index_extra_folders"),
+            DefaultsValue(std::vector<std::string>{"/srv/notes"}));
+  EXPECT_EQ(reopened.value(kFlag), DefaultsValue(true));
+  EXPECT_FALSE(reopened.persistentDomain("../etc"));
+}
+
+}  // namespace
+}  // namespace mivora

@@ -1,0 +1,127 @@
+#include "app/AppDelegate.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "core/model/UserSettings.h"
+#include "platform/fake/FakeGlobalShortcutManager.h"
+#include "ui/FloatingPanel.h"
+#include "ui/LauncherViewTestModel.h"
+
+namespace mivora {
+namespace {
+
+using namespace std::chrono_literals;
+
+class AppDelegateTest : public uitest::LauncherViewModelFixture {
+ protected:
+  AppDelegate::Environment environment() {
+    AppDelegate::Environment e;
+    e.mainLoop = &loop;
+    e.settings = settings;
+    e.shortcuts = shortcuts;
+    e.makeLauncherServices = [this] {
+      LauncherServices s = services();
+      s.prepareIndex = [this] { ++viewModelIndexPreparations; };
+      return s;
+    };
+    e.connectHooks = [](LauncherViewModel&) {};
+    e.runInBackground = [](std::function<void()> job) { job(); };
+    e.prepareIndex = [this] { ++indexPreparations; };
+    e.warmApplications = [this] { ++applicationWarmUps; };
+    e.refreshLocalAIHealth = [this] { ++healthChecks; };
+    e.localAIStatus = [] { return LocalAIStatus{}; };
+    e.quit = [this] { ++quits; };
+    return e;
+  }
+
+  std::shared_ptr<FakeGlobalShortcutManager> shortcuts =
+      std::make_shared<FakeGlobalShortcutManager>();
+  int viewModelIndexPreparations = 0;
+  int indexPreparations = 0;
+  int applicationWarmUps = 0;
+  int healthChecks = 0;
+  int quits = 0;
+};
+
+TEST_F(AppDelegateTest, WithSetupCompleteThePanelShowsAndTheHealthCheckWaitsFiveSeconds) {
+  settings->setPermissionSetupCompleted(true);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  EXPECT_TRUE(delegate.launcherPanel()->isVisible());
+  EXPECT_EQ(delegate.onboardingWindow(), nullptr);
+  EXPECT_EQ(indexPreparations, 1);
+  EXPECT_EQ(applicationWarmUps, 1);
+  loop.advance(4900ms);
+  EXPECT_EQ(healthChecks, 0);
+  loop.advance(100ms);
+  EXPECT_EQ(healthChecks, 1);
+}
+
+TEST_F(AppDelegateTest, AnUnfinishedFirstRunShowsItsWindowUntilFinishShowsThePanel) {
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  ASSERT_NE(delegate.onboardingWindow(), nullptr);
+  EXPECT_TRUE(delegate.onboardingWindow()->isVisible());
+  EXPECT_EQ(delegate.onboardingWindow()->windowTitle(), "Set Up Orvanta");
+  EXPECT_FALSE(delegate.launcherPanel()->isVisible());
+  settle();
+  loop.advance(10s);
+  EXPECT_EQ(healthChecks, 0);
+  EXPECT_EQ(indexPreparations, 0);
+  EXPECT_EQ(viewModelIndexPreparations, 1);  // the view model's own start-up still prepares it
+
+  const auto focusBefore = delegate.launcherViewModel()->focusRequestToken();
+  delegate.onboardingWindow()->findChild<QPushButton*>("finish")->click();
+  EXPECT_TRUE(settings->permissionSetupCompleted());
+  EXPECT_FALSE(delegate.onboardingWindow()->isVisible());
+  EXPECT_TRUE(delegate.launcherPanel()->isVisible());
+  EXPECT_GT(delegate.launcherViewModel()->focusRequestToken(), focusBefore);
+  EXPECT_EQ(indexPreparations, 1);
+  EXPECT_EQ(healthChecks, 0);
+}
+
+TEST_F(AppDelegateTest, StartsOnceAndTheHotKeyTogglesThePanel) {
+  settings->setPermissionSetupCompleted(true);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  FloatingPanel* panel = delegate.launcherPanel();
+  delegate.startApp();
+  EXPECT_EQ(delegate.launcherPanel(), panel);
+  EXPECT_EQ(indexPreparations, 1);
+  ASSERT_TRUE(shortcuts->registered());
+  EXPECT_EQ(shortcuts->registered()->keyCode, 49u);
+  EXPECT_EQ(shortcuts->registered()->modifiers, 2048u);
+
+  shortcuts->press();
+  EXPECT_FALSE(panel->isVisible());
+  shortcuts->press();
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_EQ(indexPreparations, 2);  // every showing prepares the index again
+
+  settings->setHotkeyKeyCode(36);  // the settings' hook re-registers the key
+  EXPECT_EQ(shortcuts->registered()->keyCode, 36u);
+}
+
+TEST_F(AppDelegateTest, TheStatusMenuQuitsAndHasNoUpdateEntryWithoutAnUpdater) {
+  settings->setPermissionSetupCompleted(true);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  for (const auto& item : delegate.statusMenu()->items()) {
+    if (item.command == StatusMenuModel::Command::checkForUpdates) {
+      EXPECT_TRUE(item.isHidden);
+    }
+  }
+  delegate.perform(StatusMenuModel::Command::openSettings);
+  ASSERT_NE(delegate.settingsWindow(), nullptr);
+  EXPECT_TRUE(delegate.settingsWindow()->isVisible());
+  EXPECT_TRUE(delegate.isRegularApplication());
+  delegate.settingsWindow()->close();
+  EXPECT_FALSE(delegate.isRegularApplication());
+  delegate.perform(StatusMenuModel::Command::quit);
+  EXPECT_EQ(quits, 1);
+}
+
+}  // namespace
+}  // namespace mivora

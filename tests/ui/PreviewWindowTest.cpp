@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <vector>
+
+#include "ui/PreviewWindow.h"
+
+namespace mivora {
+namespace {
+
+class OneFile final : public PreviewPanel::DataSource {
+ public:
+  explicit OneFile(std::optional<Url> url) : url_(std::move(url)) {}
+  std::size_t numberOfPreviewItems() const override { return url_ ? 1 : 0; }
+  std::optional<Url> previewItem(std::size_t index) const override {
+    return index == 0 ? url_ : std::nullopt;
+  }
+  void set(std::optional<Url> url) { url_ = std::move(url); }
+
+ private:
+  std::optional<Url> url_;
+};
+
+class PreviewWindowTest : public ::testing::Test {
+ protected:
+  Url write(const QString& name, const QByteArray& bytes) {
+    const QString path = folder_.filePath(name);
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return Url::fromFilePath(path.toStdString());
+  }
+  Url writePng(const QString& name) {
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString path = folder_.filePath(name);
+    EXPECT_TRUE(image.save(path, "PNG"));
+    return Url::fromFilePath(path.toStdString());
+  }
+
+  QTemporaryDir folder_;
+};
+
+TEST_F(PreviewWindowTest, isNotCreatedUntilOpened) {
+  PreviewWindow window;
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_EQ(window.window(), nullptr);
+}
+
+TEST_F(PreviewWindowTest, opensAPictureAndCloses) {
+  OneFile source(writePng("photo.png"));
+  PreviewWindow window;
+  window.open(source);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::image);
+  EXPECT_TRUE(PreviewWindow::isPreviewWindow(window.window()));
+  window.close();
+  EXPECT_FALSE(window.isVisible());
+}
+
+TEST_F(PreviewWindowTest, reloadShowsTheSourcesNewItem) {
+  OneFile source(writePng("photo.png"));
+  PreviewWindow window;
+  window.open(source);
+  source.set(write("notes.txt", "first line\nsecond line\n"));
+  window.reloadData();
+  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::text);
+  source.set(write("data.bin", QByteArray("\x00\x01\x02\x03", 4)));
+  window.reloadData();
+  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::fileInfo);
+  EXPECT_TRUE(window.isVisible());
+}
+
+TEST_F(PreviewWindowTest, showsTheFirstPageOfAPdf) {
+  const QString path = folder_.filePath("letter.pdf");
+  {
+    QPdfWriter writer(path);
+    QPainter painter(&writer);
+    painter.drawText(100, 100, "Dear reader");
+  }
+  OneFile source(Url::fromFilePath(path.toStdString()));
+  PreviewWindow window;
+  window.open(source);
+  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::pdf);
+}
+
+TEST_F(PreviewWindowTest, escapeAndSpaceClose) {
+  OneFile source(write("notes.txt", "some text"));
+  PreviewWindow window;
+  for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Space}) {
+    window.open(source);
+    ASSERT_TRUE(window.isVisible());
+    // The text view holds the keyboard focus; it must not keep these keys for itself.
+    QWidget* textView = window.window()->focusProxy();
+    ASSERT_NE(textView, nullptr);
+    QTest::keyClick(textView, key);
+    EXPECT_FALSE(window.isVisible()) << key;
+  }
+}
+
+TEST_F(PreviewWindowTest, otherWidgetsAreNotThePreviewWindow) {
+  QWidget other;
+  EXPECT_FALSE(PreviewWindow::isPreviewWindow(&other));
+  EXPECT_FALSE(PreviewWindow::isPreviewWindow(nullptr));
+}
+
+}  // namespace
+}  // namespace mivora

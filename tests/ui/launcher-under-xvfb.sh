@@ -1,0 +1,194 @@
+#!/usr/bin/env bash
+# Runs the launcher on a virtual X display with openbox, as a user would meet it:
+#   launcher-under-xvfb.sh panel <orvanta> <fixtures> <artifacts>
+#     the hot key shows and hides the panel, another window taking the focus hides it, typing
+#     shows results from the index; a screenshot of the panel is saved in <artifacts>.
+#   launcher-under-xvfb.sh application <orvanta> <fixtures> <artifacts>
+#     the first run shows "Set Up Orvanta" and no panel until Finish; a second start and
+#     `orvanta --toggle` reach the running launcher; a launcher over another home runs beside
+#     it; Ctrl+, opens the settings and Ctrl+Q there quits.
+#   launcher-under-xvfb.sh taken-hotkey <orvanta> <fixtures> <artifacts>
+#     under openbox's stock configuration, which binds Alt+Space itself, the launcher says the
+#     hot key could not be registered and keeps running.
+set -euo pipefail
+
+mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
+for tool in Xvfb openbox xdotool xwininfo import; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+root=$(mktemp -d /tmp/orvanta-xvfb-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
+       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
+       XDG_RUNTIME_DIR=$root/runtime
+mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset QT_QPA_PLATFORM WAYLAND_DISPLAY
+mkdir -p "$artifacts"
+
+# Xvfb picks a free display itself and writes its number, so parallel tests never collide.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+display=
+for _ in $(seq 100); do
+  display=$(tr -d '[:space:]' <"$root/display" 2>/dev/null || true)
+  [ -n "$display" ] && break
+  sleep 0.05
+done
+[ -n "$display" ] || { echo "FAILED: Xvfb did not start"; cat "$root/xvfb.log"; exit 1; }
+export DISPLAY=:$display
+
+if [ "$mode" = taken-hotkey ]; then
+  openbox >"$root/openbox.log" 2>&1 &
+else
+  openbox --config-file "$fixtures/openbox-rc.xml" >"$root/openbox.log" 2>&1 &
+fi
+pids+=($!)
+sleep 0.5
+
+fail() {
+  echo "FAILED: $*"
+  import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
+  echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
+  exit 1
+}
+
+# The panel's map state: "IsViewable" while it is on screen, else "IsUnMapped". (Its title is
+# "Orvanta"; the toolkit also keeps an unmapped window of that name.)
+visible_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | head -1; }
+panel_state() {
+  if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
+}
+wait_for_state() {
+  for _ in $(seq 100); do
+    [ "$(panel_state)" = "$1" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+panel_height() {
+  local window
+  window=$(visible_panel)
+  [ -n "$window" ] || { echo 0; return; }
+  xwininfo -id "$window" | awk '/Height:/ {print $2}'
+}
+
+# A small home to index.
+printf 'Tetris high scores\n' >"$HOME/Documents/tetris-scores.txt"
+printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
+
+window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+wait_for_window() {
+  for _ in $(seq 100); do
+    [ -n "$(window_named "$1")" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
+if [ "$mode" = application ]; then
+  "$orvanta" >"$root/orvanta.log" 2>&1 &
+  launcher=$!
+  pids+=($launcher)
+  wait_for_window "Set Up Orvanta" || fail "the first run did not show its window"
+  [ "$(panel_state)" != IsViewable ] || fail "the panel showed before the first run was done"
+  sleep 0.5
+  xdotool windowactivate --sync "$(window_named "Set Up Orvanta")" 2>/dev/null || true
+  xdotool key Return
+  wait_for_state IsViewable || fail "Finish did not show the panel"
+
+  "$orvanta" --toggle >>"$root/second.log" 2>&1 || fail "orvanta --toggle failed"
+  wait_for_state IsUnMapped || fail "orvanta --toggle did not hide the panel"
+  "$orvanta" >>"$root/second.log" 2>&1 || fail "the second start failed"
+  wait_for_state IsViewable || fail "a second start did not show the panel"
+  kill -0 "$launcher" || fail "the launcher stopped"
+
+  # Another home, another launcher: it starts its own first run instead of forwarding.
+  (HOME=$root/other XDG_CONFIG_HOME=$root/other/.config XDG_DATA_HOME=$root/other/.local/share \
+     XDG_CACHE_HOME=$root/other/.cache XDG_STATE_HOME=$root/other/.local/state \
+     "$orvanta" >"$root/other.log" 2>&1) &
+  other=$!
+  pids+=($other)
+  for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --name '^Set Up Orvanta$' 2>/dev/null | wc -l)" -ge 1 ] && break
+    sleep 0.05
+  done
+  kill -0 "$other" 2>/dev/null || fail "the launcher over another home did not keep running"
+  kill "$other"
+
+  # The other launcher's window took the focus, which hid this one's panel.
+  "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
+  wait_for_state IsViewable || fail "a third start did not show the panel"
+  sleep 0.3
+  xdotool key alt+space
+  wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
+  xdotool key alt+space
+  wait_for_state IsViewable || fail "the hot key did not show the panel"
+  sleep 0.3
+  xdotool type --delay 40 "tetris"
+  sleep 1.5
+  import -window root "$artifacts/application.png"
+  xdotool key ctrl+comma
+  wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open the settings"
+  xdotool windowactivate --sync "$(window_named "Orvanta Settings")" 2>/dev/null || true
+  xdotool key ctrl+q
+  for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
+  kill -0 "$launcher" 2>/dev/null && fail "Ctrl+Q did not end the launcher"
+  echo "ok: first run, second start, --toggle, two homes, settings and quit; screenshot in $artifacts/application.png"
+  exit 0
+fi
+
+# The first run is done for the panel tests.
+mkdir -p "$XDG_CONFIG_HOME/mivora"
+printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
+
+"$orvanta" >"$root/orvanta.log" 2>&1 &
+pids+=($!)
+wait_for_state IsViewable || fail "the panel did not appear at start-up"
+
+if [ "$mode" = taken-hotkey ]; then
+  sleep 0.3
+  grep -qx 'Failed to register hotkey (49, 2048): 10' "$root/orvanta.log" ||
+    fail "no failure line for the taken hot key"
+  kill -0 "${pids[-1]}" || fail "the launcher stopped"
+  echo "ok: the taken hot key was reported"
+  exit 0
+fi
+
+sleep 0.5
+xdotool key alt+space
+wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
+xdotool key alt+space
+wait_for_state IsViewable || fail "the hot key did not show the panel again"
+
+# Another window taking the focus hides the launcher.
+xmessage -name other-window "another application" >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; sleep 0.05; done
+xdotool windowactivate --sync "$(xdotool search --classname '^other-window$' | head -1)" 2>/dev/null || true
+wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
+
+xdotool key alt+space
+wait_for_state IsViewable || fail "the hot key did not show the panel after it was hidden"
+sleep 0.3
+xdotool type --delay 40 "tetris"
+# The index of the small home is ready within moments; the panel grows when rows arrive.
+for _ in $(seq 100); do
+  [ "$(panel_height)" -ge 250 ] && break
+  sleep 0.05
+done
+sleep 0.5
+[ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
+import -window root "$artifacts/launcher-panel.png"
+echo "ok: panel shown, hidden, focused away and searched; screenshot in $artifacts/launcher-panel.png"
