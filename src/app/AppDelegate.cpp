@@ -111,7 +111,7 @@ void AppDelegate::startApp() {
     if (!life.expired()) environment_.refreshLocalAIHealth();
   });
   prepareIndexInBackground();
-  launcherPanel_->presentCentered();
+  presentLauncher(/*timestamp=*/0, /*requestFocus=*/false);
 }
 
 void AppDelegate::setupLauncherPanel() {
@@ -167,20 +167,24 @@ void AppDelegate::toggleLauncher() {
   }
   prepareIndexInBackground();
   // Browser tabs and the local reranker are not built yet: no prefetch or warm-up to start.
-  launcherPanel_->presentCentered(environment_.shortcuts->lastTriggerTime());
-  launcherViewModel_->requestFocus();
+  presentLauncher(environment_.shortcuts->lastTriggerTime(), /*requestFocus=*/true);
 }
 
-void AppDelegate::reopen() {
-  launcherPanel_->presentCentered();
-  launcherViewModel_->requestFocus();
+void AppDelegate::reopen() { presentLauncher(/*timestamp=*/0, /*requestFocus=*/true); }
+
+void AppDelegate::presentLauncher(std::uint32_t timestamp, bool requestFocus) {
+  presentedSinceActive_ = true;
+  launcherPanel_->presentCentered(timestamp);
+  if (requestFocus) launcherViewModel_->requestFocus();
 }
 
 void AppDelegate::applicationDidResignActive() {
+  if (presentedSinceActive_) return;
   if (launcherPanel_ && launcherPanel_->isVisible()) launcherPanel_->dismiss();
 }
 
 void AppDelegate::applicationDidBecomeActive() {
+  presentedSinceActive_ = false;
   std::vector<AuxiliaryWindowPolicy::Window> windows;
   int id = 0;
   std::vector<QWidget*> shown;
@@ -209,8 +213,7 @@ void AppDelegate::openOnboarding(OnboardingProgress::Step) {
 void AppDelegate::finishOnboarding() {
   environment_.settings->setPermissionSetupCompleted(true);
   onboardingWindow_->close();
-  launcherPanel_->presentCentered();
-  launcherViewModel_->requestFocus();
+  presentLauncher(/*timestamp=*/0, /*requestFocus=*/true);
   prepareIndexInBackground();
 }
 

@@ -96,6 +96,7 @@ class AppDelegate {
   void show(QWidget& window);
   void windowClosing(QWidget& window);
   void prepareIndexInBackground();
+  void presentLauncher(std::uint32_t timestamp, bool requestFocus);
   StatusMenuModel::State statusMenuState() const;
 
   Environment environment_;
@@ -109,6 +110,9 @@ class AppDelegate {
   std::unique_ptr<StatusMenuModel> statusMenu_;
   std::unique_ptr<StatusTrayIcon> statusItem_;
   AuxiliaryWindowPolicy windowPolicy_;
+  // The panel was shown since the application was last active. The toolkit reports losing the
+  // activation a moment late; such a report is about the focus before that showing.
+  bool presentedSinceActive_ = false;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 

@@ -104,6 +104,17 @@ TEST_F(AppDelegateTest, StartsOnceAndTheHotKeyTogglesThePanel) {
   EXPECT_EQ(shortcuts->registered()->keyCode, 36u);
 }
 
+TEST_F(AppDelegateTest, LosingTheActivationHidesThePanelButALateReportFromBeforeAShowingDoesNot) {
+  settings->setPermissionSetupCompleted(true);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationDidResignActive();  // about the focus before the panel showed
+  EXPECT_TRUE(delegate.launcherPanel()->isVisible());
+  delegate.applicationDidBecomeActive();
+  delegate.applicationDidResignActive();
+  EXPECT_FALSE(delegate.launcherPanel()->isVisible());
+}
+
 TEST_F(AppDelegateTest, TheStatusMenuQuitsAndHasNoUpdateEntryWithoutAnUpdater) {
   settings->setPermissionSetupCompleted(true);
   AppDelegate delegate(environment());

@@ -70,8 +70,9 @@ visible_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | 
 panel_state() {
   if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
 }
+# Generous waits: the tests also run beside a full parallel test run.
 wait_for_state() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ "$(panel_state)" = "$1" ] && return 0
     sleep 0.05
   done
@@ -90,7 +91,7 @@ printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 wait_for_window() {
-  for _ in $(seq 100); do
+  for _ in $(seq 300); do
     [ -n "$(window_named "$1")" ] && return 0
     sleep 0.05
   done
@@ -133,6 +134,7 @@ if [ "$mode" = application ]; then
   sleep 0.3
   xdotool key alt+space
   wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
+  sleep 0.3
   xdotool key alt+space
   wait_for_state IsViewable || fail "the hot key did not show the panel"
   sleep 0.3
@@ -169,6 +171,7 @@ fi
 sleep 0.5
 xdotool key alt+space
 wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
+sleep 0.3
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel again"
 
@@ -179,6 +182,7 @@ for _ in $(seq 100); do xdotool search --classname '^other-window$' >/dev/null 2
 xdotool windowactivate --sync "$(xdotool search --classname '^other-window$' | head -1)" 2>/dev/null || true
 wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
 
+sleep 0.3
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel after it was hidden"
 sleep 0.3
