@@ -26,9 +26,9 @@ constexpr int kListPadding = 5;
 constexpr int kRowSpacing = 1;
 constexpr double kCornerRadius = 12;
 constexpr double kBorderWidth = 0.5;
-// Nothing blurs what lies behind a child widget, so the menu's material is a nearly opaque
-// window colour.
-constexpr double kMaterialOpacity = 0.96;
+// Nothing blurs what lies behind a child widget, so the menu's material is the opaque window
+// colour: rows showing through would read as clutter.
+constexpr double kMaterialOpacity = 1.0;
 
 QFont titleFont() { return LauncherStyle::font(kTitleFontSize, QFont::DemiBold); }
 

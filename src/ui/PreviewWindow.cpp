@@ -177,10 +177,16 @@ std::pair<Presentation, QWidget*> makeContent(const std::optional<Url>& item, QW
 class PreviewWindowSurface : public QWidget {
  public:
   explicit PreviewWindowSurface(std::function<void()> onClose)
-      : QWidget(nullptr, Qt::Window), onClose_(std::move(onClose)), layout_(new QVBoxLayout(this)) {
+      : QWidget(nullptr, Qt::Window | Qt::WindowStaysOnTopHint),
+        onClose_(std::move(onClose)),
+        layout_(new QVBoxLayout(this)) {
     setObjectName(PreviewWindow::kObjectName);
     layout_->setContentsMargins(0, 0, 0, 0);
     resize(defaultWindowSize());
+    // Over the launcher panel, which floats above ordinary windows too.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      move(screen->availableGeometry().center() - rect().center());
+    }
   }
 
   void setContent(QWidget* content) {
