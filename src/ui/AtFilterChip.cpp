@@ -13,17 +13,6 @@
 namespace mivora {
 namespace {
 
-// Draws the symbol `sizePx` square, centred in `box`, in one colour.
-void drawSymbol(QPainter& painter, const QRectF& box, std::string_view name, double sizePx,
-                const QColor& color) {
-  const int side = static_cast<int>(std::lround(sizePx));
-  const QPixmap symbol =
-      SymbolIcons::pixmap(name, side, color, painter.device()->devicePixelRatioF());
-  if (symbol.isNull()) return;
-  painter.drawPixmap(QRectF(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side),
-                     symbol, QRectF(symbol.rect()));
-}
-
 constexpr double kIconSize = 11;
 constexpr double kLabelFontSize = 12;
 constexpr double kSpacing = 6;
@@ -64,7 +53,7 @@ void AtFilterChip::paintEvent(QPaintEvent*) {
 
   const QColor content = LauncherStyle::primary(dark, kContentOpacity);
   const QRectF iconBox(kHorizontalPadding, 0, kIconSize, height());
-  drawSymbol(painter, iconBox, option_.systemImage, kIconSize, content);
+  SymbolIcons::paint(painter, iconBox, option_.systemImage, kIconSize, content);
   painter.setPen(content);
   painter.setFont(labelFont());
   const QRectF labelBox(iconBox.right() + kSpacing, 0, width(), height());

@@ -13,17 +13,6 @@ namespace {
 
 constexpr double kHoverFillOpacity = 0.08;
 
-// Draws the symbol `sizePx` square, centred in `box`, in one colour.
-void drawSymbol(QPainter& painter, const QRectF& box, std::string_view name, double sizePx,
-                const QColor& color) {
-  const int side = static_cast<int>(std::lround(sizePx));
-  const QPixmap symbol =
-      SymbolIcons::pixmap(name, side, color, painter.device()->devicePixelRatioF());
-  if (symbol.isNull()) return;
-  painter.drawPixmap(QRectF(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side),
-                     symbol, QRectF(symbol.rect()));
-}
-
 }  // namespace
 
 HoverGlassIconButton::HoverGlassIconButton(std::string systemName, double size, double opacity,
@@ -65,7 +54,7 @@ void HoverGlassIconButton::paintEvent(QPaintEvent*) {
     painter.setBrush(LauncherStyle::primary(dark, kHoverFillOpacity));
     painter.drawEllipse(QRectF(rect()));
   }
-  drawSymbol(painter, QRectF(rect()), systemName_, size_,
+  SymbolIcons::paint(painter, QRectF(rect()), systemName_, size_,
                       LauncherStyle::secondary(dark, isHovered_ ? 1.0 : opacity_));
 }
 

@@ -30,17 +30,6 @@
 namespace mivora {
 namespace {
 
-// Draws the symbol `sizePx` square, centred in `box`, in one colour.
-void drawSymbol(QPainter& painter, const QRectF& box, std::string_view name, double sizePx,
-                const QColor& color) {
-  const int side = static_cast<int>(std::lround(sizePx));
-  const QPixmap symbol =
-      SymbolIcons::pixmap(name, side, color, painter.device()->devicePixelRatioF());
-  if (symbol.isNull()) return;
-  painter.drawPixmap(QRectF(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side),
-                     symbol, QRectF(symbol.rect()));
-}
-
 using Field = LauncherViewModel::Field;
 
 // Search bar.
@@ -461,7 +450,7 @@ void LauncherView::paintIntentLine(QPainter& painter, const Bands& b) const {
   painter.fillPath(shape, LauncherStyle::accent(kIntentFillOpacity));
   const QRectF iconBox(capsule.left() + kIntentPaddingH, capsule.top(), kIntentFontSize,
                        capsule.height());
-  drawSymbol(painter, iconBox, "sparkle", kIntentFontSize, LauncherStyle::accent());
+  SymbolIcons::paint(painter, iconBox, "sparkle", kIntentFontSize, LauncherStyle::accent());
   painter.setFont(font);
   painter.setPen(LauncherStyle::accent());
   painter.drawText(QRectF(iconBox.right() + kIntentIconSpacing, capsule.top(),
@@ -483,7 +472,7 @@ void LauncherView::paintNoResults(QPainter& painter, const Bands& b, bool dark) 
   painter.save();
   painter.setClipRect(QRectF(0, b.resultsTop, PanelLayout::width, b.resultsHeight));
   double top = b.resultsTop + (b.resultsHeight - blockHeight) / 2;
-  drawSymbol(painter, QRectF(0, top, PanelLayout::width, kNoResultsIconSize),
+  SymbolIcons::paint(painter, QRectF(0, top, PanelLayout::width, kNoResultsIconSize),
                       "magnifyingglass", kNoResultsIconSize, LauncherStyle::tertiary(dark));
   top += kNoResultsIconSize + kNoResultsIconBottom + kNoResultsSpacing;
   painter.setFont(titleFont);
@@ -507,7 +496,7 @@ void LauncherView::paintFooterStatus(QPainter& painter, const Bands& b, bool dar
   const QColor colour = fromModel ? LauncherStyle::named("purple") : LauncherStyle::tertiary(dark);
   double left = kFooterPadding;
   if (fromModel) {
-    drawSymbol(painter, QRectF(left, b.footerTop, kStatusIconSize, b.footerHeight),
+    SymbolIcons::paint(painter, QRectF(left, b.footerTop, kStatusIconSize, b.footerHeight),
                         "sparkles", kStatusIconSize, colour);
     left += kStatusIconSize + kStatusIconSpacing;
   }

@@ -178,4 +178,14 @@ std::optional<std::filesystem::path> SymbolIcons::bundledFile(std::string_view s
   return MivoraResources::bundle().url(symbolName, "svg", kBundleSymbolFolder);
 }
 
+void SymbolIcons::paint(QPainter& painter, const QRectF& box, std::string_view symbolName,
+                        double sizePx, const QColor& color) {
+  const int side = static_cast<int>(std::lround(sizePx));
+  const QPixmap symbol = pixmap(symbolName, side, color, painter.device()->devicePixelRatioF());
+  if (symbol.isNull()) return;
+  painter.drawPixmap(
+      QRectF(box.center().x() - side / 2.0, box.center().y() - side / 2.0, side, side), symbol,
+      QRectF(symbol.rect()));
+}
+
 }  // namespace mivora

@@ -10,6 +10,9 @@
 #include <string_view>
 #include <vector>
 
+class QPainter;
+class QRectF;
+
 namespace mivora {
 
 // The symbol names the launcher uses for icons that are not a file's or an application's own,
@@ -26,6 +29,9 @@ class SymbolIcons {
   // Main thread. The symbol drawn in one colour, `sizePx` device-independent pixels square at
   // the device pixel ratio `dpr`: symbols are drawn in the colour of the text beside them.
   static QPixmap pixmap(std::string_view symbolName, int sizePx, const QColor& color, qreal dpr);
+  // Main thread. Draws the symbol `sizePx` square, centred in `box`, in one colour.
+  static void paint(QPainter& painter, const QRectF& box, std::string_view symbolName,
+                    double sizePx, const QColor& color);
 
   // The icon-theme name a symbol is drawn from, or nothing when it has none.
   static std::optional<QString> themeName(std::string_view symbolName);
