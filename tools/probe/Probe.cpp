@@ -21,6 +21,7 @@ constexpr const char* kUsage =
     "  plan-exec --query <text> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 plans the text, shows what each source is asked\n"
     "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
+    "  hotkey <key code> <modifier mask>              the X key and modifiers a stored hot key grabs\n"
     "  files <keywords> [--kind <category>] [--home <dir>] [--wait-for <path>] [--ready-file <file>]\n"
     "        [--timeout <seconds>]                    file search's candidates with their scores\n"
     "  index query --db <file> [--limit N] <terms...> matches of terms in a copy of a file index\n"
@@ -33,6 +34,8 @@ constexpr const char* kUsage =
     "                                                 the intent router's prediction for a query\n"
     "  route-examples <examples.txt> --apps <file> [--people <file>]\n"
     "                                                 routes.json made from plain-words examples\n"
+    "  status-menu [--updater] [--update <version>] [--local-ai-failed <reason>]\n"
+    "                                                 the tray menu as it would open now\n"
     "  symbols <file>                                 symbols of one source file\n"
     "  temporal <text> --now <ISO-8601> [--tz <zone>] [--locale <id>]\n"
     "                                                 time expression recognised in the text\n";
@@ -48,12 +51,14 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
       {"fuzzy", fuzzyCommand},
+      {"hotkey", hotkeyCommand},
       {"files", filesCommand},
       {"index", indexSubcommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
       {"route", routeCommand},
       {"route-examples", routeExamplesCommand},
+      {"status-menu", statusMenuCommand},
       {"symbols", symbolsCommand},
       {"temporal", temporalCommand},
   };

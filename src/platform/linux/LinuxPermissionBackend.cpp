@@ -2,7 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +17,6 @@
 
 #include "platform/Paths.h"
 
-extern char** environ;
 
 namespace mivora {
 namespace {
@@ -67,25 +66,36 @@ bool waitForSuccess(pid_t child) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Starts the command with no input, its output into `outputEnd` and its errors discarded. The
+// child dies with the program: it is a helper of ours, never something the user started.
+// Between fork and exec only async-signal-safe calls.
+pid_t startHelper(std::vector<std::string>& arguments, int outputEnd) {
+  std::vector<char*> argv;
+  for (auto& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t parent = getpid();
+  const pid_t child = fork();
+  if (child != 0) return child;  // the parent, or -1 when fork failed
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(127);  // the program ended before the line above
+  const int input = open("/dev/null", O_RDONLY);
+  const int errors = open("/dev/null", O_WRONLY);
+  if (input < 0 || errors < 0 || dup2(input, STDIN_FILENO) < 0 ||
+      dup2(outputEnd, STDOUT_FILENO) < 0 || dup2(errors, STDERR_FILENO) < 0) {
+    _exit(127);
+  }
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 // Runs a command found on PATH, with no input and its errors discarded, and returns its
 // standard output when it exits successfully in time.
 std::optional<std::string> commandOutput(std::vector<std::string> arguments) {
   std::array<int, 2> pipeEnds{};
   if (pipe2(pipeEnds.data(), O_CLOEXEC) != 0) return std::nullopt;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-  std::vector<char*> argv;
-  for (auto& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  pid_t child = 0;
-  const int spawnError = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
+  const pid_t child = startHelper(arguments, pipeEnds[1]);
   close(pipeEnds[1]);
-  if (spawnError != 0) {
+  if (child < 0) {
     close(pipeEnds[0]);
     return std::nullopt;
   }
