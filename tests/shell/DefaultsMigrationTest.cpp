@@ -18,11 +18,11 @@ const std::string kLegacy(DefaultsMigration::kLegacyDomain);
 const std::string kFlag(DefaultsMigration::kMigratedKey);
 
 TEST(DefaultsMigrationTest, CopiesOnlyKeysWithoutAValueAndMarksItselfDone) {
-  InMemoryDefaultsStore defaults({{"hotkey_key_code", std::int64_t{36}}});
-  defaults.setPersistentDomain(kLegacy, {{"hotkey_key_code", std::int64_t{49}},
+  InMemoryDefaultsStore defaults({{"general_hotkey_keycode", std::int64_t{36}}});
+  defaults.setPersistentDomain(kLegacy, {{"general_hotkey_keycode", std::int64_t{49}},
                                          {"show_suggestions", false}});
   DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);
-  EXPECT_EQ(defaults.storedValue("hotkey_key_code"), DefaultsValue(std::int64_t{36}));
+  EXPECT_EQ(defaults.storedValue("general_hotkey_keycode"), DefaultsValue(std::int64_t{36}));
   EXPECT_EQ(defaults.storedValue("show_suggestions"), DefaultsValue(false));
   EXPECT_EQ(defaults.storedValue(kFlag), DefaultsValue(true));
 }
