@@ -41,10 +41,12 @@ void migrateLegacyDefaults() {
   DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, build::kBundleIdentifier);
 }
 
-void installDesktopServices() {
+std::shared_ptr<PreviewWindow> installDesktopServices() {
   Pasteboard::setShared(std::make_shared<QtPasteboard>());
   ThumbnailMaker::setShared(std::make_shared<QtThumbnailMaker>());
-  PreviewPanel::setShared(std::make_shared<PreviewWindow>());
+  auto previewWindow = std::make_shared<PreviewWindow>();
+  PreviewPanel::setShared(previewWindow);
+  return previewWindow;
 }
 
 void followApplicationState(AppDelegate& delegate) {
@@ -75,10 +77,11 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   migrateLegacyDefaults();
   QtMainLoop mainLoop;
   registerFileSearchCapability();
-  installDesktopServices();
+  const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();
 
   AppDelegate delegate(AppDelegate::Environment::live(mainLoop));
   delegate.applicationDidFinishLaunching();
+  previewWindow->onClosedByKey = [&delegate] { delegate.launcherPanel()->regainFocus(); };
   followApplicationState(delegate);
   if (!instance.listen([&delegate](Message message) {
         if (message == Message::toggle) {

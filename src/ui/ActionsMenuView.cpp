@@ -49,6 +49,7 @@ ActionsMenuView::ActionsMenuView(QWidget* parent)
   setGraphicsEffect(makeShadow(this));
   scrollBar_->hide();
   scrollBar_->setSingleStep(ActionMenuRow::idealHeight());
+  scrollBar_->setFocusPolicy(Qt::NoFocus);
   QObject::connect(scrollBar_, &QScrollBar::valueChanged, this, [this] { layoutList(); });
   setFixedSize(kWidth, titleBlockHeight() + kDividerHeight + listHeight());
   layoutList();

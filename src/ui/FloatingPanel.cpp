@@ -4,11 +4,13 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QMouseEvent>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 
 #include "core/files/QuickLookPreviewManager.h"
 #include "platform/FloatingWindowSystem.h"
@@ -86,12 +88,19 @@ void FloatingPanel::dismiss() {
   hide();
 }
 
-void FloatingPanel::toggle(std::uint32_t timestamp) {
-  if (isVisible() && isActiveWindow()) {
-    dismiss();
-  } else {
-    presentCentered(timestamp);
+void FloatingPanel::regainFocus() {
+  if (!isVisible()) return;
+  raise();
+  activateWindow();
+  FloatingWindowSystem::shared()->activate(static_cast<std::uint32_t>(winId()), /*timestamp=*/0);
+}
+
+void FloatingPanel::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
+    event->accept();
+    return;
   }
+  QWidget::mousePressEvent(event);
 }
 
 bool FloatingPanel::keepsLauncherOpen(const QWidget* window) {

@@ -30,11 +30,11 @@ class FloatingPanel : public QWidget {
   void presentCentered(std::uint32_t timestamp = 0);
   // Closes the large preview and takes the panel off the screen.
   void dismiss();
-  // Dismisses the panel when it is visible and active, else presents it.
-  void toggle(std::uint32_t timestamp = 0);
+  // Raises the shown panel and asks for the focus again (after our large preview closed).
+  void regainFocus();
 
   FloatingPanelGeometry& geometryRules() { return *geometry_; }
-  LauncherView& launcherView() { return *view_; }
+  // Whether a compositor shows what lies behind the panel's transparent pixels.
   bool isTranslucent() const { return translucent_; }
 
   // Whether the focus going to `window` leaves the launcher open: our large preview window,
@@ -44,6 +44,8 @@ class FloatingPanel : public QWidget {
  protected:
   void changeEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
+  // The panel moves when its background is dragged.
+  void mousePressEvent(QMouseEvent* event) override;
 
  private:
   class WindowFrame;

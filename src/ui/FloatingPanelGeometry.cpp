@@ -17,7 +17,7 @@ bool FloatingPanelGeometry::placeAtStandardPosition() {
   if (!area) return false;
   const Rect frame = window_.frame();
   Rect placed = frame;
-  placed.x = std::round(area->centerX() - frame.width / 2);
+  placed.x = clampedX(std::round(area->centerX() - frame.width / 2), frame.width);
   placed.y = std::round(area->y + kTopEdgeFraction * area->height);
   window_.setFrame(placed);
   return true;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "core/ranking/PanelLayout.h"
+
 namespace mivora {
 
 class MainLoop;
@@ -39,8 +41,8 @@ class FloatingPanelGeometry {
     virtual std::optional<Rect> mainScreenArea() const = 0;
   };
 
-  static constexpr double kWidth = 680;
-  static constexpr double kPreviewWidth = 980;
+  static constexpr double kWidth = PanelLayout::width;
+  static constexpr double kPreviewWidth = PanelLayout::width + PanelLayout::previewWidth;
   // The top edge stands this far down the main screen's usable height.
   static constexpr double kTopEdgeFraction = 0.24;
   static constexpr double kSizeTolerance = 0.5;

@@ -12,6 +12,8 @@ std::optional<std::filesystem::path> chooseFolder(
                      QDir::homePath());
   dialog.setFileMode(QFileDialog::Directory);
   dialog.setOption(QFileDialog::ShowDirsOnly);
+  // A desktop's own dialog is not one of our windows, and the launcher would hide under it.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
   dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.acceptLabel));
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();

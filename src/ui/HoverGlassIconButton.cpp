@@ -23,7 +23,7 @@ HoverGlassIconButton::HoverGlassIconButton(std::string systemName, double size, 
       size_(size),
       opacity_(opacity),
       action_(std::move(action)) {
-  setToolTip(tooltip);
+  tooltip_ = tooltip;
   setCursor(Qt::ArrowCursor);
   const int side = static_cast<int>(std::ceil(size_ + 2 * kPadding));
   setFixedSize(side, side);
@@ -40,6 +40,8 @@ void HoverGlassIconButton::setOpacity(double opacity) {
 
 void HoverGlassIconButton::setButtonEnabled(bool isEnabled) {
   setEnabled(isEnabled);
+  // A disabled button cannot be hovered, so it shows no help either.
+  setToolTip(isEnabled ? tooltip_ : QString());
   if (!isEnabled) isHovered_ = false;
   update();
 }

@@ -40,6 +40,7 @@ class HoverGlassIconButton : public QWidget {
   double size_;
   double opacity_;
   std::function<void()> action_;
+  QString tooltip_;
   bool isHovered_ = false;
   bool isPressed_ = false;
 };

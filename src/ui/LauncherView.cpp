@@ -87,6 +87,8 @@ LauncherView::LauncherView(LauncherViewModel& viewModel, QWidget* parent)
   buildSearchBar();
   filterStrip_ = new QScrollArea(this);
   filterStrip_->setFrameShape(QFrame::NoFrame);
+  filterStrip_->setFocusPolicy(Qt::NoFocus);  // clicks on chips leave the keys with the field
+  filterStrip_->viewport()->setFocusPolicy(Qt::NoFocus);
   filterStrip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   filterStrip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   filterStrip_->viewport()->setAutoFillBackground(false);
@@ -159,7 +161,8 @@ void LauncherView::buildFooter() {
   primaryHint_ = new FooterHint(QStringLiteral("↵"), QStringLiteral("Open"), this);
   actionsHint_ = new FooterHint(QStringLiteral("⌘K"), QStringLiteral("Actions"), this);
   previewToggle_ = new HoverGlassIconButton(
-      "sidebar.right", kPreviewToggleSize, kPreviewOffOpacity, /*isEnabled=*/true,
+      "sidebar.right", kPreviewToggleSize,
+      viewModel_.previewVisible() ? kPreviewOnOpacity : kPreviewOffOpacity, /*isEnabled=*/true,
       QStringLiteral("Preview (⌘Y)"), [this] { viewModel_.togglePreview(); }, this);
 }
 
@@ -277,6 +280,7 @@ void LauncherView::refreshSelection() {
 void LauncherView::refreshPrimaryHint() {
   primaryHint_->setLabel(QString::fromStdString(viewModel_.primaryActionTitle().value_or("Open")));
   if (isVisible()) layOutFooter(bands());
+  update();  // the status line is cut against the hint's new width
 }
 
 void LauncherView::refreshFilterStrip() {

@@ -17,6 +17,12 @@ PanelSizeBinding::PanelSizeBinding(FloatingPanel& panel, LauncherViewModel& view
   QPointer<FloatingPanel> weakPanel(&panel);
   viewModel.layoutWillChange = [weakPanel](double width, double height) {
     if (!weakPanel) return;
+    // Without a compositor the pixels the content leaves bare while it settles would show the
+    // window's plain background, so the opaque panel takes its new size at once.
+    if (!weakPanel->isTranslucent()) {
+      weakPanel->geometryRules().resize(width, height);
+      return;
+    }
     weakPanel->geometryRules().resizeAnimated(width, height,
                                               FloatingPanelGeometry::kResizeDuration);
   };

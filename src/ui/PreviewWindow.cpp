@@ -17,17 +17,13 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
 
 #include "ui/LauncherStyle.h"
+#include "ui/QtThumbnailMaker.h"
 
 namespace mivora {
 namespace {
@@ -35,7 +31,8 @@ namespace {
 constexpr QSize kDefaultSize(900, 700);
 constexpr double kMaxScreenShare = 0.8;
 constexpr qint64 kMaxTextBytes = 64 * 1024;
-constexpr double kPdfDotsPerInch = 144;
+// The first page of a PDF is drawn this many pixels along its longer side, then fitted.
+constexpr int kPdfPagePixels = 1600;
 constexpr int kFileIconSize = 128;
 constexpr int kImageMargin = 12;
 
@@ -63,27 +60,6 @@ class ScaledImageView : public QWidget {
  private:
   QImage image_;
 };
-
-QImage firstPdfPage(const QString& path) {
-  const std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_file(path.toStdString()));
-  if (!document || document->is_locked() || document->pages() < 1) return {};
-  const std::unique_ptr<poppler::page> page(document->create_page(0));
-  if (!page) return {};
-  poppler::page_renderer renderer;
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  renderer.set_image_format(poppler::image::format_argb32);
-  const poppler::image rendered =
-      renderer.render_page(page.get(), kPdfDotsPerInch, kPdfDotsPerInch);
-  if (!rendered.is_valid()) return {};
-  QImage image(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(),
-               rendered.height(), rendered.bytes_per_row(), QImage::Format_ARGB32);
-  QImage copy = image.copy();  // the poppler image owns the pixels
-  // Drawn at its size in device-independent pixels, as on paper at 96 dpi.
-  copy.setDevicePixelRatio(kPdfDotsPerInch / 96.0);
-  return copy;
-}
 
 QString startOfText(const QString& path) {
   QFile file(path);
@@ -152,8 +128,8 @@ std::pair<Presentation, QWidget*> fileContent(const QString& path, QWidget* pare
   }
   const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
   if (type.inherits(QStringLiteral("application/pdf"))) {
-    if (QImage page = firstPdfPage(path); !page.isNull()) {
-      return {Presentation::pdf, new ScaledImageView(std::move(page), parent)};
+    if (auto page = QtThumbnailMaker::pdfThumbnail(path.toStdString(), kPdfPagePixels)) {
+      return {Presentation::pdf, new ScaledImageView(std::move(*page), parent)};
     }
   } else if (type.inherits(QStringLiteral("text/plain"))) {
     return {Presentation::text, textView(startOfText(path), parent)};
@@ -240,7 +216,12 @@ bool PreviewWindow::isPreviewWindow(const QWidget* widget) {
 
 void PreviewWindow::open(const DataSource& source) {
   source_ = &source;
-  if (!surface_) surface_ = new PreviewWindowSurface([this] { close(); });
+  if (!surface_) {
+    surface_ = new PreviewWindowSurface([this] {
+      close();
+      if (onClosedByKey) onClosedByKey();
+    });
+  }
   reloadData();
   surface_->show();
   surface_->raise();

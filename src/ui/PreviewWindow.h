@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 #include "core/files/PreviewPanel.h"
@@ -29,6 +30,9 @@ class PreviewWindow final : public PreviewPanel {
   ~PreviewWindow() override;
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
+
+  // Called after Escape or Space closed the window, so the launcher can take the keys back.
+  std::function<void()> onClosedByKey;
 
   bool isVisible() const override;
   void open(const DataSource& source) override;

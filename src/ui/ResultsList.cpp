@@ -75,6 +75,10 @@ ResultsList::ResultsList(QWidget* parent)
       canvas_(new Canvas(*this)),
       scrollAnimation_(new QPropertyAnimation(verticalScrollBar(), "value", this)) {
   setFrameShape(QFrame::NoFrame);
+  // Every key belongs to the search field: a click on a row must not take the focus from it.
+  setFocusPolicy(Qt::NoFocus);
+  viewport()->setFocusPolicy(Qt::NoFocus);
+  verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
   setWidgetResizable(true);

@@ -6,8 +6,8 @@
 
 namespace mivora {
 
-// The share menu of a file result, shown under the pointer over the launcher. Its class name
-// keeps the launcher open while it has the focus.
+// The share menu of a file result, shown under the pointer over the launcher. A popup: the
+// launcher keeps the focus while it shows.
 class SharingPopover : public QMenu {
  public:
   explicit SharingPopover(std::filesystem::path file, QWidget* parent = nullptr);

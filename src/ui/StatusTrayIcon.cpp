@@ -1,5 +1,7 @@
 #include "ui/StatusTrayIcon.h"
 
+#include <QCursor>
+
 #include "ui/SymbolIcons.h"
 
 namespace mivora {
@@ -18,6 +20,11 @@ StatusTrayIcon::StatusTrayIcon(StatusMenuModel& model,
   build();
   icon_.setContextMenu(&menu_);
   QObject::connect(&menu_, &QMenu::aboutToShow, &menu_, [this] { refresh(); });
+  // Trays that report a plain click instead of asking for the context menu get the menu too.
+  QObject::connect(&icon_, &QSystemTrayIcon::activated, &menu_,
+                   [this](QSystemTrayIcon::ActivationReason reason) {
+                     if (reason == QSystemTrayIcon::Trigger) menu_.popup(QCursor::pos());
+                   });
 }
 
 StatusTrayIcon::~StatusTrayIcon() { icon_.hide(); }

@@ -39,6 +39,13 @@ TEST_F(FloatingPanelGeometryTest, PresentsCentredWithTheTopEdgeAQuarterDownTheSc
   EXPECT_EQ(window.frame_, (Rect{620, 30 + 252, 680, 64}));
 }
 
+TEST_F(FloatingPanelGeometryTest, APresentedPanelWiderThanTheScreenStartsAtItsLeftEdge) {
+  window.screen = Rect{100, 0, 800, 600};
+  window.frame_ = Rect{0, 0, 980, 64};
+  ASSERT_TRUE(geometry.placeAtStandardPosition());
+  EXPECT_EQ(window.frame_, (Rect{100, 144, 980, 64}));
+}
+
 TEST_F(FloatingPanelGeometryTest, WithoutAScreenTheWindowSystemPlacesThePanel) {
   window.screen.reset();
   EXPECT_FALSE(geometry.placeAtStandardPosition());

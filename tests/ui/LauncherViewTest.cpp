@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
 #include <QTest>
 
 #include <optional>
@@ -150,6 +151,22 @@ TEST_F(LauncherViewTest, oneClickSelectsAndOpensTheRow) {
 
   EXPECT_EQ(vm->selectedIndex(), 1);
   EXPECT_EQ(dispatched, std::vector<std::string>{"/home/ana/b.txt"});
+}
+
+TEST_F(LauncherViewTest, clicksLeaveTheKeysWithTheSearchField) {
+  makeView();
+  vm->setCandidates({fileRow("a.txt"), fileRow("b.txt")});
+  view->show();
+  view->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+  view->searchField().setFocus();
+  ResultsList& list = view->resultsList();
+
+  QTest::mouseClick(list.viewport(), Qt::LeftButton, Qt::NoModifier,
+                    list.rowRect(1).center().toPoint());
+  QTest::mouseClick(list.verticalScrollBar(), Qt::LeftButton);
+
+  EXPECT_TRUE(view->searchField().hasFocus());
 }
 
 TEST(ResultRowDetailLine, separatorOnlyFollowsASubtitle) {
