@@ -65,6 +65,8 @@ void followApplicationState(AppDelegate& delegate) {
 int runLauncherApplication(int argc, char** argv, bool toggle) {
   preferX11();
   QApplication application(argc, argv);
+  // The window class the desktop knows the program by: "orvanta", "Orvanta".
+  QApplication::setApplicationName(QStringLiteral("Orvanta"));
   QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
   QApplication::setDesktopFileName(QStringLiteral("orvanta"));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -13,7 +13,7 @@
 set -euo pipefail
 
 mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
-for tool in Xvfb openbox xdotool xwininfo import; do
+for tool in Xvfb openbox xdotool xwininfo xprop import; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -167,6 +167,11 @@ if [ "$mode" = taken-hotkey ]; then
   echo "ok: the taken hot key was reported"
   exit 0
 fi
+
+xprop -id "$(visible_panel)" WM_CLASS | grep -qF '"orvanta", "Orvanta"' ||
+  fail "the panel's window class is not orvanta, Orvanta"
+xprop -id "$(visible_panel)" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+  fail "the panel does not float above other windows"
 
 sleep 0.5
 xdotool key alt+space
