@@ -123,12 +123,21 @@ LauncherView::LauncherView(LauncherViewModel& viewModel, QWidget* parent)
 
 LauncherView::~LauncherView() = default;
 
-void LauncherView::buildSearchBar() {
-  magnifier_ = new QLabel(this);
-  magnifier_->setFixedSize(static_cast<int>(kMagnifierSize), static_cast<int>(kMagnifierSize));
+void LauncherView::refreshMagnifier() {
   magnifier_->setPixmap(SymbolIcons::pixmap("magnifyingglass", static_cast<int>(kMagnifierSize),
                                              LauncherStyle::secondary(LauncherStyle::isDark(this)),
                                              devicePixelRatioF()));
+}
+
+void LauncherView::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange) refreshMagnifier();
+}
+
+void LauncherView::buildSearchBar() {
+  magnifier_ = new QLabel(this);
+  magnifier_->setFixedSize(static_cast<int>(kMagnifierSize), static_cast<int>(kMagnifierSize));
+  refreshMagnifier();
   field_ = new CustomSearchField(this);
   bindSearchField();
   spinner_ = new SearchSpinner(this);

@@ -67,8 +67,11 @@ class LauncherView : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // A change of the appearance redraws the magnifier in its colours.
+  void changeEvent(QEvent* event) override;
 
  private:
+  void refreshMagnifier();
   struct Bands {
     double filterTop, filterHeight;
     double intentTop, intentHeight;
