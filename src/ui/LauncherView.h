@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/shell/LauncherViewModel.h"
+#include "ui/LiquidGlass.h"
 
 class QLabel;
 class QScrollArea;
@@ -28,7 +29,7 @@ class SearchSpinner;
 // operation; the view keeps only hover and focus state.
 class LauncherView : public QWidget {
  public:
-  static constexpr double kCornerRadius = 26;
+  static constexpr double kCornerRadius = LiquidGlass::kLauncherCornerRadius;
 
   explicit LauncherView(LauncherViewModel& viewModel, QWidget* parent = nullptr);
   ~LauncherView() override;

@@ -6,6 +6,7 @@
 
 #include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
+#include "core/ranking/PanelLayout.h"
 
 class QPainter;
 class QRectF;
@@ -17,8 +18,8 @@ namespace mivora {
 // they belong to the row's position in the list.
 class ResultRow {
  public:
-  static constexpr double kHeight = 46;
-  static constexpr double kTopHitHeight = 64;
+  static constexpr double kHeight = PanelLayout::rowHeight;
+  static constexpr double kTopHitHeight = PanelLayout::topHitRowHeight;
 
   // The second line: the subtitle run, then the reasons run (with its leading separator only
   // when there is a subtitle).

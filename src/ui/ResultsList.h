@@ -10,6 +10,7 @@
 
 #include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
+#include "core/ranking/PanelLayout.h"
 #include "ui/ResultRow.h"
 #include "ui/SectionHeaderRow.h"
 
@@ -22,9 +23,9 @@ namespace mivora {
 // position, hovering only lights the row up.
 class ResultsList : public QScrollArea {
  public:
-  static constexpr std::size_t kRowLimit = 30;
+  static constexpr std::size_t kRowLimit = PanelLayout::kVisibleRowLimit;
   static constexpr double kHorizontalPadding = 10;
-  static constexpr double kVerticalPadding = 8;
+  static constexpr double kVerticalPadding = PanelLayout::listPadding;
 
   // One drawn entry: its header (0 high when hidden) and its row, `top` from the list's top.
   struct Entry {

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/ranking/PanelLayout.h"
+
 class QPainter;
 class QRectF;
 
@@ -10,7 +12,7 @@ namespace mivora {
 // The caption above a group of results: 26 high when visible, nothing at all when not.
 class SectionHeaderRow {
  public:
-  static constexpr double kHeight = 26;
+  static constexpr double kHeight = PanelLayout::sectionHeaderHeight;
 
   SectionHeaderRow(QString title, bool isVisible) : title_(std::move(title)), isVisible_(isVisible) {}
 
