@@ -77,10 +77,10 @@ TEST(VirtualKeyCodesTest, everyKeyOfTheTableTranslatesBothWays) {
   EXPECT_GE(keyCodes.size(), 110U) << "the whole keyboard";
 }
 
-TEST(VirtualKeyCodesTest, carbonModifierMasksBecomeXModifiers) {
+TEST(VirtualKeyCodesTest, storedModifierMasksBecomeXModifiers) {
   struct Case {
     const char* name;
-    std::uint32_t carbonMask;
+    std::uint32_t storedMask;
     std::uint16_t xMask;
   };
   const std::vector<Case> cases = {
@@ -94,7 +94,7 @@ TEST(VirtualKeyCodesTest, carbonModifierMasksBecomeXModifiers) {
       {"none", 0, 0},
       {"Caps Lock is no modifier of a hot key", 1024, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(xModifiersFor(c.carbonMask), c.xMask) << c.name;
+  for (const Case& c : cases) EXPECT_EQ(xModifiersFor(c.storedMask), c.xMask) << c.name;
 }
 
 TEST(GlobalShortcutTest, withoutADisplayNothingIsRegisteredAndTheLogSaysWhy) {

@@ -87,7 +87,7 @@ constexpr xcb_keysym_t kUpperCaseZ = 'Z';
 constexpr xcb_keysym_t kLowerCaseOffset = 'a' - 'A';
 
 struct ModifierBit {
-  std::uint32_t carbonMask;
+  std::uint32_t storedMask;
   std::uint16_t xMask;
 };
 
@@ -118,10 +118,10 @@ std::optional<std::uint32_t> keyCodeFor(xcb_keysym_t keysym) {
   return found->keyCode;
 }
 
-std::uint16_t xModifiersFor(std::uint32_t carbonMask) {
+std::uint16_t xModifiersFor(std::uint32_t storedMask) {
   std::uint16_t xMask = 0;
   for (const ModifierBit& bit : kModifierBits) {
-    if ((carbonMask & bit.carbonMask) != 0) xMask |= bit.xMask;
+    if ((storedMask & bit.storedMask) != 0) xMask |= bit.xMask;
   }
   return xMask;
 }

@@ -10,7 +10,7 @@ namespace mivora {
 
 // The stored hot key is kept in the key codes and modifier masks the settings have always
 // used: hardware-independent virtual key codes (0 is A, 49 is Space, 53 is Escape) and the
-// Carbon modifier bits (256 Command, 512 Shift, 2048 Option, 4096 Control). These functions
+// stored modifier bits (256 Command, 512 Shift, 2048 Option, 4096 Control). These functions
 // translate them to X11 keysyms and core modifier masks, so stored settings keep their meaning.
 
 // One key of the table: a stored key code and the keysym of the same key.
@@ -34,8 +34,8 @@ std::span<const VirtualKey> virtualKeys();
 std::optional<xcb_keysym_t> keysymFor(std::uint32_t keyCode);
 // The stored key code of a keysym; an upper-case letter names the same key as its lower case.
 std::optional<std::uint32_t> keyCodeFor(xcb_keysym_t keysym);
-// The X modifier mask (Shift, Control, Mod1 for Option, Mod4 for Command) of a Carbon mask;
+// The X modifier mask (Shift, Control, Mod1 for Option, Mod4 for Command) of a stored modifier mask;
 // the left and right variants name the same X modifier, other bits are ignored.
-std::uint16_t xModifiersFor(std::uint32_t carbonMask);
+std::uint16_t xModifiersFor(std::uint32_t storedMask);
 
 }  // namespace mivora
