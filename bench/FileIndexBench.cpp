@@ -10,27 +10,15 @@
 #include <string_view>
 #include <vector>
 
+#include "GeneratedIndexEntries.h"
 #include "core/store/MivoraStore.h"
 
 namespace {
 
 using namespace mivora;
+using namespace mivora::bench;
 
-constexpr std::size_t kEntryCount = 100'000;
-constexpr std::size_t kBatchSize = 400;  // what the crawler writes per transaction
-// Each entry's content: a few words every document shares, and rarer words drawn from a
-// large vocabulary, so a look-up meets both dense and sparse postings.
-constexpr std::size_t kCommonContentWords = 8;
-constexpr std::size_t kRareContentWords = 16;
-constexpr std::size_t kRareVocabulary = 20'000;
 constexpr int kLimit = 200;
-
-constexpr std::array<std::string_view, 32> kWords = {
-    "invoice", "report",   "tax",     "quarterly", "budget",  "meeting", "notes",    "draft",
-    "résumé",  "contract", "summary", "holiday",   "project", "design",  "research", "receipt",
-    "plan",    "review",   "travel",  "insurance", "account", "letter",  "proposal", "minutes",
-    "photo",   "march",    "client",  "schedule",  "final",   "backup",  "archive",  "taxes"};
-constexpr std::array<std::string_view, 6> kExtensions = {"pdf", "txt", "md", "docx", "png", "csv"};
 
 // A temporary folder holding one index of generated entries, built on first use and removed
 // when the benchmark program ends.
@@ -51,42 +39,7 @@ class GeneratedIndex {
   MivoraStore& store() { return *store_; }
 
  private:
-  void fill() {
-    std::mt19937 random(42);
-    std::uniform_int_distribution<std::size_t> word(0, kWords.size() - 1);
-    std::uniform_int_distribution<std::size_t> rare(0, kRareVocabulary - 1);
-    const std::int64_t generation = store_->nextGeneration();
-    std::vector<IndexEntry> batch;
-    batch.reserve(kBatchSize);
-    for (std::size_t i = 0; i < kEntryCount; ++i) {
-      batch.push_back(entry(i, random, word, rare));
-      if (batch.size() == kBatchSize) {
-        store_->upsert(batch, generation);
-        batch.clear();
-      }
-    }
-    store_->upsert(batch, generation);
-  }
-
-  static IndexEntry entry(std::size_t index, std::mt19937& random,
-                          std::uniform_int_distribution<std::size_t>& word,
-                          std::uniform_int_distribution<std::size_t>& rare) {
-    const std::string folder =
-        "/home/user/" + std::string(kWords[word(random)]) + "/" + std::string(kWords[word(random)]);
-    const std::string name = std::string(kWords[word(random)]) + "-" + std::to_string(index) + "." +
-                             std::string(kExtensions[index % kExtensions.size()]);
-    std::string content;
-    for (std::size_t n = 0; n < kCommonContentWords; ++n) {
-      content += kWords[word(random)];
-      content += ' ';
-    }
-    for (std::size_t n = 0; n < kRareContentWords; ++n)
-      content += "term" + std::to_string(rare(random)) + " ";
-    IndexEntry made;
-    made.record = FileRecord{.path = folder + "/" + name, .name = name};
-    made.text = FileText{.name = name, .path = folder, .content = content};
-    return made;
-  }
+  void fill() { bench::fillGeneratedIndex(*store_, "/home/user"); }
 
   std::filesystem::path folder_;
   std::unique_ptr<MivoraStore> store_;

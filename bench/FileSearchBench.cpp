@@ -20,30 +20,20 @@
 #include <thread>
 #include <vector>
 
+#include "GeneratedIndexEntries.h"
 #include "core/files/FileCandidateProvider.h"
 
 namespace {
 
 using namespace mivora;
+using namespace mivora::bench;
 namespace fs = std::filesystem;
 
-constexpr std::size_t kEntryCount = 100'000;
-constexpr std::size_t kBatchSize = 400;  // what the crawler writes per transaction
-constexpr std::size_t kCommonContentWords = 8;
-constexpr std::size_t kRareContentWords = 16;
-constexpr std::size_t kRareVocabulary = 20'000;
 // The folder tree a crawl walks during the "while crawling" runs: real files, re-crawled
 // without pause for as long as the benchmark runs.
 constexpr std::size_t kCrawledFolders = 40;
 constexpr std::size_t kCrawledFilesPerFolder = 50;
 constexpr int kIterations = 200;
-
-constexpr std::array<std::string_view, 32> kWords = {
-    "invoice", "report",   "tax",     "quarterly", "budget",  "meeting", "notes",    "draft",
-    "résumé",  "contract", "summary", "holiday",   "project", "design",  "research", "receipt",
-    "plan",    "review",   "travel",  "insurance", "account", "letter",  "proposal", "minutes",
-    "photo",   "march",    "client",  "schedule",  "final",   "backup",  "archive",  "taxes"};
-constexpr std::array<std::string_view, 6> kExtensions = {"pdf", "txt", "md", "docx", "png", "csv"};
 
 // The requests of each keyword count, asked in turn.
 const std::array<std::vector<std::vector<std::string>>, 3> kRequests = {{
@@ -75,41 +65,7 @@ class Workspace {
  private:
   void fillIndex() {
     MivoraStore store(database());
-    std::mt19937 random(42);
-    std::uniform_int_distribution<std::size_t> word(0, kWords.size() - 1);
-    std::uniform_int_distribution<std::size_t> rare(0, kRareVocabulary - 1);
-    const std::int64_t generation = store.nextGeneration();
-    std::vector<IndexEntry> batch;
-    batch.reserve(kBatchSize);
-    for (std::size_t i = 0; i < kEntryCount; ++i) {
-      batch.push_back(entry(i, random, word, rare));
-      if (batch.size() == kBatchSize) {
-        store.upsert(batch, generation);
-        batch.clear();
-      }
-    }
-    store.upsert(batch, generation);
-  }
-
-  IndexEntry entry(std::size_t index, std::mt19937& random,
-                   std::uniform_int_distribution<std::size_t>& word,
-                   std::uniform_int_distribution<std::size_t>& rare) const {
-    const std::string folder = (home() / std::string(kWords[word(random)]) /
-                                std::string(kWords[word(random)]))
-                                   .string();
-    const std::string name = std::string(kWords[word(random)]) + "-" + std::to_string(index) + "." +
-                             std::string(kExtensions[index % kExtensions.size()]);
-    std::string content;
-    for (std::size_t n = 0; n < kCommonContentWords; ++n) {
-      content += kWords[word(random)];
-      content += ' ';
-    }
-    for (std::size_t n = 0; n < kRareContentWords; ++n)
-      content += "term" + std::to_string(rare(random)) + " ";
-    IndexEntry made;
-    made.record = FileRecord{.path = folder + "/" + name, .name = name};
-    made.text = FileText{.name = name, .path = folder, .content = content};
-    return made;
+    bench::fillGeneratedIndex(store, home().string());
   }
 
   void makeCrawledTree() const {
