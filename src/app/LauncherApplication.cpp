@@ -70,7 +70,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
   QApplication::setDesktopFileName(QStringLiteral("orvanta"));
   QApplication::setQuitOnLastWindowClosed(false);
-  IconTheme::ensureReady();
+  IconTheme::ensureReady();  // also the theme the toolkit's own dialogs draw from
 
   QtSingleInstance instance(QtSingleInstance::socketPathFor(paths::dataFolder()));
   using Message = QtSingleInstance::Message;

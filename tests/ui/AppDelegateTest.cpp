@@ -4,7 +4,11 @@
 
 #include <QPushButton>
 
+#include <algorithm>
+#include <string>
+
 #include "core/model/UserSettings.h"
+#include "platform/fake/FakeFloatingWindowSystem.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "ui/FloatingPanel.h"
 #include "ui/LauncherViewTestModel.h"
@@ -102,6 +106,22 @@ TEST_F(AppDelegateTest, StartsOnceAndTheHotKeyTogglesThePanel) {
 
   settings->setHotkeyKeyCode(36);  // the settings' hook re-registers the key
   EXPECT_EQ(shortcuts->registered()->keyCode, 36u);
+}
+
+TEST_F(AppDelegateTest, TheHotKeyAsksForTheFocusWithThePressTime) {
+  auto windows = std::make_shared<FakeFloatingWindowSystem>();
+  FloatingWindowSystem::setShared(windows);
+  settings->setPermissionSetupCompleted(true);
+  {
+    AppDelegate delegate(environment());
+    delegate.applicationDidFinishLaunching();
+    shortcuts->press(/*timestamp=*/1000);  // hides the panel shown at start-up
+    shortcuts->press(/*timestamp=*/1234);
+    const auto panel = std::to_string(delegate.launcherPanel()->winId());
+    EXPECT_EQ(windows->requests().back(), "activate " + panel + " at 1234");
+    EXPECT_NE(std::ranges::find(windows->requests(), "float " + panel), windows->requests().end());
+  }
+  FloatingWindowSystem::setShared(nullptr);
 }
 
 TEST_F(AppDelegateTest, LosingTheActivationHidesThePanelButALateReportFromBeforeAShowingDoesNot) {
