@@ -6,6 +6,7 @@
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 
+#include "core/runtime/Text.h"
 #include "core/model/EnumText.h"
 #include "core/runtime/IcuText.h"
 
@@ -13,15 +14,6 @@ namespace mivora::LiveEval {
 namespace {
 
 constexpr std::string_view kRangeSeparator = " – ";
-
-std::string joined(const std::vector<std::string>& words, std::string_view separator) {
-  std::string text;
-  for (const std::string& word : words) {
-    if (!text.empty()) text += separator;
-    text += word;
-  }
-  return text;
-}
 
 std::string confidenceText(double confidence) {
   char buffer[32];
@@ -35,7 +27,7 @@ std::string entitiesText(const std::vector<MivoraPlan::Entity>& entities) {
   for (const MivoraPlan::Entity& entity : entities) {
     parts.push_back(std::string(toString(entity.kind)) + ":" + entity.name);
   }
-  return joined(parts, ", ");
+  return text::joined(parts, ", ");
 }
 
 void putOptional(std::map<std::string, std::string>& map, const char* key,
@@ -58,7 +50,7 @@ std::string shortDateTime(Date date) {
 std::map<std::string, std::string> describe(const MivoraPlan& plan, const DateText& dateText) {
   std::map<std::string, std::string> map;
   map["task"] = std::string(toString(plan.task));
-  map["keywords"] = joined(plan.keywords, " ");
+  map["keywords"] = text::joined(plan.keywords, " ");
   map["planner"] = plan.planner;
   map["confidence"] = confidenceText(plan.confidence);
   if (plan.alternative) map["alternative"] = std::string(toString(*plan.alternative));
@@ -71,7 +63,7 @@ std::map<std::string, std::string> describe(const MivoraPlan& plan, const DateTe
                   dateText(plan.timeRange->end);
   }
   if (plan.relation) map["relation"] = std::string(toString(*plan.relation));
-  if (!plan.anchorTerms.empty()) map["anchor"] = joined(plan.anchorTerms, " ");
+  if (!plan.anchorTerms.empty()) map["anchor"] = text::joined(plan.anchorTerms, " ");
   if (plan.activityResource != MivoraPlan::ActivityResource::anything) {
     map["resource"] = std::string(toString(plan.activityResource));
   }

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/runtime/Text.h"
+
 namespace mivora::MetadataValue {
 
 bool isFlagSet(const std::optional<std::string>& value) { return value && *value == kTrue; }
@@ -50,12 +52,7 @@ std::vector<std::string> splitList(std::string_view text, std::string_view separ
 }
 
 std::string joinList(const std::vector<std::string>& items, std::string_view separator) {
-  std::string joined;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) joined += separator;
-    joined += items[i];
-  }
-  return joined;
+  return text::joined(items, separator);
 }
 
 std::string addingReasonTag(const std::optional<std::string>& why, std::string_view tag) {

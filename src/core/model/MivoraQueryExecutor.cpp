@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_set>
 
+#include "core/runtime/Text.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/MetadataValue.h"
@@ -15,10 +16,6 @@ namespace mivora {
 namespace {
 
 using Ordering = MivoraQueryPlan::Ordering;
-
-std::string joined(const std::vector<std::string>& items, std::string_view separator) {
-  return MetadataValue::joinList(items, separator);
-}
 
 // The date a candidate is ordered by: last opened, else modified, else created.
 Date orderingDate(const SearchCandidate& candidate) {
@@ -74,11 +71,11 @@ MivoraQueryExecutor::MivoraQueryExecutor(const CapabilityRegistry& registry, Thr
 CapabilitySlots MivoraQueryExecutor::slots(const MivoraQueryPlan& plan) {
   const auto& constraints = plan.constraints;
   CapabilitySlots slots{
-      {"target", joined(plan.subjectTerms, " ")},
-      {"anchor", joined(plan.anchorTerms, " ")},
+      {"target", text::joined(plan.subjectTerms, " ")},
+      {"anchor", text::joined(plan.anchorTerms, " ")},
       {"app", constraints.openWithApplication.value_or(constraints.application.value_or(""))},
       {"activity", constraints.activity ? std::string(toString(*constraints.activity)) : ""},
-      {"sources", joined(plan.capabilityIDs, ",")},
+      {"sources", text::joined(plan.capabilityIDs, ",")},
   };
   std::erase_if(slots, [](const auto& slot) { return slot.second.empty(); });
   return slots;

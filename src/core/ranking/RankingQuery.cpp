@@ -3,21 +3,13 @@
 #include <filesystem>
 #include <set>
 
+#include "core/runtime/Text.h"
 #include "core/ranking/RankingText.h"
 #include "core/understanding/QueryText.h"
 #include "platform/Paths.h"
 
 namespace mivora {
 namespace {
-
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) {
-    if (!text.empty()) text += ' ';
-    text += word;
-  }
-  return text;
-}
 
 // "/" counts as a component; the empty piece after a trailing "/" does not.
 std::size_t componentCount(const std::filesystem::path& path) {
@@ -36,7 +28,7 @@ bool queryAsksForTabs(const SearchIntent& intent) {
 RankingQuery::RankingQuery(const SearchIntent& searchIntent)
     : intent(searchIntent),
       hasKeywords(!searchIntent.keywords.empty()),
-      joinedKeywords(joined(searchIntent.keywords)),
+      joinedKeywords(text::joined(searchIntent.keywords, " ")),
       isTextLed(hasKeywords && !searchIntent.timeRange),
       mayNameExactly(false),
       asksForTabs(queryAsksForTabs(searchIntent)),

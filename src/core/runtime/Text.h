@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Unicode text helpers over ICU. Every function takes and returns UTF-8; invalid UTF-8
 // sequences are treated as U+FFFD and never make a function fail. Nothing here depends on
@@ -41,6 +42,9 @@ std::string_view trimmedSpacesAndTabs(std::string_view utf8);
 // Case-and-diacritic folding: case folded, combining marks removed after canonical
 // decomposition, recomposed to NFC. "Résumé" and "RESUME" fold to the same text.
 std::string folded(std::string_view utf8);
+
+// The parts with the separator between each two of them.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
 // Decodes the UTF-8 text into code points (invalid sequences become U+FFFD).
 std::u32string codePoints(std::string_view utf8);

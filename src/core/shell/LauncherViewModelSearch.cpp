@@ -2,6 +2,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/runtime/Text.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/ResultGrouping.h"
@@ -44,15 +45,6 @@ std::vector<SearchCandidate> firstOfEachId(std::vector<SearchCandidate> list) {
 
 bool asksForFiles(const SearchIntent& intent) {
   return !intent.resourceType || intent.resourceType->kind == ResourceType::Kind::file;
-}
-
-std::string joined(const std::vector<std::string>& words) {
-  std::string text;
-  for (const std::string& word : words) {
-    if (!text.empty()) text += ' ';
-    text += word;
-  }
-  return text;
 }
 
 }  // namespace
@@ -240,7 +232,7 @@ void LauncherViewModel::gatherContext(const std::shared_ptr<SearchRun>& run) {
   run->semantic = services_.ranker->semanticActive(run->intent);
   if (run->semantic && services_.prewarmSemantic) {
     services_.runInBackground(
-        [prewarm = services_.prewarmSemantic, target = joined(run->intent.keywords)] {
+        [prewarm = services_.prewarmSemantic, target = text::joined(run->intent.keywords, " ")] {
           prewarm({target});
         });
   }

@@ -30,17 +30,8 @@ std::string likeLiteral(std::string_view text) {
   return escaped;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 std::string whereClause(const std::vector<std::string>& conditions) {
-  return conditions.empty() ? "" : "WHERE " + joined(conditions, " AND ");
+  return conditions.empty() ? "" : "WHERE " + text::joined(conditions, " AND ");
 }
 
 void addInterval(Values& values, const DateInterval& interval) {
@@ -79,7 +70,7 @@ std::string ActivityStore::expression(const std::vector<std::string>& words, boo
     const bool prefix = text::graphemeCount(unquoted) >= kMinPrefixCharacters;
     phrases.push_back('"' + unquoted + '"' + (prefix ? "*" : ""));
   }
-  return joined(phrases, any ? " OR " : " AND ");
+  return text::joined(phrases, any ? " OR " : " AND ");
 }
 
 std::vector<ActivitySegment> ActivityStore::segments(const std::optional<DateInterval>& interval,
@@ -140,7 +131,7 @@ std::vector<ActivityFrame> ActivityStore::frames(const std::optional<DateInterva
       values.emplace_back(host);
       values.emplace_back("%." + likeLiteral(host));
     }
-    conditions.push_back("(" + joined(alternatives, " OR ") + ")");
+    conditions.push_back("(" + text::joined(alternatives, " OR ") + ")");
   }
   values.emplace_back(limit);
   // Without words the planner would scan every full-text row and sort them; walking the
@@ -178,7 +169,7 @@ std::vector<TabRecord> ActivityStore::tabs(const std::vector<DateInterval>& duri
     spans.push_back("t.time BETWEEN ? AND ?");
     addInterval(values, interval);
   }
-  std::vector<std::string> conditions = {"(" + joined(spans, " OR ") + ")"};
+  std::vector<std::string> conditions = {"(" + text::joined(spans, " OR ") + ")"};
   std::string join;
   if (!words.empty()) {
     join = "JOIN tabs_fts ON tabs_fts.rowid = t.id";
@@ -186,7 +177,7 @@ std::vector<TabRecord> ActivityStore::tabs(const std::vector<DateInterval>& duri
     values.emplace_back(expression(words, /*any=*/false));
   }
   const std::string sql = "SELECT t.time, t.browser, t.title, t.url, t.active FROM tabs t " + join +
-                          " WHERE " + joined(conditions, " AND ") + " ORDER BY t.time DESC";
+                          " WHERE " + text::joined(conditions, " AND ") + " ORDER BY t.time DESC";
   std::vector<TabRecord> records;
   std::unordered_set<std::string> seenURLs;
   try {

@@ -111,15 +111,6 @@ CodeChunk::Kind chunkKind(CodeSymbol::Kind kind) {
   return CodeChunk::Kind::block;
 }
 
-std::string joined(const std::vector<std::string>& words) {
-  std::string out;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) out += ' ';
-    out += words[i];
-  }
-  return out;
-}
-
 struct ImportLines {
   std::optional<int> firstLine;
   std::string text;
@@ -134,7 +125,7 @@ ImportLines importLines(const std::vector<std::string_view>& lines) {
     if (!imports.firstLine) imports.firstLine = static_cast<int>(i) + 1;
     words.push_back(CodeChunker::wordsInImport(lines[i]));
   }
-  imports.text = joined(words);
+  imports.text = text::joined(words, " ");
   return imports;
 }
 
@@ -173,7 +164,7 @@ CodeChunk symbolChunk(const std::vector<std::string_view>& lines, const CodeSymb
                    .startLine = symbol.line,
                    .endLine = endLine,
                    .isTest = isTest,
-                   .symbolText = joined(symbolWords),
+                   .symbolText = text::joined(symbolWords, " "),
                    .identifiers = std::move(identifiers),
                    .body = std::move(body)};
 }
@@ -293,7 +284,7 @@ class IdentifierCollector {
     }
   }
 
-  std::string text() const { return joined(words_); }
+  std::string text() const { return text::joined(words_, " "); }
 
  private:
   std::vector<std::string> words_;
@@ -383,7 +374,7 @@ std::string CodeChunker::wordsInImport(std::string_view line) {
     }
   }
   endToken();
-  return joined(words);
+  return text::joined(words, " ");
 }
 
 std::string CodeChunker::codeOnly(std::string_view text, std::string_view language) {

@@ -123,15 +123,6 @@ std::string placeholders(std::size_t count) {
   return list;
 }
 
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 // The WHERE conditions of `recent` with their values, in statement order.
 void addRecentConditions(const MivoraStore::RecentQuery& query,
                          std::vector<std::string>& conditions, Values& values) {
@@ -158,7 +149,7 @@ void addRecentConditions(const MivoraStore::RecentQuery& query,
   if (query.under && !query.under->empty()) {
     // Strictly below each folder, compared byte for byte (see the sweep in the writing side).
     std::vector<std::string> folders(query.under->size(), "(path >= ? || '/' AND path < ? || '0')");
-    conditions.push_back("(" + joined(folders, " OR ") + ")");
+    conditions.push_back("(" + text::joined(folders, " OR ") + ")");
     for (const std::string& folder : *query.under) {
       values.emplace_back(folder);
       values.emplace_back(folder);
@@ -188,7 +179,7 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
     phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
   }
   std::lock_guard lock(mutex_);
-  return matchingIds(joined(phrases, " AND "), limit);
+  return matchingIds(text::joined(phrases, " AND "), limit);
 }
 
 std::vector<std::int64_t> MivoraStore::matchingIds(const std::string& expression, int limit) {
@@ -259,7 +250,7 @@ std::vector<MivoraStore::IndexedRecord> MivoraStore::recentLocked(const RecentQu
   Values values;
   addRecentConditions(query, conditions, values);
   values.emplace_back(query.limit);
-  const std::string where = conditions.empty() ? "" : "WHERE " + joined(conditions, " AND ");
+  const std::string where = conditions.empty() ? "" : "WHERE " + text::joined(conditions, " AND ");
   const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files " + where +
                           " ORDER BY mtime DESC LIMIT ?";
   std::vector<IndexedRecord> result;
