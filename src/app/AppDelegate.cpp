@@ -13,6 +13,7 @@
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
 #include "core/understanding/LiveAppCatalog.h"
+#include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/UpdateFramework.h"
 #include "ui/AuxiliaryWindowActions.h"
@@ -173,6 +174,7 @@ void AppDelegate::toggleLauncher() {
 void AppDelegate::reopen() { presentLauncher(/*timestamp=*/0, /*requestFocus=*/true); }
 
 void AppDelegate::presentLauncher(std::uint32_t timestamp, bool requestFocus) {
+  if (!launcherPanel_->isVisible()) FrontmostApp::shared()->rememberBeforeLauncherShows();
   presentedSinceActive_ = true;
   launcherPanel_->presentCentered(timestamp);
   if (requestFocus) launcherViewModel_->requestFocus();

@@ -2,15 +2,14 @@
 
 #include <mutex>
 
-#include "platform/fake/FakeFrontmostApp.h"
+#include "platform/linux/WindowManagerFrontmostApp.h"
 
 namespace mivora {
 namespace {
 
 std::mutex serviceMutex;
-// The X11 reader does not exist yet; the fake, which tells nothing, stands in for it.
 std::shared_ptr<FrontmostApp>& installedService() {  // guarded by serviceMutex
-  static std::shared_ptr<FrontmostApp> service = std::make_shared<FakeFrontmostApp>();
+  static std::shared_ptr<FrontmostApp> service = std::make_shared<WindowManagerFrontmostApp>();
   return service;
 }
 
@@ -23,7 +22,8 @@ std::shared_ptr<FrontmostApp> FrontmostApp::shared() {
 
 void FrontmostApp::setShared(std::shared_ptr<FrontmostApp> service) {
   std::lock_guard lock(serviceMutex);
-  installedService() = service ? std::move(service) : std::make_shared<FakeFrontmostApp>();
+  installedService() =
+      service ? std::move(service) : std::make_shared<WindowManagerFrontmostApp>();
 }
 
 }  // namespace mivora

@@ -18,9 +18,15 @@ class FrontmostApp {
   virtual ~FrontmostApp() = default;
 
   // Any thread. Both parts empty when no application has the focus or it cannot be told.
+  // The launcher's own windows never count: while one of them has the focus, the answer is
+  // the application that had it when the launcher last showed its panel.
   virtual Context current() const = 0;
 
-  // The process-wide service. Until the X11 reader exists it is the fake, which tells nothing.
+  // Main thread, right before the launcher shows its panel: notes the application in front,
+  // which `current()` answers with while the launcher's windows have the focus.
+  virtual void rememberBeforeLauncherShows() {}
+
+  // The process-wide service: the window manager's answer (nothing without a window system).
   static std::shared_ptr<FrontmostApp> shared();
   // Tests only: replaces the shared service (nullptr restores the default).
   static void setShared(std::shared_ptr<FrontmostApp> service);

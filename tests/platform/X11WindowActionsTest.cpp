@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScopedEnvironment.h"
+#include "XvfbServer.h"
+#include "core/runtime/ManualMainLoop.h"
+#include "core/shell/LauncherServices.h"
+#include "core/store/ProvenanceService.h"
+#include "platform/FrontmostApp.h"
+#include "platform/linux/WindowManagerFrontmostApp.h"
+#include "platform/linux/X11WindowManager.h"
+#include "platform/linux/XTestPasteKeystroke.h"
+
+// The window actions and the synthetic paste against real X clients (xmessage) under a
+// private X server with a window manager, observed with xdotool and xprop.
+namespace mivora {
+namespace {
+
+using namespace std::chrono_literals;
+using platformtest::ScopedEnvironment;
+using platformtest::XvfbServer;
+
+// A program started in the background, ended with SIGTERM when this goes.
+class BackgroundProgram {
+ public:
+  explicit BackgroundProgram(std::vector<std::string> arguments) {
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&files);
+  }
+  ~BackgroundProgram() {
+    if (pid_ <= 0 || hasEnded()) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  bool hasEnded() {
+    if (ended_) return true;
+    int status = 0;
+    ended_ = waitpid(pid_, &status, WNOHANG) == pid_;
+    return ended_;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool ended_ = false;
+};
+
+// What a program printed on its standard output (no shell involved), without the last newline.
+std::string outputOf(const std::vector<std::string>& arguments) {
+  std::string command;
+  for (const std::string& argument : arguments) command += "'" + argument + "' ";
+  // The arguments are the test's own constants and window ids, never outside input.
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + "2>/dev/null").c_str(), "r"),
+                                             pclose);
+  if (!pipe) return {};
+  std::string output;
+  std::array<char, 256> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) output += buffer.data();
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+// Polls until the condition holds or five seconds pass (a loaded machine starts X clients
+// slowly).
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+std::string activeWindowName() { return outputOf({"xdotool", "getactivewindow", "getwindowname"}); }
+
+// A window of this test's own connection with the launcher's window class, which records the
+// keys pressed in it.
+class LauncherLikeWindow {
+ public:
+  LauncherLikeWindow() : connection_(xcb_connect(nullptr, nullptr)) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    window_ = xcb_generate_id(connection_);
+    const std::uint32_t events = XCB_EVENT_MASK_KEY_PRESS;
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 200, 100,
+                      0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_EVENT_MASK,
+                      &events);
+    const std::string windowClass("orvanta\0Orvanta\0", 16);
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_CLASS,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(windowClass.size()),
+                        windowClass.data());
+    const std::string title = "Orvanta";
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window_, XCB_ATOM_WM_NAME,
+                        XCB_ATOM_STRING, 8, static_cast<std::uint32_t>(title.size()), title.data());
+    xcb_map_window(connection_, window_);
+    xcb_flush(connection_);
+  }
+  ~LauncherLikeWindow() { xcb_disconnect(connection_); }
+
+  std::string id() const { return std::to_string(window_); }
+
+  xcb_keysym_t keysymOf(int keycode) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    const xcb_keysym_t keysym =
+        xcb_key_symbols_get_keysym(symbols, static_cast<xcb_keycode_t>(keycode), 0);
+    xcb_key_symbols_free(symbols);
+    return keysym;
+  }
+
+  // The key presses that arrived so far, as (keycode, modifier state).
+  std::vector<std::pair<int, int>> keyPresses() {
+    std::vector<std::pair<int, int>> presses;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) {
+      if ((event->response_type & 0x7f) == XCB_KEY_PRESS) {
+        const auto* press = reinterpret_cast<xcb_key_press_event_t*>(event);
+        presses.emplace_back(press->detail, press->state);
+      }
+      free(event);
+    }
+    return presses;
+  }
+
+ private:
+  xcb_connection_t* connection_;
+  xcb_window_t window_ = 0;
+};
+
+class X11WindowActionsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"Xvfb", "xdotool", "openbox", "xmessage", "xprop"}) {
+      if (!platformtest::isOnPath(program)) GTEST_SKIP() << "needs " << program;
+    }
+    server_ = XvfbServer::start();
+    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
+    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
+    windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
+        "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
+    ASSERT_TRUE(eventually([] {
+      return !outputOf({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).ends_with("not found.");
+    })) << "openbox did not start";
+    windows_ = X11WindowManager::connect();
+    ASSERT_NE(windows_, nullptr);
+  }
+  void TearDown() override {
+    notes_.clear();
+    windows_.reset();
+    windowManager_.reset();
+    display_.reset();
+    server_.reset();
+  }
+
+  // An xmessage window with this title, once it has the focus.
+  void openNote(const std::string& title) {
+    notes_.push_back(std::make_unique<BackgroundProgram>(
+        std::vector<std::string>{"xmessage", "-title", title, "note " + title}));
+    ASSERT_TRUE(eventually([this, &title] {
+      const std::string window = windowOf(title);
+      if (!window.empty()) platformtest::runProgram({"xdotool", "windowactivate", window});
+      return activeWindowName() == title;
+    })) << title;
+  }
+
+  std::string windowOf(const std::string& title) {
+    return outputOf({"xdotool", "search", "--name", "^" + title + "$"});
+  }
+
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<ScopedEnvironment> display_;
+  std::unique_ptr<BackgroundProgram> windowManager_;
+  std::shared_ptr<X11WindowManager> windows_;
+  std::vector<std::unique_ptr<BackgroundProgram>> notes_;
+};
+
+TEST_F(X11WindowActionsTest, activateHideRaiseAndQuitActOnTheApplicationsWindows) {
+  openNote("Notes A");
+  openNote("Notes B");
+  ASSERT_TRUE(windows_->isRunning("xmessage"));
+
+  EXPECT_TRUE(windows_->raiseWindow("xmessage", "Notes A"));
+  EXPECT_TRUE(eventually([] { return activeWindowName() == "Notes A"; })) << activeWindowName();
+  EXPECT_FALSE(windows_->raiseWindow("xmessage", "Notes C"));
+
+  EXPECT_TRUE(windows_->hide("xmessage"));
+  EXPECT_TRUE(eventually([this] {
+    return outputOf({"xprop", "-id", windowOf("Notes A"), "WM_STATE"}).find("Iconic") !=
+               std::string::npos &&
+           outputOf({"xprop", "-id", windowOf("Notes B"), "WM_STATE"}).find("Iconic") !=
+               std::string::npos;
+  }));
+
+  EXPECT_TRUE(windows_->activate("xmessage"));
+  EXPECT_TRUE(eventually([] { return activeWindowName().starts_with("Notes"); }));
+
+  EXPECT_TRUE(windows_->quit("xmessage"));
+  EXPECT_TRUE(eventually([this] { return notes_[0]->hasEnded() && notes_[1]->hasEnded(); }));
+  EXPECT_TRUE(eventually([this] { return !windows_->isRunning("xmessage"); }));
+}
+
+TEST_F(X11WindowActionsTest, thePasteKeystrokeReachesTheFocusedWindowAsControlV) {
+  LauncherLikeWindow window;
+  ASSERT_TRUE(eventually([&window] { return !window.id().empty(); }));
+  ASSERT_TRUE(eventually([&window] {
+    platformtest::runProgram({"xdotool", "windowactivate", window.id()});
+    return activeWindowName() == "Orvanta";
+  }));
+
+  ASSERT_TRUE(XTestPasteKeystroke().send());
+
+  std::vector<std::pair<int, int>> presses;
+  ASSERT_TRUE(eventually([&] {
+    for (const auto& press : window.keyPresses()) presses.push_back(press);
+    return presses.size() >= 2;
+  }));
+  // Control first, then V with Control held.
+  EXPECT_EQ(window.keysymOf(presses.back().first), XTestPasteKeystroke::kPasteKeysym);
+  EXPECT_TRUE(presses.back().second & XCB_MOD_MASK_CONTROL);
+}
+
+TEST_F(X11WindowActionsTest, theLauncherNeverCountsAsTheFrontmostApplication) {
+  openNote("Shopping list");
+  auto frontmost = std::make_shared<WindowManagerFrontmostApp>(windows_);
+  FrontmostApp::setShared(frontmost);
+  frontmost->rememberBeforeLauncherShows();
+
+  LauncherLikeWindow launcher;
+  ASSERT_TRUE(eventually([&launcher] {
+    platformtest::runProgram({"xdotool", "windowactivate", launcher.id()});
+    return activeWindowName() == "Orvanta";
+  }));
+
+  const FrontmostApp::Context context = frontmost->current();
+  EXPECT_EQ(context.appName, "Xmessage");
+  EXPECT_EQ(ProvenanceService::shared().getFrontmostAppContext(), context);
+  ManualMainLoop loop;
+  EXPECT_EQ(LauncherServices::live(loop).frontmostAppName(), "Xmessage");
+  // A later showing while a launcher window is still in front keeps the earlier answer.
+  frontmost->rememberBeforeLauncherShows();
+  EXPECT_EQ(frontmost->current().appName, "Xmessage");
+  FrontmostApp::setShared(nullptr);
+}
+
+}  // namespace
+}  // namespace mivora
