@@ -119,6 +119,12 @@ class LauncherLikeWindow {
 
   std::string id() const { return std::to_string(window_); }
 
+  // Gives the window the keyboard focus directly, whatever the window manager does.
+  void takeFocus() {
+    xcb_set_input_focus(connection_, XCB_INPUT_FOCUS_POINTER_ROOT, window_, XCB_CURRENT_TIME);
+    xcb_flush(connection_);
+  }
+
   xcb_keysym_t keysymOf(int keycode) {
     xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
     const xcb_keysym_t keysym =
@@ -224,6 +230,9 @@ TEST_F(X11WindowActionsTest, thePasteKeystrokeReachesTheFocusedWindowAsControlV)
     platformtest::runProgram({"xdotool", "windowactivate", window.id()});
     return activeWindowName() == "Orvanta";
   }));
+  window.takeFocus();
+  ASSERT_TRUE(eventually(
+      [] { return outputOf({"xdotool", "getwindowfocus", "getwindowname"}) == "Orvanta"; }));
 
   ASSERT_TRUE(XTestPasteKeystroke().send());
 

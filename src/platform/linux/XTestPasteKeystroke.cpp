@@ -78,7 +78,9 @@ bool XTestPasteKeystroke::send() {
   fakeKey(raw, XCB_KEY_PRESS, *paste);
   fakeKey(raw, XCB_KEY_RELEASE, *paste);
   fakeKey(raw, XCB_KEY_RELEASE, *control);
-  xcb_flush(raw);
+  // A round trip: the server has taken the keys before this returns, even when the
+  // connection closes right after.
+  std::free(xcb_get_input_focus_reply(raw, xcb_get_input_focus(raw), nullptr));
   return true;
 }
 
