@@ -176,6 +176,29 @@ TEST_F(FileCandidateProviderChanges, AChangeBelowTheMessagingMediaFolderCarriesI
   EXPECT_EQ(record->originApp, "whatsapp");
 }
 
+TEST_F(FileCandidateProviderChanges, ItsFeedTellsOfEachCrawlAndEachAppliedBatch) {
+  std::vector<IndexChangeFeed::Change> heard;
+  const auto provider = rig.provider();
+  auto subscription = IndexChangeFeed::subscribe(
+      provider->changes(), [&](const IndexChangeFeed::Change& change) { heard.push_back(change); });
+  provider->prepareIndex();
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(heard[0].wholeIndex);
+
+  const std::string folder = rig.place.path("Documents/Trip");
+  rig.place.write("Documents/Trip/plan.txt");
+  rig.watcher.deliver({folder + "/plan.txt", folder, rig.place.write(".cache/thumb.png")});
+  rig.tasks.runAll();
+  ASSERT_EQ(heard.size(), 2u);
+  EXPECT_FALSE(heard[1].wholeIndex);
+  EXPECT_EQ(heard[1].paths, std::vector<std::string>{folder}) << "the folder covers its file";
+
+  subscription.reset();
+  rig.watcher.deliver({rig.place.write("Documents/later.txt")});
+  rig.tasks.runAll();
+  EXPECT_EQ(heard.size(), 2u) << "a released subscription hears nothing more";
+}
+
 TEST(ChangedPaths, AChangedFolderCoversEverythingBelowIt) {
   struct Row {
     const char* name;

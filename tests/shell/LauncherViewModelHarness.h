@@ -84,9 +84,10 @@ class LauncherViewModelTest : public ::testing::Test {
       plannedQueries.emplace_back(query);
       return planOf(query);
     };
-    s.fetch = [this](const MivoraQueryPlan&, const std::string& rawQuery, const SearchContext&,
-                     std::stop_token) {
+    s.fetch = [this](const MivoraQueryPlan& plan, const std::string& rawQuery,
+                     const SearchContext&, std::stop_token) {
       fetchedQueries.push_back(rawQuery);
+      if (sources) return sources(plan, rawQuery);
       const auto found = rowsFor.find(rawQuery);
       return found == rowsFor.end() ? Candidates{} : found->second;
     };
@@ -106,6 +107,7 @@ class LauncherViewModelTest : public ::testing::Test {
     s.workspaces = ActivityWorkspaces::standIn();
     s.anchors = ContextualAnchors::standIn();
     s.codeMail = CodeMailPlanner::standIn();
+    s.indexChanges = indexChanges;
     return s;
   }
 
@@ -141,6 +143,10 @@ class LauncherViewModelTest : public ::testing::Test {
 
   std::function<MivoraPlan(std::string_view query)> planOf = &plainPlan;
   std::map<std::string, Candidates> rowsFor;  // what the sources find, by query text
+  // When set, answers every fetch instead of `rowsFor` (a real file provider, say).
+  std::function<Candidates(const MivoraQueryPlan& plan, const std::string& rawQuery)> sources;
+  // Where the test reports what the file index took in.
+  std::shared_ptr<IndexChangeFeed> indexChanges = std::make_shared<IndexChangeFeed>();
   Candidates purgeRows;
   Candidates recentRows;  // what an application opened last
   std::set<std::string> filesOnDisk;

@@ -6,6 +6,9 @@ namespace mivora {
 
 std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(LauncherServices services) {
   MainLoop& mainLoop = *services.mainLoop;
+  // Each replayed query is measured from its typing; a re-run between queries would restart
+  // the stage clock of the query being read.
+  services.indexChanges.reset();
   auto viewModel = std::make_unique<LauncherViewModel>(std::move(services), /*onDismiss=*/nullptr,
                                                        /*startsBackgroundWork=*/true,
                                                        /*animatesLayout=*/false);

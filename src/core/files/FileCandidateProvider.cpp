@@ -38,6 +38,7 @@ void deferOnSharedPool(std::chrono::milliseconds delay, std::function<void()> ta
 FileCandidateProvider::Environment completed(FileCandidateProvider::Environment environment) {
   if (!environment.crawler) environment.crawler = crawlWithIndexer;
   if (!environment.defer) environment.defer = deferOnSharedPool;
+  if (!environment.changes) environment.changes = std::make_shared<IndexChangeFeed>();
   if (!environment.makeWatcher) {
     environment.makeWatcher = [](const std::vector<std::string>& roots, const IndexPolicy& policy,
                                  FileSystemWatcher::OnChange onChange,
@@ -87,7 +88,7 @@ FileCandidateProvider::~FileCandidateProvider() {
 
 FileCandidateProvider& FileCandidateProvider::shared() {
   static FileCandidateProvider provider(std::nullopt, MivoraStore::defaultLocation(),
-                                        std::nullopt);
+                                        std::nullopt, {.changes = IndexChangeFeed::shared()});
   return provider;
 }
 
@@ -212,6 +213,7 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
   }
   lock.unlock();
   watcher.reset();  // made for a crawl that was abandoned, or after another crawl's watcher
+  if (!abandoned) environment_.changes->publish({.wholeIndex = true});
   if (!abandoned && !rebuildHonoured && !searchDirectoriesOverride_) warmUp(*store);
   return followUp;
 }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/files/IndexChangeFeed.h"
 #include "core/files/IndexRoots.h"
 #include "core/model/FuzzyMatcher.h"
 #include "core/model/IndexPolicy.h"
@@ -67,6 +68,9 @@ class FileCandidateProvider {
     Crawler crawler;           // FileIndexer::crawl
     WatcherFactory makeWatcher;  // an inotify FileSystemWatcher
     Deferral defer;            // a sleeping task on the shared thread pool
+    // Told of every applied batch of changes and every crawl; a feed of its own when empty
+    // (the shared provider uses IndexChangeFeed::shared()).
+    std::shared_ptr<IndexChangeFeed> changes;
   };
 
   // The oldest a crawl may get before a preparation crawls again.
@@ -114,6 +118,8 @@ class FileCandidateProvider {
   std::int64_t lastBuildExtractedCount() const;
   // Whether queries are answered from the index (else by the folder scan).
   bool isIndexed() const;
+  // Where the provider tells of the changes it took into the index.
+  const std::shared_ptr<IndexChangeFeed>& changes() const { return environment_.changes; }
   // The current store; callers take it afresh at each use.
   std::shared_ptr<MivoraStore> indexStore() const;
   // The current store's extracted text of the path.

@@ -132,17 +132,23 @@ void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
   for (const fs::path& root : roots.roots)
     canonicalRoots.push_back(MivoraStore::canonical(root.string()));
 
+  IndexChangeFeed::Change change;
   for (const std::string& path : ChangedPaths::outermost(paths)) {
     {
       std::lock_guard lock(mutex_);
       if (stopApplying_ || shuttingDown_) return;
     }
-    indexer.refresh(path, ownerOf(path, roots.sources),
-                    enclosingRoot(MivoraStore::canonical(path), canonicalRoots));
+    std::string canonical = MivoraStore::canonical(path);
+    indexer.refresh(path, ownerOf(path, roots.sources), enclosingRoot(canonical, canonicalRoots));
+    change.paths.push_back(std::move(canonical));
   }
   const std::int64_t rows = store->count();
-  std::lock_guard lock(mutex_);
-  if (store == store_) entryCount_ = rows;
+  {
+    std::lock_guard lock(mutex_);
+    if (store != store_) return;  // replaced meanwhile: its crawl tells of the new index
+    entryCount_ = rows;
+  }
+  environment_.changes->publish(change);
 }
 
 }  // namespace mivora

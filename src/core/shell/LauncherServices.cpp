@@ -108,6 +108,7 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop, UserInterface userIn
   };
   s.fileForPath = [](std::string_view path) { return FileCandidates::candidateForPath(path); };
   s.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
+  s.indexChanges = IndexChangeFeed::shared();  // the shared provider's
   s.warmUpCatalogs = [] {
     LiveAppCatalog::shared()->refreshInBackground();
     IntentRouter::shared()->prepareEmbeddings();

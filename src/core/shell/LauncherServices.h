@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/files/IndexChangeFeed.h"
 #include "core/model/ChoiceRecord.h"
 #include "core/model/Date.h"
 #include "core/model/IndexPolicy.h"
@@ -67,6 +68,9 @@ struct LauncherServices {
   std::function<std::optional<SearchCandidate>(std::string_view path)> fileForPath;
   // Blocking: makes sure the file index is ready (start-up).
   std::function<void()> prepareIndex;
+  // Tells of the changes the file index took in, so that the rows on screen are searched
+  // again when a change could alter them. Unset: only typing searches again.
+  std::shared_ptr<IndexChangeFeed> indexChanges;
   // Off the main thread: refreshes the application catalogue and the router's embeddings.
   std::function<void()> warmUpCatalogs;
 

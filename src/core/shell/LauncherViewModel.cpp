@@ -19,10 +19,12 @@ LauncherViewModel::LauncherViewModel(LauncherServices services, std::function<vo
   previewVisible_ = services_.settings->previewPaneEnabled();
   const LayoutTarget target = currentLayoutTarget();
   if (target.previewShown != isPreviewShown_ || target.height != panelHeight_) applyLayout(target);
+  subscribeToIndexChanges();
   if (startsBackgroundWork) startUpWork();
 }
 
 LauncherViewModel::~LauncherViewModel() {
+  indexSubscription_.reset();
   life_.reset();
   for (const Task* task : {&searchTask, &rerankTask, &previewTask, &suggestionsTask, &planTask}) {
     if (*task) (*task)->cancel();

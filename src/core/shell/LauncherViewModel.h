@@ -31,6 +31,7 @@
 // `currentPlan` / `debugStages`); `onSearchEnded` hears when a search call ends, painted or
 // stopped, with the generation it ran for.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -125,6 +126,9 @@ class LauncherViewModel {
   };
 
   static constexpr double kInitialPanelHeight = 64;
+  // Gathers a burst of index changes (a download being written, a folder unpacked) into one
+  // quiet re-run; the index itself takes changes in a few seconds after they happen.
+  static constexpr std::chrono::milliseconds kRefreshPause{400};
   static constexpr std::string_view kReadyStatus = "Ready";
   static constexpr std::string_view kSearchingStatus = "Searching…";
   static constexpr std::string_view kIndexingStatus = "Indexing your files…";
@@ -232,6 +236,11 @@ class LauncherViewModel {
   Candidates present(Candidates list) const;
   // Publishes a reordered list, keeping a selection the user moved below the first row.
   void publishReordered(Candidates list);
+  // Searches the query on screen again after a short pause that gathers a burst of calls,
+  // quietly: no spinner, no "Searching…", and when the rows come out as painted nothing is
+  // written at all (LauncherViewModelRefresh.cpp). Called when the file index reports a change
+  // the rows could show and after an undo put files back.
+  void scheduleRefresh();
   // Ranks off the main thread; `done` gets the ranked list on the main thread unless the view
   // model is gone. Stopping `stop` ends the ranking early.
   void rankOffMain(Candidates candidates, SearchIntent intent, SearchContext context,
@@ -322,6 +331,19 @@ class LauncherViewModel {
   bool stopIfStale(const std::shared_ptr<SearchRun>& run);
   Candidates stamp(Candidates list, const std::optional<Url>& appUrl) const;
 
+  // Quiet re-runs of the query on screen (LauncherViewModelRefresh.cpp).
+  void subscribeToIndexChanges();
+  void indexDidChange(const IndexChangeFeed::Change& change);
+  void runScheduledRefresh();
+  void refreshQuietly();
+  bool isQuietRefresh(std::uint64_t generation) const;
+  // Publishes the rows of a quiet re-run where they differ from the painted ones, keeping a
+  // selection the user moved below the first row and an action's message in the status line;
+  // false when nothing changed. `status` is what a loud paint would show.
+  bool repaintQuietly(Candidates rows, std::string status);
+  // Remembers the rows and status line a search just painted, before follow-ups reorder them.
+  void rememberPainted();
+
   // Commands (LauncherViewModelCommands.cpp).
   void moveSelection(int step);
   void activatePurgeSummary(const SearchCandidate& summary);
@@ -350,6 +372,15 @@ class LauncherViewModel {
   std::vector<Observer> observers_;
   // Released in the destructor; jobs coming back to the main thread test it first.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
+
+  // Quiet re-runs.
+  IndexChangeFeed::Subscription indexSubscription_;
+  bool refreshScheduled_ = false;
+  std::uint64_t refreshAfterGeneration_ = 0;  // the search current when the refresh was asked
+  std::optional<std::uint64_t> quietGeneration_;  // the search that repaints quietly
+  std::uint64_t endedGeneration_ = 0;  // the newest search whose call has ended
+  Candidates paintedRows_;
+  std::string paintedStatus_;
 
   std::string query_;
   std::vector<ResultAction> actionsMenuItems_;

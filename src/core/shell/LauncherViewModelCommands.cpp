@@ -342,6 +342,7 @@ void LauncherViewModel::undoNewestBatch() {
     // The batch went in the meantime; nothing was restored.
   }
   setStatusMessage(restoredMessage(restored));
+  if (restored > 0) scheduleRefresh();  // the files are back: list them again
 }
 
 // --- Dismissal and settings ---

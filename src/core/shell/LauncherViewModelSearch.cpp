@@ -87,6 +87,7 @@ bool LauncherViewModel::stopIfStale(const std::shared_ptr<SearchRun>& run) {
 }
 
 void LauncherViewModel::endSearch(const std::shared_ptr<SearchRun>& run) {
+  if (run->generation == searchGeneration_) endedGeneration_ = run->generation;
   if (run->generation == searchGeneration_ && isSearching_) setIsSearching(false);
   if (onSearchEnded) onSearchEnded(run->generation);
 }
@@ -173,10 +174,16 @@ void LauncherViewModel::paintPurgeRows(const std::shared_ptr<SearchRun>& run, Ca
   for (const SearchCandidate& row : rows) {
     if (row.id().starts_with(kPurgeDuplicatePrefix)) ++duplicates;
   }
-  setCandidates(std::move(rows));
-  setSelectedIndex(0);
-  setIsSearching(false);
-  setStatusMessage(std::to_string(duplicates) + std::string(kPurgeStatusSuffix));
+  std::string status = std::to_string(duplicates) + std::string(kPurgeStatusSuffix);
+  if (isQuietRefresh(run->generation)) {
+    repaintQuietly(std::move(rows), std::move(status));
+  } else {
+    setCandidates(std::move(rows));
+    setSelectedIndex(0);
+    setIsSearching(false);
+    setStatusMessage(std::move(status));
+    rememberPainted();
+  }
   endSearch(run);
 }
 
@@ -393,12 +400,22 @@ void LauncherViewModel::awaitRecentItems(const std::shared_ptr<SearchRun>& run) 
 
 void LauncherViewModel::paint(const std::shared_ptr<SearchRun>& run) {
   const bool semanticPassAhead = run->semantic && !run->merged.empty();
-  setCandidates(present(run->resultList));
-  setSelectedIndex(0);
-  setIsSearching(semanticPassAhead && candidates_.empty());
-  setActiveRerankSource(RerankSource::local);
+  if (isQuietRefresh(run->generation)) {
+    Candidates rows = present(run->resultList);
+    const std::size_t count = rows.size();
+    if (!repaintQuietly(std::move(rows), StatusText::results(count))) {
+      endSearch(run);  // the rows as painted: the list, its order and selection stay
+      return;
+    }
+  } else {
+    setCandidates(present(run->resultList));
+    setSelectedIndex(0);
+    setIsSearching(semanticPassAhead && candidates_.empty());
+    setActiveRerankSource(RerankSource::local);
+    setStatusMessage(StatusText::results(candidates_.size()));
+    rememberPainted();
+  }
   mark("paint");
-  setStatusMessage(StatusText::results(candidates_.size()));
   if (onPainted) onPainted(run->generation);
   if (!hooks.runFollowUpPasses) {
     endSearch(run);

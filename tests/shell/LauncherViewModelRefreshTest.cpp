@@ -1,0 +1,245 @@
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/DownloadsPurgeService.h"
+#include "core/files/FileCandidateProvider.h"
+#include "core/files/FileUndoStack.h"
+#include "core/model/CandidateId.h"
+#include "files/ProviderTestSupport.h"
+#include "shell/LauncherViewModelHarness.h"
+#include "store/ScratchFolder.h"
+
+namespace mivora::shelltest {
+namespace {
+
+using namespace std::chrono_literals;
+constexpr std::chrono::milliseconds kPause = LauncherViewModel::kRefreshPause;
+
+std::vector<std::string> titles(const std::vector<SearchCandidate>& rows) {
+  std::vector<std::string> result;
+  for (const SearchCandidate& row : rows) result.push_back(row.title());
+  return result;
+}
+
+class LauncherViewModelRefreshTest : public LauncherViewModelTest {
+ protected:
+  LauncherViewModel& makeWatchingStatus() {
+    make();
+    vm->observe([this](Field field) {
+      if (field == Field::statusMessage) statuses.push_back(vm->statusMessage());
+    });
+    return *vm;
+  }
+  // Lets a posted change report arrive, the pause pass and the re-run it starts end.
+  void waitOutThePause() {
+    settle();
+    loop.advance(kPause);
+    settle();
+  }
+  std::size_t searchesSince(std::size_t fetched) const { return fetchedQueries.size() - fetched; }
+
+  std::vector<std::string> statuses;
+};
+
+// --- A real index over a temporary home ---
+
+// The user's index over a temporary home, crawled for real; the test delivers what the
+// watcher would and runs the delayed apply of each batch.
+class LauncherViewModelIndexRefreshTest : public LauncherViewModelRefreshTest {
+ protected:
+  void SetUp() override {
+    rig.place.write("Documents/budget-march.txt", "rent and groceries");
+    FileCandidateProvider::Environment environment = rig.environment();
+    environment.changes = indexChanges;
+    provider = std::make_unique<FileCandidateProvider>(std::nullopt, rig.place.database,
+                                                       std::nullopt, std::move(environment));
+    provider->prepareIndex();
+    sources = [this](const MivoraQueryPlan& plan, const std::string& rawQuery) {
+      return provider->fetchCandidates(plan.searchIntent(rawQuery));
+    };
+    makeWatchingStatus();
+  }
+  // Writes the file and lets the index take it in, as the watcher and the batch delay would.
+  void writeAndIndex(const std::string& relative) {
+    rig.watcher.deliver({rig.place.write(relative, "new numbers")});
+    rig.tasks.runAll();
+  }
+
+  providertest::ProviderRig rig;
+  std::unique_ptr<FileCandidateProvider> provider;
+};
+
+TEST_F(LauncherViewModelIndexRefreshTest, aFileWrittenWhileItsQueryIsShownAppearsAfterThePause) {
+  search("budget");
+  ASSERT_EQ(titles(vm->candidates()), std::vector<std::string>{"budget-march.txt"});
+  statuses.clear();
+  const int spinnerWrites = writes[Field::isSearching];
+
+  writeAndIndex("Documents/budget-april.txt");
+  settle();
+  loop.advance(kPause - 1ms);
+  settle();
+  EXPECT_EQ(vm->candidates().size(), 1u) << "not before the pause";
+
+  loop.advance(1ms);
+  settle();
+  EXPECT_EQ(vm->candidates().size(), 2u);
+  EXPECT_TRUE(std::ranges::count(titles(vm->candidates()), "budget-april.txt"));
+  EXPECT_EQ(writes[Field::isSearching], spinnerWrites) << "no spinner";
+  EXPECT_EQ(statuses, std::vector<std::string>{"2 results"}) << "no \"Searching…\"";
+}
+
+TEST_F(LauncherViewModelIndexRefreshTest, aChangeTheQueryCannotShowStartsNoSearch) {
+  search("budget");
+  const std::size_t fetched = fetchedQueries.size();
+  for (const char* relative : {"Documents/holiday-plans.txt",  // another name
+                               ".cache/budget-cache.txt"}) {  // never indexed
+    SCOPED_TRACE(relative);
+    writeAndIndex(relative);
+    waitOutThePause();
+    EXPECT_EQ(searchesSince(fetched), 0u);
+  }
+  EXPECT_EQ(titles(vm->candidates()), std::vector<std::string>{"budget-march.txt"});
+}
+
+// --- Which changes re-run the query ---
+
+TEST_F(LauncherViewModelRefreshTest, onlyAChangeTheRowsCouldShowReRunsTheQuery) {
+  struct Row {
+    const char* name;
+    const char* query;
+    IndexChangeFeed::Change change;
+    bool reruns;
+  };
+  const std::vector<Row> rows = {
+      {"a name holding the keyword", "report", {{"/home/ana/Documents/q3-report.pdf"}}, true},
+      {"another form of the keyword", "invoices", {{"/home/ana/Documents/invoice-may.pdf"}},
+       true},
+      {"a folder named by the keyword", "report", {{"/home/ana/Report/figure.png"}}, true},
+      {"the folder of a shown row", "report", {{"/home/ana/old"}}, true},
+      {"a crawl", "report", {{}, /*wholeIndex=*/true}, true},
+      {"a listing of a kind, any file", "pdfs", {{"/home/ana/Documents/notes.txt"}}, true},
+      {"an unrelated name", "report", {{"/home/ana/Documents/holiday.png"}}, false},
+      {"a request for applications", "firefox", {{"/home/ana/firefox-notes.txt"}}, false},
+  };
+  planOf = [](std::string_view query) {
+    MivoraPlan plan = plainPlan(query);
+    if (query == "pdfs") {
+      plan.keywords.clear();
+      plan.fileKind = FileCategory::pdf;
+    }
+    if (query == "firefox") plan.route = MivoraPlan::Route::apps;
+    return plan;
+  };
+  rowsFor["report"] = {namedFile("old/report-1.txt")};
+  rowsFor["invoices"] = {namedFile("invoices-april.pdf")};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    make();
+    search(row.query);
+    const std::size_t fetched = fetchedQueries.size();
+    indexChanges->publish(row.change);
+    waitOutThePause();
+    EXPECT_EQ(searchesSince(fetched), row.reruns ? 1u : 0u);
+  }
+}
+
+TEST_F(LauncherViewModelRefreshTest, aBurstFindingTheSameRowsReRunsOnceAndWritesNothing) {
+  rowsFor["report"] = numberedFiles("report", 2);
+  makeWatchingStatus();
+  search("report");
+  vm->selectNext();
+  writes.clear();
+  const std::size_t fetched = fetchedQueries.size();
+
+  for (int i = 0; i < 3; ++i) {
+    indexChanges->publish({{"/home/ana/report-1.txt"}});
+    settle();
+    loop.advance(kPause / 4);
+  }
+  waitOutThePause();
+
+  EXPECT_EQ(searchesSince(fetched), 1u);
+  EXPECT_TRUE(writes.empty()) << "the rows, the selection and the status line stay";
+}
+
+TEST_F(LauncherViewModelRefreshTest, theSelectedRowStaysSelectedWhenARefreshAddsARowBelow) {
+  rowsFor["report"] = numberedFiles("report", 2);
+  makeWatchingStatus();
+  search("report");
+  vm->selectNext();
+  ASSERT_EQ(vm->selectedCandidate()->title(), "report-2.txt");
+  statuses.clear();
+
+  rowsFor["report"] = numberedFiles("report", 3);
+  indexChanges->publish({{"/home/ana/report-3.txt"}});
+  waitOutThePause();
+
+  EXPECT_EQ(titles(vm->candidates()),
+            (std::vector<std::string>{"report-1.txt", "report-2.txt", "report-3.txt"}));
+  EXPECT_EQ(vm->selectedIndex(), 1);
+  EXPECT_EQ(vm->selectedCandidate()->title(), "report-2.txt");
+  EXPECT_FALSE(vm->isSearching());
+  EXPECT_EQ(statuses, std::vector<std::string>{"3 results"});
+}
+
+// --- Undo ---
+
+// The duplicate-downloads clean-up of a scratch home, moving files to the (test) Trash for
+// real and recording them on its own undo stack.
+class LauncherViewModelUndoRefreshTest : public LauncherViewModelRefreshTest {
+ protected:
+  LauncherViewModel& makeWithCleanUp() {
+    LauncherServices s = services();
+    s.purgeCandidates = [this](std::string_view query, const SearchIntent& intent) {
+      return purge.generateCandidates(query, intent);
+    };
+    s.dispatch = [this](const SearchCandidate& chosen, SearchAction, const std::string&,
+                        std::optional<std::int64_t>, const std::optional<std::string>&) {
+      const std::vector<Url> targets = DownloadsPurgeService::summaryTargets(chosen);
+      const auto trashed = purge.trashFiles(targets);
+      return ActionDispatcher::Outcome{TrashOutcome{
+          .movedCount = trashed.trashedCount,
+          .requestedCount = static_cast<int>(targets.size())}};
+    };
+    s.undoStack = &undoStack;
+    vm = std::make_unique<LauncherViewModel>(std::move(s), /*onDismiss=*/nullptr,
+                                             /*startsBackgroundWork=*/false,
+                                             /*animatesLayout=*/false);
+    return *vm;
+  }
+
+  storetest::ScratchFolder home;
+  FileUndoStack undoStack;
+  DownloadsPurgeService purge{home.path(), undoStack};
+};
+
+TEST_F(LauncherViewModelUndoRefreshTest, undoingTheCleanUpListsItsFilesAgain) {
+  home.write("Downloads/report.pdf", "quarterly numbers");
+  home.write("Downloads/report (1).pdf", "quarterly numbers");
+  LauncherViewModel& model = makeWithCleanUp();
+  search("clean up downloads");
+  ASSERT_EQ(model.candidates().front().id(), CandidateId::purgeSummary);
+  const std::size_t rowsOfTheCleanUp = model.candidates().size();
+  model.activateSelected();
+  model.activateSelected();
+  settle();
+  ASSERT_TRUE(model.candidates().empty()) << "the panel says No Results";
+
+  ASSERT_TRUE(model.handleCommandZ());
+  EXPECT_TRUE(std::filesystem::exists(home / "Downloads/report (1).pdf"));
+  waitOutThePause();
+
+  EXPECT_EQ(model.candidates().size(), rowsOfTheCleanUp);
+  EXPECT_EQ(model.candidates().front().id(), CandidateId::purgeSummary);
+  EXPECT_EQ(model.statusMessage(), "Restored 1 file from Trash") << "the undo's message stays";
+  EXPECT_FALSE(model.isSearching());
+}
+
+}  // namespace
+}  // namespace mivora::shelltest
