@@ -42,7 +42,7 @@ QueryLexicon webLexicon() {
 
 struct PlanCase {
   const char* name;
-  std::function<Plan()> plan;
+  Plan (*plan)();  // a function pointer: GCC 12 at -O3 misjudges std::function in these tables
   friend std::ostream& operator<<(std::ostream& out, const PlanCase& row) {
     return out << row.name;
   }
