@@ -117,5 +117,30 @@ TEST(ProvenanceService, FrontmostApplicationIsUnknownWithoutAReader) {
   EXPECT_EQ(service().getFrontmostAppContext(), FrontmostApp::Context{});
 }
 
+TEST(FileProvenanceJson, writesTheKeysInOrderLeavesOutAbsentOnesAndReadsThemBack) {
+  const FileProvenance download{.sourceUrl = "https://github.com/a/b/archive.zip",
+                                .referrerUrl = "https://github.com/a/b",
+                                .domain = "github.com",
+                                .friendlyName = "GitHub"};
+  const FileProvenance attachment{.originApp = "Mail", .sender = "Ana Lima"};
+
+  EXPECT_EQ(download.toJson(),
+            R"({"sourceUrl":"https://github.com/a/b/archive.zip","referrerUrl":"https://github.com/a/b",)"
+            R"("domain":"github.com","friendlyName":"GitHub"})");
+  EXPECT_EQ(attachment.toJson(), R"({"originApp":"Mail","sender":"Ana Lima"})");
+  EXPECT_EQ(FileProvenance{}.toJson(), "{}");
+  for (const FileProvenance& provenance : {download, attachment, FileProvenance{}}) {
+    EXPECT_EQ(FileProvenance::fromJson(provenance.toJson()), provenance);
+  }
+}
+
+TEST(FileProvenanceJson, readsKnownKeysInAnyOrderAndRefusesWhatIsNoRecord) {
+  EXPECT_EQ(FileProvenance::fromJson(R"({"sender":"Bo","colour":"red","domain":"x.org"})"),
+            (FileProvenance{.domain = "x.org", .sender = "Bo"}));
+  for (const char* bad : {"", "[]", "\"text\"", "{\"domain\": 4}", "{\"sender\": null}", "{"}) {
+    EXPECT_EQ(FileProvenance::fromJson(bad), std::nullopt) << bad;
+  }
+}
+
 }  // namespace
 }  // namespace mivora
