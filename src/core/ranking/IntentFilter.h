@@ -18,8 +18,9 @@ namespace mivora::IntentFilter {
 // dates are ignored, their order does not matter); then the item must be of the requested
 // file category: a folder fits a folder or project request, and any other category only when
 // its name is exactly the keywords; a file fits by extension (screenshots also by a name
-// beginning with "screenshot", projects also by a whole marker-file name). A request without
-// a file category accepts every item that passed the time range.
+// beginning with "screenshot" or a folder named "Screenshots", projects also by a whole
+// marker-file name). A request without a file category accepts every item that passed the
+// time range.
 bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
                    std::span<const std::optional<Date>> dates, const SearchIntent& intent);
 
