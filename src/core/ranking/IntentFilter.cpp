@@ -34,10 +34,13 @@ bool passesTimeRange(std::span<const std::optional<Date>> dates, const SearchInt
 }
 
 // Screenshot tools save under localised names ("Capture d'écran du …", "Bildschirmfoto vom …")
-// into the Screenshots folder of Pictures, whatever Pictures itself is called.
+// into the Screenshots folder of Pictures, whatever Pictures itself is called. The folder's
+// name is tested first, so the user's folders are looked up only for the few files that lie in
+// a folder of that name.
 bool isInScreenshotsFolder(const Url& url) {
-  return std::filesystem::path(url.filePath()).parent_path().filename() ==
-         StandardFolders::kScreenshotsFolderName;
+  const std::filesystem::path folder = std::filesystem::path(url.filePath()).parent_path();
+  return folder.filename() == StandardFolders::kScreenshotsFolderName &&
+         folder == StandardFolders::current().screenshots();
 }
 
 bool fileMatchesCategory(const Url& url, std::string_view filename, FileCategory category) {
