@@ -1,12 +1,11 @@
 #include "core/model/StandardFolders.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <system_error>
 
 #include "platform/Paths.h"
 
@@ -56,12 +55,13 @@ struct ReadingKey {
 
 ReadingKey keyFor(const fs::path& home) {
   ReadingKey key{.home = home, .file = userDirsFile(), .modifiedAndSize = std::nullopt};
-  struct stat status {};
-  if (stat(key.file.c_str(), &status) == 0) {
-    const std::int64_t nanoseconds =
-        static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec;
-    key.modifiedAndSize.emplace(nanoseconds, static_cast<std::int64_t>(status.st_size));
-  }
+  std::error_code error;
+  const auto modified = fs::last_write_time(key.file, error);
+  if (error) return key;
+  const auto size = fs::file_size(key.file, error);
+  if (error) return key;
+  key.modifiedAndSize.emplace(static_cast<std::int64_t>(modified.time_since_epoch().count()),
+                              static_cast<std::int64_t>(size));
   return key;
 }
 
