@@ -102,11 +102,15 @@ std::vector<UserFolder> userFolders(const std::filesystem::path& home, std::stri
   return folders;
 }
 
-std::vector<UserFolder> userFolders() {
-  std::ifstream file(paths::xdgConfigHome() / "user-dirs.dirs", std::ios::binary);
+std::vector<UserFolder> userFolders(const std::filesystem::path& home) {
+  std::ifstream file(userDirsFile(), std::ios::binary);
   std::ostringstream text;
   text << file.rdbuf();
-  return userFolders(paths::home(), text.str());
+  return userFolders(home, text.str());
 }
+
+std::vector<UserFolder> userFolders() { return userFolders(paths::home()); }
+
+std::filesystem::path userDirsFile() { return paths::xdgConfigHome() / "user-dirs.dirs"; }
 
 }  // namespace mivora

@@ -26,4 +26,10 @@ std::vector<UserFolder> userFolders();
 // The same for the given home folder and configuration text (the contents of user-dirs.dirs).
 std::vector<UserFolder> userFolders(const std::filesystem::path& home, std::string_view config);
 
+// The same for the given home folder ("$HOME" in the file stands for it), from the user's file.
+std::vector<UserFolder> userFolders(const std::filesystem::path& home);
+
+// The user's user-dirs.dirs, whether it exists or not.
+std::filesystem::path userDirsFile();
+
 }  // namespace mivora

@@ -10,6 +10,7 @@
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileOperationError.h"
 #include "files/FileOperationsTestSupport.h"
+#include "platform/ScopedEnvironment.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora {
@@ -18,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using filestest::contentsOf;
 using filestest::urlOf;
+using platformtest::ScopedEnvironment;
 using storetest::ScratchFolder;
 using namespace std::chrono_literals;
 
@@ -210,6 +212,40 @@ TEST_F(DownloadsPurgeServiceTest, trashingNothingRecordsNoUndoStep) {
   EXPECT_EQ(none, (DownloadsPurgeService::TrashResult{0, 0}));
   EXPECT_EQ(vanished, (DownloadsPurgeService::TrashResult{0, 0}));
   EXPECT_THROW(undoStack_.undoLatestBatch(), FileOperationError);
+}
+
+TEST_F(DownloadsPurgeServiceTest, linuxPackagesAndImagesAreInstallersInAnyLetterCase) {
+  const struct {
+    const char* name;
+    bool stale;
+  } cases[] = {
+      {"tool_1.2_amd64.deb", true}, {"tool-1.2.x86_64.rpm", true}, {"Editor.AppImage", true},
+      {"org.app.flatpakref", true}, {"app_42.snap", true},         {"TOOL.DEB", true},
+      {"disk.iso", true},           {"tool.debx", false},          {"snapshot.png", false},
+      {"deb", false},
+  };
+  for (const auto& row : cases) writeAged(row.name, "package", 40 * 24h);
+  writeAged("fresh.deb", "package", 2 * 24h);
+
+  std::set<std::string> stale;
+  for (const Url& installer : service_.analyzeDownloads().staleInstallers)
+    stale.insert(nameOf(installer));
+
+  for (const auto& row : cases) EXPECT_EQ(stale.contains(row.name), row.stale) << row.name;
+  EXPECT_FALSE(stale.contains("fresh.deb"));
+}
+
+TEST_F(DownloadsPurgeServiceTest, looksInTheDownloadsFolderThatUserDirsNames) {
+  home_.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\n");
+  const ScopedEnvironment configHome("XDG_CONFIG_HOME", (home_ / ".config").c_str());
+  writeAged("english.deb", "package", 40 * 24h);
+  const fs::path localised = home_.write("Téléchargements/localised.deb", "package");
+  fs::last_write_time(localised, fs::file_time_type::clock::now() - 40 * 24h);
+
+  const PurgeAnalysis analysis = service_.analyzeDownloads();
+
+  ASSERT_EQ(analysis.staleInstallers.size(), 1u);
+  EXPECT_EQ(analysis.staleInstallers.front(), urlOf(localised));
 }
 
 TEST(DownloadsPurgeFormatBytesTest, writesBytesInTheLargestFittingUnit) {

@@ -112,6 +112,17 @@ TEST_F(PreviewServiceTest, SensitiveFileKeepsItsFactsButHidesItsContents) {
   EXPECT_THAT(content.facts, Contains(PreviewFact{"Downloaded from", "Google Drive"}));
 }
 
+TEST_F(PreviewServiceTest, PasswordAndSecretFilesShowNoText) {
+  for (const char* name : {"passwords.txt", "client_secret.json", "prod.env", "backup.gpg"}) {
+    const std::string path = fileDatedThreeDaysAgo(name, "bank login TRIALSECRET");
+
+    const PreviewContent content = preview(fileCandidate(path), {"trialsecret"}, std::nullopt);
+
+    EXPECT_TRUE(content.contentsHidden) << name;
+    EXPECT_EQ(content.snippet, std::nullopt) << name;
+  }
+}
+
 TEST_F(PreviewServiceTest, FolderCountsItsEntriesAndHasNoSizeOrSnippet) {
   scratch_.write("Holiday/.keep", "");
 

@@ -23,12 +23,14 @@ IndexPolicy excluding(std::vector<std::string> folders) {
 
 // --- Sensitive names ---
 
-TEST(IndexPolicy, DefaultSensitivePatternsAreTheEighteenInOrder) {
+TEST(IndexPolicy, DefaultSensitivePatternsAreTheTwentyFiveInOrder) {
   EXPECT_EQ(
       IndexPolicy::defaultSensitivePatterns(),
       (std::vector<std::string>{".env", ".env.*", "*.pem", "*.key", "*.p12", "*.pfx", "*.keystore",
                                 "*.jks", "id_rsa*", "id_ed25519*", "id_ecdsa*", "*.kdbx", "*.ovpn",
-                                ".npmrc", ".netrc", "*credentials*", "*secrets*", "*.secret"}));
+                                ".npmrc", ".netrc", "*credentials*", "*secrets*", "*.secret",
+                                "*password*", "*passwd*", "*credential*", "*secret*", "*.env",
+                                ".pgpass", "*.gpg"}));
 }
 
 struct NameRow {
@@ -58,11 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
                     NameRow{"SecretsAnywhere", "app-secrets.yaml", true},
                     NameRow{"SecretExtension", "token.secret", true},
                     NameRow{"StarMatchesLeadingDot", ".hidden.pem", true},
+                    NameRow{"Passwords", "passwords.txt", true},
+                    NameRow{"PasswordInUpperCase", "Wifi-PASSWORD.md", true},
+                    NameRow{"Passwd", "my-passwd", true},
+                    NameRow{"SingularCredentialUnderscored", "aws_credentials", true},
+                    NameRow{"SingularCredential", "credential.txt", true},
+                    NameRow{"ClientSecret", "client_secret.json", true},
+                    NameRow{"SecretAsWord", "secret.txt", true},
+                    NameRow{"EnvSuffix", "prod.env", true},
+                    NameRow{"PgPass", ".pgpass", true},
+                    NameRow{"Gpg", "backup.gpg", true},
                     NameRow{"Report", "report.pdf", false},
                     NameRow{"EnvironmentIsNotDotEnv", "environment.txt", false},
-                    NameRow{"EnvSuffixIsNotDotEnv", "prod.env", false},
-                    NameRow{"SingularCredential", "credential.txt", false},
-                    NameRow{"SecretAsWordOnly", "secret.txt", false},
+                    NameRow{"PassIsNoPassword", "pass.txt", false},
+                    NameRow{"BoardingPass", "boarding-pass.png", false},
+                    NameRow{"GpgInsideName", "gpg-guide.pdf", false},
                     NameRow{"KeyInsideName", "keys.txt", false}),
     rowName);
 

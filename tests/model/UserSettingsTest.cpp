@@ -63,7 +63,7 @@ TEST(UserSettings, aFreshStoreReadsEveryRegisteredDefault) {
   EXPECT_TRUE(settings.indexExcludedFolders().empty());
   EXPECT_TRUE(settings.indexExtraFolders().empty());
   EXPECT_EQ(settings.indexSensitivePatterns(), IndexPolicy::defaultSensitivePatterns());
-  EXPECT_EQ(settings.indexSensitivePatterns().size(), 18u);
+  EXPECT_EQ(settings.indexSensitivePatterns().size(), 25u);
   EXPECT_EQ(settings.hotkeyKeyCode(), 49u);
   EXPECT_EQ(settings.hotkeyModifiers(), 2048u);
   EXPECT_EQ(settings.hotkeyDisplayName(), "⌥ Space");
@@ -110,7 +110,7 @@ TEST(UserSettings, creationRulesCorrectStoredValuesInMemoryOnly) {
        [](const UserSettings& s) { EXPECT_TRUE(s.indexSensitivePatterns().empty()); }},
       {"patterns that are not a list read the defaults",
        {{"index_sensitive_patterns", std::string("*.pem")}},
-       [](const UserSettings& s) { EXPECT_EQ(s.indexSensitivePatterns().size(), 18u); }},
+       [](const UserSettings& s) { EXPECT_EQ(s.indexSensitivePatterns().size(), 25u); }},
       {"Boolean-or-true keys read true for a non-Boolean",
        {{"context_activity_enabled", std::int64_t{0}}, {"general_auto_paste_clipboard", std::string("no")}},
        [](const UserSettings& s) {

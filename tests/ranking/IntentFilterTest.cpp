@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/ranking/IntentFilter.h"
+#include "platform/Paths.h"
+#include "platform/ScopedEnvironment.h"
 
 namespace mivora {
 namespace {
@@ -195,6 +199,34 @@ INSTANTIATE_TEST_SUITE_P(
                   {},
                   false}),
     rowName);
+
+TEST(IntentFilter, PicturesInTheScreenshotsFolderOfPicturesAreScreenshotsWhateverTheirName) {
+  const std::filesystem::path home = paths::home();
+  const std::filesystem::path config = home / "intent-filter-config";
+  std::filesystem::create_directories(config);
+  std::ofstream(config / "user-dirs.dirs") << "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n";
+  const platformtest::ScopedEnvironment configHome("XDG_CONFIG_HOME", config.c_str());
+  const SearchIntent screenshots({.resourceType = ResourceType::file(FileCategory::screenshot)});
+  struct Case {
+    std::filesystem::path file;
+    bool expected;
+  };
+  const Case cases[] = {
+      {home / "Bilder/Screenshots/Bildschirmfoto vom 2025-03-01 10-00-00.png", true},
+      {home / "Bilder/Screenshots/Capture d'écran du 2025-03-01.jpg", true},
+      {home / "Bilder/IMG_2041.jpg", false},
+      {home / "Bilder/Screenshots/notes.txt", false},
+      {home / "Screenshots/holiday.png", false},
+      {home / "Pictures/Screenshots/holiday.png", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IntentFilter::matchesIntent(Url::fromFilePath(c.file.string()),
+                                          c.file.filename().string(), false, {}, screenshots),
+              c.expected)
+        << c.file;
+  }
+  std::filesystem::remove_all(config);
+}
 
 struct ExactNameRow {
   const char* name;

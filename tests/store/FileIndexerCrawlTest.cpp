@@ -7,6 +7,7 @@
 #include "core/store/FileIndexer.h"
 #include "platform/FileEnumerator.h"
 #include "platform/fake/FakeTextRecognition.h"
+#include "platform/ScopedEnvironment.h"
 #include "platform/linux/LinuxFileEnumerator.h"
 #include "store/IndexerTestSupport.h"
 
@@ -199,6 +200,62 @@ TEST_F(FileIndexerCrawl, ChangedSensitivePatternsRereadUnchangedFiles) {
   home_.crawl();
   EXPECT_TRUE(found(*home_.store, "topsecretmaterial").empty())
       << "a file that matches a pattern again loses its stored text";
+}
+
+TEST_F(FileIndexerCrawl, AnIndexBuiltWithTheOlderDefaultNamesDropsTheTextOfNewlyHiddenFiles) {
+  const IndexPolicy olderDefaults = policyWithPatterns(
+      {".env", ".env.*", "*.pem", "*.key", "*.p12", "*.pfx", "*.keystore", "*.jks", "id_rsa*",
+       "id_ed25519*", "id_ecdsa*", "*.kdbx", "*.ovpn", ".npmrc", ".netrc", "*credentials*",
+       "*secrets*", "*.secret"});
+  const std::string passwords = home_.path("Documents/passwords.txt");
+  writeFile(passwords, "bank login TRIALSECRET");
+  home_.crawl(olderDefaults);
+  ASSERT_EQ(found(*home_.store, "trialsecret"), std::vector<std::string>{passwords});
+
+  const FileIndexer::Result result = home_.crawl();
+
+  EXPECT_EQ(result.written, 2) << "the unchanged folder and file are written again";
+  EXPECT_TRUE(found(*home_.store, "trialsecret").empty());
+  EXPECT_FALSE(home_.store->content(passwords));
+  EXPECT_EQ(found(*home_.store, "passwords"), std::vector<std::string>{passwords});
+}
+
+TEST_F(FileIndexerCrawl, PicturesAndMusicAreCrawledAndOnlyTheirScreenshotsAreRecognised) {
+  struct Case {
+    const char* name;
+    const char* userDirs;
+    const char* pictures;
+  };
+  const Case cases[] = {
+      {"English folder names", "", "Pictures"},
+      {"localised Pictures folder", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder"},
+  };
+  for (const Case& c : cases) {
+    const TemporaryHome home;
+    writeFile(home.folder / "config/user-dirs.dirs", c.userDirs);
+    const platformtest::ScopedEnvironment configHome("XDG_CONFIG_HOME",
+                                                     (home.folder / "config").c_str());
+    auto recognition = std::make_shared<FakeTextRecognition>();
+    TextRecognition::setShared(recognition);
+    const fs::path pictures = home.home / c.pictures;
+    const fs::path screenshot = pictures / "Screenshots/Screenshot From 2025-03-01 10-00-00.png";
+    recognition->setLines(screenshot.filename(), {"QUARTERLY", "INVOICE"});
+    writeFile(screenshot, "");
+    for (const char* photo : {"Holiday/IMG_0001.jpg", "Holiday/IMG_0002.jpg", "IMG_0003.png"})
+      writeFile(pictures / photo, "");
+    writeFile(pictures / ".thumbnails/large/cached.png", "");
+    writeFile(home.home / "Music/Artist/song.flac", "");
+
+    home.crawl();
+
+    EXPECT_EQ(recognition->imagesRecognized(), 1) << c.name;
+    EXPECT_EQ(found(*home.store, "quarterly"), std::vector<std::string>{screenshot.string()})
+        << c.name;
+    EXPECT_TRUE(home.store->record((pictures / "Holiday/IMG_0002.jpg").string())) << c.name;
+    EXPECT_TRUE(home.store->record(home.path("Music/Artist/song.flac"))) << c.name;
+    EXPECT_FALSE(home.store->record((pictures / ".thumbnails/large/cached.png").string()))
+        << c.name;
+  }
 }
 
 TEST_F(FileIndexerCrawl, PatternChangeIsRecordedOnlyByACrawlThatCompletes) {

@@ -3,6 +3,7 @@
 #include "core/store/FileIndexer.h"
 #include "core/store/ProvenanceService.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/ScopedEnvironment.h"
 #include "platform/fake/FakeExtendedAttributes.h"
 #include "platform/fake/FakeTextRecognition.h"
 #include "store/IndexerTestSupport.h"
@@ -84,6 +85,7 @@ TEST_F(FileIndexerEntry, ImagesAreRecognisedOnlyInsideTheScopeAndWithinTheBudget
   };
   const Case cases[] = {
       {"Pictures lies outside the scope", "Pictures", 5, 5, 0, ""},
+      {"the Screenshots folder of Pictures", "Pictures/Screenshots", 1, 0, 1, "quarterly invoice"},
       {"Downloads with no budget left", "Downloads", 0, 0, 1, ""},
       {"Downloads with budget", "Downloads", 1, 0, 2, "quarterly invoice"},
       {"Documents with budget", "Documents", 1, 0, 1, "quarterly invoice"},
@@ -118,6 +120,28 @@ TEST_F(FileIndexerEntry, DownloadProvenanceFillsTheRecordAndTheMetaText) {
   EXPECT_FALSE(entry.record.originApp);
   EXPECT_EQ(entry.text.meta, "GitHub github.com");
   EXPECT_EQ(counters.extracted, 2);
+}
+
+TEST_F(FileIndexerEntry, LocalisedDownloadsAndDesktopAreReadForProvenance) {
+  writeFile(home_.folder / "config/user-dirs.dirs",
+            "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+  const platformtest::ScopedEnvironment configHome("XDG_CONFIG_HOME",
+                                                   (home_.folder / "config").c_str());
+  struct Case {
+    const char* folder;
+    std::optional<std::string> domain;
+  };
+  const Case cases[] = {
+      {"Téléchargements", "github.com"}, {"Bureau", "github.com"}, {"Dokumente", std::nullopt}};
+  for (const Case& c : cases) {
+    const fs::path file = home_.home / c.folder / "report.csv";
+    writeFile(file, "a,b\n");
+    attributes_->set(file, ProvenanceService::kOriginAttribute,
+                     "https://www.github.com/o/r/report.csv");
+    Counters counters;
+
+    EXPECT_EQ(entryOf(file, counters).record.domain, c.domain) << c.folder;
+  }
 }
 
 TEST_F(FileIndexerEntry, GivenSourceApplicationReplacesTheProvenanceRead) {

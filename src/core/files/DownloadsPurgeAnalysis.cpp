@@ -20,7 +20,10 @@ namespace {
 constexpr std::chrono::seconds kStaleAge{2'592'000};         // 30 days
 constexpr std::int64_t kLargeFileBytes = 104'857'600;        // 100 MiB; larger is large
 constexpr std::int64_t kContentComparisonFloorBytes = 4096;  // larger files are compared
-const std::set<std::string> kInstallerExtensions = {"dmg", "pkg", "iso"};
+// Lower-case: disk images and packages, and the Linux ones (".AppImage" becomes "appimage").
+const std::set<std::string> kInstallerExtensions = {"dmg",      "pkg",        "iso", "deb",
+                                                    "rpm",      "appimage",   "flatpakref",
+                                                    "snap"};
 
 struct ListedFile {
   std::string path;

@@ -6,6 +6,7 @@
 #include "core/files/FileOperationError.h"
 #include "core/files/FileOperations.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/StandardFolders.h"
 #include "platform/Paths.h"
 
 namespace mivora {
@@ -110,7 +111,9 @@ DownloadsPurgeService& DownloadsPurgeService::shared() {
   return service;
 }
 
-fs::path DownloadsPurgeService::downloadsFolder() const { return homeFolder_ / "Downloads"; }
+fs::path DownloadsPurgeService::downloadsFolder() const {
+  return StandardFolders::of(homeFolder_).downloads;
+}
 
 std::vector<SearchCandidate> DownloadsPurgeService::generateCandidates(std::string_view,
                                                                        const SearchIntent&) const {

@@ -27,7 +27,8 @@ class DownloadsPurgeService {
     friend bool operator==(const TrashResult&, const TrashResult&) = default;
   };
 
-  // Looks in `homeFolder`/Downloads; trashed files go on `undoStack` as one batch per call.
+  // Looks in the Downloads folder of `homeFolder` (as user-dirs.dirs names it); trashed files
+  // go on `undoStack` as one batch per call.
   DownloadsPurgeService(std::filesystem::path homeFolder, FileUndoStack& undoStack);
 
   // The user's Downloads folder and the shared undo stack.

@@ -6,6 +6,7 @@
 #include "core/files/FileCandidates.h"
 #include "core/files/WellKnownFolders.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/StandardFolders.h"
 #include "core/ranking/IntentFilter.h"
 #include "core/ranking/RankingText.h"
 #include "core/runtime/Text.h"
@@ -92,7 +93,9 @@ std::vector<std::filesystem::path> FallbackScan::folders(const SearchIntent& int
   if (searchDirectories_) return *searchDirectories_;
   if (intent.folderHint) {
     if (!isPlainFolderName(*intent.folderHint)) return {};
-    return {home_ / *intent.folderHint};
+    // A standard folder may live outside the home folder ("/data/Downloads").
+    return {StandardFolders::of(home_).folderNamed(*intent.folderHint).value_or(
+        home_ / *intent.folderHint)};
   }
   return WellKnownFolders::in(home_);
 }

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/model/MetadataKey.h"
+#include "core/model/StandardFolders.h"
 #include "core/store/ProvenanceService.h"
 #include "platform/FileEnumerator.h"
 
@@ -13,8 +14,6 @@ namespace {
 
 constexpr std::string_view kSenderKey = "sender";
 constexpr std::string_view kMatchedItemKey = "matchedItem";
-// Only downloads and things saved to the desktop carry provenance worth a read.
-constexpr std::string_view kProvenanceFolders[] = {"/Downloads", "/Desktop"};
 
 std::string_view withoutTrailingSlashes(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -46,13 +45,10 @@ void putWhenPresent(CandidateMetadata& metadata, std::string_view key,
 
 const char* flag(bool value) { return value ? "true" : "false"; }
 
+// Only downloads and things saved to the desktop carry provenance worth a read.
 FileProvenance provenanceFor(std::string_view path) {
-  for (const std::string_view folder : kProvenanceFolders) {
-    if (path.find(folder) != std::string_view::npos) {
-      return ProvenanceService::shared().extractFileProvenance(std::filesystem::path(path));
-    }
-  }
-  return {};
+  if (!StandardFolders::current().receivesArrivals(path)) return {};
+  return ProvenanceService::shared().extractFileProvenance(std::filesystem::path(path));
 }
 
 }  // namespace

@@ -29,7 +29,8 @@ std::string numberText(double value);
 SearchCandidate candidate(const FileRecord& record, std::optional<double> score = std::nullopt);
 
 // The result for an absolute path read from disk now; nothing when nothing exists there.
-// Provenance is read only for paths containing "/Downloads" or "/Desktop". Blocking reads.
+// Provenance is read only where files arrive (the user's Downloads and Desktop folders, or a
+// path through "/Downloads" or "/Desktop"). Blocking reads.
 std::optional<SearchCandidate> candidateForPath(std::string_view path);
 
 // The project folder `root` standing for the matched row, with the row's score; `description`

@@ -1,12 +1,12 @@
 #include "core/files/WellKnownFolders.h"
 
+#include "core/model/StandardFolders.h"
+
 namespace mivora::WellKnownFolders {
 
 std::vector<std::filesystem::path> in(const std::filesystem::path& home) {
-  std::vector<std::filesystem::path> folders;
-  folders.reserve(kNames.size());
-  for (const std::string_view name : kNames) folders.push_back(home / name);
-  return folders;
+  const StandardFolders folders = StandardFolders::of(home);
+  return {folders.downloads, folders.desktop, folders.documents};
 }
 
 }  // namespace mivora::WellKnownFolders

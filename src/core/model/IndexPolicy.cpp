@@ -125,17 +125,20 @@ const IndexPolicy& IndexPolicy::defaultPolicy() {
 
 const std::vector<std::string>& IndexPolicy::defaultSensitivePatterns() {
   static const std::vector<std::string> patterns = {
-      ".env",       ".env.*", "*.pem",   "*.key",         "*.p12",     "*.pfx",
-      "*.keystore", "*.jks",  "id_rsa*", "id_ed25519*",   "id_ecdsa*", "*.kdbx",
-      "*.ovpn",     ".npmrc", ".netrc",  "*credentials*", "*secrets*", "*.secret"};
+      ".env",       ".env.*",     "*.pem",        "*.key",         "*.p12",     "*.pfx",
+      "*.keystore", "*.jks",      "id_rsa*",      "id_ed25519*",   "id_ecdsa*", "*.kdbx",
+      "*.ovpn",     ".npmrc",     ".netrc",       "*credentials*", "*secrets*", "*.secret",
+      "*password*", "*passwd*",   "*credential*", "*secret*",      "*.env",     ".pgpass",
+      "*.gpg"};
   return patterns;
 }
 
 const std::unordered_set<std::string>& IndexPolicy::defaultExcludedFolderNames() {
+  // Pictures and Music are crawled: their libraries' databases, thumbnails and caches sit in
+  // hidden folders, which are never entered.
   static const std::unordered_set<std::string> names = {
-      "Library", "Music",   "Pictures", "Movies", ".Trash", "node_modules",
-      ".git",    ".venv",   "venv",     "build",  "dist",   ".build",
-      "Pods",    "flutter", "target",   "vendor", ".cache"};
+      "Library", "Movies", ".Trash", "node_modules", ".git",    ".venv",  "venv",  "build",
+      "dist",    ".build", "Pods",   "flutter",      "target",  "vendor", ".cache"};
   return names;
 }
 

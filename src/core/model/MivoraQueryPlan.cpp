@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/model/CapabilityRegistry.h"
+#include "core/model/StandardFolders.h"
 #include "core/runtime/Text.h"
 
 namespace mivora {
@@ -83,7 +84,7 @@ SearchIntent MivoraQueryPlan::searchIntent(std::string rawQuery) const {
       .timeRange = constraints.timeRange,
       .sourceApplication = constraints.application,
       .explicitFileType = std::nullopt,
-      .folderHint = constraints.folder,
+      .folderHint = StandardFolders::userFolderName(constraints.folder),
       .keywords = subjectTerms,
       .action = actionFor(operation),
       .semanticText = std::nullopt,

@@ -1,10 +1,12 @@
 #include "core/ranking/IntentFilter.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "core/model/FileCategory.h"
 #include "core/model/ResourceType.h"
+#include "core/model/StandardFolders.h"
 #include "core/ranking/RankingText.h"
 
 namespace mivora::IntentFilter {
@@ -31,13 +33,24 @@ bool passesTimeRange(std::span<const std::optional<Date>> dates, const SearchInt
   });
 }
 
+// Screenshot tools save under localised names ("Capture d'écran du …", "Bildschirmfoto vom …")
+// into the Screenshots folder of Pictures, whatever Pictures itself is called. The folder's
+// name is tested first, so the user's folders are looked up only for the few files that lie in
+// a folder of that name.
+bool isInScreenshotsFolder(const Url& url) {
+  const std::filesystem::path folder = std::filesystem::path(url.filePath()).parent_path();
+  return folder.filename() == StandardFolders::kScreenshotsFolderName &&
+         folder == StandardFolders::current().screenshots();
+}
+
 bool fileMatchesCategory(const Url& url, std::string_view filename, FileCategory category) {
   const std::string extension =
       RankingText::lowercased(RankingText::pathExtension(url.lastPathComponent()));
   const std::string lowerName = RankingText::lowercased(filename);
   switch (category) {
     case FileCategory::screenshot:
-      return isListed(category, extension) && lowerName.starts_with(kScreenshotPrefix);
+      return isListed(category, extension) &&
+             (lowerName.starts_with(kScreenshotPrefix) || isInScreenshotsFolder(url));
     case FileCategory::project:
       return isListed(category, extension) || isListed(category, lowerName);
     default:

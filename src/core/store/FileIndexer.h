@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/model/IndexPolicy.h"
+#include "core/model/StandardFolders.h"
 #include "core/store/IndexEntry.h"
 #include "core/store/MivoraStore.h"
 #include "platform/FileValues.h"
@@ -106,8 +107,9 @@ class FileIndexer {
   static const std::unordered_set<std::string>& textExtensions();
   static const std::unordered_set<std::string>& richTextExtensions();
   static const std::unordered_set<std::string>& imageExtensions();
-  // The folders whose images are recognised: Downloads, Desktop and Documents of the home.
-  std::vector<std::string> ocrScope() const;
+  // The folders whose images are recognised: Downloads, Desktop and Documents of the home, and
+  // the Screenshots folder of Pictures (the rest of a photo library gets no recognition).
+  const std::vector<std::string>& ocrScope() const { return ocrScope_; }
 
   // The extractors: each gives the lower-cased text, or nothing when there is none.
   // The first 16384 bytes as UTF-8; a character cut by that limit is left out.
@@ -140,6 +142,8 @@ class FileIndexer {
   std::shared_ptr<MivoraStore> store_;
   IndexPolicy policy_;
   std::filesystem::path home_;
+  StandardFolders folders_;  // of `home_`, read once per indexer
+  std::vector<std::string> ocrScope_;
 };
 
 }  // namespace mivora

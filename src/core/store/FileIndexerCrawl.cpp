@@ -223,7 +223,12 @@ class FileIndexer::Crawl {
 
 FileIndexer::FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
                          std::filesystem::path home)
-    : store_(std::move(store)), policy_(std::move(policy)), home_(std::move(home)) {}
+    : store_(std::move(store)),
+      policy_(std::move(policy)),
+      home_(std::move(home)),
+      folders_(StandardFolders::of(home_)),
+      ocrScope_({folders_.downloads.string(), folders_.desktop.string(),
+                 folders_.documents.string(), folders_.screenshots().string()}) {}
 
 FileIndexer::Result FileIndexer::crawl(const std::vector<std::string>& roots,
                                        const std::map<std::string, std::string>& extraSources,

@@ -3,7 +3,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <array>
 
 #include "core/runtime/Text.h"
 #include "core/store/CodeChunker.h"
@@ -17,10 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kPdfExtension = "pdf";
-// A file whose path passes through one of these (anywhere, letter case as written) may have
-// been downloaded or saved from a message, so its provenance is read.
-constexpr std::array<std::string_view, 2> kProvenanceFolders = {"/Downloads", "/Desktop"};
-constexpr std::array<std::string_view, 3> kOcrScopeFolders = {"Downloads", "Desktop", "Documents"};
 
 std::string_view lastComponent(std::string_view path) { return path.substr(path.rfind('/') + 1); }
 
@@ -92,13 +87,6 @@ const std::unordered_set<std::string>& FileIndexer::imageExtensions() {
   return extensions;
 }
 
-std::vector<std::string> FileIndexer::ocrScope() const {
-  std::vector<std::string> scope;
-  scope.reserve(kOcrScopeFolders.size());
-  for (std::string_view folder : kOcrScopeFolders) scope.push_back((home_ / folder).string());
-  return scope;
-}
-
 IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& values,
                                   bool isDirectory, bool isProjectRoot,
                                   const std::string& projectRoot,
@@ -129,9 +117,8 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
       ++extracted;
       content = extractRichText(path, kDocumentCharacterCap);
     } else if (imageExtensions().contains(extension) && ocrBudget > 0) {
-      const std::vector<std::string> scope = ocrScope();
       const bool inScope = std::ranges::any_of(
-          scope, [&path](const std::string& folder) { return isInside(path, folder); });
+          ocrScope_, [&path](const std::string& folder) { return isInside(path, folder); });
       if (inScope) {
         --ocrBudget;
         ++extracted;
@@ -150,9 +137,7 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
 
   if (sourceApp) {
     record.originApp = sourceApp;
-  } else if (!isDirectory && std::ranges::any_of(kProvenanceFolders, [&path](std::string_view f) {
-               return path.find(f) != std::string::npos;
-             })) {
+  } else if (!isDirectory && folders_.receivesArrivals(path)) {
     ++extracted;
     applyProvenance(record, ProvenanceService::shared().extractFileProvenance(path));
   }

@@ -5,6 +5,7 @@
 #include <span>
 #include <unordered_set>
 
+#include "core/model/StandardFolders.h"
 #include "core/runtime/Text.h"
 #include "core/understanding/IntentDescription.h"
 #include "core/understanding/QueryAnalyzer.h"
@@ -213,7 +214,7 @@ SearchIntent searchIntent(const MivoraPlan& plan) {
       .resourceType = resourceType(plan),
       .timeRange = plan.timeRange,
       .sourceApplication = plan.sourceApp,
-      .folderHint = plan.folder,
+      .folderHint = StandardFolders::userFolderName(plan.folder),
       .keywords = lowercasedAll(plan.keywords),
       .action = actionFor(plan),
       .confidence = plan.confidence,

@@ -35,7 +35,8 @@ std::vector<std::string> capabilityIDs(const MivoraPlan& plan);
 std::optional<ResourceType> resourceType(const MivoraPlan& plan);
 
 // The intent every source, ranker and reranker receives. Its object type stays absent: it is
-// not derived from the resource type.
+// not derived from the resource type. Its folder hint is the user's own name of the plan's
+// standard folder ("Téléchargements" for Downloads), as user-dirs.dirs gives it.
 SearchIntent searchIntent(const MivoraPlan& plan);
 
 // The plan the capability executor runs: the capabilities and keywords without repeats, the
