@@ -125,8 +125,10 @@ TEST_F(TimeRangeOnRealFiles, CopiesRenamesAndPermissionChangesAreNotFromLastWeek
     bool fromLastWeek;
   };
   const Case cases[] = {
-      {"Documents/invoice-copied.pdf", false},    {"Documents/invoice-renamed.pdf", false},
-      {"Documents/invoice-chmod.pdf", false},     {"Documents/invoice-notes.txt", true},
+      {"Documents/invoice-copied.pdf", false},
+      {"Documents/invoice-renamed.pdf", false},
+      {"Documents/invoice-chmod.pdf", false},
+      {"Documents/invoice-notes.txt", true},
       {"Downloads/invoice-downloaded.pdf", true},
   };
   for (const Case& c : cases) EXPECT_EQ(filterAccepts(c.file, lastWeek_), c.fromLastWeek) << c.file;
