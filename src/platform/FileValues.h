@@ -12,9 +12,10 @@ struct FileValues {
   bool isDirectory = false;
   bool isRegularFile = false;
   std::optional<Date> modified;  // content modification
-  std::optional<Date> created;   // absent where the file system keeps no birth time
-  // Linux keeps no "added to its folder" date. The inode change time stands in: it moves when
-  // the entry is moved, renamed or linked into a folder (and also on permission changes).
+  std::optional<Date> created;   // the birth time; absent where the file system keeps none
+  // Linux keeps no "added to its folder" date: the birth time stands in (absent with it), the
+  // moment the file was written where it is, by a download, a copy or a restore. Never the
+  // inode change time, which a chmod or a rename moves.
   std::optional<Date> added;
 
   friend bool operator==(const FileValues&, const FileValues&) = default;

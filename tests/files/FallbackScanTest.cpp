@@ -109,7 +109,7 @@ TEST_F(FallbackScanTest, NewestFirstByTheDateInsideTheRequestedRange) {
     write(relative);
     setModified(fixture_.path(relative), modified);
   }
-  // The stand-in for the added date (the inode change time) is now, outside the range, so the
+  // The birth time, which stands in for the added date, is now, outside the range, so the
   // modification date is the one inside it.
   SearchIntent intent = intentFor({});
   intent.timeRange = DateInterval{at(kBaseInstant), at(kBaseInstant + 100)};

@@ -17,6 +17,8 @@ using storetest::freshFolder;
 using storetest::RecordedPauses;
 namespace fs = std::filesystem;
 
+const std::string kCurrentVersion = std::to_string(MivoraStore::kSchemaVersion);
+
 fs::perms modeOf(const fs::path& path) { return fs::status(path).permissions() & fs::perms::mask; }
 
 // Reads the database file through a connection of its own.
@@ -54,7 +56,7 @@ TEST_F(MivoraStoreOpeningTest, NewLocationGetsProtectedFilesAndTheCurrentSchemaI
           << suffix;
     }
   }
-  EXPECT_EQ(metaValue(file, "schema"), "2");
+  EXPECT_EQ(metaValue(file, "schema"), kCurrentVersion);
   SQLiteDatabase database(file.string());
   std::string journal;
   database.query("PRAGMA journal_mode", {}, [&](const SQLiteDatabase::Row& row) {
@@ -98,11 +100,13 @@ TEST_F(MivoraStoreOpeningTest,
   EXPECT_TRUE(recorded.pauses.empty());
   store.upsert({entry("/docs/a.txt", "fresh")}, store.nextGeneration());
   EXPECT_EQ(store.count(), 1);
-  EXPECT_EQ(metaValue(file, "schema"), "2") << "the index lives in the file again, not in memory";
+  EXPECT_EQ(metaValue(file, "schema"), kCurrentVersion)
+      << "the index lives in the file again, not in memory";
 }
 
 TEST_F(MivoraStoreOpeningTest, OtherSchemaVersionsAreRebuiltEmptyAndKeepTheGeneration) {
-  for (const char* version : {"1", "3"}) {
+  for (const int other : {MivoraStore::kSchemaVersion - 1, MivoraStore::kSchemaVersion + 1}) {
+    const std::string version = std::to_string(other);
     SCOPED_TRACE(version);
     const fs::path file = freshFolder() / "mivora-index.sqlite";
     {
@@ -119,7 +123,7 @@ TEST_F(MivoraStoreOpeningTest, OtherSchemaVersionsAreRebuiltEmptyAndKeepTheGener
     EXPECT_EQ(store.nextGeneration(), 8);
     store.upsert({entry("/docs/new.txt")}, 8);
     EXPECT_EQ(store.count(), 1) << "the rebuilt tables have the current columns";
-    EXPECT_EQ(metaValue(file, "schema"), "2");
+    EXPECT_EQ(metaValue(file, "schema"), kCurrentVersion);
   }
   EXPECT_TRUE(recorded.pauses.empty());
 }
@@ -130,7 +134,7 @@ TEST_F(MivoraStoreOpeningTest, MetaWithoutSchemaRowDropsNothing) {
   SQLiteDatabase(file.string()).execute("DELETE FROM meta WHERE key='schema'");
   MivoraStore reopened(file);
   EXPECT_EQ(reopened.count(), 1);
-  EXPECT_EQ(metaValue(file, "schema"), "2");
+  EXPECT_EQ(metaValue(file, "schema"), kCurrentVersion);
 }
 
 TEST_F(MivoraStoreOpeningTest, UnwritableLocationFallsBackToMemoryAfterThreePauses) {

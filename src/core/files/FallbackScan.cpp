@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/files/FileCandidates.h"
+#include "core/files/TimeRangeDates.h"
 #include "core/files/WellKnownFolders.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/StandardFolders.h"
@@ -41,16 +42,19 @@ bool isPlainFolderName(std::string_view hint) {
          hint.find('/') == std::string_view::npos && hint.find('\0') == std::string_view::npos;
 }
 
-// The date a scanned entry is shown and sorted by: within the request's time range when it
-// has one, else the first known of added, modified and created.
-std::optional<Date> referenceDate(const FileValues& values, const SearchIntent& intent) {
-  for (const std::optional<Date>& date : {values.added, values.modified, values.created}) {
+// The date a scanned entry is shown and sorted by, among the dates a time range may test:
+// within the request's time range when it has one, else the first known of added, modified
+// and created.
+std::optional<Date> referenceDate(const TimeRangeDates::ItemDates& dates,
+                                  const SearchIntent& intent) {
+  for (const std::optional<Date>& date : {dates.added, dates.modified, dates.created}) {
     if (date && (!intent.timeRange || intent.timeRange->contains(*date))) return date;
   }
   return std::nullopt;
 }
 
 SearchCandidate scannedCandidate(const std::string& path, const FileValues& values,
+                                 const TimeRangeDates::ItemDates& kept,
                                  const SearchIntent& intent) {
   const FileProvenance provenance =
       ProvenanceService::shared().extractFileProvenance(std::filesystem::path(path));
@@ -70,7 +74,7 @@ SearchCandidate scannedCandidate(const std::string& path, const FileValues& valu
           folder, provenance.friendlyName ? provenance.friendlyName : provenance.originApp),
       .path = Url::fromFilePath(path),
       .createdAt = values.created,
-      .modifiedAt = referenceDate(values, intent),
+      .modifiedAt = referenceDate(kept, intent),
       .metadata = std::move(metadata),
       .originApp = provenance.originApp,
       .sourceUrl = provenance.sourceUrl,
@@ -146,12 +150,14 @@ std::vector<SearchCandidate> FallbackScan::scanDirectory(const std::filesystem::
       if (values.isDirectory) walk->skipDescendants();
       continue;
     }
-    const std::optional<Date> dates[] = {values.added, values.modified, values.created};
+    const TimeRangeDates::ItemDates kept =
+        TimeRangeDates::forTimeRange(entry->path, {values.modified, values.created, values.added});
+    const std::optional<Date> dates[] = {kept.added, kept.modified, kept.created};
     if (!IntentFilter::matchesIntent(Url::fromFilePath(entry->path), name, values.isDirectory,
                                      dates, intent)) {
       continue;
     }
-    found.push_back(scannedCandidate(entry->path, values, intent));
+    found.push_back(scannedCandidate(entry->path, values, kept, intent));
     if (static_cast<int>(found.size()) >= resultLimit) break;
   }
   return found;

@@ -10,6 +10,7 @@
 #include <unordered_set>
 
 #include "core/files/FileCandidates.h"
+#include "core/files/TimeRangeDates.h"
 #include "core/model/FileCategory.h"
 #include "core/ranking/IntentFilter.h"
 #include "core/ranking/RankingText.h"
@@ -331,7 +332,9 @@ class Query {
 
   std::optional<ScoredCandidate> scoredCandidate(Id id, const FileRecord& record) {
     if (intent_.folderHint && !hasComponent(record.path, *intent_.folderHint)) return std::nullopt;
-    const std::optional<Date> dates[] = {record.modified, record.created, record.added};
+    const TimeRangeDates::ItemDates kept =
+        TimeRangeDates::forTimeRange(record.path, {record.modified, record.created, record.added});
+    const std::optional<Date> dates[] = {kept.modified, kept.created, kept.added};
     if (!IntentFilter::matchesIntent(record.url(), record.name, record.isDirectory, dates,
                                      filterIntent_)) {
       return std::nullopt;

@@ -15,8 +15,8 @@ struct FileRecord {
   std::string name;  // last path component
   bool isDirectory = false;
   std::optional<Date> modified;  // content modification
-  std::optional<Date> created;
-  std::optional<Date> added;  // added to its folder
+  std::optional<Date> created;  // birth
+  std::optional<Date> added;    // added to its folder; on Linux the birth time (FileValues)
   std::string projectRoot;    // the project folder containing it (or that it is); empty when none
   std::optional<std::string> originApp;
   std::optional<std::string> sourceURL;

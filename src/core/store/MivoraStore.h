@@ -61,7 +61,10 @@ class MivoraStore {
     int limit = 0;
   };
 
-  static constexpr int kSchemaVersion = 2;
+  // A file of another version is emptied at opening and filled again by the next crawl; the
+  // version moves whenever stored values change meaning. 3: the added date is the birth time,
+  // no longer the inode change time.
+  static constexpr int kSchemaVersion = 3;
   static constexpr int kOpeningAttempts = DatabaseFile::kOpeningAttempts;
   static constexpr std::chrono::milliseconds kRetryPause = DatabaseFile::kRetryPause;
   // `records(ids:)` asks for this many ids per statement.

@@ -18,7 +18,8 @@ constexpr const char* kFileName = "mivora-index.sqlite";
 constexpr perms kFolderMode = perms::owner_all;                      // 0700
 constexpr const char* kStoreName = "The file index";
 
-// Ends with the opening of the 'schema' value; the version and "');" are appended.
+// Ends with the opening of the 'schema' value; the version and "');" are appended. The
+// `ctime` column holds the creation (birth) time, not the inode change time.
 constexpr const char* kSchemaScript =
     "CREATE TABLE IF NOT EXISTS files(\n"
     "    id INTEGER PRIMARY KEY,\n"

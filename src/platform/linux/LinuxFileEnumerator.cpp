@@ -10,7 +10,9 @@
 namespace mivora {
 namespace {
 
-constexpr unsigned kWantedValues = STATX_TYPE | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+// No inode change time: a chmod, a rename or a new hard link moves it, so it tells nothing
+// about when the file came.
+constexpr unsigned kWantedValues = STATX_TYPE | STATX_MTIME | STATX_BTIME;
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
 Date dateOf(const struct statx_timestamp& stamp) {
@@ -26,8 +28,10 @@ std::optional<FileValues> valuesAt(int folder, const char* path) {
   values.isDirectory = S_ISDIR(status.stx_mode);
   values.isRegularFile = S_ISREG(status.stx_mode);
   if (status.stx_mask & STATX_MTIME) values.modified = dateOf(status.stx_mtime);
-  if (status.stx_mask & STATX_BTIME) values.created = dateOf(status.stx_btime);
-  if (status.stx_mask & STATX_CTIME) values.added = dateOf(status.stx_ctime);
+  if (status.stx_mask & STATX_BTIME) {
+    values.created = dateOf(status.stx_btime);
+    values.added = values.created;
+  }
   return values;
 }
 
