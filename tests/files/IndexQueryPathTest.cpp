@@ -101,6 +101,16 @@ TEST_F(IndexQueryPathTest, KeywordsFoundNowhereListTheFilteredRecordsNeverBelowO
   for (const auto& [title, score] : scoresByTitle(found)) EXPECT_GE(score, 0.5) << title;
 }
 
+TEST_F(IndexQueryPathTest, KeywordsFoundNowhereWithoutAFilterKeepOnlyNamesCloseToThem) {
+  fixture_.index({fixture_.file("Documents/quarterly-report.pdf"),   // scores 0.58
+                  fixture_.file("Documents/aquarterlyxreport.txt"),  // scores 0.49
+                  fixture_.file("Documents/notes.txt")});            // scores 0
+  const auto found = query(intentFor({"qrtrly", "rprt"}));
+  ASSERT_EQ(titlesOf(found), Titles{"quarterly-report.pdf"});
+  EXPECT_GT(scoresByTitle(found)["quarterly-report.pdf"], 0.55);
+  EXPECT_FALSE(found[0].metadataValue("contentHit"));
+}
+
 // A small home as a user keeps it, crawled: documents, PDFs made the way a PDF writer makes
 // them, a folder of projects.
 class CrawledHomeTest : public IndexQueryPathTest {
