@@ -80,8 +80,28 @@ TEST_F(FallbackScanTest, WalksTwoLevelsDownSkippingHiddenAndExcludedNames) {
   write("Downloads/.secret/hidden.txt");
   write("Downloads/.hidden.txt");
   write("Downloads/Photos.photoslibrary/db.txt");
-  EXPECT_EQ(sorted(titlesOf(scan(intentFor({})))),
+  EXPECT_EQ(sorted(titlesOf(scan(intentFor({"third"})))),
             (Titles{"deeper", "second.txt", "sub", "top.txt"}));
+}
+
+TEST_F(FallbackScanTest, ListingWithoutWordsOrKindHoldsFilesAndTextWithoutWordsNothing) {
+  write("Downloads/top.txt");
+  write("Downloads/sub/second.txt");
+  write("Documents/Reports/q1.pdf");
+  SearchIntent symbols = intentFor({});
+  symbols.rawQuery = "%%%";
+  struct Case {
+    const char* name;
+    SearchIntent intent;
+    Titles expected;
+  };
+  const Case cases[] = {
+      {"no words", intentFor({}), {"q1.pdf", "second.txt", "top.txt"}},
+      {"folders asked for", intentFor({}, ResourceType::file(FileCategory::folder)),
+       {"Reports", "sub"}},
+      {"text without a letter or digit", symbols, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(sorted(titlesOf(scan(c.intent))), c.expected) << c.name;
 }
 
 TEST_F(FallbackScanTest, FolderDecliningTheFilterIsStillWalked) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <map>
 #include <stop_token>
 
 #include "core/files/IndexQueryPath.h"
 #include "files/FileQueryTestSupport.h"
+#include "files/PdfFixture.h"
 
 namespace mivora {
 namespace {
@@ -88,12 +91,115 @@ TEST_F(IndexQueryPathTest, NameHitScoresAtLeastTheNameFloorAndRanksFirst) {
   EXPECT_GE(scoresByTitle(found)["Tetris Game.txt"], 0.92);
 }
 
-TEST_F(IndexQueryPathTest, KeywordsFoundNowhereListRecordsScoredByNameNeverBelowOneHalf) {
+TEST_F(IndexQueryPathTest, KeywordsFoundNowhereListTheFilteredRecordsNeverBelowOneHalf) {
   fixture_.index({fixture_.file("Documents/a.txt", "apples"),
                   fixture_.file("Documents/b.txt", "pears")});
-  const auto found = query(intentFor({"qqxxzz"}));
+  SearchIntent hinted = intentFor({"qqxxzz"});
+  hinted.folderHint = "Documents";
+  const auto found = query(hinted);
   ASSERT_EQ(found.size(), 2u);
   for (const auto& [title, score] : scoresByTitle(found)) EXPECT_GE(score, 0.5) << title;
+}
+
+TEST_F(IndexQueryPathTest, KeywordsFoundNowhereWithoutAFilterKeepOnlyNamesCloseToThem) {
+  fixture_.index({fixture_.file("Documents/quarterly-report.pdf"),   // scores 0.58
+                  fixture_.file("Documents/aquarterlyxreport.txt"),  // scores 0.49
+                  fixture_.file("Documents/notes.txt")});            // scores 0
+  const auto found = query(intentFor({"qrtrly", "rprt"}));
+  ASSERT_EQ(titlesOf(found), Titles{"quarterly-report.pdf"});
+  EXPECT_GT(scoresByTitle(found)["quarterly-report.pdf"], 0.55);
+  EXPECT_FALSE(found[0].metadataValue("contentHit"));
+}
+
+// A small home as a user keeps it, crawled: documents, PDFs made the way a PDF writer makes
+// them, a folder of projects.
+class CrawledHomeTest : public IndexQueryPathTest {
+ protected:
+  void SetUp() override {
+    write("Documents/report.pdf", pdffixture::document({"Quarterly revenue summary"}));
+    write("Documents/meeting-notes.txt", "agenda and budget review");
+    write("Documents/Budget/summary.txt", "numbers for the year");
+    write("Documents/budget-2024.txt", "spreadsheet export");
+    write("Downloads/invoice-march.pdf", pdffixture::document({"Invoice total due"}));
+    write("Projects/site/notes.md", "launch checklist");
+    fixture_.base.crawl();
+  }
+  void write(const std::string& relative, const std::string& content) {
+    indexertest::writeFile(fixture_.path(relative), content);
+  }
+};
+
+SearchIntent typed(std::string rawQuery, std::vector<std::string> keywords,
+                   std::optional<ResourceType> resource = std::nullopt) {
+  SearchIntent intent = intentFor(std::move(keywords), resource);
+  intent.rawQuery = std::move(rawQuery);
+  return intent;
+}
+
+TEST_F(CrawledHomeTest, WordsFoundNowhereAnswerNothingUnlessAKindTimeOrFolderChoseTheRecords) {
+  SearchIntent inDocuments = typed("qqq in documents", {"qqq"});
+  inDocuments.folderHint = "Documents";
+  SearchIntent today = typed("qqq today", {"qqq"});
+  today.timeRange = DateInterval{Date::clock::now() - std::chrono::hours(1),
+                                 Date::clock::now() + std::chrono::hours(1)};
+  struct Case {
+    const char* name;
+    SearchIntent intent;
+    Titles expected;  // sorted
+  };
+  const Case cases[] = {
+      {"letters found nowhere", typed("qqqzzzvvv", {"qqqzzzvvv"}), {}},
+      {"two words found nowhere", typed("xylophone quartz", {"xylophone", "quartz"}), {}},
+      {"symbols understood as no words", typed("%%%", {}), {}},
+      {"question marks", typed("???", {}), {}},
+      {"symbols kept as a word", typed("%%%", {"%%%"}), {}},
+      {"a kind chose the records", typed("pdf qqq", {"qqq"}, ResourceType::file(FileCategory::pdf)),
+       {"invoice-march.pdf", "report.pdf"}},
+      {"a folder chose the records", inDocuments,
+       {"Budget", "budget-2024.txt", "meeting-notes.txt", "report.pdf", "summary.txt"}},
+  };
+  for (const Case& c : cases) {
+    auto titles = titlesOf(query(c.intent));
+    std::ranges::sort(titles);
+    EXPECT_EQ(titles, c.expected) << c.name;
+  }
+  const auto listed = query(today);
+  EXPECT_GE(listed.size(), 6u) << "a time range chose the records";
+  for (const auto& candidate : listed) EXPECT_FALSE(candidate.metadataValue("contentHit"));
+}
+
+TEST_F(CrawledHomeTest, OnlyAWordFoundInTheTextIsAContentHit) {
+  const auto found = query(intentFor({"budget"}));
+  std::map<std::string, bool> contentHit;
+  for (const auto& candidate : found) {
+    contentHit[candidate.title()] = candidate.metadataValue("contentHit") == "true";
+  }
+  EXPECT_EQ(contentHit, (std::map<std::string, bool>{{"meeting-notes.txt", true},
+                                                     {"Budget", false},
+                                                     {"budget-2024.txt", false},
+                                                     {"summary.txt", false}}));
+}
+
+TEST_F(CrawledHomeTest, ListingWithoutWordsOrKindHoldsFilesNewestFirst) {
+  indexertest::setModified(fixture_.path("Documents/meeting-notes.txt"), kBaseInstant + 30);
+  indexertest::setModified(fixture_.path("Downloads/invoice-march.pdf"), kBaseInstant + 20);
+  indexertest::setModified(fixture_.path("Projects/site/notes.md"), kBaseInstant + 10);
+  for (const char* file : {"Documents/report.pdf", "Documents/Budget/summary.txt",
+                           "Documents/budget-2024.txt"}) {
+    indexertest::setModified(fixture_.path(file), kBaseInstant);
+  }
+  fixture_.base.crawl();
+  SearchIntent recent = typed("recent files", {}, ResourceType::file());
+  recent.newestFirst = true;
+  const auto found = query(recent);
+  ASSERT_EQ(found.size(), 6u);
+  for (const auto& candidate : found) EXPECT_EQ(candidate.metadataValue("isDir"), "false");
+  const Titles titles = titlesOf(found);
+  EXPECT_EQ(Titles(titles.begin(), titles.begin() + 3),
+            (Titles{"meeting-notes.txt", "invoice-march.pdf", "notes.md"}));
+  const auto folders = query(typed("folders", {}, ResourceType::file(FileCategory::folder)));
+  EXPECT_EQ(folders.size(), 5u) << "a request for folders still lists them";
+  for (const auto& candidate : folders) EXPECT_EQ(candidate.metadataValue("isDir"), "true");
 }
 
 TEST_F(IndexQueryPathTest, RequestWithoutKeywordsListsTheCategoryNewestFirstAtNineTenths) {

@@ -237,6 +237,15 @@ TEST(SearchRanker, PassThroughCandidatesKeepTheirScoreAndMetadata) {
   EXPECT_EQ(ranked.front().metadata(), (CandidateMetadata{{"calculationResult", "4"}}));
 }
 
+TEST(SearchRanker, TextWithoutALetterOrDigitKeepsOnlyPassThroughCandidates) {
+  for (const char* typed : {"%%%", "???", "-- !"}) {
+    const auto ranked = lexicalRanker().rank(
+        {file("/d/invoice.pdf"), app("Calendar"), calculation(2.0)},
+        intentWith({}, {.rawQuery = typed}), contextAt(), false);
+    EXPECT_EQ(idsOf(ranked), std::vector<std::string>{"calc"}) << typed;
+  }
+}
+
 TEST(SearchRanker, PassThroughCandidatesArePlacedByTheirOwnScore) {
   const auto ranked = lexicalRanker().rank({calculation(0.05), file("/d/invoice.pdf")},
                                            intentWith({"invoice"}), contextAt(), false);

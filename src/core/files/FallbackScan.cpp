@@ -81,6 +81,15 @@ SearchCandidate scannedCandidate(const std::string& path, const FileValues& valu
   });
 }
 
+// Without words or a kind the request lists what changed lately: files, not the folders that
+// hold them (walked all the same).
+bool listsFilesOnly(const SearchIntent& intent) {
+  const bool hasCategory = intent.resourceType &&
+                           intent.resourceType->kind == ResourceType::Kind::file &&
+                           intent.resourceType->fileCategory;
+  return !hasCategory && std::ranges::all_of(intent.keywords, &std::string::empty);
+}
+
 Date sortDate(const SearchCandidate& candidate) {
   return candidate.modifiedAt().value_or(candidate.createdAt().value_or(kDistantPast));
 }
@@ -106,6 +115,7 @@ std::vector<std::filesystem::path> FallbackScan::folders(const SearchIntent& int
 
 std::vector<SearchCandidate> FallbackScan::fallbackScan(const SearchIntent& intent,
                                                         std::stop_token stop) const {
+  if (intent.namesNothing()) return {};
   const int resultLimit = intent.folderHint ? kResultsInHintedFolder : kResultsPerFolder;
   std::vector<SearchCandidate> found;
   for (const std::filesystem::path& folder : folders(intent)) {
@@ -131,6 +141,7 @@ std::vector<SearchCandidate> FallbackScan::scanDirectory(const std::filesystem::
   const std::size_t folderDepth = componentCount(folder.string());
   const auto& excludedNames = IndexPolicy::defaultExcludedFolderNames();
   const auto& excludedExtensions = IndexPolicy::defaultExcludedExtensions();
+  const bool filesOnly = listsFilesOnly(intent);
   int visits = 0;
   for (const FileEnumerator::Entry* entry = walk->next(); entry; entry = walk->next(), ++visits) {
     if (stop.stop_requested() || visits >= visitLimit) break;
@@ -150,6 +161,7 @@ std::vector<SearchCandidate> FallbackScan::scanDirectory(const std::filesystem::
       if (values.isDirectory) walk->skipDescendants();
       continue;
     }
+    if (filesOnly && values.isDirectory) continue;
     const TimeRangeDates::ItemDates kept =
         TimeRangeDates::forTimeRange(entry->path, {values.modified, values.created, values.added});
     const std::optional<Date> dates[] = {kept.added, kept.modified, kept.created};

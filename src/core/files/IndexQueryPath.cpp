@@ -12,6 +12,7 @@
 #include "core/files/FileCandidates.h"
 #include "core/files/TimeRangeDates.h"
 #include "core/model/FileCategory.h"
+#include "core/model/MetadataKey.h"
 #include "core/ranking/IntentFilter.h"
 #include "core/ranking/RankingText.h"
 #include "core/understanding/QueryText.h"
@@ -24,7 +25,7 @@ using RecordList = std::vector<std::pair<Id, FileRecord>>;
 
 // Scores.
 constexpr double kScoreWithoutKeywords = 0.9;
-constexpr double kJoinedNameFloor = 0.5;
+constexpr double kJoinedNameFloor = 0.5;  // only where a filter chose the listed records
 constexpr double kNameHitFloor = 0.92;
 constexpr double kStrongFuzzyScore = 0.55;
 constexpr double kMatchedTermScore = 0.2;
@@ -38,6 +39,9 @@ constexpr double kCoverageWeight = 0.5;
 constexpr double kStrongWeight = 0.15;
 constexpr double kProjectFolderFactor = 1.35;
 constexpr double kEqualScoreTolerance = 0.001;
+
+// Definitions looked up per term: enough for every file of a code base that declares a name.
+constexpr int kDefinitionsPerTerm = 50;
 
 // The year retry.
 constexpr std::chrono::seconds kYearRetryMinimumRange{25'920'000};  // 300 days
@@ -87,11 +91,21 @@ bool isProjectRequest(const SearchIntent& intent) {
   return categoryOf(intent) == FileCategory::project;
 }
 
-MivoraStore::RecentQuery listingQuery(const SearchIntent& intent) {
+// A kind, a time range or a folder chose the records: a listing of them answers the request
+// even when its words are found nowhere.
+bool isNarrowed(const SearchIntent& intent) {
+  return categoryOf(intent).has_value() || intent.timeRange || intent.folderHint;
+}
+
+MivoraStore::RecentQuery listingQuery(const SearchIntent& intent, bool wordless) {
   MivoraStore::RecentQuery query{.modifiedIn = intent.timeRange,
                                  .pathContaining = intent.folderHint,
                                  .limit = IndexQueryPath::kListingLimit};
-  if (const auto category = categoryOf(intent)) {
+  const std::optional<FileCategory> category = categoryOf(intent);
+  // Without words or a kind, the request lists what changed lately: files, which the folders
+  // holding them would crowd out (a folder changes with every file put into it).
+  if (wordless && !category) query.directoriesOnly = false;
+  if (category) {
     if (*category == FileCategory::folder) {
       query.directoriesOnly = true;
     } else if (*category == FileCategory::project) {
@@ -106,9 +120,9 @@ MivoraStore::RecentQuery listingQuery(const SearchIntent& intent) {
   return query;
 }
 
-RecordList listRecords(MivoraStore& store, const SearchIntent& intent) {
+RecordList listRecords(MivoraStore& store, const SearchIntent& intent, bool wordless) {
   RecordList records;
-  for (auto& [id, record] : store.recent(listingQuery(intent))) {
+  for (auto& [id, record] : store.recent(listingQuery(intent, wordless))) {
     records.emplace_back(id, std::move(record));
   }
   return records;
@@ -220,26 +234,53 @@ struct Terms {
       joined += term;
     }
   }
+
+  // No terms at all, or at least one with a letter or digit: terms of symbols alone name
+  // nothing the index could hold.
+  bool hasLetterOrDigit() const {
+    return lowered.empty() ||
+           std::ranges::any_of(compact, [](const std::string& term) { return !term.empty(); });
+  }
 };
 
+// What the scoring found about one record.
+struct RecordScore {
+  double value = 0;
+  bool contentHit = false;  // a term was found in the record's text, not in its name or place
+};
+
+// Whether the term is among the words the index holds for the record's folders or its
+// provenance: a hit there is no hit in its contents.
+bool isPlaceOrSourceHit(const FileRecord& record, const std::string& term) {
+  const std::string folder = RankingText::lowercased(
+      std::string_view(record.path).substr(0, record.path.rfind('/') + 1));
+  if (RankingText::contains(folder, term)) return true;
+  for (const auto* field : {&record.service, &record.domain, &record.sender, &record.originApp}) {
+    if (*field && RankingText::contains(RankingText::lowercased(**field), term)) return true;
+  }
+  return false;
+}
+
 // How well the record's name and content match each term; nothing when no term matched.
-std::optional<double> perTermScore(Id id, const FileRecord& record, const Terms& query,
-                                   const Hits& hits, const FuzzyMatcher& matcher) {
+std::optional<RecordScore> perTermScore(Id id, const FileRecord& record, const Terms& query,
+                                        const Hits& hits, const FuzzyMatcher& matcher) {
   const std::vector<std::string>& terms = query.lowered;
   const std::string lowerName = RankingText::lowercased(record.name);
   const std::string compactName = RankingText::compactLetterDigits(lowerName);
   double total = 0;
   std::size_t matched = 0;
   std::size_t strong = 0;
+  bool contentHit = false;
   for (std::size_t k = 0; k < terms.size(); ++k) {
     const std::string& compactTerm = query.compact[k];
     const bool nameHit = RankingText::contains(lowerName, terms[k]) ||
                          (!compactTerm.empty() && RankingText::contains(compactName, compactTerm));
-    const bool contentHit = hits.termSets[k].contains(id);
+    const bool indexHit = hits.termSets[k].contains(id);
     double termScore = 0;
-    if (contentHit && !nameHit) {
+    if (indexHit && !nameHit) {
       termScore = contentWeight(record);
       ++matched;
+      contentHit = contentHit || !isPlaceOrSourceHit(record, terms[k]);
     } else {
       const double fuzzy = matcher.score(record.name, terms[k]);
       if (nameHit || fuzzy > kStrongFuzzyScore) {
@@ -264,7 +305,18 @@ std::optional<double> perTermScore(Id id, const FileRecord& record, const Terms&
   const bool projectFolder = record.isDirectory && (record.projectRoot == record.path ||
                                                     record.projectDescription.has_value());
   if (projectFolder) score = std::min(1.0, score * kProjectFolderFactor);
-  return score;
+  return RecordScore{.value = score, .contentHit = contentHit};
+}
+
+// The words joined against the name, for a listing made because no term was found anywhere.
+// A listing a filter chose keeps every record, never below one half; an unfiltered one keeps
+// only names close to the words, or the whole index would answer words it does not hold.
+std::optional<RecordScore> joinedNameScore(const FileRecord& record, const Terms& query,
+                                           bool narrowed, const FuzzyMatcher& matcher) {
+  const double score = matcher.score(record.name, query.joined);
+  if (narrowed) return RecordScore{.value = std::max(kJoinedNameFloor, score)};
+  if (score > kStrongFuzzyScore) return RecordScore{.value = score};
+  return std::nullopt;
 }
 
 Date sortDate(const SearchCandidate& candidate) {
@@ -290,6 +342,7 @@ class Query {
   }
 
   std::vector<SearchCandidate> run(std::stop_token stop) {
+    if (intent_.namesNothing() || !terms_.hasLetterOrDigit()) return {};
     RecordList records = chooseRecords();
     std::vector<ScoredCandidate> scored;
     if (stop.stop_requested()) return {};
@@ -306,24 +359,37 @@ class Query {
   RecordList chooseRecords() {
     if (terms_.lowered.empty()) {
       mode_ = ScoringMode::none;
-      return listRecords(store_, intent_);
+      return listRecords(store_, intent_, /*wordless=*/true);
     }
     hits_ = lookUp(store_, terms_.lowered);
     const std::vector<Id> ids = rankedIds(hits_);
     if (ids.empty()) {
       mode_ = ScoringMode::joinedName;
-      return listRecords(store_, intent_);
+      return listRecords(store_, intent_, /*wordless=*/false);
     }
     mode_ = ScoringMode::perTerm;
+    definers_ = definingPaths();
     return loadRecords(store_, ids);
   }
 
-  std::optional<double> score(Id id, const FileRecord& record) const {
+  // The files whose code declares one of the terms as a symbol.
+  std::unordered_set<std::string> definingPaths() const {
+    std::unordered_set<std::string> paths;
+    for (std::size_t k = 0; k < terms_.lowered.size(); ++k) {
+      if (terms_.compact[k].empty()) continue;
+      for (CodeHit& hit : store_.codeDefinitions(terms_.lowered[k], kDefinitionsPerTerm)) {
+        paths.insert(std::move(hit.path));
+      }
+    }
+    return paths;
+  }
+
+  std::optional<RecordScore> score(Id id, const FileRecord& record) const {
     switch (mode_) {
       case ScoringMode::none:
-        return kScoreWithoutKeywords;
+        return RecordScore{.value = kScoreWithoutKeywords};
       case ScoringMode::joinedName:
-        return std::max(kJoinedNameFloor, matcher_.score(record.name, terms_.joined));
+        return joinedNameScore(record, terms_, isNarrowed(intent_), matcher_);
       case ScoringMode::perTerm:
         return perTermScore(id, record, terms_, hits_, matcher_);
     }
@@ -339,13 +405,18 @@ class Query {
                                      filterIntent_)) {
       return std::nullopt;
     }
-    const std::optional<double> value = score(id, record);
+    const std::optional<RecordScore> value = score(id, record);
     if (!value) return std::nullopt;
-    if (!projects_) return ScoredCandidate{FileCandidates::candidate(record, *value), *value};
-    if (record.projectRoot.empty()) return std::nullopt;
-    return ScoredCandidate{FileCandidates::projectCandidate(record, *value, record.projectRoot,
-                                                            projectDescription(record)),
-                           *value};
+    if (projects_ && record.projectRoot.empty()) return std::nullopt;
+    SearchCandidate candidate =
+        projects_ ? FileCandidates::projectCandidate(record, value->value, record.projectRoot,
+                                                     projectDescription(record))
+                  : FileCandidates::candidate(record, value->value);
+    if (!projects_ && definers_.contains(record.path)) {
+      candidate.metadata()[std::string(MetadataKey::definesSymbol)] = "true";
+    }
+    if (value->contentHit) candidate.metadata()[std::string(MetadataKey::contentHit)] = "true";
+    return ScoredCandidate{std::move(candidate), value->value};
   }
 
   const std::string& projectDescription(const FileRecord& record) {
@@ -393,6 +464,7 @@ class Query {
   const bool projects_;
   ScoringMode mode_ = ScoringMode::none;
   Hits hits_;
+  std::unordered_set<std::string> definers_;  // paths of records that declare a term
   std::unordered_map<std::string, std::string> descriptions_;
 };
 

@@ -1,5 +1,9 @@
 #include "core/model/SearchIntent.h"
 
+#include <algorithm>
+
+#include "core/runtime/Text.h"
+
 namespace mivora {
 
 SearchIntent::SearchIntent(Arguments arguments)
@@ -19,6 +23,21 @@ SearchIntent::SearchIntent(Arguments arguments)
       openWithAppHint(std::move(arguments.openWithAppHint)) {
   if (!objectType) objectType = deriveObjectType(resourceType);
   if (!resourceType) resourceType = deriveResourceType(objectType);
+}
+
+namespace {
+
+bool hasLetterOrDigit(std::string_view utf8) {
+  return std::ranges::any_of(text::codePoints(utf8), text::isLetterOrDigit);
+}
+
+}  // namespace
+
+bool SearchIntent::namesNothing() const {
+  const bool typed = !text::trimmedWhitespace(rawQuery).empty() ||
+                     std::ranges::any_of(keywords, [](const std::string& k) { return !k.empty(); });
+  return typed && !hasLetterOrDigit(rawQuery) &&
+         std::ranges::none_of(keywords, [](const std::string& k) { return hasLetterOrDigit(k); });
 }
 
 std::optional<SearchObjectType> SearchIntent::deriveObjectType(

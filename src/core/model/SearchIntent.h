@@ -52,6 +52,10 @@ struct SearchIntent {
   const std::optional<std::string>& application() const { return sourceApplication; }
   void setApplication(std::optional<std::string> value) { sourceApplication = std::move(value); }
 
+  // Typed text without a single letter or digit ("%%%", "???"): it names no item, so no
+  // source may answer it with a listing. False when nothing was typed at all.
+  bool namesNothing() const;
+
   // Field by field; a confidence that is not a number makes two intents unequal.
   friend bool operator==(const SearchIntent&, const SearchIntent&) = default;
 

@@ -32,10 +32,14 @@ RankingQuery::RankingQuery(const SearchIntent& searchIntent)
       isTextLed(hasKeywords && !searchIntent.timeRange),
       mayNameExactly(false),
       asksForTabs(queryAsksForTabs(searchIntent)),
+      namesNothing(searchIntent.namesNothing()),
       homeComponentCount(componentCount(paths::home().lexically_normal())) {
   lowercasedKeywords.reserve(intent.keywords.size());
   for (const std::string& keyword : intent.keywords) {
     lowercasedKeywords.push_back(RankingText::lowercased(keyword));
+    for (std::string& word : RankingText::letterDigitRuns(lowercasedKeywords.back())) {
+      keywordWords.push_back(std::move(word));
+    }
   }
   mayNameExactly = std::set(lowercasedKeywords.begin(), lowercasedKeywords.end()).size() >= 2;
   if (intent.sourceApplication) {

@@ -22,6 +22,10 @@ struct RankingQuery {
   bool isTextLed;       // keywords and no time range: the text-led weights apply
   bool mayNameExactly;  // at least two distinct keywords, without which no name is exact
   bool asksForTabs;
+  bool namesNothing;  // typed text without a letter or digit: no candidate can match it
+  // The words of the keywords in order, lower-cased: what a file's whole name must read to
+  // be named exactly.
+  std::vector<std::string> keywordWords;
   std::size_t homeComponentCount;  // path components of the home folder, "/" included
 };
 

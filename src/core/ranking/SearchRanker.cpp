@@ -12,6 +12,7 @@
 #include "core/ranking/IntentFilter.h"
 #include "core/ranking/RankingQuery.h"
 #include "core/ranking/RankingText.h"
+#include "core/ranking/SectionLeaders.h"
 #include "core/runtime/Text.h"
 
 namespace mivora {
@@ -83,6 +84,7 @@ bool hasContentEvidence(const SearchCandidate& candidate) {
 
 bool isRetained(const SearchCandidate& candidate, const SearchRanker::CandidateScore& score,
                 const RankingQuery& query, const SearchContext& context) {
+  if (query.namesNothing) return false;
   if (!query.hasKeywords) return true;
   if (hasContentEvidence(candidate) || affinityOf(candidate, context) != 0 || score.anchored) {
     return true;
@@ -241,6 +243,7 @@ std::vector<SearchCandidate> SearchRanker::rank(std::vector<SearchCandidate> can
   std::vector<SearchCandidate> ranked;
   ranked.reserve(retained.size());
   for (auto& entry : retained) ranked.push_back(std::move(entry.second));
+  if (query.hasKeywords) SectionLeaders::lead(ranked, query.keywordWords);
   if (intent.newestFirst) orderBandNewestFirst(ranked);
   return ranked;
 }

@@ -26,7 +26,10 @@ struct RankingQuery;
 // on five sub-scores (text, time, type, context, usage), combined with the weights, raised by
 // bonuses for remembered choices, contextual anchor evidence, an exact name, keyword coverage
 // and a requested browser tab; keyword-search candidates without evidence of a match are
-// dropped, and each survivor gets its reason tags in metadata "why".
+// dropped, and each survivor gets its reason tags in metadata "why". Within each section a
+// file named exactly by the keywords, then a file whose code declares the searched symbol,
+// lead (SectionLeaders). Typed text without a letter or digit keeps only calculations, system
+// toggles and shortcuts.
 //
 // Immutable and without locks: several `rank` calls may run at once on any threads. Only the
 // folder and project rules of the type sub-score touch the file system.

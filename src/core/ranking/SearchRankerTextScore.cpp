@@ -65,7 +65,8 @@ constexpr std::array<std::string_view, 9> kImageExtensions = {"png", "jpg", "jpe
                                                               "tif", "bmp", "gif",  "webp"};
 
 struct TextMatch {
-  double content = 0;  // the content search's score
+  double content = 0;       // the content search's score
+  bool contentHit = false;  // the content search found a keyword in the candidate's text
   double best = 0;
   bool strongName = false;
   bool placeHit = false;  // a keyword was found in a source field
@@ -156,7 +157,7 @@ void appendTextReasons(const SearchCandidate& candidate, const TextMatch& match,
                        std::vector<std::string>& reasons) {
   if (match.strongName) {
     reasons.emplace_back(ReasonTag::name);
-  } else if (match.content >= kContentReasonFrom) {
+  } else if (match.contentHit && match.content >= kContentReasonFrom) {
     reasons.emplace_back(isImagePath(candidate) ? ReasonTag::textInImage : ReasonTag::contents);
   }
   if (match.placeHit) reasons.emplace_back(ReasonTag::source);
@@ -193,6 +194,8 @@ double SearchRanker::textScore(const SearchCandidate& candidate, const Candidate
 
   TextMatch match;
   match.content = contentMatchScore(candidate);
+  match.contentHit =
+      MetadataValue::isFlagSet(candidate.metadataValue(std::string(MetadataKey::contentHit)));
   const double nameScore = fuzzyMatcher_.score(candidate.title(), wholeQuery);
   match.best = std::max(match.content, nameScore);
   match.strongName = nameScore > kStrongNameAbove;

@@ -254,6 +254,10 @@ std::optional<SearchIntent> DynamicIntentGrounder::fallback(
   }
 
   std::vector<std::string> keywords = survivingKeywords(intent.keywords, vocabularyOf(kept));
+  // Dropping every word without an application to narrow to would list every candidate: the
+  // words were found nowhere, and the empty result stands.
+  const bool dropsEveryWord = keywords.empty() && !intent.keywords.empty();
+  if (dropsEveryWord && !grounded.sourceApplication) return changed ? std::optional(grounded) : std::nullopt;
   if (keywords != intent.keywords) {
     grounded.keywords = std::move(keywords);
     return grounded;
