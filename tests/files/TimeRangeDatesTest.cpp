@@ -5,6 +5,8 @@
 #include "core/files/FallbackScan.h"
 #include "core/files/IndexQueryPath.h"
 #include "core/files/TimeRangeDates.h"
+#include "core/model/StandardFolders.h"
+#include "platform/UserFolders.h"
 #include "core/ranking/IntentFilter.h"
 #include "files/FileQueryTestSupport.h"
 #include "files/PdfFixture.h"
@@ -47,10 +49,9 @@ TEST(TimeRangeDates, BirthAfterTheModificationCountsOnlyWhereFilesArrive) {
       {"no modification time to compare", "/home/ana/Documents/x", birthOnly, birthOnly},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(TimeRangeDates::forTimeRange(c.path, c.dates), c.kept) << c.name;
+    const bool arrival = StandardFolders::from("/home/ana", userFolders("/home/ana", "")).receivesArrivals(c.path);
+    EXPECT_EQ(TimeRangeDates::forTimeRange(c.dates, arrival), c.kept) << c.name;
   }
-  EXPECT_TRUE(TimeRangeDates::isWhereFilesArrive("/home/ana/Downloads"));
-  EXPECT_FALSE(TimeRangeDates::isWhereFilesArrive("/home/ana/Documents/downloads/a.pdf"));
 }
 
 // Real files whose birth is now: a 2025 invoice copied into Documents with its modification
@@ -101,7 +102,8 @@ class TimeRangeOnRealFiles : public ::testing::Test {
     const std::optional<FileValues> values = FileEnumerator::shared()->values(path);
     if (!values) return false;
     const ItemDates kept =
-        TimeRangeDates::forTimeRange(path, {values->modified, values->created, values->added});
+        TimeRangeDates::forTimeRange({values->modified, values->created, values->added},
+                                     StandardFolders::current().receivesArrivals(path));
     const std::optional<Date> dates[] = {kept.modified, kept.created, kept.added};
     return IntentFilter::matchesIntent(Url::fromFilePath(path), fs::path(path).filename().string(),
                                        /*isDirectory=*/false, dates, within(range));

@@ -142,6 +142,7 @@ std::vector<SearchCandidate> FallbackScan::scanDirectory(const std::filesystem::
   const auto& excludedNames = IndexPolicy::defaultExcludedFolderNames();
   const auto& excludedExtensions = IndexPolicy::defaultExcludedExtensions();
   const bool filesOnly = listsFilesOnly(intent);
+  const StandardFolders folders = StandardFolders::of(home_);
   int visits = 0;
   for (const FileEnumerator::Entry* entry = walk->next(); entry; entry = walk->next(), ++visits) {
     if (stop.stop_requested() || visits >= visitLimit) break;
@@ -163,7 +164,8 @@ std::vector<SearchCandidate> FallbackScan::scanDirectory(const std::filesystem::
     }
     if (filesOnly && values.isDirectory) continue;
     const TimeRangeDates::ItemDates kept =
-        TimeRangeDates::forTimeRange(entry->path, {values.modified, values.created, values.added});
+        TimeRangeDates::forTimeRange({values.modified, values.created, values.added},
+                                     folders.receivesArrivals(entry->path));
     const std::optional<Date> dates[] = {kept.added, kept.modified, kept.created};
     if (!IntentFilter::matchesIntent(Url::fromFilePath(entry->path), name, values.isDirectory,
                                      dates, intent)) {

@@ -11,6 +11,7 @@
 
 #include "core/files/FileCandidates.h"
 #include "core/files/TimeRangeDates.h"
+#include "core/model/StandardFolders.h"
 #include "core/model/FileCategory.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/IntentFilter.h"
@@ -399,7 +400,8 @@ class Query {
   std::optional<ScoredCandidate> scoredCandidate(Id id, const FileRecord& record) {
     if (intent_.folderHint && !hasComponent(record.path, *intent_.folderHint)) return std::nullopt;
     const TimeRangeDates::ItemDates kept =
-        TimeRangeDates::forTimeRange(record.path, {record.modified, record.created, record.added});
+        TimeRangeDates::forTimeRange({record.modified, record.created, record.added},
+                                     receivesArrivals(record.path));
     const std::optional<Date> dates[] = {kept.modified, kept.created, kept.added};
     if (!IntentFilter::matchesIntent(record.url(), record.name, record.isDirectory, dates,
                                      filterIntent_)) {
@@ -455,6 +457,13 @@ class Query {
     return std::filesystem::exists(path, error);
   }
 
+  // Only a time range asks, so the user's folders are read once, at the first record it tests.
+  bool receivesArrivals(const std::string& path) {
+    if (!intent_.timeRange) return false;
+    if (!folders_) folders_ = StandardFolders::current();
+    return folders_->receivesArrivals(path);
+  }
+
   MivoraStore& store_;
   const IndexPolicy& policy_;
   const FuzzyMatcher& matcher_;
@@ -466,6 +475,7 @@ class Query {
   Hits hits_;
   std::unordered_set<std::string> definers_;  // paths of records that declare a term
   std::unordered_map<std::string, std::string> descriptions_;
+  std::optional<StandardFolders> folders_;
 };
 
 }  // namespace

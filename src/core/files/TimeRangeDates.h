@@ -1,7 +1,6 @@
 #pragma once
 
 #include <optional>
-#include <string_view>
 
 #include "core/model/Date.h"
 
@@ -19,17 +18,13 @@ struct ItemDates {
   friend bool operator==(const ItemDates&, const ItemDates&) = default;
 };
 
-// Whether `path` lies where files arrive from elsewhere: a Downloads or Desktop folder, told by
-// "/Downloads" or "/Desktop" anywhere in the path, the same test that decides whether download
-// provenance is read. The one place the time range asks it.
-bool isWhereFilesArrive(std::string_view path);
-
-// The dates of the item at `path` that a time range may test. Where files arrive, all of them:
+// The dates of an item that a time range may test. `whereFilesArrive`: the item lies in the
+// Downloads or Desktop folder (`StandardFolders::receivesArrivals`). Where files arrive, all of them:
 // there the birth is the arrival, which "downloaded today" asks about even when the download
 // kept an older modification time. Elsewhere a creation or added date later than the
 // modification time marks a copy or a restore (`cp -a`, an unpacked archive, a backup brought
 // back) and says nothing about the file itself: it is dropped, and the modification time is
 // tested alone.
-ItemDates forTimeRange(std::string_view path, ItemDates dates);
+ItemDates forTimeRange(ItemDates dates, bool whereFilesArrive);
 
 }  // namespace mivora::TimeRangeDates
