@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "core/runtime/Text.h"
+#include "core/understanding/AtFilter.h"
 #include "core/understanding/IntentDescription.h"
 #include "core/understanding/QueryAnalyzer.h"
 #include "core/understanding/RuleBasedPlanner.h"
@@ -38,6 +39,10 @@ constexpr std::string_view kLocalActivityNotice = "Checking recorded local activ
 constexpr std::string_view kNoticeSeparator = " · ";
 
 bool namesDownloads(const MivoraPlan& plan) { return plan.folder == kDownloadsFolder; }
+
+bool asksFileSearch(const std::vector<std::string>& ids) {
+  return std::ranges::find(ids, kFileSearch) != ids.end();
+}
 
 std::vector<std::string> textsOf(std::span<const std::string_view> ids) {
   return {ids.begin(), ids.end()};
@@ -175,8 +180,17 @@ bool isBareKeywordSearch(const MivoraPlan& plan) {
          plan.ordering == MivoraPlan::Ordering::relevance;
 }
 
+bool mayFallBackToFiles(const MivoraPlan& plan) {
+  const bool hasKeyword = std::ranges::any_of(
+      plan.keywords, [](const std::string& keyword) { return !keyword.empty(); });
+  return hasKeyword && !AtFilter::extract(plan.rawQuery);
+}
+
 std::vector<std::string> capabilityIDs(const MivoraPlan& plan) {
   std::vector<std::string> ids = routeCapabilities(plan);
+  if (plan.confidence < kSureRouteConfidence && !asksFileSearch(ids) && mayFallBackToFiles(plan)) {
+    ids.emplace_back(kFileSearch);
+  }
   if (plan.task == Task::openWith && plan.route != Route::folders &&
       plan.route != Route::projects) {
     ids.insert(ids.begin(), std::string(kOpenWith));
