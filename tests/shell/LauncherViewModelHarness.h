@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -84,9 +85,11 @@ class LauncherViewModelTest : public ::testing::Test {
       plannedQueries.emplace_back(query);
       return planOf(query);
     };
-    s.fetch = [this](const MivoraQueryPlan&, const std::string& rawQuery, const SearchContext&,
-                     std::stop_token) {
+    s.fetch = [this](const MivoraQueryPlan& plan, const std::string& rawQuery,
+                     const SearchContext&, std::stop_token) {
       fetchedQueries.push_back(rawQuery);
+      fetchedPlans.push_back(plan);
+      if (sourcesAnswer) return sourcesAnswer(plan, rawQuery);
       const auto found = rowsFor.find(rawQuery);
       return found == rowsFor.end() ? Candidates{} : found->second;
     };
@@ -141,6 +144,8 @@ class LauncherViewModelTest : public ::testing::Test {
 
   std::function<MivoraPlan(std::string_view query)> planOf = &plainPlan;
   std::map<std::string, Candidates> rowsFor;  // what the sources find, by query text
+  // When set, what the sources find instead of `rowsFor`, by the plan they are asked with.
+  std::function<Candidates(const MivoraQueryPlan&, const std::string& rawQuery)> sourcesAnswer;
   Candidates purgeRows;
   Candidates recentRows;  // what an application opened last
   std::set<std::string> filesOnDisk;
@@ -148,6 +153,7 @@ class LauncherViewModelTest : public ::testing::Test {
 
   std::vector<std::string> plannedQueries;
   std::vector<std::string> fetchedQueries;
+  std::vector<MivoraQueryPlan> fetchedPlans;
   std::map<Field, int> writes;
   struct Size {
     double width;

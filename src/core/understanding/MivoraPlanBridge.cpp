@@ -44,6 +44,19 @@ bool asksFileSearch(const std::vector<std::string>& ids) {
   return std::ranges::find(ids, kFileSearch) != ids.end();
 }
 
+// What a task does with a file hit; the others (switching, copying, recalling, system
+// actions) mean nothing for a file.
+bool isFileTask(Task task) {
+  return task == Task::find || task == Task::open || task == Task::openWith ||
+         task == Task::reveal;
+}
+
+// The kind file search filters by: none unless the resource is a file of a kind.
+std::optional<FileCategory> fileKindFilter(const std::optional<ResourceType>& resource) {
+  if (!resource || resource->kind != ResourceType::Kind::file) return std::nullopt;
+  return resource->fileCategory;
+}
+
 std::vector<std::string> textsOf(std::span<const std::string_view> ids) {
   return {ids.begin(), ids.end()};
 }
@@ -220,6 +233,23 @@ std::optional<ResourceType> resourceType(const MivoraPlan& plan) {
     case Route::terminal: return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<MivoraPlan> filesFallback(const MivoraPlan& plan) {
+  if (!mayFallBackToFiles(plan)) return std::nullopt;
+  MivoraPlan files = plan;
+  files.route = Route::files;
+  if (!isFileTask(plan.task)) files.task = Task::find;
+  const bool searchedAlike = asksFileSearch(capabilityIDs(plan)) &&
+                             fileKindFilter(resourceType(plan)) == fileKindFilter(resourceType(files));
+  if (searchedAlike) return std::nullopt;
+  return files;
+}
+
+MivoraQueryPlan fileSearchPlan(const MivoraPlan& plan) {
+  MivoraQueryPlan queryPlan = mivoraQueryPlan(plan);
+  queryPlan.capabilityIDs = {std::string(kFileSearch)};
+  return queryPlan;
 }
 
 SearchIntent searchIntent(const MivoraPlan& plan) {

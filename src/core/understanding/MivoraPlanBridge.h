@@ -47,6 +47,15 @@ std::optional<ResourceType> resourceType(const MivoraPlan& plan);
 // not derived from the resource type.
 SearchIntent searchIntent(const MivoraPlan& plan);
 
+// The plan file search answers when every source of the plan's route answered nothing: the
+// same request on the route files (a task that means nothing for a file becomes find). None
+// when file search may not stand in for the route (`mayFallBackToFiles`) or already ran with
+// the same kind filter, which would only find the same nothing again.
+std::optional<MivoraPlan> filesFallback(const MivoraPlan& plan);
+
+// The capability-level plan of `plan` asked of file search alone.
+MivoraQueryPlan fileSearchPlan(const MivoraPlan& plan);
+
 // The plan the capability executor runs: the capabilities and keywords without repeats, the
 // plan's constraints, full confidence and few results in relevance order.
 MivoraQueryPlan mivoraQueryPlan(const MivoraPlan& plan);
