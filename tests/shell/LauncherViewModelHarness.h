@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -87,6 +88,7 @@ class LauncherViewModelTest : public ::testing::Test {
     s.fetch = [this](const MivoraQueryPlan& plan, const std::string& rawQuery,
                      const SearchContext&, std::stop_token) {
       fetchedQueries.push_back(rawQuery);
+      fetchedPlans.push_back(plan);
       if (sources) return sources(plan, rawQuery);
       const auto found = rowsFor.find(rawQuery);
       return found == rowsFor.end() ? Candidates{} : found->second;
@@ -143,7 +145,8 @@ class LauncherViewModelTest : public ::testing::Test {
 
   std::function<MivoraPlan(std::string_view query)> planOf = &plainPlan;
   std::map<std::string, Candidates> rowsFor;  // what the sources find, by query text
-  // When set, answers every fetch instead of `rowsFor` (a real file provider, say).
+  // When set, answers every fetch instead of `rowsFor`, by the plan it is asked with (a real
+  // file provider, say).
   std::function<Candidates(const MivoraQueryPlan& plan, const std::string& rawQuery)> sources;
   // Where the test reports what the file index took in.
   std::shared_ptr<IndexChangeFeed> indexChanges = std::make_shared<IndexChangeFeed>();
@@ -154,6 +157,7 @@ class LauncherViewModelTest : public ::testing::Test {
 
   std::vector<std::string> plannedQueries;
   std::vector<std::string> fetchedQueries;
+  std::vector<MivoraQueryPlan> fetchedPlans;
   std::map<Field, int> writes;
   struct Size {
     double width;

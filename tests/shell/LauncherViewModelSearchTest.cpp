@@ -189,6 +189,82 @@ TEST_F(LauncherSearchTest, recentItemsOfAnApplicationArePinnedFirstAndNamedUnder
   EXPECT_EQ(model.statusMessage(), "3 results");
 }
 
+// "reveal the report in downloads" understood as a folders request: no folder answers it.
+MivoraPlan folderRevealPlan(std::string_view query) {
+  MivoraPlan plan;
+  plan.route = MivoraPlan::Route::folders;
+  plan.task = MivoraPlan::Task::reveal;
+  plan.confidence = 0.54;
+  plan.folder = "Downloads";
+  plan.keywords = {"report"};
+  plan.rawQuery = std::string(query);
+  return plan;
+}
+
+bool asksFilesOfAnyKind(const MivoraQueryPlan& plan) {
+  const auto& resource = plan.constraints.resourceType;
+  return plan.capabilityIDs == std::vector<std::string>{"file_search"} && resource &&
+         resource->kind == ResourceType::Kind::file && !resource->fileCategory;
+}
+
+SearchCandidate downloadedReport() {
+  SearchCandidate::Fields fields;
+  fields.id = "/home/ana/Downloads/report.pdf";
+  fields.title = "report.pdf";
+  fields.path = Url::fromFilePath(fields.id);
+  return SearchCandidate(std::move(fields));
+}
+
+TEST_F(LauncherSearchTest, aRouteWhoseSourcesFoundNothingFallsBackToFileSearch) {
+  planOf = &folderRevealPlan;
+  sources = [](const MivoraQueryPlan& plan, const std::string&) {
+    return asksFilesOfAnyKind(plan) ? Candidates{downloadedReport()} : Candidates{};
+  };
+  LauncherViewModel& model = make();
+  search("reveal the report in downloads");
+
+  ASSERT_EQ(fetchedPlans.size(), 2u);
+  EXPECT_EQ(fetchedPlans[1].terms, std::vector<std::string>{"report"});
+  EXPECT_EQ(fetchedPlans[1].constraints.folder, "Downloads");
+  EXPECT_EQ(fetchedPlans[1].operation, MivoraQueryPlan::Operation::reveal);
+  EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/Downloads/report.pdf"});
+  EXPECT_EQ(model.statusMessage(), "1 result");
+  ASSERT_TRUE(model.currentPlan);
+  EXPECT_EQ(model.currentPlan->route, MivoraPlan::Route::folders) << "a fallback, not a new route";
+}
+
+TEST_F(LauncherSearchTest, fileSearchStandsInOnlyForAKeywordRouteThatFoundNothing) {
+  struct Row {
+    std::string name;
+    std::function<void(MivoraPlan&)> change;
+    bool routeAnswers;
+    std::size_t fetches;
+  };
+  const std::vector<Row> table = {
+      {"routeAnswered", [](MivoraPlan&) {}, true, 1},
+      {"noKeywords", [](MivoraPlan& plan) { plan.keywords.clear(); }, false, 1},
+      {"atFilter", [](MivoraPlan& plan) { plan.rawQuery = "@folders report"; }, false, 1},
+      {"fileSearchAlreadyAskedAlike",
+       [](MivoraPlan& plan) { plan.route = MivoraPlan::Route::files; }, false, 1},
+      {"nothingAnswered", [](MivoraPlan&) {}, false, 2},
+  };
+  for (const Row& row : table) {
+    SCOPED_TRACE(row.name);
+    planOf = [&row](std::string_view query) {
+      MivoraPlan plan = folderRevealPlan(query);
+      row.change(plan);
+      return plan;
+    };
+    sources = [&row](const MivoraQueryPlan&, const std::string&) {
+      return row.routeAnswers ? Candidates{downloadedReport()} : Candidates{};
+    };
+    fetchedPlans.clear();
+    make();
+    search("reveal the report in downloads");
+    EXPECT_EQ(fetchedPlans.size(), row.fetches);
+  }
+}
+
 SearchCandidate purgeRow(const std::string& id) {
   return candidate(id, SearchCandidateType::systemToggle);
 }

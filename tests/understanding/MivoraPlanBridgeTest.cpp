@@ -63,6 +63,15 @@ Plan withKind(Plan plan, FileCategory kind) {
   return plan;
 }
 
+// A plan the router was unsure of ("passwords" → clipboard at 0.43).
+Plan unsure(Route route, double confidence, Strings keywords, std::string rawQuery) {
+  Plan plan = planOf(route);
+  plan.confidence = confidence;
+  plan.keywords = std::move(keywords);
+  plan.rawQuery = std::move(rawQuery);
+  return plan;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     MivoraPlanBridge, CapabilitiesOfPlan,
     testing::Values(
@@ -108,7 +117,25 @@ INSTANTIATE_TEST_SUITE_P(
                        {"file_search"}},
         CapabilityCase{{"OpenWithProjectsStaysFileSearch",
                         [] { return planOf(Route::projects, Task::openWith); }},
-                       {"file_search"}}),
+                       {"file_search"}},
+        CapabilityCase{{"UnsureRouteWithKeywordsAlsoAsksFileSearch",
+                        [] { return unsure(Route::clipboard, 0.43, {"passwords"}, "passwords"); }},
+                       {"clipboard", "file_search"}},
+        CapabilityCase{{"UnsureRouteAsksFileSearchOnce",
+                        [] { return unsure(Route::code, 0.45, {"parser"}, "parser"); }},
+                       {"code_search", "file_search"}},
+        CapabilityCase{{"RouteAtHalfConfidenceKeepsItsSources",
+                        [] { return unsure(Route::clipboard, 0.5, {"passwords"}, "passwords"); }},
+                       {"clipboard"}},
+        CapabilityCase{{"UnsureRouteWithoutKeywordsKeepsItsSources",
+                        [] { return unsure(Route::calendar, 0.3, {}, "tomorrow"); }},
+                       {"calendar_events"}},
+        CapabilityCase{{"UnsureRouteUnderAnAtFilterKeepsItsSources",
+                        [] {
+                          return unsure(Route::clipboard, 0.3, {"passwords"},
+                                        "@clipboard passwords");
+                        }},
+                       {"clipboard"}}),
     rowName);
 
 TEST(MivoraPlanBridge, onlyAPlainFilesFindByWordsIsABareKeywordSearch) {

@@ -323,6 +323,7 @@ class LauncherViewModel {
   void startRefinement(const std::shared_ptr<SearchRun>& run);
   void gatherContext(const std::shared_ptr<SearchRun>& run);
   void fanOut(const std::shared_ptr<SearchRun>& run);
+  void searchFilesIfNothingAnswered(const std::shared_ptr<SearchRun>& run);
   void mergeAndRank(const std::shared_ptr<SearchRun>& run, Candidates fetched);
   void rankFallback(const std::shared_ptr<SearchRun>& run);
   void awaitRecentItems(const std::shared_ptr<SearchRun>& run);

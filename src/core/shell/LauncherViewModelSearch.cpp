@@ -280,7 +280,7 @@ void LauncherViewModel::fanOut(const std::shared_ptr<SearchRun>& run) {
   auto joinWait = [this, run] {
     if (--run->fanOutWaits > 0) return;
     if (stopIfStale(run)) return;
-    mergeAndRank(run, std::move(run->fetched));
+    searchFilesIfNothingAnswered(run);
   };
   auto resolve = hooks.resolveOpenWithApp;
   runOffMain(
@@ -300,6 +300,30 @@ void LauncherViewModel::fanOut(const std::shared_ptr<SearchRun>& run) {
       [run, joinWait](Candidates fetched) {
         run->fetched = std::move(fetched);
         joinWait();
+      });
+}
+
+// A fallback, not a new route: the plan stays what it was, only the intent that ranks the
+// files found (and the line under the query) follows the file search.
+void LauncherViewModel::searchFilesIfNothingAnswered(const std::shared_ptr<SearchRun>& run) {
+  const std::optional<MivoraPlan> files =
+      run->fetched.empty() ? filesFallback(run->plan) : std::nullopt;
+  if (!files || !services_.fetch) {
+    mergeAndRank(run, std::move(run->fetched));
+    return;
+  }
+  runOffMain(
+      [fetch = services_.fetch, plan = fileSearchPlan(*files), query = run->queryText,
+       context = run->context, stop = run->task->stop.get_token()] {
+        return fetch(plan, query, context, stop);
+      },
+      [this, run, intent = searchIntent(*files)](Candidates found) {
+        if (stopIfStale(run)) return;
+        if (!found.empty()) {
+          run->intent = intent;
+          updateIntentDescription(run->intent);
+        }
+        mergeAndRank(run, std::move(found));
       });
 }
 

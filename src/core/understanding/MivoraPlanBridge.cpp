@@ -7,6 +7,7 @@
 
 #include "core/model/StandardFolders.h"
 #include "core/runtime/Text.h"
+#include "core/understanding/AtFilter.h"
 #include "core/understanding/IntentDescription.h"
 #include "core/understanding/QueryAnalyzer.h"
 #include "core/understanding/RuleBasedPlanner.h"
@@ -39,6 +40,23 @@ constexpr std::string_view kLocalActivityNotice = "Checking recorded local activ
 constexpr std::string_view kNoticeSeparator = " · ";
 
 bool namesDownloads(const MivoraPlan& plan) { return plan.folder == kDownloadsFolder; }
+
+bool asksFileSearch(const std::vector<std::string>& ids) {
+  return std::ranges::find(ids, kFileSearch) != ids.end();
+}
+
+// What a task does with a file hit; the others (switching, copying, recalling, system
+// actions) mean nothing for a file.
+bool isFileTask(Task task) {
+  return task == Task::find || task == Task::open || task == Task::openWith ||
+         task == Task::reveal;
+}
+
+// The kind file search filters by: none unless the resource is a file of a kind.
+std::optional<FileCategory> fileKindFilter(const std::optional<ResourceType>& resource) {
+  if (!resource || resource->kind != ResourceType::Kind::file) return std::nullopt;
+  return resource->fileCategory;
+}
 
 std::vector<std::string> textsOf(std::span<const std::string_view> ids) {
   return {ids.begin(), ids.end()};
@@ -176,8 +194,17 @@ bool isBareKeywordSearch(const MivoraPlan& plan) {
          plan.ordering == MivoraPlan::Ordering::relevance;
 }
 
+bool mayFallBackToFiles(const MivoraPlan& plan) {
+  const bool hasKeyword = std::ranges::any_of(
+      plan.keywords, [](const std::string& keyword) { return !keyword.empty(); });
+  return hasKeyword && !AtFilter::extract(plan.rawQuery);
+}
+
 std::vector<std::string> capabilityIDs(const MivoraPlan& plan) {
   std::vector<std::string> ids = routeCapabilities(plan);
+  if (plan.confidence < kSureRouteConfidence && !asksFileSearch(ids) && mayFallBackToFiles(plan)) {
+    ids.emplace_back(kFileSearch);
+  }
   if (plan.task == Task::openWith && plan.route != Route::folders &&
       plan.route != Route::projects) {
     ids.insert(ids.begin(), std::string(kOpenWith));
@@ -207,6 +234,23 @@ std::optional<ResourceType> resourceType(const MivoraPlan& plan) {
     case Route::terminal: return std::nullopt;
   }
   return std::nullopt;
+}
+
+std::optional<MivoraPlan> filesFallback(const MivoraPlan& plan) {
+  if (!mayFallBackToFiles(plan)) return std::nullopt;
+  MivoraPlan files = plan;
+  files.route = Route::files;
+  if (!isFileTask(plan.task)) files.task = Task::find;
+  const bool searchedAlike = asksFileSearch(capabilityIDs(plan)) &&
+                             fileKindFilter(resourceType(plan)) == fileKindFilter(resourceType(files));
+  if (searchedAlike) return std::nullopt;
+  return files;
+}
+
+MivoraQueryPlan fileSearchPlan(const MivoraPlan& plan) {
+  MivoraQueryPlan queryPlan = mivoraQueryPlan(plan);
+  queryPlan.capabilityIDs = {std::string(kFileSearch)};
+  return queryPlan;
 }
 
 SearchIntent searchIntent(const MivoraPlan& plan) {

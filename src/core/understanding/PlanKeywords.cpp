@@ -142,6 +142,19 @@ void appendCodeKindWords(MivoraPlan& plan, const QueryAnalysis& analysis,
   }
 }
 
+// "my rust project": a project seldom names its language, but its marker file does
+// (Cargo.toml), so the marker's words join the language word.
+void appendProjectMarkerWords(MivoraPlan& plan, const QueryLexicon& lexicon) {
+  const Words typed = plan.keywords;
+  for (const std::string& keyword : typed) {
+    const auto markers = lexicon.projectLanguages.find(text::lowercased(keyword));
+    if (markers == lexicon.projectLanguages.end()) continue;
+    for (const std::string& marker : markers->second) {
+      if (!contains(plan.keywords, marker)) plan.keywords.push_back(marker);
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> PlanKeywords::mentionTokens(const QueryAnalysis& analysis,
@@ -164,6 +177,7 @@ void PlanKeywords::apply(MivoraPlan& plan, const QueryAnalysis& analysis,
   appendApplicationWords(plan, analysis);
   sortIntoQueryOrder(plan.keywords, analysis.lowerTokens);
   if (plan.route == Route::code) appendCodeKindWords(plan, analysis, lexicon);
+  if (plan.route == Route::projects) appendProjectMarkerWords(plan, lexicon);
 }
 
 }  // namespace mivora

@@ -142,6 +142,7 @@ QueryLexicon QueryLexicon::decode(std::string_view text) {
   read(document, "tabWords", required, lexicon.tabWords);
   read(document, "messageWords", optional, lexicon.messageWords);
   read(document, "recentUseWords", required, lexicon.recentUseWords);
+  read(document, "projectLanguages", optional, lexicon.projectLanguages);
   return lexicon;
 }
 

@@ -17,9 +17,9 @@ namespace mivora {
 //
 // The file is one JSON object with a key per field below, named as the field. A word list is
 // an array of strings, held as a set; a word map is an object of strings; a word-list map is
-// an object of string arrays, each kept in order. Five keys are optional (calendarWords,
-// terminalWords, appSources, sourceOnlyApps, messageWords): absent or null, the field is
-// empty. Map values that must name a task, relation, route or file kind are not checked
+// an object of string arrays, each kept in order. Six keys are optional (calendarWords,
+// terminalWords, appSources, sourceOnlyApps, messageWords, projectLanguages): absent or null,
+// the field is empty. Map values that must name a task, relation, route or file kind are not checked
 // here; each reader converts them and ignores what names nothing.
 struct QueryLexicon {
   using WordSet = std::set<std::string, std::less<>>;
@@ -61,6 +61,9 @@ struct QueryLexicon {
   WordSet tabWords;
   WordSet messageWords;  // optional
   WordSet recentUseWords;
+  // optional; a programming language's word → words of the file names that mark a project in
+  // it ("rust" → "cargo"), which find such a project by its marker file
+  WordListMap projectLanguages;
 
   // Reads a lexicon document. A required key that is missing or null, or any known key with a
   // value of the wrong shape, fails the whole document; nothing is defaulted. Unknown keys are

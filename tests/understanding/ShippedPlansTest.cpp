@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "core/understanding/CommonWords.h"
+#include "probe/Commands.h"
+#include "understanding/TemporalTestSupport.h"
+
+// Plain requests read through the front door with the shipped lexicon and route
+// examples, as the launcher reads them: where they go, what they do, which kind
+// of file they want, which words are left to match and which sources are asked.
+namespace mivora {
+namespace {
+
+using nlohmann::json;
+using Strings = std::vector<std::string>;
+
+const std::string kApps = std::string(MIVORA_TEST_FIXTURES) + "/understanding/router-apps.json";
+const std::string kPeople = std::string(MIVORA_TEST_FIXTURES) + "/understanding/router-people.json";
+
+struct PlannedRequest {
+  std::string query;
+  std::string route;
+  std::string task;
+  std::optional<std::string> fileKind;
+  Strings keywords;
+  bool asksFileSearch = true;
+  std::optional<std::string> folder = std::nullopt;
+
+  friend std::ostream &operator<<(std::ostream &out, const PlannedRequest &row) {
+    return out << '"' << row.query << '"';
+  }
+};
+
+class ShippedPlans : public testing::TestWithParam<PlannedRequest> {
+ protected:
+  void SetUp() override {
+    CommonWords::setShared(CommonWords::load(testing_support::shippedBundle()));
+  }
+  void TearDown() override { CommonWords::setShared(std::nullopt); }
+};
+
+TEST_P(ShippedPlans, routeTaskKindAndKeywords) {
+  const PlannedRequest &row = GetParam();
+  const json result = probe::planCommand({"plan", row.query, "--now", "2024-03-12T12:00:00Z",
+                                          "--tz", "UTC", "--apps", kApps, "--people", kPeople});
+  const json &plan = result["plan"];
+  EXPECT_EQ(plan["route"], row.route);
+  EXPECT_EQ(plan["task"], row.task);
+  EXPECT_EQ(plan["fileKind"], row.fileKind ? json(*row.fileKind) : json(nullptr));
+  EXPECT_EQ(plan["keywords"], json(row.keywords));
+  EXPECT_EQ(plan["folder"], row.folder ? json(*row.folder) : json(nullptr));
+  const Strings ids = result["capabilityIDs"].get<Strings>();
+  EXPECT_EQ(std::ranges::find(ids, "file_search") != ids.end(), row.asksFileSearch);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlainRequests, ShippedPlans,
+    testing::Values(
+        PlannedRequest{"passwords", "files", "find", std::nullopt, {"passwords"}},
+        PlannedRequest{"reveal the report in downloads",
+                       "files",
+                       "reveal",
+                       std::nullopt,
+                       {"report"},
+                       true,
+                       "Downloads"},
+        PlannedRequest{"reveal report.pdf", "files", "reveal", "pdf", {"report", "pdf"}},
+        PlannedRequest{"my rust project", "projects", "find", "project", {"rust", "cargo"}},
+        PlannedRequest{"my python project",
+                       "projects",
+                       "find",
+                       "project",
+                       {"python", "pyproject", "setup.py", "pipfile"}},
+        PlannedRequest{"the go project", "projects", "find", "project", {"go", "go.mod"}},
+        PlannedRequest{"node project", "projects", "find", "project", {"node", "package.json"}},
+        PlannedRequest{
+            "java project", "projects", "find", "project", {"java", "pom.xml", "build.gradle"}},
+        PlannedRequest{"word documents", "files", "find", "document", {}},
+        PlannedRequest{"docx", "files", "find", "document", {}},
+        PlannedRequest{"odt letters", "files", "find", "document", {"letters"}},
+        PlannedRequest{"spreadsheets from last week", "files", "find", "csv", {}},
+        PlannedRequest{"ods", "files", "find", "csv", {}},
+        PlannedRequest{"slides", "files", "find", "document", {}},
+        PlannedRequest{"pptx about the roadmap", "files", "find", "document", {"roadmap"}},
+        PlannedRequest{"open report.pdf", "files", "open", "pdf", {"report", "pdf"}},
+        PlannedRequest{"find invoice", "files", "find", std::nullopt, {"invoice"}},
+        PlannedRequest{"tax return pdf", "files", "find", "pdf", {"tax", "return"}},
+        PlannedRequest{
+            "the password i copied", "clipboard", "copy", std::nullopt, {"password"}, false}),
+    [](const auto& info) {
+      std::string name;
+      for (const char c : info.param.query)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+      return name;
+    });
+
+}  // namespace
+}  // namespace mivora
