@@ -211,6 +211,18 @@ TEST_F(IndexQueryPathTest, RequestWithoutKeywordsListsTheCategoryNewestFirstAtNi
   for (const auto& [title, score] : scoresByTitle(found)) EXPECT_EQ(score, 0.9) << title;
 }
 
+TEST_F(IndexQueryPathTest, APhotoLibraryNewerThanEveryScreenshotLeavesTheScreenshotsListed) {
+  std::vector<IndexEntry> entries = {
+      fixture_.file("Pictures/Screenshot from 2023-11-14 10-00-00.png", "", kBaseInstant)};
+  for (int photo = 0; photo <= IndexQueryPath::kListingLimit; ++photo) {
+    entries.push_back(storetest::entry(fixture_.path("Pictures/IMG_" + std::to_string(photo) + ".jpg"),
+                                       "", storetest::at(kBaseInstant + 10 + photo)));
+  }
+  fixture_.index(entries);
+  const auto found = query(intentFor({}, ResourceType::file(FileCategory::screenshot)));
+  EXPECT_EQ(titlesOf(found), (Titles{"Screenshot from 2023-11-14 10-00-00.png"}));
+}
+
 TEST_F(IndexQueryPathTest, ProjectRequestAnswersWithTheProjectFolderOnce) {
   const std::string root = fixture_.path("code/tetris");
   auto rootRow = fixture_.folder("code/tetris");

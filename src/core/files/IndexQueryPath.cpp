@@ -113,6 +113,13 @@ MivoraStore::RecentQuery listingQuery(const SearchIntent& intent, bool wordless)
       query.projectsOnly = true;
     } else {
       query.directoriesOnly = false;
+      // Screenshots are told by name or by the folder they are saved in; asking for those in
+      // the listing keeps a large photo library from filling it first.
+      if (*category == FileCategory::screenshot) {
+        query.namedOrBelow = MivoraStore::RecentQuery::NamedOrBelow{
+            .namePrefix = "screenshot",
+            .folders = {MivoraStore::canonical(StandardFolders::current().screenshots().string())}};
+      }
       std::set<std::string> wanted;
       for (const std::string_view extension : extensions(*category)) wanted.emplace(extension);
       query.extensions = std::move(wanted);

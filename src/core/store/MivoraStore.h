@@ -58,6 +58,13 @@ class MivoraStore {
     std::optional<std::string> pathContaining;        // the whole name of a folder above the entry
     std::optional<std::vector<std::string>> under;    // entries strictly below one of the folders
     bool projectsOnly = false;                        // entries that are their own project root
+    // Entries whose name begins with `namePrefix` (ASCII letters in any case) or that lie
+    // strictly below one of `folders`.
+    struct NamedOrBelow {
+      std::string namePrefix;
+      std::vector<std::string> folders;
+    };
+    std::optional<NamedOrBelow> namedOrBelow;
     int limit = 0;
   };
 

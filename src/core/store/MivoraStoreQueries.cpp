@@ -123,6 +123,17 @@ std::string placeholders(std::size_t count) {
   return list;
 }
 
+// Strictly below any of the folders, compared byte for byte (see the sweep in the writing
+// side); the folders' values are appended.
+std::string belowAny(const std::vector<std::string>& folders, Values& values) {
+  std::vector<std::string> conditions(folders.size(), "(path >= ? || '/' AND path < ? || '0')");
+  for (const std::string& folder : folders) {
+    values.emplace_back(folder);
+    values.emplace_back(folder);
+  }
+  return text::joined(conditions, " OR ");
+}
+
 // The WHERE conditions of `recent` with their values, in statement order.
 void addRecentConditions(const MivoraStore::RecentQuery& query,
                          std::vector<std::string>& conditions, Values& values) {
@@ -147,13 +158,15 @@ void addRecentConditions(const MivoraStore::RecentQuery& query,
     values.emplace_back("%/" + escapedForLike(*query.pathContaining) + "/%");
   }
   if (query.under && !query.under->empty()) {
-    // Strictly below each folder, compared byte for byte (see the sweep in the writing side).
-    std::vector<std::string> folders(query.under->size(), "(path >= ? || '/' AND path < ? || '0')");
-    conditions.push_back("(" + text::joined(folders, " OR ") + ")");
-    for (const std::string& folder : *query.under) {
-      values.emplace_back(folder);
-      values.emplace_back(folder);
+    conditions.push_back("(" + belowAny(*query.under, values) + ")");
+  }
+  if (query.namedOrBelow) {
+    std::string condition = "name LIKE ? ESCAPE '\\'";
+    values.emplace_back(escapedForLike(query.namedOrBelow->namePrefix) + "%");
+    if (!query.namedOrBelow->folders.empty()) {
+      condition += " OR " + belowAny(query.namedOrBelow->folders, values);
     }
+    conditions.push_back("(" + condition + ")");
   }
   if (query.projectsOnly) conditions.emplace_back("path = project_root");
 }
