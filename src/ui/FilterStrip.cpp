@@ -87,6 +87,8 @@ FilterStrip::FilterStrip(QWidget* parent) : QScrollArea(parent) {
 
   before_ = new FilterStripEdge(QStringLiteral("‹"), [this] { scrollByPage(-1); }, this);
   after_ = new FilterStripEdge(QStringLiteral("›"), [this] { scrollByPage(+1); }, this);
+  before_->setObjectName(QStringLiteral("moreBefore"));
+  after_->setObjectName(QStringLiteral("moreAfter"));
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { updateEdges(); });
   connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { updateEdges(); });
   updateEdges();
@@ -105,6 +107,7 @@ void FilterStrip::setOptions(const std::vector<AtFilterOption>& options,
   for (const AtFilterOption& option : options) {
     auto* chip = new AtFilterChip(option, [choose, option] { choose(option); });
     layout->insertWidget(position++, chip, 0, Qt::AlignVCenter);
+    chip->show();  // now, so the row's width below counts it
     chips_.push_back(chip);
   }
   fitRow();
