@@ -267,6 +267,28 @@ TEST_F(LinuxTextsTest, everyShownTextSpeaksLinuxAndStoredValuesStay) {
   EXPECT_EQ(UserSettings::kDefaultHotkeyDisplayName, "⌥ Space");
 }
 
+// The tray is not reachable on the test display (it has no tray host), so its menu and the
+// settings window are drawn here for a person to read: build/artifacts/texts-*.png.
+TEST_F(LinuxTextsTest, trayMenuAndSettingsWindowAreDrawnForReading) {
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(MIVORA_ARTIFACTS_DIR)));
+  StatusMenuModel model(/*updaterAvailable=*/true, settings->hotkeyDisplayName());
+  StatusTrayIcon tray(
+      model,
+      [] {
+        StatusMenuModel::State state;
+        state.isGranted = [](SystemPermission) { return true; };
+        state.localAI.state = LocalAIStatus::State::notWorking;
+        return state;
+      },
+      [](StatusMenuModel::Command) {});
+  tray.refresh();
+  tray.menu().adjustSize();
+  EXPECT_TRUE(tray.menu().grab().save(QStringLiteral(MIVORA_ARTIFACTS_DIR "/texts-tray-menu.png")));
+
+  SettingsPlaceholderWindow settingsWindow;
+  EXPECT_TRUE(settingsWindow.grab().save(QStringLiteral(MIVORA_ARTIFACTS_DIR "/texts-settings.png")));
+}
+
 TEST_F(LinuxTextsTest, aLineBreakInANameShowsAsAStandInWhileOpeningKeepsTheExactName) {
   makeLauncher();
   SearchCandidate::Fields fields;
