@@ -146,7 +146,8 @@ void AppDelegate::setupGlobalShortcut() {
 }
 
 void AppDelegate::setupStatusItem() {
-  statusMenu_ = std::make_unique<StatusMenuModel>(updater_->isAvailable());
+  statusMenu_ = std::make_unique<StatusMenuModel>(updater_->isAvailable(),
+                                                  environment_.settings->hotkeyDisplayName());
   statusItem_ = std::make_unique<StatusTrayIcon>(
       *statusMenu_, [this] { return statusMenuState(); },
       [this](StatusMenuModel::Command command) { perform(command); });

@@ -5,7 +5,7 @@
 
 namespace mivora {
 
-// A footer hint: its label, then its key cap ("Open ↵"). Both texts are shown verbatim.
+// A footer hint: its label, then its key cap ("Open Enter"). Both texts are shown verbatim.
 class FooterHint : public QWidget {
  public:
   FooterHint(QString keys, QString label, QWidget* parent = nullptr);

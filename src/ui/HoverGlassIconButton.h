@@ -23,6 +23,7 @@ class HoverGlassIconButton : public QWidget {
   double opacity() const { return opacity_; }
   void setButtonEnabled(bool isEnabled);
   bool isHovered() const { return isHovered_; }
+  const QString& tooltip() const { return tooltip_; }
 
   QSize sizeHint() const override;
 

@@ -2,21 +2,21 @@
 
 #include <QDir>
 #include <QFontMetricsF>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QScrollArea>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 
+#include "core/model/KeyHint.h"
 #include "core/ranking/PanelLayout.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/VisibleControls.h"
 #include "ui/ActionsMenuView.h"
-#include "ui/AtFilterChip.h"
+#include "ui/FilterStrip.h"
 #include "ui/CustomSearchField.h"
 #include "ui/FooterHint.h"
 #include "ui/HoverGlassIconButton.h"
@@ -44,8 +44,7 @@ constexpr double kSettingsOpacity = 0.55;
 constexpr double kDividerHeight = 0.5;
 constexpr double kDividerOpacity = 0.09;
 
-// Filter strip and intent line.
-constexpr int kChipSpacing = 8;
+// Intent line.
 constexpr double kIntentFontSize = 11;
 constexpr double kIntentPaddingH = 10;
 constexpr double kIntentPaddingV = 4;
@@ -78,6 +77,10 @@ constexpr double kMenuBottom = 46;
 
 QString trimmed(const std::string& text) { return QString::fromStdString(text).trimmed(); }
 
+QString qText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 QRect roundedOut(const QRectF& box) { return box.toAlignedRect(); }
 
 }  // namespace
@@ -85,21 +88,7 @@ QRect roundedOut(const QRectF& box) { return box.toAlignedRect(); }
 LauncherView::LauncherView(LauncherViewModel& viewModel, QWidget* parent)
     : QWidget(parent), viewModel_(viewModel), seenFocusToken_(viewModel.focusRequestToken()) {
   buildSearchBar();
-  filterStrip_ = new QScrollArea(this);
-  filterStrip_->setFrameShape(QFrame::NoFrame);
-  filterStrip_->setFocusPolicy(Qt::NoFocus);  // clicks on chips leave the keys with the field
-  filterStrip_->viewport()->setFocusPolicy(Qt::NoFocus);
-  filterStrip_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  filterStrip_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  filterStrip_->viewport()->setAutoFillBackground(false);
-  chipRow_ = new QWidget;
-  auto* chipLayout = new QHBoxLayout(chipRow_);
-  chipLayout->setContentsMargins(static_cast<int>(kBarPadding), 0, static_cast<int>(kBarPadding), 0);
-  chipLayout->setSpacing(kChipSpacing);
-  chipLayout->addStretch();
-  filterStrip_->setWidget(chipRow_);
-  filterStrip_->setWidgetResizable(true);
-  chipRow_->setAutoFillBackground(false);
+  filterStrip_ = new FilterStrip(this);
 
   results_ = new ResultsList(this);
   results_->onClick = [this](int offset) {
@@ -146,7 +135,7 @@ void LauncherView::buildSearchBar() {
       QStringLiteral("Clear search"), [this] { viewModel_.setQuery(""); }, this);
   settingsButton_ = new HoverGlassIconButton(
       "gearshape", kBarButtonSize, kSettingsOpacity, /*isEnabled=*/true,
-      QStringLiteral("Settings (⌘ ,)"), [this] { viewModel_.openSettings(); }, this);
+      QStringLiteral("Settings (") + qText(KeyHint::kCommandComma) + QStringLiteral(")"), [this] { viewModel_.openSettings(); }, this);
 }
 
 void LauncherView::bindSearchField() {
@@ -167,12 +156,12 @@ void LauncherView::bindSearchField() {
 }
 
 void LauncherView::buildFooter() {
-  primaryHint_ = new FooterHint(QStringLiteral("↵"), QStringLiteral("Open"), this);
-  actionsHint_ = new FooterHint(QStringLiteral("⌘K"), QStringLiteral("Actions"), this);
+  primaryHint_ = new FooterHint(qText(KeyHint::kReturn), QStringLiteral("Open"), this);
+  actionsHint_ = new FooterHint(qText(KeyHint::kCommandK), QStringLiteral("Actions"), this);
   previewToggle_ = new HoverGlassIconButton(
       "sidebar.right", kPreviewToggleSize,
       viewModel_.previewVisible() ? kPreviewOnOpacity : kPreviewOffOpacity, /*isEnabled=*/true,
-      QStringLiteral("Preview (⌘Y)"), [this] { viewModel_.togglePreview(); }, this);
+      QStringLiteral("Preview (") + qText(KeyHint::kCommandY) + QStringLiteral(")"), [this] { viewModel_.togglePreview(); }, this);
 }
 
 void LauncherView::buildOverlays() {
@@ -192,6 +181,10 @@ void LauncherView::buildOverlays() {
 void LauncherView::setOpaqueBackground(bool opaque) {
   opaqueBackground_ = opaque;
   update();
+}
+
+const std::vector<AtFilterChip*>& LauncherView::filterChips() const {
+  return filterStrip_->chips();
 }
 
 void LauncherView::focusSearchField() { field_->setFocus(Qt::OtherFocusReason); }
@@ -216,7 +209,8 @@ QString LauncherView::noResultsHint() {
 }
 
 QString LauncherView::statusText() const {
-  return QString::fromStdString(viewModel_.statusMessage());
+  // The status may name a result ("Renaming “…”"), whose title can hold any character.
+  return QString::fromStdString(text::withVisibleControls(viewModel_.statusMessage()));
 }
 
 bool LauncherView::statusShowsModelSource() const {
@@ -293,23 +287,13 @@ void LauncherView::refreshPrimaryHint() {
 }
 
 void LauncherView::refreshFilterStrip() {
-  // A chip may be the one whose click led here, so the old chips go once their events are over.
-  for (AtFilterChip* chip : chips_) {
-    chip->hide();
-    chip->deleteLater();
-  }
-  chips_.clear();
-  auto* layout = static_cast<QHBoxLayout*>(chipRow_->layout());
-  int position = 0;
-  for (const AtFilterOption& option : viewModel_.atFilterSuggestions()) {
-    auto* chip = new AtFilterChip(option, [this, option] { viewModel_.applyAtFilter(option); });
-    layout->insertWidget(position++, chip, 0, Qt::AlignVCenter);
-    chips_.push_back(chip);
-  }
+  filterStrip_->setOptions(viewModel_.atFilterSuggestions(),
+                           [this](const AtFilterOption& option) { viewModel_.applyAtFilter(option); });
 }
 
 void LauncherView::refreshActionsMenu() {
-  actionsMenu_->setMenu(QString::fromStdString(viewModel_.actionsMenuTitle()),
+  const std::string title = text::withVisibleControls(viewModel_.actionsMenuTitle());
+  actionsMenu_->setMenu(QString::fromStdString(title),
                         viewModel_.actionsMenuItems(), viewModel_.actionsSelectedIndex());
 }
 

@@ -10,13 +10,13 @@
 #include "ui/LiquidGlass.h"
 
 class QLabel;
-class QScrollArea;
 
 namespace mivora {
 
 class ActionsMenuView;
 class AtFilterChip;
 class CustomSearchField;
+class FilterStrip;
 class FooterHint;
 class HoverGlassIconButton;
 class PreviewPaneView;
@@ -55,11 +55,14 @@ class LauncherView : public QWidget {
   CustomSearchField& searchField() const { return *field_; }
   ResultsList& resultsList() const { return *results_; }
   FooterHint& primaryHint() const { return *primaryHint_; }
+  FooterHint& actionsHint() const { return *actionsHint_; }
+  HoverGlassIconButton& settingsButton() const { return *settingsButton_; }
   HoverGlassIconButton& clearButton() const { return *clearButton_; }
   HoverGlassIconButton& previewToggle() const { return *previewToggle_; }
   ActionsMenuView& actionsMenu() const { return *actionsMenu_; }
   PreviewPaneView& previewPane() const { return *previewPane_; }
-  const std::vector<AtFilterChip*>& filterChips() const { return chips_; }
+  FilterStrip& filterStrip() const { return *filterStrip_; }
+  const std::vector<AtFilterChip*>& filterChips() const;
 
   QSize sizeHint() const override;
 
@@ -114,9 +117,7 @@ class LauncherView : public QWidget {
   SearchSpinner* spinner_;
   HoverGlassIconButton* clearButton_;
   HoverGlassIconButton* settingsButton_;
-  QScrollArea* filterStrip_;
-  QWidget* chipRow_;
-  std::vector<AtFilterChip*> chips_;
+  FilterStrip* filterStrip_;
   ResultsList* results_;
   FooterHint* primaryHint_;
   FooterHint* actionsHint_;

@@ -10,6 +10,7 @@
 
 #include "core/ranking/MatchReasons.h"
 #include "core/ranking/ResultGrouping.h"
+#include "core/runtime/VisibleControls.h"
 #include "ui/CandidateIconView.h"
 #include "ui/LauncherStyle.h"
 #include "ui/TextBlock.h"
@@ -148,7 +149,7 @@ bool PreviewPaneView::contentBelongsToCandidate() const {
 }
 
 QString PreviewPaneView::titleText() const {
-  return candidate_ ? qText(candidate_->title()) : kNothingSelected;
+  return candidate_ ? qText(text::withVisibleControls(candidate_->title())) : kNothingSelected;
 }
 
 QString PreviewPaneView::kindText() const {

@@ -9,7 +9,6 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QMimeDatabase>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -17,11 +16,15 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <tuple>
 #include <utility>
 
+#include "core/files/FileSizeText.h"
+#include "core/runtime/VisibleControls.h"
 #include "ui/LauncherStyle.h"
 #include "ui/QtThumbnailMaker.h"
 
@@ -61,6 +64,12 @@ class ScaledImageView : public QWidget {
   QImage image_;
 };
 
+// The item's name as drawn on one line: a file name may hold line breaks and other controls.
+QString shownName(const Url& item) {
+  const std::string name = item.isFileUrl() ? item.lastPathComponent() : item.string();
+  return QString::fromStdString(text::withVisibleControls(name));
+}
+
 QString startOfText(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
@@ -86,14 +95,15 @@ QWidget* fileInfoView(const std::optional<Url>& item, QWidget* parent) {
     icon->setPixmap(QFileIconProvider().icon(info).pixmap(kFileIconSize, kFileIconSize));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
-    auto* name = new QLabel(
-        item->isFileUrl() ? info.fileName() : QString::fromStdString(item->string()), view);
+    auto* name = new QLabel(shownName(*item), view);
+    name->setTextFormat(Qt::PlainText);
     name->setFont(LauncherStyle::font(15, QFont::DemiBold));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
     layout->addWidget(name);
     if (item->isFileUrl() && info.isFile()) {
-      auto* size = new QLabel(QLocale().formattedDataSize(info.size()), view);
+      const auto bytes = static_cast<std::uint64_t>(std::max<qint64>(info.size(), 0));
+      auto* size = new QLabel(QString::fromStdString(fileSizeText(bytes)), view);
       size->setAlignment(Qt::AlignCenter);
       layout->addWidget(size);
     }
@@ -240,7 +250,7 @@ void PreviewWindow::close() {
 
 void PreviewWindow::show(const std::optional<Url>& item) {
   shownItem_ = item;
-  surface_->setWindowTitle(item ? QString::fromStdString(item->lastPathComponent()) : QString());
+  surface_->setWindowTitle(item ? shownName(*item) : QString());
   QWidget* content = nullptr;
   std::tie(presentation_, content) = makeContent(item, surface_);
   surface_->setContent(content);

@@ -8,6 +8,7 @@
 #include "core/ranking/MatchReasons.h"
 #include "core/ranking/ResultGrouping.h"
 #include "core/ranking/RowSubtitle.h"
+#include "core/runtime/VisibleControls.h"
 #include "ui/CandidateIconView.h"
 #include "ui/LauncherStyle.h"
 
@@ -41,7 +42,7 @@ QFont returnHintFont() { return LauncherStyle::font(12, QFont::Medium); }
 ResultRow::ResultRow(SearchCandidate candidate, bool isTopHit, Date now, std::string_view home)
     : candidate_(std::move(candidate)),
       isTopHit_(isTopHit),
-      title_(QString::fromStdString(candidate_.title())),
+      title_(QString::fromStdString(text::withVisibleControls(candidate_.title()))),
       detail_(detailLine(candidate_, now, home)),
       kindLabel_(QString::fromStdString(ResultGrouping::kindLabel(candidate_))) {}
 

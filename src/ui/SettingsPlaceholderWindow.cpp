@@ -7,6 +7,7 @@
 #include <sstream>
 #include <variant>
 
+#include "core/model/KeyHint.h"
 #include "core/model/UserSettings.h"
 #include "platform/linux/JsonDefaultsStore.h"
 
@@ -20,7 +21,8 @@ std::string describe(const DefaultsValue& value) {
         if constexpr (std::is_same_v<Value, bool>) {
           return v ? "true" : "false";
         } else if constexpr (std::is_same_v<Value, std::string>) {
-          return "\"" + v + "\"";
+          const std::string keys = KeyHint::hotkeyText(v);
+          return "\"" + v + "\"" + (keys == v ? "" : " (" + keys + ")");
         } else if constexpr (std::is_same_v<Value, std::vector<std::string>>) {
           std::string list;
           for (const auto& item : v) list += (list.empty() ? "" : ", ") + item;
@@ -34,15 +36,20 @@ std::string describe(const DefaultsValue& value) {
       value);
 }
 
-QString settingsList() {
+}  // namespace
+
+QString SettingsPlaceholderWindow::hotkeyLabelText(std::string_view storedHotkeyName) {
+  return QStringLiteral("Show and hide Orvanta: ") +
+         QString::fromStdString(KeyHint::hotkeyText(storedHotkeyName));
+}
+
+QString SettingsPlaceholderWindow::settingsList() {
   std::string text;
   for (const auto& [key, value] : UserSettings::registeredDefaults()) {
     text += key + " = " + describe(value) + "\n";
   }
   return QString::fromStdString(text);
 }
-
-}  // namespace
 
 SettingsPlaceholderWindow::SettingsPlaceholderWindow(QWidget* parent)
     : QWidget(parent, Qt::Window) {
@@ -58,9 +65,11 @@ SettingsPlaceholderWindow::SettingsPlaceholderWindow(QWidget* parent)
   intro->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* list = new QPlainTextEdit(settingsList(), this);
   list->setReadOnly(true);
+  auto* hotkey = new QLabel(hotkeyLabelText(UserSettings::shared()->hotkeyDisplayName()), this);
+  hotkey->setTextFormat(Qt::PlainText);
+  layout->addWidget(hotkey);
   layout->addWidget(intro);
   layout->addWidget(list);
-
 }
 
 }  // namespace mivora

@@ -2,7 +2,7 @@
 
 #include <QWidget>
 
-#include <functional>
+#include <string_view>
 
 namespace mivora {
 
@@ -14,6 +14,12 @@ class SettingsPlaceholderWindow : public QWidget {
   static constexpr int kHeight = 560;
 
   explicit SettingsPlaceholderWindow(QWidget* parent = nullptr);
+
+  // "Show and hide Orvanta: Alt+Space": the stored hot key as this desktop names its keys.
+  static QString hotkeyLabelText(std::string_view storedHotkeyName);
+  // One line per setting: its key, its default, and for a stored hot-key name the keys it
+  // stands for ("general_hotkey_display_name = "⌥ Space" (Alt+Space)").
+  static QString settingsList();
 };
 
 }  // namespace mivora

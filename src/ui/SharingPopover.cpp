@@ -6,6 +6,7 @@
 #include "core/shell/SharingMenu.h"
 #include "platform/Pasteboard.h"
 #include "platform/StandardApplications.h"
+#include "ui/MenuText.h"
 
 namespace mivora {
 
@@ -13,11 +14,9 @@ SharingPopover::SharingPopover(std::filesystem::path file, QWidget* parent)
     : QMenu(parent), file_(std::move(file)) {
   for (const SharingMenu::Item& item : SharingMenu::kItems) {
     const SharingMenu::Entry entry = item.entry;
-    addAction(QString::fromUtf8(item.title.data(), static_cast<qsizetype>(item.title.size())),
-              this, [this, entry] {
-                SharingMenu::perform(entry, file_, *StandardApplications::shared(),
-                                     *Pasteboard::shared());
-              });
+    addAction(menuText(item.title), this, [this, entry] {
+      SharingMenu::perform(entry, file_, *StandardApplications::shared(), *Pasteboard::shared());
+    });
   }
   setAttribute(Qt::WA_DeleteOnClose);
 }

@@ -2,14 +2,10 @@
 
 #include <QCursor>
 
+#include "ui/MenuText.h"
 #include "ui/SymbolIcons.h"
 
 namespace mivora {
-namespace {
-
-QString qText(const std::string& text) { return QString::fromStdString(text); }
-
-}  // namespace
 
 StatusTrayIcon::StatusTrayIcon(StatusMenuModel& model,
                                std::function<StatusMenuModel::State()> currentState,
@@ -41,10 +37,10 @@ void StatusTrayIcon::build() {
       actions_.push_back(menu_.addSeparator());
       continue;
     }
-    QAction* action = menu_.addAction(qText(item.title));
+    QAction* action = menu_.addAction(menuText(item.title));
     if (!item.systemImage.empty()) action->setIcon(SymbolIcons::icon(item.systemImage));
     if (!item.keyEquivalent.empty()) {
-      action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + qText(item.keyEquivalent)));
+      action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item.keyEquivalent)));
     }
     action->setVisible(!item.isHidden);
     const Command command = *item.command;
@@ -58,7 +54,7 @@ void StatusTrayIcon::refresh() {
   const auto& items = model_.items();
   for (std::size_t index = 0; index < items.size(); ++index) {
     if (items[index].isSeparator()) continue;
-    actions_[index]->setText(qText(items[index].title));
+    actions_[index]->setText(menuText(items[index].title));
     actions_[index]->setVisible(!items[index].isHidden);
   }
 }

@@ -132,7 +132,7 @@ TEST_F(DownloadsPurgeServiceTest, rowsOfferTheDuplicatesTogetherAndEachFileAlone
   EXPECT_EQ(summary.type(), SearchCandidateType::systemToggle);
   EXPECT_EQ(summary.title(), "Clean 6 Duplicate Downloads");
   EXPECT_EQ(summary.subtitle(),
-            "Frees " + freed + " disk space · Press ↵ to Trash all duplicates safely");
+            "Frees " + freed + " disk space · Press Enter to Trash all duplicates safely");
   EXPECT_EQ(summary.localScore(), 1.0);
   EXPECT_EQ(summary.metadataValue("action"), "purge_downloads");
   EXPECT_EQ(summary.metadataValue("duplicateCount"), "6");
@@ -148,7 +148,7 @@ TEST_F(DownloadsPurgeServiceTest, rowsOfferTheDuplicatesTogetherAndEachFileAlone
   });
   ASSERT_NE(copyRow, rows.end());
   EXPECT_EQ(copyRow->title(), "invoice-final.pdf");
-  EXPECT_EQ(copyRow->subtitle(), "Duplicate of invoice.pdf · 10 KB · Press ↵ to Trash");
+  EXPECT_EQ(copyRow->subtitle(), "Duplicate of invoice.pdf · 10.2 kB · Press Enter to Trash");
   EXPECT_EQ(copyRow->path(), urlOf(copy));
   EXPECT_EQ(copyRow->localScore(), 0.95);
   EXPECT_EQ(copyRow->metadata(), (CandidateMetadata{{"action", "trash_file"},
@@ -160,7 +160,7 @@ TEST_F(DownloadsPurgeServiceTest, rowsOfferTheDuplicatesTogetherAndEachFileAlone
     return row.id() == "purge::installer::" + installer.string();
   });
   ASSERT_NE(installerRow, rows.end());
-  EXPECT_EQ(installerRow->subtitle(), "Older than 30 days · 3 KB · Press ↵ to Trash");
+  EXPECT_EQ(installerRow->subtitle(), "Older than 30 days · 3.0 kB · Press Enter to Trash");
   EXPECT_EQ(installerRow->localScore(), 0.92);
   EXPECT_EQ(installerRow->metadata(),
             (CandidateMetadata{{"action", "trash_file"}, {"targetPath", installer.string()}}));
@@ -248,20 +248,22 @@ TEST_F(DownloadsPurgeServiceTest, looksInTheDownloadsFolderThatUserDirsNames) {
   EXPECT_EQ(analysis.staleInstallers.front(), urlOf(localised));
 }
 
-TEST(DownloadsPurgeFormatBytesTest, writesBytesInTheLargestFittingUnit) {
+TEST(DownloadsPurgeFormatBytesTest, writesSizesLikeEveryOtherTextOfTheLauncher) {
   const struct {
     const char* name;
     std::int64_t bytes;
     const char* expected;
   } cases[] = {
-      {"zero", 0, "0 B"},
-      {"justBelowAKilobyte", 1023, "1023 B"},
-      {"oneKilobyte", 1024, "1 KB"},
-      {"justBelowAMegabyteRoundsUp", 1'048'575, "1024 KB"},
-      {"oneMegabyte", 1'048'576, "1.0 MB"},
-      {"severalMegabytes", 5'500'000, "5.2 MB"},
-      {"oneGigabyte", 1'073'741'824, "1.00 GB"},
-      {"largeGigabytes", 3'500'000'000, "3.26 GB"},
+      {"zero", 0, "0 bytes"},
+      {"negativeReadsAsZero", -5, "0 bytes"},
+      {"oneByte", 1, "1 byte"},
+      {"justBelowAKilobyte", 999, "999 bytes"},
+      {"oneKilobyte", 1000, "1.0 kB"},
+      {"binaryKilobyte", 1024, "1.0 kB"},
+      {"justBelowAMegabyteRoundsUp", 999'999, "1.0 MB"},
+      {"severalMegabytes", 5'500'000, "5.5 MB"},
+      {"oneGigabyte", 1'000'000'000, "1.0 GB"},
+      {"largeGigabytes", 3'500'000'000, "3.5 GB"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);

@@ -501,7 +501,7 @@ TEST_F(ActionDispatcherPurgeTest, theShownDuplicatesGoToTheTrashAsOneUndoStep) {
 
   ASSERT_TRUE(outcome.trash);
   EXPECT_EQ(*outcome.trash, (TrashOutcome{.movedCount = 2, .requestedCount = 2}));
-  EXPECT_EQ(outcome.trash->purgeMessage(), "Moved the duplicates to Trash · ⌘Z to undo");
+  EXPECT_EQ(outcome.trash->purgeMessage(), "Moved the duplicates to Trash · Ctrl+Z to undo");
   EXPECT_FALSE(fs::exists(home_ / "Downloads/report (1).pdf"));
   EXPECT_FALSE(fs::exists(home_ / "Downloads/notes (1).txt"));
   EXPECT_TRUE(fs::exists(home_ / "Downloads/report.pdf"));
@@ -569,9 +569,9 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, TrashOutcomeMessageTest,
     ::testing::Values(
         MessageCase{"all", {.movedCount = 3, .requestedCount = 3},
-                    "Moved the duplicates to Trash · ⌘Z to undo"},
+                    "Moved the duplicates to Trash · Ctrl+Z to undo"},
         MessageCase{"some", {.movedCount = 2, .requestedCount = 3},
-                    "Moved 2 of 3 duplicates to Trash · ⌘Z to undo"},
+                    "Moved 2 of 3 duplicates to Trash · Ctrl+Z to undo"},
         MessageCase{"none", {.movedCount = 0, .requestedCount = 3},
                     "Couldn’t move the duplicates to Trash"},
         MessageCase{"listChanged", {.listChanged = true}, std::nullopt}),

@@ -225,7 +225,7 @@ TEST_F(FollowUpPassesTest, theRerankRunsOnlyForAWorkingLocalAIAndTwoOrMoreResult
       {"off", LocalAIStatus::State::off, 2, false, "2 results"},
       {"checking", LocalAIStatus::State::checking, 2, false, "2 results"},
       {"notWorking", LocalAIStatus::State::notWorking, 2, false,
-       "2 results \u00B7 Local AI isn't working (\u2318, to fix)"},
+       "2 results \u00B7 Local AI isn't working (Ctrl+, to fix)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

@@ -100,7 +100,7 @@ class LauncherViewModelCommandsTest : public LauncherViewModelTest {
 };
 
 constexpr std::string_view kPurgePrompt =
-    "Press ↵ again to move the duplicates to Trash, or Esc to cancel";
+    "Press Enter again to move the duplicates to Trash, or Esc to cancel";
 
 // --- Selection ---
 
@@ -172,9 +172,9 @@ TEST_F(LauncherViewModelCommandsTest, purgeSummaryAsksFirstAndReportsWhatWasMove
   };
   const std::vector<Row> rows = {
       {"all moved", {.movedCount = 3, .requestedCount = 3},
-       "Moved the duplicates to Trash · ⌘Z to undo", false},
+       "Moved the duplicates to Trash · Ctrl+Z to undo", false},
       {"some moved", {.movedCount = 2, .requestedCount = 3},
-       "Moved 2 of 3 duplicates to Trash · ⌘Z to undo", false},
+       "Moved 2 of 3 duplicates to Trash · Ctrl+Z to undo", false},
       {"none moved", {.movedCount = 0, .requestedCount = 3},
        "Couldn’t move the duplicates to Trash", true},
   };
@@ -253,7 +253,7 @@ TEST_F(LauncherViewModelCommandsTest, cleanUpEndingAfterTheQueryChangedOnlyRepor
     std::string message;
   };
   const std::vector<Row> rows = {
-      {"duplicates", purgeRow("purge::summary"), "Moved the duplicates to Trash · ⌘Z to undo"},
+      {"duplicates", purgeRow("purge::summary"), "Moved the duplicates to Trash · Ctrl+Z to undo"},
       {"one file", cleanUpFile("/home/ana/a.dmg"), "Moved to Trash"},
   };
   for (const Row& row : rows) {
@@ -319,7 +319,7 @@ TEST_F(LauncherViewModelCommandsTest, commandDeleteOnAFileTrashesItAndDropsItsRo
   model.setSelectedIndex(1);
   model.handleCommandDelete();
   EXPECT_FALSE(fs::exists(doomed));
-  EXPECT_EQ(model.statusMessage(), "Moved “" + doomed.string() + "” to Trash · ⌘Z to undo");
+  EXPECT_EQ(model.statusMessage(), "Moved “" + doomed.string() + "” to Trash · Ctrl+Z to undo");
   EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/keep.txt"});
   EXPECT_EQ(model.selectedIndex(), 0);
   EXPECT_EQ(dismissals, 0);
@@ -519,7 +519,7 @@ TEST_F(RenameTest, fieldHoldsTheFileNameAndStatusNamesTheTitle) {
   EXPECT_TRUE(model.isRenaming());
   EXPECT_FALSE(model.isActionsMenuOpen());
   EXPECT_EQ(model.query(), "report.pdf");
-  EXPECT_EQ(model.statusMessage(), "Renaming “Report” — ↵ to confirm, ⎋ to cancel");
+  EXPECT_EQ(model.statusMessage(), "Renaming “Report” — Enter to confirm, Esc to cancel");
   EXPECT_EQ(model.primaryActionTitle(), "Rename");
 }
 

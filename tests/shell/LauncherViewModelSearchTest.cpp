@@ -279,11 +279,11 @@ TEST_F(LauncherSearchTest, theCleanUpShowsItsRowsAsGivenAndCountsOnlyTheDuplicat
       {"summaryAndTwoDuplicates",
        {purgeRow("purge::summary"), purgeRow("purge::file::/d/a (1).pdf"),
         purgeRow("purge::file::/d/b (1).zip")},
-       "2 duplicate downloads \u00B7 Press \u21B5 to move them to Trash"},
+       "2 duplicate downloads \u00B7 Press Enter to move them to Trash"},
       {"anOldInstallerBeside",
        {purgeRow("purge::summary"), purgeRow("purge::file::/d/a (1).pdf"),
         purgeRow("purge::installer::/d/setup.dmg")},
-       "1 duplicate downloads \u00B7 Press \u21B5 to move them to Trash"},
+       "1 duplicate downloads \u00B7 Press Enter to move them to Trash"},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
@@ -397,7 +397,7 @@ TEST_F(LauncherSearchTest, aBrokenLocalAIIsNamedOnTheStatusLineAndNotAsked) {
   connectFollowUpPasses(model, environment);
   search("plan");
   EXPECT_EQ(reranker->calls, 0);
-  EXPECT_EQ(model.statusMessage(), "2 results \u00B7 Local AI isn't working (\u2318, to fix)");
+  EXPECT_EQ(model.statusMessage(), "2 results \u00B7 Local AI isn't working (Ctrl+, to fix)");
   EXPECT_FALSE(model.isSearching());
 }
 

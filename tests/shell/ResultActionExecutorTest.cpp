@@ -305,7 +305,7 @@ TEST_F(ResultActionExecutorTest, choosingAFolderMovesThereAndCancellingChangesNo
 
   chosenFolder = archive;
   EXPECT_EQ(perform(Case::chooseFolder, fileResult(file)),
-            changed("Moved to archive \u00B7 \u2318Z to undo", file.string(), true));
+            changed("Moved to archive \u00B7 Ctrl+Z to undo", file.string(), true));
   EXPECT_TRUE(fs::exists(archive / "plan.txt"));
 }
 
@@ -388,7 +388,7 @@ TEST_F(ResultActionExecutorTest, trashRemovesTheRowAndUndoRestoresAndRefreshes) 
   SearchCandidate result = resultOf(Type::file, "Quarterly report", file);
 
   EXPECT_EQ(perform(Case::trash, result),
-            changed("Moved \u201CQuarterly report\u201D to Trash \u00B7 \u2318Z to undo",
+            changed("Moved \u201CQuarterly report\u201D to Trash \u00B7 Ctrl+Z to undo",
                     file.string(), /*refresh=*/false));
   EXPECT_FALSE(fs::exists(file));
   ASSERT_TRUE(undoStack.latest());
@@ -414,7 +414,7 @@ TEST_F(ResultActionExecutorTest, moveIntoAnotherFolderIsRecordedAndRefreshes) {
   const fs::path archive = scratch.folder("archive");
 
   EXPECT_EQ(perform(Kind::moveToFolder(urlOf(archive)), fileResult(file)),
-            changed("Moved to archive \u00B7 \u2318Z to undo", file.string(), true));
+            changed("Moved to archive \u00B7 Ctrl+Z to undo", file.string(), true));
   EXPECT_TRUE(fs::exists(archive / "plan.txt"));
   ASSERT_TRUE(undoStack.latest());
   EXPECT_EQ(undoStack.latest()->current, urlOf(archive / "plan.txt"));
@@ -426,9 +426,9 @@ TEST_F(ResultActionExecutorTest, changesThatMoveNothingSucceedRecordNothingAndSt
   const SearchCandidate result = fileResult(file);
 
   EXPECT_EQ(perform(Kind::moveToFolder(urlOf(scratch / "inbox")), result),
-            changed("Moved to inbox \u00B7 \u2318Z to undo", file.string(), true));
+            changed("Moved to inbox \u00B7 Ctrl+Z to undo", file.string(), true));
   EXPECT_EQ(executor().rename(result, "plan.txt"),
-            changed("Renamed to \u201Cplan.txt\u201D \u00B7 \u2318Z to undo", file.string(), true));
+            changed("Renamed to \u201Cplan.txt\u201D \u00B7 Ctrl+Z to undo", file.string(), true));
 
   EXPECT_TRUE(fs::exists(file));
   EXPECT_FALSE(undoStack.latest());
@@ -439,7 +439,7 @@ TEST_F(ResultActionExecutorTest, renameGivesTheNewNameAndIsRecorded) {
   const fs::path file = scratch.write("draft.txt", "x");
 
   EXPECT_EQ(executor().rename(fileResult(file), "  final.txt "),
-            changed("Renamed to \u201Cfinal.txt\u201D \u00B7 \u2318Z to undo", file.string(), true));
+            changed("Renamed to \u201Cfinal.txt\u201D \u00B7 Ctrl+Z to undo", file.string(), true));
   EXPECT_TRUE(fs::exists(scratch / "final.txt"));
   ASSERT_TRUE(undoStack.latest());
   EXPECT_EQ(undoStack.latest()->kind, MoveRecord::Kind::rename);

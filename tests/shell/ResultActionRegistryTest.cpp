@@ -54,8 +54,8 @@ std::vector<std::string> symbols(const std::vector<ResultAction>& actions) {
 }
 
 const std::vector<std::string> kFileEntries = {
-    "open Open \u21B5",
-    "reveal Show in Finder \u2318\u21B5",
+    "open Open Enter",
+    "reveal Show in Files Ctrl+Enter",
     "openWithMenu Open With\u2026 submenu",
     "copyPath Copy Path",
     "copyName Copy Name",
@@ -63,13 +63,12 @@ const std::vector<std::string> kFileEntries = {
     "rename Rename\u2026",
     "moveToMenu Move To\u2026 submenu",
     "share Share\u2026",
-    "airDrop Share via AirDrop",
-    "trash Move to Trash \u2318\u232B destructive",
+    "trash Move to Trash Ctrl+Backspace destructive",
 };
 
 std::vector<std::string> fileEntriesWithSourcePage() {
   std::vector<std::string> entries = kFileEntries;
-  entries.insert(entries.end() - 1, "openSourcePage Open Source Page \u2325\u21B5");
+  entries.insert(entries.end() - 1, "openSourcePage Open Source Page Alt+Enter");
   return entries;
 }
 
@@ -87,30 +86,30 @@ TEST(ResultActionRegistryTest, eachTypeListsItsActionsInMenuOrder) {
       {"fileWithSourcePage", {.sourceUrl = "https://example.com/report"}, false,
        fileEntriesWithSourcePage()},
       {"appNotRunning", {.id = "app::viewer", .type = Type::application}, false,
-       {"open Open \u21B5", "reveal Show in Finder \u2318\u21B5", "copyPath Copy Path"}},
+       {"open Open Enter", "reveal Show in Files Ctrl+Enter", "copyPath Copy Path"}},
       {"appRunning", {.id = "app::viewer", .type = Type::application}, true,
-       {"open Switch to App \u21B5", "reveal Show in Finder \u2318\u21B5", "copyPath Copy Path",
+       {"open Switch to App Enter", "reveal Show in Files Ctrl+Enter", "copyPath Copy Path",
         "hideApp Hide", "quitApp Quit destructive"}},
       {"window", {.id = "win::1", .type = Type::window}, true,
-       {"open Switch to Window \u21B5"}},
+       {"open Switch to Window Enter"}},
       {"clipboard", {.id = "clip::1", .type = Type::clipboard}, false,
-       {"copyText Copy Again \u21B5"}},
+       {"copyText Copy Again Enter"}},
       {"webPage", {.id = "visit::x", .type = Type::webPage}, false,
-       {"open Open Website \u21B5"}},
+       {"open Open Website Enter"}},
       {"calculation", {.id = "calc:result", .type = Type::calculation}, false,
-       {"copyText Copy Result \u21B5"}},
+       {"copyText Copy Result Enter"}},
       {"systemToggle", {.id = "toggle:darkMode", .type = Type::systemToggle}, false,
-       {"open Run \u21B5"}},
+       {"open Run Enter"}},
       {"shortcut", {.id = "shortcut:Backup", .type = Type::shortcut}, false,
-       {"open Run \u21B5"}},
+       {"open Run Enter"}},
       {"calendarEvent", {.id = "event::1", .type = Type::calendarEvent}, false,
-       {"open Show in Calendar \u21B5"}},
+       {"open Show in Calendar Enter"}},
       {"commandWithoutFolder",
        {.id = "cmd::make", .type = Type::terminalCommand, .withPath = false}, false,
-       {"copyText Copy Command \u21B5"}},
+       {"copyText Copy Command Enter"}},
       {"commandWithFolder", {.id = "cmd::make", .type = Type::terminalCommand}, false,
-       {"open Open Folder in Terminal \u21B5", "copyText Copy Command",
-        "reveal Show in Finder \u2318\u21B5"}},
+       {"open Open Folder in Terminal Enter", "copyText Copy Command",
+        "reveal Show in Files Ctrl+Enter"}},
       {"purgeSummary", {.id = "purge::summary"}, false, {}},
       {"purgeFile", {.id = "purge::file::/home/ana/Downloads/a.zip"}, false, {}},
       {"actionId", {.id = "action::open_tab", .type = Type::webPage}, false, {}},
@@ -129,7 +128,7 @@ TEST(ResultActionRegistryTest, fileEntriesCarryTheirSymbols) {
             (std::vector<std::string>{
                 "arrow.up.forward.app", "folder", "square.and.arrow.up.on.square", "doc.on.doc",
                 "textformat", "doc.on.clipboard", "pencil", "folder.badge.plus",
-                "square.and.arrow.up", "dot.radiowaves.left.and.right", "globe", "trash"}));
+                "square.and.arrow.up", "globe", "trash"}));
 }
 
 TEST(ResultActionRegistryTest, sourcePageOnlyForASafeWebAddress) {
@@ -153,7 +152,7 @@ TEST(ResultActionRegistryTest, sourcePageOnlyForASafeWebAddress) {
       return a.kind() == ResultAction::Kind::Case::openSourcePage;
     });
     EXPECT_EQ(offered, row.offered) << row.sourceUrl.value_or("(none)");
-    EXPECT_EQ(actions.size(), row.offered ? 12u : 11u) << row.sourceUrl.value_or("(none)");
+    EXPECT_EQ(actions.size(), row.offered ? 11u : 10u) << row.sourceUrl.value_or("(none)");
   }
 }
 
@@ -162,7 +161,7 @@ TEST(ResultActionRegistryTest, undoEntryComesFirstEvenForSyntheticResults) {
       .kind = MoveRecord::Kind::trash,
       .origin = Url::fromFilePath("/home/ana/report.pdf"),
       .current = Url::fromFilePath("/home/ana/.local/share/Trash/files/report.pdf")};
-  const std::string undoLine = "undoLast Put Back \u201Creport.pdf\u201D \u2318Z";
+  const std::string undoLine = "undoLast Put Back \u201Creport.pdf\u201D Ctrl+Z";
 
   const auto fileActions = Registry::actions(make({}), trashed, false);
   std::vector<std::string> expected = {undoLine};

@@ -23,7 +23,7 @@ TEST(StatusMenuModelTest, WithNothingWrongTheMenuStartsWithTheToggle) {
   StatusMenuModel menu(/*updaterAvailable=*/false);
   menu.refresh(allWell());
   EXPECT_EQ(visibleTitles(menu),
-            (std::vector<std::string>{"Toggle Orvanta (⌥ Space)", "—", "Settings...",
+            (std::vector<std::string>{"Toggle Orvanta (Alt+Space)", "—", "Settings...",
                                       "Privacy & Permissions…",
                                       "Export Search History for Evaluation…", "—",
                                       "Quit Orvanta"}));

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -102,6 +103,20 @@ TEST_F(PreviewWindowTest, escapeAndSpaceClose) {
     QTest::keyClick(textView, key);
     EXPECT_FALSE(window.isVisible()) << key;
   }
+}
+
+// The size reads as in the preview pane and the clean-up; a line break in the name shows as a
+// stand-in in the title and the name line.
+TEST_F(PreviewWindowTest, fileInfoWritesTheSizeAndTheNameLikeThePane) {
+  OneFile source(write(QStringLiteral("line\nbreak.bin"), QByteArray(7000, '\0')));
+  PreviewWindow window;
+  window.open(source);
+  ASSERT_EQ(window.presentation(), PreviewWindow::Presentation::fileInfo);
+  EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("line⏎break.bin"));
+  QStringList labels;
+  for (const QLabel* label : window.window()->findChildren<QLabel*>()) labels << label->text();
+  EXPECT_TRUE(labels.contains(QStringLiteral("7.0 kB"))) << labels.join(" | ").toStdString();
+  EXPECT_TRUE(labels.contains(QStringLiteral("line⏎break.bin"))) << labels.join(" | ").toStdString();
 }
 
 TEST_F(PreviewWindowTest, otherWidgetsAreNotThePreviewWindow) {

@@ -7,6 +7,9 @@
 #     the first run shows "Set Up Orvanta" and no panel until Finish; a second start and
 #     `orvanta --toggle` reach the running launcher; a launcher over another home runs beside
 #     it; Ctrl+, opens the settings and Ctrl+Q there quits.
+#   launcher-under-xvfb.sh texts <orvanta> <fixtures> <artifacts>
+#     screenshots of the panel's texts for a person to read: the footer's key hints, the
+#     actions menu (Ctrl+K), a status line (Ctrl+Backspace, then Ctrl+Z) and the "@" chips.
 #   launcher-under-xvfb.sh taken-hotkey <orvanta> <fixtures> <artifacts>
 #     under openbox's stock configuration, which binds Alt+Space itself, the launcher says the
 #     hot key could not be registered and keeps running.
@@ -165,6 +168,36 @@ if [ "$mode" = taken-hotkey ]; then
     fail "no failure line for the taken hot key"
   kill -0 "${pids[-1]}" || fail "the launcher stopped"
   echo "ok: the taken hot key was reported"
+  exit 0
+fi
+
+if [ "$mode" = texts ]; then
+  shoot() { import -window "$(visible_panel)" "$artifacts/texts-$1.png" || fail "no screenshot $1"; }
+  sleep 0.3
+  xdotool type --delay 40 "tetris"
+  for _ in $(seq 100); do
+    [ "$(panel_height)" -ge 250 ] && break
+    sleep 0.05
+  done
+  sleep 0.5
+  [ "$(panel_height)" -ge 250 ] || fail "typing showed no results"
+  shoot footer
+  xdotool key ctrl+k
+  sleep 0.5
+  shoot actions-menu
+  xdotool key Escape
+  sleep 0.3
+  xdotool key ctrl+BackSpace
+  sleep 0.8
+  shoot status
+  xdotool key ctrl+z
+  sleep 0.8
+  shoot undone
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 "@"
+  sleep 0.8
+  shoot filter-chips
+  echo "ok: screenshots of the footer, actions menu, status line and chips in $artifacts/texts-*.png"
   exit 0
 fi
 

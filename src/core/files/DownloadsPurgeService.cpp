@@ -1,10 +1,11 @@
 #include "core/files/DownloadsPurgeService.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <system_error>
 
 #include "core/files/FileOperationError.h"
 #include "core/files/FileOperations.h"
+#include "core/files/FileSizeText.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/StandardFolders.h"
 #include "platform/Paths.h"
@@ -16,9 +17,6 @@ namespace {
 constexpr double kSummaryScore = 1.0;
 constexpr double kDuplicateScore = 0.95;
 constexpr double kInstallerScore = 0.92;
-constexpr std::int64_t kKiB = 1024;
-constexpr std::int64_t kMiB = 1024 * kKiB;
-constexpr std::int64_t kGiB = 1024 * kMiB;
 
 constexpr std::string_view kPurgeAction = "purge_downloads";
 constexpr std::string_view kTrashFileAction = "trash_file";
@@ -37,12 +35,6 @@ std::int64_t sizeOf(const fs::path& path) {
   return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-std::string printed(const char* format, double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, value);
-  return text;
-}
-
 SearchCandidate summaryRow(const PurgeAnalysis& analysis) {
   const std::size_t count = analysis.duplicateCount();
   const std::string freed = DownloadsPurgeService::formatBytes(analysis.duplicateBytes());
@@ -58,7 +50,7 @@ SearchCandidate summaryRow(const PurgeAnalysis& analysis) {
       .type = SearchCandidateType::systemToggle,
       .title = "Clean " + std::to_string(count) + " Duplicate Downloads",
       .subtitle = "Frees " + freed + " disk space" + std::string(kSeparator) +
-                  "Press ↵ to Trash all duplicates safely",
+                  "Press Enter to Trash all duplicates safely",
       .localScore = kSummaryScore,
       .metadata = {{std::string(MetadataKey::action), std::string(kPurgeAction)},
                    {std::string(kDuplicateCountKey), std::to_string(count)},
@@ -76,7 +68,7 @@ SearchCandidate duplicateRow(const Url& duplicate, const Url& original) {
       .title = duplicate.lastPathComponent(),
       .subtitle = "Duplicate of " + originalName + std::string(kSeparator) +
                   DownloadsPurgeService::formatBytes(sizeOf(path)) + std::string(kSeparator) +
-                  "Press ↵ to Trash",
+                  "Press Enter to Trash",
       .path = duplicate,
       .localScore = kDuplicateScore,
       .metadata = {{std::string(MetadataKey::action), std::string(kTrashFileAction)},
@@ -93,7 +85,7 @@ SearchCandidate installerRow(const Url& installer) {
       .title = installer.lastPathComponent(),
       .subtitle = "Older than 30 days" + std::string(kSeparator) +
                   DownloadsPurgeService::formatBytes(sizeOf(path)) + std::string(kSeparator) +
-                  "Press ↵ to Trash",
+                  "Press Enter to Trash",
       .path = installer,
       .localScore = kInstallerScore,
       .metadata = {{std::string(MetadataKey::action), std::string(kTrashFileAction)},
@@ -147,11 +139,7 @@ DownloadsPurgeService::TrashResult DownloadsPurgeService::trashFiles(
 }
 
 std::string DownloadsPurgeService::formatBytes(std::int64_t bytes) {
-  const auto value = static_cast<double>(bytes);
-  if (bytes >= kGiB) return printed("%.2f GB", value / static_cast<double>(kGiB));
-  if (bytes < kKiB) return std::to_string(bytes) + " B";
-  if (bytes < kMiB) return printed("%.0f KB", value / static_cast<double>(kKiB));
-  return printed("%.1f MB", value / static_cast<double>(kMiB));
+  return fileSizeText(static_cast<std::uint64_t>(std::max<std::int64_t>(bytes, 0)));
 }
 
 std::vector<Url> DownloadsPurgeService::summaryTargets(const SearchCandidate& row) {

@@ -48,7 +48,8 @@ class DownloadsPurgeService {
   // and records the moved ones as one undo batch.
   TrashResult trashFiles(const std::vector<Url>& urls) const;
 
-  // "1023 B", "1024 KB", "1.0 MB", "1.00 GB".
+  // The size as every other text of the launcher writes it (`fileSizeText`, decimal units):
+  // "532 bytes", "10.2 kB", "1.0 MB"; a negative count reads as 0.
   static std::string formatBytes(std::int64_t bytes);
 
   // The files a summary row stands for: exactly the duplicates it was built with.

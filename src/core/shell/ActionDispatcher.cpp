@@ -73,9 +73,9 @@ std::optional<std::string> TrashOutcome::purgeMessage() const {
   if (movedCount == 0) return "Couldn’t move the duplicates to Trash";
   if (movedCount < requestedCount) {
     return "Moved " + std::to_string(movedCount) + " of " + std::to_string(requestedCount) +
-           " duplicates to Trash · ⌘Z to undo";
+           " duplicates to Trash · Ctrl+Z to undo";
   }
-  return "Moved the duplicates to Trash · ⌘Z to undo";
+  return "Moved the duplicates to Trash · Ctrl+Z to undo";
 }
 
 ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLoop) {

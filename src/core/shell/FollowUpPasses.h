@@ -45,7 +45,7 @@ class FollowUpPasses {
   static constexpr double kKeepFirstMargin = 0.2;
   static constexpr std::string_view kRankedByLocalAISuffix = " \u00B7 ranked by Local AI";
   static constexpr std::string_view kLocalAIBrokenSuffix =
-      " \u00B7 Local AI isn't working (\u2318, to fix)";
+      " \u00B7 Local AI isn't working (Ctrl+, to fix)";
   static constexpr std::string_view kStoppedWhileSearching = "It stopped while searching.";
   static constexpr std::string_view kContextSettingsChanged =
       "Context settings changed; search again";

@@ -25,14 +25,14 @@ namespace {
 
 constexpr std::string_view kTrashFileAction = "trash_file";
 constexpr std::string_view kPurgePrompt =
-    "Press ↵ again to move the duplicates to Trash, or Esc to cancel";
+    "Press Enter again to move the duplicates to Trash, or Esc to cancel";
 constexpr std::string_view kMovedToTrash = "Moved to Trash";
 constexpr std::string_view kCouldNotRestore = "Couldn’t restore the files";
 constexpr std::string_view kNoActions = "No actions for this result";
 constexpr std::string_view kUndoMenuTitle = "Undo";
 constexpr std::string_view kRenameTitle = "Rename";
 constexpr std::string_view kRenameCancelled = "Rename cancelled";
-// A single move, rename or trash is undone by ⌘Z only this long after it happened.
+// A single move, rename or trash is undone by Ctrl+Z only this long after it happened.
 constexpr double kSingleUndoWindowSeconds = 120;
 
 int wrapped(int index, int step, std::size_t count) {

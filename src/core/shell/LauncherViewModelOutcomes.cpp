@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/model/KeyHint.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
@@ -46,7 +47,8 @@ void LauncherViewModel::beginRename(const SearchCandidate& candidate) {
   // Before the query changes, so that the change starts no search.
   setIsRenaming(true);
   setQuery(candidate.path() ? candidate.path()->lastPathComponent() : candidate.title());
-  setStatusMessage("Renaming “" + candidate.title() + "” — ↵ to confirm, ⎋ to cancel");
+  setStatusMessage("Renaming “" + candidate.title() + "” — " + std::string(KeyHint::kReturn) +
+                   " to confirm, " + std::string(KeyHint::kEscape) + " to cancel");
 }
 
 void LauncherViewModel::commitRename() {

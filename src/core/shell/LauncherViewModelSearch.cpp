@@ -31,7 +31,7 @@ constexpr std::size_t kRefinementMinimumWords = 4;
 // The rows of the clean-up that Return moves to the Trash: the duplicates themselves.
 constexpr std::string_view kPurgeDuplicatePrefix = "purge::file::";
 constexpr std::string_view kPurgeStatusSuffix =
-    " duplicate downloads \u00B7 Press \u21B5 to move them to Trash";
+    " duplicate downloads \u00B7 Press Enter to move them to Trash";
 
 std::vector<SearchCandidate> firstOfEachId(std::vector<SearchCandidate> list) {
   std::unordered_set<std::string> seen;

@@ -68,7 +68,7 @@ class ResultActionExecutor {
     ResultActionRegistry::StandardFolderLocator standardFolders;
   };
 
-  static constexpr const char* kUndoSuffix = " \u00B7 \u2318Z to undo";
+  static constexpr const char* kUndoSuffix = " \u00B7 Ctrl+Z to undo";
 
   // Every service the shared one, the program's reindex hook, no user-interface hooks.
   ResultActionExecutor();
@@ -77,9 +77,9 @@ class ResultActionExecutor {
   // Carries out the action on the result; `query` only goes to the dispatcher.
   ActionOutcome perform(const ResultAction& action, const SearchCandidate& candidate,
                         const std::string& query) const;
-  // Moves the result's file to the Trash (⌘Delete); only file results can be trashed.
+  // Moves the result's file to the Trash (Ctrl+Backspace); only file results can be trashed.
   ActionOutcome trash(const SearchCandidate& candidate) const;
-  // Undoes the newest record of the undo stack (⌘Z).
+  // Undoes the newest record of the undo stack (Ctrl+Z).
   ActionOutcome undoLast() const;
   // Gives the result's file the new name as typed (an inline rename being committed).
   ActionOutcome rename(const SearchCandidate& candidate, const std::string& newName) const;

@@ -8,6 +8,7 @@
 
 #include "core/browser/BrowserHistory.h"
 #include "core/model/CandidateId.h"
+#include "core/model/KeyHint.h"
 #include "core/model/MetadataKey.h"
 #include "core/shell/OpenWithResolver.h"
 
@@ -20,11 +21,14 @@ using Type = SearchCandidateType;
 constexpr std::string_view kActionIdPrefix = "action::";
 constexpr std::string_view kTrashFileAction = "trash_file";
 
-constexpr std::string_view kHintReturn = "\u21B5";                 // ↵
-constexpr std::string_view kHintCommandReturn = "\u2318\u21B5";    // ⌘↵
-constexpr std::string_view kHintOptionReturn = "\u2325\u21B5";     // ⌥↵
-constexpr std::string_view kHintCommandDelete = "\u2318\u232B";    // ⌘⌫
-constexpr std::string_view kHintUndo = "\u2318Z";                  // ⌘Z
+constexpr std::string_view kHintReturn = KeyHint::kReturn;
+constexpr std::string_view kHintCommandReturn = KeyHint::kCommandReturn;
+constexpr std::string_view kHintOptionReturn = KeyHint::kOptionReturn;
+constexpr std::string_view kHintCommandDelete = KeyHint::kCommandDelete;
+constexpr std::string_view kHintUndo = KeyHint::kCommandZ;
+
+// The desktop's file manager, by its generic name.
+constexpr std::string_view kRevealTitle = "Show in Files";
 
 constexpr std::string_view kOpenTitle = "Open";
 constexpr std::string_view kMoveToTrashTitle = "Move to Trash";
@@ -73,7 +77,7 @@ std::string fileNameWithoutExtension(std::string_view path) {
 std::vector<ResultAction> fileActions(const SearchCandidate& candidate) {
   std::vector<ResultAction> list = {
       entry(Case::open, "Open", "arrow.up.forward.app", kHintReturn),
-      entry(Case::reveal, "Show in Finder", "folder", kHintCommandReturn),
+      entry(Case::reveal, kRevealTitle, "folder", kHintCommandReturn),
       entry(Case::openWithMenu, "Open With\u2026", "square.and.arrow.up.on.square", std::nullopt,
             false, /*submenu=*/true),
       entry(Case::copyPath, "Copy Path", "doc.on.doc"),
@@ -83,8 +87,9 @@ std::vector<ResultAction> fileActions(const SearchCandidate& candidate) {
       entry(Case::moveToMenu, "Move To\u2026", "folder.badge.plus", std::nullopt, false,
             /*submenu=*/true),
       entry(Case::share, "Share\u2026", "square.and.arrow.up"),
-      entry(Case::airDrop, "Share via AirDrop", "dot.radiowaves.left.and.right"),
   };
+  // AirDrop has no counterpart on this desktop, so its entry is not offered; the action kind
+  // stays known for stored routes and the executor.
   if (hasSafeSourcePage(candidate)) {
     list.push_back(entry(Case::openSourcePage, "Open Source Page", "globe", kHintOptionReturn));
   }
@@ -97,7 +102,7 @@ std::vector<ResultAction> applicationActions(bool isAppRunning) {
   std::vector<ResultAction> list = {
       entry(Case::open, isAppRunning ? "Switch to App" : kOpenTitle, "arrow.up.forward.app",
             kHintReturn),
-      entry(Case::reveal, "Show in Finder", "folder", kHintCommandReturn),
+      entry(Case::reveal, kRevealTitle, "folder", kHintCommandReturn),
       entry(Case::copyPath, "Copy Path", "doc.on.doc"),
   };
   if (isAppRunning) {
@@ -112,7 +117,7 @@ std::vector<ResultAction> terminalCommandActions(const SearchCandidate& candidat
   return {
       entry(Case::open, "Open Folder in Terminal", "terminal", kHintReturn),
       entry(Case::copyText, "Copy Command", "doc.on.doc"),
-      entry(Case::reveal, "Show in Finder", "folder", kHintCommandReturn),
+      entry(Case::reveal, kRevealTitle, "folder", kHintCommandReturn),
   };
 }
 

@@ -1,5 +1,7 @@
 #include "core/shell/StatusMenuModel.h"
 
+#include "core/model/KeyHint.h"
+
 namespace mivora {
 namespace {
 
@@ -16,12 +18,13 @@ std::string missingPermissionsTitle(const std::vector<SystemPermission>& missing
 
 }  // namespace
 
-StatusMenuModel::StatusMenuModel(bool updaterAvailable) {
+StatusMenuModel::StatusMenuModel(bool updaterAvailable, std::string_view hotkeyName) {
   items_ = {
       {"", Command::openPermissionsSettings, "", kWarningImage, /*isHidden=*/true},
       {"Local AI isn't working — Fix…", Command::openSearchSettings, "", kWarningImage, true},
       {"", Command::checkForUpdates, "", "arrow.down.circle.fill", true},
-      {"Toggle Orvanta (⌥ Space)", Command::toggleLauncher, "", "", false},
+      {"Toggle Orvanta (" + KeyHint::hotkeyText(hotkeyName) + ")", Command::toggleLauncher, "", "",
+       false},
       {},
       {"Settings...", Command::openSettings, ",", "", false},
       {"Privacy & Permissions…", Command::openPermissionsSettings, "", "", false},

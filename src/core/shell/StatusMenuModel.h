@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/SystemPermission.h"
+#include "core/model/UserSettings.h"
 #include "core/shell/LocalAIStatus.h"
 
 namespace mivora {
@@ -48,7 +49,10 @@ class StatusMenuModel {
   static constexpr std::size_t kUpdateItem = 2;
 
   // `updaterAvailable`: whether "Check for Updates…" shows; fixed for the menu's life.
-  explicit StatusMenuModel(bool updaterAvailable);
+  // `hotkeyName`: the hot key's stored name, shown in the toggle's title as this desktop
+  // names the keys ("⌥ Space" reads "Alt+Space").
+  explicit StatusMenuModel(bool updaterAvailable,
+                           std::string_view hotkeyName = UserSettings::kDefaultHotkeyDisplayName);
 
   const std::vector<Item>& items() const { return items_; }
   // The menu is opening: recomputes the three warnings.
