@@ -163,8 +163,8 @@ void report(benchmark::State& state, const FileIndexer::Result& result) {
       result.visited, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_InitialCrawl(benchmark::State& state) {
-  GeneratedHome& generated = GeneratedHome::shared();
+// Each iteration crawls the home into a new, empty index; the last crawl's result.
+FileIndexer::Result crawlIntoFreshIndexes(benchmark::State& state, GeneratedHome& generated) {
   FileIndexer::Result result;
   for (auto _ : state) {
     state.PauseTiming();
@@ -173,7 +173,11 @@ void BM_InitialCrawl(benchmark::State& state) {
     state.ResumeTiming();
     result = indexer.crawl({generated.home()}, {});
   }
-  report(state, result);
+  return result;
+}
+
+void BM_InitialCrawl(benchmark::State& state) {
+  report(state, crawlIntoFreshIndexes(state, GeneratedHome::shared()));
 }
 BENCHMARK(BM_InitialCrawl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -193,14 +197,7 @@ void BM_InitialCrawlWithPhotoLibrary(benchmark::State& state) {
   GeneratedHome& generated = GeneratedHome::withPhotoLibrary();
   const auto recognition = std::make_shared<FakeTextRecognition>();
   TextRecognition::setShared(recognition);
-  FileIndexer::Result result;
-  for (auto _ : state) {
-    state.PauseTiming();
-    const FileIndexer indexer(generated.freshStore(), IndexPolicy::defaultPolicy(),
-                              generated.home());
-    state.ResumeTiming();
-    result = indexer.crawl({generated.home()}, {});
-  }
+  const FileIndexer::Result result = crawlIntoFreshIndexes(state, generated);
   report(state, result);
   state.counters["filesPerSecond"] =
       benchmark::Counter(result.visited, benchmark::Counter::kIsIterationInvariantRate);

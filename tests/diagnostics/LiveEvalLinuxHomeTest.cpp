@@ -15,6 +15,7 @@
 #include "diagnostics/ProgramRun.h"
 #include "files/PdfFixture.h"
 #include "platform/FileContents.h"
+#include "platform/XvfbServer.h"
 #include "store/ScratchFolder.h"
 
 // The built program over a home folder as a Linux desktop leaves it: a localised Downloads
@@ -43,7 +44,7 @@ std::string screenshotName(std::time_t when, const char* prefix = "Screenshot fr
 // A picture of the words in black on white, drawn by ImageMagick as a screen would show them.
 void drawPicture(const fs::path& file, const std::string& words, std::time_t modified) {
   fs::create_directories(file.parent_path());
-  ASSERT_TRUE(runTool({"convert", "-size", "900x160", "xc:white", "-font", "DejaVu-Sans",
+  ASSERT_TRUE(platformtest::runProgram({"convert", "-size", "900x160", "xc:white", "-font", "DejaVu-Sans",
                        "-pointsize", "48", "-fill", "black", "-annotate", "+20+100", words,
                        file.string()}))
       << file;
@@ -88,7 +89,7 @@ void buildDebianPackage(const fs::path& file, std::time_t modified) {
   std::ofstream(root / "DEBIAN/control") << "Package: sketchpad\nVersion: 1.0\n"
                                             "Architecture: all\nMaintainer: Ana <ana@example.org>\n"
                                             "Description: a drawing program\n";
-  ASSERT_TRUE(runTool({"dpkg-deb", "--root-owner-group", "--build", root.string(),
+  ASSERT_TRUE(platformtest::runProgram({"dpkg-deb", "--root-owner-group", "--build", root.string(),
                        file.string()}));
   fs::remove_all(root);
   setModified(file, modified);
@@ -190,7 +191,7 @@ Expected makeHome(const fs::path& home) {
   fs::permissions(home / "Documents/Invoices/invoice-2025-03.pdf", fs::perms::owner_read,
                   fs::perm_options::add);
   fs::create_directories(home / "Documents/Archive");
-  EXPECT_TRUE(runTool({"cp", "-a", (home / "Documents/Invoices/invoice-2025-03.pdf").string(),
+  EXPECT_TRUE(platformtest::runProgram({"cp", "-a", (home / "Documents/Invoices/invoice-2025-03.pdf").string(),
                        (home / "Documents/Archive/invoice-copy.pdf").string()}));
 
   // Projects.

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/FileContents.h"
+#include "platform/XvfbServer.h"
 
 extern char** environ;
 
@@ -73,26 +74,6 @@ inline void write(const fs::path& file, const std::string& contents, std::time_t
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary) << contents;
   setModified(file, modified);
-}
-
-// Runs a program with these arguments (no shell) and its output discarded; true when it ended
-// with status 0.
-inline bool runTool(std::vector<std::string> arguments, const fs::path& workingFolder = {}) {
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-  if (!workingFolder.empty()) posix_spawn_file_actions_addchdir_np(&files, workingFolder.c_str());
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) return false;
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // One run of the program in a folder of its own: its home folder, XDG folders, queries,

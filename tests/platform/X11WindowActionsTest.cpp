@@ -29,42 +29,9 @@ namespace mivora {
 namespace {
 
 using namespace std::chrono_literals;
+using platformtest::BackgroundProgram;
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
-
-// A program started in the background, ended with SIGTERM when this goes.
-class BackgroundProgram {
- public:
-  explicit BackgroundProgram(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, argv[0], &files, nullptr, argv.data(), environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&files);
-  }
-  ~BackgroundProgram() {
-    if (pid_ <= 0 || hasEnded()) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  BackgroundProgram(const BackgroundProgram&) = delete;
-  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
-
-  bool hasEnded() {
-    if (ended_) return true;
-    int status = 0;
-    ended_ = waitpid(pid_, &status, WNOHANG) == pid_;
-    return ended_;
-  }
-
- private:
-  pid_t pid_ = 0;
-  bool ended_ = false;
-};
 
 // What a program printed on its standard output (no shell involved), without the last newline.
 std::string outputOf(const std::vector<std::string>& arguments) {

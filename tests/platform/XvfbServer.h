@@ -16,9 +16,9 @@ extern char** environ;
 
 namespace mivora::platformtest {
 
-// Runs a program found on PATH with the test's environment, its output discarded; whether it
-// exited with 0.
-inline bool runProgram(std::vector<std::string> arguments) {
+// Starts a program found on PATH with the test's environment, its output discarded; its
+// process id, 0 when it could not start.
+inline pid_t spawnQuietly(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
@@ -27,13 +27,43 @@ inline bool runProgram(std::vector<std::string> arguments) {
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   pid_t child = 0;
-  const int spawned = posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), environ);
+  if (posix_spawnp(&child, argv[0], &files, nullptr, argv.data(), environ) != 0) child = 0;
   posix_spawn_file_actions_destroy(&files);
-  if (spawned != 0) return false;
+  return child;
+}
+
+// Runs a program found on PATH with the test's environment, its output discarded; whether it
+// exited with 0.
+inline bool runProgram(std::vector<std::string> arguments) {
+  const pid_t child = spawnQuietly(std::move(arguments));
+  if (child == 0) return false;
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// A program started in the background, ended with SIGTERM when this goes.
+class BackgroundProgram {
+ public:
+  explicit BackgroundProgram(std::vector<std::string> arguments)
+      : pid_(spawnQuietly(std::move(arguments))) {}
+  ~BackgroundProgram() {
+    if (pid_ <= 0 || hasEnded()) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  BackgroundProgram(const BackgroundProgram&) = delete;
+  BackgroundProgram& operator=(const BackgroundProgram&) = delete;
+
+  bool hasEnded() {
+    if (!ended_) ended_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
+    return ended_;
+  }
+
+ private:
+  pid_t pid_ = 0;
+  bool ended_ = false;
+};
 
 inline bool isOnPath(const std::string& program) {
   const char* path = std::getenv("PATH");
