@@ -6,8 +6,13 @@
 #include <stop_token>
 
 #include "core/files/IndexQueryPath.h"
+#include "core/understanding/CommonWords.h"
+#include "core/understanding/MivoraPlanBridge.h"
 #include "files/FileQueryTestSupport.h"
 #include "files/PdfFixture.h"
+#include "platform/FileContents.h"
+#include "probe/FrontDoorPlan.h"
+#include "understanding/TemporalTestSupport.h"
 
 namespace mivora {
 namespace {
@@ -20,6 +25,7 @@ using filequerytest::scoresByTitle;
 using filequerytest::titlesOf;
 using storetest::at;
 using Titles = std::vector<std::string>;
+namespace fs = std::filesystem;
 
 constexpr double kPlainContentOnly = 0.45 * 0.85;    // weight × (0.35 + 0.5 × coverage 1)
 constexpr double kProjectContentOnly = 0.75 * 0.85;
@@ -200,6 +206,61 @@ TEST_F(CrawledHomeTest, ListingWithoutWordsOrKindHoldsFilesNewestFirst) {
   const auto folders = query(typed("folders", {}, ResourceType::file(FileCategory::folder)));
   EXPECT_EQ(folders.size(), 5u) << "a request for folders still lists them";
   for (const auto& candidate : folders) EXPECT_EQ(candidate.metadataValue("isDir"), "true");
+}
+
+// Office files of both families beside plain texts and a PDF, crawled; requests are planned
+// from their text as the launcher plans them.
+class OfficeFilesHomeTest : public IndexQueryPathTest {
+ protected:
+  void SetUp() override {
+    CommonWords::setShared(CommonWords::load(testing_support::shippedBundle()));
+    const auto letter =
+        fileContents(fs::path(MIVORA_TEST_FIXTURES) / "store/extraction/kickoff.docx");
+    ASSERT_TRUE(letter);
+    write("Documents/letter.docx", *letter);
+    write("Documents/report.pdf", pdffixture::document({"Quarterly report"}));
+    for (const char* name : {"minutes.odt", "budget.ods", "budget.xlsx", "deck.pptx",
+                             "todo.txt", "word-list.txt", "notes.txt"}) {
+      write(std::string("Documents/") + name, "");
+    }
+    fixture_.base.crawl();
+  }
+  void TearDown() override { CommonWords::setShared(std::nullopt); }
+
+  void write(const std::string& relative, const std::string& content) {
+    indexertest::writeFile(fixture_.path(relative), content);
+  }
+
+  Titles listed(const std::string& typed) {
+    const std::string fixtures = MIVORA_TEST_FIXTURES;
+    const MivoraPlan plan =
+        probe::planThroughFrontDoor(typed, {{"--apps", fixtures + "/understanding/router-apps.json"},
+                                            {"--people", fixtures + "/understanding/router-people.json"}})
+            .plan;
+    Titles titles = titlesOf(query(searchIntent(plan)));
+    std::ranges::sort(titles);
+    return titles;
+  }
+};
+
+TEST_F(OfficeFilesHomeTest, ANamedFormatListsOnlyItsFilesAndAKindEveryFileOfIt) {
+  struct Case {
+    const char* typed;
+    Titles expected;  // sorted
+  };
+  const Case cases[] = {
+      {"word documents", {"letter.docx", "minutes.odt"}},
+      {"docx", {"letter.docx"}},
+      {"spreadsheets", {"budget.ods", "budget.xlsx"}},
+      {"xlsx", {"budget.xlsx"}},
+      {"budget xlsx", {"budget.xlsx"}},
+      {"budget spreadsheets", {"budget.ods", "budget.xlsx"}},
+      {"slides", {"deck.pptx"}},
+      {"documents",
+       {"budget.ods", "budget.xlsx", "deck.pptx", "letter.docx", "minutes.odt", "notes.txt",
+        "report.pdf", "todo.txt", "word-list.txt"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listed(c.typed), c.expected) << c.typed;
 }
 
 TEST_F(IndexQueryPathTest, RequestWithoutKeywordsListsTheCategoryNewestFirstAtNineTenths) {

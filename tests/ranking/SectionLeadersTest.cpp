@@ -110,7 +110,7 @@ constexpr double kNewer = kRankedAt - 600;
 
 TEST_F(LeadersOfIndexAnswers, ExactFileNameIsTheTopHitOfItsSection) {
   write("Documents/report.pdf", pdffixture::document({"Summary"}), kOlder);
-  write("Documents/report.odt", "", kOlder);
+  write("Documents/report.zip", "", kOlder);
   write("Documents/quarterly-report-corrupt.pdf",
         pdffixture::document({"report report pdf report"}), kNewer);
   write("Documents/reports-2024.pdf", pdffixture::document({"report pdf"}), kNewer);
@@ -124,7 +124,7 @@ TEST_F(LeadersOfIndexAnswers, ExactFileNameIsTheTopHitOfItsSection) {
       {"reveal report.pdf", intentWith({"report", "pdf"}, {.resourceType = ResourceType::file(
                                                                FileCategory::pdf)}),
        {"report.pdf"}},
-      {"report", intentWith({"report"}), {"report.odt", "report.pdf"}},
+      {"report", intentWith({"report"}), {"report.pdf", "report.zip"}},
   };
   for (const Case& c : cases) EXPECT_EQ(sectionHeads(c.intent), c.heads) << c.name;
   EXPECT_EQ(rankedTitles(intentWith({"report", "pdf"})).front(), "report.pdf");

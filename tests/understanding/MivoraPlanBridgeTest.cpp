@@ -265,6 +265,20 @@ TEST(MivoraPlanBridge, searchIntentCarriesThePlanWithoutAnObjectType) {
   EXPECT_FALSE(searchIntent(planOf(Route::files)).newestFirst);
 }
 
+TEST(MivoraPlanBridge, aNamedFormatNarrowsBothIntentsOnlyWhereTheyFilterByItsKind) {
+  const Strings word = {"docx", "odt"};
+  Plan files = withKind(planOf(Route::files), FileCategory::document);
+  files.fileExtensions = word;
+  EXPECT_EQ(searchIntent(files).fileExtensions, word);
+  EXPECT_EQ(mivoraQueryPlan(files).searchIntent(files.rawQuery).fileExtensions, word)
+      << "what file search is asked with";
+
+  Plan code = files;
+  code.route = Route::code;
+  EXPECT_TRUE(searchIntent(code).fileExtensions.empty()) << "code filters by its own kind";
+  EXPECT_TRUE(mivoraQueryPlan(code).constraints.fileExtensions.empty());
+}
+
 struct TaskCase {
   const char* name;
   Task task;

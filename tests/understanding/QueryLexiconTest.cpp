@@ -26,10 +26,11 @@ using nlohmann::json;
 
 constexpr std::string_view kFatalMessage = "lexicon/query-words.json is missing or invalid";
 
-constexpr std::array<std::string_view, 5> kOptionalKeys = {
-    "calendarWords", "terminalWords", "appSources", "sourceOnlyApps", "messageWords"};
+constexpr std::array<std::string_view, 6> kOptionalKeys = {
+    "calendarWords", "terminalWords", "appSources", "sourceOnlyApps", "messageWords",
+    "fileFormats"};
 
-// A lexicon with all 30 keys and a few words each.
+// A lexicon with the 30 keys it first had and a file format, a few words each.
 json completeDocument() {
   std::ifstream file(fs::path(MIVORA_TEST_FIXTURES) / "understanding/query-words-complete.json");
   return json::parse(file);
@@ -52,6 +53,10 @@ TEST(QueryLexicon, decodesEveryShapeOfAllThirtyKeys) {
   EXPECT_EQ(lexicon.standardFolders.at("downloads"), "Downloads");
   EXPECT_TRUE(lexicon.recentUseWords.contains("recently"));
   EXPECT_TRUE(lexicon.messageWords.contains("email"));
+  EXPECT_EQ(lexicon.fileFormats.at("word"),
+            (QueryLexicon::FileFormat{.kind = "document",
+                                      .words = {"word documents", "docx"},
+                                      .extensions = {"docx", "odt"}}));
 }
 
 TEST(QueryLexicon, mapValuesAreKeptUncheckedForTheirReadersToConvert) {
@@ -78,6 +83,7 @@ TEST(QueryLexicon, absentOrNullOptionalKeysReadAsEmpty) {
     EXPECT_TRUE(lexicon.appSources.empty());
     EXPECT_TRUE(lexicon.sourceOnlyApps.empty());
     EXPECT_TRUE(lexicon.messageWords.empty());
+    EXPECT_TRUE(lexicon.fileFormats.empty());
     EXPECT_FALSE(lexicon.functionWords.empty());
   }
 }
@@ -129,7 +135,11 @@ INSTANTIATE_TEST_SUITE_P(
                     ShapeCase{"NumberAsAMapValue", "relations", json{{"during", 1}}},
                     ShapeCase{"StringWhereAWordListIsDue", "kinds", json{{"pdf", "pdf"}}},
                     ShapeCase{"NullInsideAWordList", "webContentHosts", json{{"video", {nullptr}}}},
-                    ShapeCase{"OptionalKeyOfTheWrongShape", "calendarWords", "meeting"}),
+                    ShapeCase{"OptionalKeyOfTheWrongShape", "calendarWords", "meeting"},
+                    ShapeCase{"FormatWithoutExtensions", "fileFormats",
+                              json{{"word", {{"kind", "document"}, {"words", {"docx"}}}}}},
+                    ShapeCase{"FormatWithoutKind", "fileFormats",
+                              json{{"word", {{"words", {"docx"}}, {"extensions", {"docx"}}}}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(QueryLexicon, aDocumentThatIsNoLexiconObjectFails) {

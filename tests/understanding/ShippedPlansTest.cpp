@@ -20,6 +20,10 @@ namespace {
 using nlohmann::json;
 using Strings = std::vector<std::string>;
 
+const Strings kWordFormat = {"docx", "doc", "odt", "rtf"};
+const Strings kSpreadsheetFormat = {"xlsx", "xls", "ods", "csv", "tsv"};
+const Strings kSlidesFormat = {"pptx", "ppt", "odp"};
+
 const std::string kApps = std::string(MIVORA_TEST_FIXTURES) + "/understanding/router-apps.json";
 const std::string kPeople = std::string(MIVORA_TEST_FIXTURES) + "/understanding/router-people.json";
 
@@ -31,6 +35,7 @@ struct PlannedRequest {
   Strings keywords;
   bool asksFileSearch = true;
   std::optional<std::string> folder = std::nullopt;
+  Strings fileExtensions = {};  // the format the kind is narrowed to
 
   friend std::ostream &operator<<(std::ostream &out, const PlannedRequest &row) {
     return out << '"' << row.query << '"';
@@ -55,6 +60,8 @@ TEST_P(ShippedPlans, routeTaskKindAndKeywords) {
   EXPECT_EQ(plan["fileKind"], row.fileKind ? json(*row.fileKind) : json(nullptr));
   EXPECT_EQ(plan["keywords"], json(row.keywords));
   EXPECT_EQ(plan["folder"], row.folder ? json(*row.folder) : json(nullptr));
+  EXPECT_EQ(plan["fileExtensions"], json(row.fileExtensions));
+  EXPECT_EQ(result["searchIntent"]["fileExtensions"], json(row.fileExtensions));
   const Strings ids = result["capabilityIDs"].get<Strings>();
   EXPECT_EQ(std::ranges::find(ids, "file_search") != ids.end(), row.asksFileSearch);
 }
@@ -81,13 +88,27 @@ INSTANTIATE_TEST_SUITE_P(
         PlannedRequest{"node project", "projects", "find", "project", {"node", "package.json"}},
         PlannedRequest{
             "java project", "projects", "find", "project", {"java", "pom.xml", "build.gradle"}},
-        PlannedRequest{"word documents", "files", "find", "document", {}},
-        PlannedRequest{"docx", "files", "find", "document", {}},
-        PlannedRequest{"odt letters", "files", "find", "document", {"letters"}},
-        PlannedRequest{"spreadsheets from last week", "files", "find", "csv", {}},
-        PlannedRequest{"ods", "files", "find", "csv", {}},
-        PlannedRequest{"slides", "files", "find", "document", {}},
-        PlannedRequest{"pptx about the roadmap", "files", "find", "document", {"roadmap"}},
+        PlannedRequest{"word documents", "files", "find", "document", {}, true, std::nullopt,
+                       kWordFormat},
+        PlannedRequest{"my word files", "files", "find", "document", {}, true, std::nullopt,
+                       kWordFormat},
+        PlannedRequest{"docx", "files", "find", "document", {}, true, std::nullopt, {"docx"}},
+        PlannedRequest{
+            "odt letters", "files", "find", "document", {"letters"}, true, std::nullopt, {"odt"}},
+        PlannedRequest{"documents", "files", "find", "document", {}},
+        PlannedRequest{"docs about the trip", "files", "find", "document", {"trip"}},
+        PlannedRequest{"spreadsheets from last week", "files", "find", "csv", {}, true,
+                       std::nullopt, kSpreadsheetFormat},
+        PlannedRequest{"ods", "files", "find", "csv", {}, true, std::nullopt, {"ods"}},
+        PlannedRequest{"csv", "files", "find", "csv", {}, true, std::nullopt, {"csv"}},
+        PlannedRequest{"pdf of spreadsheets", "files", "find", "pdf", {}},
+        PlannedRequest{"slides", "files", "find", "document", {}, true, std::nullopt,
+                       kSlidesFormat},
+        PlannedRequest{"powerpoint slides about the roadmap", "files", "find", "document",
+                       {"roadmap"}, true, std::nullopt, kSlidesFormat},
+        PlannedRequest{"pptx about the roadmap", "files", "find", "document", {"roadmap"}, true,
+                       std::nullopt, {"pptx"}},
+        PlannedRequest{"word list", "files", "find", std::nullopt, {"word"}},
         PlannedRequest{"open report.pdf", "files", "open", "pdf", {"report", "pdf"}},
         PlannedRequest{"find invoice", "files", "find", std::nullopt, {"invoice"}},
         PlannedRequest{"tax return pdf", "files", "find", "pdf", {"tax", "return"}},

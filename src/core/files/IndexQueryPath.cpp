@@ -98,6 +98,15 @@ bool isNarrowed(const SearchIntent& intent) {
   return categoryOf(intent).has_value() || intent.timeRange || intent.folderHint;
 }
 
+// The named format's extensions, else every extension of the kind.
+std::set<std::string> wantedExtensions(FileCategory category, const SearchIntent& intent) {
+  if (!intent.fileExtensions.empty()) {
+    return {intent.fileExtensions.begin(), intent.fileExtensions.end()};
+  }
+  const auto listed = extensions(category);
+  return {listed.begin(), listed.end()};
+}
+
 MivoraStore::RecentQuery listingQuery(const SearchIntent& intent, bool wordless) {
   MivoraStore::RecentQuery query{.modifiedIn = intent.timeRange,
                                  .pathContaining = intent.folderHint,
@@ -120,9 +129,7 @@ MivoraStore::RecentQuery listingQuery(const SearchIntent& intent, bool wordless)
             .namePrefix = "screenshot",
             .folders = {MivoraStore::canonical(StandardFolders::current().screenshots().string())}};
       }
-      std::set<std::string> wanted;
-      for (const std::string_view extension : extensions(*category)) wanted.emplace(extension);
-      query.extensions = std::move(wanted);
+      query.extensions = wantedExtensions(*category, intent);
     }
   }
   return query;

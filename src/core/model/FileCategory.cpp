@@ -7,8 +7,10 @@ constexpr std::string_view kPdf[] = {"pdf"};
 constexpr std::string_view kImage[] = {"png", "jpg", "jpeg", "heic", "webp", "gif", "tiff", "svg"};
 constexpr std::string_view kScreenshot[] = {"png", "jpg", "jpeg", "heic"};
 constexpr std::string_view kVideo[] = {"mp4", "mov", "mkv", "avi", "webm", "m4v"};
-constexpr std::string_view kDocument[] = {"txt", "md",  "markdown", "rtf",  "doc",     "docx", "pages",
-                                          "pdf", "csv", "xlsx",     "numbers", "pptx", "key"};
+// The office formats come in their Microsoft and OpenDocument forms alike.
+constexpr std::string_view kDocument[] = {"txt",  "md",   "markdown", "rtf", "doc",  "docx",
+                                          "pages", "pdf", "csv",      "xlsx", "numbers", "pptx",
+                                          "key",  "odt",  "ods",      "odp", "xls",  "ppt"};
 constexpr std::string_view kCode[] = {"swift", "ts",  "js", "tsx",  "jsx",  "py",   "rs",  "go",
                                       "c",     "cpp", "h",  "hpp",  "java", "kt",   "rb",  "html",
                                       "css",   "json", "yaml", "yml", "sh",   "sql"};

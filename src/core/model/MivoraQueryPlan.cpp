@@ -92,6 +92,7 @@ SearchIntent MivoraQueryPlan::searchIntent(std::string rawQuery) const {
       .rawQuery = std::move(rawQuery),
       .apiKeyToSave = std::nullopt,
       .openWithAppHint = constraints.openWithApplication,
+      .fileExtensions = constraints.fileExtensions,
   });
 }
 

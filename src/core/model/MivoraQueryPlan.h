@@ -33,6 +33,7 @@ struct MivoraQueryPlan {
     std::optional<std::string> openWithApplication;
     std::optional<TemporalRelation> temporalRelation;
     std::optional<Activity> activity;
+    std::vector<std::string> fileExtensions;  // a format of the resource's kind; empty: any
 
     friend bool operator==(const Constraints&, const Constraints&) = default;
   };

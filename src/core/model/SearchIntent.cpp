@@ -12,6 +12,7 @@ SearchIntent::SearchIntent(Arguments arguments)
       sourceApplication(arguments.sourceApplication ? std::move(arguments.sourceApplication)
                                                     : std::move(arguments.application)),
       explicitFileType(std::move(arguments.explicitFileType)),
+      fileExtensions(std::move(arguments.fileExtensions)),
       action(arguments.action),
       semanticText(std::move(arguments.semanticText)),
       confidence(arguments.confidence),

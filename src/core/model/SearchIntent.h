@@ -29,6 +29,7 @@ struct SearchIntent {
     std::string rawQuery;
     std::optional<std::string> apiKeyToSave;  // never filled, never read
     std::optional<std::string> openWithAppHint;
+    std::vector<std::string> fileExtensions;
   };
 
   explicit SearchIntent(Arguments arguments);
@@ -37,6 +38,9 @@ struct SearchIntent {
   std::optional<DateInterval> timeRange;
   std::optional<std::string> sourceApplication;
   std::optional<std::string> explicitFileType;
+  // The lower-case extensions a file of the resource type's kind must carry; empty, any of the
+  // kind's own. Set when the request named a format of the kind ("word documents").
+  std::vector<std::string> fileExtensions;
   SearchAction action;
   std::optional<std::string> semanticText;
   double confidence;

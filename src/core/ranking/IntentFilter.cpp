@@ -43,18 +43,19 @@ bool isInScreenshotsFolder(const Url& url) {
          folder == StandardFolders::current().screenshots();
 }
 
-bool fileMatchesCategory(const Url& url, std::string_view filename, FileCategory category) {
+bool fileMatchesCategory(const Url& url, std::string_view filename, FileCategory category,
+                         const SearchIntent& intent) {
   const std::string extension =
       RankingText::lowercased(RankingText::pathExtension(url.lastPathComponent()));
   const std::string lowerName = RankingText::lowercased(filename);
   switch (category) {
     case FileCategory::screenshot:
-      return isListed(category, extension) &&
+      return isWantedExtension(extension, category, intent) &&
              (lowerName.starts_with(kScreenshotPrefix) || isInScreenshotsFolder(url));
     case FileCategory::project:
       return isListed(category, extension) || isListed(category, lowerName);
     default:
-      return isListed(category, extension);
+      return isWantedExtension(extension, category, intent);
   }
 }
 
@@ -69,7 +70,14 @@ bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
   if (isDirectory) {
     return *category == FileCategory::project || isNamedExactly(filename, intent.keywords);
   }
-  return fileMatchesCategory(url, filename, *category);
+  return fileMatchesCategory(url, filename, *category, intent);
+}
+
+bool isWantedExtension(std::string_view lowercasedExtension, FileCategory category,
+                       const SearchIntent& intent) {
+  if (intent.fileExtensions.empty()) return isListed(category, lowercasedExtension);
+  return std::ranges::find(intent.fileExtensions, lowercasedExtension) !=
+         intent.fileExtensions.end();
 }
 
 bool isNamedExactly(std::string_view name, std::span<const std::string> keywords) {

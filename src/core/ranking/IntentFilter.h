@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "core/model/Date.h"
+#include "core/model/FileCategory.h"
 #include "core/model/SearchIntent.h"
 #include "core/model/Url.h"
 
@@ -20,10 +21,16 @@ namespace mivora::IntentFilter {
 // file category: a folder fits a folder or project request, and any other category only when
 // its name is exactly the keywords; a file fits by extension (screenshots also by a name
 // beginning with "screenshot" or by lying in the Screenshots folder of the user's Pictures,
-// projects also by a whole marker-file name). A request without a file category accepts every
-// item that passed the time range.
+// projects also by a whole marker-file name); a request that names a format of the category
+// (`fileExtensions`) takes only those extensions. A request without a file category accepts
+// every item that passed the time range.
 bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
                    std::span<const std::optional<Date>> dates, const SearchIntent& intent);
+
+// Whether a lower-case extension is one the request takes for its category: one of the named
+// format's extensions when the request has them, else one the category lists.
+bool isWantedExtension(std::string_view lowercasedExtension, FileCategory category,
+                       const SearchIntent& intent);
 
 // True when the name's words are the set of keywords (order and repeats aside), or when the
 // name without its punctuation and spaces is the keywords run together in their order

@@ -175,9 +175,12 @@ double fileScore(const SearchCandidate& candidate, const RankingQuery& query,
       return *isDir == MetadataValue::kTrue ? kRightKindScore : kWrongCategoryScore;
     return isExistingFolder(url.filePath()) ? kRightKindScore : kWrongCategoryScore;
   }
-  const auto listed = extensions(*category);
-  if (std::ranges::find(listed, extension) != listed.end()) return kRightKindScore;
-  if (*category == FileCategory::project) return projectScore(candidate, isDir);
+  if (*category == FileCategory::project) {
+    const auto listed = extensions(*category);
+    if (std::ranges::find(listed, extension) != listed.end()) return kRightKindScore;
+    return projectScore(candidate, isDir);
+  }
+  if (IntentFilter::isWantedExtension(extension, *category, query.intent)) return kRightKindScore;
   return kWrongCategoryScore;
 }
 

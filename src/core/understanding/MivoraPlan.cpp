@@ -35,7 +35,8 @@ bool MivoraPlan::differsMaterially(const MivoraPlan& other) const {
   // present values.
   return route != other.route || task != other.task || targetApp != other.targetApp ||
          sourceApp != other.sourceApp || fileKind != other.fileKind ||
-         timeRange != other.timeRange || !sameDistinctWords(keywords, other.keywords);
+         fileExtensions != other.fileExtensions || timeRange != other.timeRange ||
+         !sameDistinctWords(keywords, other.keywords);
 }
 
 void to_json(nlohmann::json& json, MivoraPlan::Route value) { writeEnum(json, value); }

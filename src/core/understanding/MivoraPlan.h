@@ -41,6 +41,9 @@ struct MivoraPlan {
   double confidence = 0;
   std::optional<Route> alternative;
   std::optional<FileCategory> fileKind;
+  // The lower-case extensions a named format narrows the file kind to ("word documents":
+  // docx, doc, odt, rtf; "docx": docx); empty, the kind's own extensions.
+  std::vector<std::string> fileExtensions;
   std::vector<Entity> entities;
   std::optional<std::string> sourceApp;
   std::optional<std::string> targetApp;
@@ -62,8 +65,8 @@ struct MivoraPlan {
   std::string planner{kFastPlanner};
 
   // Whether a second plan for the same query is worth running the search again: true when the
-  // route, the task, the target or source application (exact text), the file kind, the time
-  // range (exactly, to the nanosecond) or the set of distinct keywords (order and repeats
+  // route, the task, the target or source application (exact text), the file kind or its
+  // extensions, the time range (exactly, to the nanosecond) or the set of distinct keywords (order and repeats
   // aside, letter case counting) differ. No other field is compared.
   bool differsMaterially(const MivoraPlan& other) const;
 

@@ -58,6 +58,12 @@ std::optional<FileCategory> fileKindFilter(const std::optional<ResourceType>& re
   return resource->fileCategory;
 }
 
+// The format's extensions, where the request filters by the kind they narrow.
+std::vector<std::string> fileExtensionsFilter(const MivoraPlan& plan) {
+  if (!plan.fileKind || fileKindFilter(resourceType(plan)) != plan.fileKind) return {};
+  return plan.fileExtensions;
+}
+
 std::vector<std::string> textsOf(std::span<const std::string_view> ids) {
   return {ids.begin(), ids.end()};
 }
@@ -264,6 +270,7 @@ SearchIntent searchIntent(const MivoraPlan& plan) {
       .confidence = plan.confidence,
       .rawQuery = plan.rawQuery,
       .openWithAppHint = plan.targetApp,
+      .fileExtensions = fileExtensionsFilter(plan),
   });
   // The plan says what to look for through the resource type alone.
   intent.objectType.reset();
@@ -292,6 +299,7 @@ MivoraQueryPlan mivoraQueryPlan(const MivoraPlan& plan) {
               .openWithApplication = plan.targetApp,
               .temporalRelation = relation,
               .activity = std::nullopt,
+              .fileExtensions = fileExtensionsFilter(plan),
           },
       .confidence = 1.0,
       .requiresLocalEvidence = true,

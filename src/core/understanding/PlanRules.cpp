@@ -1,7 +1,9 @@
 #include "core/understanding/PlanRules.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +336,47 @@ void applyRouteSettings(MivoraPlan& plan, const QueryAnalysis& analysis) {
   }
 }
 
+struct NamedFormat {
+  const QueryLexicon::FileFormat& format;
+  std::string word;
+};
+
+// The first format of the plan's kind that the query names, by a word or a two-word phrase.
+std::optional<NamedFormat> namedFormat(FileCategory kind, const std::vector<std::string>& tokens,
+                                       const QueryLexicon& lexicon) {
+  for (std::size_t i = 0; i < tokens.size(); ++i) {
+    std::vector<std::string> phrases;
+    if (i + 1 < tokens.size()) phrases.push_back(tokens[i] + ' ' + tokens[i + 1]);
+    phrases.push_back(tokens[i]);
+    for (const std::string& phrase : phrases) {
+      for (const auto& [name, format] : lexicon.fileFormats) {
+        if (enumFromString<FileCategory>(format.kind) == kind &&
+            std::ranges::find(format.words, phrase) != format.words.end()) {
+          return NamedFormat{format, phrase};
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// A typed extension ("docx", "csvs") asks for that extension alone; a format's name ("word
+// documents", "spreadsheets") for every extension of the format.
+std::vector<std::string> extensionsNamed(const NamedFormat& named) {
+  for (const std::string& extension : named.format.extensions) {
+    if (named.word == extension || named.word == extension + 's') return {extension};
+  }
+  return named.format.extensions;
+}
+
+void applyFileFormat(MivoraPlan& plan, const QueryAnalysis& analysis,
+                     const QueryLexicon& lexicon) {
+  if (!plan.fileKind) return;
+  if (const auto named = namedFormat(*plan.fileKind, analysis.lowerTokens, lexicon)) {
+    plan.fileExtensions = extensionsNamed(*named);
+  }
+}
+
 }  // namespace
 
 MivoraPlan PlanRules::plan(const QueryAnalysis& analysis,
@@ -350,6 +393,7 @@ MivoraPlan PlanRules::plan(const QueryAnalysis& analysis,
   applyFileKind(plan);
   applyActivityQuestion(plan, analysis);
   applyRouteSettings(plan, analysis);
+  applyFileFormat(plan, analysis, lexicon);
   PlanKeywords::apply(plan, analysis, lexicon);
   return plan;
 }

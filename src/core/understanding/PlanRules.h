@@ -12,7 +12,8 @@ namespace mivora {
 // The fixed rules that turn the token-level reading of a query and the router's guess into a
 // plan: the route (the guess when it is sure enough, forced by an "@" filter, moved by the
 // applications the query names, by the kind of file it asks for, or to an activity question),
-// the task, the roles of the named applications, and last the search words.
+// the task, the roles of the named applications, the format a kind of file is asked in, and
+// last the search words.
 //
 // Stateless: reads only its arguments. Any thread, several at once.
 struct PlanRules {

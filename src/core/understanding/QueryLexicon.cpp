@@ -71,6 +71,33 @@ void read(const json& document, std::string_view key, Presence presence,
   }
 }
 
+// The word list a format object holds under `member`.
+std::vector<std::string> wordsIn(const json& format, std::string_view member,
+                                 std::string_view key) {
+  const auto found = format.find(member);
+  if (found == format.end() || !found->is_array()) {
+    reject(key, "expected a list of words as \"" + std::string(member) + "\"");
+  }
+  std::vector<std::string> words;
+  for (const json& entry : *found) words.push_back(wordIn(entry, key));
+  return words;
+}
+
+void read(const json& document, std::string_view key, Presence presence,
+          QueryLexicon::FormatMap& field) {
+  const json* value = valueOf(document, key, presence);
+  if (!value) return;
+  requireShape(*value, value->is_object(), key, "a map of formats");
+  for (const auto& [name, format] : value->items()) {
+    requireShape(format, format.is_object(), key, "a format for \"" + name + "\"");
+    const auto kind = format.find("kind");
+    if (kind == format.end()) reject(key, "expected a kind for \"" + name + "\"");
+    field[name] = {.kind = wordIn(*kind, key),
+                   .words = wordsIn(format, "words", key),
+                   .extensions = wordsIn(format, "extensions", key)};
+  }
+}
+
 json parsed(std::string_view text) {
   try {
     return json::parse(text);
@@ -143,6 +170,7 @@ QueryLexicon QueryLexicon::decode(std::string_view text) {
   read(document, "messageWords", optional, lexicon.messageWords);
   read(document, "recentUseWords", required, lexicon.recentUseWords);
   read(document, "projectLanguages", optional, lexicon.projectLanguages);
+  read(document, "fileFormats", optional, lexicon.fileFormats);
   return lexicon;
 }
 

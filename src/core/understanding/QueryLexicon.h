@@ -17,14 +17,26 @@ namespace mivora {
 //
 // The file is one JSON object with a key per field below, named as the field. A word list is
 // an array of strings, held as a set; a word map is an object of strings; a word-list map is
-// an object of string arrays, each kept in order. Six keys are optional (calendarWords,
-// terminalWords, appSources, sourceOnlyApps, messageWords, projectLanguages): absent or null,
-// the field is empty. Map values that must name a task, relation, route or file kind are not checked
+// an object of string arrays, each kept in order; a format map is an object of objects, each
+// with a "kind" string and "words" and "extensions" string arrays. Seven keys are optional
+// (calendarWords, terminalWords, appSources, sourceOnlyApps, messageWords, projectLanguages,
+// fileFormats): absent or null, the field is empty. Map values that must name a task, relation, route or file kind are not checked
 // here; each reader converts them and ignores what names nothing.
 struct QueryLexicon {
   using WordSet = std::set<std::string, std::less<>>;
   using WordMap = std::map<std::string, std::string, std::less<>>;
   using WordListMap = std::map<std::string, std::vector<std::string>, std::less<>>;
+
+  // A file format that a kind of file comes in ("word": docx, odt…): the words that name it
+  // and the lower-case extensions its files carry.
+  struct FileFormat {
+    std::string kind;  // FileCategory text
+    std::vector<std::string> words;
+    std::vector<std::string> extensions;
+
+    friend bool operator==(const FileFormat&, const FileFormat&) = default;
+  };
+  using FormatMap = std::map<std::string, FileFormat, std::less<>>;
 
   // The document is not a lexicon; `what()` names the first offending key.
   struct DecodingError : std::runtime_error {
@@ -64,6 +76,8 @@ struct QueryLexicon {
   // optional; a programming language's word → words of the file names that mark a project in
   // it ("rust" → "cargo"), which find such a project by its marker file
   WordListMap projectLanguages;
+  // optional; a format's name → the format, which narrows its kind to the format's extensions
+  FormatMap fileFormats;
 
   // Reads a lexicon document. A required key that is missing or null, or any known key with a
   // value of the wrong shape, fails the whole document; nothing is defaulted. Unknown keys are
