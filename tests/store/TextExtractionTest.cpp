@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <functional>
 
@@ -47,6 +48,33 @@ TEST(TextExtraction, WordDocumentInflatingPastTheCapIsReadOnlyToTheCap) {
   ASSERT_TRUE(raw);
   EXPECT_TRUE(raw->starts_with("Opening words\n"));
   EXPECT_LT(raw->size(), DocxText::kMaxDocumentXmlBytes);
+}
+
+// A Word archive holding the document XML, deflated as Word does.
+void writeDocx(const fs::path& path, const std::string& documentXml) {
+  fs::create_directories(path.parent_path());
+  int error = 0;
+  zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  ASSERT_NE(archive, nullptr);
+  zip_source_t* part = zip_source_buffer(archive, documentXml.data(), documentXml.size(), 0);
+  ASSERT_GE(zip_file_add(archive, "word/document.xml", part, ZIP_FL_ENC_UTF_8), 0);
+  ASSERT_EQ(zip_close(archive), 0);
+}
+
+TEST(TextExtraction, WordDocumentNestedAsDeepAsItLikesIsReadWithoutExhaustingTheStack) {
+  constexpr int kLevels = 300'000;  // a few hundred bytes deflated
+  std::string xml = R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>Before</w:t></w:r></w:p>)";
+  for (int level = 0; level < kLevels; ++level) xml += "<w:sdt>";
+  xml += "<w:p><w:r><w:t>Deep</w:t><w:tab/><w:t>inside</w:t></w:r></w:p>";
+  for (int level = 0; level < kLevels; ++level) xml += "</w:sdt>";
+  xml += "<w:p><w:r><w:t>After</w:t></w:r></w:p></w:body></w:document>";
+  const fs::path docx = indexertest::freshVisibleFolder() / "deep.docx";
+  writeDocx(docx, xml);
+  ASSERT_LT(fs::file_size(docx), 8'000u);
+
+  // The crawl and the preview pane both read through this reader.
+  EXPECT_EQ(DocumentText::shared()->richText(docx), "Before\nDeep\tinside\nAfter\n");
+  EXPECT_EQ(FileIndexer::extractRichText(docx, kCap), "before\ndeep\tinside\nafter\n");
 }
 
 TEST(TextExtraction, RtfDocumentGivesItsBodyTextOnly) {

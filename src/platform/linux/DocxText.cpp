@@ -5,6 +5,8 @@
 #include <memory>
 #include <pugixml.hpp>
 
+#include "platform/linux/XmlElementWalk.h"
+
 namespace mivora::DocxText {
 namespace {
 
@@ -34,21 +36,27 @@ std::optional<std::string> inflated(zip_t* archive, const char* part) {
   return bytes;
 }
 
-void appendText(const pugi::xml_node& node, std::string& text) {
-  for (const pugi::xml_node child : node.children()) {
-    if (child.type() != pugi::node_element) continue;
-    const std::string_view name = child.name();
-    if (name == "w:t") {
-      text += child.text().get();
-    } else if (name == "w:tab") {
-      text += '\t';
-    } else if (name == "w:br" || name == "w:cr") {
-      text += '\n';
-    } else {
-      appendText(child, text);
-      if (name == "w:p") text += '\n';
-    }
+// Adds a leaf element's text; false for an element whose children carry the text instead.
+bool appendLeaf(const pugi::xml_node& element, std::string& text) {
+  const std::string_view name = element.name();
+  if (name == "w:t") {
+    text += element.text().get();
+  } else if (name == "w:tab") {
+    text += '\t';
+  } else if (name == "w:br" || name == "w:cr") {
+    text += '\n';
+  } else {
+    return false;
   }
+  return true;
+}
+
+void appendText(const pugi::xml_node& root, std::string& text) {
+  XmlElementWalk::forEachElement(
+      root, [&text](const pugi::xml_node& element) { return !appendLeaf(element, text); },
+      [&text](const pugi::xml_node& element) {
+        if (std::string_view(element.name()) == "w:p") text += '\n';
+      });
 }
 
 }  // namespace
