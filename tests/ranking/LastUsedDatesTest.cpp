@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -182,6 +183,61 @@ TEST_F(RecentlyUsedXbelTest, lastUsedDatesComeFromTheDesktopList) {
   EXPECT_EQ(dates.size(), 2u);
   EXPECT_EQ(dates.at(home_ + "/Documents/report.pdf"), instant("2025-03-30T08:00:00+00:00"));
   EXPECT_EQ(dates.at(home_ + "/Documents/Q3 notes.md"), instant("2025-03-31T07:00:00+00:00"));
+}
+
+// One bookmark of a recently-used list, its body given.
+std::string xbelWithBookmark(const std::string& attributes, const std::string& body) {
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<xbel version="1.0" xmlns:bookmark="http://www.freedesktop.org/standards/desktop-bookmarks">
+<bookmark href="file:///home/ana/notes.txt" )" +
+         attributes + ">" + body + "</bookmark></xbel>";
+}
+
+std::string nestedApplication(int levels, const std::string& modified) {
+  std::string body;
+  for (int level = 0; level < levels; ++level) body += "<info>";
+  body += R"(<bookmark:application name="editor" modified=")" + modified + R"(" count="1"/>)";
+  for (int level = 0; level < levels; ++level) body += "</info>";
+  return body;
+}
+
+TEST(XbelRecentlyUsedFiles, damagedStampsAndDeepNestingNeitherCrashNorWrap) {
+  struct Case {
+    const char* name;
+    std::string xbel;
+    std::optional<Date> lastUsed;
+  };
+  const std::string app2025 = R"(<info><metadata><bookmark:applications>
+      <bookmark:application name="editor" modified="2025-01-01T00:00:00Z" count="1"/>
+      </bookmark:applications></metadata></info>)";
+  const Case cases[] = {
+      {"a visit after 2262 is dropped",
+       xbelWithBookmark(R"(visited="2700-01-01T00:00:00Z")", app2025),
+       instant("2025-01-01T00:00:00+00:00")},
+      {"only a stamp after 2262", xbelWithBookmark(R"(modified="9999-12-31T00:00:00Z")", ""),
+       std::nullopt},
+      {"only a stamp before 1677", xbelWithBookmark(R"(visited="1600-01-01T00:00:00Z")", ""),
+       std::nullopt},
+      {"seconds past the clock's range",
+       xbelWithBookmark("", R"(<info><metadata><bookmark:applications>
+           <bookmark:application name="editor" timestamp="99999999999" count="1"/>
+           </bookmark:applications></metadata></info>)"),
+       std::nullopt},
+      {"an application nested three hundred thousand levels deep",
+       xbelWithBookmark("", nestedApplication(300'000, "2025-02-01T00:00:00Z")),
+       instant("2025-02-01T00:00:00+00:00")},
+  };
+  const auto file = paths::xdgDataHome() / "xbel-cases" / "recently-used.xbel";
+  std::filesystem::create_directories(file.parent_path());
+  for (const Case& c : cases) {
+    std::ofstream(file) << c.xbel;
+    const auto uses = XbelRecentlyUsedFiles(file).uses();
+    std::optional<Date> lastUsed;
+    if (!uses.empty()) lastUsed = uses.front().lastUsed;
+    EXPECT_EQ(uses.size(), c.lastUsed ? 1u : 0u) << c.name;
+    EXPECT_EQ(lastUsed, c.lastUsed) << c.name;
+  }
+  std::filesystem::remove_all(file.parent_path());
 }
 
 TEST(XbelRecentlyUsedFiles, aMissingListGivesNoUses) {

@@ -3,12 +3,14 @@
 #include <glib.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <pugixml.hpp>
 #include <string_view>
 
 #include "platform/Paths.h"
+#include "platform/linux/XmlElementWalk.h"
 
 namespace mivora {
 namespace {
@@ -23,14 +25,25 @@ struct DateTimeDeleter {
   void operator()(GDateTime* date) const { g_date_time_unref(date); }
 };
 
+// The clock holds about 292 years either side of 1970 (to the nanosecond); a stamp outside
+// that is damage, dropped rather than wrapped around.
+std::optional<Date> dateSince1970(std::int64_t seconds, std::int64_t microseconds) {
+  using Seconds = std::chrono::duration<std::int64_t>;
+  constexpr std::int64_t kLatest =
+      std::chrono::duration_cast<Seconds>(Date::duration::max()).count();
+  constexpr std::int64_t kEarliest =
+      std::chrono::duration_cast<Seconds>(Date::duration::min()).count();
+  if (seconds >= kLatest || seconds <= kEarliest) return std::nullopt;
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(seconds) +
+                                                         std::chrono::microseconds(microseconds)));
+}
+
 std::optional<Date> isoDate(const char* text) {
   if (!text || !*text) return std::nullopt;
   const std::unique_ptr<GDateTime, DateTimeDeleter> date(
       g_date_time_new_from_iso8601(text, nullptr));
   if (!date) return std::nullopt;
-  return Date(std::chrono::duration_cast<Date::duration>(
-      std::chrono::seconds(g_date_time_to_unix(date.get())) +
-      std::chrono::microseconds(g_date_time_get_microsecond(date.get()))));
+  return dateSince1970(g_date_time_to_unix(date.get()), g_date_time_get_microsecond(date.get()));
 }
 
 // Older writers stamp an application's registration in seconds since 1970.
@@ -40,7 +53,7 @@ std::optional<Date> unixDate(const char* text) {
   const char* end = text + std::strlen(text);
   const auto [rest, error] = std::from_chars(text, end, seconds);
   if (error != std::errc() || rest != end) return std::nullopt;
-  return Date(std::chrono::seconds(seconds));
+  return dateSince1970(seconds, 0);
 }
 
 void takeNewer(std::optional<Date>& newest, std::optional<Date> date) {
@@ -53,16 +66,13 @@ bool isApplication(const pugi::xml_node& node) {
   return name == "application" || name.ends_with(":application");
 }
 
-void takeApplicationStamps(const pugi::xml_node& node, std::optional<Date>& newest) {
-  for (const pugi::xml_node& child : node.children()) {
-    if (child.type() != pugi::node_element) continue;
-    if (isApplication(child)) {
-      takeNewer(newest, isoDate(child.attribute("modified").value()));
-      takeNewer(newest, unixDate(child.attribute("timestamp").value()));
-    } else {
-      takeApplicationStamps(child, newest);
-    }
-  }
+void takeApplicationStamps(const pugi::xml_node& bookmark, std::optional<Date>& newest) {
+  XmlElementWalk::forEachElement(bookmark, [&newest](const pugi::xml_node& element) {
+    if (!isApplication(element)) return true;
+    takeNewer(newest, isoDate(element.attribute("modified").value()));
+    takeNewer(newest, unixDate(element.attribute("timestamp").value()));
+    return false;
+  });
 }
 
 // A missing time stays missing: GLib's bookmark reader would date it "now" instead.
