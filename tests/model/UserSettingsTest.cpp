@@ -247,19 +247,48 @@ TEST(JsonDefaultsStore, keepsTypesAcrossAReopenAndWritesAPrivateFile) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// Settings nested this deep cannot come from this program: the file is damaged.
+std::string nestedJson(int levels) {
+  return R"({"general_note": )" + std::string(levels, '[') + std::string(levels, ']') + "}";
+}
+
 TEST(JsonDefaultsStore, anUnreadableFileIsSetAsideNotOverwritten) {
-  const auto folder = paths::xdgConfigHome() / "mivora-corrupt";
+  struct Case {
+    const char* name;
+    std::string contents;
+  };
+  const Case cases[] = {
+      {"not JSON", "{not json"},
+      {"a number no double holds", R"({"general_note": 1e400})"},
+      {"nested a hundred thousand levels", nestedJson(100'000)},
+      {"nested just past the limit", nestedJson(65)},
+  };
+  for (const Case& c : cases) {
+    const auto folder = paths::xdgConfigHome() / "mivora-corrupt";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "defaults.json") << c.contents;
+    JsonDefaultsStore store(folder / "defaults.json");
+    EXPECT_EQ(store.value("general_note"), std::nullopt) << c.name;
+    store.set("key", true);
+    int setAside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+      if (entry.path().filename().string().starts_with("defaults.json.corrupt-")) ++setAside;
+    }
+    EXPECT_EQ(setAside, 1) << c.name;
+    EXPECT_EQ(JsonDefaultsStore(folder / "defaults.json").value("key"), DefaultsValue(true))
+        << c.name;
+  }
+}
+
+TEST(JsonDefaultsStore, nestingAsDeepAsTheLimitIsKept) {
+  const auto folder = paths::xdgConfigHome() / "mivora-nested";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
-  std::ofstream(folder / "defaults.json") << "{not json";
+  std::ofstream(folder / "defaults.json") << nestedJson(64);
   JsonDefaultsStore store(folder / "defaults.json");
-  store.set("key", true);
-  int setAside = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-    if (entry.path().filename().string().starts_with("defaults.json.corrupt-")) ++setAside;
-  }
-  EXPECT_EQ(setAside, 1);
-  EXPECT_EQ(JsonDefaultsStore(folder / "defaults.json").value("key"), DefaultsValue(true));
+  EXPECT_EQ(store.value("general_note"),
+            DefaultsValue(std::string(64, '[') + std::string(64, ']')));
 }
 
 TEST(XdgAutostartLoginItem, registersUnregistersAndHonoursHidden) {

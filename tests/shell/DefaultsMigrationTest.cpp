@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "platform/Paths.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
@@ -63,6 +64,29 @@ TEST(DefaultsMigrationTest, ReadsTheLegacyDomainBesideTheDefaultsFile) {
             DefaultsValue(std::vector<std::string>{"/srv/notes"}));
   EXPECT_EQ(reopened.value(kFlag), DefaultsValue(true));
   EXPECT_FALSE(reopened.persistentDomain("../etc"));
+}
+
+TEST(DefaultsMigrationTest, AnUnreadableLegacyDomainIsIgnored) {
+  const std::string cases[] = {
+      "{not json",
+      R"({"show_suggestions": false, "general_note": 1e400})",
+      R"({"show_suggestions": false, "general_note": )" + std::string(100'000, '[') +
+          std::string(100'000, ']') + "}",
+  };
+  const std::filesystem::path config = paths::xdgConfigHome();
+  const std::filesystem::path legacy = config / kLegacy / "defaults.json";
+  for (const std::string& contents : cases) {
+    std::filesystem::create_directories(legacy.parent_path());
+    std::ofstream(legacy) << contents;
+    const std::filesystem::path file = config / "mivora-unreadable-legacy" / "defaults.json";
+    std::filesystem::remove_all(file.parent_path());
+    JsonDefaultsStore defaults(file);
+    DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);
+    EXPECT_FALSE(defaults.value("show_suggestions")) << contents.substr(0, 60);
+    EXPECT_EQ(defaults.value(kFlag), DefaultsValue(true)) << contents.substr(0, 60);
+    EXPECT_TRUE(std::filesystem::exists(legacy)) << "the legacy file is left as it is";
+  }
+  std::filesystem::remove(legacy);
 }
 
 }  // namespace

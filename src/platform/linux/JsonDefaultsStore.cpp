@@ -3,6 +3,8 @@
 #include <chrono>
 #include <fstream>
 #include <iostream>
+#include <istream>
+#include <optional>
 
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
@@ -29,6 +31,27 @@ std::optional<DefaultsValue> fromJson(const json& value) {
   return DefaultsValue(value.dump());
 }
 
+// Deeper than any setting nests; writing back a deeper value would recurse once per level.
+constexpr int kMaxNesting = 64;
+
+// The file's object; nothing when it is no JSON object, holds a number no double holds, or
+// nests deeper than settings do.
+std::optional<json> settingsObject(std::istream& input) {
+  bool tooDeep = false;
+  const json::parser_callback_t refuseDeepValues =
+      [&tooDeep](int depth, json::parse_event_t, json&) {
+        if (depth > kMaxNesting) tooDeep = true;
+        return !tooDeep;  // discarding keeps the deep part from being built at all
+      };
+  try {
+    json parsed = json::parse(input, refuseDeepValues);
+    if (tooDeep || !parsed.is_object()) return std::nullopt;
+    return parsed;
+  } catch (const json::exception&) {
+    return std::nullopt;
+  }
+}
+
 json toJson(const DefaultsValue& value) {
   return std::visit([](const auto& v) { return json(v); }, value);
 }
@@ -44,21 +67,17 @@ std::filesystem::path JsonDefaultsStore::defaultLocation() {
 void JsonDefaultsStore::load() {
   std::ifstream input(file_);
   if (!input) return;  // no file yet: nothing stored
-  try {
-    json parsed = json::parse(input);
-    if (parsed.is_object()) {
-      stored_ = std::move(parsed);
-      return;
-    }
-  } catch (const json::parse_error&) {
+  if (auto parsed = settingsObject(input)) {
+    stored_ = std::move(*parsed);
+    return;
   }
   // Keep an unreadable file for the user instead of overwriting it at the next write.
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
   std::error_code ignored;
   std::filesystem::rename(file_, file_.string() + ".corrupt-" + std::to_string(stamp), ignored);
-  std::cerr << "orvanta: " << file_.string() << " was not valid JSON; it was set aside and the "
-            << "settings start from their defaults\n";
+  std::cerr << "orvanta: " << file_.string() << " could not be read as settings; it was set "
+            << "aside and the settings start from their defaults\n";
 }
 
 void JsonDefaultsStore::registerDefaults(const std::map<std::string, DefaultsValue>& defaults) {
@@ -87,15 +106,10 @@ std::optional<std::map<std::string, DefaultsValue>> JsonDefaultsStore::persisten
   }
   std::ifstream input(file_.parent_path().parent_path() / name / "defaults.json");
   if (!input) return std::nullopt;
-  json parsed;
-  try {
-    parsed = json::parse(input);
-  } catch (const json::parse_error&) {
-    return std::nullopt;
-  }
-  if (!parsed.is_object()) return std::nullopt;
+  const std::optional<json> parsed = settingsObject(input);
+  if (!parsed) return std::nullopt;
   std::map<std::string, DefaultsValue> values;
-  for (const auto& [key, value] : parsed.items()) {
+  for (const auto& [key, value] : parsed->items()) {
     if (auto converted = fromJson(value)) values.emplace(key, std::move(*converted));
   }
   return values;
