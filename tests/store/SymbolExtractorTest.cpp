@@ -84,6 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                  Declaration{"index", Kind::method}},
         LineCase{"JavaBlanksBeforeTheName", "java", "public   void    start() {", Declaration{"start", Kind::method}},
         LineCase{"JavaDottedNameIsNoMethod", "java", "    public void Outer.run() {", std::nullopt},
+        LineCase{"JavaLongGenericDeclaration", "java",
+                 "    public static <K extends Comparable<K>, V> Map<K, List<V>> groupByKey(Collection<? extends V> values, "
+                 "Function<? super V, ? extends K> key, Supplier<Map<K, List<V>>> factory) {",
+                 Declaration{"groupByKey", Kind::method}},
         // csharp
         LineCase{"CSharpPartialClass", "csharp", "internal sealed partial class Window", Declaration{"Window", Kind::type}},
         LineCase{"CSharpAsyncMethod", "csharp", "    public async Task<int> CountAsync(CancellationToken token)",
@@ -97,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Declaration{"useStore", Kind::function}},
         LineCase{"TypeScriptMethodIndentedTwo", "typescript", "  render() {", Declaration{"render", Kind::method}},
         LineCase{"TypeScriptMethodIndentedSix", "typescript", "      render() {", std::nullopt},
+        LineCase{"TypeScriptMethodWithReturnType", "typescript", "  load(id: string) :  Promise<User | null>  {",
+                 Declaration{"load", Kind::method}},
+        LineCase{"TypeScriptMethodWithoutBraceIsNoMethod", "typescript", "  load(id: string): Promise<User>", std::nullopt},
         LineCase{"TypeScriptIfIsNoMethod", "typescript", "  if (ready) {", std::nullopt},
         LineCase{"TypeScriptSwitchIsNoMethod", "typescript", "    switch (kind) {", std::nullopt},
         LineCase{"TypeScriptCatchIsNoMethod", "typescript", "  catch (error) {", std::nullopt},
@@ -140,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Declaration{"parseNumbers", Kind::function}},
         LineCase{"CppPointerReturn", "cpp", "static char *copyName(const char *name)", Declaration{"copyName", Kind::function}},
         LineCase{"CppElseIfIsNoFunction", "cpp", "else if (ready) {", std::nullopt},
+        LineCase{"CppConstMemberWithTrailingBlanks", "cpp", "int count(int a) const {   ", Declaration{"count", Kind::function}},
+        LineCase{"CppDeclarationWithoutBraceAndTrailingBlanks", "cpp", "void run()   ", Declaration{"run", Kind::function}},
+        LineCase{"CppTextAfterTheBraceIsNoFunction", "cpp", "void run() { go(); }", std::nullopt},
         LineCase{"CppSizeofIsNoFunction", "cpp", "return sizeof (header) {", std::nullopt},
         LineCase{"CppCallStatement", "cpp", "  return compute(value);", std::nullopt},
         // languages without patterns
