@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -88,6 +90,86 @@ TEST(FreedesktopTrashTest, itemOnAnotherMountGoesToThatMountsTrash) {
   fs::remove_all(mountTrash);
   fs::remove_all(folder);
 }
+
+// How a test prepares the top of a mount before its Trash is chosen.
+struct TopdirCase {
+  const char* name;
+  std::function<void(const fs::path& topdir, const std::string& uid)> prepare;
+  bool usesSharedTrash;
+  friend std::ostream& operator<<(std::ostream& out, const TopdirCase& row) { return out << row.name; }
+};
+
+void makeFolder(const fs::path& folder, mode_t mode) {
+  fs::create_directories(folder);
+  ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
+}
+
+void makeSharedTrash(const fs::path& topdir) { makeFolder(topdir / ".Trash", 01777); }
+
+class TopdirTrash : public testing::TestWithParam<TopdirCase> {};
+
+TEST_P(TopdirTrash, usesTheSharedTrashOnlyWhenItAndTheUsersFolderInItAreSafe) {
+  const ScratchFolder scratch;
+  const fs::path topdir = scratch.folder("mount");
+  const std::string uid = std::to_string(::getuid());
+  GetParam().prepare(topdir, uid);
+  if (testing::Test::IsSkipped()) return;
+
+  const auto trash = FreedesktopTrash::trashFolderAtTop(topdir);
+
+  ASSERT_TRUE(trash);
+  const fs::path expected = GetParam().usesSharedTrash ? topdir / ".Trash" / uid : topdir / (".Trash-" + uid);
+  EXPECT_EQ(*trash, expected);
+  struct stat status {};
+  ASSERT_EQ(::lstat(trash->c_str(), &status), 0);
+  EXPECT_TRUE(S_ISDIR(status.st_mode));
+  EXPECT_EQ(status.st_uid, ::getuid());
+  EXPECT_TRUE(fs::is_directory(*trash / "files") && fs::is_directory(*trash / "info"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    FreedesktopTrash, TopdirTrash,
+    testing::Values(
+        TopdirCase{"NoSharedTrash", [](const fs::path&, const std::string&) {}, false},
+        TopdirCase{"SharedTrashGetsTheUsersFolder",
+                   [](const fs::path& top, const std::string&) { makeSharedTrash(top); }, true},
+        TopdirCase{"UsersPrivateFolderAlreadyThere",
+                   [](const fs::path& top, const std::string& uid) {
+                     makeSharedTrash(top);
+                     makeFolder(top / ".Trash" / uid, 0700);
+                   },
+                   true},
+        TopdirCase{"SharedTrashWithoutStickyBit",
+                   [](const fs::path& top, const std::string&) { makeFolder(top / ".Trash", 0777); }, false},
+        TopdirCase{"SharedTrashIsALink",
+                   [](const fs::path& top, const std::string&) {
+                     makeFolder(top / "elsewhere", 01777);
+                     fs::create_directory_symlink(top / "elsewhere", top / ".Trash");
+                   },
+                   false},
+        TopdirCase{"UsersFolderOpenToOthers",
+                   [](const fs::path& top, const std::string& uid) {
+                     makeSharedTrash(top);
+                     makeFolder(top / ".Trash" / uid, 0755);
+                   },
+                   false},
+        TopdirCase{"UsersFolderIsALink",
+                   [](const fs::path& top, const std::string& uid) {
+                     makeSharedTrash(top);
+                     makeFolder(top / "elsewhere", 0700);
+                     fs::create_directory_symlink(top / "elsewhere", top / ".Trash" / uid);
+                   },
+                   false},
+        TopdirCase{"UsersFolderOwnedBySomeoneElse",
+                   [](const fs::path& top, const std::string& uid) {
+                     makeSharedTrash(top);
+                     const fs::path folder = top / ".Trash" / uid;
+                     makeFolder(folder, 0700);
+                     if (::chown(folder.c_str(), ::getuid() + 1, static_cast<gid_t>(-1)) != 0)
+                       GTEST_SKIP() << "giving a folder to another user needs root";
+                   },
+                   false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace mivora

@@ -236,6 +236,21 @@ TEST_F(CodeChunkerFiles, filesUnderTestFoldersAreFlagged) {
   EXPECT_FALSE(source->front().isTest);
 }
 
+TEST_F(CodeChunkerFiles, aLargeFileOfBacktrackingLinesIsChunkedAtItsRealDeclarations) {
+  // "public", long runs of blanks around a name, and a parenthesis that fails at the last byte.
+  const std::string evil = "public " + std::string(115, ' ') + "a" + std::string(114, ' ') + "(;\n";
+  std::string text = "class Service {\n";
+  while (text.size() + evil.size() + 40 < 400'000) text += evil;
+  text += "  public void stop() {\n  }\n}\n";
+
+  const auto chunks = CodeChunker::chunks(write("Service.java", text));
+
+  ASSERT_TRUE(chunks);
+  std::vector<std::string> symbols;
+  for (const CodeChunk& chunk : *chunks) symbols.push_back(chunk.symbol.value_or(""));
+  EXPECT_EQ(symbols, (std::vector<std::string>{"Service", "stop"}));
+}
+
 TEST_F(CodeChunkerFiles, missingFilesAndFoldersAreDeclined) {
   fs::create_directories(folder_ / "package.py");
   EXPECT_FALSE(CodeChunker::chunks(folder_ / "package.py"));

@@ -79,6 +79,15 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"JavaAbstractDeclarationEndsInSemicolon", "java", "    public abstract void run();", std::nullopt},
         LineCase{"JavaRecordMatchingBothPatternsIsAType", "java", "public record Point(int x, int y) {",
                  Declaration{"Point", Kind::type}},
+        LineCase{"JavaConstructorIsNoMethod", "java", "    public Parser(String text) {", std::nullopt},
+        LineCase{"JavaTabsAndGenericsBetweenWords", "java", "\tprotected\tstatic Map<String, List<Integer>>\tindex (int a) {",
+                 Declaration{"index", Kind::method}},
+        LineCase{"JavaBlanksBeforeTheName", "java", "public   void    start() {", Declaration{"start", Kind::method}},
+        LineCase{"JavaDottedNameIsNoMethod", "java", "    public void Outer.run() {", std::nullopt},
+        LineCase{"JavaLongGenericDeclaration", "java",
+                 "    public static <K extends Comparable<K>, V> Map<K, List<V>> groupByKey(Collection<? extends V> values, "
+                 "Function<? super V, ? extends K> key, Supplier<Map<K, List<V>>> factory) {",
+                 Declaration{"groupByKey", Kind::method}},
         // csharp
         LineCase{"CSharpPartialClass", "csharp", "internal sealed partial class Window", Declaration{"Window", Kind::type}},
         LineCase{"CSharpAsyncMethod", "csharp", "    public async Task<int> CountAsync(CancellationToken token)",
@@ -92,6 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Declaration{"useStore", Kind::function}},
         LineCase{"TypeScriptMethodIndentedTwo", "typescript", "  render() {", Declaration{"render", Kind::method}},
         LineCase{"TypeScriptMethodIndentedSix", "typescript", "      render() {", std::nullopt},
+        LineCase{"TypeScriptMethodWithReturnType", "typescript", "  load(id: string) :  Promise<User | null>  {",
+                 Declaration{"load", Kind::method}},
+        LineCase{"TypeScriptMethodWithoutBraceIsNoMethod", "typescript", "  load(id: string): Promise<User>", std::nullopt},
         LineCase{"TypeScriptIfIsNoMethod", "typescript", "  if (ready) {", std::nullopt},
         LineCase{"TypeScriptSwitchIsNoMethod", "typescript", "    switch (kind) {", std::nullopt},
         LineCase{"TypeScriptCatchIsNoMethod", "typescript", "  catch (error) {", std::nullopt},
@@ -135,6 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
                  Declaration{"parseNumbers", Kind::function}},
         LineCase{"CppPointerReturn", "cpp", "static char *copyName(const char *name)", Declaration{"copyName", Kind::function}},
         LineCase{"CppElseIfIsNoFunction", "cpp", "else if (ready) {", std::nullopt},
+        LineCase{"CppConstMemberWithTrailingBlanks", "cpp", "int count(int a) const {   ", Declaration{"count", Kind::function}},
+        LineCase{"CppDeclarationWithoutBraceAndTrailingBlanks", "cpp", "void run()   ", Declaration{"run", Kind::function}},
+        LineCase{"CppTextAfterTheBraceIsNoFunction", "cpp", "void run() { go(); }", std::nullopt},
         LineCase{"CppSizeofIsNoFunction", "cpp", "return sizeof (header) {", std::nullopt},
         LineCase{"CppCallStatement", "cpp", "  return compute(value);", std::nullopt},
         // languages without patterns
@@ -168,6 +183,44 @@ TEST(SymbolExtractor, linesOf240BytesOrMoreAreNotMatched) {
   ASSERT_EQ(fits.size(), 239u);
   EXPECT_EQ(SymbolExtractor::symbols(fits, "python", 0).size(), 1u);
   EXPECT_TRUE(SymbolExtractor::symbols(tooLong, "python", 0).empty());
+}
+
+// The worst line for a pattern that splits runs of blanks every way: a modifier, blanks, a
+// name, blanks, and a parenthesis that fails at the last byte.
+std::string backtrackingLine(std::string_view modifier) {
+  const std::size_t blanks = (239 - modifier.size() - 3) / 2;
+  return std::string(modifier) + std::string(239 - modifier.size() - 3 - blanks, ' ') + "a" +
+         std::string(blanks, ' ') + "(;";
+}
+
+// Just under 400 KB, the largest source file the crawl reads, of lines built by `line`.
+std::string fileOfLines(const std::string& line) {
+  std::string text;
+  while (text.size() + line.size() + 1 < 400'000) text += line + "\n";
+  return text;
+}
+
+TEST(SymbolExtractor, aFileOfBacktrackingLinesYieldsOnlyItsRealDeclarations) {
+  for (const char* language : {"java", "csharp"}) {
+    SCOPED_TRACE(language);
+    const std::string evil = fileOfLines(backtrackingLine("public "));
+    const std::string text = "public static void start() {\n" + evil + "public static void stop() {\n";
+
+    const std::vector<CodeSymbol> symbols = SymbolExtractor::symbols(text, language, 0);
+
+    ASSERT_EQ(symbols.size(), 2u);
+    EXPECT_EQ(symbols[0].name, "start");
+    EXPECT_EQ(symbols[1].name, "stop");
+    EXPECT_EQ(symbols[1].line, static_cast<int>(SymbolExtractor::lines(evil).size()) + 2);
+  }
+}
+
+TEST(SymbolExtractor, backtrackingLinesDeclareNothingInAnyLanguage) {
+  const std::string text = fileOfLines(backtrackingLine("public ")) + fileOfLines(backtrackingLine("a"));
+  for (const char* language : {"dart", "swift", "kotlin", "java", "csharp", "typescript", "javascript",
+                               "python", "go", "rust", "ruby", "php", "cpp"}) {
+    EXPECT_TRUE(SymbolExtractor::symbols(text, language, 0).empty()) << language;
+  }
 }
 
 TEST(SymbolExtractor, nameLengthCountsCharactersNotBytes) {

@@ -27,6 +27,11 @@ constexpr std::array<std::string_view, 15> kControlWords = {
     "if",  "for", "while", "switch", "catch", "return", "else", "when",
     "guard", "do", "try", "await", "new", "throw", "sizeof"};
 
+// A safety net for any pattern that still backtracks on some line: past this many ICU match
+// steps (units of about ten thousand operations, a millisecond or so) the line counts as
+// declaring nothing. Declarations on ordinary lines take a small fraction of it.
+constexpr int32_t kMatchTimeLimit = 5;
+
 // Every pattern names the declaration in its first capture group.
 constexpr int32_t kNameGroup = 1;
 
@@ -72,6 +77,19 @@ std::vector<Pattern> dartPatterns() {
   };
 }
 
+// Modifiers, then the return type and the name: the blanks between them belong to one run
+// ("\s[...]+\s") rather than to a lazy type and a separator after it, which would try every way
+// of splitting a long run of blanks between the two.
+std::string javaMethodPattern() {
+  constexpr std::string_view modifier =
+      "(?:public|private|protected|internal|static|final|abstract|override|virtual|async|"
+      "synchronized|native)";
+  return std::string(R"re(^\s*(?:)re") + std::string(modifier) + R"re(\s+)*)re" +
+         std::string(modifier) + R"re(\s[\w<>\[\],.?\s]+\s([a-zA-Z_]\w*)\s*\([^;]*$)re";
+}
+
+// No two neighbouring parts of a pattern may both take the same run of blanks: on a line that
+// fails late the engine would try every split of the run between them.
 PatternTable makePatternTable() {
   using Kind = CodeSymbol::Kind;
   PatternTable table;
@@ -91,8 +109,7 @@ PatternTable makePatternTable() {
   table["java"] = {
       compiled(R"re(^\s*(?:(?:public|private|protected|internal|static|final|abstract|sealed|partial)\s+)*(?:class|interface|enum|record|struct)\s+([A-Za-z_]\w*))re",
                Kind::type),
-      compiled(R"re(^\s*(?:(?:public|private|protected|internal|static|final|abstract|override|virtual|async|synchronized|native)\s+)+[\w<>\[\],.?\s]+?\s+([a-zA-Z_]\w*)\s*\([^;]*$)re",
-               Kind::method),
+      compiled(javaMethodPattern(), Kind::method),
   };
   table["csharp"] = table["java"];
   table["typescript"] = {
@@ -102,7 +119,7 @@ PatternTable makePatternTable() {
                Kind::function),
       compiled(R"re(^\s*(?:export\s+)?(?:const|let|var)\s+([A-Za-z_$][\w$]*)\s*(?::[^=]+)?=\s*(?:async\s*)?(?:\([^)]*\)|[A-Za-z_$][\w$]*)\s*(?::[^=]+)?=>)re",
                Kind::function),
-      compiled(R"re(^\s{2,4}(?:(?:public|private|protected|static|async|get|set)\s+)*([A-Za-z_$][\w$]*)\s*\([^)]*\)\s*(?::\s*[\w<>\[\]|,.\s]+)?\s*\{\s*$)re",
+      compiled(R"re(^\s{2,4}(?:(?:public|private|protected|static|async|get|set)\s+)*([A-Za-z_$][\w$]*)\s*\([^)]*\)\s*(?::[\w<>\[\]|,.\s]++)?\{\s*$)re",
                Kind::method),
   };
   table["javascript"] = table["typescript"];
@@ -132,7 +149,7 @@ PatternTable makePatternTable() {
   };
   table["cpp"] = {
       compiled(R"re(^\s*(?:class|struct)\s+([A-Za-z_]\w*))re", Kind::type),
-      compiled(R"re(^[A-Za-z_][\w:<>\*&\s]*\s+\**([A-Za-z_]\w*)\s*\([^;]*\)\s*(?:const\s*)?\{?\s*$)re",
+      compiled(R"re(^[A-Za-z_][\w:<>\*&\s]*\s\**([A-Za-z_]\w*)\s*\([^;]*\)\s*(?:const\s*)?(?:\{\s*)?$)re",
                Kind::function),
   };
   return table;
@@ -171,6 +188,7 @@ class LineMatchers {
     for (const Pattern& pattern : patterns) {
       UErrorCode status = U_ZERO_ERROR;
       matchers_.emplace_back(pattern.regex->matcher(status));
+      if (U_SUCCESS(status)) matchers_.back()->setTimeLimit(kMatchTimeLimit, status);
       if (U_FAILURE(status)) fatal(std::string("cannot create a symbol matcher: ") + u_errorName(status));
     }
   }

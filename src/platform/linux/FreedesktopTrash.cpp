@@ -75,20 +75,46 @@ fs::path mountTop(fs::path folder, dev_t device) {
   return folder;
 }
 
-std::optional<TrashFolder> topdirTrash(const fs::path& topdir) {
-  const std::string uid = std::to_string(::getuid());
-  struct stat shared {};
+// An administrator's shared Trash: a real folder (not a link) with the sticky bit, so that no
+// user can rename or remove another's folder inside it.
+bool isSharedTrash(const fs::path& folder) {
+  struct stat status {};
+  return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         (status.st_mode & S_ISVTX) != 0;
+}
+
+// A real folder (not a link) of this user that no one else may enter.
+bool isUsersPrivateFolder(const fs::path& folder) {
+  struct stat status {};
+  return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::getuid() && (status.st_mode & 0777) == kPrivateFolderMode;
+}
+
+// $topdir/.Trash/$uid, unless the shared Trash or the user's folder in it fails its checks: a
+// folder someone else made there could be read or emptied by them.
+std::optional<fs::path> sharedTrashRoot(const fs::path& topdir, const std::string& uid) {
   const fs::path sharedTrash = topdir / ".Trash";
-  if (::lstat(sharedTrash.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) &&
-      (shared.st_mode & S_ISVTX) != 0) {
-    if (const fs::path root = sharedTrash / uid; prepare(root))
-      return TrashFolder{.root = root, .topdir = topdir};
-  }
+  if (!isSharedTrash(sharedTrash)) return std::nullopt;
+  const fs::path root = sharedTrash / uid;
+  if (!makePrivateFolder(root) || !isUsersPrivateFolder(root) || !prepare(root))
+    return std::nullopt;
+  return root;
+}
+
+std::optional<fs::path> topdirTrashRoot(const fs::path& topdir) {
+  const std::string uid = std::to_string(::getuid());
+  if (auto shared = sharedTrashRoot(topdir, uid)) return shared;
   const fs::path root = topdir / (".Trash-" + uid);
   struct stat own {};
   if (!prepare(root) || ::lstat(root.c_str(), &own) != 0 || own.st_uid != ::getuid())
     return std::nullopt;
-  return TrashFolder{.root = root, .topdir = topdir};
+  return root;
+}
+
+std::optional<TrashFolder> topdirTrash(const fs::path& topdir) {
+  const auto root = topdirTrashRoot(topdir);
+  if (!root) return std::nullopt;
+  return TrashFolder{.root = *root, .topdir = topdir};
 }
 
 std::optional<TrashFolder> trashFor(const fs::path& item, dev_t itemDevice) {
@@ -221,6 +247,10 @@ std::optional<fs::path> FreedesktopTrash::moveToTrash(const fs::path& item) {
   const auto trash = trashFor(*resolved, status.st_dev);
   if (!trash) return std::nullopt;
   return moveInto(*trash, *resolved);
+}
+
+std::optional<fs::path> FreedesktopTrash::trashFolderAtTop(const fs::path& topdir) {
+  return topdirTrashRoot(topdir);
 }
 
 void FreedesktopTrash::forget(const fs::path& trashedItem) {
