@@ -69,23 +69,24 @@ bool secretNameEndsBefore(std::string_view text, std::size_t at) {
                              [&name](std::string_view ending) { return name.ends_with(ending); });
 }
 
+// A value naming a setting is a label or a reference, not a secret: the translations of a
+// login form ("password": "Forgot your password?") or "password = args.password".
 bool isRealValue(std::string_view value) {
   if (value.empty() || kPlaceholderStarts.find(value.front()) != std::string_view::npos) {
     return false;
   }
-  return std::ranges::find(kNonSecretValues, value) == kNonSecretValues.end();
-}
-
-// A bare value in source code reads another variable or calls something ("password =
-// args.password", "password = input();"); only a plain word counts, a closing comma or brace
-// of JSON left out.
-bool isRealBareValue(std::string_view value) {
-  if (value.ends_with(';') || value.find_first_of("()[]") != std::string_view::npos) return false;
-  while (value.ends_with(',') || value.ends_with('}')) value.remove_suffix(1);
   const bool namesSetting = std::ranges::any_of(kSecretNameEndings, [value](std::string_view name) {
     return value.find(name) != std::string_view::npos;
   });
-  return !namesSetting && isRealValue(value);
+  return !namesSetting && std::ranges::find(kNonSecretValues, value) == kNonSecretValues.end();
+}
+
+// A bare value in source code may call something ("password = input();"); only a plain word
+// counts, a closing comma or brace of JSON left out.
+bool isRealBareValue(std::string_view value) {
+  if (value.ends_with(';') || value.find_first_of("()[]") != std::string_view::npos) return false;
+  while (value.ends_with(',') || value.ends_with('}')) value.remove_suffix(1);
+  return isRealValue(value);
 }
 
 // Whether nothing but blanks or a comment follows on the line from `at`.
