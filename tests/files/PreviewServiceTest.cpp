@@ -123,6 +123,37 @@ TEST_F(PreviewServiceTest, PasswordAndSecretFilesShowNoText) {
   }
 }
 
+TEST_F(PreviewServiceTest, FileHoldingACredentialKeepsItsFactsButHidesItsContents) {
+  const std::string path =
+      fileDatedThreeDaysAgo("config.json", R"({"budget": 12, "password": "hunter2"})");
+
+  const PreviewContent content = preview(fileCandidate(path), {"budget"});
+
+  EXPECT_TRUE(content.contentsHidden);
+  EXPECT_EQ(content.snippet, std::nullopt);
+  EXPECT_THAT(content.facts, Contains(PreviewFact{"Modified", "3 days ago"}));
+}
+
+TEST_F(PreviewServiceTest, CredentialInTheIndexTextOfAnUnreadableFileIsHiddenToo) {
+  const std::string path = fileDatedThreeDaysAgo("scan.raw", "binary");
+
+  const PreviewContent content =
+      preview(fileCandidate(path), {"budget"}, "budget -----begin rsa private key-----");
+
+  EXPECT_TRUE(content.contentsHidden);
+  EXPECT_EQ(content.snippet, std::nullopt);
+}
+
+TEST_F(PreviewServiceTest, TextThatOnlyMentionsPasswordsIsShown) {
+  const std::string path =
+      fileDatedThreeDaysAgo("help.md", "Forgot your password? Run login --password <value>.");
+
+  const PreviewContent content = preview(fileCandidate(path), {"forgot"});
+
+  EXPECT_FALSE(content.contentsHidden);
+  EXPECT_EQ(content.snippet, "Forgot your password? Run login --password <value>.");
+}
+
 TEST_F(PreviewServiceTest, FolderCountsItsEntriesAndHasNoSizeOrSnippet) {
   scratch_.write("Holiday/.keep", "");
 

@@ -184,6 +184,45 @@ TEST_F(FileIndexerCrawl, SensitiveFilesAreFoundByNameButTheirContentIsNeverStore
   EXPECT_FALSE(home_.store->content(home_.path("keys/aws-credentials.txt")));
 }
 
+TEST_F(FileIndexerCrawl, FilesHoldingCredentialsAreFoundByNameButNotByTheirText) {
+  const std::string ghp = "ghp_" + std::string(36, 'x');
+  writeFile(home_.home / "deploy/production.env", "ZEPHYRWORD=1\nDB_PASSWORD=hunter2\n");
+  writeFile(home_.home / "deploy/token.txt", "zephyrword token for ci: " + ghp + "\n");
+  writeFile(home_.home / "deploy/config.json",
+            R"({"title": "zephyrword", "user": "ann", "password": "hunter2"})");
+  writeFile(home_.home / "deploy/aws.ini", "[zephyrword]\nid = AKIAIOSFODNN7EXAMPLE\n");
+  writeFile(home_.home / "deploy/signing.txt",
+            "zephyrword\n-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXktdjE\n");
+  const std::string help = home_.path("deploy/help.md");
+  writeFile(help, "Zephyrword login: forgot your password? Run `login --password <value>`.\n");
+
+  home_.crawl();
+
+  EXPECT_EQ(found(*home_.store, "zephyrword"), std::vector<std::string>{help});
+  EXPECT_TRUE(found(*home_.store, "hunter2").empty());
+  for (const char* name :
+       {"production.env", "token.txt", "config.json", "aws.ini", "signing.txt"}) {
+    const std::string path = home_.path(std::string("deploy/") + name);
+    EXPECT_TRUE(home_.store->record(path)) << name;
+    EXPECT_FALSE(home_.store->content(path)) << name;
+  }
+  EXPECT_EQ(found(*home_.store, "token"), std::vector<std::string>{home_.path("deploy/token.txt")});
+}
+
+TEST_F(FileIndexerCrawl, TextStoredBeforeCredentialsWereRecognisedIsDroppedByTheNextCrawl) {
+  const std::string config = home_.path("config.json");
+  writeFile(config, R"({"password": "hunter2"})");
+  home_.crawl();
+  home_.store->setMetaValue(FileIndexer::kPatternsDigestKey, "digest of an older indexer");
+  const IndexEntry olderEntry{*home_.store->record(config), FileText{.content = "hunter2"}, {}};
+  home_.store->upsert({olderEntry}, home_.store->nextGeneration());
+  ASSERT_EQ(found(*home_.store, "hunter2"), std::vector<std::string>{config});
+
+  home_.crawl();
+
+  EXPECT_TRUE(found(*home_.store, "hunter2").empty());
+}
+
 TEST_F(FileIndexerCrawl, ChangedSensitivePatternsRereadUnchangedFiles) {
   writeFile(home_.home / "keys/aws-credentials.txt", "topsecretmaterial");
   const IndexPolicy withoutPatterns = policyWithPatterns({});

@@ -58,7 +58,7 @@ TEST_F(FileIndexerEntry, SensitiveFilesKeepTheirNameButNoContentOrCode) {
   const IndexPolicy noPatterns({}, {}, {});
   for (const Case& c : cases) {
     const fs::path file = home_.home / "app" / c.name;
-    writeFile(file, "API_KEY = 'topsecretmaterial'\n");
+    writeFile(file, "MATERIAL = 'topsecretmaterial'\n");
     Counters counters;
 
     const IndexEntry entry = entryOf(file, counters, std::nullopt, home_.path("app"));
@@ -156,6 +156,24 @@ TEST_F(FileIndexerEntry, GivenSourceApplicationReplacesTheProvenanceRead) {
   EXPECT_FALSE(entry.record.sourceURL);
   EXPECT_EQ(entry.text.meta, "Signal");
   EXPECT_EQ(counters.extracted, 1) << "the text read only";
+}
+
+TEST_F(FileIndexerEntry, SourceHoldingACredentialKeepsItsNameButNoContentOrCode) {
+  const fs::path secret = home_.home / "app/deploy.py";
+  writeFile(secret,
+            "def deploy_invoice():\n    pass\n\nSTRIPE = \"sk_live_4eC39HqLyjWDarjtT1zdp7dc\"\n");
+  const fs::path ordinary = home_.home / "app/login.py";
+  writeFile(ordinary, "def reset_invoice(password):\n    \"\"\"Forgot your password?\"\"\"\n");
+  Counters counters;
+
+  const IndexEntry hidden = entryOf(secret, counters, std::nullopt, home_.path("app"));
+  const IndexEntry shown = entryOf(ordinary, counters, std::nullopt, home_.path("app"));
+
+  EXPECT_EQ(hidden.text.content, "");
+  EXPECT_FALSE(hidden.code);
+  EXPECT_TRUE(hidden.text.name.starts_with("deploy.py"));
+  EXPECT_NE(shown.text.content.find("forgot your password"), std::string::npos);
+  EXPECT_TRUE(shown.code);
 }
 
 TEST_F(FileIndexerEntry, SourceFilesAreChunkedOnlyInsideAProject) {

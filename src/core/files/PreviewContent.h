@@ -15,7 +15,8 @@ struct PreviewContent {
   std::vector<PreviewFact> facts;
   std::optional<std::string> snippet;
   std::vector<std::string> terms;  // the query's terms, for the pane to highlight
-  // The file's name marks it as sensitive, so its contents were not read.
+  // The file's name marks it as sensitive, or its text holds a credential, so its contents
+  // are not shown.
   bool contentsHidden = false;
   std::optional<std::string> path;  // the path of the result's file URL, when it has one
 

@@ -5,6 +5,7 @@
 
 #include "core/files/FileSizeText.h"
 #include "core/files/PreviewSnippet.h"
+#include "core/model/CredentialText.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
@@ -128,7 +129,13 @@ void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
     builder.preview.contentsHidden = true;
     return;
   }
-  builder.preview.snippet = snippet(url, terms, extractedText);
+  const std::optional<std::string> text = fileText(url, extractedText);
+  if (!text) return;
+  if (CredentialText::holdsCredential(*text)) {
+    builder.preview.contentsHidden = true;
+    return;
+  }
+  builder.preview.snippet = PreviewSnippet::extract(*text, terms, kFileSnippetRadius);
 }
 
 void fillWindow(const Builder& builder, const std::vector<std::string>& terms) {

@@ -35,13 +35,18 @@ const std::unordered_set<std::string>& textExtensions();
 
 // The preview of the candidate. `terms` are the query's keywords; `extractedText` is the text
 // the file index holds for the candidate's file, used only when the file itself gives none.
-// The contents of a file whose name the policy marks as sensitive are not read.
+// The contents of a file whose name the policy marks as sensitive are not read; those of a
+// file whose text holds a credential are read but not shown.
 PreviewContent content(const SearchCandidate& candidate, const std::vector<std::string>& terms,
                        const IndexPolicy& policy,
                        const std::optional<std::string>& extractedText = std::nullopt);
 
-// The snippet of a file: from its own text when it is a text file, a PDF or a Word or RTF
-// document, else from `extractedText`; nothing when neither gives text.
+// The text a file's snippet is cut from: its own when it is a text file, a PDF or a Word or
+// RTF document, else `extractedText`; nothing when neither gives text.
+std::optional<std::string> fileText(const Url& file,
+                                    const std::optional<std::string>& extractedText);
+
+// The snippet of a file, cut from its `fileText` around the terms.
 std::optional<std::string> snippet(const Url& file, const std::vector<std::string>& terms,
                                    const std::optional<std::string>& extractedText);
 

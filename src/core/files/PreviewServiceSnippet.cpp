@@ -95,27 +95,26 @@ const std::unordered_set<std::string>& textExtensions() {
   return extensions;
 }
 
-std::optional<std::string> snippet(const Url& file, const std::vector<std::string>& terms,
-                                   const std::optional<std::string>& extractedText) {
+std::optional<std::string> fileText(const Url& file,
+                                    const std::optional<std::string>& extractedText) {
   const std::string path = file.filePath();
-  if (readsAsText(file)) {
-    const std::optional<std::string> text = textFileStart(path);
-    if (!text) return std::nullopt;
-    return PreviewSnippet::extract(*text, terms, kFileSnippetRadius);
-  }
+  if (readsAsText(file)) return textFileStart(path);
   const std::string extension = text::lowercased(file.pathExtension());
   if (extension == kPdfExtension) {
-    if (const auto pdf = DocumentText::shared()->openPdf(path)) {
-      return PreviewSnippet::extract(pdfText(*pdf), terms, kFileSnippetRadius);
-    }
+    if (const auto pdf = DocumentText::shared()->openPdf(path)) return pdfText(*pdf);
   } else if (extension == kWordExtension || extension == kRtfExtension) {
     if (const auto rich = DocumentText::shared()->richText(path)) {
-      return PreviewSnippet::extract(text::graphemePrefix(*rich, kMaxDocumentCharacters), terms,
-                                     kFileSnippetRadius);
+      return text::graphemePrefix(*rich, kMaxDocumentCharacters);
     }
   }
-  if (extractedText) return PreviewSnippet::extract(*extractedText, terms, kFileSnippetRadius);
-  return std::nullopt;
+  return extractedText;
+}
+
+std::optional<std::string> snippet(const Url& file, const std::vector<std::string>& terms,
+                                   const std::optional<std::string>& extractedText) {
+  const std::optional<std::string> text = fileText(file, extractedText);
+  if (!text) return std::nullopt;
+  return PreviewSnippet::extract(*text, terms, kFileSnippetRadius);
 }
 
 }  // namespace mivora::PreviewService

@@ -6,6 +6,7 @@
 #include <array>
 #include <unordered_set>
 
+#include "core/model/CredentialText.h"
 #include "core/runtime/IcuText.h"
 #include "core/runtime/Text.h"
 #include "core/store/SourceCharacters.h"
@@ -312,6 +313,7 @@ std::optional<std::vector<CodeChunk>> CodeChunker::chunks(const fs::path& file) 
   std::optional<std::string> bytes = readSmallFile(file);
   if (!bytes || hasEarlyNul(*bytes)) return std::nullopt;
   const std::string text = decodedUtf8(std::move(*bytes));
+  if (CredentialText::holdsCredential(text)) return std::nullopt;
   return chunks(text, *languageId, isTestPath(file.string()));
 }
 

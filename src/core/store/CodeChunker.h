@@ -17,8 +17,9 @@ namespace mivora {
 class CodeChunker {
  public:
   // The chunks of a source file, or nothing when the file is declined: a generated file, no
-  // known language, not a readable regular file, larger than 400000 bytes, or a NUL byte in
-  // its first 1024 bytes. Invalid UTF-8 is replaced, never refused.
+  // known language, not a readable regular file, larger than 400000 bytes, a NUL byte in
+  // its first 1024 bytes, or text holding a credential. Invalid UTF-8 is replaced, never
+  // refused.
   static std::optional<std::vector<CodeChunk>> chunks(const std::filesystem::path& file);
 
   // The chunks of a file's text (empty when the text has no lines).

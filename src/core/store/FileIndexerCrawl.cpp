@@ -23,7 +23,11 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
 }
 
-// Which sensitive patterns the policy applies, in any order.
+// Names the rules that keep a file's text out beside its name: a change here makes the next
+// crawl reread every file, so text stored under older rules does not linger.
+constexpr std::string_view kContentRules = "credentials-in-text-1";
+
+// Which sensitive patterns the policy applies, in any order, and under which content rules.
 std::string patternsDigest(const IndexPolicy& policy) {
   std::vector<std::string> patterns = policy.sensitivePatterns;
   std::ranges::sort(patterns);
@@ -37,6 +41,7 @@ std::string patternsDigest(const IndexPolicy& policy) {
     for (const char c : pattern) mix(static_cast<unsigned char>(c));
     mix(0);  // patterns cannot hold NUL, so the boundaries are unambiguous
   }
+  for (const char c : kContentRules) mix(static_cast<unsigned char>(c));
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
   return text;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/model/CredentialText.h"
 #include "core/runtime/Text.h"
 #include "core/store/CodeChunker.h"
 #include "core/store/FileIndexer.h"
@@ -134,6 +135,8 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
     content = text::lowercased(project.documentation);
     projectParts.push_back(project.metaText());
   }
+  // A file holding a password or key stays findable by name, like a sensitive name.
+  if (content && CredentialText::holdsCredential(*content)) content.reset();
 
   if (sourceApp) {
     record.originApp = sourceApp;

@@ -1,0 +1,174 @@
+#include "core/model/CredentialText.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace mivora::CredentialText {
+namespace {
+
+// How far the scan looks around one candidate: the name before a separator, a quoted value,
+// and the words of a key block's label.
+constexpr std::size_t kLongestKeyName = 64;
+constexpr std::size_t kLongestQuotedValue = 256;
+constexpr std::size_t kLongestKeyLabel = 48;
+
+// The ends of setting names whose value is a secret, with '_', '-' and '.' left out
+// ("DB_PASSWORD", "client-secret", "aws.secret_access_key", "apiKey").
+constexpr std::array<std::string_view, 9> kSecretNameEndings = {
+    "password", "passwd",     "passphrase", "secret",   "secretkey",
+    "apikey",   "accesstoken", "authtoken",  "apitoken"};
+
+// Values that stand for no secret: unset, a boolean switch, a declared type, or a template
+// to fill in.
+constexpr std::array<std::string_view, 11> kNonSecretValues = {
+    "null", "none", "nil", "true", "false", "yes", "no", "string", "str", "text", "bytes"};
+constexpr std::string_view kPlaceholderStarts = "<$%{*[";
+// What may follow a quoted value on its line: a separator of the next entry or a closing
+// bracket ("label=\"password:\", x" is no setting).
+constexpr std::string_view kAfterQuotedValue = ",;})]";
+
+// Token prefixes and the fewest characters of [a-z0-9] that must follow them.
+struct TokenShape {
+  std::string_view prefix;
+  std::size_t minimumBody;
+  bool underscoreInBody;
+  bool exactBody;  // the body must end after `minimumBody` characters
+};
+constexpr std::array<TokenShape, 8> kTokenShapes = {{
+    {"ghp_", 36, false, false},        // GitHub personal access token
+    {"gho_", 36, false, false},        // GitHub OAuth token
+    {"ghu_", 36, false, false},        // GitHub user-to-server token
+    {"ghs_", 36, false, false},        // GitHub server-to-server token
+    {"github_pat_", 40, true, false},  // GitHub fine-grained token
+    {"sk_live_", 16, false, false},    // Stripe secret key
+    {"rk_live_", 16, false, false},    // Stripe restricted key
+    {"akia", 16, false, true},         // AWS access key id
+}};
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isNameCharacter(char c) { return isAlnum(c) || c == '_' || c == '-' || c == '.'; }
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
+bool isQuote(char c) { return c == '"' || c == '\''; }
+
+// Whether a secret-naming setting ends right before `at` (quotes and blanks skipped).
+bool secretNameEndsBefore(std::string_view text, std::size_t at) {
+  while (at > 0 && isBlank(text[at - 1])) --at;
+  if (at > 0 && isQuote(text[at - 1])) --at;
+  std::string name;
+  const std::size_t stop = at > kLongestKeyName ? at - kLongestKeyName : 0;
+  while (at > stop && isNameCharacter(text[at - 1])) {
+    const char c = text[--at];
+    if (isAlnum(c)) name.insert(name.begin(), c);
+  }
+  if (at > 0 && isNameCharacter(text[at - 1])) return false;  // longer than any setting name
+  return std::ranges::any_of(kSecretNameEndings,
+                             [&name](std::string_view ending) { return name.ends_with(ending); });
+}
+
+// A value naming a setting is a label or a reference, not a secret: the translations of a
+// login form ("password": "Forgot your password?") or "password = args.password".
+bool isRealValue(std::string_view value) {
+  if (value.empty() || kPlaceholderStarts.find(value.front()) != std::string_view::npos) {
+    return false;
+  }
+  const bool namesSetting = std::ranges::any_of(kSecretNameEndings, [value](std::string_view name) {
+    return value.find(name) != std::string_view::npos;
+  });
+  return !namesSetting && std::ranges::find(kNonSecretValues, value) == kNonSecretValues.end();
+}
+
+// A bare value in source code may call something ("password = input();"); only a plain word
+// counts, a closing comma or brace of JSON left out.
+bool isRealBareValue(std::string_view value) {
+  if (value.ends_with(';') || value.find_first_of("()[]") != std::string_view::npos) return false;
+  while (value.ends_with(',') || value.ends_with('}')) value.remove_suffix(1);
+  return isRealValue(value);
+}
+
+// Whether nothing but blanks or a comment follows on the line from `at`.
+bool lineEndsAt(std::string_view text, std::size_t at) {
+  while (at < text.size() && isBlank(text[at])) ++at;
+  if (at == text.size() || isLineEnd(text[at]) || text[at] == '#') return true;
+  return text.substr(at).starts_with("//");
+}
+
+// Whether a value follows the separator at `at`: a non-empty quoted text, or a single word
+// that ends its line ("password: must be 8 characters long" is prose, not a setting).
+bool valueFollows(std::string_view text, std::size_t at) {
+  ++at;
+  while (at < text.size() && isBlank(text[at])) ++at;
+  if (at == text.size()) return false;
+  if (isQuote(text[at])) {
+    const char quote = text[at];
+    const std::size_t start = at + 1;
+    const std::size_t limit = std::min(text.size(), start + kLongestQuotedValue);
+    for (std::size_t end = start; end < limit && !isLineEnd(text[end]); ++end) {
+      if (text[end] != quote) continue;
+      std::size_t after = end + 1;
+      while (after < text.size() && isBlank(text[after])) ++after;
+      const bool ends = lineEndsAt(text, after) ||
+                        kAfterQuotedValue.find(text[after]) != std::string_view::npos;
+      return ends && isRealValue(text.substr(start, end - start));
+    }
+    return false;
+  }
+  std::size_t end = at;
+  while (end < text.size() && !isBlank(text[end]) && !isLineEnd(text[end])) ++end;
+  return isRealBareValue(text.substr(at, end - at)) && lineEndsAt(text, end);
+}
+
+bool holdsSecretSetting(std::string_view text) {
+  for (std::size_t at = text.find_first_of("=:"); at != std::string_view::npos;
+       at = text.find_first_of("=:", at + 1)) {
+    if (secretNameEndsBefore(text, at) && valueFollows(text, at)) return true;
+  }
+  return false;
+}
+
+// "-----begin rsa private key-----", "-----begin openssh private key-----",
+// "-----begin pgp private key block-----".
+bool holdsPrivateKeyBlock(std::string_view text) {
+  constexpr std::string_view kOpening = "-----begin ";
+  for (std::size_t at = text.find(kOpening); at != std::string_view::npos;
+       at = text.find(kOpening, at + 1)) {
+    const std::size_t labelStart = at + kOpening.size();
+    const std::string_view label = text.substr(labelStart, kLongestKeyLabel);
+    const std::size_t close = label.find("-----");
+    if (close == std::string_view::npos) continue;
+    const std::string_view words = label.substr(0, close);
+    if (words.find_first_of("\r\n") != std::string_view::npos) continue;
+    if (words.ends_with("private key") || words.ends_with("private key block")) return true;
+  }
+  return false;
+}
+
+bool holdsToken(std::string_view text, const TokenShape& shape) {
+  for (std::size_t at = text.find(shape.prefix); at != std::string_view::npos;
+       at = text.find(shape.prefix, at + 1)) {
+    if (at > 0 && (isAlnum(text[at - 1]) || text[at - 1] == '_')) continue;
+    std::size_t end = at + shape.prefix.size();
+    const auto inBody = [&shape](char c) {
+      return isAlnum(c) || (shape.underscoreInBody && c == '_');
+    };
+    while (end < text.size() && inBody(text[end])) ++end;
+    const std::size_t body = end - at - shape.prefix.size();
+    if (shape.exactBody ? body == shape.minimumBody : body >= shape.minimumBody) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool holdsCredential(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), asciiLower);
+  const auto holdsTokenOf = [&lower](const TokenShape& shape) { return holdsToken(lower, shape); };
+  return holdsPrivateKeyBlock(lower) || std::ranges::any_of(kTokenShapes, holdsTokenOf) ||
+         holdsSecretSetting(lower);
+}
+
+}  // namespace mivora::CredentialText
