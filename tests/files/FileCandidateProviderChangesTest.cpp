@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "core/files/ChangedPaths.h"
@@ -177,11 +179,24 @@ TEST_F(FileCandidateProviderChanges, AChangeBelowTheMessagingMediaFolderCarriesI
 }
 
 TEST_F(FileCandidateProviderChanges, ItsFeedTellsOfEachCrawlAndEachAppliedBatch) {
-  std::vector<IndexChangeFeed::Change> heard;
+  // The crawl's notice comes from the crawling thread just after the waiting preparation is
+  // released, so the test waits for it.
+  std::mutex mutex;
+  std::condition_variable arrived;
+  std::vector<IndexChangeFeed::Change> heard;  // guarded by mutex
   const auto provider = rig.provider();
   auto subscription = IndexChangeFeed::subscribe(
-      provider->changes(), [&](const IndexChangeFeed::Change& change) { heard.push_back(change); });
+      provider->changes(), [&](const IndexChangeFeed::Change& change) {
+        std::lock_guard lock(mutex);
+        heard.push_back(change);
+        arrived.notify_all();
+      });
   provider->prepareIndex();
+  {
+    std::unique_lock lock(mutex);
+    arrived.wait_for(lock, std::chrono::seconds(10), [&] { return !heard.empty(); });
+  }
+  // From here on the notices come from the test's own thread, inside `runAll`.
   ASSERT_EQ(heard.size(), 1u);
   EXPECT_TRUE(heard[0].wholeIndex);
 
