@@ -168,8 +168,8 @@ Expected makeHome(const fs::path& home) {
     if (text) write(home / "Documents/debian" / (std::string(package) + "-copyright.txt"), *text,
                     secondsAgo(400h));
   }
-  const auto specification = fileContents("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
-  write(home / "Documents/report.pdf", specification.value_or(pdffixture::document({"report"})),
+  const auto toolMadePdf = fileContents("/usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf");
+  write(home / "Documents/report.pdf", toolMadePdf.value_or(pdffixture::document({"report"})),
         secondsAgo(120h));
   write(home / "Documents/quarterly-report-corrupt.pdf", "%PDF-1.4\n% damaged in transfer\n",
         secondsAgo(20h));

@@ -171,16 +171,22 @@ if [ "$mode" = taken-hotkey ]; then
   exit 0
 fi
 
-if [ "$mode" = texts ]; then
-  shoot() { import -window "$(visible_panel)" "$artifacts/texts-$1.png" || fail "no screenshot $1"; }
-  sleep 0.3
-  xdotool type --delay 40 "tetris"
+# Types the text; the index of the small home is ready within moments, and the panel grows
+# when rows arrive.
+type_until_results() {
+  xdotool type --delay 40 "$1"
   for _ in $(seq 100); do
     [ "$(panel_height)" -ge 250 ] && break
     sleep 0.05
   done
   sleep 0.5
-  [ "$(panel_height)" -ge 250 ] || fail "typing showed no results"
+  [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
+}
+
+if [ "$mode" = texts ]; then
+  shoot() { import -window "$(visible_panel)" "$artifacts/texts-$1.png" || fail "no screenshot $1"; }
+  sleep 0.3
+  type_until_results tetris
   shoot footer
   xdotool key ctrl+k
   sleep 0.5
@@ -224,13 +230,6 @@ sleep 0.3
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel after it was hidden"
 sleep 0.3
-xdotool type --delay 40 "tetris"
-# The index of the small home is ready within moments; the panel grows when rows arrive.
-for _ in $(seq 100); do
-  [ "$(panel_height)" -ge 250 ] && break
-  sleep 0.05
-done
-sleep 0.5
-[ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
+type_until_results tetris
 import -window root "$artifacts/launcher-panel.png"
 echo "ok: panel shown, hidden, focused away and searched; screenshot in $artifacts/launcher-panel.png"
