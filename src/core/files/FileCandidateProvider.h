@@ -107,6 +107,8 @@ class FileCandidateProvider {
   void prepareIndex();
   // Crawls now, or right after the running crawl.
   void rebuild();
+  // An index whose file turns out damaged starts afresh empty (see MivoraStore); queries then
+  // use the folder scan until a full crawl, asked for at once, has filled it again.
   // Stops the running crawl and change batch, empties and deletes the index database, opens a
   // new one and crawls it once, waiting for that crawl. Holders of the old `indexStore()` find
   // it closed: empty answers, no writes. Queries use the folder scan until the crawl ends.
@@ -170,6 +172,8 @@ class FileCandidateProvider {
                    const FileIndexer::Result& result, const IndexRoots& roots,
                    const IndexPolicy& policy);
   void replaceStore();
+  std::function<void()> crawlAfterFreshStart() const;
+  void recrawlFreshStore();
   void warmUp(MivoraStore& store) const;
   void deleteLegacyCache() const;
 
