@@ -10,6 +10,7 @@ namespace {
 using providertest::ProviderRig;
 using testing::Contains;
 using testing::HasSubstr;
+using namespace std::chrono_literals;
 
 std::vector<std::string> idsFound(FileCandidateProvider& provider, const std::string& word) {
   std::vector<std::string> ids;
@@ -30,7 +31,7 @@ TEST(FileCandidateProviderDamage, AnIndexFoundDamagedStartsAfreshAndACrawlFindsF
   EXPECT_TRUE(idsFound(*provider, "zebra").empty()) << "the query that meets the damage";
   EXPECT_EQ(provider->indexStore()->count(), 0) << "the index started afresh, empty";
   EXPECT_EQ(rig.crawler.crawls(), 1);
-  ASSERT_EQ(rig.tasks.delays(), std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(0)})
+  ASSERT_EQ(rig.tasks.delays(), std::vector<std::chrono::milliseconds>{0ms})
       << "a crawl is asked for at once, from another thread";
 
   rig.tasks.runAll();

@@ -31,7 +31,8 @@ std::optional<std::string> copyText(MivoraDataStore& store, const std::string& t
 
 std::vector<std::string> clipboardTexts(MivoraDataStore& store) {
   std::vector<std::string> texts;
-  for (const ClipboardEntry& entry : store.fetchRecentClipboard(100)) texts.push_back(entry.content);
+  for (const ClipboardEntry& entry : store.fetchRecentClipboard(100))
+    texts.push_back(entry.content);
   return texts;
 }
 
@@ -95,8 +96,8 @@ TEST_P(DataStoreDamageFoundLater, SetsTheStoreAsideWithItsLogAndKeepsNewRecordsI
   const std::string printed = testing::internal::GetCapturedStderr();
 
   EXPECT_THAT(printed, testing::HasSubstr("database disk image is malformed"));
-  EXPECT_THAT(printed, testing::HasSubstr(std::string("moved to ") + (folder_ / kAsideStem).string()));
   const std::string aside = (folder_ / kAsideStem).string();
+  EXPECT_THAT(printed, testing::HasSubstr("moved to " + aside));
   EXPECT_THAT(setAside(folder_),
               testing::ElementsAre(kAsideStem, std::string(kAsideStem) + "-shm",
                                    std::string(kAsideStem) + "-wal"));
@@ -117,7 +118,9 @@ INSTANTIATE_TEST_SUITE_P(
     DataStoreDamage, DataStoreDamageFoundLater,
     testing::Values(
         DamageRow{"ClipboardHistoryRead", "ClipboardEntry",
-                  [](MivoraDataStore& store) { EXPECT_TRUE(store.fetchRecentClipboard(10).empty()); }},
+                  [](MivoraDataStore& store) {
+                    EXPECT_TRUE(store.fetchRecentClipboard(10).empty());
+                  }},
         // The copy that meets the damage is the first entry of the fresh store.
         DamageRow{"ClipboardCopy", "ClipboardEntry",
                   [](MivoraDataStore& store) {

@@ -34,7 +34,9 @@ namespace mivora {
 // index: it opens the index, decides when the index roots are crawled, runs the crawl on a
 // background thread of low priority, follows file-system changes between crawls, rebuilds or
 // wipes the index on request, and answers file queries from the index, or by a bounded scan of
-// the well-known folders while the index cannot answer yet.
+// the well-known folders while the index cannot answer yet. An index whose file turns out
+// damaged starts afresh empty (see MivoraStore): the folder scan answers until a full crawl,
+// asked for at once, has filled it again.
 //
 // A serialised service: one mutex guards the state below and is never held while the store
 // works, while a crawl runs or while a caller waits for one, so queries never wait for a crawl.
@@ -107,8 +109,6 @@ class FileCandidateProvider {
   void prepareIndex();
   // Crawls now, or right after the running crawl.
   void rebuild();
-  // An index whose file turns out damaged starts afresh empty (see MivoraStore); queries then
-  // use the folder scan until a full crawl, asked for at once, has filled it again.
   // Stops the running crawl and change batch, empties and deletes the index database, opens a
   // new one and crawls it once, waiting for that crawl. Holders of the old `indexStore()` find
   // it closed: empty answers, no writes. Queries use the folder scan until the crawl ends.

@@ -132,8 +132,8 @@ std::shared_ptr<MivoraDataStore>& installedStore() {  // guarded by sharedMutex
 }  // namespace
 
 MivoraDataStore::MivoraDataStore(bool inMemory)
-    : file_(inMemory ? std::nullopt
-                     : std::optional<std::filesystem::path>(paths::dataFolder() / kDatabaseFileName)),
+    : file_(inMemory ? std::optional<std::filesystem::path>()
+                     : paths::dataFolder() / kDatabaseFileName),
       database_(openOrStop([this] {
         return file_ ? RecordsDatabase::openFile(*file_) : RecordsDatabase::openInMemory();
       })) {}

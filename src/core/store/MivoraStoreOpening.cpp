@@ -98,7 +98,9 @@ std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
 std::filesystem::path MivoraStore::defaultLocation() { return paths::dataFolder() / kFileName; }
 
 MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pause)
-    : location_(std::move(location)), pause_(std::move(pause)), database_(open(location_, pause_)) {}
+    : location_(std::move(location)),
+      pause_(std::move(pause)),
+      database_(open(location_, pause_)) {}
 
 MivoraStore::~MivoraStore() = default;
 
