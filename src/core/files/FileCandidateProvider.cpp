@@ -65,6 +65,7 @@ FileCandidateProvider::FileCandidateProvider(
       applyGate_(std::make_shared<ApplyGate>()),
       store_(std::make_shared<MivoraStore>(cacheLocation_)) {
   applyGate_->provider = this;
+  store_->onStartedAfresh(crawlAfterFreshStart());
 }
 
 FileCandidateProvider::~FileCandidateProvider() {
@@ -293,8 +294,32 @@ void FileCandidateProvider::replaceStore() {
     fs::remove(cacheLocation_->string() + std::string(suffix), ignored);
   }
   auto fresh = std::make_shared<MivoraStore>(cacheLocation_);
+  fresh->onStartedAfresh(crawlAfterFreshStart());
   std::lock_guard lock(mutex_);
   store_ = std::move(fresh);
+}
+
+// The store may find its file damaged inside a crawl, a change batch or a query, and may be
+// held after the provider is gone, so its handler only hands the crawl request on to another
+// thread, which reaches the provider through the apply gate.
+std::function<void()> FileCandidateProvider::crawlAfterFreshStart() const {
+  return [gate = applyGate_, defer = environment_.defer] {
+    defer(std::chrono::milliseconds(0), [gate] {
+      std::lock_guard lock(gate->mutex);
+      if (gate->provider) gate->provider->recrawlFreshStore();
+    });
+  };
+}
+
+// The store emptied itself: the folder scan answers until a full crawl has filled it again.
+void FileCandidateProvider::recrawlFreshStore() {
+  {
+    std::lock_guard lock(mutex_);
+    if (shuttingDown_ || clearing_) return;  // a clear ends with a crawl of its own
+    indexed_ = false;
+    entryCount_ = 0;
+  }
+  rebuild();
 }
 
 // --- State ---

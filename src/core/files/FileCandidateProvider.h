@@ -34,7 +34,9 @@ namespace mivora {
 // index: it opens the index, decides when the index roots are crawled, runs the crawl on a
 // background thread of low priority, follows file-system changes between crawls, rebuilds or
 // wipes the index on request, and answers file queries from the index, or by a bounded scan of
-// the well-known folders while the index cannot answer yet.
+// the well-known folders while the index cannot answer yet. An index whose file turns out
+// damaged starts afresh empty (see MivoraStore): the folder scan answers until a full crawl,
+// asked for at once, has filled it again.
 //
 // A serialised service: one mutex guards the state below and is never held while the store
 // works, while a crawl runs or while a caller waits for one, so queries never wait for a crawl.
@@ -170,6 +172,8 @@ class FileCandidateProvider {
                    const FileIndexer::Result& result, const IndexRoots& roots,
                    const IndexPolicy& policy);
   void replaceStore();
+  std::function<void()> crawlAfterFreshStart() const;
+  void recrawlFreshStore();
   void warmUp(MivoraStore& store) const;
   void deleteLegacyCache() const;
 

@@ -60,17 +60,6 @@ void report(const char* what, const Error& error) {
   std::cerr << "Orvanta: " << what << " the record store failed: " << error.what() << "\n";
 }
 
-// A failed read answers empty.
-template <class Read>
-auto readOrEmpty(Read&& read) -> decltype(read()) {
-  try {
-    return read();
-  } catch (const Error& error) {
-    report("reading", error);
-    return {};
-  }
-}
-
 // Inside a unit of work a failed lookup counts as finding nothing, unless SQLite ended the
 // transaction with the failure: then the unit of work fails as a whole.
 template <class Lookup>
@@ -143,13 +132,15 @@ std::shared_ptr<MivoraDataStore>& installedStore() {  // guarded by sharedMutex
 }  // namespace
 
 MivoraDataStore::MivoraDataStore(bool inMemory)
-    : database_(openOrStop([inMemory] {
-        return inMemory ? RecordsDatabase::openInMemory()
-                        : RecordsDatabase::openFile(paths::dataFolder() / kDatabaseFileName);
+    : file_(inMemory ? std::optional<std::filesystem::path>()
+                     : paths::dataFolder() / kDatabaseFileName),
+      database_(openOrStop([this] {
+        return file_ ? RecordsDatabase::openFile(*file_) : RecordsDatabase::openInMemory();
       })) {}
 
 MivoraDataStore::MivoraDataStore(const std::filesystem::path& databaseFile)
-    : database_(openOrStop([&databaseFile] { return RecordsDatabase::openFile(databaseFile); })) {}
+    : file_(databaseFile),
+      database_(openOrStop([this] { return RecordsDatabase::openFile(*file_); })) {}
 
 MivoraDataStore::~MivoraDataStore() = default;
 
@@ -166,8 +157,17 @@ void MivoraDataStore::setShared(std::shared_ptr<MivoraDataStore> store) {
 }
 
 // Runs `work` in one transaction; returns whether it was saved. A failure rolls it all back.
+// When the work found the store damaged, even in a failure it got past, it runs once more on
+// the fresh store that replaces the damaged one.
 template <class Work>
 bool MivoraDataStore::inUnitOfWork(Work&& work) {
+  const bool saved = saveUnitOfWork(work);
+  if (!startAfreshIfDamaged()) return saved;
+  return saveUnitOfWork(work);
+}
+
+template <class Work>
+bool MivoraDataStore::saveUnitOfWork(Work& work) {
   try {
     RecordsDatabase::Transaction transaction(*database_);
     work(*database_);
@@ -177,6 +177,44 @@ bool MivoraDataStore::inUnitOfWork(Work&& work) {
     report("saving to", error);
     return false;
   }
+}
+
+// A failed read answers empty; a read that found the store damaged is answered by the fresh
+// store that replaces it.
+template <class Read>
+auto MivoraDataStore::readOrEmpty(Read&& read) -> decltype(read()) {
+  const auto readOnce = [&]() -> decltype(read()) {
+    try {
+      return read();
+    } catch (const Error& error) {
+      report("reading", error);
+      return {};
+    }
+  };
+  auto answer = readOnce();
+  if (startAfreshIfDamaged()) answer = readOnce();
+  return answer;
+}
+
+// Once per store: a statement that found the file damaged has it moved aside and replaced by
+// a fresh store, as opening does with an unreadable file. Should even that fail, the store
+// keeps working in memory for the rest of the run.
+bool MivoraDataStore::startAfreshIfDamaged() {
+  if (!database_->damage() || !damageRecovery_.takeFreshStart()) return false;
+  usageCountsCache_.reset();
+  usageLastOpenedCache_.reset();
+  choiceRecordsCache_.reset();
+  if (!file_) {
+    database_ = openOrStop([] { return RecordsDatabase::openInMemory(); });
+    return true;
+  }
+  try {
+    database_ = RecordsDatabase::replaceDamaged(std::move(database_), *file_);
+  } catch (const Error& error) {
+    report("starting afresh", error);
+    database_ = openOrStop([] { return RecordsDatabase::openInMemory(); });
+  }
+  return true;
 }
 
 // --- clipboard ---
@@ -207,9 +245,9 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
           .run();
       return;
     }
+    // Copies: the work runs again when it found the store damaged.
     const auto entry =
-        ClipboardEntry::create(newUuid(), std::move(content), now, std::move(originApp),
-                               std::move(sourceUrl), std::move(windowTitle));
+        ClipboardEntry::create(newUuid(), content, now, originApp, sourceUrl, windowTitle);
     database
         .prepare(
             "INSERT INTO ClipboardEntry (id, content, timestamp, charCount, originApp, "
@@ -263,8 +301,9 @@ std::unordered_map<std::string, CandidateUsage> MivoraDataStore::allUsage() {
 std::unordered_map<std::string, std::int64_t> MivoraDataStore::fetchUsageCounts() {
   std::lock_guard lock(mutex_);
   if (!usageCountsCache_) {
-    auto& counts = usageCountsCache_.emplace();
+    std::unordered_map<std::string, std::int64_t> counts;
     for (const auto& [id, usage] : allUsage()) counts.emplace(id, usage.openCount);
+    usageCountsCache_ = std::move(counts);
   }
   return *usageCountsCache_;
 }
@@ -272,8 +311,9 @@ std::unordered_map<std::string, std::int64_t> MivoraDataStore::fetchUsageCounts(
 std::unordered_map<std::string, Date> MivoraDataStore::fetchUsageLastOpened() {
   std::lock_guard lock(mutex_);
   if (!usageLastOpenedCache_) {
-    auto& dates = usageLastOpenedCache_.emplace();
+    std::unordered_map<std::string, Date> dates;
     for (const auto& [id, usage] : allUsage()) dates.emplace(id, usage.lastOpenedAt);
+    usageLastOpenedCache_ = std::move(dates);
   }
   return *usageLastOpenedCache_;
 }

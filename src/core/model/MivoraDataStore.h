@@ -14,6 +14,7 @@
 #include "core/model/CandidateUsage.h"
 #include "core/model/ChoiceRecord.h"
 #include "core/model/ClipboardEntry.h"
+#include "core/model/DamageRecovery.h"
 #include "core/model/Date.h"
 #include "core/model/SearchHistory.h"
 #include "core/model/UsageRecord.h"
@@ -41,7 +42,9 @@ class MivoraDataStore {
   };
 
   // The store in the data folder, or an in-memory one. A store file that cannot be read is
-  // moved aside and replaced by a fresh one; any other failure to open is fatal.
+  // moved aside and replaced by a fresh one; any other failure to open is fatal. Damage that
+  // only a later statement finds is treated the same way, once per store: the operation that
+  // found it runs again on the fresh store.
   explicit MivoraDataStore(bool inMemory);
   // The store in `databaseFile` (its folder is created when missing); fatal failures as above.
   explicit MivoraDataStore(const std::filesystem::path& databaseFile);
@@ -97,11 +100,18 @@ class MivoraDataStore {
 
   template <class Work>
   bool inUnitOfWork(Work&& work);
+  template <class Work>
+  bool saveUnitOfWork(Work& work);
+  template <class Read>
+  auto readOrEmpty(Read&& read) -> decltype(read());
+  bool startAfreshIfDamaged();
   std::unordered_map<std::string, CandidateUsage> allUsage();
   ChoiceList choiceRecords();
 
   std::mutex mutex_;
-  std::unique_ptr<RecordsDatabase> database_;  // guarded by mutex_
+  const std::optional<std::filesystem::path> file_;  // absent for a store in memory
+  std::unique_ptr<RecordsDatabase> database_;        // guarded by mutex_
+  DamageRecovery damageRecovery_;                    // guarded by mutex_
   std::optional<std::unordered_map<std::string, std::int64_t>>
       usageCountsCache_;                                                       // guarded by mutex_
   std::optional<std::unordered_map<std::string, Date>> usageLastOpenedCache_;  // guarded by mutex_

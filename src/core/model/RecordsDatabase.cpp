@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "core/model/DamageRecovery.h"
 #include "core/runtime/Clock.h"
 
 namespace mivora {
@@ -83,11 +84,6 @@ std::string createTableSql(const Table& table) {
     if (i == 0) sql += " PRIMARY KEY";
   }
   return sql + ")";
-}
-
-bool isUnreadableCode(int code) {
-  const int primary = code & 0xff;
-  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
 std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_view suffix) {
@@ -167,14 +163,14 @@ std::filesystem::path moveAside(const std::filesystem::path& file) {
 RecordsDatabase::Error::Error(int code, const std::string& description, bool unreadableStore)
     : std::runtime_error(description),
       code_(code),
-      unreadableStore_(unreadableStore || isUnreadableCode(code)) {}
+      unreadableStore_(unreadableStore || DamageRecovery::isDamage(code)) {}
 
 // --- Statement ---
 
-RecordsDatabase::Statement::Statement(sqlite3* database, std::string_view sql)
-    : database_(database) {
-  check(
-      sqlite3_prepare_v2(database, sql.data(), static_cast<int>(sql.size()), &statement_, nullptr));
+RecordsDatabase::Statement::Statement(RecordsDatabase& owner, std::string_view sql)
+    : owner_(owner) {
+  check(sqlite3_prepare_v2(owner.database_, sql.data(), static_cast<int>(sql.size()), &statement_,
+                           nullptr));
 }
 
 RecordsDatabase::Statement::~Statement() {
@@ -183,14 +179,16 @@ RecordsDatabase::Statement::~Statement() {
 }
 
 void RecordsDatabase::Statement::check(int resultCode) const {
-  if (resultCode != SQLITE_OK) throw Error(resultCode, sqlite3_errmsg(database_));
+  if (resultCode != SQLITE_OK) fail(resultCode);
 }
+
+void RecordsDatabase::Statement::fail(int resultCode) const { throw owner_.failure(resultCode); }
 
 bool RecordsDatabase::Statement::step() {
   const int resultCode = sqlite3_step(statement_);
   if (resultCode == SQLITE_ROW) return true;
   if (resultCode == SQLITE_DONE) return false;
-  throw Error(resultCode, sqlite3_errmsg(database_));
+  fail(resultCode);
 }
 
 void RecordsDatabase::Statement::run() {
@@ -233,7 +231,7 @@ std::string RecordsDatabase::Statement::text(int column) const {
 std::optional<std::string> RecordsDatabase::Statement::optionalText(int column) const {
   if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-  if (bytes == nullptr) throw Error(SQLITE_NOMEM, sqlite3_errmsg(database_));
+  if (bytes == nullptr) fail(SQLITE_NOMEM);
   return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
 }
 
@@ -290,6 +288,12 @@ void RecordsDatabase::setCheckpointOnClose(bool checkpoint) {
 
 bool RecordsDatabase::inTransaction() const { return sqlite3_get_autocommit(database_) == 0; }
 
+RecordsDatabase::Error RecordsDatabase::failure(int resultCode) {
+  Error error(resultCode, sqlite3_errmsg(database_));
+  if (!damage_ && DamageRecovery::isDamage(resultCode)) damage_ = error;
+  return error;
+}
+
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openConnection(const std::string& location) {
   sqlite3* handle = nullptr;
   const int resultCode = sqlite3_open_v2(location.c_str(), &handle,
@@ -311,37 +315,57 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openInMemory() {
   return database;
 }
 
+std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesystem::path& file) {
+  auto database = openConnection(file.string());
+  if (sqlite3_db_readonly(database->database_, "main") == 1) {
+    throw Error(SQLITE_READONLY, "the file " + file.string() + " cannot be written");
+  }
+  makeFilesPrivate(file);
+  if (const int code = sqlite3_busy_timeout(database->database_, kBusyTimeoutMs);
+      code != SQLITE_OK) {
+    throw Error(code, sqlite3_errmsg(database->database_));
+  }
+  // Until the file is known to be a records store, nothing may change it: closing must not
+  // checkpoint (which folds the -wal file in and deletes it), and the journal mode, which
+  // rewrites the header, is set only after the check.
+  database->setCheckpointOnClose(false);
+  database->prepareSchema();
+  database->setCheckpointOnClose(true);
+  database->prepare("PRAGMA journal_mode=WAL").run();
+  return database;
+}
+
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem::path& file) {
   makePrivateFolder(file.parent_path());
-  const auto open = [&file] {
-    auto database = openConnection(file.string());
-    if (sqlite3_db_readonly(database->database_, "main") == 1) {
-      throw Error(SQLITE_READONLY, "the file " + file.string() + " cannot be written");
-    }
-    makeFilesPrivate(file);
-    if (const int code = sqlite3_busy_timeout(database->database_, kBusyTimeoutMs);
-        code != SQLITE_OK) {
-      throw Error(code, sqlite3_errmsg(database->database_));
-    }
-    // Until the file is known to be a records store, nothing may change it: closing must not
-    // checkpoint (which folds the -wal file in and deletes it), and the journal mode, which
-    // rewrites the header, is set only after the check.
-    database->setCheckpointOnClose(false);
-    database->prepareSchema();
-    database->setCheckpointOnClose(true);
-    database->prepare("PRAGMA journal_mode=WAL").run();
-    return database;
-  };
   try {
-    return open();
+    return openChecked(file);
   } catch (const Error& error) {
     if (!error.unreadableStore()) throw;
-    const auto movedTo = moveAside(file);
-    std::cerr << "Orvanta: the record store " << file.string() << " could not be read ("
-              << error.what() << "); it was moved to " << movedTo.string()
-              << " and a fresh store is created.\n";
-    return open();
+    reportMovedAside(file, moveAside(file), error);
+    return openChecked(file);
   }
+}
+
+std::unique_ptr<RecordsDatabase> RecordsDatabase::replaceDamaged(
+    std::unique_ptr<RecordsDatabase> damaged, const std::filesystem::path& file) {
+  const Error reason = damaged->damage_.value_or(Error(SQLITE_CORRUPT, "damaged"));
+  // A checkpoint would fold the log into the damaged file; both go aside as they are. The
+  // connection is closed before its files move, so it deletes nothing under the old names.
+  try {
+    damaged->setCheckpointOnClose(false);
+  } catch (const Error&) {
+    // The close may checkpoint then; the log's pages still end up in the file set aside.
+  }
+  damaged.reset();
+  reportMovedAside(file, moveAside(file), reason);
+  return openChecked(file);
+}
+
+void RecordsDatabase::reportMovedAside(const std::filesystem::path& file,
+                                       const std::filesystem::path& movedTo, const Error& reason) {
+  std::cerr << "Orvanta: the record store " << file.string() << " could not be read ("
+            << reason.what() << "); it was moved to " << movedTo.string()
+            << " and a fresh store is created.\n";
 }
 
 void RecordsDatabase::prepareSchema() {

@@ -35,7 +35,7 @@ class RecordsDatabase {
   // One prepared statement. Parameters are numbered from 1, columns from 0.
   class Statement {
    public:
-    Statement(sqlite3* database, std::string_view sql);
+    Statement(RecordsDatabase& owner, std::string_view sql);
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
     ~Statement();
@@ -68,8 +68,9 @@ class RecordsDatabase {
     void bindOne(int index, const std::optional<std::int64_t>& value);
     void bindOne(int index, Date value);
     void check(int resultCode) const;
+    [[noreturn]] void fail(int resultCode) const;
 
-    sqlite3* database_;
+    RecordsDatabase& owner_;
     sqlite3_stmt* statement_ = nullptr;
   };
 
@@ -94,24 +95,38 @@ class RecordsDatabase {
   // `Error` for every other failure.
   static std::unique_ptr<RecordsDatabase> openFile(const std::filesystem::path& file);
   static std::unique_ptr<RecordsDatabase> openInMemory();
+  // Closes the connection to `file`, which a statement found damaged, without changing the
+  // file, moves the file aside with its -wal and -shm files as `openFile` does, and opens a
+  // fresh database in its place. Throws `Error` when moving or opening fails.
+  static std::unique_ptr<RecordsDatabase> replaceDamaged(std::unique_ptr<RecordsDatabase> damaged,
+                                                         const std::filesystem::path& file);
 
   RecordsDatabase(const RecordsDatabase&) = delete;
   RecordsDatabase& operator=(const RecordsDatabase&) = delete;
   ~RecordsDatabase();
 
-  Statement prepare(std::string_view sql) { return Statement(database_, sql); }
+  Statement prepare(std::string_view sql) { return Statement(*this, sql); }
   // False once SQLite has rolled a transaction back by itself (after an I/O or full-disk error).
   bool inTransaction() const;
+  // The first failure of a statement that found the file damaged (corrupt, or not a database),
+  // whoever caught it; absent while none has.
+  const std::optional<Error>& damage() const { return damage_; }
 
  private:
   explicit RecordsDatabase(sqlite3* database) : database_(database) {}
   static std::unique_ptr<RecordsDatabase> openConnection(const std::string& location);
+  static std::unique_ptr<RecordsDatabase> openChecked(const std::filesystem::path& file);
+  static void reportMovedAside(const std::filesystem::path& file,
+                               const std::filesystem::path& movedTo, const Error& reason);
+  // The error of a failed call, noted first when it says the file is damaged.
+  Error failure(int resultCode);
   void execute(const char* sql);
   void setCheckpointOnClose(bool checkpoint);
   void prepareSchema();
   void verifySchema();
 
   sqlite3* database_;
+  std::optional<Error> damage_;
 };
 
 }  // namespace mivora

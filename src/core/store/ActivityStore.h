@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/DamageRecovery.h"
 #include "core/model/Date.h"
 #include "core/runtime/Clock.h"
 #include "core/store/ActivityFrame.h"
@@ -31,6 +32,11 @@ namespace mivora {
 // Failures never reach callers: each write is one immediate transaction rolled back whole on
 // failure, readers return the rows read before a failure (an empty list when nothing could
 // be read) and counts give 0. Only the privacy wipe tells that it failed.
+//
+// A file that an operation finds damaged (past the opening's checks) is deleted with its
+// "-wal" and "-shm" files when the operation ends and the timeline starts afresh, as opening
+// does with a damaged file, so none of its text outlives the retention purge or the wipe in
+// a file set aside. Once per store: damaged again, the fresh file is left failing.
 class ActivityStore {
  public:
   using Pause = DatabaseFile::Pause;
@@ -114,6 +120,20 @@ class ActivityStore {
   static std::string expression(const std::vector<std::string>& words, bool any);
 
  private:
+  // One operation: holds the store's mutex for its whole run and, before letting go, starts
+  // the timeline afresh when the operation found its file damaged.
+  class Operation {
+   public:
+    explicit Operation(ActivityStore& store) : store_(store), lock_(store.mutex_) {}
+    ~Operation() { store_.startAfreshIfDamaged(); }
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+   private:
+    ActivityStore& store_;
+    std::lock_guard<std::mutex> lock_;
+  };
+
   static std::unique_ptr<SQLiteDatabase> open(const std::optional<std::filesystem::path>& location,
                                               const Pause& pause);
   static void prepareSchema(SQLiteDatabase& database);
@@ -131,11 +151,17 @@ class ActivityStore {
   void insertFrame(ActivityFrame& frame, const std::optional<std::string>& host);
   bool importIsDue();
   int importFrames(const std::vector<ActivityFrame>& frames);
+  // Replaces a database found damaged by a new empty one, once per store; mutex_ held. True
+  // when it did.
+  bool startAfreshIfDamaged();
 
   mutable std::mutex mutex_;
+  const std::optional<std::filesystem::path> location_;
+  const Pause pause_;
   const std::shared_ptr<const Clock> clock_;  // null: the shared clock
   std::unique_ptr<SQLiteDatabase> database_;  // guarded by mutex_
   Date lastPurge_ = kDistantPast;             // guarded by mutex_
+  DamageRecovery damageRecovery_;             // guarded by mutex_
 };
 
 }  // namespace mivora

@@ -70,7 +70,10 @@ void ActivityStore::setShared(std::shared_ptr<ActivityStore> store) {
 
 ActivityStore::ActivityStore(std::optional<std::filesystem::path> location, Pause pause,
                              std::shared_ptr<const Clock> clock)
-    : clock_(std::move(clock)), database_(open(location, pause)) {}
+    : location_(std::move(location)),
+      pause_(std::move(pause)),
+      clock_(std::move(clock)),
+      database_(open(location_, pause_)) {}
 
 ActivityStore::~ActivityStore() = default;
 
@@ -81,6 +84,16 @@ std::unique_ptr<SQLiteDatabase> ActivityStore::open(
     if (auto database = DatabaseFile::open(*location, prepareSchema, pause)) return database;
   }
   return DatabaseFile::openInMemory(prepareSchema, kStoreName);
+}
+
+// The damaged file goes whole, log included, so no text of it survives on disk; the new file
+// is opened as at creation.
+bool ActivityStore::startAfreshIfDamaged() {
+  if (!database_->foundDamage() || !damageRecovery_.takeFreshStart()) return false;
+  database_.reset();  // closed before its files go
+  if (location_) DatabaseFile::remove(*location_);
+  database_ = open(location_, pause_);
+  return true;
 }
 
 // Any version other than the current one runs the whole script again: it adds what is

@@ -76,7 +76,7 @@ std::string ActivityStore::expression(const std::vector<std::string>& words, boo
 std::vector<ActivitySegment> ActivityStore::segments(const std::optional<DateInterval>& interval,
                                                      const std::vector<std::string>& words,
                                                      int limit) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::string join;
   std::vector<std::string> conditions;
   Values values;
@@ -111,7 +111,7 @@ std::vector<ActivityFrame> ActivityStore::frames(const std::optional<DateInterva
                                                  const std::vector<std::string>& words,
                                                  bool matchingAny,
                                                  const std::vector<std::string>& hosts, int limit) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::vector<std::string> conditions;
   Values values;
   if (!words.empty()) {
@@ -162,7 +162,7 @@ std::vector<ActivityFrame> ActivityStore::frames(const std::optional<DateInterva
 std::vector<TabRecord> ActivityStore::tabs(const std::vector<DateInterval>& during,
                                            const std::vector<std::string>& words, int limit) {
   if (during.empty() || limit <= 0) return {};
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::vector<std::string> spans;
   Values values;
   for (const DateInterval& interval : during) {
@@ -199,7 +199,7 @@ std::vector<TabRecord> ActivityStore::tabs(const std::vector<DateInterval>& duri
 
 std::vector<ActivityFrame> ActivityStore::recentDocuments(const std::optional<std::string>& app,
                                                           int limit) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::string condition = "document_path IS NOT NULL";
   Values values;
   if (app) {
@@ -220,7 +220,7 @@ std::vector<ActivityFrame> ActivityStore::recentDocuments(const std::optional<st
 }
 
 void ActivityStore::purge(Date olderThan) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     deleteOlderThan(secondsSince1970(olderThan));
   } catch (const Failure&) {
@@ -229,7 +229,7 @@ void ActivityStore::purge(Date olderThan) {
 }
 
 void ActivityStore::removeApps(const std::vector<std::string>& fragments) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->transaction([&] {
       for (const std::string& fragment : fragments) {
@@ -252,7 +252,7 @@ void ActivityStore::removeApps(const std::vector<std::string>& fragments) {
 // indexes are rebuilt from their (now empty) content; secure_delete has zeroed the freed
 // pages, and the truncating checkpoint empties the log that still holds the old pages.
 bool ActivityStore::clear() {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->execute(
         "DELETE FROM frames; DELETE FROM frames_fts; DELETE FROM segments; DELETE FROM "
@@ -265,12 +265,13 @@ bool ActivityStore::clear() {
     const auto busy = database_->scalarInt("PRAGMA wal_checkpoint(TRUNCATE)");
     return busy.value_or(0) == 0;
   } catch (const Failure&) {
-    return false;
+    // A damaged file is deleted whole, which wipes it as well.
+    return startAfreshIfDamaged();
   }
 }
 
 std::int64_t ActivityStore::frameCount() {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     return database_->scalarInt("SELECT COUNT(*) FROM frames").value_or(0);
   } catch (const Failure&) {

@@ -133,7 +133,7 @@ std::string ActivityStore::placeKey(std::string_view app,
 }
 
 ActivityFrame ActivityStore::record(const ActivityFrame& frame) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   ActivityFrame stored = withLengthCuts(frame);
   purgeHourly(stored.time);
   const std::optional<std::string> host = stored.host();
@@ -152,7 +152,7 @@ ActivityFrame ActivityStore::record(const ActivityFrame& frame) {
 
 void ActivityStore::recordTabs(const std::vector<TabRecord>& tabs) {
   if (tabs.empty()) return;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   purgeHourly(tabs.front().time);
   const std::size_t kept = std::min(tabs.size(), kMaxTabsPerSnapshot);
   try {
@@ -261,7 +261,7 @@ void ActivityStore::insertFrame(ActivityFrame& frame, const std::optional<std::s
 }
 
 int ActivityStore::importLegacy(const std::vector<ActivityFrame>& frames) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   if (!importIsDue()) return 0;
   try {
     return importFrames(frames);

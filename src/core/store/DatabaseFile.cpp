@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/model/DamageRecovery.h"
 #include "core/runtime/Fatal.h"
 #include "platform/BackupExclusion.h"
 
@@ -16,8 +17,6 @@ using std::filesystem::perms;
 
 constexpr perms kFolderMode = perms::owner_all;                      // 0700
 constexpr perms kFileMode = perms::owner_read | perms::owner_write;  // 0600
-constexpr int kCorruptCode = 11;
-constexpr int kNotADatabaseCode = 26;
 constexpr const char* kInMemoryPath = ":memory:";
 
 std::filesystem::path withSuffix(const std::filesystem::path& file, const char* suffix) {
@@ -39,16 +38,9 @@ void createFolder(const std::filesystem::path& folder) {
   }
 }
 
-void deleteDatabaseFiles(const std::filesystem::path& file) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"})
-    std::filesystem::remove(withSuffix(file, suffix), ignored);
-}
-
 bool isDamagedFile(const std::exception& error) {
   const auto* failure = dynamic_cast<const SQLiteDatabase::Failure*>(&error);
-  return failure != nullptr &&
-         (failure->code == kNotADatabaseCode || failure->code == kCorruptCode);
+  return failure != nullptr && DamageRecovery::isDamage(failure->code);
 }
 
 void protectFiles(const std::filesystem::path& file) {
@@ -73,7 +65,7 @@ std::unique_ptr<SQLiteDatabase> DatabaseFile::open(const std::filesystem::path& 
     } catch (const std::exception& error) {
       // The half-opened connection is closed by now, so its files can go.
       if (isDamagedFile(error) && !deletedDamagedFile) {
-        deleteDatabaseFiles(file);
+        remove(file);
         deletedDamagedFile = true;
         continue;
       }
@@ -92,6 +84,12 @@ std::unique_ptr<SQLiteDatabase> DatabaseFile::openInMemory(const Preparation& pr
   } catch (const SQLiteDatabase::Failure& failure) {
     fatal(std::string(storeName) + " cannot open an in-memory database: " + failure.message);
   }
+}
+
+void DatabaseFile::remove(const std::filesystem::path& file) {
+  std::error_code ignored;
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::filesystem::remove(withSuffix(file, suffix), ignored);
 }
 
 void DatabaseFile::sleepFor(std::chrono::milliseconds duration) {

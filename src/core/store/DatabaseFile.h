@@ -34,6 +34,9 @@ class DatabaseFile {
   // fatal, named after `storeName`.
   static std::unique_ptr<SQLiteDatabase> openInMemory(const Preparation& prepare,
                                                       std::string_view storeName);
+  // Deletes the database file and its "-wal" and "-shm" files, ignoring failures (a missing
+  // file is normal). No connection to the file may be open any more.
+  static void remove(const std::filesystem::path& file);
   // The pause of the real program.
   static void sleepFor(std::chrono::milliseconds duration);
 };

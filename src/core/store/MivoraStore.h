@@ -14,6 +14,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/model/DamageRecovery.h"
 #include "core/model/Date.h"
 #include "core/store/CodeChunk.h"
 #include "core/store/FileRecord.h"
@@ -33,6 +34,11 @@ namespace mivora {
 // Failures never reach callers: a write batch is one immediate transaction rolled back whole
 // on failure, a query returns what it read before the failure (an empty result when nothing
 // could be read), and counts give 0.
+//
+// A file that an operation finds damaged (past the opening's checks) is deleted with its
+// "-wal" and "-shm" files when the operation ends and the index starts afresh, empty, as
+// opening does with a damaged file; whoever set `onStartedAfresh` is told, so that a crawl
+// fills it again. Once per store: damaged again, the fresh file is left failing.
 class MivoraStore {
  public:
   // Waits between opening attempts; tests replace it so they need not sleep.
@@ -97,6 +103,10 @@ class MivoraStore {
   // finds nothing and every write is refused (and dropped, like any failed write). Any thread.
   void close();
   bool isClosed() const;
+
+  // Told each time the store has replaced a damaged file with an empty index, on the thread of
+  // the operation that found the damage, with no lock of the store held. Any thread.
+  void onStartedAfresh(std::function<void()> handler);
 
   // The form of a path used for every look-up: absolute, "." and ".." removed, symbolic
   // links resolved. A path that does not exist keeps its missing components after its
@@ -166,9 +176,27 @@ class MivoraStore {
   std::int64_t codeChunkCount();
 
  private:
+  // One operation: holds the store's mutex for its whole run and, before letting go, starts
+  // the index afresh when the operation found its file damaged; the handler is told once the
+  // mutex is released.
+  class Operation {
+   public:
+    explicit Operation(MivoraStore& store) : store_(store), lock_(store.mutex_) {}
+    ~Operation();
+    Operation(const Operation&) = delete;
+    Operation& operator=(const Operation&) = delete;
+
+   private:
+    MivoraStore& store_;
+    std::unique_lock<std::mutex> lock_;
+  };
+
   static std::unique_ptr<SQLiteDatabase> open(const std::optional<std::filesystem::path>& location,
                                               const Pause& pause);
   static void prepareSchema(SQLiteDatabase& database);
+  // Replaces a database found damaged by a new empty one, once per store and never after
+  // `close`; mutex_ held. True when it did.
+  bool startAfreshIfDamaged();
 
   void upsertEntry(const IndexEntry& entry, std::int64_t generation);
   std::vector<std::int64_t> matchingIds(const std::string& expression, int limit);
@@ -176,8 +204,12 @@ class MivoraStore {
 
   mutable std::mutex mutex_;
   const std::optional<std::filesystem::path> location_;
+  const Pause pause_;
   std::unique_ptr<SQLiteDatabase> database_;  // guarded by mutex_
   bool closed_ = false;                       // guarded by mutex_
+  DamageRecovery damageRecovery_;             // guarded by mutex_
+  bool startedAfreshUntold_ = false;          // guarded by mutex_
+  std::function<void()> startedAfreshHandler_;  // guarded by mutex_
   // Generations handed out when neither the counter nor the rows could be read, so they may
   // be lower than rows already stored; sweeping with them could delete current entries.
   std::set<std::int64_t> unsweepableGenerations_;  // guarded by mutex_

@@ -14,7 +14,7 @@ constexpr std::array<std::string_view, 2> kStoreKeys = {"schema", "generation"};
 
 std::optional<std::string> MivoraStore::metaValue(std::string_view key) {
   if (std::ranges::find(kStoreKeys, key) != kStoreKeys.end()) return std::nullopt;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::optional<std::string> value;
   try {
     database_->query("SELECT value FROM meta WHERE key = ?", {key},
@@ -30,7 +30,7 @@ std::optional<std::string> MivoraStore::metaValue(std::string_view key) {
 
 bool MivoraStore::setMetaValue(std::string_view key, std::string_view value) {
   if (std::ranges::find(kStoreKeys, key) != kStoreKeys.end()) return false;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->run("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)", {key, value});
     return true;

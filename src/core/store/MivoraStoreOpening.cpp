@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/store/DatabaseFile.h"
@@ -97,9 +98,35 @@ std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
 std::filesystem::path MivoraStore::defaultLocation() { return paths::dataFolder() / kFileName; }
 
 MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pause)
-    : location_(std::move(location)), database_(open(location_, pause)) {}
+    : location_(std::move(location)),
+      pause_(std::move(pause)),
+      database_(open(location_, pause_)) {}
 
 MivoraStore::~MivoraStore() = default;
+
+MivoraStore::Operation::~Operation() {
+  store_.startAfreshIfDamaged();
+  std::function<void()> tell;
+  if (std::exchange(store_.startedAfreshUntold_, false)) tell = store_.startedAfreshHandler_;
+  lock_.unlock();
+  if (tell) tell();
+}
+
+void MivoraStore::onStartedAfresh(std::function<void()> handler) {
+  std::lock_guard lock(mutex_);
+  startedAfreshHandler_ = std::move(handler);
+}
+
+// The damaged file goes whole, log included; the new file is opened as at creation. A store
+// that let go of its file keeps its empty private database.
+bool MivoraStore::startAfreshIfDamaged() {
+  if (closed_ || !database_->foundDamage() || !damageRecovery_.takeFreshStart()) return false;
+  database_.reset();  // closed before its files go
+  if (location_) DatabaseFile::remove(*location_);
+  database_ = open(location_, pause_);
+  startedAfreshUntold_ = true;
+  return true;
+}
 
 // A closed store answers from an empty private database that refuses every change, so none of
 // its operations needs a test of its own and no write can reach the file it let go of.

@@ -176,7 +176,7 @@ void addRecentConditions(const MivoraStore::RecentQuery& query,
 std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefix, int limit) {
   const std::string cleaned = withoutQuotes(term);
   if (cleaned.empty()) return {};
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   return matchingIds(phrase(cleaned, prefix), limit);
 }
 
@@ -191,7 +191,7 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
   for (std::size_t i = 0; i < cleaned.size(); ++i) {
     phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
   }
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   return matchingIds(text::joined(phrases, " AND "), limit);
 }
 
@@ -213,7 +213,7 @@ std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limi
   if (length < kShortestTypoTerm) return {};
   const std::string first = text::graphemePrefix(near, 1);
   std::vector<std::string> words;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
     database_->query(kVocabularyWindow, window, [&](const Row& row) {
@@ -232,7 +232,7 @@ std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limi
 std::unordered_map<std::int64_t, FileRecord> MivoraStore::records(
     const std::vector<std::int64_t>& ids) {
   std::unordered_map<std::int64_t, FileRecord> result;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
     const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
     const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files WHERE id IN (" +
@@ -254,7 +254,7 @@ std::unordered_map<std::int64_t, FileRecord> MivoraStore::records(
 }
 
 std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   return recentLocked(query);
 }
 
@@ -279,7 +279,7 @@ std::vector<MivoraStore::IndexedRecord> MivoraStore::recentLocked(const RecentQu
 }
 
 std::vector<FileRecord> MivoraStore::allRecords(int limit) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::vector<FileRecord> records;
   for (IndexedRecord& entry : recentLocked({.limit = limit}))
     records.push_back(std::move(entry.record));
@@ -288,7 +288,7 @@ std::vector<FileRecord> MivoraStore::allRecords(int limit) {
 
 std::optional<FileRecord> MivoraStore::record(std::string_view path) {
   const std::string target = canonical(path);
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::optional<FileRecord> found;
   try {
     database_->query(kRecordByPath, {target}, [&](const Row& row) {
@@ -303,7 +303,7 @@ std::optional<FileRecord> MivoraStore::record(std::string_view path) {
 
 std::optional<std::string> MivoraStore::content(std::string_view path) {
   const std::string target = canonical(path);
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::optional<std::string> text;
   try {
     database_->query(kContentByPath, {target}, [&](const Row& row) {
@@ -322,7 +322,7 @@ std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromS
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
   std::vector<FileRecord> result;
   if (wanted == 0) return result;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->query(kRecordsFromSenders, {}, [&](const Row& row) {
       FileRecord record = recordFrom(row);
@@ -359,7 +359,7 @@ std::vector<CodeHit> MivoraStore::codeMatches(std::string_view expression,
   sql += kCodeMatchTail;
   values.emplace_back(limit);
   std::vector<CodeHit> hits;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->query(sql, values, [&](const Row& row) {
       hits.push_back(codeHitFrom(row, /*bodyColumn=*/11, /*rankColumn=*/10));
@@ -373,7 +373,7 @@ std::vector<CodeHit> MivoraStore::codeMatches(std::string_view expression,
 
 std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int limit) {
   std::vector<CodeHit> hits;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
       hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
@@ -386,7 +386,7 @@ std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int li
 }
 
 std::int64_t MivoraStore::codeChunkCount() {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     return database_->scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0);
   } catch (const Failure&) {

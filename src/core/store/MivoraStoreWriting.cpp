@@ -55,7 +55,7 @@ std::int64_t readOrZero(SQLiteDatabase& database, const char* sql, bool& read) {
 }  // namespace
 
 std::int64_t MivoraStore::nextGeneration() {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   bool counterRead = false;
   bool rowsRead = false;
   const std::int64_t stored = readOrZero(
@@ -75,7 +75,7 @@ std::int64_t MivoraStore::nextGeneration() {
 
 std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
     std::string_view path) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   std::optional<StoredModification> result;
   try {
     database_->query("SELECT id, mtime FROM files WHERE path = ?", {path},
@@ -92,7 +92,7 @@ std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
 
 void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation) {
   if (ids.empty()) return;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->transaction([&] {
       for (const std::int64_t id : ids) {
@@ -106,7 +106,7 @@ void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t ge
 
 void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
   if (entries.empty()) return;
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->transaction([&] {
       for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
@@ -145,7 +145,7 @@ int MivoraStore::sweep(const std::vector<std::string>& roots, std::int64_t older
   std::vector<std::string> canonicalRoots;
   canonicalRoots.reserve(roots.size());
   for (const std::string& root : roots) canonicalRoots.push_back(canonical(root));
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   if (unsweepableGenerations_.contains(olderThan)) return 0;
   int removed = 0;
   try {
@@ -163,7 +163,7 @@ int MivoraStore::sweep(const std::vector<std::string>& roots, std::int64_t older
 
 void MivoraStore::remove(std::string_view path) {
   const std::string target = canonical(path);
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->run(kRemoveFolder, {target});
   } catch (const Failure&) {
@@ -172,7 +172,7 @@ void MivoraStore::remove(std::string_view path) {
 }
 
 void MivoraStore::removeExactly(std::string_view path) {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->run(kRemoveFolder, {path});
   } catch (const Failure&) {
@@ -181,18 +181,19 @@ void MivoraStore::removeExactly(std::string_view path) {
 }
 
 bool MivoraStore::removeAll() {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     database_->execute(
         "DELETE FROM files; DELETE FROM files_fts; DELETE FROM code_chunks; DELETE FROM code_fts;");
     return true;
   } catch (const Failure&) {
-    return false;
+    // A damaged file is deleted whole, which empties the index as well.
+    return startAfreshIfDamaged();
   }
 }
 
 std::int64_t MivoraStore::count() {
-  std::lock_guard lock(mutex_);
+  const Operation operation(*this);
   try {
     return database_->scalarInt("SELECT COUNT(*) FROM files").value_or(0);
   } catch (const Failure&) {

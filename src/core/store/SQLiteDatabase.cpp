@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "core/model/DamageRecovery.h"
+
 namespace mivora {
 namespace {
 
@@ -83,7 +85,7 @@ void SQLiteDatabase::execute(const std::string& script) {
   if (result == SQLITE_OK) return;
   std::string message = error != nullptr ? std::string(error) : connectionMessage();
   sqlite3_free(error);
-  throw Failure(std::move(message), connectionCode());
+  throw failure(std::move(message), connectionCode());
 }
 
 void SQLiteDatabase::run(std::string_view sql, const Values& values) {
@@ -131,7 +133,7 @@ SQLiteDatabase::PreparedStatement SQLiteDatabase::prepared(std::string_view sql,
   if (result != SQLITE_OK || raw == nullptr) {
     sqlite3_finalize(raw);
     const std::string message = handle_ != nullptr ? connectionMessage() : kGenericMessage;
-    throw Failure(message + " in: " + text, connectionCode());
+    throw failure(message + " in: " + text, connectionCode());
   }
   const bool cacheable = statements_.size() < kStatementCacheLimit;
   if (cacheable) statements_.emplace(text, raw);
@@ -163,9 +165,14 @@ void SQLiteDatabase::bind(sqlite3_stmt* statement, const Values& values) {
   }
 }
 
-void SQLiteDatabase::failStep(int result) const {
-  throw Failure(handle_ != nullptr ? connectionMessage() : kGenericMessage,
+void SQLiteDatabase::failStep(int result) {
+  throw failure(handle_ != nullptr ? connectionMessage() : kGenericMessage,
                 result & kPrimaryCodeMask);
+}
+
+SQLiteDatabase::Failure SQLiteDatabase::failure(std::string message, int code) {
+  if (DamageRecovery::isDamage(code)) foundDamage_ = true;
+  return Failure(std::move(message), code);
 }
 
 std::string SQLiteDatabase::connectionMessage() const {

@@ -127,17 +127,24 @@ class SQLiteDatabase {
   // How many statements the cache holds (at most `kStatementCacheLimit`).
   std::size_t cachedStatementCount() const { return statements_.size(); }
 
+  // True once a statement or script of this connection failed because the file is damaged
+  // (corrupt, or not a database), whoever caught the failure.
+  bool foundDamage() const { return foundDamage_; }
+
  private:
   class PreparedStatement;
 
   PreparedStatement prepared(std::string_view sql, const Values& values);
   static void bind(sqlite3_stmt* statement, const Values& values);
-  [[noreturn]] void failStep(int result) const;
+  [[noreturn]] void failStep(int result);
+  // The failure to throw, noted first when it says the file is damaged.
+  Failure failure(std::string message, int code);
   std::string connectionMessage() const;
   int connectionCode() const;
   void rollbackQuietly();
 
   sqlite3* handle_ = nullptr;
+  bool foundDamage_ = false;
   std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 
