@@ -103,13 +103,13 @@ std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
 void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation) {
   if (ids.empty()) return;
   std::lock_guard lock(mutex_);
-  noteRowGeneration(generation);
   try {
     database_->transaction([&] {
       for (const std::int64_t id : ids) {
         database_->run("UPDATE files SET generation = ? WHERE id = ?", {generation, id});
       }
     });
+    noteRowGeneration(generation);
   } catch (const Failure&) {
     // Rolled back: the entries keep their old generation and the next crawl writes them again.
   }
@@ -118,11 +118,11 @@ void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t ge
 void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
   if (entries.empty()) return;
   std::lock_guard lock(mutex_);
-  noteRowGeneration(generation);
   try {
     database_->transaction([&] {
       for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
     });
+    noteRowGeneration(generation);
   } catch (const Failure&) {
     // Rolled back whole: every entry of the batch keeps its previous state.
   }
