@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <unicode/locid.h>
+#include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
@@ -43,6 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{"SigmaAtWordEndIsFinal", "ΣΑΣ ΟΔΟΣ", "σας οδος"},
                     Conversion{"CapitalSharpS", "ẞ", "ß"}),
     rowName);
+
+TEST(Text, LowercasingAsciiMatchesTheUnicodeMapping) {
+  std::string ascii;
+  for (int byte = 0; byte < 0x80; ++byte) ascii += static_cast<char>(byte);
+  std::string expected;
+  icu::UnicodeString::fromUTF8(icu::StringPiece(ascii.data(), static_cast<int32_t>(ascii.size())))
+      .toLower(icu::Locale::getRoot())
+      .toUTF8String(expected);
+  EXPECT_EQ(lowercased(ascii), expected);
+  EXPECT_EQ(lowercased("Mixed ASCII and ÄÖÜ"), "mixed ascii and äöü");
+}
 
 TEST(Text, LowercasingIgnoresTheDefaultLocale) {
   const icu::Locale previous = icu::Locale::getDefault();

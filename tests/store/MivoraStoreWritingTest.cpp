@@ -41,6 +41,8 @@ TEST(MivoraStoreWriting, NextGenerationRisesAboveEveryStoredRowEvenWhenTheCounte
   MivoraStore store(std::nullopt);
   store.upsert({entry("/docs/a.txt")}, 50);
   EXPECT_EQ(store.nextGeneration(), 51);
+  store.upsert({entry("/docs/b.txt")}, 80);
+  EXPECT_EQ(store.nextGeneration(), 81) << "rows written after the first read count as well";
 }
 
 // When neither the counter nor the rows can be read, the generation handed out may be lower
@@ -122,6 +124,14 @@ TEST(MivoraStoreWriting, FailingBatchWritesNothingAndLeavesEarlierBatches) {
   EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/docs/earlier.txt"});
   EXPECT_EQ(store.content("/docs/earlier.txt"), "before");
   EXPECT_EQ(store.nextGeneration(), 2) << "no row kept the rolled-back generation 2";
+  SQLiteDatabase(file.string()).execute("DROP TRIGGER poison;");
+  store.upsert({entry("/docs/poison.txt")}, 7);
+  store.upsert({entry("/docs/poison.txt")}, 9);
+  EXPECT_EQ(store.nextGeneration(), 10);
+  SQLiteDatabase(file.string())
+      .execute("CREATE TRIGGER poison BEFORE UPDATE ON files BEGIN SELECT RAISE(ABORT, 'no'); END;");
+  store.upsert({entry("/docs/poison.txt")}, 20);
+  EXPECT_EQ(store.nextGeneration(), 11) << "a rolled-back batch leaves the known highest as it was";
 }
 
 TEST(MivoraStoreWriting, MarkSeenStampsTheBatchSoTheSweepKeepsIt) {

@@ -78,6 +78,15 @@ bool isValidCodePoint(char32_t codePoint) {
 }  // namespace
 
 std::string lowercased(std::string_view utf8) {
+  // Plain ASCII lower-cases byte by byte to the same result; ICU's conversions to and from
+  // UTF-16 cost far more than the mapping itself.
+  if (std::ranges::all_of(utf8, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    std::string lowered(utf8);
+    for (char& c : lowered) {
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lowered;
+  }
   icu::UnicodeString text = toUnicode(utf8);
   return toUtf8(text.toLower(icu::Locale::getRoot()));
 }

@@ -199,6 +199,8 @@ class MivoraStore {
   bool startAfreshIfDamaged();
 
   void upsertEntry(const IndexEntry& entry, std::int64_t generation);
+  // Raises the known highest generation of the rows to `generation`; called with mutex_ held.
+  void noteRowGeneration(std::int64_t generation);
   std::vector<std::int64_t> matchingIds(const std::string& expression, int limit);
   std::vector<IndexedRecord> recentLocked(const RecentQuery& query);
 
@@ -213,6 +215,8 @@ class MivoraStore {
   // Generations handed out when neither the counter nor the rows could be read, so they may
   // be lower than rows already stored; sweeping with them could delete current entries.
   std::set<std::int64_t> unsweepableGenerations_;  // guarded by mutex_
+  // The highest generation any row carries, once it has been read; absent before.
+  std::optional<std::int64_t> highestRowGeneration_;  // guarded by mutex_
 };
 
 }  // namespace mivora

@@ -54,23 +54,33 @@ std::int64_t readOrZero(SQLiteDatabase& database, const char* sql, bool& read) {
 
 }  // namespace
 
+// The rows' highest generation is read once per store (a scan of every row) and then kept up to
+// date by every write, so a refresh per changed path costs no scan.
 std::int64_t MivoraStore::nextGeneration() {
   const Operation operation(*this);
   bool counterRead = false;
-  bool rowsRead = false;
+  bool rowsRead = highestRowGeneration_.has_value();
   const std::int64_t stored = readOrZero(
       *database_, "SELECT CAST(value AS INTEGER) FROM meta WHERE key='generation'", counterRead);
-  const std::int64_t highestRow =
-      readOrZero(*database_, "SELECT MAX(generation) FROM files", rowsRead);
-  const std::int64_t generation = std::max(stored, highestRow) + 1;
+  if (!highestRowGeneration_) {
+    const std::int64_t highestRow =
+        readOrZero(*database_, "SELECT MAX(generation) FROM files", rowsRead);
+    if (rowsRead) highestRowGeneration_ = highestRow;
+  }
+  const std::int64_t generation = std::max(stored, highestRowGeneration_.value_or(0)) + 1;
   try {
     database_->run("INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)",
                    {std::to_string(generation)});
   } catch (const Failure&) {
-    // The generation is still usable for this crawl; the next one reads the rows again.
+    // The generation is still usable for this crawl, and the store remembers it for the next.
   }
   if (!counterRead && !rowsRead) unsweepableGenerations_.insert(generation);
+  noteRowGeneration(generation);
   return generation;
+}
+
+void MivoraStore::noteRowGeneration(std::int64_t generation) {
+  if (highestRowGeneration_) highestRowGeneration_ = std::max(*highestRowGeneration_, generation);
 }
 
 std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
@@ -99,6 +109,7 @@ void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t ge
         database_->run("UPDATE files SET generation = ? WHERE id = ?", {generation, id});
       }
     });
+    noteRowGeneration(generation);
   } catch (const Failure&) {
     // Rolled back: the entries keep their old generation and the next crawl writes them again.
   }
@@ -111,28 +122,37 @@ void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t ge
     database_->transaction([&] {
       for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
     });
+    noteRowGeneration(generation);
   } catch (const Failure&) {
     // Rolled back whole: every entry of the batch keeps its previous state.
   }
 }
 
+// A statement that deletes through a trigger opens a statement savepoint, and at every savepoint
+// the full-text tables write out the terms they hold in memory: one tiny index segment per entry
+// instead of one per batch. So an entry's old text and chunks are deleted only when it has them:
+// a new row has neither, and most files never have chunks.
 void MivoraStore::upsertEntry(const IndexEntry& entry, std::int64_t generation) {
   const FileRecord& record = entry.record;
+  const std::optional<std::int64_t> existing =
+      database_->scalarInt("SELECT id FROM files WHERE path = ?", {record.path});
   database_->run(kUpsertFile,
                  {record.path, record.name, record.isDirectory, record.fileExtension(),
                   date(record.modified), date(record.created), date(record.added),
                   record.projectRoot, record.originApp, record.sourceURL, record.domain,
                   record.sender, record.service, record.projectDescription, generation});
-  const auto id = database_->scalarInt("SELECT id FROM files WHERE path = ?", {record.path});
-  if (!id) return;
-  database_->run("DELETE FROM files_fts WHERE rowid = ?", {*id});
+  const std::int64_t id = existing.value_or(database_->lastInsertRowID());
+  if (existing) {
+    database_->run("DELETE FROM files_fts WHERE rowid = ?", {id});
+    if (database_->scalarInt("SELECT 1 FROM code_chunks WHERE file_id = ? LIMIT 1", {id}))
+      database_->run("DELETE FROM code_chunks WHERE file_id = ?", {id});
+  }
   database_->run("INSERT INTO files_fts(rowid, name, path, content, meta) VALUES(?,?,?,?,?)",
-                 {*id, entry.text.name, entry.text.path, entry.text.content, entry.text.meta});
-  database_->run("DELETE FROM code_chunks WHERE file_id = ?", {*id});
+                 {id, entry.text.name, entry.text.path, entry.text.content, entry.text.meta});
   if (!entry.code) return;
   for (const CodeChunk& chunk : *entry.code) {
     database_->run(kInsertChunk,
-                   {*id, record.path, record.projectRoot, chunk.language, toString(chunk.kind),
+                   {id, record.path, record.projectRoot, chunk.language, toString(chunk.kind),
                     chunk.symbol, chunk.signature, chunk.startLine, chunk.endLine, chunk.isTest});
     database_->run(
         "INSERT INTO code_fts(rowid, symbol, imports, identifiers, body) VALUES(?,?,?,?,?)",
