@@ -1,10 +1,15 @@
 // The settings file (defaults.json) as the program opens it: the same bytes stand as its own
 // file and as the older program's, which the start-up migration copies from; every value is
 // then read as each type.
+#include <iostream>
+
 #include "FuzzSupport.h"
 #include "core/shell/DefaultsMigration.h"
 #include "platform/DefaultsStore.h"
 #include "platform/linux/JsonDefaultsStore.h"
+
+// Every damaged input would print the set-aside notice; the sanitizers report to the descriptor.
+[[maybe_unused]] static const bool kNoticesSilenced = (std::cerr.rdbuf(nullptr), true);
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivora;
