@@ -12,6 +12,9 @@ template <typename... Handlers>
 struct Visitor : Handlers... {
   using Handlers::operator()...;
 };
+// Clang before 17 does not deduce an aggregate's template arguments from its initialisers.
+template <typename... Handlers>
+Visitor(Handlers...) -> Visitor<Handlers...>;
 
 std::optional<std::int64_t> integerFromText(std::string_view text) {
   std::int64_t value = 0;

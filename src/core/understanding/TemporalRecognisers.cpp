@@ -20,7 +20,6 @@ constexpr std::int64_t kMonthSeconds = 2'592'000;
 
 // A day found from a single date, when the calendar cannot say where the next day begins.
 constexpr std::int64_t kDayIntervalSeconds = 86'399;
-constexpr std::int64_t kSecondsPerMinute = 60;
 constexpr std::int64_t kHalfSecondNanoseconds = instants::kNanosecondsPerSecond / 2;
 
 // How far before a duration's unit its lead may stand ("within the last 3 days").
