@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "core/store/MivoraStore.h"
+#include "core/store/SQLiteDatabase.h"
 #include "probe/Commands.h"
 #include "store/StoreTestSupport.h"
 
@@ -41,12 +44,65 @@ TEST(IndexQueryCommand, PrintsTheMatchesOfOneOrSeveralTermsBestFirst) {
   EXPECT_EQ(all["matches"][0]["name"], "invoice-march.pdf");
 }
 
-TEST(IndexQueryCommand, NeverAltersTheFileItReads) {
-  const fs::path file = storetest::freshFolder() / "notes.txt";
-  std::ofstream(file) << "not a database";
-  const nlohmann::json result = probe::indexCommand({"index", "query", "--db", file.string(), "x"});
-  EXPECT_TRUE(result["matches"].empty());
-  EXPECT_EQ(contentsOf(file), "not a database");
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The file is read where it is: an index stays byte for byte as it was with nothing created
+// beside it, and a file that is no index of this version is named as such, never rebuilt.
+TEST(IndexQueryCommand, NeverAltersTheFileItReadsNorCreatesAnyBesideIt) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    bool readable;
+  };
+  const auto index = [](const fs::path& file) {
+    MivoraStore store(file);
+    store.upsert({storetest::entry("/docs/invoice.pdf", "tax report")}, 1);
+  };
+  const std::vector<Case> cases = {
+      {"an index", index, true},
+      {"an index of an older version",
+       [&index](const fs::path& file) {
+         index(file);
+         SQLiteDatabase(file.string()).run("UPDATE meta SET value = '2' WHERE key = 'schema'");
+       },
+       false},
+      {"not a database", [](const fs::path& file) { std::ofstream(file) << "not a database"; },
+       false},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = storetest::freshFolder() / "index.sqlite";
+    c.make(file);
+    const std::string before = contentsOf(file);
+    const probe::Arguments arguments = {"index", "query", "--db", file.string(), "invoice"};
+
+    if (c.readable) {
+      EXPECT_EQ(probe::indexCommand(arguments)["matches"].size(), 1u) << c.name;
+    } else {
+      EXPECT_THROW(probe::indexCommand(arguments), probe::UsageError) << c.name;
+    }
+    EXPECT_EQ(contentsOf(file), before) << c.name;
+    EXPECT_EQ(namesIn(file.parent_path()), std::set<std::string>{"index.sqlite"}) << c.name;
+  }
+}
+
+// While the program has the index open, its latest batch may still sit in the write-ahead
+// log: the probe reads it there, and the database file stays as it was.
+TEST(IndexQueryCommand, ReadsWhatTheRunningProgramWroteLast) {
+  const fs::path file = storetest::freshFolder() / "index.sqlite";
+  MivoraStore running(file);
+  running.upsert({storetest::entry("/docs/invoice.pdf", "tax report")}, 1);
+  const std::string before = contentsOf(file);
+  running.upsert({storetest::entry("/docs/invoice-april.pdf", "tax report")}, 2);
+
+  const nlohmann::json result =
+      probe::indexCommand({"index", "query", "--db", file.string(), "invoice"});
+
+  EXPECT_EQ(result["matches"].size(), 2u);
+  EXPECT_EQ(contentsOf(file), before);
 }
 
 TEST(IndexQueryCommand, WrongInvocationsAreUsageErrors) {

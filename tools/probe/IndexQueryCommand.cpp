@@ -1,5 +1,6 @@
-#include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "core/store/MivoraStore.h"
 #include "probe/Commands.h"
@@ -54,34 +55,6 @@ IndexQuery parsed(const Arguments& arguments) {
   return query;
 }
 
-// Opening a store may rebuild an old schema, delete a file that is not a database and
-// change folder modes, so the probe works on a private copy and never alters the file given.
-class PrivateCopy {
- public:
-  explicit PrivateCopy(const fs::path& database) {
-    std::string pattern = (fs::temp_directory_path() / "mivora-probe-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw UsageError("cannot make a temporary folder");
-    folder_ = pattern;
-    file_ = folder_ / "mivora-index.sqlite";
-    fs::copy_file(database, file_);
-    const fs::path log = database.string() + "-wal";
-    std::error_code missing;
-    if (fs::is_regular_file(log, missing)) fs::copy_file(log, file_.string() + "-wal");
-  }
-  ~PrivateCopy() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  PrivateCopy(const PrivateCopy&) = delete;
-  PrivateCopy& operator=(const PrivateCopy&) = delete;
-
-  const fs::path& file() const { return file_; }
-
- private:
-  fs::path folder_;
-  fs::path file_;
-};
-
 json recordJson(std::int64_t id, const FileRecord& record) {
   json entry = {{"id", id},
                 {"path", record.path},
@@ -97,8 +70,13 @@ json recordJson(std::int64_t id, const FileRecord& record) {
 // as file search asks the index.
 json indexCommand(const Arguments& arguments) {
   const IndexQuery query = parsed(arguments);
-  const PrivateCopy copy(query.database);
-  MivoraStore store(copy.file());
+  // Read in place and read-only: opening it as the program does could rebuild an old schema,
+  // delete a file that is not a database or change folder modes.
+  const std::unique_ptr<MivoraStore> opened = MivoraStore::openReadOnly(query.database);
+  if (!opened)
+    throw UsageError("no index of schema version " + std::to_string(MivoraStore::kSchemaVersion) +
+                     " at " + query.database.string());
+  MivoraStore& store = *opened;
   const std::vector<std::int64_t> ids =
       query.terms.size() == 1 ? store.matches(query.terms.front(), /*prefix=*/true, query.limit)
                               : store.matchesAll(query.terms, query.limit);

@@ -85,6 +85,11 @@ class MivoraStore {
   // Never fails; may pause up to three times 250 ms before falling back to memory.
   explicit MivoraStore(std::optional<std::filesystem::path> location,
                        Pause pause = DatabaseFile::sleepFor);
+  // Opens the index file as it stands, for reading only: no preparation, repair or rebuild,
+  // and nothing written to it (see `SQLiteDatabase::openReadOnly`); every write is refused and
+  // dropped like a failed one. Nothing when the file cannot be read as an index of
+  // `kSchemaVersion`.
+  static std::unique_ptr<MivoraStore> openReadOnly(const std::filesystem::path& file);
   ~MivoraStore();
   MivoraStore(const MivoraStore&) = delete;
   MivoraStore& operator=(const MivoraStore&) = delete;
@@ -166,6 +171,8 @@ class MivoraStore {
   std::int64_t codeChunkCount();
 
  private:
+  MivoraStore(std::filesystem::path location, std::unique_ptr<SQLiteDatabase> database);
+
   static std::unique_ptr<SQLiteDatabase> open(const std::optional<std::filesystem::path>& location,
                                               const Pause& pause);
   static void prepareSchema(SQLiteDatabase& database);

@@ -99,6 +99,19 @@ std::filesystem::path MivoraStore::defaultLocation() { return paths::dataFolder(
 MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pause)
     : location_(std::move(location)), database_(open(location_, pause)) {}
 
+MivoraStore::MivoraStore(std::filesystem::path location, std::unique_ptr<SQLiteDatabase> database)
+    : location_(std::move(location)), database_(std::move(database)) {}
+
+std::unique_ptr<MivoraStore> MivoraStore::openReadOnly(const std::filesystem::path& file) {
+  try {
+    std::unique_ptr<SQLiteDatabase> database = SQLiteDatabase::openReadOnly(file);
+    if (database->scalarInt(kSchemaVersionQuery) != kSchemaVersion) return nullptr;
+    return std::unique_ptr<MivoraStore>(new MivoraStore(file, std::move(database)));
+  } catch (const SQLiteDatabase::Failure&) {
+    return nullptr;  // not a database, or an index without a version
+  }
+}
+
 MivoraStore::~MivoraStore() = default;
 
 // A closed store answers from an empty private database that refuses every change, so none of
