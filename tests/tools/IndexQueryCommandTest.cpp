@@ -36,6 +36,7 @@ TEST(IndexQueryCommand, PrintsTheMatchesOfOneOrSeveralTermsBestFirst) {
   EXPECT_EQ(one["matches"][0]["path"], "/docs/invoice-march.pdf") << "a name hit ranks first";
   EXPECT_EQ(one["matches"][0]["modified"], 100.0);
   EXPECT_EQ(one["matches"][1]["path"], "/docs/notes.txt");
+  EXPECT_TRUE(one["elapsedMs"].is_number());
 
   const nlohmann::json all =
       probe::indexCommand({"index", "query", "--limit", "5", "tax", "rep", "--db", file.string()});

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -67,7 +68,7 @@ json recordJson(std::int64_t id, const FileRecord& record) {
 }  // namespace
 
 // One term is matched as a prefix, several terms all together (the last one as a prefix),
-// as file search asks the index.
+// as file search asks the index; "elapsedMs" is the time of the query and of reading its rows.
 json indexCommand(const Arguments& arguments) {
   const IndexQuery query = parsed(arguments);
   // Read in place and read-only: opening it as the program does could rebuild an old schema,
@@ -77,10 +78,13 @@ json indexCommand(const Arguments& arguments) {
     throw UsageError("no index of schema version " + std::to_string(MivoraStore::kSchemaVersion) +
                      " at " + query.database.string());
   MivoraStore& store = *opened;
+  const auto started = std::chrono::steady_clock::now();
   const std::vector<std::int64_t> ids =
       query.terms.size() == 1 ? store.matches(query.terms.front(), /*prefix=*/true, query.limit)
                               : store.matchesAll(query.terms, query.limit);
   const auto records = store.records(ids);
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - started;
   json matches = json::array();
   for (const std::int64_t id : ids) {
     if (const auto found = records.find(id); found != records.end())
@@ -89,7 +93,8 @@ json indexCommand(const Arguments& arguments) {
   return {{"db", query.database.string()},
           {"terms", query.terms},
           {"limit", query.limit},
-          {"matches", matches}};
+          {"matches", matches},
+          {"elapsedMs", elapsed.count()}};
 }
 
 }  // namespace mivora::probe
