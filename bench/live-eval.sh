@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # End-to-end search timings: builds a generated home folder (about 50,000 files: notes, PDFs,
 # code projects, screenshots, downloads) in a temporary folder, replays a list of queries with
-# `orvanta --live-eval` and prints the p50 and p95 of `firstResultMs` (polled every 100 ms, so
-# it moves in steps of about 100 ms) and of the "paint" stage (milliseconds from the start of
-# a search to its first painted list).
+# `orvanta --live-eval` and prints the p50 and p95 of `firstResultMs` (from typing the query to
+# the first non-empty list its own search shows; rows left by the query before do not count)
+# and of the "paint" stage (milliseconds from the start of a search to its first painted list).
 #
 # usage: bench/live-eval.sh [path/to/orvanta] [file count]
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.

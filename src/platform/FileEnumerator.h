@@ -29,12 +29,18 @@ class FileEnumerator {
     virtual const Entry* next() = 0;
     // The folder `next` returned last is not entered.
     virtual void skipDescendants() = 0;
+    // Whether the walk so far missed entries for want of resources (open files, memory): a
+    // folder it could not open, read to its end or come back to, or an entry whose values it
+    // could not read. Folders passed over for their permissions, or because they went away
+    // meanwhile, do not count.
+    virtual bool incomplete() const { return false; }
   };
 
   virtual ~FileEnumerator() = default;
 
   // Any thread. A walk below the folder at `root` (the root itself is not an entry); nothing
-  // when the root cannot be opened as a folder.
+  // when the root cannot be opened as a folder, except for want of resources: then an empty,
+  // incomplete walk.
   virtual std::unique_ptr<Walk> walk(const std::string& root) = 0;
   // Any thread. The values of the entry at `path` itself (a symbolic link is not followed);
   // nothing when it does not exist or cannot be read.

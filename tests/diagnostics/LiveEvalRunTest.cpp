@@ -34,6 +34,15 @@ struct Screen {
   std::vector<EvaluatedLauncher::Stage> stages;
   // Called for every typed text, after it is recorded.
   std::function<void(const std::string&)> onQuery;
+  std::function<void()> rowsShown;
+  std::size_t rowsFor = 0;  // how many texts had been typed when the rows were last written
+
+  // The typed query's own search writes its rows.
+  void show(std::vector<SearchCandidate> rows) {
+    candidates = std::move(rows);
+    rowsFor = typed.size();
+    if (rowsShown) rowsShown();
+  }
 };
 
 class ScriptedLauncher final : public EvaluatedLauncher {
@@ -45,6 +54,10 @@ class ScriptedLauncher final : public EvaluatedLauncher {
     if (screen_->onQuery) screen_->onQuery(text);
   }
   const std::vector<SearchCandidate>& candidates() const override { return screen_->candidates; }
+  bool showsOwnRows() const override { return screen_->rowsFor == screen_->typed.size(); }
+  void onRowsShown(std::function<void()> listener) override {
+    screen_->rowsShown = std::move(listener);
+  }
   std::string statusMessage() const override { return screen_->status; }
   std::optional<std::string> detectedIntentDescription() const override {
     return screen_->intent;
@@ -131,13 +144,15 @@ TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceTheListSettles) {
                                    "{\"id\":\"q2\",\"q\":\"zzz\"}\r\n");
   const auto output = folder_ / "out" / "report.json";
   onQuery("", {{0ms, [](Screen& s) {
-                  s.candidates.clear();
+                  s.show({});
                   s.status = "Type to search";
                 }}});
   onQuery("invoice pdf", {{0ms, [](Screen& s) { s.searching = true; }},
                           {250ms,
                            [](Screen& s) {
-                             for (int i = 0; i < 10; ++i) s.candidates.push_back(pdf(i));
+                             std::vector<SearchCandidate> rows;
+                             for (int i = 0; i < 10; ++i) rows.push_back(pdf(i));
+                             s.show(std::move(rows));
                              MivoraPlan plan;
                              plan.route = MivoraPlan::Route::files;
                              plan.keywords = {"invoice"};
@@ -170,7 +185,7 @@ TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceTheListSettles) {
   EXPECT_EQ(first["id"], "q1");
   EXPECT_EQ(first["query"], "invoice pdf");
   EXPECT_EQ(first["route"], "files");
-  EXPECT_EQ(first["firstResultMs"], 300);  // the first poll after the rows came
+  EXPECT_EQ(first["firstResultMs"], 250);  // when the rows were written, not the next poll
   EXPECT_EQ(first["settledMs"], 1100);     // the poll that saw the last status change
   EXPECT_EQ(first["status"], "10 results · reranked");
   EXPECT_EQ(first["understood"], "PDF files");
@@ -195,7 +210,7 @@ TEST_F(LiveEvalRunTest, aSearchThatKeepsRunningIsRecordedAtTheTimeLimit) {
   const auto input = folder_.write("in.jsonl", "{\"id\":\"1\",\"q\":\"slow\"}\n");
   const auto output = folder_ / "report.json";
   onQuery("slow", {{0ms, [](Screen& s) { s.searching = true; }},
-                   {200ms, [](Screen& s) { s.candidates = {pdf(1)}; }}});
+                   {200ms, [](Screen& s) { s.show({pdf(1)}); }}});
 
   run(input, output);
 
@@ -205,6 +220,34 @@ TEST_F(LiveEvalRunTest, aSearchThatKeepsRunningIsRecordedAtTheTimeLimit) {
   ASSERT_TRUE(rows);
   EXPECT_EQ((*rows)[0]["settledMs"], 200);
   EXPECT_EQ((*rows)[0]["firstResultMs"], 200);
+}
+
+// The empty query between two queries leaves the list as it was, so the first polls of a
+// query still see the rows of the one before: only the query's own rows count, from the
+// moment they are written, and a query whose own list stays empty has no first result.
+TEST_F(LiveEvalRunTest, rowsLeftByThePreviousQueryAreNotTheFirstResult) {
+  const auto input = folder_.write("in.jsonl",
+                                   "{\"id\":\"1\",\"q\":\"alpha\"}\n"
+                                   "{\"id\":\"2\",\"q\":\"beta\"}\n"
+                                   "{\"id\":\"3\",\"q\":\"zzz\"}\n");
+  const auto output = folder_ / "report.json";
+  onQuery("alpha", {{50ms, [](Screen& s) { s.show({pdf(1)}); }}});
+  onQuery("beta", {{0ms, [](Screen& s) { s.searching = true; }},
+                   {130ms,
+                    [](Screen& s) {
+                      s.show({pdf(2)});
+                      s.searching = false;
+                    }}});
+  onQuery("zzz", {{40ms, [](Screen& s) { s.show({}); }}});
+
+  run(input, output);
+
+  const std::optional<Json> rows = report(output);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 3u);
+  EXPECT_EQ((*rows)[0]["firstResultMs"], 50);
+  EXPECT_EQ((*rows)[1]["firstResultMs"], 130);
+  EXPECT_FALSE((*rows)[2].contains("firstResultMs"));
 }
 
 TEST_F(LiveEvalRunTest, anEmptyInputWritesAnEmptyReportAfterTheWholeWarmUp) {

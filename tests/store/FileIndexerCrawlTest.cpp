@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <set>
 #include <stop_token>
 
@@ -73,6 +77,35 @@ class StoppingEnumerator final : public FileEnumerator {
   std::stop_source stop_;
   int remaining_;
 };
+
+// Lowers this process's soft limit of open files for its life.
+class OpenFileLimit {
+ public:
+  explicit OpenFileLimit(rlim_t files) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = std::min(files, saved_.rlim_cur);
+    ::setrlimit(RLIMIT_NOFILE, &lowered);
+  }
+  ~OpenFileLimit() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
+  OpenFileLimit(const OpenFileLimit&) = delete;
+  OpenFileLimit& operator=(const OpenFileLimit&) = delete;
+
+ private:
+  struct rlimit saved_ {};
+};
+
+// The Linux walk, except that folders of the given name fail to open with `error`.
+std::shared_ptr<FileEnumerator> failingToOpen(std::string name, int error) {
+  return std::make_shared<LinuxFileEnumerator>(
+      [name = std::move(name), error](int parent, const char* folder, int flags) {
+        if (folder == name) {
+          errno = error;
+          return -1;
+        }
+        return ::openat(parent, folder, flags);
+      });
+}
 
 class FileIndexerCrawl : public ::testing::Test {
  protected:
@@ -402,6 +435,55 @@ TEST_F(FileIndexerCrawl, FifoWithATextFileNameDoesNotHoldUpTheCrawl) {
 
   EXPECT_EQ(result.visited, 1);
   EXPECT_FALSE(home_.store->record(home_.path("notes.txt")));
+}
+
+// 1,100 folders deep, far past the usual limit of 1,024 open files and here a limit of 256.
+TEST_F(FileIndexerCrawl, ATreeDeeperThanTheOpenFileLimitIsIndexedWhole) {
+  constexpr int kLevels = 1100;
+  fs::path folder = home_.home;
+  for (int level = 0; level < kLevels; ++level) {
+    folder /= "d";
+    writeFile(folder / ("f" + std::to_string(level) + ".txt"), "level");
+  }
+  const OpenFileLimit limit(256);
+
+  const FileIndexer::Result result = home_.crawl();
+
+  EXPECT_FALSE(result.incomplete);
+  EXPECT_EQ(result.visited, 2 * kLevels);
+  EXPECT_EQ(home_.store->count(), 2 * kLevels);
+  EXPECT_TRUE(home_.store->record((folder / "f1099.txt").string()));
+}
+
+// A folder the walk cannot open for want of resources is not a folder that went away: the
+// rows below it stay, what the crawl reached is written, and the result says incomplete.
+// Refused permission is an answer about the folder, and the sweep takes its rows.
+TEST_F(FileIndexerCrawl, AFolderLeftForWantOfResourcesKeepsItsRowsAndMakesTheCrawlIncomplete) {
+  struct Case {
+    int error;
+    bool incomplete;
+  };
+  const Case cases[] = {{EMFILE, true}, {ENFILE, true}, {ENOMEM, true}, {EACCES, false}};
+  for (const Case& c : cases) {
+    const TemporaryHome home;
+    writeFile(home.home / "Documents/deep/report.txt", "quarterly invoice");
+    writeFile(home.home / "Documents/deep/more/plan.txt", "quarterly plan");
+    home.crawl();
+    writeFile(home.home / "Documents/new.txt", "quarterly notes");
+    FileEnumerator::setShared(failingToOpen("deep", c.error));
+
+    const FileIndexer::Result result = home.crawl();
+
+    FileEnumerator::setShared(nullptr);
+    const char* name = std::strerror(c.error);
+    EXPECT_EQ(result.incomplete, c.incomplete) << name;
+    EXPECT_FALSE(result.cancelled) << name;
+    EXPECT_TRUE(home.store->record(home.path("Documents/new.txt"))) << name;
+    EXPECT_EQ(result.removed, c.incomplete ? 0 : 3) << name;
+    EXPECT_EQ(home.store->record(home.path("Documents/deep/more/plan.txt")).has_value(),
+              c.incomplete)
+        << name;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "core/store/MivoraStore.h"
+#include "core/store/SQLiteDatabase.h"
+#include "DamagedDatabase.h"
 #include "probe/Commands.h"
 #include "store/StoreTestSupport.h"
 
@@ -33,6 +37,7 @@ TEST(IndexQueryCommand, PrintsTheMatchesOfOneOrSeveralTermsBestFirst) {
   EXPECT_EQ(one["matches"][0]["path"], "/docs/invoice-march.pdf") << "a name hit ranks first";
   EXPECT_EQ(one["matches"][0]["modified"], 100.0);
   EXPECT_EQ(one["matches"][1]["path"], "/docs/notes.txt");
+  EXPECT_TRUE(one["elapsedMs"].is_number());
 
   const nlohmann::json all =
       probe::indexCommand({"index", "query", "--limit", "5", "tax", "rep", "--db", file.string()});
@@ -41,12 +46,72 @@ TEST(IndexQueryCommand, PrintsTheMatchesOfOneOrSeveralTermsBestFirst) {
   EXPECT_EQ(all["matches"][0]["name"], "invoice-march.pdf");
 }
 
-TEST(IndexQueryCommand, NeverAltersTheFileItReads) {
-  const fs::path file = storetest::freshFolder() / "notes.txt";
-  std::ofstream(file) << "not a database";
-  const nlohmann::json result = probe::indexCommand({"index", "query", "--db", file.string(), "x"});
-  EXPECT_TRUE(result["matches"].empty());
-  EXPECT_EQ(contentsOf(file), "not a database");
+std::set<std::string> namesIn(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename());
+  return names;
+}
+
+// The file is read where it is: an index stays byte for byte as it was with nothing created
+// beside it, a damaged one is reported as unreadable and never started afresh, and a file that is
+// no index of this version is named as such, never rebuilt.
+TEST(IndexQueryCommand, NeverAltersTheFileItReadsNorCreatesAnyBesideIt) {
+  struct Case {
+    std::string name;
+    std::function<void(const fs::path&)> make;
+    int matches;  // -1: refused as no index of this version
+  };
+  const auto index = [](const fs::path& file) {
+    MivoraStore store(file);
+    store.upsert({storetest::entry("/docs/invoice.pdf", "tax report")}, 1);
+  };
+  const std::vector<Case> cases = {
+      {"an index", index, 1},
+      {"a damaged index",
+       [&index](const fs::path& file) {
+         index(file);
+         testenv::damageTable(file, "files");
+       },
+       0},
+      {"an index of an older version",
+       [&index](const fs::path& file) {
+         index(file);
+         SQLiteDatabase(file.string()).run("UPDATE meta SET value = '2' WHERE key = 'schema'");
+       },
+       -1},
+      {"not a database", [](const fs::path& file) { std::ofstream(file) << "not a database"; },
+       -1},
+  };
+  for (const Case& c : cases) {
+    const fs::path file = storetest::freshFolder() / "index.sqlite";
+    c.make(file);
+    const std::string before = contentsOf(file);
+    const probe::Arguments arguments = {"index", "query", "--db", file.string(), "invoice"};
+
+    if (c.matches >= 0) {
+      EXPECT_EQ(probe::indexCommand(arguments)["matches"].size(), std::size_t(c.matches)) << c.name;
+    } else {
+      EXPECT_THROW(probe::indexCommand(arguments), probe::UsageError) << c.name;
+    }
+    EXPECT_EQ(contentsOf(file), before) << c.name;
+    EXPECT_EQ(namesIn(file.parent_path()), std::set<std::string>{"index.sqlite"}) << c.name;
+  }
+}
+
+// While the program has the index open, its latest batch may still sit in the write-ahead
+// log: the probe reads it there, and the database file stays as it was.
+TEST(IndexQueryCommand, ReadsWhatTheRunningProgramWroteLast) {
+  const fs::path file = storetest::freshFolder() / "index.sqlite";
+  MivoraStore running(file);
+  running.upsert({storetest::entry("/docs/invoice.pdf", "tax report")}, 1);
+  const std::string before = contentsOf(file);
+  running.upsert({storetest::entry("/docs/invoice-april.pdf", "tax report")}, 2);
+
+  const nlohmann::json result =
+      probe::indexCommand({"index", "query", "--db", file.string(), "invoice"});
+
+  EXPECT_EQ(result["matches"].size(), 2u);
+  EXPECT_EQ(contentsOf(file), before);
 }
 
 TEST(IndexQueryCommand, WrongInvocationsAreUsageErrors) {

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 // index crawl --home <dir> --db <file>: crawls the folder as the home folder and only index
 // root into the database (created when missing, brought up to date otherwise) with the
-// default index policy, and prints the crawl's counters and how long it took.
+// default index policy, and prints the crawl's counters and how long it took; "incomplete"
+// says a folder could not be listed to its end for want of resources, so nothing was swept.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");
@@ -38,6 +39,7 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"extracted", result.extracted},
           {"removed", result.removed},
           {"cancelled", result.cancelled},
+          {"incomplete", result.incomplete},
           {"elapsedMs", elapsed.count()}};
 }
 

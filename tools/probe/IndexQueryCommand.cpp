@@ -1,5 +1,7 @@
-#include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <string>
 
 #include "core/store/MivoraStore.h"
 #include "probe/Commands.h"
@@ -54,34 +56,6 @@ IndexQuery parsed(const Arguments& arguments) {
   return query;
 }
 
-// Opening a store may rebuild an old schema, delete a file that is not a database and
-// change folder modes, so the probe works on a private copy and never alters the file given.
-class PrivateCopy {
- public:
-  explicit PrivateCopy(const fs::path& database) {
-    std::string pattern = (fs::temp_directory_path() / "mivora-probe-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw UsageError("cannot make a temporary folder");
-    folder_ = pattern;
-    file_ = folder_ / "mivora-index.sqlite";
-    fs::copy_file(database, file_);
-    const fs::path log = database.string() + "-wal";
-    std::error_code missing;
-    if (fs::is_regular_file(log, missing)) fs::copy_file(log, file_.string() + "-wal");
-  }
-  ~PrivateCopy() {
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
-  }
-  PrivateCopy(const PrivateCopy&) = delete;
-  PrivateCopy& operator=(const PrivateCopy&) = delete;
-
-  const fs::path& file() const { return file_; }
-
- private:
-  fs::path folder_;
-  fs::path file_;
-};
-
 json recordJson(std::int64_t id, const FileRecord& record) {
   json entry = {{"id", id},
                 {"path", record.path},
@@ -94,15 +68,23 @@ json recordJson(std::int64_t id, const FileRecord& record) {
 }  // namespace
 
 // One term is matched as a prefix, several terms all together (the last one as a prefix),
-// as file search asks the index.
+// as file search asks the index; "elapsedMs" is the time of the query and of reading its rows.
 json indexCommand(const Arguments& arguments) {
   const IndexQuery query = parsed(arguments);
-  const PrivateCopy copy(query.database);
-  MivoraStore store(copy.file());
+  // Read in place and read-only: opening it as the program does could rebuild an old schema,
+  // delete a file that is not a database or change folder modes.
+  const std::unique_ptr<MivoraStore> opened = MivoraStore::openReadOnly(query.database);
+  if (!opened)
+    throw UsageError("no index of schema version " + std::to_string(MivoraStore::kSchemaVersion) +
+                     " at " + query.database.string());
+  MivoraStore& store = *opened;
+  const auto started = std::chrono::steady_clock::now();
   const std::vector<std::int64_t> ids =
       query.terms.size() == 1 ? store.matches(query.terms.front(), /*prefix=*/true, query.limit)
                               : store.matchesAll(query.terms, query.limit);
   const auto records = store.records(ids);
+  const std::chrono::duration<double, std::milli> elapsed =
+      std::chrono::steady_clock::now() - started;
   json matches = json::array();
   for (const std::int64_t id : ids) {
     if (const auto found = records.find(id); found != records.end())
@@ -111,7 +93,8 @@ json indexCommand(const Arguments& arguments) {
   return {{"db", query.database.string()},
           {"terms", query.terms},
           {"limit", query.limit},
-          {"matches", matches}};
+          {"matches", matches},
+          {"elapsedMs", elapsed.count()}};
 }
 
 }  // namespace mivora::probe

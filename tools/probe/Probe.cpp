@@ -24,7 +24,7 @@ constexpr const char* kUsage =
     "  hotkey <key code> <modifier mask>              the X key and modifiers a stored hot key grabs\n"
     "  files <keywords> [--kind <category>] [--home <dir>] [--wait-for <path>] [--ready-file <file>]\n"
     "        [--timeout <seconds>]                    file search's candidates with their scores\n"
-    "  index query --db <file> [--limit N] <terms...> matches of terms in a copy of a file index\n"
+    "  index query --db <file> [--limit N] <terms...> matches of terms in a file index, read-only\n"
     "  index crawl --home <dir> --db <file>           crawls a folder into an index\n"
     "  analyze <query> --now <ISO-8601> [--tz <zone>] [--apps <file.json>]\n"
     "                                                 the token-level reading of a query\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +23,11 @@ class EvaluatedLauncher {
   // Types the whole text at once, with the change handling of typing.
   virtual void setQuery(std::string text) = 0;
   virtual const std::vector<SearchCandidate>& candidates() const = 0;
+  // Whether the rows shown were written for the query last set (by its search's paint or a
+  // later step of it), rather than left on screen from an earlier query.
+  virtual bool showsOwnRows() const = 0;
+  // `listener` hears of every write of the rows shown, right after it; replaces the one before.
+  virtual void onRowsShown(std::function<void()> listener) = 0;
   virtual std::string statusMessage() const = 0;
   virtual std::optional<std::string> detectedIntentDescription() const = 0;
   virtual bool isSearching() const = 0;

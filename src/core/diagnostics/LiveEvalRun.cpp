@@ -69,6 +69,7 @@ class Replay : public std::enable_shared_from_this<Replay> {
 
   void startLauncher() {
     launcher_ = env_.makeLauncher();
+    launcher_->onRowsShown([this] { noteOwnResults(); });  // the launcher dies with this run
     runJobs(env_.warmUps, 0, [self = shared_from_this()] {
       self->env_.mainLoop->postAfter(kWarmUpPause, [self] { self->nextQuery(); });
     });
@@ -87,6 +88,7 @@ class Replay : public std::enable_shared_from_this<Replay> {
 
   void typeQuery() {
     watch_ = Watch{.start = now()};
+    measuring_ = true;
     launcher_->setQuery(inputs_[rows_.size()].q);
     watch_.lastChange = now();
     pollLater();
@@ -100,10 +102,18 @@ class Replay : public std::enable_shared_from_this<Replay> {
     env_.mainLoop->postAfter(kPollInterval, [self = shared_from_this()] { self->poll(); });
   }
 
+  // The first result is the first non-empty list the query's own search shows: rows an
+  // earlier query left on screen do not count, however long they stay.
+  void noteOwnResults() {
+    if (measuring_ && !watch_.firstResult && launcher_->showsOwnRows() &&
+        !launcher_->candidates().empty()) {
+      watch_.firstResult = now();
+    }
+  }
+
   void poll() {
-    const std::vector<SearchCandidate>& candidates = launcher_->candidates();
-    if (!watch_.firstResult && !candidates.empty()) watch_.firstResult = now();
-    std::string signature = settleSignature(candidates);
+    noteOwnResults();
+    std::string signature = settleSignature(launcher_->candidates());
     if (signature != watch_.lastSignature) {
       watch_.lastSignature = std::move(signature);
       watch_.lastChange = now();
@@ -128,6 +138,7 @@ class Replay : public std::enable_shared_from_this<Replay> {
   }
 
   void recordRow() {
+    measuring_ = false;
     const Input& input = inputs_[rows_.size()];
     Row row;
     row.id = input.id;
@@ -172,6 +183,7 @@ class Replay : public std::enable_shared_from_this<Replay> {
   std::unique_ptr<EvaluatedLauncher> launcher_;
   std::vector<Row> rows_;
   Watch watch_;
+  bool measuring_ = false;  // from typing a query until its row is recorded
 };
 
 }  // namespace

@@ -4,6 +4,20 @@
 
 namespace mivora {
 
+ViewModelLauncher::ViewModelLauncher(std::unique_ptr<LauncherViewModel> viewModel)
+    : viewModel_(std::move(viewModel)) {
+  viewModel_->observe([this](LauncherViewModel::Field field) {
+    if (field == LauncherViewModel::Field::candidates) rowsWritten(viewModel_->searchGeneration());
+  });
+  // A paint that finds the rows as they were writes nothing, yet shows the search's own rows.
+  viewModel_->onPainted = [this](std::uint64_t generation) { rowsWritten(generation); };
+}
+
+void ViewModelLauncher::rowsWritten(std::uint64_t generation) {
+  rowsGeneration_ = generation;
+  if (listener_) listener_();
+}
+
 std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(LauncherServices services) {
   MainLoop& mainLoop = *services.mainLoop;
   // Each replayed query is measured from its typing; a re-run between queries would restart

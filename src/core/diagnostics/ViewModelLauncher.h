@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "core/diagnostics/EvaluatedLauncher.h"
 #include "core/shell/LauncherViewModel.h"
@@ -10,8 +13,7 @@ namespace mivora {
 // The launcher view model, driven without a window by the evaluation mode.
 class ViewModelLauncher final : public EvaluatedLauncher {
  public:
-  explicit ViewModelLauncher(std::unique_ptr<LauncherViewModel> viewModel)
-      : viewModel_(std::move(viewModel)) {}
+  explicit ViewModelLauncher(std::unique_ptr<LauncherViewModel> viewModel);
 
   // A view model as the evaluation mode runs it: the program's own hooks, no dismiss handler,
   // its start-up work running, no layout animation. `services` must name a main loop.
@@ -21,6 +23,10 @@ class ViewModelLauncher final : public EvaluatedLauncher {
   const std::vector<SearchCandidate>& candidates() const override {
     return viewModel_->candidates();
   }
+  bool showsOwnRows() const override {
+    return rowsGeneration_ == viewModel_->searchGeneration();
+  }
+  void onRowsShown(std::function<void()> listener) override { listener_ = std::move(listener); }
   std::string statusMessage() const override { return viewModel_->statusMessage(); }
   std::optional<std::string> detectedIntentDescription() const override {
     return viewModel_->detectedIntentDescription();
@@ -30,7 +36,12 @@ class ViewModelLauncher final : public EvaluatedLauncher {
   std::vector<Stage> debugStages() const override;
 
  private:
+  void rowsWritten(std::uint64_t generation);
+
   std::unique_ptr<LauncherViewModel> viewModel_;
+  // The search generation the rows shown were written in; none before the first write.
+  std::optional<std::uint64_t> rowsGeneration_;
+  std::function<void()> listener_;
 };
 
 }  // namespace mivora

@@ -34,8 +34,11 @@ class FileIndexer {
     int visited = 0;    // folders and regular files that passed the exclusion tests
     int written = 0;    // entries handed to the store: project folders, new and changed entries
     int extracted = 0;  // content-extractor calls and provenance reads
-    int removed = 0;    // rows the closing sweep deleted; 0 when cancelled
+    int removed = 0;    // rows the closing sweep deleted; 0 when cancelled or incomplete
     bool cancelled = false;
+    // A folder could not be listed to its end for want of resources (open files, memory), so
+    // the crawl swept nothing: rows it did not reach keep their older generation.
+    bool incomplete = false;
     friend bool operator==(const Result&, const Result&) = default;
   };
 
@@ -77,7 +80,7 @@ class FileIndexer {
   // Crawls the roots (absolute folder paths, made canonical) and sweeps every row under them
   // that the crawl did not find. `extraSources` names, per root, the application that owns that
   // folder. Stops at the next entry once `stop` is requested: what was done is written, nothing
-  // is swept. Never fails.
+  // is swept; nothing is swept either when the walk was incomplete. Never fails.
   Result crawl(const std::vector<std::string>& roots,
                const std::map<std::string, std::string>& extraSources,
                std::stop_token stop = {}) const;

@@ -105,6 +105,9 @@ class FileIndexer::Crawl {
       }
     }
     flush();
+    // Rows below a folder the walk could not finish are not gone: like a cancelled crawl, an
+    // incomplete one sweeps nothing and leaves the older rows for the next complete crawl.
+    if (result_.incomplete) return result_;
     result_.removed = store_.sweep(canonicalRoots, generation_);
     if (scope_ == CrawlScope::full && !canonicalRoots.empty())
       store_.setMetaValue(kPatternsDigestKey, digest);
@@ -125,7 +128,10 @@ class FileIndexer::Crawl {
     const std::unique_ptr<FileEnumerator::Walk> walk = FileEnumerator::shared()->walk(root);
     if (!walk) return true;
     while (const FileEnumerator::Entry* entry = walk->next()) {
-      if (stop_.stop_requested()) return false;
+      if (stop_.stop_requested()) {
+        result_.incomplete = result_.incomplete || walk->incomplete();
+        return false;
+      }
       if (isPruned(entry->path)) {
         walk->skipDescendants();
         continue;
@@ -136,6 +142,7 @@ class FileIndexer::Crawl {
       visit(entry->path, values, owner);
       if (pending_.size() >= kBatchSize || seen_.size() >= kBatchSize) flush();
     }
+    result_.incomplete = result_.incomplete || walk->incomplete();
     return true;
   }
 

@@ -91,6 +91,11 @@ class MivoraStore {
   // Never fails; may pause up to three times 250 ms before falling back to memory.
   explicit MivoraStore(std::optional<std::filesystem::path> location,
                        Pause pause = DatabaseFile::sleepFor);
+  // Opens the index file as it stands, for reading only: no preparation, repair or rebuild,
+  // and nothing written to it (see `SQLiteDatabase::openReadOnly`); every write is refused and
+  // dropped like a failed one. Nothing when the file cannot be read as an index of
+  // `kSchemaVersion`.
+  static std::unique_ptr<MivoraStore> openReadOnly(const std::filesystem::path& file);
   ~MivoraStore();
   MivoraStore(const MivoraStore&) = delete;
   MivoraStore& operator=(const MivoraStore&) = delete;
@@ -191,6 +196,8 @@ class MivoraStore {
     std::unique_lock<std::mutex> lock_;
   };
 
+  MivoraStore(std::filesystem::path location, std::unique_ptr<SQLiteDatabase> database);
+
   static std::unique_ptr<SQLiteDatabase> open(const std::optional<std::filesystem::path>& location,
                                               const Pause& pause);
   static void prepareSchema(SQLiteDatabase& database);
@@ -209,6 +216,7 @@ class MivoraStore {
   const Pause pause_;
   std::unique_ptr<SQLiteDatabase> database_;  // guarded by mutex_
   bool closed_ = false;                       // guarded by mutex_
+  bool readOnly_ = false;                     // a file read in place is never replaced
   DamageRecovery damageRecovery_;             // guarded by mutex_
   bool startedAfreshUntold_ = false;          // guarded by mutex_
   std::function<void()> startedAfreshHandler_;  // guarded by mutex_

@@ -102,6 +102,19 @@ MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pa
       pause_(std::move(pause)),
       database_(open(location_, pause_)) {}
 
+MivoraStore::MivoraStore(std::filesystem::path location, std::unique_ptr<SQLiteDatabase> database)
+    : location_(std::move(location)), database_(std::move(database)), readOnly_(true) {}
+
+std::unique_ptr<MivoraStore> MivoraStore::openReadOnly(const std::filesystem::path& file) {
+  try {
+    std::unique_ptr<SQLiteDatabase> database = SQLiteDatabase::openReadOnly(file);
+    if (database->scalarInt(kSchemaVersionQuery) != kSchemaVersion) return nullptr;
+    return std::unique_ptr<MivoraStore>(new MivoraStore(file, std::move(database)));
+  } catch (const SQLiteDatabase::Failure&) {
+    return nullptr;  // not a database, or an index without a version
+  }
+}
+
 MivoraStore::~MivoraStore() = default;
 
 MivoraStore::Operation::~Operation() {
@@ -120,7 +133,7 @@ void MivoraStore::onStartedAfresh(std::function<void()> handler) {
 // The damaged file goes whole, log included; the new file is opened as at creation. A store
 // that let go of its file keeps its empty private database.
 bool MivoraStore::startAfreshIfDamaged() {
-  if (closed_ || !database_->foundDamage() || !damageRecovery_.takeFreshStart()) return false;
+  if (closed_ || readOnly_ || !database_->foundDamage() || !damageRecovery_.takeFreshStart()) return false;
   database_.reset();  // closed before its files go
   if (location_) DatabaseFile::remove(*location_);
   database_ = open(location_, pause_);

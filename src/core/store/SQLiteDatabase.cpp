@@ -10,8 +10,28 @@ namespace mivora {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
 constexpr int kPrimaryCodeMask = 0xff;
 constexpr const char* kGenericMessage = "SQLite error";
+
+// A "file:" URI naming the path: the characters a URI gives meaning to are escaped, so the
+// path is never read as parameters.
+std::string fileUri(const std::filesystem::path& file) {
+  std::string uri = "file:";
+  for (const char c : std::filesystem::absolute(file).lexically_normal().string()) {
+    if (c == '%' || c == '?' || c == '#') {
+      constexpr char kHex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += kHex[static_cast<unsigned char>(c) >> 4];
+      uri += kHex[static_cast<unsigned char>(c) & 0xF];
+    } else {
+      uri += c;
+    }
+  }
+  // "file://" would begin an authority.
+  if (uri.starts_with("file://")) uri.insert(5, "//");
+  return uri;
+}
 
 }  // namespace
 
@@ -61,8 +81,17 @@ bool SQLiteDatabase::Row::isNull(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-SQLiteDatabase::SQLiteDatabase(const std::string& path) {
-  const int result = sqlite3_open_v2(path.c_str(), &handle_, kOpenFlags, nullptr);
+SQLiteDatabase::SQLiteDatabase(const std::string& path) : SQLiteDatabase(path, kOpenFlags) {}
+
+std::unique_ptr<SQLiteDatabase> SQLiteDatabase::openReadOnly(const std::filesystem::path& file) {
+  std::error_code missing;
+  const bool hasLog = std::filesystem::is_regular_file(file.string() + "-wal", missing);
+  const std::string uri = fileUri(file) + (hasLog ? "?mode=ro" : "?mode=ro&immutable=1");
+  return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(uri, kReadOnlyFlags));
+}
+
+SQLiteDatabase::SQLiteDatabase(const std::string& path, int flags) {
+  const int result = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (result != SQLITE_OK) {
     Failure failure = handle_ != nullptr ? Failure(sqlite3_errmsg(handle_),
                                                    sqlite3_errcode(handle_) & kPrimaryCodeMask)

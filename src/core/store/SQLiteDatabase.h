@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -91,6 +93,11 @@ class SQLiteDatabase {
   // Opens (creating when missing) the file read-write, or a private in-memory database for
   // ":memory:". Throws `Failure`; a folder that does not exist is not created.
   explicit SQLiteDatabase(const std::string& path);
+  // Opens an existing file for reading only, as it stands (no file is created). While the file
+  // has a write-ahead log beside it, its writer's latest commits are read through the log; a
+  // file without one is opened as immutable, so no lock is taken and nothing is created beside
+  // it. Every change is refused. Throws `Failure`.
+  static std::unique_ptr<SQLiteDatabase> openReadOnly(const std::filesystem::path& file);
   SQLiteDatabase(const SQLiteDatabase&) = delete;
   SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
   // Finalizes every cached statement, then closes the connection.
@@ -133,6 +140,8 @@ class SQLiteDatabase {
 
  private:
   class PreparedStatement;
+
+  SQLiteDatabase(const std::string& name, int flags);
 
   PreparedStatement prepared(std::string_view sql, const Values& values);
   static void bind(sqlite3_stmt* statement, const Values& values);

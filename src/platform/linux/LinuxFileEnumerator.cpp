@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <utility>
 #include <vector>
 
 namespace mivora {
@@ -14,12 +17,15 @@ namespace {
 // about when the file came.
 constexpr unsigned kWantedValues = STATX_TYPE | STATX_MTIME | STATX_BTIME;
 constexpr int kFolderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+constexpr int kRootOpenFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+constexpr std::size_t kListingBufferBytes = 32 * 1024;
 
 Date dateOf(const struct statx_timestamp& stamp) {
   return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(stamp.tv_sec) +
                                                          std::chrono::nanoseconds(stamp.tv_nsec)));
 }
 
+// Nothing, with errno set, when the values cannot be read.
 std::optional<FileValues> valuesAt(int folder, const char* path) {
   struct statx status {};
   if (::statx(folder, path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, kWantedValues, &status) != 0)
@@ -35,37 +41,86 @@ std::optional<FileValues> valuesAt(int folder, const char* path) {
   return values;
 }
 
+class Descriptor {
+ public:
+  Descriptor() = default;
+  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
+  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    reset(std::exchange(other.descriptor_, -1));
+    return *this;
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() { reset(); }
+
+  int get() const { return descriptor_; }
+  bool isOpen() const { return descriptor_ >= 0; }
+  void reset(int descriptor = -1) {
+    if (descriptor_ >= 0) ::close(descriptor_);
+    descriptor_ = descriptor;
+  }
+
+ private:
+  int descriptor_ = -1;
+};
+
+struct Listed {
+  std::string name;
+  unsigned char type;  // d_type: DT_UNKNOWN where the file system does not say
+};
+
+// One folder on the walk's path from the root to the entry it handed out last.
+struct Folder {
+  std::string name;  // within its parent; empty for the root
+  std::size_t pathLength = 0;  // of the folder's own path within the entry path
+  Descriptor descriptor;       // closed while the folder is outside the open window
+  dev_t device = 0;            // with `inode`: recognises the folder when it is opened again
+  ino_t inode = 0;
+  std::vector<Listed> entries;  // its visible entries, read when the walk entered it
+  std::size_t next = 0;         // the entry the walk hands out next
+};
+
 class LinuxWalk final : public FileEnumerator::Walk {
  public:
-  LinuxWalk(DIR* root, const std::string& rootPath) {
+  LinuxWalk(LinuxFileEnumerator::FolderOpener opener, const std::string& rootPath)
+      : opener_(std::move(opener)), buffer_(kListingBufferBytes) {
     entry_.path = rootPath;
     while (!entry_.path.empty() && entry_.path.back() == '/') entry_.path.pop_back();
-    folders_.push_back({root, entry_.path.size()});
-  }
-  ~LinuxWalk() override {
-    for (const Folder& folder : folders_) ::closedir(folder.handle);
   }
   LinuxWalk(const LinuxWalk&) = delete;
   LinuxWalk& operator=(const LinuxWalk&) = delete;
 
+  // The root's own listing; `root` is its open descriptor.
+  void start(Descriptor root) {
+    Folder folder;
+    folder.pathLength = entry_.path.size();
+    if (identify(root, folder)) {
+      readListing(root, folder.entries);
+      folder.descriptor = std::move(root);
+      folders_.push_back(std::move(folder));
+    }
+  }
+
+  // A walk that could not even open its root for want of resources.
+  void failedToStart() { incomplete_ = true; }
+
   const FileEnumerator::Entry* next() override {
     if (enterPending_) enterLastEntry();
     while (!folders_.empty()) {
-      Folder& folder = folders_.back();
-      const dirent* listed = ::readdir(folder.handle);
-      if (listed == nullptr) {  // the end, or a read error: either way this folder is done
-        ::closedir(folder.handle);
-        folders_.pop_back();
+      if (folders_.back().next == folders_.back().entries.size()) {
+        leaveFolder();
         continue;
       }
-      const char* name = listed->d_name;
-      if (name[0] == '.') continue;  // hidden, and "." and ".."
+      if (!folders_.back().descriptor.isOpen() && !reopenDeepestFolder()) continue;
+      Folder& folder = folders_.back();
+      const Listed& listed = folder.entries[folder.next++];
       entry_.path.resize(folder.pathLength);
       entry_.path += '/';
-      entry_.path += name;
-      entry_.values = valuesAt(::dirfd(folder.handle), name);
-      lastName_ = name;
-      enterPending_ = entry_.values ? entry_.values->isDirectory : listed->d_type == DT_DIR;
+      entry_.path += listed.name;
+      entry_.values = valuesAt(folder.descriptor.get(), listed.name.c_str());
+      if (!entry_.values) noteFailure(errno);
+      enterPending_ = entry_.values ? entry_.values->isDirectory : listed.type == DT_DIR;
       return &entry_;
     }
     return nullptr;
@@ -73,42 +128,139 @@ class LinuxWalk final : public FileEnumerator::Walk {
 
   void skipDescendants() override { enterPending_ = false; }
 
+  bool incomplete() const override { return incomplete_; }
+
  private:
-  struct Folder {
-    DIR* handle;
-    std::size_t pathLength;  // of the folder's own path within `entry_.path`
-  };
+  void noteFailure(int error) {
+    if (LinuxFileEnumerator::isResourceShortage(error)) incomplete_ = true;
+  }
+
+  Descriptor openFolder(int parent, const std::string& name) {
+    Descriptor descriptor(opener_(parent, name.c_str(), kFolderOpenFlags));
+    if (!descriptor.isOpen()) noteFailure(errno);
+    return descriptor;
+  }
+
+  bool identify(const Descriptor& descriptor, Folder& folder) {
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) {
+      noteFailure(errno);
+      return false;
+    }
+    folder.device = status.st_dev;
+    folder.inode = status.st_ino;
+    return true;
+  }
+
+  bool isSameFolder(const Descriptor& descriptor, const Folder& folder) {
+    Folder opened;
+    return identify(descriptor, opened) && opened.device == folder.device &&
+           opened.inode == folder.inode;
+  }
+
+  // Reads the folder's visible entries in the order the file system gives them. A read error
+  // ends the listing with what was read so far.
+  void readListing(const Descriptor& descriptor, std::vector<Listed>& entries) {
+    while (true) {
+      const ssize_t size = ::getdents64(descriptor.get(), buffer_.data(), buffer_.size());
+      if (size < 0) noteFailure(errno);
+      if (size <= 0) return;
+      for (ssize_t offset = 0; offset < size;) {
+        const auto* listed = reinterpret_cast<const dirent64*>(buffer_.data() + offset);
+        offset += listed->d_reclen;
+        if (listed->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        entries.push_back({listed->d_name, listed->d_type});
+      }
+    }
+  }
 
   void enterLastEntry() {
     enterPending_ = false;
-    const int parent = ::dirfd(folders_.back().handle);
-    const int descriptor = ::openat(parent, lastName_.c_str(), kFolderOpenFlags);
-    if (descriptor < 0) return;
-    DIR* handle = ::fdopendir(descriptor);
-    if (handle == nullptr) {
-      ::close(descriptor);
-      return;
+    const Folder& parent = folders_.back();  // open: it listed the entry just handed out
+    Folder folder;
+    folder.name = parent.entries[parent.next - 1].name;
+    folder.pathLength = entry_.path.size();
+    Descriptor descriptor = openFolder(parent.descriptor.get(), folder.name);
+    if (!descriptor.isOpen() || !identify(descriptor, folder)) return;
+    readListing(descriptor, folder.entries);
+    folder.descriptor = std::move(descriptor);
+    folders_.push_back(std::move(folder));
+    if (openCount() > LinuxFileEnumerator::kOpenFolders) {
+      folders_[firstOpen_].descriptor.reset();
+      ++firstOpen_;
     }
-    folders_.push_back({handle, entry_.path.size()});
   }
 
+  void leaveFolder() {
+    folders_.pop_back();
+    firstOpen_ = std::max<std::size_t>(1, std::min(firstOpen_, folders_.size()));
+  }
+
+  // The root and the folders from `firstOpen_` down are open.
+  std::size_t openCount() const { return 1 + folders_.size() - firstOpen_; }
+
+  // Opens the deepest folder again, one name at a time from the root, keeping the deepest of
+  // those it passes open as the new window. A folder that cannot be opened, or is no longer the
+  // one listed (renamed, replaced), is left with everything below it: false then.
+  bool reopenDeepestFolder() {
+    const std::size_t deepest = folders_.size() - 1;
+    constexpr std::size_t kWindow = LinuxFileEnumerator::kOpenFolders - 1;  // beside the root
+    const std::size_t windowStart = deepest + 1 > kWindow ? deepest + 1 - kWindow : 1;
+    Descriptor passing;  // a folder above the window, open only to reach the next one
+    for (std::size_t level = 1; level <= deepest; ++level) {
+      int parent = passing.get();
+      if (level == 1)
+        parent = folders_[0].descriptor.get();
+      else if (level - 1 >= windowStart)
+        parent = folders_[level - 1].descriptor.get();
+      Descriptor descriptor = openFolder(parent, folders_[level].name);
+      if (!descriptor.isOpen() || !isSameFolder(descriptor, folders_[level])) {
+        folders_.resize(level);  // the folders above it that were opened again stay open
+        firstOpen_ = std::max<std::size_t>(1, std::min(windowStart, level));
+        return false;
+      }
+      if (level >= windowStart)
+        folders_[level].descriptor = std::move(descriptor);
+      else
+        passing = std::move(descriptor);
+    }
+    firstOpen_ = windowStart;
+    return true;
+  }
+
+  LinuxFileEnumerator::FolderOpener opener_;
+  std::vector<char> buffer_;  // getdents64's, reused for every listing
   std::vector<Folder> folders_;
+  std::size_t firstOpen_ = 1;  // the shallowest open folder below the root
   FileEnumerator::Entry entry_;
-  std::string lastName_;
   bool enterPending_ = false;
+  bool incomplete_ = false;
 };
+
+int openAt(int parent, const char* name, int flags) { return ::openat(parent, name, flags); }
 
 }  // namespace
 
+LinuxFileEnumerator::LinuxFileEnumerator() : opener_(openAt) {}
+
+LinuxFileEnumerator::LinuxFileEnumerator(FolderOpener opener) : opener_(std::move(opener)) {}
+
+bool LinuxFileEnumerator::isResourceShortage(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
 std::unique_ptr<FileEnumerator::Walk> LinuxFileEnumerator::walk(const std::string& root) {
-  const int descriptor = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
-  if (descriptor < 0) return nullptr;
-  DIR* handle = ::fdopendir(descriptor);
-  if (handle == nullptr) {
-    ::close(descriptor);
+  Descriptor descriptor(::open(root.c_str(), kRootOpenFlags));
+  const int openError = errno;
+  auto walk = std::make_unique<LinuxWalk>(opener_, root);
+  if (descriptor.isOpen()) {
+    walk->start(std::move(descriptor));
+  } else if (isResourceShortage(openError)) {
+    walk->failedToStart();
+  } else {
     return nullptr;
   }
-  return std::make_unique<LinuxWalk>(handle, root);
+  return walk;
 }
 
 std::optional<FileValues> LinuxFileEnumerator::values(std::string_view path) {
