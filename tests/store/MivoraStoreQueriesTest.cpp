@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 
 #include "core/store/MivoraStore.h"
 #include "store/StoreTestSupport.h"
@@ -67,6 +68,37 @@ TEST(MivoraStoreMatches, NameHitRanksAboveContentHit) {
   store.upsert({entry("/r/notes.txt", "budget"), entry("/r/budget.txt", "nothing here")}, 1);
   EXPECT_EQ(pathsOf(store, store.matches("budget", false, 10)),
             (Paths{"/r/budget.txt", "/r/notes.txt"}));
+}
+
+TEST(MivoraStoreMatches, PrefixListsWholeWordNamesThenLongerWordNamesThenOtherHits) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/p/notes.txt", "the license text"), entry("/p/licenses-2024.txt"),
+                entry("/p/LICENSE"), entry("/p/my-license.md", "license"),
+                entry("/p/licensed.txt")},
+               1);
+  const Paths found = pathsOf(store, store.matches("license", true, 10));
+  ASSERT_EQ(found.size(), 5u);
+  EXPECT_EQ(sorted({found[0], found[1]}), (Paths{"/p/LICENSE", "/p/my-license.md"}));
+  EXPECT_EQ(sorted({found[2], found[3]}), (Paths{"/p/licensed.txt", "/p/licenses-2024.txt"}));
+  EXPECT_EQ(found[4], "/p/notes.txt");
+  EXPECT_EQ(store.matches("license", true, 3).size(), 3u) << "the limit counts every hit";
+}
+
+// Read on the file's own read connection, which a stop request interrupts mid-statement.
+TEST(MivoraStoreMatches, AStoppedSearchEndsEarlyAndTheNextOneRunsWhole) {
+  MivoraStore store(freshFolder() / "index.sqlite");
+  std::vector<IndexEntry> entries;
+  for (int i = 0; i < 3000; ++i) {
+    entries.push_back(entry("/many/report-" + std::to_string(i) + ".txt", "quarterly report"));
+  }
+  store.upsert(entries, 1);
+  std::stop_source replaced;
+  replaced.request_stop();
+  const auto all = store.matches("report", true, 3000);
+  ASSERT_EQ(all.size(), 3000u);
+  EXPECT_LT(store.matches("report", true, 3000, replaced.get_token()).size(), 3000u);
+  EXPECT_LT(store.records(all, replaced.get_token()).size(), 3000u);
+  EXPECT_EQ(store.records(all).size(), 3000u);
 }
 
 TEST(MivoraStoreVocabulary, FindsIndexedWordsOneEditAwayMostFrequentFirst) {

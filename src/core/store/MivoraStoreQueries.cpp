@@ -1,6 +1,8 @@
 // The read side of the file index. Every query keeps the rows it read before a failure.
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <unordered_set>
 
 #include "core/model/FuzzyMatcher.h"
 #include "core/model/mail/MailSenderMatch.h"
@@ -19,9 +21,13 @@ constexpr const char* kRecordColumns =
     "id, path, name, is_dir, mtime, ctime, added, project_root, origin_app, source_url, domain, "
     "sender, service, description";
 
-// Column weights of files_fts: name, path, content, meta.
+// Full-text hits in the index's own order, newest entry first: no statement ranks every match
+// (a common word or a short prefix matches most of the index), so each stops at its limit.
+// The first asks the name column alone and reads the name, to put whole-word hits first.
+constexpr const char* kNameMatches =
+    "SELECT rowid, name FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
 constexpr const char* kMatchIds =
-    "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY bm25(files_fts, 10.0, 2.0, 1.0, 4.0) LIMIT ?";
+    "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
 constexpr const char* kVocabularyWindow =
     "SELECT term FROM files_vocab WHERE term >= ? AND term < ? AND length(term) BETWEEN ? AND ? "
     "ORDER BY cnt DESC LIMIT 5000";
@@ -106,6 +112,45 @@ std::string phrase(const std::string& cleanedTerm, bool prefix) {
   return "\"" + cleanedTerm + "\"" + (prefix ? "*" : "");
 }
 
+std::string inNames(const std::string& expression) { return "{name} : (" + expression + ")"; }
+
+bool isAscii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text's words as the full-text tokenizer cuts them, near enough to tell a whole-word hit
+// from a hit on a longer word: runs of letters and digits, case and diacritics folded.
+std::vector<std::string> wordsOf(std::string_view text) {
+  std::vector<std::string> words(1);
+  const auto cut = [&words] {
+    if (!words.back().empty()) words.emplace_back();
+  };
+  if (isAscii(text)) {
+    for (const char c : text) {
+      if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+        words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      } else {
+        cut();
+      }
+    }
+  } else {
+    for (const char32_t c : text::codePoints(text::folded(text))) {
+      if (text::isLetterOrDigit(c) || text::isNumber(c)) {
+        words.back() += text::utf8(std::u32string_view(&c, 1));
+      } else {
+        cut();
+      }
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+bool holdsWords(const std::vector<std::string>& words, const std::vector<std::string>& wanted) {
+  if (wanted.empty()) return false;
+  return std::ranges::search(words, wanted).begin() != words.end();
+}
+
 // For LIKE with "\" as the escape character.
 std::string escapedForLike(std::string_view text) {
   std::string escaped;
@@ -173,15 +218,27 @@ void addRecentConditions(const MivoraStore::RecentQuery& query,
 
 }  // namespace
 
-std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefix, int limit) {
+template <class Read>
+auto MivoraStore::reading(const std::stop_token& stop, Read&& read) {
+  std::lock_guard readLock(readMutex_);
+  std::unique_lock writeLock(mutex_, std::defer_lock);
+  if (!reader_) writeLock.lock();
+  SQLiteDatabase& database = reader_ ? *reader_ : *database_;
+  const SQLiteDatabase::Interruption interruption(database, stop);
+  return read(database);
+}
+
+std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefix, int limit,
+                                               std::stop_token stop) {
   const std::string cleaned = withoutQuotes(term);
   if (cleaned.empty()) return {};
-  std::lock_guard lock(mutex_);
-  return matchingIds(phrase(cleaned, prefix), limit);
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return matchingIds(database, phrase(cleaned, prefix), prefix ? cleaned : "", limit);
+  });
 }
 
 std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>& terms,
-                                                  int limit) {
+                                                  int limit, std::stop_token stop) {
   std::vector<std::string> cleaned;
   for (const std::string& term : terms) {
     if (std::string text = withoutQuotes(term); !text.empty()) cleaned.push_back(std::move(text));
@@ -191,16 +248,40 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
   for (std::size_t i = 0; i < cleaned.size(); ++i) {
     phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
   }
-  std::lock_guard lock(mutex_);
-  return matchingIds(text::joined(phrases, " AND "), limit);
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return matchingIds(database, text::joined(phrases, " AND "), "", limit);
+  });
 }
 
-std::vector<std::int64_t> MivoraStore::matchingIds(const std::string& expression, int limit) {
+// The name hits first (for a prefix, those holding `wholeTerm` as whole words before the rest),
+// then the other hits, at most `limit` in all.
+std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
+                                                   const std::string& expression,
+                                                   const std::string& wholeTerm, int limit) {
+  const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
   std::vector<std::int64_t> ids;
+  std::vector<std::int64_t> longerWordIds;
+  std::unordered_set<std::int64_t> listed;
+  const std::vector<std::string> termWords = wordsOf(wholeTerm);
+  bool failed = false;
   try {
-    database_->query(kMatchIds, {expression, limit}, [&](const Row& row) {
-      ids.push_back(row.int64(0));
+    database.query(kNameMatches, {inNames(expression), limit}, [&](const Row& row) {
+      const std::int64_t id = row.int64(0);
+      const bool whole =
+          termWords.empty() || holdsWords(wordsOf(row.string(1).value_or("")), termWords);
+      (whole ? ids : longerWordIds).push_back(id);
+      listed.insert(id);
       return true;
+    });
+  } catch (const Failure&) {
+    failed = true;  // the ids read so far stand
+  }
+  ids.insert(ids.end(), longerWordIds.begin(), longerWordIds.end());
+  if (failed || ids.size() >= wanted) return ids;
+  try {
+    database.query(kMatchIds, {expression, limit}, [&](const Row& row) {
+      if (listed.insert(row.int64(0)).second) ids.push_back(row.int64(0));
+      return ids.size() < wanted;
     });
   } catch (const Failure&) {
     // The ids read so far stand.
@@ -208,67 +289,76 @@ std::vector<std::int64_t> MivoraStore::matchingIds(const std::string& expression
   return ids;
 }
 
-std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit) {
+std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit,
+                                                 std::stop_token stop) {
   const std::size_t length = text::graphemeCount(near);
   if (length < kShortestTypoTerm) return {};
   const std::string first = text::graphemePrefix(near, 1);
   std::vector<std::string> words;
-  std::lock_guard lock(mutex_);
-  try {
-    const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
-    database_->query(kVocabularyWindow, window, [&](const Row& row) {
-      const auto word = row.string(0);
-      if (word && *word != near && FuzzyMatcher::editDistance(*word, near) <= kMaxTypoDistance) {
-        words.push_back(*word);
-      }
-      return words.size() < static_cast<std::size_t>(std::max(limit, 0));
-    });
-  } catch (const Failure&) {
-    // The words kept so far stand.
-  }
+  reading(stop, [&](SQLiteDatabase& database) {
+    try {
+      const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
+      database.query(kVocabularyWindow, window, [&](const Row& row) {
+        const auto word = row.string(0);
+        if (word && *word != near && FuzzyMatcher::editDistance(*word, near) <= kMaxTypoDistance) {
+          words.push_back(*word);
+        }
+        return words.size() < static_cast<std::size_t>(std::max(limit, 0));
+      });
+    } catch (const Failure&) {
+      // The words kept so far stand.
+    }
+  });
   return words;
 }
 
 std::unordered_map<std::int64_t, FileRecord> MivoraStore::records(
-    const std::vector<std::int64_t>& ids) {
+    const std::vector<std::int64_t>& ids, std::stop_token stop) {
   std::unordered_map<std::int64_t, FileRecord> result;
-  std::lock_guard lock(mutex_);
-  for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
-    const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
-    const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files WHERE id IN (" +
-                            placeholders(count) + ")";
-    const Values values(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                        ids.begin() + static_cast<std::ptrdiff_t>(start + count));
-    std::vector<std::pair<std::int64_t, FileRecord>> batch;
-    try {
-      database_->query(sql, values, [&](const Row& row) {
-        batch.emplace_back(row.int64(0), recordFrom(row));
-        return true;
-      });
-    } catch (const Failure&) {
-      continue;  // a failing batch adds nothing; the others still count
+  reading(stop, [&](SQLiteDatabase& database) {
+    for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
+      const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
+      const std::string sql = std::string("SELECT ") + kRecordColumns +
+                              " FROM files WHERE id IN (" + placeholders(count) + ")";
+      const Values values(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                          ids.begin() + static_cast<std::ptrdiff_t>(start + count));
+      std::vector<std::pair<std::int64_t, FileRecord>> batch;
+      try {
+        database.query(sql, values, [&](const Row& row) {
+          batch.emplace_back(row.int64(0), recordFrom(row));
+          return true;
+        });
+      } catch (const Failure&) {
+        continue;  // a failing batch adds nothing; the others still count
+      }
+      for (auto& [id, record] : batch) result.insert_or_assign(id, std::move(record));
     }
-    for (auto& [id, record] : batch) result.insert_or_assign(id, std::move(record));
-  }
+  });
   return result;
 }
 
-std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query) {
-  std::lock_guard lock(mutex_);
-  return recentLocked(query);
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query,
+                                                            std::stop_token stop) {
+  return reading(stop, [&](SQLiteDatabase& database) { return recentOn(database, query); });
 }
 
-std::vector<MivoraStore::IndexedRecord> MivoraStore::recentLocked(const RecentQuery& query) {
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recentOn(SQLiteDatabase& database,
+                                                              const RecentQuery& query) {
   std::vector<std::string> conditions;
   Values values;
   addRecentConditions(query, conditions, values);
   values.emplace_back(query.limit);
   const std::string where = conditions.empty() ? "" : "WHERE " + text::joined(conditions, " AND ");
-  const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files " + where +
+  // Entries below given folders are read newest first from the modification-time index, which
+  // also holds the path and folder flag, and the reading stops at the limit: left to itself,
+  // SQLite reads every entry below the folders by path and sorts them all.
+  const char* source = query.under && !query.under->empty() ? "files INDEXED BY files_mtime "
+                                                            : "files ";
+  const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM " + source + where +
                           " ORDER BY mtime DESC LIMIT ?";
   std::vector<IndexedRecord> result;
   try {
-    database_->query(sql, values, [&](const Row& row) {
+    database.query(sql, values, [&](const Row& row) {
       result.push_back({row.int64(0), recordFrom(row)});
       return true;
     });
@@ -279,41 +369,42 @@ std::vector<MivoraStore::IndexedRecord> MivoraStore::recentLocked(const RecentQu
 }
 
 std::vector<FileRecord> MivoraStore::allRecords(int limit) {
-  std::lock_guard lock(mutex_);
   std::vector<FileRecord> records;
-  for (IndexedRecord& entry : recentLocked({.limit = limit}))
-    records.push_back(std::move(entry.record));
+  for (IndexedRecord& entry : recent({.limit = limit})) records.push_back(std::move(entry.record));
   return records;
 }
 
-std::optional<FileRecord> MivoraStore::record(std::string_view path) {
+std::optional<FileRecord> MivoraStore::record(std::string_view path, std::stop_token stop) {
   const std::string target = canonical(path);
-  std::lock_guard lock(mutex_);
-  std::optional<FileRecord> found;
-  try {
-    database_->query(kRecordByPath, {target}, [&](const Row& row) {
-      found = recordFrom(row);
-      return false;
-    });
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
-  return found;
+  return reading(stop, [&](SQLiteDatabase& database) -> std::optional<FileRecord> {
+    std::optional<FileRecord> found;
+    try {
+      database.query(kRecordByPath, {target}, [&](const Row& row) {
+        found = recordFrom(row);
+        return false;
+      });
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
+    return found;
+  });
 }
 
 std::optional<std::string> MivoraStore::content(std::string_view path) {
   const std::string target = canonical(path);
-  std::lock_guard lock(mutex_);
   std::optional<std::string> text;
-  try {
-    database_->query(kContentByPath, {target}, [&](const Row& row) {
-      text = row.string(0);
+  const bool read = reading({}, [&](SQLiteDatabase& database) {
+    try {
+      database.query(kContentByPath, {target}, [&](const Row& row) {
+        text = row.string(0);
+        return false;
+      });
+    } catch (const Failure&) {
       return false;
-    });
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
-  if (text && text->empty()) return std::nullopt;
+    }
+    return true;
+  });
+  if (!read || (text && text->empty())) return std::nullopt;
   return text;
 }
 
@@ -322,17 +413,19 @@ std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromS
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
   std::vector<FileRecord> result;
   if (wanted == 0) return result;
-  std::lock_guard lock(mutex_);
-  try {
-    database_->query(kRecordsFromSenders, {}, [&](const Row& row) {
-      FileRecord record = recordFrom(row);
-      if (record.sender && senderMatches(*record.sender, fromSenders) && (!admit || admit(record)))
-        result.push_back(std::move(record));
-      return result.size() < wanted;
-    });
-  } catch (const Failure&) {
-    // The records kept so far stand.
-  }
+  reading({}, [&](SQLiteDatabase& database) {
+    try {
+      database.query(kRecordsFromSenders, {}, [&](const Row& row) {
+        FileRecord record = recordFrom(row);
+        if (record.sender && senderMatches(*record.sender, fromSenders) &&
+            (!admit || admit(record)))
+          result.push_back(std::move(record));
+        return result.size() < wanted;
+      });
+    } catch (const Failure&) {
+      // The records kept so far stand.
+    }
+  });
   return result;
 }
 
@@ -359,39 +452,43 @@ std::vector<CodeHit> MivoraStore::codeMatches(std::string_view expression,
   sql += kCodeMatchTail;
   values.emplace_back(limit);
   std::vector<CodeHit> hits;
-  std::lock_guard lock(mutex_);
-  try {
-    database_->query(sql, values, [&](const Row& row) {
-      hits.push_back(codeHitFrom(row, /*bodyColumn=*/11, /*rankColumn=*/10));
-      return true;
-    });
-  } catch (const Failure&) {
-    // A rejected expression finds nothing, like a search without hits.
-  }
+  reading({}, [&](SQLiteDatabase& database) {
+    try {
+      database.query(sql, values, [&](const Row& row) {
+        hits.push_back(codeHitFrom(row, /*bodyColumn=*/11, /*rankColumn=*/10));
+        return true;
+      });
+    } catch (const Failure&) {
+      // A rejected expression finds nothing, like a search without hits.
+    }
+  });
   return hits;
 }
 
-std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int limit) {
+std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int limit,
+                                                  std::stop_token stop) {
   std::vector<CodeHit> hits;
-  std::lock_guard lock(mutex_);
-  try {
-    database_->query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
-      hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
-      return true;
-    });
-  } catch (const Failure&) {
-    // The hits read so far stand.
-  }
+  reading(stop, [&](SQLiteDatabase& database) {
+      try {
+        database.query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
+          hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
+          return true;
+        });
+      } catch (const Failure&) {
+        // The hits read so far stand.
+      }
+  });
   return hits;
 }
 
 std::int64_t MivoraStore::codeChunkCount() {
-  std::lock_guard lock(mutex_);
-  try {
-    return database_->scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0);
-  } catch (const Failure&) {
-    return 0;
-  }
+  return reading({}, [](SQLiteDatabase& database) -> std::int64_t {
+    try {
+      return database.scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0);
+    } catch (const Failure&) {
+      return 0;
+    }
+  });
 }
 
 }  // namespace mivora

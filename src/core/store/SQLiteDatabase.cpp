@@ -8,6 +8,13 @@ namespace mivora {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+// Virtual machine steps between two looks at a stop request: well under a millisecond.
+constexpr int kStepsBetweenStopChecks = 1000;
+
+int stopRequested(void* stop) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
 constexpr int kPrimaryCodeMask = 0xff;
 constexpr const char* kGenericMessage = "SQLite error";
 
@@ -59,8 +66,9 @@ bool SQLiteDatabase::Row::isNull(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-SQLiteDatabase::SQLiteDatabase(const std::string& path) {
-  const int result = sqlite3_open_v2(path.c_str(), &handle_, kOpenFlags, nullptr);
+SQLiteDatabase::SQLiteDatabase(const std::string& path, Access access) {
+  const int flags = access == Access::readOnly ? kReadOnlyFlags : kOpenFlags;
+  const int result = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (result != SQLITE_OK) {
     Failure failure = handle_ != nullptr ? Failure(sqlite3_errmsg(handle_),
                                                    sqlite3_errcode(handle_) & kPrimaryCodeMask)
@@ -109,6 +117,17 @@ void SQLiteDatabase::query(std::string_view sql, const Values& values, const Row
     if (result != SQLITE_ROW) failStep(result);
     if (!handler(row)) return;
   }
+}
+
+SQLiteDatabase::Interruption::Interruption(SQLiteDatabase& database, std::stop_token stop)
+    : database_(database), stop_(std::move(stop)) {
+  if (stop_.stop_possible()) {
+    sqlite3_progress_handler(database_.handle_, kStepsBetweenStopChecks, stopRequested, &stop_);
+  }
+}
+
+SQLiteDatabase::Interruption::~Interruption() {
+  if (stop_.stop_possible()) sqlite3_progress_handler(database_.handle_, 0, nullptr, nullptr);
 }
 
 std::int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(handle_); }
