@@ -70,17 +70,17 @@ TEST(MivoraStoreMatches, NameHitRanksAboveContentHit) {
             (Paths{"/r/budget.txt", "/r/notes.txt"}));
 }
 
-TEST(MivoraStoreMatches, PrefixListsWholeWordNamesThenLongerWordNamesThenOtherHits) {
+TEST(MivoraStoreMatches, PrefixListsWholeWordNamesThenLongerWordsThenFoldersThenOtherHits) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/p/notes.txt", "the license text"), entry("/p/licenses-2024.txt"),
-                entry("/p/LICENSE"), entry("/p/my-license.md", "license"),
-                entry("/p/licensed.txt")},
+                entry("/p/my-license.md", "license"), entry("/license/readme.txt"),
+                entry("/p/LICENSE"), entry("/p/licensed.txt")},
                1);
-  const Paths found = pathsOf(store, store.matches("license", true, 10));
-  ASSERT_EQ(found.size(), 5u);
-  EXPECT_EQ(sorted({found[0], found[1]}), (Paths{"/p/LICENSE", "/p/my-license.md"}));
-  EXPECT_EQ(sorted({found[2], found[3]}), (Paths{"/p/licensed.txt", "/p/licenses-2024.txt"}));
-  EXPECT_EQ(found[4], "/p/notes.txt");
+  EXPECT_EQ(pathsOf(store, store.matches("license", true, 10)),
+            (Paths{"/p/LICENSE", "/p/my-license.md", "/p/licensed.txt", "/p/licenses-2024.txt",
+                   "/license/readme.txt", "/p/notes.txt"}));
+  EXPECT_EQ(pathsOf(store, store.matches("license", false, 10)),
+            (Paths{"/p/LICENSE", "/p/my-license.md", "/license/readme.txt", "/p/notes.txt"}));
   EXPECT_EQ(store.matches("license", true, 3).size(), 3u) << "the limit counts every hit";
 }
 

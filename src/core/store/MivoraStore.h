@@ -145,8 +145,10 @@ class MivoraStore {
 
   // Row ids whose text holds the term (as a phrase; a prefix match when `prefix`), at most
   // `limit`: the entries holding it in their name first (for a prefix, those holding the whole
-  // term as words before those holding a longer word), then the others; each group newest
-  // entry first. Neither group is ranked over every match, so the cost follows the limit.
+  // term before those holding a longer word; then those whose folder path holds it too; then
+  // shorter names and paths first), then those holding it in their folder path, then the
+  // others, these two groups newest entry first. No look-up ranks every match, so the cost
+  // follows the limit, not the number of matches.
   std::vector<std::int64_t> matches(std::string_view term, bool prefix, int limit,
                                     std::stop_token stop = {});
   // Row ids holding every term, the last one as a prefix; needs at least two terms. Ordered
@@ -193,7 +195,8 @@ class MivoraStore {
 
   void upsertEntry(const IndexEntry& entry, std::int64_t generation);
   std::vector<std::int64_t> matchingIds(SQLiteDatabase& database, const std::string& expression,
-                                        const std::string& wholeTerm, int limit);
+                                        const std::vector<std::string>& termWords, bool prefix,
+                                        int limit);
   std::vector<IndexedRecord> recentOn(SQLiteDatabase& database, const RecentQuery& query);
 
   // Lock order: readMutex_ before mutex_.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <tuple>
 #include <unordered_set>
 
 #include "core/model/FuzzyMatcher.h"
@@ -23,9 +24,10 @@ constexpr const char* kRecordColumns =
 
 // Full-text hits in the index's own order, newest entry first: no statement ranks every match
 // (a common word or a short prefix matches most of the index), so each stops at its limit.
-// The first asks the name column alone and reads the name, to put whole-word hits first.
+// The name look-up reads the name and folder path, to rank its hits by how closely they hold the
+// term.
 constexpr const char* kNameMatches =
-    "SELECT rowid, name FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
+    "SELECT rowid, name, path FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
 constexpr const char* kMatchIds =
     "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
 constexpr const char* kVocabularyWindow =
@@ -112,7 +114,10 @@ std::string phrase(const std::string& cleanedTerm, bool prefix) {
   return "\"" + cleanedTerm + "\"" + (prefix ? "*" : "");
 }
 
-std::string inNames(const std::string& expression) { return "{name} : (" + expression + ")"; }
+// The expression limited to one column of files_fts.
+std::string inColumn(const char* column, const std::string& expression) {
+  return std::string("{") + column + "} : (" + expression + ")";
+}
 
 bool isAscii(std::string_view text) {
   return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -146,9 +151,21 @@ std::vector<std::string> wordsOf(std::string_view text) {
   return words;
 }
 
-bool holdsWords(const std::vector<std::string>& words, const std::vector<std::string>& wanted) {
-  if (wanted.empty()) return false;
-  return std::ranges::search(words, wanted).begin() != words.end();
+// Whether the words hold the wanted words one after another; with `lastAsPrefix`, the last of
+// them may begin a longer word.
+bool holdsWords(const std::vector<std::string>& words, const std::vector<std::string>& wanted,
+                bool lastAsPrefix) {
+  if (wanted.empty() || words.size() < wanted.size()) return false;
+  for (std::size_t start = 0; start + wanted.size() <= words.size(); ++start) {
+    bool held = true;
+    for (std::size_t i = 0; i < wanted.size() && held; ++i) {
+      const std::string& word = words[start + i];
+      held = lastAsPrefix && i + 1 == wanted.size() ? word.starts_with(wanted[i])
+                                                    : word == wanted[i];
+    }
+    if (held) return true;
+  }
+  return false;
 }
 
 // For LIKE with "\" as the escape character.
@@ -216,6 +233,31 @@ void addRecentConditions(const MivoraStore::RecentQuery& query,
   if (query.projectsOnly) conditions.emplace_back("path = project_root");
 }
 
+// A name hit's rank, smaller first, much as a weighted full-text rank would order them: a name
+// holding the whole term before one holding a longer word that begins with it (a prefix
+// look-up); then an entry whose folder path holds the term too; then shorter names and paths,
+// where the term says more about the entry.
+struct NameHit {
+  bool longerWord;
+  bool notInPath;
+  std::size_t nameWords;
+  std::size_t pathWords;
+  std::int64_t id;
+
+  auto key() const { return std::tie(longerWord, notInPath, nameWords, pathWords); }
+};
+
+NameHit nameHit(const Row& row, const std::vector<std::string>& termWords, bool prefix) {
+  const std::vector<std::string> name = wordsOf(row.string(1).value_or(""));
+  const std::vector<std::string> path = wordsOf(row.string(2).value_or(""));
+  const bool known = !termWords.empty();
+  return NameHit{.longerWord = known && prefix && !holdsWords(name, termWords, false),
+                 .notInPath = known && !holdsWords(path, termWords, prefix),
+                 .nameWords = name.size(),
+                 .pathWords = path.size(),
+                 .id = row.int64(0)};
+}
+
 }  // namespace
 
 template <class Read>
@@ -233,7 +275,7 @@ std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefi
   const std::string cleaned = withoutQuotes(term);
   if (cleaned.empty()) return {};
   return reading(stop, [&](SQLiteDatabase& database) {
-    return matchingIds(database, phrase(cleaned, prefix), prefix ? cleaned : "", limit);
+    return matchingIds(database, phrase(cleaned, prefix), wordsOf(cleaned), prefix, limit);
   });
 }
 
@@ -249,43 +291,45 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
     phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
   }
   return reading(stop, [&](SQLiteDatabase& database) {
-    return matchingIds(database, text::joined(phrases, " AND "), "", limit);
+    return matchingIds(database, text::joined(phrases, " AND "), {}, true, limit);
   });
 }
 
-// The name hits first (for a prefix, those holding `wholeTerm` as whole words before the rest),
-// then the other hits, at most `limit` in all.
+// The name hits first, then the hits in the folder path, then the others, at most `limit` in
+// all; within the last two, newest entry first. `termWords` are the words of a single term
+// (none for several terms); `prefix` says the last of them may begin a longer word.
 std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
                                                    const std::string& expression,
-                                                   const std::string& wholeTerm, int limit) {
+                                                   const std::vector<std::string>& termWords,
+                                                   bool prefix, int limit) {
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
-  std::vector<std::int64_t> ids;
-  std::vector<std::int64_t> longerWordIds;
-  std::unordered_set<std::int64_t> listed;
-  const std::vector<std::string> termWords = wordsOf(wholeTerm);
-  bool failed = false;
+  std::vector<NameHit> names;
   try {
-    database.query(kNameMatches, {inNames(expression), limit}, [&](const Row& row) {
-      const std::int64_t id = row.int64(0);
-      const bool whole =
-          termWords.empty() || holdsWords(wordsOf(row.string(1).value_or("")), termWords);
-      (whole ? ids : longerWordIds).push_back(id);
-      listed.insert(id);
+    database.query(kNameMatches, {inColumn("name", expression), limit}, [&](const Row& row) {
+      names.push_back(nameHit(row, termWords, prefix));
       return true;
     });
   } catch (const Failure&) {
-    failed = true;  // the ids read so far stand
+    // The name hits read so far stand, and so do the hits the other look-ups find.
   }
-  ids.insert(ids.end(), longerWordIds.begin(), longerWordIds.end());
-  if (failed || ids.size() >= wanted) return ids;
-  try {
-    database.query(kMatchIds, {expression, limit}, [&](const Row& row) {
-      if (listed.insert(row.int64(0)).second) ids.push_back(row.int64(0));
-      return ids.size() < wanted;
-    });
-  } catch (const Failure&) {
-    // The ids read so far stand.
+  std::ranges::stable_sort(names, {}, &NameHit::key);
+  std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> listed;
+  for (const NameHit& hit : names) {
+    if (listed.insert(hit.id).second) ids.push_back(hit.id);
   }
+  for (const std::string& scoped : {inColumn("path", expression), expression}) {
+    if (ids.size() >= wanted) break;
+    try {
+      database.query(kMatchIds, {scoped, limit}, [&](const Row& row) {
+        if (listed.insert(row.int64(0)).second) ids.push_back(row.int64(0));
+        return ids.size() < wanted;
+      });
+    } catch (const Failure&) {
+      break;  // a stopped search stops here; the ids read so far stand
+    }
+  }
+  if (ids.size() > wanted) ids.resize(wanted);
   return ids;
 }
 
