@@ -24,10 +24,12 @@ constexpr const char* kRecordColumns =
 
 // Full-text hits in the index's own order, newest entry first: no statement ranks every match
 // (a common word or a short prefix matches most of the index), so each stops at its limit.
-// The name look-up reads the name and folder path, to rank its hits by how closely they hold the
-// term.
+// The name look-up reads the name and path, to rank its hits by how closely they hold the term,
+// from the table of records, which is far smaller than the stored text.
 constexpr const char* kNameMatches =
-    "SELECT rowid, name, path FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
+    "SELECT files.id, files.name, files.path FROM files_fts "
+    "JOIN files ON files.id = files_fts.rowid "
+    "WHERE files_fts MATCH ? ORDER BY files_fts.rowid DESC LIMIT ?";
 constexpr const char* kMatchIds =
     "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
 constexpr const char* kVocabularyWindow =
@@ -249,12 +251,14 @@ struct NameHit {
 
 NameHit nameHit(const Row& row, const std::vector<std::string>& termWords, bool prefix) {
   const std::vector<std::string> name = wordsOf(row.string(1).value_or(""));
-  const std::vector<std::string> path = wordsOf(row.string(2).value_or(""));
+  const std::string path = row.string(2).value_or("");
+  const std::vector<std::string> folder =
+      wordsOf(std::string_view(path).substr(0, path.rfind('/') + 1));
   const bool known = !termWords.empty();
   return NameHit{.longerWord = known && prefix && !holdsWords(name, termWords, false),
-                 .notInPath = known && !holdsWords(path, termWords, prefix),
+                 .notInPath = known && !holdsWords(folder, termWords, prefix),
                  .nameWords = name.size(),
-                 .pathWords = path.size(),
+                 .pathWords = folder.size(),
                  .id = row.int64(0)};
 }
 
