@@ -54,7 +54,10 @@ struct TermQuery {
   std::string_view term;
   bool prefix;
 };
-constexpr std::array<TermQuery, 6> kTermQueries = {{
+constexpr std::array<TermQuery, 9> kTermQueries = {{
+    {"in", true},          // the first two letters typed: most of the index
+    {"re", true},          // begins several common words
+    {"pro", true},         // three letters
     {"invoi", true},       // a typed prefix of a common word
     {"quarterly", false},  // a whole common word
     {"resume", false},     // matches through accent folding
@@ -89,5 +92,17 @@ void BM_FileIndexMatchesAll(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(store.matchesAll(terms, kLimit));
 }
 BENCHMARK(BM_FileIndexMatchesAll)->DenseRange(0, kTerms.size() - 1)->Unit(benchmark::kMillisecond);
+
+// The empty query's recent files: the newest few entries below some folders.
+void BM_FileIndexRecentBelowFolders(benchmark::State& state) {
+  MivoraStore& store = index();
+  const MivoraStore::RecentQuery query{
+      .directoriesOnly = false,
+      .under = std::vector<std::string>{"/home/user/invoice", "/home/user/report",
+                                        "/home/user/tax"},
+      .limit = 12};
+  for (auto _ : state) benchmark::DoNotOptimize(store.recent(query));
+}
+BENCHMARK(BM_FileIndexRecentBelowFolders)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,11 +3,17 @@
 # code projects, screenshots, downloads) in a temporary folder, replays a list of queries with
 # `orvanta --live-eval` and prints the p50 and p95 of `firstResultMs` (from typing the query to
 # the first non-empty list its own search shows; rows left by the query before do not count)
-# and of the "paint" stage (milliseconds from the start of a search to its first painted list).
+# and of the "paint" stage (milliseconds from the start of a search to its first painted list),
+# the paint stage's maximum, and the same for the queries typed in the first 10 s after the
+# launcher started (the short prefixes come first, so they meet the launcher right after its
+# start).
 #
 # usage: bench/live-eval.sh [path/to/orvanta] [file count]
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
 # Set MIVORA_BENCH_KEEP=1 to keep the folder (its path is printed) for a look at report.json.
+# Set MIVORA_BENCH_WORK to a folder kept before to run again over its home and its index (no
+# new files are generated; the file count is ignored); MIVORA_BENCH_QUERIES to a file of
+# further queries, one per line, typed after the built-in ones.
 set -euo pipefail
 
 orvanta=${1:-build/bin/orvanta}
@@ -15,9 +21,20 @@ file_count=${2:-50000}
 [ -x "$orvanta" ] || { echo "no orvanta at $orvanta (build it, or pass its path)" >&2; exit 2; }
 orvanta=$(cd "$(dirname "$orvanta")" && pwd)/$(basename "$orvanta")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/mivora-live-eval-XXXXXX")
+reuse=0
+if [ -n "${MIVORA_BENCH_WORK:-}" ]; then
+  work=$(cd "$MIVORA_BENCH_WORK" && pwd)
+  [ -d "$work/home" ] || { echo "no generated home in $work" >&2; exit 2; }
+  reuse=1
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/mivora-live-eval-XXXXXX")
+fi
 cleanup() {
-  if [ "${MIVORA_BENCH_KEEP:-0}" = 1 ]; then echo "kept $work" >&2; else rm -rf "$work"; fi
+  if [ "${MIVORA_BENCH_KEEP:-0}" = 1 ] || [ "$reuse" = 1 ]; then
+    echo "kept $work" >&2
+  else
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 
@@ -28,7 +45,7 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 
-generated=$(date +%s.%N)
+generate() {
 python3 - "$HOME" "$file_count" <<'PYTHON'
 import os, random, sys, time, zlib, struct
 
@@ -128,12 +145,24 @@ write("Projects/tetris/package.json", '{"name": "tetris"}\n', 30)
 write("Projects/tetris/src/board.js", "function drop(piece) { return piece }\n", 30)
 write("Documents/scan-0042.pdf", pdf("Invoice 2041 total due 120 EUR"), 20)
 PYTHON
+}
 
+generated=$(date +%s.%N)
+[ "$reuse" = 1 ] || generate
 files=$(find "$HOME" -type f | wc -l)
-awk -v a="$generated" -v b="$(date +%s.%N)" -v n="$files" \
-  'BEGIN { printf "generated %d files in %.1f s\n", n, b - a }'
+awk -v a="$generated" -v b="$(date +%s.%N)" -v n="$files" -v r="$reuse" \
+  'BEGIN { printf "%s %d files in %.1f s\n", r ? "reused" : "generated", n, b - a }'
 
+# Two-letter prefixes first: they are the costliest lookups, and they then run in the first
+# seconds after the launcher started.
 cat > "$work/queries.jsonl" <<'QUERIES'
+{"id": "prefix-co", "q": "co"}
+{"id": "prefix-re", "q": "re"}
+{"id": "prefix-pr", "q": "pr"}
+{"id": "prefix-de", "q": "de"}
+{"id": "prefix-li", "q": "li"}
+{"id": "prefix-fi", "q": "fi"}
+{"id": "prefix-se", "q": "se"}
 {"id": "screenshot", "q": "latest screenshot"}
 {"id": "invoice", "q": "invoice pdf"}
 {"id": "tetris", "q": "tetris project"}
@@ -155,6 +184,14 @@ cat > "$work/queries.jsonl" <<'QUERIES'
 {"id": "salary", "q": "salary"}
 {"id": "photos", "q": "screenshots from today"}
 QUERIES
+if [ -n "${MIVORA_BENCH_QUERIES:-}" ]; then
+  python3 - "$MIVORA_BENCH_QUERIES" >> "$work/queries.jsonl" <<'PYTHON'
+import json, sys
+for n, line in enumerate(open(sys.argv[1]), 1):
+    if line.strip():
+        print(json.dumps({"id": "extra-%d" % n, "q": line.strip()}))
+PYTHON
+fi
 
 started=$(date +%s.%N)
 "$orvanta" --live-eval "$work/queries.jsonl" "$work/report.json" 2> "$work/progress.log" \
@@ -166,6 +203,16 @@ import json, math, sys
 
 rows = json.load(open(sys.argv[1]))
 
+# When each query was typed, about: the run waits 2 s after its warm-up, then clears the field
+# for 0.3 s before each query; a query ends 1.5 s after its list last changed (its settledMs),
+# seen at a poll every 0.1 s.
+WARM_UP_MS, EMPTY_PAUSE_MS, SETTLE_MS, POLL_MS, EARLY_MS = 2000, 300, 1500, 100, 10000
+offset = WARM_UP_MS
+for r in rows:
+    offset += EMPTY_PAUSE_MS
+    r["startMs"] = offset
+    offset += r["settledMs"] + SETTLE_MS + POLL_MS
+
 def percentile(values, p):
     ordered = sorted(values)
     return ordered[max(0, math.ceil(p / 100 * len(ordered)) - 1)]
@@ -174,14 +221,18 @@ def line(name, values):
     if not values:
         print("%-14s no values" % name)
         return
-    print("%-14s p50 %5d ms   p95 %5d ms   (%d of %d queries)"
-          % (name, percentile(values, 50), percentile(values, 95), len(values), len(rows)))
+    print("%-14s p50 %5d ms   p95 %5d ms   max %5d ms   (%d of %d queries)"
+          % (name, percentile(values, 50), percentile(values, 95), max(values), len(values),
+             len(rows)))
 
 line("firstResultMs", [r["firstResultMs"] for r in rows if "firstResultMs" in r])
 line("paint", [r["stages"]["paint"] for r in rows if "paint" in r["stages"]])
 line("settledMs", [r["settledMs"] for r in rows])
+line("paint <10 s", [r["stages"]["paint"] for r in rows
+                     if "paint" in r["stages"] and r["startMs"] < EARLY_MS])
 for r in rows:
     top = r["results"][0]["title"] if r["results"] else "—"
-    print("  %-22s first %5s  paint %5s  %s" % (r["query"], r.get("firstResultMs", "-"),
-                                                 r["stages"].get("paint", "-"), top))
+    print("  %-22s at %6.1f s  first %5s  paint %5s  %s"
+          % (r["query"], r["startMs"] / 1000, r.get("firstResultMs", "-"),
+             r["stages"].get("paint", "-"), top))
 PYTHON

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stop_token>
 
 #include "core/store/MivoraStore.h"
 #include "store/StoreTestSupport.h"
@@ -67,6 +68,37 @@ TEST(MivoraStoreMatches, NameHitRanksAboveContentHit) {
   store.upsert({entry("/r/notes.txt", "budget"), entry("/r/budget.txt", "nothing here")}, 1);
   EXPECT_EQ(pathsOf(store, store.matches("budget", false, 10)),
             (Paths{"/r/budget.txt", "/r/notes.txt"}));
+}
+
+TEST(MivoraStoreMatches, PrefixListsWholeWordNamesThenLongerWordsThenFoldersThenOtherHits) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/p/notes.txt", "the license text"), entry("/p/licenses-2024.txt"),
+                entry("/p/my-license.md", "license"), entry("/license/readme.txt"),
+                entry("/p/LICENSE"), entry("/p/licensed.txt")},
+               1);
+  EXPECT_EQ(pathsOf(store, store.matches("license", true, 10)),
+            (Paths{"/p/LICENSE", "/p/my-license.md", "/p/licensed.txt", "/p/licenses-2024.txt",
+                   "/license/readme.txt", "/p/notes.txt"}));
+  EXPECT_EQ(pathsOf(store, store.matches("license", false, 10)),
+            (Paths{"/p/LICENSE", "/p/my-license.md", "/license/readme.txt", "/p/notes.txt"}));
+  EXPECT_EQ(store.matches("license", true, 3).size(), 3u) << "the limit counts every hit";
+}
+
+// Read on the file's own read connection, which a stop request interrupts mid-statement.
+TEST(MivoraStoreMatches, AStoppedSearchEndsEarlyAndTheNextOneRunsWhole) {
+  MivoraStore store(freshFolder() / "index.sqlite");
+  std::vector<IndexEntry> entries;
+  for (int i = 0; i < 3000; ++i) {
+    entries.push_back(entry("/many/report-" + std::to_string(i) + ".txt", "quarterly report"));
+  }
+  store.upsert(entries, 1);
+  std::stop_source replaced;
+  replaced.request_stop();
+  const auto all = store.matches("report", true, 3000);
+  ASSERT_EQ(all.size(), 3000u);
+  EXPECT_LT(store.matches("report", true, 3000, replaced.get_token()).size(), 3000u);
+  EXPECT_LT(store.records(all, replaced.get_token()).size(), 3000u);
+  EXPECT_EQ(store.records(all).size(), 3000u);
 }
 
 TEST(MivoraStoreVocabulary, FindsIndexedWordsOneEditAwayMostFrequentFirst) {

@@ -135,42 +135,52 @@ MivoraStore::RecentQuery listingQuery(const SearchIntent& intent, bool wordless)
   return query;
 }
 
-RecordList listRecords(MivoraStore& store, const SearchIntent& intent, bool wordless) {
+RecordList listRecords(MivoraStore& store, const SearchIntent& intent, bool wordless,
+                       const std::stop_token& stop) {
   RecordList records;
-  for (auto& [id, record] : store.recent(listingQuery(intent, wordless))) {
+  for (auto& [id, record] : store.recent(listingQuery(intent, wordless), stop)) {
     records.emplace_back(id, std::move(record));
   }
   return records;
 }
 
-std::vector<Id> termHits(MivoraStore& store, const std::string& term, bool isLast) {
-  std::vector<Id> hits = store.matches(term, /*prefix=*/false, IndexQueryPath::kExactHitsPerTerm);
-  if (isLast || hits.empty()) {
-    const auto prefixed = store.matches(term, /*prefix=*/true, IndexQueryPath::kPrefixHitsPerTerm);
-    hits.insert(hits.end(), prefixed.begin(), prefixed.end());
+// One full-text lookup per term: the last term (the word being typed) as a prefix, whose hits
+// hold every exact hit and list whole-word name hits first; another term exactly, and as a
+// prefix only when it is found nowhere.
+std::vector<Id> termHits(MivoraStore& store, const std::string& term, bool isLast,
+                         const std::stop_token& stop) {
+  std::vector<Id> hits;
+  if (!isLast) {
+    hits = store.matches(term, /*prefix=*/false, IndexQueryPath::kExactHitsPerTerm, stop);
   }
   if (hits.empty()) {
-    for (const std::string& near : store.vocabulary(term, IndexQueryPath::kNearWordsPerTerm)) {
-      const auto found = store.matches(near, /*prefix=*/false, IndexQueryPath::kHitsPerNearWord);
+    hits = store.matches(term, /*prefix=*/true, IndexQueryPath::kPrefixHitsPerTerm, stop);
+  }
+  if (hits.empty()) {
+    for (const std::string& near :
+         store.vocabulary(term, IndexQueryPath::kNearWordsPerTerm, stop)) {
+      const auto found =
+          store.matches(near, /*prefix=*/false, IndexQueryPath::kHitsPerNearWord, stop);
       hits.insert(hits.end(), found.begin(), found.end());
     }
   }
   return hits;
 }
 
-Hits lookUp(MivoraStore& store, const std::vector<std::string>& terms) {
+Hits lookUp(MivoraStore& store, const std::vector<std::string>& terms,
+            const std::stop_token& stop) {
   Hits hits;
   for (std::size_t k = 0; k < terms.size(); ++k) {
-    const std::vector<Id> list = termHits(store, terms[k], k + 1 == terms.size());
+    const std::vector<Id> list = termHits(store, terms[k], k + 1 == terms.size(), stop);
     hits.notePositions(list);
     hits.termSets.emplace_back(list.begin(), list.end());
   }
   if (terms.size() >= 2) {
     std::string concatenated;
     for (const std::string& term : terms) concatenated += term;
-    hits.addToEveryTerm(
-        store.matches(concatenated, /*prefix=*/false, IndexQueryPath::kConcatenatedTermHits));
-    const std::vector<Id> all = store.matchesAll(terms, IndexQueryPath::kAllTermsHits);
+    hits.addToEveryTerm(store.matches(concatenated, /*prefix=*/false,
+                                      IndexQueryPath::kConcatenatedTermHits, stop));
+    const std::vector<Id> all = store.matchesAll(terms, IndexQueryPath::kAllTermsHits, stop);
     hits.addToEveryTerm(all);
     hits.notePositions(all);
   }
@@ -210,8 +220,9 @@ std::vector<Id> rankedIds(const Hits& hits) {
   return ids;
 }
 
-RecordList loadRecords(MivoraStore& store, const std::vector<Id>& ids) {
-  auto loaded = store.records(ids);
+RecordList loadRecords(MivoraStore& store, const std::vector<Id>& ids,
+                       const std::stop_token& stop) {
+  auto loaded = store.records(ids, stop);
   RecordList records;
   records.reserve(ids.size());
   for (const Id id : ids) {
@@ -358,6 +369,7 @@ class Query {
 
   std::vector<SearchCandidate> run(std::stop_token stop) {
     if (intent_.namesNothing() || !terms_.hasLetterOrDigit()) return {};
+    stop_ = stop;
     RecordList records = chooseRecords();
     std::vector<ScoredCandidate> scored;
     if (stop.stop_requested()) return {};
@@ -374,17 +386,17 @@ class Query {
   RecordList chooseRecords() {
     if (terms_.lowered.empty()) {
       mode_ = ScoringMode::none;
-      return listRecords(store_, intent_, /*wordless=*/true);
+      return listRecords(store_, intent_, /*wordless=*/true, stop_);
     }
-    hits_ = lookUp(store_, terms_.lowered);
+    hits_ = lookUp(store_, terms_.lowered, stop_);
     const std::vector<Id> ids = rankedIds(hits_);
     if (ids.empty()) {
       mode_ = ScoringMode::joinedName;
-      return listRecords(store_, intent_, /*wordless=*/false);
+      return listRecords(store_, intent_, /*wordless=*/false, stop_);
     }
     mode_ = ScoringMode::perTerm;
     definers_ = definingPaths();
-    return loadRecords(store_, ids);
+    return loadRecords(store_, ids, stop_);
   }
 
   // The files whose code declares one of the terms as a symbol.
@@ -392,7 +404,7 @@ class Query {
     std::unordered_set<std::string> paths;
     for (std::size_t k = 0; k < terms_.lowered.size(); ++k) {
       if (terms_.compact[k].empty()) continue;
-      for (CodeHit& hit : store_.codeDefinitions(terms_.lowered[k], kDefinitionsPerTerm)) {
+      for (CodeHit& hit : store_.codeDefinitions(terms_.lowered[k], kDefinitionsPerTerm, stop_)) {
         paths.insert(std::move(hit.path));
       }
     }
@@ -441,7 +453,7 @@ class Query {
     std::string description;
     if (record.path == record.projectRoot) {
       description = record.projectDescription.value_or("");
-    } else if (const auto root = store_.record(record.projectRoot)) {
+    } else if (const auto root = store_.record(record.projectRoot, stop_)) {
       description = root->projectDescription.value_or("");
     }
     return descriptions_.emplace(record.projectRoot, std::move(description)).first->second;
@@ -490,6 +502,7 @@ class Query {
   std::unordered_set<std::string> definers_;  // paths of records that declare a term
   std::unordered_map<std::string, std::string> descriptions_;
   std::optional<StandardFolders> folders_;
+  std::stop_token stop_;  // a search replaced meanwhile stops its store reads early
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -28,8 +30,13 @@ namespace mivora {
 // extracted from it for full-text search, a vocabulary of those words and the code chunks
 // of source files.
 //
-// A serialised service: every operation takes the store's mutex for its whole run, so
-// operations run one at a time and a query never sees half a write batch. Any thread.
+// A serialised service: every write takes the store's mutex for its whole run, so writes run
+// one at a time. Queries of a file index run on a read-only connection of their own, one at a
+// time, and see only committed batches (the write-ahead log), so a query never waits for a
+// crawl's batch nor sees half of one; an index in memory has one connection, which queries
+// share with the writes. A query given a stop token that is requested while it runs stops
+// early with what it read so far: a search that was replaced frees the connection at once.
+// Any thread.
 //
 // Failures never reach callers: a write batch is one immediate transaction rolled back whole
 // on failure, a query returns what it read before the failure (an empty result when nothing
@@ -76,8 +83,9 @@ class MivoraStore {
 
   // A file of another version is emptied at opening and filled again by the next crawl; the
   // version moves whenever stored values change meaning. 3: the added date is the birth time,
-  // no longer the inode change time.
-  static constexpr int kSchemaVersion = 3;
+  // no longer the inode change time. 4: the full-text table keeps 2- and 3-character
+  // prefixes and the modification-time index holds the folder flag and path.
+  static constexpr int kSchemaVersion = 4;
   static constexpr int kOpeningAttempts = DatabaseFile::kOpeningAttempts;
   static constexpr std::chrono::milliseconds kRetryPause = DatabaseFile::kRetryPause;
   // `records(ids:)` asks for this many ids per statement.
@@ -151,16 +159,25 @@ class MivoraStore {
 
   // --- Queries ---
 
-  // Row ids whose text holds the term (as a phrase; a prefix match when `prefix`), best first.
-  std::vector<std::int64_t> matches(std::string_view term, bool prefix, int limit);
-  // Row ids holding every term, the last one as a prefix; needs at least two terms.
-  std::vector<std::int64_t> matchesAll(const std::vector<std::string>& terms, int limit);
+  // Row ids whose text holds the term (as a phrase; a prefix match when `prefix`), at most
+  // `limit`: the entries holding it in their name first (for a prefix, those holding the whole
+  // term before those holding a longer word; then those whose folder path holds it too; then
+  // shorter names and paths first), then those holding it in their folder path, then the
+  // others, these two groups newest entry first. No look-up ranks every match, so the cost
+  // follows the limit, not the number of matches.
+  std::vector<std::int64_t> matches(std::string_view term, bool prefix, int limit,
+                                    std::stop_token stop = {});
+  // Row ids holding every term, the last one as a prefix; needs at least two terms. Ordered
+  // and bounded as `matches`.
+  std::vector<std::int64_t> matchesAll(const std::vector<std::string>& terms, int limit,
+                                       std::stop_token stop = {});
   // Indexed words one edit from the term with its first character, most frequent first.
-  std::vector<std::string> vocabulary(std::string_view near, int limit);
-  std::unordered_map<std::int64_t, FileRecord> records(const std::vector<std::int64_t>& ids);
+  std::vector<std::string> vocabulary(std::string_view near, int limit, std::stop_token stop = {});
+  std::unordered_map<std::int64_t, FileRecord> records(const std::vector<std::int64_t>& ids,
+                                                       std::stop_token stop = {});
   // Entries passing every set filter, newest modification first.
-  std::vector<IndexedRecord> recent(const RecentQuery& query);
-  std::optional<FileRecord> record(std::string_view path);
+  std::vector<IndexedRecord> recent(const RecentQuery& query, std::stop_token stop = {});
+  std::optional<FileRecord> record(std::string_view path, std::stop_token stop = {});
   // The stored extracted text of the path; absent when empty.
   std::optional<std::string> content(std::string_view path);
   // Whether a record may be returned. Called inside the store's walk with the store's mutex
@@ -177,7 +194,8 @@ class MivoraStore {
   std::vector<CodeHit> codeMatches(std::string_view expression,
                                    const std::optional<std::string>& language, int limit);
   // Chunks declaring the symbol (ignoring ASCII case), non-test files first.
-  std::vector<CodeHit> codeDefinitions(std::string_view named, int limit);
+  std::vector<CodeHit> codeDefinitions(std::string_view named, int limit,
+                                       std::stop_token stop = {});
   std::int64_t codeChunkCount();
 
  private:
@@ -200,17 +218,27 @@ class MivoraStore {
 
   static std::unique_ptr<SQLiteDatabase> open(const std::optional<std::filesystem::path>& location,
                                               const Pause& pause);
+  static std::unique_ptr<SQLiteDatabase> openReader(const std::filesystem::path& file);
   static void prepareSchema(SQLiteDatabase& database);
   // Replaces a database found damaged by a new empty one, once per store and never after
   // `close`; mutex_ held. True when it did.
   bool startAfreshIfDamaged();
 
+  // Runs `read` with the connection queries use, one query at a time, interrupted once `stop`
+  // is requested.
+  template <class Read>
+  auto reading(const std::stop_token& stop, Read&& read);
+
   void upsertEntry(const IndexEntry& entry, std::int64_t generation);
   // Raises the known highest generation of the rows to `generation`; called with mutex_ held.
   void noteRowGeneration(std::int64_t generation);
-  std::vector<std::int64_t> matchingIds(const std::string& expression, int limit);
-  std::vector<IndexedRecord> recentLocked(const RecentQuery& query);
+  std::vector<std::int64_t> matchingIds(SQLiteDatabase& database, const std::string& expression,
+                                        const std::vector<std::string>& termWords, bool prefix,
+                                        int limit);
+  std::vector<IndexedRecord> recentOn(SQLiteDatabase& database, const RecentQuery& query);
 
+  // Lock order: readMutex_ before mutex_.
+  mutable std::mutex readMutex_;
   mutable std::mutex mutex_;
   const std::optional<std::filesystem::path> location_;
   const Pause pause_;
@@ -220,6 +248,12 @@ class MivoraStore {
   DamageRecovery damageRecovery_;             // guarded by mutex_
   bool startedAfreshUntold_ = false;          // guarded by mutex_
   std::function<void()> startedAfreshHandler_;  // guarded by mutex_
+  // Read-only, on the same file; null for an index in memory or once closed, when queries use
+  // `database_`.
+  std::unique_ptr<SQLiteDatabase> reader_;  // guarded by readMutex_
+  bool readerFoundDamage_ = false;          // guarded by mutex_
+  // Set once the file was started afresh: the reader still holds the old one.
+  std::atomic<bool> readerStale_ = false;
   // Generations handed out when neither the counter nor the rows could be read, so they may
   // be lower than rows already stored; sweeping with them could delete current entries.
   std::set<std::int64_t> unsweepableGenerations_;  // guarded by mutex_

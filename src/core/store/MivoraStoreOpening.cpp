@@ -20,7 +20,11 @@ constexpr perms kFolderMode = perms::owner_all;                      // 0700
 constexpr const char* kStoreName = "The file index";
 
 // Ends with the opening of the 'schema' value; the version and "');" are appended. The
-// `ctime` column holds the creation (birth) time, not the inode change time.
+// `ctime` column holds the creation (birth) time, not the inode change time. `files_mtime`
+// holds the folder flag and path as well, so a newest-first reading tests them without the
+// row. `files_fts` keeps
+// every word's 2- and 3-character prefixes as words of their own, so the first letters typed
+// read one list instead of merging the lists of every word they begin.
 constexpr const char* kSchemaScript =
     "CREATE TABLE IF NOT EXISTS files(\n"
     "    id INTEGER PRIMARY KEY,\n"
@@ -33,11 +37,11 @@ constexpr const char* kSchemaScript =
     "    origin_app TEXT, source_url TEXT, domain TEXT, sender TEXT, service TEXT,\n"
     "    description TEXT,\n"
     "    generation INTEGER NOT NULL DEFAULT 0);\n"
-    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC);\n"
+    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC, is_dir, path);\n"
     "CREATE INDEX IF NOT EXISTS files_project ON files(project_root);\n"
     "CREATE INDEX IF NOT EXISTS files_sender ON files(sender) WHERE sender IS NOT NULL;\n"
     "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(name, path, content, meta, "
-    "tokenize='unicode61 remove_diacritics 2');\n"
+    "tokenize='unicode61 remove_diacritics 2', prefix='2 3');\n"
     "CREATE VIRTUAL TABLE IF NOT EXISTS files_vocab USING fts5vocab(files_fts, 'row');\n"
     "CREATE TABLE IF NOT EXISTS code_chunks(\n"
     "    id INTEGER PRIMARY KEY,\n"
@@ -98,9 +102,13 @@ std::optional<std::filesystem::path> resolved(const std::filesystem::path& path)
 std::filesystem::path MivoraStore::defaultLocation() { return paths::dataFolder() / kFileName; }
 
 MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pause)
-    : location_(std::move(location)),
-      pause_(std::move(pause)),
-      database_(open(location_, pause_)) {}
+    : location_(std::move(location)), pause_(std::move(pause)), database_(open(location_, pause_)) {
+  if (!database_) {
+    database_ = DatabaseFile::openInMemory(prepareSchema, kStoreName);
+  } else {
+    reader_ = openReader(*location_);
+  }
+}
 
 MivoraStore::MivoraStore(std::filesystem::path location, std::unique_ptr<SQLiteDatabase> database)
     : location_(std::move(location)), database_(std::move(database)), readOnly_(true) {}
@@ -133,10 +141,13 @@ void MivoraStore::onStartedAfresh(std::function<void()> handler) {
 // The damaged file goes whole, log included; the new file is opened as at creation. A store
 // that let go of its file keeps its empty private database.
 bool MivoraStore::startAfreshIfDamaged() {
-  if (closed_ || readOnly_ || !database_->foundDamage() || !damageRecovery_.takeFreshStart()) return false;
+  const bool damaged = database_->foundDamage() || std::exchange(readerFoundDamage_, false);
+  if (closed_ || readOnly_ || !damaged || !damageRecovery_.takeFreshStart()) return false;
   database_.reset();  // closed before its files go
   if (location_) DatabaseFile::remove(*location_);
   database_ = open(location_, pause_);
+  if (!database_) database_ = DatabaseFile::openInMemory(prepareSchema, kStoreName);
+  readerStale_ = true;  // the reader opens the new file before its next query
   startedAfreshUntold_ = true;
   return true;
 }
@@ -150,8 +161,10 @@ void MivoraStore::close() {
         database.execute("PRAGMA query_only=1;");
       },
       kStoreName);
+  std::lock_guard readLock(readMutex_);
   std::lock_guard lock(mutex_);
-  database_ = std::move(empty);  // the file's connection closes here
+  reader_.reset();
+  database_ = std::move(empty);  // the file's connections close here
   closed_ = true;
 }
 
@@ -160,14 +173,25 @@ bool MivoraStore::isClosed() const {
   return closed_;
 }
 
+// The file's connection; null when there is no file or it cannot be opened.
 std::unique_ptr<SQLiteDatabase> MivoraStore::open(
     const std::optional<std::filesystem::path>& location, const Pause& pause) {
-  std::unique_ptr<SQLiteDatabase> database;
-  if (location) database = DatabaseFile::open(*location, prepareSchema, pause);
-  if (!database) return DatabaseFile::openInMemory(prepareSchema, kStoreName);
+  if (!location) return nullptr;
+  std::unique_ptr<SQLiteDatabase> database = DatabaseFile::open(*location, prepareSchema, pause);
+  if (!database) return nullptr;
   std::error_code ignored;
   std::filesystem::permissions(location->parent_path(), kFolderMode, ignored);
   return database;
+}
+
+// Opened after the writing connection has prepared the file (in write-ahead-log mode, so the
+// two never block each other); null when it cannot be, and queries then share the writer's.
+std::unique_ptr<SQLiteDatabase> MivoraStore::openReader(const std::filesystem::path& file) {
+  try {
+    return std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readOnly);
+  } catch (const SQLiteDatabase::Failure&) {
+    return nullptr;
+  }
 }
 
 void MivoraStore::prepareSchema(SQLiteDatabase& database) {

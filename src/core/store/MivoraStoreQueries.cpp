@@ -1,6 +1,9 @@
 // The read side of the file index. Every query keeps the rows it read before a failure.
 #include <algorithm>
+#include <cctype>
 #include <string>
+#include <tuple>
+#include <unordered_set>
 
 #include "core/model/FuzzyMatcher.h"
 #include "core/model/mail/MailSenderMatch.h"
@@ -19,9 +22,16 @@ constexpr const char* kRecordColumns =
     "id, path, name, is_dir, mtime, ctime, added, project_root, origin_app, source_url, domain, "
     "sender, service, description";
 
-// Column weights of files_fts: name, path, content, meta.
+// Full-text hits in the index's own order, newest entry first: no statement ranks every match
+// (a common word or a short prefix matches most of the index), so each stops at its limit.
+// The name look-up reads the name and path, to rank its hits by how closely they hold the term,
+// from the table of records, which is far smaller than the stored text.
+constexpr const char* kNameMatches =
+    "SELECT files.id, files.name, files.path FROM files_fts "
+    "JOIN files ON files.id = files_fts.rowid "
+    "WHERE files_fts MATCH ? ORDER BY files_fts.rowid DESC LIMIT ?";
 constexpr const char* kMatchIds =
-    "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY bm25(files_fts, 10.0, 2.0, 1.0, 4.0) LIMIT ?";
+    "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
 constexpr const char* kVocabularyWindow =
     "SELECT term FROM files_vocab WHERE term >= ? AND term < ? AND length(term) BETWEEN ? AND ? "
     "ORDER BY cnt DESC LIMIT 5000";
@@ -106,6 +116,60 @@ std::string phrase(const std::string& cleanedTerm, bool prefix) {
   return "\"" + cleanedTerm + "\"" + (prefix ? "*" : "");
 }
 
+// The expression limited to one column of files_fts.
+std::string inColumn(const char* column, const std::string& expression) {
+  return std::string("{") + column + "} : (" + expression + ")";
+}
+
+bool isAscii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The text's words as the full-text tokenizer cuts them, near enough to tell a whole-word hit
+// from a hit on a longer word: runs of letters and digits, case and diacritics folded.
+std::vector<std::string> wordsOf(std::string_view text) {
+  std::vector<std::string> words(1);
+  const auto cut = [&words] {
+    if (!words.back().empty()) words.emplace_back();
+  };
+  if (isAscii(text)) {
+    for (const char c : text) {
+      if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
+        words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      } else {
+        cut();
+      }
+    }
+  } else {
+    for (const char32_t c : text::codePoints(text::folded(text))) {
+      if (text::isLetterOrDigit(c) || text::isNumber(c)) {
+        words.back() += text::utf8(std::u32string_view(&c, 1));
+      } else {
+        cut();
+      }
+    }
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// Whether the words hold the wanted words one after another; with `lastAsPrefix`, the last of
+// them may begin a longer word.
+bool holdsWords(const std::vector<std::string>& words, const std::vector<std::string>& wanted,
+                bool lastAsPrefix) {
+  if (wanted.empty() || words.size() < wanted.size()) return false;
+  for (std::size_t start = 0; start + wanted.size() <= words.size(); ++start) {
+    bool held = true;
+    for (std::size_t i = 0; i < wanted.size() && held; ++i) {
+      const std::string& word = words[start + i];
+      held = lastAsPrefix && i + 1 == wanted.size() ? word.starts_with(wanted[i])
+                                                    : word == wanted[i];
+    }
+    if (held) return true;
+  }
+  return false;
+}
+
 // For LIKE with "\" as the escape character.
 std::string escapedForLike(std::string_view text) {
   std::string escaped;
@@ -171,17 +235,68 @@ void addRecentConditions(const MivoraStore::RecentQuery& query,
   if (query.projectsOnly) conditions.emplace_back("path = project_root");
 }
 
+// A name hit's rank, smaller first, much as a weighted full-text rank would order them: a name
+// holding the whole term before one holding a longer word that begins with it (a prefix
+// look-up); then an entry whose folder path holds the term too; then shorter names and paths,
+// where the term says more about the entry.
+struct NameHit {
+  bool longerWord;
+  bool notInPath;
+  std::size_t nameWords;
+  std::size_t pathWords;
+  std::int64_t id;
+
+  auto key() const { return std::tie(longerWord, notInPath, nameWords, pathWords); }
+};
+
+NameHit nameHit(const Row& row, const std::vector<std::string>& termWords, bool prefix) {
+  const std::vector<std::string> name = wordsOf(row.string(1).value_or(""));
+  const std::string path = row.string(2).value_or("");
+  const std::vector<std::string> folder =
+      wordsOf(std::string_view(path).substr(0, path.rfind('/') + 1));
+  const bool known = !termWords.empty();
+  return NameHit{.longerWord = known && prefix && !holdsWords(name, termWords, false),
+                 .notInPath = known && !holdsWords(folder, termWords, prefix),
+                 .nameWords = name.size(),
+                 .pathWords = folder.size(),
+                 .id = row.int64(0)};
+}
+
 }  // namespace
 
-std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefix, int limit) {
+template <class Read>
+auto MivoraStore::reading(const std::stop_token& stop, Read&& read) {
+  std::lock_guard readLock(readMutex_);
+  if (readerStale_.exchange(false) && reader_ && location_) reader_ = openReader(*location_);
+  if (!reader_) {
+    const Operation operation(*this);
+    const SQLiteDatabase::Interruption interruption(*database_, stop);
+    return read(*database_);
+  }
+  // Damage the reader meets is the file's: the store starts afresh as if a write had met it.
+  struct DamageCheck {
+    MivoraStore& store;
+    ~DamageCheck() {
+      if (!store.reader_->foundDamage()) return;
+      const Operation operation(store);
+      store.readerFoundDamage_ = true;
+    }
+  } damageCheck{*this};
+  const SQLiteDatabase::Interruption interruption(*reader_, stop);
+  return read(*reader_);
+}
+
+std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefix, int limit,
+                                               std::stop_token stop) {
   const std::string cleaned = withoutQuotes(term);
   if (cleaned.empty()) return {};
-  const Operation operation(*this);
-  return matchingIds(phrase(cleaned, prefix), limit);
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return matchingIds(database, phrase(cleaned, prefix), wordsOf(cleaned), prefix, limit);
+  });
 }
 
 std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>& terms,
-                                                  int limit) {
+                                                  int limit, std::stop_token stop) {
   std::vector<std::string> cleaned;
   for (const std::string& term : terms) {
     if (std::string text = withoutQuotes(term); !text.empty()) cleaned.push_back(std::move(text));
@@ -191,84 +306,119 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
   for (std::size_t i = 0; i < cleaned.size(); ++i) {
     phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
   }
-  const Operation operation(*this);
-  return matchingIds(text::joined(phrases, " AND "), limit);
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return matchingIds(database, text::joined(phrases, " AND "), {}, true, limit);
+  });
 }
 
-std::vector<std::int64_t> MivoraStore::matchingIds(const std::string& expression, int limit) {
-  std::vector<std::int64_t> ids;
+// The name hits first, then the hits in the folder path, then the others, at most `limit` in
+// all; within the last two, newest entry first. `termWords` are the words of a single term
+// (none for several terms); `prefix` says the last of them may begin a longer word.
+std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
+                                                   const std::string& expression,
+                                                   const std::vector<std::string>& termWords,
+                                                   bool prefix, int limit) {
+  const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
+  std::vector<NameHit> names;
   try {
-    database_->query(kMatchIds, {expression, limit}, [&](const Row& row) {
-      ids.push_back(row.int64(0));
+    database.query(kNameMatches, {inColumn("name", expression), limit}, [&](const Row& row) {
+      names.push_back(nameHit(row, termWords, prefix));
       return true;
     });
   } catch (const Failure&) {
-    // The ids read so far stand.
+    // The name hits read so far stand, and so do the hits the other look-ups find.
   }
+  std::ranges::stable_sort(names, {}, &NameHit::key);
+  std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> listed;
+  for (const NameHit& hit : names) {
+    if (listed.insert(hit.id).second) ids.push_back(hit.id);
+  }
+  for (const std::string& scoped : {inColumn("path", expression), expression}) {
+    if (ids.size() >= wanted) break;
+    try {
+      database.query(kMatchIds, {scoped, limit}, [&](const Row& row) {
+        if (listed.insert(row.int64(0)).second) ids.push_back(row.int64(0));
+        return ids.size() < wanted;
+      });
+    } catch (const Failure&) {
+      break;  // a stopped search stops here; the ids read so far stand
+    }
+  }
+  if (ids.size() > wanted) ids.resize(wanted);
   return ids;
 }
 
-std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit) {
+std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit,
+                                                 std::stop_token stop) {
   const std::size_t length = text::graphemeCount(near);
   if (length < kShortestTypoTerm) return {};
   const std::string first = text::graphemePrefix(near, 1);
   std::vector<std::string> words;
-  const Operation operation(*this);
-  try {
-    const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
-    database_->query(kVocabularyWindow, window, [&](const Row& row) {
-      const auto word = row.string(0);
-      if (word && *word != near && FuzzyMatcher::editDistance(*word, near) <= kMaxTypoDistance) {
-        words.push_back(*word);
-      }
-      return words.size() < static_cast<std::size_t>(std::max(limit, 0));
-    });
-  } catch (const Failure&) {
-    // The words kept so far stand.
-  }
+  reading(stop, [&](SQLiteDatabase& database) {
+    try {
+      const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
+      database.query(kVocabularyWindow, window, [&](const Row& row) {
+        const auto word = row.string(0);
+        if (word && *word != near && FuzzyMatcher::editDistance(*word, near) <= kMaxTypoDistance) {
+          words.push_back(*word);
+        }
+        return words.size() < static_cast<std::size_t>(std::max(limit, 0));
+      });
+    } catch (const Failure&) {
+      // The words kept so far stand.
+    }
+  });
   return words;
 }
 
 std::unordered_map<std::int64_t, FileRecord> MivoraStore::records(
-    const std::vector<std::int64_t>& ids) {
+    const std::vector<std::int64_t>& ids, std::stop_token stop) {
   std::unordered_map<std::int64_t, FileRecord> result;
-  const Operation operation(*this);
-  for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
-    const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
-    const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files WHERE id IN (" +
-                            placeholders(count) + ")";
-    const Values values(ids.begin() + static_cast<std::ptrdiff_t>(start),
-                        ids.begin() + static_cast<std::ptrdiff_t>(start + count));
-    std::vector<std::pair<std::int64_t, FileRecord>> batch;
-    try {
-      database_->query(sql, values, [&](const Row& row) {
-        batch.emplace_back(row.int64(0), recordFrom(row));
-        return true;
-      });
-    } catch (const Failure&) {
-      continue;  // a failing batch adds nothing; the others still count
+  reading(stop, [&](SQLiteDatabase& database) {
+    for (std::size_t start = 0; start < ids.size(); start += kIdBatchSize) {
+      const std::size_t count = std::min(kIdBatchSize, ids.size() - start);
+      const std::string sql = std::string("SELECT ") + kRecordColumns +
+                              " FROM files WHERE id IN (" + placeholders(count) + ")";
+      const Values values(ids.begin() + static_cast<std::ptrdiff_t>(start),
+                          ids.begin() + static_cast<std::ptrdiff_t>(start + count));
+      std::vector<std::pair<std::int64_t, FileRecord>> batch;
+      try {
+        database.query(sql, values, [&](const Row& row) {
+          batch.emplace_back(row.int64(0), recordFrom(row));
+          return true;
+        });
+      } catch (const Failure&) {
+        continue;  // a failing batch adds nothing; the others still count
+      }
+      for (auto& [id, record] : batch) result.insert_or_assign(id, std::move(record));
     }
-    for (auto& [id, record] : batch) result.insert_or_assign(id, std::move(record));
-  }
+  });
   return result;
 }
 
-std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query) {
-  const Operation operation(*this);
-  return recentLocked(query);
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query,
+                                                            std::stop_token stop) {
+  return reading(stop, [&](SQLiteDatabase& database) { return recentOn(database, query); });
 }
 
-std::vector<MivoraStore::IndexedRecord> MivoraStore::recentLocked(const RecentQuery& query) {
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recentOn(SQLiteDatabase& database,
+                                                              const RecentQuery& query) {
   std::vector<std::string> conditions;
   Values values;
   addRecentConditions(query, conditions, values);
   values.emplace_back(query.limit);
   const std::string where = conditions.empty() ? "" : "WHERE " + text::joined(conditions, " AND ");
-  const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM files " + where +
+  // Entries below given folders are read newest first from the modification-time index, which
+  // also holds the path and folder flag, and the reading stops at the limit: left to itself,
+  // SQLite reads every entry below the folders by path and sorts them all.
+  const char* source = query.under && !query.under->empty() ? "files INDEXED BY files_mtime "
+                                                            : "files ";
+  const std::string sql = std::string("SELECT ") + kRecordColumns + " FROM " + source + where +
                           " ORDER BY mtime DESC LIMIT ?";
   std::vector<IndexedRecord> result;
   try {
-    database_->query(sql, values, [&](const Row& row) {
+    database.query(sql, values, [&](const Row& row) {
       result.push_back({row.int64(0), recordFrom(row)});
       return true;
     });
@@ -279,41 +429,42 @@ std::vector<MivoraStore::IndexedRecord> MivoraStore::recentLocked(const RecentQu
 }
 
 std::vector<FileRecord> MivoraStore::allRecords(int limit) {
-  const Operation operation(*this);
   std::vector<FileRecord> records;
-  for (IndexedRecord& entry : recentLocked({.limit = limit}))
-    records.push_back(std::move(entry.record));
+  for (IndexedRecord& entry : recent({.limit = limit})) records.push_back(std::move(entry.record));
   return records;
 }
 
-std::optional<FileRecord> MivoraStore::record(std::string_view path) {
+std::optional<FileRecord> MivoraStore::record(std::string_view path, std::stop_token stop) {
   const std::string target = canonical(path);
-  const Operation operation(*this);
-  std::optional<FileRecord> found;
-  try {
-    database_->query(kRecordByPath, {target}, [&](const Row& row) {
-      found = recordFrom(row);
-      return false;
-    });
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
-  return found;
+  return reading(stop, [&](SQLiteDatabase& database) -> std::optional<FileRecord> {
+    std::optional<FileRecord> found;
+    try {
+      database.query(kRecordByPath, {target}, [&](const Row& row) {
+        found = recordFrom(row);
+        return false;
+      });
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
+    return found;
+  });
 }
 
 std::optional<std::string> MivoraStore::content(std::string_view path) {
   const std::string target = canonical(path);
-  const Operation operation(*this);
   std::optional<std::string> text;
-  try {
-    database_->query(kContentByPath, {target}, [&](const Row& row) {
-      text = row.string(0);
+  const bool read = reading({}, [&](SQLiteDatabase& database) {
+    try {
+      database.query(kContentByPath, {target}, [&](const Row& row) {
+        text = row.string(0);
+        return false;
+      });
+    } catch (const Failure&) {
       return false;
-    });
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
-  if (text && text->empty()) return std::nullopt;
+    }
+    return true;
+  });
+  if (!read || (text && text->empty())) return std::nullopt;
   return text;
 }
 
@@ -322,17 +473,19 @@ std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromS
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
   std::vector<FileRecord> result;
   if (wanted == 0) return result;
-  const Operation operation(*this);
-  try {
-    database_->query(kRecordsFromSenders, {}, [&](const Row& row) {
-      FileRecord record = recordFrom(row);
-      if (record.sender && senderMatches(*record.sender, fromSenders) && (!admit || admit(record)))
-        result.push_back(std::move(record));
-      return result.size() < wanted;
-    });
-  } catch (const Failure&) {
-    // The records kept so far stand.
-  }
+  reading({}, [&](SQLiteDatabase& database) {
+    try {
+      database.query(kRecordsFromSenders, {}, [&](const Row& row) {
+        FileRecord record = recordFrom(row);
+        if (record.sender && senderMatches(*record.sender, fromSenders) &&
+            (!admit || admit(record)))
+          result.push_back(std::move(record));
+        return result.size() < wanted;
+      });
+    } catch (const Failure&) {
+      // The records kept so far stand.
+    }
+  });
   return result;
 }
 
@@ -359,39 +512,43 @@ std::vector<CodeHit> MivoraStore::codeMatches(std::string_view expression,
   sql += kCodeMatchTail;
   values.emplace_back(limit);
   std::vector<CodeHit> hits;
-  const Operation operation(*this);
-  try {
-    database_->query(sql, values, [&](const Row& row) {
-      hits.push_back(codeHitFrom(row, /*bodyColumn=*/11, /*rankColumn=*/10));
-      return true;
-    });
-  } catch (const Failure&) {
-    // A rejected expression finds nothing, like a search without hits.
-  }
+  reading({}, [&](SQLiteDatabase& database) {
+    try {
+      database.query(sql, values, [&](const Row& row) {
+        hits.push_back(codeHitFrom(row, /*bodyColumn=*/11, /*rankColumn=*/10));
+        return true;
+      });
+    } catch (const Failure&) {
+      // A rejected expression finds nothing, like a search without hits.
+    }
+  });
   return hits;
 }
 
-std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int limit) {
+std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int limit,
+                                                  std::stop_token stop) {
   std::vector<CodeHit> hits;
-  const Operation operation(*this);
-  try {
-    database_->query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
-      hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
-      return true;
-    });
-  } catch (const Failure&) {
-    // The hits read so far stand.
-  }
+  reading(stop, [&](SQLiteDatabase& database) {
+      try {
+        database.query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
+          hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
+          return true;
+        });
+      } catch (const Failure&) {
+        // The hits read so far stand.
+      }
+  });
   return hits;
 }
 
 std::int64_t MivoraStore::codeChunkCount() {
-  const Operation operation(*this);
-  try {
-    return database_->scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0);
-  } catch (const Failure&) {
-    return 0;
-  }
+  return reading({}, [](SQLiteDatabase& database) -> std::int64_t {
+    try {
+      return database.scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0);
+    } catch (const Failure&) {
+      return 0;
+    }
+  });
 }
 
 }  // namespace mivora

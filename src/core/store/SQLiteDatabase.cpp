@@ -10,7 +10,14 @@ namespace mivora {
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
-constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
+// Virtual machine steps between two looks at a stop request: well under a millisecond.
+constexpr int kStepsBetweenStopChecks = 1000;
+
+int stopRequested(void* stop) {
+  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+constexpr int kReadOnlyUriFlags = kReadOnlyFlags | SQLITE_OPEN_URI;
 constexpr int kPrimaryCodeMask = 0xff;
 constexpr const char* kGenericMessage = "SQLite error";
 
@@ -81,13 +88,14 @@ bool SQLiteDatabase::Row::isNull(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-SQLiteDatabase::SQLiteDatabase(const std::string& path) : SQLiteDatabase(path, kOpenFlags) {}
+SQLiteDatabase::SQLiteDatabase(const std::string& path, Access access)
+    : SQLiteDatabase(path, access == Access::readOnly ? kReadOnlyFlags : kOpenFlags) {}
 
 std::unique_ptr<SQLiteDatabase> SQLiteDatabase::openReadOnly(const std::filesystem::path& file) {
   std::error_code missing;
   const bool hasLog = std::filesystem::is_regular_file(file.string() + "-wal", missing);
   const std::string uri = fileUri(file) + (hasLog ? "?mode=ro" : "?mode=ro&immutable=1");
-  return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(uri, kReadOnlyFlags));
+  return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(uri, kReadOnlyUriFlags));
 }
 
 SQLiteDatabase::SQLiteDatabase(const std::string& path, int flags) {
@@ -140,6 +148,17 @@ void SQLiteDatabase::query(std::string_view sql, const Values& values, const Row
     if (result != SQLITE_ROW) failStep(result);
     if (!handler(row)) return;
   }
+}
+
+SQLiteDatabase::Interruption::Interruption(SQLiteDatabase& database, std::stop_token stop)
+    : database_(database), stop_(std::move(stop)) {
+  if (stop_.stop_possible()) {
+    sqlite3_progress_handler(database_.handle_, kStepsBetweenStopChecks, stopRequested, &stop_);
+  }
+}
+
+SQLiteDatabase::Interruption::~Interruption() {
+  if (stop_.stop_possible()) sqlite3_progress_handler(database_.handle_, 0, nullptr, nullptr);
 }
 
 std::int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(handle_); }

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -90,9 +91,12 @@ class SQLiteDatabase {
   static constexpr std::size_t kStatementCacheLimit = 256;
   static constexpr int kBusyTimeoutMs = 2000;
 
+  enum class Access { readWrite, readOnly };
+
   // Opens (creating when missing) the file read-write, or a private in-memory database for
-  // ":memory:". Throws `Failure`; a folder that does not exist is not created.
-  explicit SQLiteDatabase(const std::string& path);
+  // ":memory:"; or, read-only, an existing file without creating it. Throws `Failure`; a
+  // folder that does not exist is not created.
+  explicit SQLiteDatabase(const std::string& path, Access access = Access::readWrite);
   // Opens an existing file for reading only, as it stands (no file is created). While the file
   // has a write-ahead log beside it, its writer's latest commits are read through the log; a
   // file without one is opened as immutable, so no lock is taken and nothing is created beside
@@ -130,6 +134,21 @@ class SQLiteDatabase {
       throw;
     }
   }
+
+  // While it lives, a statement of this connection stops with an interrupted `Failure` (code 9)
+  // soon after `stop` is requested: a search that was replaced does not run to its end. One at
+  // a time per connection, made by the connection's owner around its own statements.
+  class Interruption {
+   public:
+    Interruption(SQLiteDatabase& database, std::stop_token stop);
+    ~Interruption();
+    Interruption(const Interruption&) = delete;
+    Interruption& operator=(const Interruption&) = delete;
+
+   private:
+    SQLiteDatabase& database_;
+    std::stop_token stop_;
+  };
 
   // How many statements the cache holds (at most `kStatementCacheLimit`).
   std::size_t cachedStatementCount() const { return statements_.size(); }
