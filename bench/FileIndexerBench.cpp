@@ -13,6 +13,7 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/model/IndexPolicy.h"
 #include "core/store/FileIndexer.h"
@@ -205,5 +206,44 @@ void BM_InitialCrawlWithPhotoLibrary(benchmark::State& state) {
   TextRecognition::setShared(nullptr);
 }
 BENCHMARK(BM_InitialCrawlWithPhotoLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 1,500 new files dropped into one folder of the indexed home and applied as the watcher's
+// change batch does (argument 1: one batch; 0: one refresh per file, for comparison). Each
+// iteration drops its files into a folder of its own.
+void BM_ChangeBatchOfDroppedFiles(benchmark::State& state) {
+  constexpr int kDropped = 1500;
+  GeneratedHome& generated = GeneratedHome::shared();
+  const FileIndexer indexer(generated.freshStore(), IndexPolicy::defaultPolicy(), generated.home());
+  indexer.crawl({generated.home()}, {});
+  const bool batched = state.range(0) == 1;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path inbox = fs::path(generated.home()) /
+                           ("Inbox " + std::to_string(state.range(0)) + "-" +
+                            std::to_string(++round));
+    fs::create_directories(inbox);
+    std::vector<std::string> dropped;
+    for (int file = 0; file < kDropped; ++file) {
+      dropped.push_back((inbox / ("dropnote" + std::to_string(file) + ".txt")).string());
+      std::ofstream(dropped.back()) << "dropped file " << file << " about the quarterly budget\n";
+    }
+    state.ResumeTiming();
+    if (batched) {
+      FileIndexer::ChangeBatch batch(indexer);
+      for (const std::string& path : dropped) batch.add(path, std::nullopt);
+      batch.finish();
+    } else {
+      for (const std::string& path : dropped) indexer.refresh(path, std::nullopt);
+    }
+  }
+  state.counters["perFile"] = benchmark::Counter(
+      kDropped, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_ChangeBatchOfDroppedFiles)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <set>
 #include <stop_token>
 
@@ -425,6 +426,66 @@ TEST_F(FileIndexerCrawl, RefreshOfAChangedFileRewritesItsText) {
 
   EXPECT_EQ(found(*home_.store, "budget"), std::vector<std::string>{file.string()});
   EXPECT_TRUE(found(*home_.store, "invoice").empty());
+}
+
+// What a store holds per path: the row and its text.
+std::map<std::string, std::pair<FileRecord, std::optional<std::string>>> storedRows(
+    MivoraStore& store) {
+  std::map<std::string, std::pair<FileRecord, std::optional<std::string>>> rows;
+  for (const FileRecord& record : store.allRecords(/*limit=*/1000))
+    rows.emplace(record.path, std::pair{record, store.content(record.path)});
+  return rows;
+}
+
+std::set<std::int64_t> generationsOf(const fs::path& database,
+                                     const std::vector<std::string>& paths) {
+  SQLiteDatabase reader(database.string());
+  std::set<std::int64_t> generations;
+  for (const std::string& path : paths) {
+    if (auto generation = reader.scalarInt("SELECT generation FROM files WHERE path = ?", {path}))
+      generations.insert(*generation);
+  }
+  return generations;
+}
+
+// More changed files than one transaction takes, after a removal and a new folder.
+TEST_F(FileIndexerCrawl, AChangeBatchWritesItsFilesUnderOneGenerationWithTheRowsOfSingleRefreshes) {
+  writeFile(home_.home / "Documents/a-gone.txt", "old invoice");
+  writeFile(home_.home / "Documents/z-changed.txt", "quarterly invoice");
+  home_.crawl();
+  const fs::path singlesFile = home_.folder / "singles.sqlite";
+  const auto singles = std::make_shared<MivoraStore>(singlesFile);
+  FileIndexer(singles, IndexPolicy::defaultPolicy(), home_.home).crawl({home_.home.string()}, {});
+
+  fs::remove(home_.home / "Documents/a-gone.txt");
+  writeFile(home_.home / "Documents/b-folder/inside.txt", "roadmap");
+  std::vector<std::string> files;
+  for (std::size_t i = 0; i < FileIndexer::kBatchSize + 50; ++i) {
+    files.push_back(home_.path("Documents/drop-" + std::to_string(1000 + i) + ".txt"));
+    writeFile(files.back(), "dropped note " + std::to_string(i) + " about the budget");
+  }
+  writeFile(home_.home / "Documents/z-changed.txt", "annual budget");
+  files.push_back(home_.path("Documents/z-changed.txt"));
+  std::vector<std::string> changed = {home_.path("Documents/a-gone.txt"),
+                                      home_.path("Documents/b-folder")};
+  changed.insert(changed.end(), files.begin(), files.end());
+
+  const FileIndexer indexer = home_.indexer();
+  FileIndexer::ChangeBatch batch(indexer);
+  for (const std::string& path : changed) batch.add(path, std::nullopt);
+  batch.finish();
+  const FileIndexer singleIndexer(singles, IndexPolicy::defaultPolicy(), home_.home);
+  for (const std::string& path : changed) singleIndexer.refresh(path, std::nullopt);
+
+  EXPECT_EQ(storedRows(*home_.store), storedRows(*singles));
+  EXPECT_EQ(home_.store->count(), static_cast<std::int64_t>(files.size()) + 3)
+      << "the changed files, the new folder and its file, and the home's Documents folder";
+  const std::set<std::int64_t> generations =
+      generationsOf(home_.folder / "mivora-index.sqlite", files);
+  ASSERT_EQ(generations.size(), 1u);
+  EXPECT_EQ(home_.store->nextGeneration(), *generations.begin() + 1)
+      << "the batch handed out no other generation after its files'";
+  EXPECT_EQ(generationsOf(singlesFile, files).size(), files.size());
 }
 
 TEST_F(FileIndexerCrawl, FifoWithATextFileNameDoesNotHoldUpTheCrawl) {

@@ -134,6 +134,18 @@ TEST(MivoraStoreWriting, FailingBatchWritesNothingAndLeavesEarlierBatches) {
   EXPECT_EQ(store.nextGeneration(), 11) << "a rolled-back batch leaves the known highest as it was";
 }
 
+// A crawl may begin between two writes of one change batch; the batch's later rows must not
+// fall to that crawl's sweep.
+TEST(MivoraStoreWriting, AChangeBatchKeepsItsGenerationUntilANewerOneIsHandedOut) {
+  MivoraStore store(std::nullopt);
+  const std::int64_t first = store.upsertChanged({entry("/r/a.txt")}, 0);
+  EXPECT_EQ(store.upsertChanged({entry("/r/b.txt")}, first), first);
+  const std::int64_t crawl = store.nextGeneration();
+  EXPECT_GT(store.upsertChanged({entry("/r/c.txt")}, first), crawl);
+  store.sweep({"/r"}, crawl);
+  EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/c.txt"});
+}
+
 TEST(MivoraStoreWriting, MarkSeenStampsTheBatchSoTheSweepKeepsIt) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/r/seen.txt"), entry("/r/unseen.txt")}, 1);

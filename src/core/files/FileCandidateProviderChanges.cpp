@@ -133,15 +133,20 @@ void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
     canonicalRoots.push_back(MivoraStore::canonical(root.string()));
 
   IndexChangeFeed::Change change;
+  FileIndexer::ChangeBatch batch(indexer);
   for (const std::string& path : ChangedPaths::outermost(paths)) {
     {
       std::lock_guard lock(mutex_);
-      if (stopApplying_ || shuttingDown_) return;
+      if (stopApplying_ || shuttingDown_) {
+        batch.finish();  // the paths refreshed so far stay written, as each is by itself
+        return;
+      }
     }
     std::string canonical = MivoraStore::canonical(path);
-    indexer.refresh(path, ownerOf(path, roots.sources), enclosingRoot(canonical, canonicalRoots));
+    batch.add(path, ownerOf(path, roots.sources), enclosingRoot(canonical, canonicalRoots));
     change.paths.push_back(std::move(canonical));
   }
+  batch.finish();
   const std::int64_t rows = store->count();
   {
     std::lock_guard lock(mutex_);

@@ -93,6 +93,26 @@ class FileIndexer {
   void refresh(std::string_view path, const std::optional<std::string>& sourceApp,
                const std::optional<std::filesystem::path>& root = std::nullopt) const;
 
+  // The refresh of a batch of changed paths, one `add` per path, each brought up to date as
+  // `refresh` does. The batch's changed files are written together, up to kBatchSize per
+  // transaction and all under one generation; a removal or folder crawl first writes the files
+  // added before it, so the store sees every path's writes in the order they were added.
+  // `finish` writes the files still held. The indexer must outlive the batch. One thread at a
+  // time.
+  class ChangeBatch {
+   public:
+    explicit ChangeBatch(const FileIndexer& indexer) : indexer_(indexer) {}
+    void add(std::string_view path, const std::optional<std::string>& sourceApp,
+             const std::optional<std::filesystem::path>& root = std::nullopt);
+    void finish();
+
+   private:
+    const FileIndexer& indexer_;
+    std::vector<IndexEntry> files_;
+    std::int64_t generation_ = 0;  // none taken yet
+    ImageTextReader images_;
+  };
+
   // Whether the path may be indexed at all: not excluded by the policy, no excluded extension,
   // and no component of its path below `home` (any index root may stand here) hidden or a
   // default excluded folder.

@@ -265,40 +265,59 @@ std::vector<std::string> FileIndexer::indexRoots() const {
 void FileIndexer::refresh(std::string_view reportedPath,
                           const std::optional<std::string>& sourceApp,
                           const std::optional<std::filesystem::path>& root) const {
+  ChangeBatch batch(*this);
+  batch.add(reportedPath, sourceApp, root);
+  batch.finish();
+}
+
+void FileIndexer::ChangeBatch::add(std::string_view reportedPath,
+                                   const std::optional<std::string>& sourceApp,
+                                   const std::optional<std::filesystem::path>& root) {
+  MivoraStore& store = indexer_.store();
   FileEnumerator& files = *FileEnumerator::shared();
   // Made canonical, a symbolic link would name its target; the crawl drops links, FIFOs,
   // sockets and devices, and so does a refresh, by the entry's own path.
   if (const std::optional<FileValues> reported = files.values(reportedPath);
       reported && !reported->isDirectory && !reported->isRegularFile) {
-    store_->removeExactly(ownPath(reportedPath));
+    finish();
+    store.removeExactly(ownPath(reportedPath));
     return;
   }
   const std::string path = MivoraStore::canonical(reportedPath);
   std::error_code error;
   const fs::file_type type = fs::symlink_status(path, error).type();
   if (type == fs::file_type::not_found || lastComponent(path).starts_with('.') ||
-      !isIndexable(path, root.value_or(home_), policy_)) {
-    store_->remove(path);
+      !isIndexable(path, root.value_or(indexer_.home()), indexer_.policy())) {
+    finish();
+    store.remove(path);
     return;
   }
   const std::optional<FileValues> values = files.values(path);
   if (!values) return;  // unreadable for now: the index keeps what it had
   if (values->isDirectory) {
-    crawlSubtree(path, sourceApp);
+    finish();
+    indexer_.crawlSubtree(path, sourceApp);
     return;
   }
   if (!values->isRegularFile) {
-    store_->remove(path);
+    finish();
+    store.remove(path);
     return;
   }
   const auto enclosing = ProjectRoots::root(path, /*scanContents=*/false, kProjectLookupLevels);
   int unlimitedBudget = std::numeric_limits<int>::max();
   int uncounted = 0;
-  ImageTextReader images;
-  const IndexEntry entry = makeEntry(path, *values, /*isDirectory=*/false, /*isProjectRoot=*/false,
-                                     enclosing ? enclosing->string() : std::string(), sourceApp,
-                                     unlimitedBudget, uncounted, images);
-  store_->upsert({entry}, store_->nextGeneration());
+  files_.push_back(indexer_.makeEntry(path, *values, /*isDirectory=*/false,
+                                      /*isProjectRoot=*/false,
+                                      enclosing ? enclosing->string() : std::string(), sourceApp,
+                                      unlimitedBudget, uncounted, images_));
+  if (files_.size() >= kBatchSize) finish();
+}
+
+void FileIndexer::ChangeBatch::finish() {
+  if (files_.empty()) return;
+  generation_ = indexer_.store().upsertChanged(files_, generation_);
+  files_.clear();
 }
 
 bool FileIndexer::isIndexable(std::string_view path, const std::filesystem::path& home,

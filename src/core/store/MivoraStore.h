@@ -137,6 +137,12 @@ class MivoraStore {
   // Inserts or replaces each entry with its text and chunks; one transaction, so a failing
   // entry leaves the whole batch unwritten. An existing path keeps its row id.
   void upsert(const std::vector<IndexEntry>& entries, std::int64_t generation);
+  // Upserts entries of a change batch as `upsert` does, under `generation` while no newer one
+  // has been handed out or written since, and under a new generation otherwise (also for 0, the
+  // batch's first write); returns the generation used, for the batch's next write. So a batch
+  // spends one generation however many transactions it takes, and its rows stay newer than
+  // those of any crawl that began before they were written.
+  std::int64_t upsertChanged(const std::vector<IndexEntry>& entries, std::int64_t generation);
   // Removes every entry at or below each root (made canonical) whose generation is older
   // than `olderThan`; returns the number of entries removed, 0 on failure.
   int sweep(const std::vector<std::string>& roots, std::int64_t olderThan);
@@ -229,6 +235,8 @@ class MivoraStore {
   template <class Read>
   auto reading(const std::stop_token& stop, Read&& read);
 
+  // `nextGeneration` with mutex_ held.
+  std::int64_t handOutGeneration();
   void upsertEntry(const IndexEntry& entry, std::int64_t generation);
   // Raises the known highest generation of the rows to `generation`; called with mutex_ held.
   void noteRowGeneration(std::int64_t generation);

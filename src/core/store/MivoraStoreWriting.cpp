@@ -58,6 +58,10 @@ std::int64_t readOrZero(SQLiteDatabase& database, const char* sql, bool& read) {
 // date by every write, so a refresh per changed path costs no scan.
 std::int64_t MivoraStore::nextGeneration() {
   const Operation operation(*this);
+  return handOutGeneration();
+}
+
+std::int64_t MivoraStore::handOutGeneration() {
   bool counterRead = false;
   bool rowsRead = highestRowGeneration_.has_value();
   const std::int64_t stored = readOrZero(
@@ -77,6 +81,27 @@ std::int64_t MivoraStore::nextGeneration() {
   if (!counterRead && !rowsRead) unsweepableGenerations_.insert(generation);
   noteRowGeneration(generation);
   return generation;
+}
+
+// A crawl that started after the batch took its generation holds a newer one, and its sweep
+// would remove rows written with the older; the check and the write share one operation, so no
+// other generation can be handed out in between.
+std::int64_t MivoraStore::upsertChanged(const std::vector<IndexEntry>& entries,
+                                        std::int64_t generation) {
+  if (entries.empty()) return generation;
+  const Operation operation(*this);
+  const bool stillNewest =
+      generation > 0 && highestRowGeneration_ && *highestRowGeneration_ <= generation;
+  const std::int64_t used = stillNewest ? generation : handOutGeneration();
+  try {
+    database_->transaction([&] {
+      for (const IndexEntry& entry : entries) upsertEntry(entry, used);
+    });
+    noteRowGeneration(used);
+  } catch (const Failure&) {
+    // Rolled back whole, as `upsert`; the generation stays handed out.
+  }
+  return used;
 }
 
 void MivoraStore::noteRowGeneration(std::int64_t generation) {
