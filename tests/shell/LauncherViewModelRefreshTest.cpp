@@ -1,7 +1,9 @@
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,11 +60,27 @@ class LauncherViewModelIndexRefreshTest : public LauncherViewModelRefreshTest {
     environment.changes = indexChanges;
     provider = std::make_unique<FileCandidateProvider>(std::nullopt, rig.place.database,
                                                        std::nullopt, std::move(environment));
-    provider->prepareIndex();
+    prepareIndexAndHearItsCrawl();
     sources = [this](const MivoraQueryPlan& plan, const std::string& rawQuery) {
       return provider->fetchCandidates(plan.searchIntent(rawQuery));
     };
     makeWatchingStatus();
+  }
+  // The crawl's notice comes from the crawling thread just after the waiting preparation is
+  // released; heard by the view model, it would re-run the test's first search.
+  void prepareIndexAndHearItsCrawl() {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    bool heard = false;  // guarded by mutex
+    const auto subscription =
+        IndexChangeFeed::subscribe(indexChanges, [&](const IndexChangeFeed::Change& change) {
+          std::lock_guard lock(mutex);
+          heard = heard || change.wholeIndex;
+          arrived.notify_all();
+        });
+    provider->prepareIndex();
+    std::unique_lock lock(mutex);
+    ASSERT_TRUE(arrived.wait_for(lock, 10s, [&] { return heard; }));
   }
   // Writes the file and lets the index take it in, as the watcher and the batch delay would.
   void writeAndIndex(const std::string& relative) {
