@@ -71,10 +71,12 @@ TEST_F(MivoraStoreOpeningTest, NewLocationGetsProtectedFilesAndTheCurrentSchemaI
         objects.insert(*row.string(0));
         return true;
       });
-  EXPECT_EQ(objects, (std::set<std::string>{"meta", "files", "files_mtime", "files_project",
-                                            "files_sender", "files_fts", "files_vocab",
-                                            "code_chunks", "code_chunks_file", "code_chunks_symbol",
-                                            "code_fts", "files_delete", "code_chunks_delete"}));
+  EXPECT_EQ(objects, (std::set<std::string>{"meta", "files", "files_mtime", "files_ext",
+                                            "files_ctime", "files_added", "files_name",
+                                            "files_project", "files_sender", "files_fts",
+                                            "files_vocab", "code_chunks", "code_chunks_file",
+                                            "code_chunks_symbol", "code_fts", "files_delete",
+                                            "code_chunks_delete"}));
   EXPECT_EQ(exclusion->excluded(), std::vector<fs::path>{file})
       << "only the database file is marked";
   EXPECT_TRUE(recorded.pauses.empty());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <set>
 #include <stop_token>
 
 #include "core/store/MivoraStore.h"
@@ -203,6 +205,49 @@ TEST_F(MivoraStoreRecentTest, FiltersCombineAndRowsComeNewestFirst) {
       {"modified, created or added within the interval",
        {.modifiedIn = DateInterval{at(45), at(65)}, .limit = 10},
        {"/h/docs/report.pdf", "/x/Projects/a.txt", "/x/projects-old/b.txt"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(recent(c.query), c.expected) << c.name;
+}
+
+// However a listing finds its entries (by extension, by name, by time, or newest first when a
+// filter holds many entries for the rows asked for), the rows and their order are the filters'.
+TEST_F(MivoraStoreRecentTest, CombinedFiltersKeepNewestFirstAcrossExtensionsNamesAndDates) {
+  using NamedOrBelow = MivoraStore::RecentQuery::NamedOrBelow;
+  const DateInterval longRange{at(45), at(45) + std::chrono::days(40)};
+  struct Case {
+    const char* name;
+    MivoraStore::RecentQuery query;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"several extensions interleave newest first up to the limit",
+       {.extensions = std::set<std::string>{"pdf", "txt"}, .limit = 4},
+       {"/h/docs2/x.pdf", "/h/Docs/other.pdf", "/h/docs/report.pdf", "/x/Projects/a.txt"}},
+      {"many with the extensions for the rows asked for",
+       {.extensions = std::set<std::string>{"pdf", "txt"}, .limit = 1},
+       {"/h/docs2/x.pdf"}},
+      {"a long time range still finds an entry added within it",
+       {.modifiedIn = longRange, .limit = 10},
+       {"/h/docs2/x.pdf", "/h/Docs/other.pdf", "/h/docs/report.pdf", "/x/Projects/a.txt",
+        "/x/projects-old/b.txt"}},
+      {"many within the time range for the rows asked for",
+       {.modifiedIn = longRange, .limit = 1},
+       {"/h/docs2/x.pdf"}},
+      {"a short time range with an extension",
+       {.extensions = std::set<std::string>{"txt"},
+        .modifiedIn = DateInterval{at(45), at(65)},
+        .limit = 10},
+       {"/x/Projects/a.txt", "/x/projects-old/b.txt"}},
+      {"a short time range with a name prefix or folder",
+       {.modifiedIn = DateInterval{at(25), at(65)},
+        .namedOrBelow = NamedOrBelow{"MY", {"/h/docs"}},
+        .limit = 10},
+       {"/h/docs/report.pdf", "/x/myprojects.txt"}},
+      {"a name prefix or folder with an extension",
+       {.extensions = std::set<std::string>{"pdf"},
+        .namedOrBelow = NamedOrBelow{"my", {"/h/docs"}},
+        .limit = 10},
+       {"/h/docs/report.pdf", "/h/docs/sub/deep.PDF"}},
   };
   for (const Case& c : cases) EXPECT_EQ(recent(c.query), c.expected) << c.name;
 }

@@ -84,8 +84,9 @@ class MivoraStore {
   // A file of another version is emptied at opening and filled again by the next crawl; the
   // version moves whenever stored values change meaning. 3: the added date is the birth time,
   // no longer the inode change time. 4: the full-text table keeps 2- and 3-character
-  // prefixes and the modification-time index holds the folder flag and path.
-  static constexpr int kSchemaVersion = 4;
+  // prefixes and the modification-time index holds the folder flag and path. 5: indexes on the
+  // extension, name and the other two dates, and a modification-time index that holds them.
+  static constexpr int kSchemaVersion = 5;
   static constexpr int kOpeningAttempts = DatabaseFile::kOpeningAttempts;
   static constexpr std::chrono::milliseconds kRetryPause = DatabaseFile::kRetryPause;
   // `records(ids:)` asks for this many ids per statement.

@@ -21,10 +21,12 @@ constexpr const char* kStoreName = "The file index";
 
 // Ends with the opening of the 'schema' value; the version and "');" are appended. The
 // `ctime` column holds the creation (birth) time, not the inode change time. `files_mtime`
-// holds the folder flag and path as well, so a newest-first reading tests them without the
-// row. `files_fts` keeps
-// every word's 2- and 3-character prefixes as words of their own, so the first letters typed
-// read one list instead of merging the lists of every word they begin.
+// holds the folder flag, path, extension and other dates as well, so a newest-first reading
+// tests them without the row. A narrow listing finds its entries through `files_ext` (newest
+// first per extension), `files_name` (a name prefix, as LIKE compares it) or the three date
+// indexes (a time range, read as one OR). `files_fts` keeps every word's 2- and 3-character
+// prefixes as words of their own, so the first letters typed read one list instead of merging
+// the lists of every word they begin.
 constexpr const char* kSchemaScript =
     "CREATE TABLE IF NOT EXISTS files(\n"
     "    id INTEGER PRIMARY KEY,\n"
@@ -37,7 +39,12 @@ constexpr const char* kSchemaScript =
     "    origin_app TEXT, source_url TEXT, domain TEXT, sender TEXT, service TEXT,\n"
     "    description TEXT,\n"
     "    generation INTEGER NOT NULL DEFAULT 0);\n"
-    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC, is_dir, path);\n"
+    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC, is_dir, path, ext, ctime, "
+    "added);\n"
+    "CREATE INDEX IF NOT EXISTS files_ext ON files(ext, mtime DESC);\n"
+    "CREATE INDEX IF NOT EXISTS files_ctime ON files(ctime);\n"
+    "CREATE INDEX IF NOT EXISTS files_added ON files(added);\n"
+    "CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);\n"
     "CREATE INDEX IF NOT EXISTS files_project ON files(project_root);\n"
     "CREATE INDEX IF NOT EXISTS files_sender ON files(sender) WHERE sender IS NOT NULL;\n"
     "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(name, path, content, meta, "
