@@ -11,8 +11,17 @@ namespace mivora::shelltest {
 // Background work that waits until the test runs it, so a test can act while work is in flight.
 class QueuedRunner {
  public:
+  QueuedRunner() = default;
+  QueuedRunner(const QueuedRunner&) = delete;
+  QueuedRunner& operator=(const QueuedRunner&) = delete;
+
+  // Queued jobs often hold the runner themselves (to queue follow-up work), so the runner holds
+  // the queue weakly: a strong hold would form a cycle that keeps unrun jobs alive for ever.
+  // Work handed over once this queue is gone is dropped, as it could never run.
   BackgroundRunner runner() {
-    return [jobs = jobs_](std::function<void()> work) { jobs->push_back(std::move(work)); };
+    return [weakJobs = std::weak_ptr(jobs_)](std::function<void()> work) {
+      if (auto jobs = weakJobs.lock()) jobs->push_back(std::move(work));
+    };
   }
   // Runs the queued jobs, including those they queue. Returns how many ran.
   int runAll() {

@@ -73,9 +73,11 @@ visible_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | 
 panel_state() {
   if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
 }
-# Generous waits: the tests also run beside a full parallel test run.
+# Generous waits: the tests also run beside a full parallel test run. MIVORA_TEST_PATIENCE
+# multiplies them for slower builds (scripts/sanitize sets it).
+patience=${MIVORA_TEST_PATIENCE:-1}
 wait_for_state() {
-  for _ in $(seq 300); do
+  for _ in $(seq $((300 * patience))); do
     [ "$(panel_state)" = "$1" ] && return 0
     sleep 0.05
   done
@@ -94,7 +96,7 @@ printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
 
 window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
 wait_for_window() {
-  for _ in $(seq 300); do
+  for _ in $(seq $((300 * patience))); do
     [ -n "$(window_named "$1")" ] && return 0
     sleep 0.05
   done

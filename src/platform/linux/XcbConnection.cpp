@@ -77,7 +77,10 @@ std::vector<xcb_window_t> XcbConnection::windows(xcb_window_t window,
   const auto value = property(window, atom(name));
   if (!value || value->type != XCB_ATOM_WINDOW) return {};
   std::vector<xcb_window_t> ids(value->bytes.size() / sizeof(xcb_window_t));
-  std::memcpy(ids.data(), value->bytes.data(), ids.size() * sizeof(xcb_window_t));
+  // An empty list (no client windows yet) has no storage to copy into.
+  if (!ids.empty()) {
+    std::memcpy(ids.data(), value->bytes.data(), ids.size() * sizeof(xcb_window_t));
+  }
   return ids;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/qt/QtMainLoop.h"
 
-#include <QMetaObject>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 
 namespace mivora {
@@ -11,7 +12,26 @@ QtMainLoop::QtMainLoop() = default;
 QtMainLoop::~QtMainLoop() = default;
 
 void QtMainLoop::post(Task task) {
-  QMetaObject::invokeMethod(&context_, std::move(task), Qt::QueuedConnection);
+  {
+    const std::lock_guard lock(pendingMutex_);
+    pending_.push_back(std::move(task));
+  }
+  QCoreApplication::postEvent(&receiver_, new QEvent(QEvent::User));
+}
+
+void QtMainLoop::TaskReceiver::customEvent(QEvent* /*event*/) { loop_.runNextPending(); }
+
+// One task per event, as each post sent one event: other events still interleave with a long
+// run of posted tasks.
+void QtMainLoop::runNextPending() {
+  Task task;
+  {
+    const std::lock_guard lock(pendingMutex_);
+    if (pending_.empty()) return;
+    task = std::move(pending_.front());
+    pending_.pop_front();
+  }
+  task();
 }
 
 void QtMainLoop::postAfter(std::chrono::milliseconds delay, Task task) {
