@@ -14,11 +14,6 @@
 namespace mivora {
 namespace {
 
-bool isAscii(std::string_view bytes) {
-  return std::all_of(bytes.begin(), bytes.end(),
-                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
 // The ASCII members of Unicode White_Space: tab, line feed, vertical tab, form feed,
 // carriage return and space.
 bool isAsciiWhitespace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
@@ -122,7 +117,7 @@ CharacterText::CharacterText(std::string nfcText) : bytes_(std::move(nfcText)) {
 }
 
 CharacterText CharacterText::prepared(std::string_view text) {
-  if (isAscii(text)) return CharacterText(preparedAscii(text));
+  if (text::isAscii(text)) return CharacterText(preparedAscii(text));
   return CharacterText(text::nfc(text::lowercased(text::trimmedWhitespace(text))));
 }
 

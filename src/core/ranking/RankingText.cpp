@@ -7,10 +7,6 @@
 namespace mivora::RankingText {
 namespace {
 
-bool isAscii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 bool isAsciiLetterOrDigit(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
@@ -18,7 +14,7 @@ bool isAsciiLetterOrDigit(char c) {
 // Calls `emit(run)` for each maximal run of letters and digits.
 template <typename Emit>
 void forEachLetterDigitRun(std::string_view text, Emit&& emit) {
-  if (isAscii(text)) {
+  if (text::isAscii(text)) {
     std::size_t start = 0;
     while (start < text.size()) {
       while (start < text.size() && !isAsciiLetterOrDigit(text[start])) ++start;
@@ -44,7 +40,7 @@ void forEachLetterDigitRun(std::string_view text, Emit&& emit) {
 }  // namespace
 
 std::string lowercased(std::string_view text) {
-  if (isAscii(text)) {
+  if (text::isAscii(text)) {
     std::string lower(text);
     for (char& c : lower) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -63,7 +59,7 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 std::size_t characterCount(std::string_view text) {
-  if (!isAscii(text)) return text::graphemeCount(text);
+  if (!text::isAscii(text)) return text::graphemeCount(text);
   std::size_t count = text.size();
   for (std::size_t i = 1; i < text.size(); ++i) {
     if (text[i - 1] == '\r' && text[i] == '\n') --count;  // one character, as a grapheme

@@ -77,10 +77,14 @@ bool isValidCodePoint(char32_t codePoint) {
 
 }  // namespace
 
+bool isAscii(std::string_view bytes) {
+  return std::ranges::all_of(bytes, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string lowercased(std::string_view utf8) {
   // Plain ASCII lower-cases byte by byte to the same result; ICU's conversions to and from
   // UTF-16 cost far more than the mapping itself.
-  if (std::ranges::all_of(utf8, [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+  if (isAscii(utf8)) {
     std::string lowered(utf8);
     for (char& c : lowered) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

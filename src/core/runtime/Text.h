@@ -11,6 +11,9 @@
 namespace mivora::text {
 
 // Full Unicode default lower-casing (root locale), so "İ" and "ẞ" map the same everywhere.
+// Whether every byte is below 0x80.
+bool isAscii(std::string_view bytes);
+
 std::string lowercased(std::string_view utf8);
 
 // Number of user-perceived characters (extended grapheme clusters). "\r\n" counts as one.

@@ -123,10 +123,6 @@ std::string inColumn(const char* column, const std::string& expression) {
   return std::string("{") + column + "} : (" + expression + ")";
 }
 
-bool isAscii(std::string_view text) {
-  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 // The text's words as the full-text tokenizer cuts them, near enough to tell a whole-word hit
 // from a hit on a longer word: runs of letters and digits, case and diacritics folded.
 std::vector<std::string> wordsOf(std::string_view text) {
@@ -134,7 +130,7 @@ std::vector<std::string> wordsOf(std::string_view text) {
   const auto cut = [&words] {
     if (!words.back().empty()) words.emplace_back();
   };
-  if (isAscii(text)) {
+  if (text::isAscii(text)) {
     for (const char c : text) {
       if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
         words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
