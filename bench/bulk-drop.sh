@@ -24,9 +24,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-export HOME=$work/home
-export XDG_DATA_HOME=$HOME/.local/share XDG_CONFIG_HOME=$HOME/.config
-export XDG_CACHE_HOME=$HOME/.cache XDG_STATE_HOME=$HOME/.local/state
+. "$(dirname "$0")/isolated-home.sh"
+isolate_home "$work"
 mkdir -p "$HOME/Documents/Inbox"
 
 python3 - "$HOME" "$file_count" <<'PYTHON'
