@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/model/MivoraResources.h"
-#include "core/understanding/QueryAnalyzer.h"
-#include "core/understanding/StaticAppCatalog.h"
-#include "core/understanding/StaticPeopleCatalog.h"
-#include "core/understanding/TemporalLexicon.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/analysis/StaticAppCatalog.h"
+#include "core/understanding/analysis/StaticPeopleCatalog.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
 #include "platform/IcuCalendar.h"
 #include "platform/Paths.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/understanding/QueryAnalyzer.h"
-#include "core/understanding/QueryText.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/analysis/QueryText.h"
 
 namespace {
 

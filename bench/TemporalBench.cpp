@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "core/model/MivoraResources.h"
-#include "core/understanding/TemporalResolver.h"
+#include "core/understanding/temporal/TemporalResolver.h"
 #include "platform/IcuCalendar.h"
 #include "platform/Paths.h"
 

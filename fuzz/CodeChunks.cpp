@@ -2,7 +2,7 @@
 // extension the file gets; the rest is the file.
 #include "FuzzSupport.h"
 #include "core/store/CodeChunker.h"
-#include "core/understanding/CodeLanguage.h"
+#include "core/understanding/analysis/CodeLanguage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivora;

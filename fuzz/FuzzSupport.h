@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora::fuzz {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "FuzzSupport.h"
-#include "core/shell/DefaultsMigration.h"
+#include "core/application/DefaultsMigration.h"
 #include "platform/DefaultsStore.h"
 #include "platform/linux/JsonDefaultsStore.h"
 

@@ -2,7 +2,7 @@
 // first byte picks the language.
 #include "FuzzSupport.h"
 #include "core/store/SymbolExtractor.h"
-#include "core/understanding/CodeLanguage.h"
+#include "core/understanding/analysis/CodeLanguage.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivora;

@@ -1,6 +1,6 @@
 // The time expression of a query ("yesterday at 3pm", "last month"), in a zone with summer time.
 #include "FuzzSupport.h"
-#include "core/understanding/TemporalResolver.h"
+#include "core/understanding/temporal/TemporalResolver.h"
 #include "platform/IcuCalendar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -12,7 +12,7 @@
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
-#include "core/understanding/LiveAppCatalog.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/UpdateFramework.h"

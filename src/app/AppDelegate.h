@@ -4,10 +4,10 @@
 #include <memory>
 #include <optional>
 
-#include "core/shell/AppUpdater.h"
-#include "core/shell/AuxiliaryWindowPolicy.h"
+#include "core/application/AppUpdater.h"
+#include "core/application/AuxiliaryWindowPolicy.h"
+#include "core/application/OnboardingProgress.h"
 #include "core/shell/LauncherServices.h"
-#include "core/shell/OnboardingProgress.h"
 #include "core/shell/StatusMenuModel.h"
 
 class QWidget;

@@ -8,14 +8,14 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "core/application/DefaultsMigration.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/files/PreviewPanel.h"
 #include "core/files/ThumbnailMaker.h"
 #include "core/runtime/BuildInfo.h"
-#include "core/shell/DefaultsMigration.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
-#include "platform/linux/JsonDefaultsStore.h"
 #include "platform/qt/QtMainLoop.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtSingleInstance.h"
@@ -37,8 +37,8 @@ void preferX11() {
 
 // Before anything reads the settings.
 void migrateLegacyDefaults() {
-  JsonDefaultsStore defaults(JsonDefaultsStore::defaultLocation());
-  DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, build::kBundleIdentifier);
+  const auto defaults = platformDefault<DefaultsStore>();
+  DefaultsMigration::migrateDefaultsFromOldBundleID(*defaults, build::kBundleIdentifier);
 }
 
 std::shared_ptr<PreviewWindow> installDesktopServices() {

@@ -13,8 +13,8 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherServices.h"
-#include "core/understanding/IntentRouter.h"
-#include "core/understanding/LiveAppCatalog.h"
+#include "core/understanding/planning/IntentRouter.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/qt/QtMainLoop.h"
 
 namespace mivora {

@@ -4,7 +4,13 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class AirDrop;
+template <>
+std::shared_ptr<AirDrop> platformDefault<AirDrop>();
 
 // Sends a file to a nearby device.
 class AirDrop {
@@ -22,9 +28,11 @@ class AirDrop {
   virtual bool send(const std::filesystem::path& file) = 0;
 
   // The process-wide service; on Linux sending is not available.
-  static std::shared_ptr<AirDrop> shared();
+  static std::shared_ptr<AirDrop> shared() { return ProcessWide<AirDrop>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the default).
-  static void setShared(std::shared_ptr<AirDrop> service);
+  static void setShared(std::shared_ptr<AirDrop> service) {
+    ProcessWide<AirDrop>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

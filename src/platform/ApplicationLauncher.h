@@ -7,8 +7,13 @@
 #include <vector>
 
 #include "platform/InstalledApplications.h"
+#include "platform/ProcessWide.h"
 
 namespace mivora {
+
+class ApplicationLauncher;
+template <>
+std::shared_ptr<ApplicationLauncher> platformDefault<ApplicationLauncher>();
 
 // Opens documents and web addresses with the applications the desktop associates with them,
 // and starts a chosen application. Every program it starts runs in a session of its own, so it
@@ -39,9 +44,11 @@ class ApplicationLauncher {
       const std::filesystem::path& file) const = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<ApplicationLauncher> shared();
+  static std::shared_ptr<ApplicationLauncher> shared() { return ProcessWide<ApplicationLauncher>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<ApplicationLauncher> service);
+  static void setShared(std::shared_ptr<ApplicationLauncher> service) {
+    ProcessWide<ApplicationLauncher>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

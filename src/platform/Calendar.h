@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <cstdint>
 #include <map>
 #include <optional>
@@ -7,10 +8,16 @@
 #include <variant>
 #include <vector>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
 
 // A typed value of the user-defaults store.
 using DefaultsValue = std::variant<bool, std::int64_t, double, std::string, std::vector<std::string>>;
+
+class DefaultsStore;
+template <>
+std::shared_ptr<DefaultsStore> platformDefault<DefaultsStore>();
 
 // A persistent key-value store with typed values and a registration layer of defaults that
 // is consulted for keys without a stored value and is never persisted. Any thread.

@@ -5,7 +5,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class DocumentText;
+template <>
+std::shared_ptr<DocumentText> platformDefault<DocumentText>();
 
 // The plain text of PDF and rich-text documents, as the documents write it (letter case and
 // line breaks kept), for the index and for previews. Files are opened without following a
@@ -32,9 +38,11 @@ class DocumentText {
   virtual std::optional<std::string> richText(const std::filesystem::path& path) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<DocumentText> shared();
+  static std::shared_ptr<DocumentText> shared() { return ProcessWide<DocumentText>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<DocumentText> service);
+  static void setShared(std::shared_ptr<DocumentText> service) {
+    ProcessWide<DocumentText>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

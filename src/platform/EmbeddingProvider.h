@@ -7,7 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class EmbeddingProvider;
+template <>
+std::shared_ptr<EmbeddingProvider> platformDefault<EmbeddingProvider>();
 
 // English sentence and word embeddings. Implementations need not be thread-safe: the
 // semantic matcher calls them one at a time under its own lock. A machine without an
@@ -32,9 +38,11 @@ class EmbeddingProvider {
   virtual std::vector<std::string> nearestWords(std::string_view word, std::size_t maxCount) = 0;
 
   // The process-wide embeddings: the Linux ones unless a test replaced them.
-  static std::shared_ptr<EmbeddingProvider> shared();
+  static std::shared_ptr<EmbeddingProvider> shared() { return ProcessWide<EmbeddingProvider>::shared(); }
   // Tests only: replaces the shared embeddings (nullptr restores the Linux ones).
-  static void setShared(std::shared_ptr<EmbeddingProvider> provider);
+  static void setShared(std::shared_ptr<EmbeddingProvider> provider) {
+    ProcessWide<EmbeddingProvider>::setShared(std::move(provider));
+  }
 };
 
 }  // namespace mivora

@@ -6,8 +6,13 @@
 #include <string_view>
 
 #include "platform/FileValues.h"
+#include "platform/ProcessWide.h"
 
 namespace mivora {
+
+class FileEnumerator;
+template <>
+std::shared_ptr<FileEnumerator> platformDefault<FileEnumerator>();
 
 // Recursive listing of a folder with each entry's values read together with the listing.
 // Symbolic links are listed but never followed, hidden entries (names starting with ".") are
@@ -47,9 +52,11 @@ class FileEnumerator {
   virtual std::optional<FileValues> values(std::string_view path) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<FileEnumerator> shared();
+  static std::shared_ptr<FileEnumerator> shared() { return ProcessWide<FileEnumerator>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<FileEnumerator> service);
+  static void setShared(std::shared_ptr<FileEnumerator> service) {
+    ProcessWide<FileEnumerator>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

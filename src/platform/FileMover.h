@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
 
 // What a file-system entry is. Two paths name the same entry when device and inode agree
@@ -20,6 +22,10 @@ struct FileStatus {
   }
   friend bool operator==(const FileStatus&, const FileStatus&) = default;
 };
+
+class FileMover;
+template <>
+std::shared_ptr<FileMover> platformDefault<FileMover>();
 
 // Moves and renames of the user's files. No operation ever replaces an existing entry: a
 // destination that is taken is reported, never overwritten.
@@ -54,9 +60,11 @@ class FileMover {
   virtual bool createFolders(const std::filesystem::path& folder) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<FileMover> shared();
+  static std::shared_ptr<FileMover> shared() { return ProcessWide<FileMover>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<FileMover> service);
+  static void setShared(std::shared_ptr<FileMover> service) {
+    ProcessWide<FileMover>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

@@ -3,7 +3,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class FileRevealer;
+template <>
+std::shared_ptr<FileRevealer> platformDefault<FileRevealer>();
 
 // Shows an item in the file manager, selected in its folder.
 class FileRevealer {
@@ -16,9 +22,11 @@ class FileRevealer {
   virtual bool reveal(const std::filesystem::path& item) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<FileRevealer> shared();
+  static std::shared_ptr<FileRevealer> shared() { return ProcessWide<FileRevealer>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<FileRevealer> service);
+  static void setShared(std::shared_ptr<FileRevealer> service) {
+    ProcessWide<FileRevealer>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

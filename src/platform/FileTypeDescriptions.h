@@ -5,7 +5,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class FileTypeDescriptions;
+template <>
+std::shared_ptr<FileTypeDescriptions> platformDefault<FileTypeDescriptions>();
 
 // The user-facing description of a file type ("PDF document"), in the user's language, for
 // the kind label of a file row.
@@ -18,9 +24,11 @@ class FileTypeDescriptions {
   virtual std::optional<std::string> description(std::string_view extension) const = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<FileTypeDescriptions> shared();
+  static std::shared_ptr<FileTypeDescriptions> shared() { return ProcessWide<FileTypeDescriptions>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<FileTypeDescriptions> service);
+  static void setShared(std::shared_ptr<FileTypeDescriptions> service) {
+    ProcessWide<FileTypeDescriptions>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

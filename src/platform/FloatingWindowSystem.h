@@ -3,7 +3,13 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class FloatingWindowSystem;
+template <>
+std::shared_ptr<FloatingWindowSystem> platformDefault<FloatingWindowSystem>();
 
 // What the launcher panel asks of the window manager beyond what the toolkit sets: to float
 // above other windows on every desktop and out of task bars, to be activated on a key press
@@ -27,8 +33,10 @@ class FloatingWindowSystem {
 
   // The process-wide service (X11 when a display can be reached, else one that does
   // nothing), created on first use; `setShared(nullptr)` goes back to the system's one.
-  static std::shared_ptr<FloatingWindowSystem> shared();
-  static void setShared(std::shared_ptr<FloatingWindowSystem> service);
+  static std::shared_ptr<FloatingWindowSystem> shared() { return ProcessWide<FloatingWindowSystem>::shared(); }
+  static void setShared(std::shared_ptr<FloatingWindowSystem> service) {
+    ProcessWide<FloatingWindowSystem>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

@@ -4,7 +4,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class FrontmostApp;
+template <>
+std::shared_ptr<FrontmostApp> platformDefault<FrontmostApp>();
 
 // The application whose window has the focus.
 class FrontmostApp {
@@ -27,9 +33,11 @@ class FrontmostApp {
   virtual void rememberBeforeLauncherShows() {}
 
   // The process-wide service: the window manager's answer (nothing without a window system).
-  static std::shared_ptr<FrontmostApp> shared();
+  static std::shared_ptr<FrontmostApp> shared() { return ProcessWide<FrontmostApp>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the default).
-  static void setShared(std::shared_ptr<FrontmostApp> service);
+  static void setShared(std::shared_ptr<FrontmostApp> service) {
+    ProcessWide<FrontmostApp>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

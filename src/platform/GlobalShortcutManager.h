@@ -4,9 +4,15 @@
 #include <functional>
 #include <memory>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
 
 class MainLoop;
+
+class GlobalShortcutManager;
+template <>
+std::shared_ptr<GlobalShortcutManager> platformDefault<GlobalShortcutManager, MainLoop>(MainLoop&);
 
 // The one system-wide key combination that shows and hides the launcher. Key codes and
 // modifier masks are the stored settings' codes (key code 49 is Space, mask 2048 is Option),
@@ -30,8 +36,12 @@ class GlobalShortcutManager {
   // nothing); created on first use with the main loop presses are delivered on. Later calls
   // return the same manager whatever loop they pass; `setShared(nullptr)` makes the next
   // call create the system's manager again.
-  static std::shared_ptr<GlobalShortcutManager> shared(MainLoop& mainLoop);
-  static void setShared(std::shared_ptr<GlobalShortcutManager> manager);
+  static std::shared_ptr<GlobalShortcutManager> shared(MainLoop& mainLoop) {
+    return ProcessWide<GlobalShortcutManager>::shared(mainLoop);
+  }
+  static void setShared(std::shared_ptr<GlobalShortcutManager> manager) {
+    ProcessWide<GlobalShortcutManager>::setShared(std::move(manager));
+  }
 };
 
 }  // namespace mivora

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
 
 // An application the user can start, as the desktop describes it.
@@ -18,6 +20,10 @@ struct InstalledApplication {
 
   friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };
+
+class InstalledApplications;
+template <>
+std::shared_ptr<InstalledApplications> platformDefault<InstalledApplications>();
 
 // The applications of the desktop. Only applications meant to be shown in a launcher are
 // listed; helpers without a window of their own are left out.
@@ -32,9 +38,11 @@ class InstalledApplications {
   virtual std::vector<InstalledApplication> running() const = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<InstalledApplications> shared();
+  static std::shared_ptr<InstalledApplications> shared() { return ProcessWide<InstalledApplications>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<InstalledApplications> service);
+  static void setShared(std::shared_ptr<InstalledApplications> service) {
+    ProcessWide<InstalledApplications>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
 
 // Sampling settings of one request; an absent value leaves the platform's default.
@@ -40,6 +42,10 @@ class LanguageModelSession {
                                                 std::stop_token stop) = 0;
 };
 
+class LanguageModelService;
+template <>
+std::shared_ptr<LanguageModelService> platformDefault<LanguageModelService>();
+
 // The platform's on-device language model. Linux has none and reports it unavailable.
 class LanguageModelService {
  public:
@@ -53,9 +59,11 @@ class LanguageModelService {
   virtual std::unique_ptr<LanguageModelSession> makeSession(std::string_view instructions) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<LanguageModelService> shared();
+  static std::shared_ptr<LanguageModelService> shared() { return ProcessWide<LanguageModelService>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<LanguageModelService> service);
+  static void setShared(std::shared_ptr<LanguageModelService> service) {
+    ProcessWide<LanguageModelService>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

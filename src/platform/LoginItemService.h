@@ -1,9 +1,16 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class LoginItemService;
+template <>
+std::shared_ptr<LoginItemService> platformDefault<LoginItemService>();
 
 // Starting the application when the user logs in.
 class LoginItemService {

@@ -1,20 +1,8 @@
 #include "platform/Pasteboard.h"
 
-#include <mutex>
-
-#include "platform/fake/InMemoryPasteboard.h"
-#include "platform/linux/FileUri.h"
+#include "platform/FileUri.h"
 
 namespace mivora {
-namespace {
-
-std::mutex serviceMutex;
-std::shared_ptr<Pasteboard>& installedService() {  // guarded by serviceMutex
-  static std::shared_ptr<Pasteboard> service = std::make_shared<InMemoryPasteboard>();
-  return service;
-}
-
-}  // namespace
 
 void Pasteboard::setText(std::string_view text) { write(textContents(text)); }
 
@@ -44,16 +32,6 @@ Pasteboard::Contents Pasteboard::fileContents(const std::vector<std::filesystem:
   }
   if (uriList.empty()) return {};
   return {{kUriListType, uriList}, {kCopiedFilesType, "copy" + copiedList}};
-}
-
-std::shared_ptr<Pasteboard> Pasteboard::shared() {
-  std::lock_guard lock(serviceMutex);
-  return installedService();
-}
-
-void Pasteboard::setShared(std::shared_ptr<Pasteboard> service) {
-  std::lock_guard lock(serviceMutex);
-  installedService() = service ? std::move(service) : std::make_shared<InMemoryPasteboard>();
 }
 
 }  // namespace mivora

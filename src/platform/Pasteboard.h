@@ -8,7 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class Pasteboard;
+template <>
+std::shared_ptr<Pasteboard> platformDefault<Pasteboard>();
 
 // The desktop's clipboard. Its contents are one item in several representations, each a
 // MIME type with its bytes, so that every application takes the form it understands.
@@ -44,10 +50,12 @@ class Pasteboard {
 
   // The process-wide pasteboard. Until the application installs the desktop's clipboard it is
   // an in-memory one, which is what the headless evaluation uses.
-  static std::shared_ptr<Pasteboard> shared();
+  static std::shared_ptr<Pasteboard> shared() { return ProcessWide<Pasteboard>::shared(); }
   // Replaces the shared pasteboard (the application at start, tests); nullptr restores the
   // in-memory one.
-  static void setShared(std::shared_ptr<Pasteboard> service);
+  static void setShared(std::shared_ptr<Pasteboard> service) {
+    ProcessWide<Pasteboard>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

@@ -41,6 +41,8 @@ std::filesystem::path xdgCacheHome() {
 
 std::filesystem::path dataFolder() { return xdgDataHome() / "Mivora"; }
 
+std::filesystem::path userDefaultsFile() { return xdgConfigHome() / "mivora" / "defaults.json"; }
+
 std::filesystem::path executableFolder() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);

@@ -19,6 +19,9 @@ std::filesystem::path xdgCacheHome();
 // The program's own data folder, $XDG_DATA_HOME/Mivora. Not created here.
 std::filesystem::path dataFolder();
 
+// The file that keeps the user's settings.
+std::filesystem::path userDefaultsFile();
+
 // The folder of the running executable.
 std::filesystem::path executableFolder();
 

@@ -5,7 +5,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class PermissionBackend;
+template <>
+std::shared_ptr<PermissionBackend> platformDefault<PermissionBackend>();
 
 // The operating system's side of the system's permissions: whether each grant is held, the
 // system's own prompts, browser automation consent and the settings page of each permission.
@@ -40,9 +46,11 @@ class PermissionBackend {
   virtual void openSettingsPane(std::string_view anchor) = 0;
 
   // The process-wide backend: the Linux one unless a test replaced it.
-  static std::shared_ptr<PermissionBackend> shared();
+  static std::shared_ptr<PermissionBackend> shared() { return ProcessWide<PermissionBackend>::shared(); }
   // Tests only: replaces the shared backend (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<PermissionBackend> backend);
+  static void setShared(std::shared_ptr<PermissionBackend> backend) {
+    ProcessWide<PermissionBackend>::setShared(std::move(backend));
+  }
 };
 
 }  // namespace mivora

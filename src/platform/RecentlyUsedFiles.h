@@ -4,9 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
+#include "platform/ProcessWide.h"
 
 namespace mivora {
+
+class RecentlyUsedFiles;
+template <>
+std::shared_ptr<RecentlyUsedFiles> platformDefault<RecentlyUsedFiles>();
 
 // The desktop's memory of which local files the user opened, in any application.
 class RecentlyUsedFiles {
@@ -24,9 +29,11 @@ class RecentlyUsedFiles {
   virtual std::vector<FileUse> uses() const = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<RecentlyUsedFiles> shared();
+  static std::shared_ptr<RecentlyUsedFiles> shared() { return ProcessWide<RecentlyUsedFiles>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<RecentlyUsedFiles> service);
+  static void setShared(std::shared_ptr<RecentlyUsedFiles> service) {
+    ProcessWide<RecentlyUsedFiles>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

@@ -3,7 +3,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class StandardApplications;
+template <>
+std::shared_ptr<StandardApplications> platformDefault<StandardApplications>();
 
 // The applications the user chose for a role rather than for a document: the terminal, the
 // calendar and the mail composer.
@@ -24,9 +30,11 @@ class StandardApplications {
   virtual bool composeMail(const std::filesystem::path& attachment) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<StandardApplications> shared();
+  static std::shared_ptr<StandardApplications> shared() { return ProcessWide<StandardApplications>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<StandardApplications> service);
+  static void setShared(std::shared_ptr<StandardApplications> service) {
+    ProcessWide<StandardApplications>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

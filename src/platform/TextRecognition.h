@@ -6,7 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class TextRecognition;
+template <>
+std::shared_ptr<TextRecognition> platformDefault<TextRecognition>();
 
 // Text recognition in images, for indexing pictures and screenshots by the words they show.
 class TextRecognition {
@@ -29,9 +35,11 @@ class TextRecognition {
   virtual std::unique_ptr<Engine> start() = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<TextRecognition> shared();
+  static std::shared_ptr<TextRecognition> shared() { return ProcessWide<TextRecognition>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<TextRecognition> service);
+  static void setShared(std::shared_ptr<TextRecognition> service) {
+    ProcessWide<TextRecognition>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

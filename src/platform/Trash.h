@@ -4,7 +4,13 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class Trash;
+template <>
+std::shared_ptr<Trash> platformDefault<Trash>();
 
 // The desktop's Trash: items moved there can be put back because the Trash remembers, for
 // every item, where it came from.
@@ -22,9 +28,11 @@ class Trash {
   virtual void forget(const std::filesystem::path& trashedItem) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
-  static std::shared_ptr<Trash> shared();
+  static std::shared_ptr<Trash> shared() { return ProcessWide<Trash>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).
-  static void setShared(std::shared_ptr<Trash> service);
+  static void setShared(std::shared_ptr<Trash> service) {
+    ProcessWide<Trash>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

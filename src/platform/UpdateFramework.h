@@ -4,7 +4,13 @@
 #include <memory>
 #include <string>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
+
+class UpdateFramework;
+template <>
+std::shared_ptr<UpdateFramework> platformDefault<UpdateFramework>();
 
 // The self-update machinery behind the application's updater. On Linux the package manager
 // updates the program, so the shared framework is the null one: this copy cannot update.
@@ -33,8 +39,10 @@ class UpdateFramework {
   virtual bool automaticallyChecks() const = 0;
   virtual void setAutomaticallyChecks(bool value) = 0;
 
-  static std::shared_ptr<UpdateFramework> shared();
-  static void setShared(std::shared_ptr<UpdateFramework> framework);
+  static std::shared_ptr<UpdateFramework> shared() { return ProcessWide<UpdateFramework>::shared(); }
+  static void setShared(std::shared_ptr<UpdateFramework> framework) {
+    ProcessWide<UpdateFramework>::setShared(std::move(framework));
+  }
 };
 
 // No self-update: the package manager updates the program.

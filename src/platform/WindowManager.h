@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/ProcessWide.h"
+
 namespace mivora {
 
 // An application with at least one window on the screen.
@@ -14,6 +16,10 @@ struct RunningApplication {
   std::string name;  // its display name (the entry's name in the user's language)
   friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
 };
+
+class WindowManager;
+template <>
+std::shared_ptr<WindowManager> platformDefault<WindowManager>();
 
 // The windows of the desktop, by application. An application is named by its desktop-file id
 // (without ".desktop"), as `InstalledApplication::id` names it; its windows are the top-level
@@ -51,9 +57,11 @@ class WindowManager {
 
   // The process-wide service: the X11 one when a display can be reached at first use, else
   // one that has no windows; a test may replace it.
-  static std::shared_ptr<WindowManager> shared();
+  static std::shared_ptr<WindowManager> shared() { return ProcessWide<WindowManager>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the default).
-  static void setShared(std::shared_ptr<WindowManager> service);
+  static void setShared(std::shared_ptr<WindowManager> service) {
+    ProcessWide<WindowManager>::setShared(std::move(service));
+  }
 };
 
 }  // namespace mivora

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/understanding/AtFilterOption.h"
+#include "core/understanding/analysis/AtFilterOption.h"
 
 namespace mivora {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/understanding/AtFilterOption.h"
+#include "core/understanding/analysis/AtFilterOption.h"
 
 namespace mivora {
 

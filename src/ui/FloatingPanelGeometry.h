@@ -5,7 +5,7 @@
 #include <memory>
 #include <optional>
 
-#include "core/ranking/PanelLayout.h"
+#include "core/shell/presentation/PanelLayout.h"
 
 namespace mivora {
 

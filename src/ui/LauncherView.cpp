@@ -12,12 +12,12 @@
 #include <cmath>
 
 #include "core/model/KeyHint.h"
-#include "core/ranking/PanelLayout.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/VisibleControls.h"
+#include "core/shell/presentation/PanelLayout.h"
 #include "ui/ActionsMenuView.h"
-#include "ui/FilterStrip.h"
 #include "ui/CustomSearchField.h"
+#include "ui/FilterStrip.h"
 #include "ui/FooterHint.h"
 #include "ui/HoverGlassIconButton.h"
 #include "ui/LauncherStyle.h"

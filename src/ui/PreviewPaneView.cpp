@@ -8,13 +8,13 @@
 
 #include <algorithm>
 
-#include "core/ranking/MatchReasons.h"
-#include "core/ranking/ResultGrouping.h"
 #include "core/runtime/VisibleControls.h"
+#include "core/shell/presentation/MatchReasonPhrases.h"
+#include "core/shell/presentation/ResultGroupingLabels.h"
 #include "ui/CandidateIconView.h"
 #include "ui/LauncherStyle.h"
-#include "ui/TextBlock.h"
 #include "ui/SymbolIcons.h"
+#include "ui/TextBlock.h"
 
 namespace mivora {
 namespace {

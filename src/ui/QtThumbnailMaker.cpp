@@ -1,34 +1,16 @@
 #include "ui/QtThumbnailMaker.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
-
 #include <QBuffer>
 #include <QImageReader>
 
-#include <algorithm>
 #include <fstream>
-#include <memory>
-#include <mutex>
+
+#include "platform/PdfPageImage.h"
 
 namespace mivora {
 namespace {
 
 constexpr int kMaxPixelSide = 4096;
-constexpr double kPointsPerInch = 72;
-// Pages larger than this (in points, about 14 metres) are not worth a thumbnail.
-constexpr double kMaxPagePoints = 40000;
-
-// Damaged documents make poppler report every oddity on standard error; thumbnails are drawn
-// for whatever the user selects, so those messages are dropped.
-void silencePoppler() {
-  static std::once_flag once;
-  std::call_once(
-      once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
 
 bool startsLikePdf(const std::filesystem::path& file) {
   std::ifstream stream(file, std::ios::binary);
@@ -44,17 +26,25 @@ std::optional<ThumbnailImage> encodedPng(const QImage& image) {
   return ThumbnailImage{bytes.toStdString(), image.width(), image.height()};
 }
 
-QImage fromPoppler(const poppler::image& rendered) {
-  const auto format = rendered.format() == poppler::image::format_argb32  ? QImage::Format_ARGB32
-                      : rendered.format() == poppler::image::format_rgb24 ? QImage::Format_RGB32
-                      : rendered.format() == poppler::image::format_bgr24 ? QImage::Format_BGR888
-                      : rendered.format() == poppler::image::format_gray8
-                          ? QImage::Format_Grayscale8
-                          : QImage::Format_Invalid;
-  if (format == QImage::Format_Invalid) return {};
-  // The rendered bytes belong to `rendered`; the copy owns its own.
-  return QImage(reinterpret_cast<const uchar*>(rendered.const_data()), rendered.width(),
-                rendered.height(), rendered.bytes_per_row(), format)
+QImage fromPageImage(const PdfPageImage& page) {
+  QImage::Format format = QImage::Format_Invalid;
+  switch (page.format) {
+    case PdfPageImage::Format::argb32:
+      format = QImage::Format_ARGB32;
+      break;
+    case PdfPageImage::Format::rgb32:
+      format = QImage::Format_RGB32;
+      break;
+    case PdfPageImage::Format::bgr24:
+      format = QImage::Format_BGR888;
+      break;
+    case PdfPageImage::Format::gray8:
+      format = QImage::Format_Grayscale8;
+      break;
+  }
+  // The pixels belong to `page`; the copy owns its own.
+  return QImage(reinterpret_cast<const uchar*>(page.pixels.data()), page.width, page.height,
+                page.bytesPerRow, format)
       .copy();
 }
 
@@ -92,23 +82,9 @@ std::optional<QImage> QtThumbnailMaker::pictureThumbnail(const std::filesystem::
 
 std::optional<QImage> QtThumbnailMaker::pdfThumbnail(const std::filesystem::path& file,
                                                      int pixelSide) {
-  silencePoppler();
-  const std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_file(file.string()));
-  if (!document || document->is_locked() || document->pages() < 1) return std::nullopt;
-  const std::unique_ptr<poppler::page> page(document->create_page(0));
+  const auto page = firstPdfPageImage(file, pixelSide);
   if (!page) return std::nullopt;
-  const poppler::rectf bounds = page->page_rect();
-  const double longestPoints = std::max(bounds.width(), bounds.height());
-  if (!(longestPoints > 0) || longestPoints > kMaxPagePoints) return std::nullopt;
-
-  const double dotsPerInch = pixelSide * kPointsPerInch / longestPoints;
-  poppler::page_renderer renderer;
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  const poppler::image rendered = renderer.render_page(page.get(), dotsPerInch, dotsPerInch);
-  if (!rendered.is_valid()) return std::nullopt;
-  QImage image = fromPoppler(rendered);
+  QImage image = fromPageImage(*page);
   if (image.isNull()) return std::nullopt;
   if (image.width() > pixelSide || image.height() > pixelSide) {
     image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

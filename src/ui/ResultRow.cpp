@@ -5,10 +5,10 @@
 #include <QPainterPath>
 #include <QStringList>
 
-#include "core/ranking/MatchReasons.h"
-#include "core/ranking/ResultGrouping.h"
-#include "core/ranking/RowSubtitle.h"
 #include "core/runtime/VisibleControls.h"
+#include "core/shell/presentation/MatchReasonPhrases.h"
+#include "core/shell/presentation/ResultGroupingLabels.h"
+#include "core/shell/presentation/RowSubtitle.h"
 #include "ui/CandidateIconView.h"
 #include "ui/LauncherStyle.h"
 

@@ -4,9 +4,9 @@
 
 #include <string_view>
 
-#include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
-#include "core/ranking/PanelLayout.h"
+#include "core/runtime/Date.h"
+#include "core/shell/presentation/PanelLayout.h"
 
 class QPainter;
 class QRectF;

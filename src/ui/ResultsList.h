@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
-#include "core/ranking/PanelLayout.h"
+#include "core/runtime/Date.h"
+#include "core/shell/presentation/PanelLayout.h"
 #include "ui/ResultRow.h"
 #include "ui/SectionHeaderRow.h"
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "core/ranking/PanelLayout.h"
+#include "core/shell/presentation/PanelLayout.h"
 
 class QPainter;
 class QRectF;

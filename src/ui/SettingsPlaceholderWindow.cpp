@@ -9,7 +9,7 @@
 
 #include "core/model/KeyHint.h"
 #include "core/model/UserSettings.h"
-#include "platform/linux/JsonDefaultsStore.h"
+#include "platform/Paths.h"
 
 namespace mivora {
 namespace {
@@ -59,7 +59,7 @@ SettingsPlaceholderWindow::SettingsPlaceholderWindow(QWidget* parent)
   auto* intro = new QLabel(
       QStringLiteral("The settings pages are not built yet. Your settings are kept in %1; "
                      "these are their names and defaults:")
-          .arg(QString::fromStdString(JsonDefaultsStore::defaultLocation().string())),
+          .arg(QString::fromStdString(paths::userDefaultsFile().string())),
       this);
   intro->setWordWrap(true);
   intro->setTextInteractionFlags(Qt::TextSelectableByMouse);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files/ContextualProject.h"
-#include "core/understanding/ProjectRoots.h"
+#include "core/store/ProjectRoots.h"
 #include "files/FileQueryTestSupport.h"
 #include "store/ScratchFolder.h"
 

@@ -6,8 +6,8 @@
 #include <stop_token>
 
 #include "core/files/IndexQueryPath.h"
-#include "core/understanding/CommonWords.h"
-#include "core/understanding/MivoraPlanBridge.h"
+#include "core/understanding/analysis/CommonWords.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 #include "files/FileQueryTestSupport.h"
 #include "files/PdfFixture.h"
 #include "platform/FileContents.h"

@@ -6,7 +6,7 @@
 
 #include "core/files/IndexQueryPath.h"
 #include "core/files/WellKnownFolders.h"
-#include "core/understanding/MivoraPlanBridge.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 #include "files/FileQueryTestSupport.h"
 #include "platform/ScopedEnvironment.h"
 

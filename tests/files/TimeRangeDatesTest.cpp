@@ -6,11 +6,11 @@
 #include "core/files/IndexQueryPath.h"
 #include "core/files/TimeRangeDates.h"
 #include "core/model/StandardFolders.h"
-#include "platform/UserFolders.h"
 #include "core/ranking/IntentFilter.h"
 #include "files/FileQueryTestSupport.h"
 #include "files/PdfFixture.h"
 #include "platform/FileEnumerator.h"
+#include "platform/UserFolders.h"
 
 namespace mivora {
 namespace {

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "RecordingHandler.h"
+#include "platform/FileUri.h"
 #include "platform/Paths.h"
-#include "platform/linux/FileUri.h"
 #include "platform/linux/GioApplicationLauncher.h"
 #include "platform/linux/XdgStandardApplications.h"
-#include "RecordingHandler.h"
 
 namespace mivora {
 namespace {

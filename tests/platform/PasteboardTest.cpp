@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "platform/Pasteboard.h"
-#include "platform/fake/InMemoryPasteboard.h"
+#include "platform/linux/InMemoryPasteboard.h"
 
 namespace mivora {
 namespace {

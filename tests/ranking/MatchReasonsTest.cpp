@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/ranking/MatchReasons.h"
+#include "core/shell/presentation/MatchReasonPhrases.h"
 
 namespace mivora {
 namespace {

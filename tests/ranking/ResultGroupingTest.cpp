@@ -9,6 +9,7 @@
 
 #include "core/model/MetadataKey.h"
 #include "core/ranking/ResultGrouping.h"
+#include "core/shell/presentation/ResultGroupingLabels.h"
 #include "platform/FileTypeDescriptions.h"
 #include "platform/fake/FakeFileTypeDescriptions.h"
 #include "platform/linux/GioFileTypeDescriptions.h"

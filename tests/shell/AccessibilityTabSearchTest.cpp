@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/AccessibilityTabSearch.h"
 #include "core/runtime/Text.h"
+#include "core/shell/AccessibilityTabSearch.h"
 #include "shell/FakeAccessibilityTree.h"
 
 namespace mivora {

@@ -24,7 +24,7 @@
 #include "platform/fake/FakeShortcutRunner.h"
 #include "platform/fake/FakeStandardApplications.h"
 #include "platform/fake/FakeWindowManager.h"
-#include "platform/fake/InMemoryPasteboard.h"
+#include "platform/linux/InMemoryPasteboard.h"
 #include "shell/FakeAccessibilityTree.h"
 #include "shell/QueuedRunner.h"
 #include "store/ScratchFolder.h"

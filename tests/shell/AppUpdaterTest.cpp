@@ -1,4 +1,4 @@
-#include "core/shell/AppUpdater.h"
+#include "core/application/AppUpdater.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/shell/AuxiliaryWindowPolicy.h"
+#include "core/application/AuxiliaryWindowPolicy.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/shell/DefaultsMigration.h"
+#include "core/application/DefaultsMigration.h"
 
 #include <gtest/gtest.h>
 

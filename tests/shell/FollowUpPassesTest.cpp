@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "core/runtime/ManualMainLoop.h"
-#include "core/understanding/IntentDescription.h"
+#include "core/understanding/planning/IntentDescription.h"
 #include "model/TestSettings.h"
 #include "shell/FakeLocalAIHealth.h"
 #include "shell/ShellTestCandidates.h"

@@ -1,7 +1,7 @@
 // How the launcher takes each change of its query: supersession by generation, the debounced
 // search, the spinner's watchdog, the "@" filter suggestions and the detected-intent line.
 
-#include "core/understanding/AtFilter.h"
+#include "core/understanding/analysis/AtFilter.h"
 #include "shell/LauncherViewModelHarness.h"
 
 namespace mivora {

@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "core/shell/LauncherFollowUps.h"
-#include "core/understanding/IntentDescription.h"
+#include "core/understanding/planning/IntentDescription.h"
 #include "shell/FakeLocalAIHealth.h"
 #include "shell/LauncherViewModelHarness.h"
 

@@ -15,7 +15,7 @@
 #include "platform/fake/FakeAirDrop.h"
 #include "platform/fake/FakeApplicationLauncher.h"
 #include "platform/fake/FakeWindowManager.h"
-#include "platform/fake/InMemoryPasteboard.h"
+#include "platform/linux/InMemoryPasteboard.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora {

@@ -2,7 +2,7 @@
 
 #include "core/shell/SharingMenu.h"
 #include "platform/fake/FakeStandardApplications.h"
-#include "platform/fake/InMemoryPasteboard.h"
+#include "platform/linux/InMemoryPasteboard.h"
 
 namespace mivora {
 namespace {

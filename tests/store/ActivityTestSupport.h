@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/ActivityFrame.h"
 #include "core/store/ActivityStore.h"
-#include "core/store/SQLiteDatabase.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora::activitytest {

@@ -11,8 +11,8 @@
 
 #include "core/store/FileIndexer.h"
 #include "platform/FileEnumerator.h"
-#include "platform/fake/FakeTextRecognition.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/fake/FakeTextRecognition.h"
 #include "platform/linux/LinuxFileEnumerator.h"
 #include "store/IndexerTestSupport.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/FileIndexer.h"
-#include "core/store/SQLiteDatabase.h"
 #include "platform/FileEnumerator.h"
 #include "store/IndexerTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/store/ProjectCatalog.h"
-#include "core/understanding/ProjectRoots.h"
+#include "core/store/ProjectRoots.h"
 #include "platform/fake/FakeFolderTags.h"
 #include "store/ScratchFolder.h"
 

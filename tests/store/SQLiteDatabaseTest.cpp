@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/store/SQLiteDatabase.h"
+#include "core/sqlite/SQLiteDatabase.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora {

@@ -5,9 +5,9 @@
 #include <set>
 #include <sstream>
 
-#include "core/store/MivoraStore.h"
-#include "core/store/SQLiteDatabase.h"
 #include "DamagedDatabase.h"
+#include "core/sqlite/SQLiteDatabase.h"
+#include "core/store/MivoraStore.h"
 #include "probe/Commands.h"
 #include "store/StoreTestSupport.h"
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/CommonWords.h"
+#include "core/understanding/analysis/CommonWords.h"
 #include "probe/Commands.h"
 #include "understanding/TemporalTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/AtFilter.h"
+#include "core/understanding/analysis/AtFilter.h"
 #include "ui/AtFilterChip.h"
 #include "ui/FilterStrip.h"
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/ranking/MatchReasons.h"
+#include "core/shell/presentation/MatchReasonPhrases.h"
 #include "ui/CustomSearchField.h"
 #include "ui/FooterHint.h"
 #include "ui/HoverGlassIconButton.h"

@@ -10,6 +10,7 @@
 
 #include "core/model/SearchCandidate.h"
 #include "core/ranking/MatchReasons.h"
+#include "core/shell/presentation/MatchReasonPhrases.h"
 #include "ui/PreviewPaneView.h"
 
 namespace mivora {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/AppCatalogProviding.h"
-#include "core/understanding/CommonWords.h"
-#include "core/understanding/PeopleCatalogProviding.h"
-#include "core/understanding/QueryAnalyzer.h"
-#include "core/understanding/QueryLexicon.h"
+#include "core/understanding/analysis/AppCatalogProviding.h"
+#include "core/understanding/analysis/CommonWords.h"
+#include "core/understanding/analysis/PeopleCatalogProviding.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/analysis/QueryLexicon.h"
 #include "understanding/TemporalTestSupport.h"
 
 namespace mivora::testing_support {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/runtime/Text.h"
-#include "core/understanding/AppEntry.h"
-#include "core/understanding/CommonWords.h"
+#include "core/understanding/analysis/AppEntry.h"
+#include "core/understanding/analysis/CommonWords.h"
 
 namespace mivora {
 namespace {

@@ -5,7 +5,7 @@
 #include <set>
 #include <string>
 
-#include "core/understanding/AtFilter.h"
+#include "core/understanding/analysis/AtFilter.h"
 
 namespace mivora {
 namespace {

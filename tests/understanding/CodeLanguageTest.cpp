@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/CodeLanguage.h"
+#include "core/understanding/analysis/CodeLanguage.h"
 
 namespace mivora {
 namespace {

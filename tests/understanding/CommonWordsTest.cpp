@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/model/MivoraResources.h"
-#include "core/understanding/CommonWords.h"
+#include "core/understanding/analysis/CommonWords.h"
 #include "platform/Paths.h"
 #include "understanding/TemporalTestSupport.h"
 

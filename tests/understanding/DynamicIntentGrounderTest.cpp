@@ -9,7 +9,7 @@
 #include "core/model/ResourceType.h"
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchIntent.h"
-#include "core/understanding/DynamicIntentGrounder.h"
+#include "core/understanding/planning/DynamicIntentGrounder.h"
 
 namespace mivora {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "TemporalTestSupport.h"
 #include "core/model/EnumText.h"
-#include "core/understanding/AppleMivoraPlanModel.h"
-#include "core/understanding/FoundationModelPlanner.h"
-#include "core/understanding/GeneratedPlan.h"
+#include "core/understanding/planning/AppleMivoraPlanModel.h"
+#include "core/understanding/planning/FoundationModelPlanner.h"
+#include "core/understanding/planning/GeneratedPlan.h"
 #include "platform/LanguageModelService.h"
 #include "platform/fake/FakeLanguageModelService.h"
 

@@ -9,7 +9,7 @@
 #include "TemporalTestSupport.h"
 #include "core/model/ResourceType.h"
 #include "core/model/SearchIntent.h"
-#include "core/understanding/IntentDescription.h"
+#include "core/understanding/planning/IntentDescription.h"
 
 namespace mivora {
 namespace {

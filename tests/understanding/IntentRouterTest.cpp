@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "core/understanding/IntentRouter.h"
+#include "core/understanding/planning/IntentRouter.h"
 #include "platform/fake/FakeEmbeddingProvider.h"
 #include "platform/linux/UnavailableEmbeddingProvider.h"
 

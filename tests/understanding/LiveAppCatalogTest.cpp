@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/runtime/Clock.h"
-#include "core/understanding/CommonWords.h"
-#include "core/understanding/LiveAppCatalog.h"
+#include "core/understanding/analysis/CommonWords.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/fake/FakeInstalledApplications.h"
 
 namespace mivora {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/IntentDescription.h"
-#include "core/understanding/MivoraPlanBridge.h"
+#include "core/understanding/planning/IntentDescription.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 
 namespace mivora {
 namespace {

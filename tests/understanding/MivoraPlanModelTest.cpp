@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "core/understanding/MivoraPlanModel.h"
+#include "core/understanding/planning/MivoraPlanModel.h"
 
 namespace mivora {
 namespace {

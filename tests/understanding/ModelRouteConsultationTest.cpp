@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/ModelRouteConsultation.h"
+#include "core/understanding/planning/ModelRouteConsultation.h"
 
 namespace mivora {
 namespace {

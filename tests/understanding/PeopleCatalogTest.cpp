@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/LivePeopleCatalog.h"
-#include "core/understanding/QueryPlanner.h"
+#include "core/understanding/planning/LivePeopleCatalog.h"
+#include "core/understanding/planning/QueryPlanner.h"
 
 namespace mivora {
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/PlanGrounding.h"
-#include "core/understanding/StaticAppCatalog.h"
+#include "core/understanding/analysis/StaticAppCatalog.h"
+#include "core/understanding/planning/PlanGrounding.h"
 #include "understanding/AnalyzerTestSupport.h"
 
 namespace mivora {

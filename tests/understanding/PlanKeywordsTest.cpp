@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/PlanKeywords.h"
+#include "core/understanding/planning/PlanKeywords.h"
 #include "understanding/PlanRulesTestSupport.h"
 
 namespace mivora {

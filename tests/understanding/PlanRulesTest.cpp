@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/model/EnumText.h"
-#include "core/understanding/PlanRules.h"
+#include "core/understanding/planning/PlanRules.h"
 #include "understanding/PlanRulesTestSupport.h"
 
 namespace mivora {

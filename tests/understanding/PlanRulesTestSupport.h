@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 #include "core/runtime/Text.h"
-#include "core/understanding/AppEntry.h"
-#include "core/understanding/QueryAnalysis.h"
-#include "core/understanding/QueryLexicon.h"
+#include "core/understanding/analysis/AppEntry.h"
+#include "core/understanding/analysis/QueryAnalysis.h"
+#include "core/understanding/analysis/QueryLexicon.h"
 
 namespace mivora::testing_support {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/QueryAnalysis.h"
+#include "core/understanding/analysis/QueryAnalysis.h"
 #include "understanding/AnalyzerTestSupport.h"
 
 namespace mivora {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/understanding/QueryAnalyzer.h"
-#include "core/understanding/QueryText.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/analysis/QueryText.h"
 
 namespace mivora {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/model/MivoraResources.h"
 #include "core/runtime/Fatal.h"
 #include "core/understanding/MivoraPlan.h"
-#include "core/understanding/QueryLexicon.h"
+#include "core/understanding/analysis/QueryLexicon.h"
 
 namespace mivora {
 namespace {

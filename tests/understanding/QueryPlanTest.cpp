@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "core/understanding/QueryPlan.h"
+#include "core/understanding/planning/QueryPlan.h"
 
 namespace mivora {
 namespace {

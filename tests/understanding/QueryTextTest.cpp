@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/understanding/QueryLexicon.h"
-#include "core/understanding/QueryText.h"
+#include "core/understanding/analysis/QueryLexicon.h"
+#include "core/understanding/analysis/QueryText.h"
 
 namespace mivora {
 namespace {

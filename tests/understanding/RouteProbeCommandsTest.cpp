@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "core/understanding/CommonWords.h"
+#include "core/understanding/analysis/CommonWords.h"
 #include "platform/Paths.h"
 #include "probe/Commands.h"
 #include "understanding/TemporalTestSupport.h"

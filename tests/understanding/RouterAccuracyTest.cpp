@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/CommonWords.h"
-#include "core/understanding/IntentRouter.h"
-#include "core/understanding/QueryAnalyzer.h"
-#include "core/understanding/StaticAppCatalog.h"
-#include "core/understanding/StaticPeopleCatalog.h"
+#include "core/understanding/analysis/CommonWords.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/analysis/StaticAppCatalog.h"
+#include "core/understanding/analysis/StaticPeopleCatalog.h"
+#include "core/understanding/planning/IntentRouter.h"
 #include "probe/Commands.h"
 #include "understanding/TemporalTestSupport.h"
 

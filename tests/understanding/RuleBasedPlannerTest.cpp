@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/RuleBasedPlanner.h"
+#include "core/understanding/planning/RuleBasedPlanner.h"
 
 namespace mivora {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "core/understanding/CommonWords.h"
-#include "core/understanding/StaticAppCatalog.h"
+#include "core/understanding/analysis/CommonWords.h"
+#include "core/understanding/analysis/StaticAppCatalog.h"
 
 namespace mivora {
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/TemporalLexicon.h"
-#include "core/understanding/TemporalResolver.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
+#include "core/understanding/temporal/TemporalResolver.h"
 #include "understanding/TemporalTestSupport.h"
 
 namespace mivora {

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/understanding/TemporalResolver.h"
+#include "core/understanding/temporal/TemporalResolver.h"
 #include "understanding/TemporalTestSupport.h"
 
 namespace mivora {

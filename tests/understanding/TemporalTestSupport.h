@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/Date.h"
 #include "core/model/MivoraResources.h"
-#include "core/understanding/TemporalLexicon.h"
+#include "core/runtime/Date.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
 #include "platform/IcuCalendar.h"
 #include "platform/Paths.h"
 

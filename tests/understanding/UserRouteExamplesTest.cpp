@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/understanding/IntentRouter.h"
-#include "core/understanding/UserRouteExamples.h"
+#include "core/understanding/planning/IntentRouter.h"
+#include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/Paths.h"
 
 namespace mivora {

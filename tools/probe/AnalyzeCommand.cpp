@@ -7,11 +7,11 @@
 #include <set>
 #include <string>
 
-#include "core/understanding/LiveAppCatalog.h"
-#include "core/understanding/LivePeopleCatalog.h"
-#include "core/understanding/QueryAnalyzer.h"
-#include "core/understanding/StaticAppCatalog.h"
-#include "core/understanding/TemporalLexicon.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/analysis/StaticAppCatalog.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
+#include "core/understanding/planning/LivePeopleCatalog.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
 #include "platform/IcuCalendar.h"
 #include "probe/Commands.h"
 #include "probe/ProbeTime.h"

@@ -6,7 +6,7 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/model/MetadataKey.h"
-#include "core/understanding/QueryText.h"
+#include "core/understanding/analysis/QueryText.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {

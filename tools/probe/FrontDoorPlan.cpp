@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/runtime/Clock.h"
-#include "core/understanding/IntentRouter.h"
 #include "core/understanding/QueryUnderstanding.h"
+#include "core/understanding/planning/IntentRouter.h"
 #include "platform/IcuCalendar.h"
 #include "probe/RouteAnalysis.h"
 

@@ -2,7 +2,7 @@
 //   [--people <people.json>]
 // Prints the fast plan of a query and what the plan bridge makes of it: the capabilities to
 // ask, the search intent, the contextual request and the recent-items request.
-#include "core/understanding/MivoraPlanBridge.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 #include "probe/Commands.h"
 #include "probe/FrontDoorPlan.h"
 #include "probe/PlanJson.h"

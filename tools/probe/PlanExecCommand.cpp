@@ -12,7 +12,7 @@
 
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraQueryExecutor.h"
-#include "core/understanding/MivoraPlanBridge.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 #include "probe/Commands.h"
 #include "probe/FakeCapability.h"
 #include "probe/FrontDoorPlan.h"

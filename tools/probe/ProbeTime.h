@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 #include "platform/Calendar.h"
 
 // Reading and printing the instants of probe commands.

@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "core/understanding/LiveAppCatalog.h"
-#include "core/understanding/StaticAppCatalog.h"
-#include "core/understanding/StaticPeopleCatalog.h"
-#include "core/understanding/TemporalLexicon.h"
+#include "core/understanding/analysis/StaticAppCatalog.h"
+#include "core/understanding/analysis/StaticPeopleCatalog.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
 #include "platform/IcuCalendar.h"
 #include "probe/ProbeTime.h"
 

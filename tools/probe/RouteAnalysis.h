@@ -5,8 +5,8 @@
 #include <set>
 #include <string>
 
-#include "core/model/Date.h"
-#include "core/understanding/QueryAnalyzer.h"
+#include "core/runtime/Date.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
 #include "probe/Commands.h"
 
 // What the route commands share: the options after their positional argument and an analyser

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/runtime/Clock.h"
-#include "core/understanding/IntentRouter.h"
+#include "core/understanding/planning/IntentRouter.h"
 #include "probe/Commands.h"
 #include "probe/RouteAnalysis.h"
 

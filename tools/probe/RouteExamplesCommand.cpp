@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/understanding/IntentRouter.h"
+#include "core/understanding/planning/IntentRouter.h"
 #include "probe/Commands.h"
 #include "probe/RouteAnalysis.h"
 

@@ -3,7 +3,7 @@
 #include <iterator>
 
 #include "core/store/SymbolExtractor.h"
-#include "core/understanding/CodeLanguage.h"
+#include "core/understanding/analysis/CodeLanguage.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "core/understanding/TemporalLexicon.h"
-#include "core/understanding/TemporalResolver.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
+#include "core/understanding/temporal/TemporalResolver.h"
 #include "platform/IcuCalendar.h"
 #include "probe/Commands.h"
 #include "probe/ProbeTime.h"

@@ -6,9 +6,9 @@
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 
-#include "core/runtime/Text.h"
 #include "core/model/EnumText.h"
 #include "core/runtime/IcuText.h"
+#include "core/runtime/Text.h"
 
 namespace mivora::LiveEval {
 namespace {

@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 #include "core/understanding/MivoraPlan.h"
 
 namespace mivora::LiveEval {

@@ -1,7 +1,7 @@
 #include "core/files/ContextualProject.h"
 
 #include "core/files/FileCandidates.h"
-#include "core/understanding/ProjectRoots.h"
+#include "core/store/ProjectRoots.h"
 
 namespace mivora::ContextualProject {
 

@@ -11,12 +11,12 @@
 
 #include "core/files/FileCandidates.h"
 #include "core/files/TimeRangeDates.h"
-#include "core/model/StandardFolders.h"
 #include "core/model/FileCategory.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/StandardFolders.h"
 #include "core/ranking/IntentFilter.h"
 #include "core/ranking/RankingText.h"
-#include "core/understanding/QueryText.h"
+#include "core/understanding/analysis/QueryText.h"
 
 namespace mivora {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/Date.h"
 #include "core/model/EnumText.h"
 #include "core/model/Url.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/IndexPolicy.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

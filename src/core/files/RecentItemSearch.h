@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/RecentItemQuery.h"
 #include "core/model/SearchCandidate.h"
+#include "core/runtime/Date.h"
 
 // The single item an application used most recently: the newest document the activity
 // history saw in front of it, or the folder or workspace a code editor reports it had open

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/files/ThumbnailImage.h"
-#include "core/model/Date.h"
 #include "core/model/Url.h"
+#include "core/runtime/Date.h"
 
 // The desktop's shared thumbnail cache, where file managers and viewers leave the thumbnails
 // they drew: one PNG per file, named after its URI and stamped with the file's modification

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 // Which dates of a file or folder a request's time range ("from last week", "created
 // yesterday", "downloaded today") is tested against. The index query and the folder walk pass

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/SearchCandidate.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

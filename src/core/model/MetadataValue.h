@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 // Value encodings of candidate metadata.
 namespace mivora::MetadataValue {

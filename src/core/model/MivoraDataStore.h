@@ -14,11 +14,11 @@
 #include "core/model/CandidateUsage.h"
 #include "core/model/ChoiceRecord.h"
 #include "core/model/ClipboardEntry.h"
-#include "core/model/DamageRecovery.h"
-#include "core/model/Date.h"
 #include "core/model/SearchHistory.h"
 #include "core/model/UsageRecord.h"
 #include "core/model/WindowObservation.h"
+#include "core/runtime/Date.h"
+#include "core/sqlite/DamageRecovery.h"
 
 namespace mivora {
 

@@ -5,11 +5,11 @@
 #include <memory>
 #include <unordered_set>
 
-#include "core/runtime/Text.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/MetadataValue.h"
 #include "core/runtime/FanOut.h"
+#include "core/runtime/Text.h"
 #include "core/runtime/ThreadPool.h"
 
 namespace mivora {

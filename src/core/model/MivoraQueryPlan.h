@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/EnumText.h"
 #include "core/model/EvidenceStrength.h"
 #include "core/model/ResourceType.h"
 #include "core/model/SearchIntent.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/model/ChoiceRecord.h"
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 // What the user picked before, turned into an affinity between the present query and each
 // result id. Pure functions; any thread.

@@ -9,8 +9,8 @@
 #include <span>
 #include <vector>
 
-#include "core/model/DamageRecovery.h"
 #include "core/runtime/Clock.h"
+#include "core/sqlite/DamageRecovery.h"
 
 namespace mivora {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
 #include "core/model/SearchCandidateType.h"
 #include "core/model/Url.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

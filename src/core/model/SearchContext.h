@@ -5,7 +5,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

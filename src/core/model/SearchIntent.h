@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/ResourceType.h"
 #include "core/model/SearchAction.h"
 #include "core/model/SearchObjectType.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -5,8 +5,6 @@
 #include "core/model/IndexPolicy.h"
 #include "core/runtime/MainLoop.h"
 #include "platform/Paths.h"
-#include "platform/linux/JsonDefaultsStore.h"
-#include "platform/linux/XdgAutostartLoginItem.h"
 
 namespace mivora {
 namespace {
@@ -236,10 +234,8 @@ std::shared_ptr<UserSettings> UserSettings::shared() {
   std::lock_guard lock(sharedMutex);
   auto& instance = sharedInstance();
   if (!instance) {
-    instance = std::make_shared<UserSettings>(
-        std::make_shared<JsonDefaultsStore>(JsonDefaultsStore::defaultLocation()),
-        std::make_shared<XdgAutostartLoginItem>(XdgAutostartLoginItem::defaultEntryLocation(),
-                                                paths::executableFolder() / "orvanta"));
+    instance = std::make_shared<UserSettings>(platformDefault<DefaultsStore>(),
+                                              platformDefault<LoginItemService>());
   }
   return instance;
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

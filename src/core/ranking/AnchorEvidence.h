@@ -4,8 +4,8 @@
 #include <optional>
 #include <string_view>
 
-#include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
+#include "core/runtime/Date.h"
 
 // What ties a candidate to the anchor time of a contextual question ("what did I copy during
 // the meeting"): the reason tag that both general ranking and contextual search give it.

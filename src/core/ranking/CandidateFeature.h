@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

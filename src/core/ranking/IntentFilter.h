@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/model/Date.h"
 #include "core/model/FileCategory.h"
 #include "core/model/SearchIntent.h"
 #include "core/model/Url.h"
+#include "core/runtime/Date.h"
 
 // Whether one file or folder fits a file request, and whether a name is exactly the query's
 // keywords. Used by file search for every entry it walks or loads, and by the lexical ranker

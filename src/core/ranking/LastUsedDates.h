@@ -7,7 +7,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 #include "platform/RecentlyUsedFiles.h"
 
 namespace mivora {

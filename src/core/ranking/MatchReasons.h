@@ -20,8 +20,4 @@ inline constexpr std::string_view ruv = "ruv";
 // holding the "|" separator) is not added.
 SearchCandidate adding(std::string_view tag, SearchCandidate candidate);
 
-// The phrases of the candidate's tags in priority order, each phrase once, at most `limit`.
-// Tags without a phrase ("exact-name", "code-match", …) are passed over.
-std::vector<std::string> phrases(const SearchCandidate& candidate, std::size_t limit);
-
 }  // namespace mivora::MatchReasons

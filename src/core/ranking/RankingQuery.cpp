@@ -3,9 +3,9 @@
 #include <filesystem>
 #include <set>
 
-#include "core/runtime/Text.h"
 #include "core/ranking/RankingText.h"
-#include "core/understanding/QueryText.h"
+#include "core/runtime/Text.h"
+#include "core/understanding/analysis/QueryText.h"
 #include "platform/Paths.h"
 
 namespace mivora {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 U_NAMESPACE_BEGIN
 class Calendar;

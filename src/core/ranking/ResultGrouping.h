@@ -5,13 +5,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
+#include "core/runtime/Date.h"
 
 // Shapes the ranked list the launcher paints: one "Top Hit", then titled sections in the
 // order of their best members, each capped; calendar events in time order; lists that carry
-// their own sections pass untouched. Also the short kind label of a row. Main thread; the
-// kind-label cache is safe against concurrent use anyway.
+// their own sections pass untouched. Main thread.
 namespace mivora::ResultGrouping {
 
 inline constexpr std::string_view topHit = "Top Hit";
@@ -28,11 +27,5 @@ std::string sectionTitle(const SearchCandidate& candidate);
 // upcoming events (started at most an hour before `now`) earliest first, then past events
 // latest first. Every other result keeps its slot.
 std::vector<SearchCandidate> chronologicalEvents(std::vector<SearchCandidate> candidates, Date now);
-
-// "Application", "Folder", "PDF document", "QQQ file", … for rows and the preview pane.
-std::string kindLabel(const SearchCandidate& candidate);
-
-// Empties the kind-label cache, as memory pressure may; labels are then computed again.
-void purgeKindLabels();
 
 }  // namespace mivora::ResultGrouping

@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/FuzzyMatcher.h"
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchContext.h"
@@ -16,6 +15,7 @@
 #include "core/model/Url.h"
 #include "core/ranking/RankerSemantics.h"
 #include "core/ranking/RankingWeights.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -15,7 +15,7 @@
 #include "core/ranking/RankingQuery.h"
 #include "core/ranking/RankingText.h"
 #include "core/ranking/SearchRanker.h"
-#include "core/understanding/QueryAnalyzer.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
 
 namespace mivora {
 namespace {

@@ -6,8 +6,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/UsageRecord.h"
+#include "core/runtime/Date.h"
 
 // What the launcher suggests while the query is empty: the files opened most recently, the
 // applications opened most often lately, and how long ago something was opened. Pure; any

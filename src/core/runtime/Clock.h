@@ -4,7 +4,7 @@
 #include <chrono>
 #include <memory>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

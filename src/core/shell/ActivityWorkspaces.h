@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/shell/ApplicationSource.h"
-#include "core/understanding/AppCatalogProviding.h"
+#include "core/understanding/analysis/AppCatalogProviding.h"
 
 namespace mivora {
 

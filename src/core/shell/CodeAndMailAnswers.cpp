@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/files/FileCandidateProvider.h"
-#include "core/understanding/RuleBasedPlanner.h"
+#include "core/understanding/planning/RuleBasedPlanner.h"
 
 namespace mivora {
 

@@ -18,7 +18,7 @@
 #include "core/shell/CodeMailIntelligence.h"
 #include "core/shell/PlanAnswer.h"
 #include "core/store/MivoraStore.h"
-#include "core/understanding/QueryPlan.h"
+#include "core/understanding/planning/QueryPlan.h"
 
 namespace mivora {
 

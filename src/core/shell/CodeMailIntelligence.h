@@ -10,7 +10,7 @@
 #include "core/model/SearchIntent.h"
 #include "core/shell/PlanAnswer.h"
 #include "core/store/MivoraStore.h"
-#include "core/understanding/QueryPlan.h"
+#include "core/understanding/planning/QueryPlan.h"
 
 namespace mivora {
 

@@ -6,7 +6,7 @@
 
 #include "core/model/ChoiceRecord.h"
 #include "core/model/ContextualMivora.h"
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

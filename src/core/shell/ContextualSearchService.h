@@ -6,9 +6,9 @@
 
 #include "core/model/ChoiceRecord.h"
 #include "core/model/ContextualMivora.h"
-#include "core/model/Date.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/SearchCandidate.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

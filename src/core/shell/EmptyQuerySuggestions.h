@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
 #include "core/model/UsageRecord.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/Date.h"
 #include "core/runtime/MainLoop.h"
 #include "core/shell/ApplicationSource.h"
 #include "core/shell/BackgroundRunner.h"

@@ -7,7 +7,7 @@
 #include "core/ranking/SearchRanker.h"
 #include "core/runtime/Text.h"
 #include "core/shell/OpenWithResolver.h"
-#include "core/understanding/IntentDescription.h"
+#include "core/understanding/planning/IntentDescription.h"
 
 namespace mivora {
 

@@ -14,7 +14,7 @@
 #include "core/shell/LocalModelReranker.h"
 #include "core/shell/OpenWithResolver.h"
 #include "core/shell/PreviewScheduler.h"
-#include "core/understanding/LiveAppCatalog.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
 
 namespace mivora {
 namespace {

@@ -23,13 +23,13 @@
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/ContextualAnchors.h"
 #include "core/shell/ResultActionExecutor.h"
-#include "core/understanding/IntentRouter.h"
-#include "core/understanding/LiveAppCatalog.h"
 #include "core/understanding/QueryUnderstanding.h"
-#include "core/understanding/UserRouteExamples.h"
-#include "platform/WindowManager.h"
+#include "core/understanding/planning/IntentRouter.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
+#include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/FrontmostApp.h"
 #include "platform/Paths.h"
+#include "platform/WindowManager.h"
 
 namespace mivora {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 
 #include "core/model/UserSettings.h"
-#include "core/ranking/PanelLayout.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
 #include "core/shell/CodeMailPlanner.h"
+#include "core/shell/presentation/PanelLayout.h"
 
 namespace mivora {
 

@@ -45,20 +45,20 @@
 #include "core/files/PreviewContent.h"
 #include "core/files/ThumbnailImage.h"
 #include "core/model/ContextualMivora.h"
-#include "core/model/Date.h"
 #include "core/model/RerankResult.h"
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchContext.h"
 #include "core/model/SearchIntent.h"
 #include "core/model/Url.h"
+#include "core/runtime/Date.h"
 #include "core/runtime/MainLoop.h"
 #include "core/shell/ActionOutcome.h"
 #include "core/shell/LauncherServices.h"
 #include "core/shell/PlanAnswer.h"
 #include "core/shell/ResultAction.h"
-#include "core/understanding/AtFilterOption.h"
 #include "core/understanding/MivoraPlan.h"
-#include "core/understanding/QueryPlan.h"
+#include "core/understanding/analysis/AtFilterOption.h"
+#include "core/understanding/planning/QueryPlan.h"
 
 namespace mivora {
 

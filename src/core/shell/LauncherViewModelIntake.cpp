@@ -5,8 +5,8 @@
 #include "core/runtime/Text.h"
 #include "core/shell/LauncherViewModel.h"
 #include "core/shell/StatusText.h"
-#include "core/understanding/AtFilter.h"
-#include "core/understanding/IntentDescription.h"
+#include "core/understanding/analysis/AtFilter.h"
+#include "core/understanding/planning/IntentDescription.h"
 
 namespace mivora {
 namespace {

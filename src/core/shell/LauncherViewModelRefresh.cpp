@@ -11,7 +11,7 @@
 #include "core/runtime/Text.h"
 #include "core/shell/IndexChangeRelevance.h"
 #include "core/shell/LauncherViewModel.h"
-#include "core/understanding/MivoraPlanBridge.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 
 namespace mivora {
 namespace {

@@ -2,20 +2,20 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core/runtime/Text.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/ResultGrouping.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/Text.h"
 #include "core/shell/ActivityWorkspaces.h"
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/ContextualAnchors.h"
 #include "core/shell/LauncherViewModel.h"
 #include "core/shell/StatusText.h"
-#include "core/understanding/DynamicIntentGrounder.h"
-#include "core/understanding/IntentDescription.h"
-#include "core/understanding/MivoraPlanBridge.h"
-#include "core/understanding/RuleBasedPlanner.h"
+#include "core/understanding/planning/DynamicIntentGrounder.h"
+#include "core/understanding/planning/IntentDescription.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
+#include "core/understanding/planning/RuleBasedPlanner.h"
 
 namespace mivora {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "core/model/Date.h"
 #include "core/model/SearchCandidate.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

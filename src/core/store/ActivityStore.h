@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/DamageRecovery.h"
-#include "core/model/Date.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/Date.h"
+#include "core/sqlite/DamageRecovery.h"
+#include "core/sqlite/DatabaseFile.h"
+#include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/ActivityFrame.h"
 #include "core/store/ActivitySegment.h"
-#include "core/store/DatabaseFile.h"
-#include "core/store/SQLiteDatabase.h"
 #include "core/store/TabRecord.h"
 
 namespace mivora {

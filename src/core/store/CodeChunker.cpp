@@ -11,7 +11,7 @@
 #include "core/runtime/Text.h"
 #include "core/store/SourceCharacters.h"
 #include "core/store/SymbolExtractor.h"
-#include "core/understanding/CodeLanguage.h"
+#include "core/understanding/analysis/CodeLanguage.h"
 #include "platform/SafeFileReader.h"
 
 namespace mivora {

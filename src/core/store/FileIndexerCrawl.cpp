@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "core/store/FileIndexer.h"
-#include "core/understanding/ProjectRoots.h"
+#include "core/store/ProjectRoots.h"
 #include "platform/FileEnumerator.h"
 
 namespace mivora {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
 #include "core/model/Url.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

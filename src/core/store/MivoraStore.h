@@ -16,13 +16,13 @@
 #include <unordered_map>
 #include <vector>
 
-#include "core/model/DamageRecovery.h"
-#include "core/model/Date.h"
+#include "core/runtime/Date.h"
+#include "core/sqlite/DamageRecovery.h"
+#include "core/sqlite/DatabaseFile.h"
+#include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/CodeChunk.h"
 #include "core/store/FileRecord.h"
 #include "core/store/IndexEntry.h"
-#include "core/store/DatabaseFile.h"
-#include "core/store/SQLiteDatabase.h"
 
 namespace mivora {
 

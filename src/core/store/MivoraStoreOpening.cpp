@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/store/DatabaseFile.h"
+#include "core/sqlite/DatabaseFile.h"
 #include "core/store/MivoraStore.h"
 #include "platform/Paths.h"
 

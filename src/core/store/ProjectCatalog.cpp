@@ -8,7 +8,7 @@
 
 #include "core/runtime/Text.h"
 #include "core/store/ManifestText.h"
-#include "core/understanding/ProjectRoots.h"
+#include "core/store/ProjectRoots.h"
 #include "platform/FolderTags.h"
 #include "platform/SafeFileReader.h"
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
 #include "core/model/EnumText.h"
 #include "core/model/FileCategory.h"
+#include "core/runtime/Date.h"
 
 namespace mivora {
 

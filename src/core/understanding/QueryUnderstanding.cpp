@@ -3,15 +3,15 @@
 #include <utility>
 
 #include "core/runtime/Text.h"
-#include "core/understanding/FoundationModelPlanner.h"
-#include "core/understanding/LiveAppCatalog.h"
-#include "core/understanding/LivePeopleCatalog.h"
-#include "core/understanding/ModelRouteConsultation.h"
-#include "core/understanding/PlanGrounding.h"
-#include "core/understanding/PlanRules.h"
-#include "core/understanding/QueryLexicon.h"
-#include "core/understanding/TemporalLexicon.h"
-#include "core/understanding/TemporalResolver.h"
+#include "core/understanding/analysis/QueryLexicon.h"
+#include "core/understanding/planning/FoundationModelPlanner.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
+#include "core/understanding/planning/LivePeopleCatalog.h"
+#include "core/understanding/planning/ModelRouteConsultation.h"
+#include "core/understanding/planning/PlanGrounding.h"
+#include "core/understanding/planning/PlanRules.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
+#include "core/understanding/temporal/TemporalResolver.h"
 #include "platform/IcuCalendar.h"
 
 namespace mivora {

@@ -11,13 +11,13 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "core/model/Date.h"
-#include "core/understanding/IntentRouter.h"
+#include "core/runtime/Date.h"
 #include "core/understanding/MivoraPlan.h"
-#include "core/understanding/MivoraPlanModel.h"
-#include "core/understanding/PlanProposal.h"
-#include "core/understanding/QueryAnalysis.h"
-#include "core/understanding/QueryAnalyzer.h"
+#include "core/understanding/analysis/QueryAnalysis.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/planning/IntentRouter.h"
+#include "core/understanding/planning/MivoraPlanModel.h"
+#include "core/understanding/planning/PlanProposal.h"
 
 namespace mivora {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/linux/FileUri.h"
+#include "platform/FileUri.h"
 #include "platform/linux/GioHandles.h"
 
 namespace mivora {

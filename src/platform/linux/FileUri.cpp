@@ -1,4 +1,4 @@
-#include "platform/linux/FileUri.h"
+#include "platform/FileUri.h"
 
 #include "platform/linux/GioHandles.h"
 

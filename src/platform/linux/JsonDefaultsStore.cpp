@@ -61,7 +61,7 @@ json toJson(const DefaultsValue& value) {
 JsonDefaultsStore::JsonDefaultsStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
 
 std::filesystem::path JsonDefaultsStore::defaultLocation() {
-  return paths::xdgConfigHome() / "mivora" / "defaults.json";
+  return paths::userDefaultsFile();
 }
 
 void JsonDefaultsStore::load() {

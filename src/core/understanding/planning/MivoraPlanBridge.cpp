@@ -1,0 +1,384 @@
+#include "core/understanding/planning/MivoraPlanBridge.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <unordered_set>
+
+#include "core/model/StandardFolders.h"
+#include "core/runtime/Text.h"
+#include "core/understanding/analysis/AtFilter.h"
+#include "core/understanding/analysis/QueryAnalyzer.h"
+#include "core/understanding/planning/IntentDescription.h"
+#include "core/understanding/planning/RuleBasedPlanner.h"
+
+namespace mivora {
+namespace {
+
+using Route = MivoraPlan::Route;
+using Task = MivoraPlan::Task;
+using ActivityResource = MivoraPlan::ActivityResource;
+
+constexpr std::string_view kFileSearch = "file_search";
+constexpr std::string_view kAppLauncher = "app_launcher";
+constexpr std::string_view kWindowSearch = "window_search";
+constexpr std::string_view kBrowserTab = "browser_tab";
+constexpr std::string_view kCodeSearch = "code_search";
+constexpr std::string_view kContextual = "contextual_mivora";
+constexpr std::string_view kClipboard = "clipboard";
+constexpr std::string_view kSystemAction = "system_action";
+constexpr std::string_view kCalendarEvents = "calendar_events";
+constexpr std::string_view kTerminalHistory = "terminal_history";
+constexpr std::string_view kOpenWith = "open_with";
+
+// The broad set of sources for a request that names no kind of thing.
+constexpr std::array kAnyRouteCapabilities = {kFileSearch, kAppLauncher,  kWindowSearch,
+                                              kClipboard,  kSystemAction, kCalendarEvents};
+
+constexpr std::string_view kBrowserVisitsNotice = "Checking recorded browser visits";
+constexpr std::string_view kLocalActivityNotice = "Checking recorded local activity";
+constexpr std::string_view kNoticeSeparator = " · ";
+
+bool namesDownloads(const MivoraPlan& plan) { return plan.folder == kDownloadsFolder; }
+
+bool asksFileSearch(const std::vector<std::string>& ids) {
+  return std::ranges::find(ids, kFileSearch) != ids.end();
+}
+
+// What a task does with a file hit; the others (switching, copying, recalling, system
+// actions) mean nothing for a file.
+bool isFileTask(Task task) {
+  return task == Task::find || task == Task::open || task == Task::openWith ||
+         task == Task::reveal;
+}
+
+// The kind file search filters by: none unless the resource is a file of a kind.
+std::optional<FileCategory> fileKindFilter(const std::optional<ResourceType>& resource) {
+  if (!resource || resource->kind != ResourceType::Kind::file) return std::nullopt;
+  return resource->fileCategory;
+}
+
+// The format's extensions, where the request filters by the kind they narrow.
+std::vector<std::string> fileExtensionsFilter(const MivoraPlan& plan) {
+  if (!plan.fileKind || fileKindFilter(resourceType(plan)) != plan.fileKind) return {};
+  return plan.fileExtensions;
+}
+
+std::vector<std::string> textsOf(std::span<const std::string_view> ids) {
+  return {ids.begin(), ids.end()};
+}
+
+std::vector<std::string> routeCapabilities(const MivoraPlan& plan) {
+  switch (plan.route) {
+    case Route::files:
+      if (isBareKeywordSearch(plan)) return textsOf(kAnyRouteCapabilities);
+      return textsOf(std::array{kFileSearch});
+    case Route::folders:
+    case Route::projects: return textsOf(std::array{kFileSearch});
+    case Route::apps: return textsOf(std::array{kAppLauncher});
+    case Route::code: return textsOf(std::array{kCodeSearch, kFileSearch});
+    case Route::windows: return textsOf(std::array{kWindowSearch, kBrowserTab, kAppLauncher});
+    case Route::activity: return textsOf(std::array{kContextual});
+    case Route::clipboard: return textsOf(std::array{kClipboard});
+    case Route::mail: return textsOf(std::array{kFileSearch, kWindowSearch});
+    case Route::system: return textsOf(std::array{kSystemAction});
+    case Route::calendar: return textsOf(std::array{kCalendarEvents});
+    case Route::terminal: return textsOf(std::array{kTerminalHistory});
+    case Route::any: return textsOf(kAnyRouteCapabilities);
+  }
+  return {};
+}
+
+std::optional<ResourceType> activityResourceType(const MivoraPlan& plan) {
+  switch (plan.activityResource) {
+    case ActivityResource::web: return ResourceType::window();
+    case ActivityResource::apps: return ResourceType::application();
+    case ActivityResource::clipboard: return ResourceType::clipboard();
+    case ActivityResource::anything:
+    case ActivityResource::files: return ResourceType::file(plan.fileKind);
+  }
+  return std::nullopt;
+}
+
+SearchAction actionFor(const MivoraPlan& plan) {
+  switch (plan.task) {
+    case Task::reveal: return SearchAction::showInFinder;
+    case Task::switchTo: return SearchAction::switchFocus;
+    case Task::copy: return SearchAction::copyToClipboard;
+    case Task::system:
+      return namesDownloads(plan) ? SearchAction::purgeDownloads : SearchAction::open;
+    case Task::find:
+    case Task::open:
+    case Task::openWith:
+    case Task::mivora: return SearchAction::open;
+  }
+  return SearchAction::open;
+}
+
+MivoraQueryPlan::Operation operationFor(const MivoraPlan& plan) {
+  using Operation = MivoraQueryPlan::Operation;
+  switch (plan.task) {
+    case Task::open:
+    case Task::openWith: return Operation::open;
+    case Task::reveal: return Operation::reveal;
+    case Task::switchTo: return Operation::switchFocus;
+    case Task::copy: return Operation::copy;
+    case Task::system:
+      return namesDownloads(plan) ? Operation::destructiveAction : Operation::retrieve;
+    case Task::find:
+    case Task::mivora: return Operation::retrieve;
+  }
+  return Operation::retrieve;
+}
+
+// The relations of both plan types carry the same case names.
+template <typename To, typename From>
+To sameNamed(From relation) {
+  return *enumFromString<To>(toString(relation));
+}
+
+std::vector<std::string> lowercasedAll(const std::vector<std::string>& texts) {
+  std::vector<std::string> lowered;
+  lowered.reserve(texts.size());
+  for (const auto& value : texts) lowered.push_back(text::lowercased(value));
+  return lowered;
+}
+
+std::set<std::string> contextAppPieces(const std::vector<std::string>& apps) {
+  std::set<std::string> pieces;
+  for (const auto& app : apps) {
+    for (auto& piece : QueryAnalyzer::searchPieces(app)) pieces.insert(std::move(piece));
+  }
+  return pieces;
+}
+
+SearchIntent contextualIntent(const MivoraPlan& plan, const QueryLexicon& lexicon) {
+  SearchIntent intent = searchIntent(plan);
+  intent.openWithAppHint.reset();
+  if (plan.activityResource == ActivityResource::web) {
+    intent.action = SearchAction::switchFocus;
+    intent.keywords = webSearchTerms(plan.keywords, lexicon);
+  }
+  // The named applications anchor the question; they do not filter the results.
+  if (!plan.contextApps.empty()) intent.sourceApplication.reset();
+  return intent;
+}
+
+// Sets the kind and the context terms: named applications, then anchor words, then an event
+// or a clock time, then web or plain work.
+void chooseKind(ContextualMivora& request, const MivoraPlan& plan,
+                const std::set<std::string>& anchorSet) {
+  using Kind = ContextualMivora::Kind;
+  if (!plan.contextApps.empty()) {
+    request.kind = Kind::apps;
+    request.contextTerms = contextAppPieces(plan.contextApps);
+  } else if (!anchorSet.empty()) {
+    request.kind = Kind::context;
+    request.contextTerms = anchorSet;
+  } else if (plan.anchorHasEvent || plan.anchorHour) {
+    request.kind = Kind::meeting;
+  } else {
+    request.kind = plan.activityResource == ActivityResource::web ? Kind::browser : Kind::work;
+  }
+}
+
+std::string contextualNotice(const MivoraPlan& plan) {
+  std::string notice(plan.activityResource == ActivityResource::web ? kBrowserVisitsNotice
+                                                                    : kLocalActivityNotice);
+  if (plan.timeRange) {
+    notice += kNoticeSeparator;
+    notice += IntentDescription::timeLabel(*plan.timeRange, plan.rawQuery);
+  }
+  return notice;
+}
+
+}  // namespace
+
+bool isBareKeywordSearch(const MivoraPlan& plan) {
+  return plan.route == Route::files && plan.task == Task::find && !plan.fileKind && !plan.folder &&
+         !plan.timeRange && !plan.sourceApp && !plan.targetApp &&
+         plan.ordering == MivoraPlan::Ordering::relevance;
+}
+
+bool mayFallBackToFiles(const MivoraPlan& plan) {
+  const bool hasKeyword = std::ranges::any_of(
+      plan.keywords, [](const std::string& keyword) { return !keyword.empty(); });
+  return hasKeyword && !AtFilter::extract(plan.rawQuery);
+}
+
+std::vector<std::string> capabilityIDs(const MivoraPlan& plan) {
+  std::vector<std::string> ids = routeCapabilities(plan);
+  if (plan.confidence < kSureRouteConfidence && !asksFileSearch(ids) && mayFallBackToFiles(plan)) {
+    ids.emplace_back(kFileSearch);
+  }
+  if (plan.task == Task::openWith && plan.route != Route::folders &&
+      plan.route != Route::projects) {
+    ids.insert(ids.begin(), std::string(kOpenWith));
+  }
+  return ids;
+}
+
+std::optional<ResourceType> resourceType(const MivoraPlan& plan) {
+  if (isBareKeywordSearch(plan)) return std::nullopt;
+  switch (plan.route) {
+    case Route::files: return ResourceType::file(plan.fileKind);
+    case Route::folders: return ResourceType::file(FileCategory::folder);
+    case Route::projects: return ResourceType::file(FileCategory::project);
+    case Route::apps: return ResourceType::application();
+    case Route::code: return ResourceType::file(FileCategory::code);
+    case Route::windows: return ResourceType::window();
+    case Route::activity: return activityResourceType(plan);
+    case Route::clipboard: return ResourceType::clipboard();
+    case Route::mail:
+    case Route::any:
+      if (!plan.fileKind) return std::nullopt;
+      return ResourceType::file(plan.fileKind);
+    case Route::system:
+      if (!plan.folder) return std::nullopt;
+      return ResourceType::file();
+    case Route::calendar:
+    case Route::terminal: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+std::optional<MivoraPlan> filesFallback(const MivoraPlan& plan) {
+  if (!mayFallBackToFiles(plan)) return std::nullopt;
+  MivoraPlan files = plan;
+  files.route = Route::files;
+  if (!isFileTask(plan.task)) files.task = Task::find;
+  const bool searchedAlike = asksFileSearch(capabilityIDs(plan)) &&
+                             fileKindFilter(resourceType(plan)) == fileKindFilter(resourceType(files));
+  if (searchedAlike) return std::nullopt;
+  return files;
+}
+
+MivoraQueryPlan fileSearchPlan(const MivoraPlan& plan) {
+  MivoraQueryPlan queryPlan = mivoraQueryPlan(plan);
+  queryPlan.capabilityIDs = {std::string(kFileSearch)};
+  return queryPlan;
+}
+
+SearchIntent searchIntent(const MivoraPlan& plan) {
+  SearchIntent intent({
+      .resourceType = resourceType(plan),
+      .timeRange = plan.timeRange,
+      .sourceApplication = plan.sourceApp,
+      .folderHint = StandardFolders::userFolderName(plan.folder),
+      .keywords = lowercasedAll(plan.keywords),
+      .action = actionFor(plan),
+      .confidence = plan.confidence,
+      .rawQuery = plan.rawQuery,
+      .openWithAppHint = plan.targetApp,
+      .fileExtensions = fileExtensionsFilter(plan),
+  });
+  // The plan says what to look for through the resource type alone.
+  intent.objectType.reset();
+  intent.newestFirst = plan.ordering == MivoraPlan::Ordering::newest;
+  return intent;
+}
+
+MivoraQueryPlan mivoraQueryPlan(const MivoraPlan& plan) {
+  using QueryPlanType = MivoraQueryPlan;
+  const bool activity = plan.route == Route::activity;
+  std::optional<QueryPlanType::TemporalRelation> relation;
+  if (plan.relation) relation = sameNamed<QueryPlanType::TemporalRelation>(*plan.relation);
+  // The constructor drops empty and repeated terms and repeated ids, keeping first occurrences;
+  // the subject terms are the terms.
+  return QueryPlanType({
+      .capabilityIDs = capabilityIDs(plan),
+      .terms = plan.keywords,
+      .anchorTerms = {},
+      .operation = operationFor(plan),
+      .constraints =
+          {
+              .resourceType = resourceType(plan),
+              .application = plan.sourceApp,
+              .timeRange = plan.timeRange,
+              .folder = plan.folder,
+              .openWithApplication = plan.targetApp,
+              .temporalRelation = relation,
+              .activity = std::nullopt,
+              .fileExtensions = fileExtensionsFilter(plan),
+          },
+      .confidence = 1.0,
+      .requiresLocalEvidence = true,
+      .cardinality = QueryPlanType::Cardinality::few,
+      .ordering = QueryPlanType::Ordering::relevance,
+      .evidenceRequirement = activity ? QueryPlanType::EvidenceRequirement::directObservation
+                                      : QueryPlanType::EvidenceRequirement::anyLocalEvidence,
+      .minimumEvidenceStrength =
+          activity ? std::optional(EvidenceStrength::inferredTimestamp) : std::nullopt,
+  });
+}
+
+std::optional<RecentItemQuery> recentItemQuery(const MivoraPlan& plan) {
+  if (!plan.asksForRecentUse) return std::nullopt;
+  std::optional<FileCategory> category = plan.fileKind;
+  switch (plan.route) {
+    case Route::files: category = category.value_or(FileCategory::document); break;
+    case Route::folders: category = category.value_or(FileCategory::folder); break;
+    case Route::projects: category = category.value_or(FileCategory::project); break;
+    case Route::activity:
+      if (!category) return std::nullopt;
+      break;
+    default: return std::nullopt;
+  }
+  return RecentItemQuery{.category = category,
+                         .application = plan.targetApp ? plan.targetApp : plan.sourceApp};
+}
+
+std::optional<ContextualMivora> contextualMivora(const MivoraPlan& plan,
+                                                 const QueryLexicon& lexicon) {
+  using Relation = ContextualMivora::Relation;
+  if (plan.route != Route::activity) return std::nullopt;
+  const std::vector<std::string> loweredAnchors = lowercasedAll(plan.anchorTerms);
+  const std::set<std::string> anchorSet(loweredAnchors.begin(), loweredAnchors.end());
+  const bool isWeb = plan.activityResource == ActivityResource::web;
+
+  ContextualMivora request{.intent = contextualIntent(plan, lexicon),
+                           .notice = contextualNotice(plan)};
+  chooseKind(request, plan, anchorSet);
+  request.relation = plan.relation ? sameNamed<Relation>(*plan.relation) : Relation::during;
+  // Before and after point away from the anchor: its words name no wanted item.
+  if (request.relation == Relation::during || request.relation == Relation::around) {
+    request.anchorTerms = anchorSet;
+  }
+  request.meetingHour = plan.anchorHour;
+  request.isWebsite = isWeb;
+  request.isDownload = namesDownloads(plan);
+  if (isWeb) request.requestedLimit = plan.quantity;
+  request.meetingMinute = plan.anchorMinute;
+  request.wantsTabs = plan.wantsTabs;
+  return request;
+}
+
+std::vector<std::string> webSearchTerms(const std::vector<std::string>& terms,
+                                        const QueryLexicon& lexicon) {
+  std::vector<std::string> result;
+  std::unordered_set<std::string> seen;
+  const auto add = [&](const std::string& term) {
+    if (seen.insert(term).second) result.push_back(term);
+  };
+  for (const auto& term : terms) {
+    const std::string lowered = text::lowercased(term);
+    if (const auto hosts = lexicon.webContentHosts.find(lowered);
+        hosts != lexicon.webContentHosts.end()) {
+      for (const auto& host : hosts->second) add(host);
+    } else if (!lexicon.webWords.contains(lowered)) {
+      add(lowered);
+    }
+  }
+  return result;
+}
+
+std::optional<QueryPlan> codeOrMailPlan(const MivoraPlan& plan,
+                                        const std::vector<std::string>& knownPeople) {
+  std::optional<QueryPlan::Source> source;
+  if (plan.route == Route::code) source = QueryPlan::Source::code;
+  if (plan.route == Route::mail) source = QueryPlan::Source::mail;
+  if (!source) return std::nullopt;
+  return RuleBasedPlanner{.knownPeople = knownPeople}.plan(plan.rawQuery, source);
+}
+
+}  // namespace mivora

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/model/MetadataKey.h"
+#include "core/ranking/RelativeDateFormatter.h"
+#include "core/shell/presentation/RowSubtitle.h"
+#include "ranking/ShapingTestSupport.h"
+
+namespace mivora {
+namespace {
+
+using shaping_test::fileAt;
+using shaping_test::ofType;
+using namespace std::chrono_literals;
+
+constexpr const char* kHome = "/Users/ana";
+const Date kNow = Date{} + 480'000h;
+
+struct ShortFolderCase {
+  const char* name;
+  const char* path;
+  const char* home;
+  const char* shown;
+};
+
+class RowSubtitleShortFolder : public testing::TestWithParam<ShortFolderCase> {};
+
+TEST_P(RowSubtitleShortFolder, showsHomeAsTildeAndCutsDeepPaths) {
+  EXPECT_EQ(RowSubtitle::shortFolder(GetParam().path, GetParam().home), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSubtitle, RowSubtitleShortFolder,
+    testing::Values(
+        ShortFolderCase{"deepUnderHome", "/Users/ana/Documents/Projects/Alpha/src", kHome,
+                        "~/\u2026/Alpha/src"},
+        ShortFolderCase{"fourPiecesStayWhole", "/Users/ana/Documents/Projects/Alpha", kHome,
+                        "~/Documents/Projects/Alpha"},
+        ShortFolderCase{"homeItself", "/Users/ana", kHome, "~"},
+        ShortFolderCase{"outsideHome", "/Volumes/Data/a/b/c", kHome, "/\u2026/b/c"},
+        ShortFolderCase{"siblingOfHomeIsNotHome", "/Users/anabel/x", kHome, "/Users/anabel/x"},
+        ShortFolderCase{"deepSiblingOfHome", "/Users/anabel/a/b/c", kHome, "/\u2026/b/c"},
+        ShortFolderCase{"homeWithTrailingSlash", "/Users/ana/Music", "/Users/ana/", "~/Music"},
+        ShortFolderCase{"rootHomeReplacesNothing", "/srv/x", "/", "/srv/x"},
+        ShortFolderCase{"emptyHomeReplacesNothing", "/srv/x", "", "/srv/x"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+class RowSubtitleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RelativeDateFormatter::setShared(RelativeDateFormatter::make("en_US", "Etc/UTC"));
+  }
+  void TearDown() override { RelativeDateFormatter::setShared(nullptr); }
+
+  static SearchCandidate report(std::optional<std::string> subtitle, std::optional<Date> modified) {
+    const SearchCandidate file = fileAt("/Users/ana/Documents/report.pdf");
+    return SearchCandidate({.id = file.id(),
+                            .title = file.title(),
+                            .subtitle = std::move(subtitle),
+                            .path = file.path(),
+                            .modifiedAt = modified,
+                            .metadata = file.metadata()});
+  }
+};
+
+TEST_F(RowSubtitleTest, aFileShowsItsFolderItsOwnPiecesAndItsModification) {
+  EXPECT_EQ(
+      RowSubtitle::text(report("Documents \u00B7 2 MB \u00B7 Preview", kNow - 30s), kNow, kHome),
+      "~/Documents \u00B7 2 MB \u00B7 Preview \u00B7 Modified just now");
+  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow - 3h), kNow, kHome),
+            "~/Documents \u00B7 Modified 3 hours ago");
+  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow - 24h), kNow, kHome),
+            "~/Documents \u00B7 Modified yesterday");
+  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow + 5min), kNow, kHome),
+            "~/Documents \u00B7 Modified just now")
+      << "a future date is just now";
+  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, std::nullopt), kNow, kHome), "~/Documents");
+}
+
+TEST_F(RowSubtitleTest, anOpenedPhraseStandsInForTheModification) {
+  SearchCandidate recent = report(std::nullopt, kNow - 3h);
+  recent.metadata()[std::string(MetadataKey::openedPhrase)] = "opened 2 h ago";
+  EXPECT_EQ(RowSubtitle::text(recent, kNow, kHome), "~/Documents");
+}
+
+TEST_F(RowSubtitleTest, otherRowsShowTheirOwnSubtitleWithHomeShortened) {
+  EXPECT_EQ(RowSubtitle::text(report("Project \u00B7 /Users/ana/Code/tetris", kNow), kNow, kHome),
+            "Project \u00B7 ~/Code/tetris")
+      << "project rows keep their subtitle";
+  const SearchCandidate window({.id = "w",
+                                .type = SearchCandidateType::window,
+                                .title = "w",
+                                .subtitle = "Terminal \u00B7 /Users/anabel/src"});
+  EXPECT_EQ(RowSubtitle::text(window, kNow, kHome), "Terminal \u00B7 /Users/anabel/src");
+  EXPECT_EQ(RowSubtitle::text(ofType(SearchCandidateType::application, "A"), kNow, kHome),
+            std::nullopt);
+}
+
+struct RelativeCase {
+  const char* name;
+  std::chrono::seconds offset;  // of the date from the reference
+  const char* words;
+};
+
+class RelativeDateWords : public testing::TestWithParam<RelativeCase> {};
+
+TEST_P(RelativeDateWords, nameTheLargestUnitThatDiffers) {
+  const auto formatter = RelativeDateFormatter::make("en_US", "Etc/UTC");
+  ASSERT_NE(formatter, nullptr);
+  const Date reference = Date{} + 480'000h;
+  EXPECT_EQ(formatter->localizedString(reference + GetParam().offset, reference), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(RelativeDateFormatter, RelativeDateWords,
+                         testing::Values(RelativeCase{"same", 0s, "now"},
+                                         RelativeCase{"seconds", -30s, "30 seconds ago"},
+                                         RelativeCase{"hours", -3h, "3 hours ago"},
+                                         RelativeCase{"dayBefore", -24h, "yesterday"},
+                                         RelativeCase{"days", -48h, "2 days ago"},
+                                         RelativeCase{"aWeek", -7 * 24h, "last week"},
+                                         RelativeCase{"weeks", -15 * 24h, "2 weeks ago"},
+                                         RelativeCase{"aMonth", -40 * 24h, "last month"},
+                                         RelativeCase{"years", -800 * 24h, "2 years ago"},
+                                         RelativeCase{"future", 2h, "in 2 hours"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(RelativeDateFormatter, anUnknownZoneMakesNoFormatter) {
+  EXPECT_EQ(RelativeDateFormatter::make("en_US", "Nowhere/Atlantis"), nullptr);
+}
+
+}  // namespace
+}  // namespace mivora
