@@ -415,7 +415,8 @@ TEST_F(LauncherViewModelCommandsTest, commandZIsLeftToTheFieldWhileRenaming) {
   LauncherViewModel& model = makeWithCommands();
   undoStack.record(movedFile("s", secondsAgo(10)));
   model.setCandidates({namedFile("x.txt")});
-  model.commands().apply(ActionOutcome::followUp(ActionOutcome::Next::rename()), model.candidates()[0]);
+  model.commands().apply(ActionOutcome::followUp(ActionOutcome::Next::rename()),
+                         model.candidates()[0]);
   EXPECT_FALSE(model.handleCommandZ());
   EXPECT_FALSE(isBack("s"));
 }

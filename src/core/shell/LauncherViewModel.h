@@ -12,7 +12,7 @@
 // - `actionsMenu()` (ActionsMenu.h): the menu's target and levels.
 // - `renameSession()` (RenameSession.h): the in-place rename.
 // - `commands()` (LauncherCommands.h): the commands on the shown results and the outcomes of
-//   actions. The keyboard commands the panel binds are also here, as the view's face.
+//   actions. The keyboard commands the panel binds forward to it from here.
 //
 // Threads: main thread only. Waits leave it through `LauncherServices::runInBackground` and
 // come back through the main loop; every asynchronous stage compares the search generation it
@@ -37,8 +37,8 @@
 // What observers (the views, the evaluation mode) get: `observe` hears of every write of a
 // published field after the value is stored; `onPainted` hears of each first paint of a
 // search (rows, route and stage timings are then readable through the getters and the
-// driver's `currentPlan` / `debugStages`); `onSearchEnded` hears when a search call ends, painted or
-// stopped, with the generation it ran for.
+// driver's `currentPlan` / `debugStages`); `onSearchEnded` hears when a search call ends,
+// painted or stopped, with the generation it ran for.
 
 #include <chrono>
 #include <cstddef>
