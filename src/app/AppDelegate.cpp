@@ -86,7 +86,7 @@ AppDelegate::AppDelegate(Environment environment) : environment_(std::move(envir
 
 AppDelegate::~AppDelegate() {
   if (environment_.shortcuts) environment_.shortcuts->unregister();
-  if (launcherViewModel_) launcherViewModel_->onDismiss = nullptr;
+  if (launcherViewModel_) launcherViewModel_->setDismissHandler(nullptr);
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
@@ -120,11 +120,11 @@ void AppDelegate::setupLauncherPanel() {
       environment_.makeLauncherServices(), /*onDismiss=*/nullptr,
       /*startsBackgroundWork=*/true, /*animatesLayout=*/true);
   environment_.connectHooks(*launcherViewModel_);
-  launcherViewModel_->openSettingsWindow = [this] { openSettings(); };
+  launcherViewModel_->setSettingsWindowOpener([this] { openSettings(); });
   launcherPanel_ = std::make_unique<FloatingPanel>(*launcherViewModel_, *environment_.mainLoop);
-  launcherViewModel_->onDismiss = [this] {
+  launcherViewModel_->setDismissHandler([this] {
     if (launcherPanel_) launcherPanel_->dismiss();
-  };
+  });
   previewObserver_ = bindPanelSize(*launcherPanel_, *launcherViewModel_);
 }
 

@@ -74,7 +74,7 @@ class LauncherViewModelCommandsTest : public LauncherViewModelTest {
     vm = std::make_unique<LauncherViewModel>(std::move(s), /*onDismiss=*/nullptr,
                                              /*startsBackgroundWork=*/false,
                                              /*animatesLayout=*/false);
-    vm->onDismiss = [this] { ++dismissals; };
+    vm->setDismissHandler([this] { ++dismissals; });
     vm->observe([this](Field field) { ++writes[field]; });
     return *vm;
   }
@@ -415,7 +415,8 @@ TEST_F(LauncherViewModelCommandsTest, commandZIsLeftToTheFieldWhileRenaming) {
   LauncherViewModel& model = makeWithCommands();
   undoStack.record(movedFile("s", secondsAgo(10)));
   model.setCandidates({namedFile("x.txt")});
-  model.apply(ActionOutcome::followUp(ActionOutcome::Next::rename()), model.candidates()[0]);
+  model.commands().apply(ActionOutcome::followUp(ActionOutcome::Next::rename()),
+                         model.candidates()[0]);
   EXPECT_FALSE(model.handleCommandZ());
   EXPECT_FALSE(isBack("s"));
 }
@@ -461,8 +462,8 @@ TEST_F(LauncherViewModelCommandsTest, submenuPushesAndEscapeGoesBackThenCloses) 
   const std::string status = model.statusMessage();
 
   model.activateSelected();
-  ASSERT_EQ(model.actionsMenuStack.size(), 1u);
-  EXPECT_EQ(model.actionsMenuStack[0].title, title);
+  ASSERT_EQ(model.actionsMenu().stack().size(), 1u);
+  EXPECT_EQ(model.actionsMenu().stack()[0].title, title);
   EXPECT_NE(model.actionsMenuItems(), top);
   EXPECT_EQ(model.actionsSelectedIndex(), 0);
   EXPECT_EQ(model.statusMessage(), status);
@@ -490,7 +491,7 @@ class RenameTest : public LauncherViewModelCommandsTest {
     model.setCandidates({target, namedFile("other.txt")});
     if (!target.path()) {
       // No menu offers renaming a result without a file; an outcome still may ask for it.
-      model.apply(ActionOutcome::followUp(ActionOutcome::Next::rename()), target);
+      model.commands().apply(ActionOutcome::followUp(ActionOutcome::Next::rename()), target);
       return model;
     }
     model.toggleActionsMenu();
@@ -608,7 +609,8 @@ TEST_F(LauncherViewModelCommandsTest, choiceForAnUnroutedQueryTeachesTheResultsR
     MivoraPlan plan;
     plan.route = Route::any;
     plan.rawQuery = "that thing";
-    model.currentPlan = plan;
+    planOf = [plan](std::string_view) { return plan; };
+    search(plan.rawQuery);
     model.setCandidates({row.chosen});
     model.activateSelected();
     background.runAll();
@@ -640,7 +642,8 @@ TEST_F(LauncherViewModelCommandsTest, nothingIsLearnedForRoutedQueriesOrWithLear
     plan.route = row.route;
     plan.planner = row.planner;
     plan.rawQuery = "that thing";
-    model.currentPlan = plan;
+    planOf = [plan](std::string_view) { return plan; };
+    search(plan.rawQuery);
     model.setCandidates({file("/home/ana/a.txt")});
     model.activateSelected();
     background.runAll();

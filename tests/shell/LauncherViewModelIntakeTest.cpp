@@ -97,7 +97,7 @@ TEST_F(LauncherIntakeTest, clearingTheQueryStopsEverythingAndShowsSuggestions) {
   vm->setSelectedIndex(2);
   vm->setDetectedIntentDescription("Documents");
   vm->setQuery("plan");
-  const LauncherViewModel::Task running = vm->searchTask;
+  const LauncherViewModel::Task running = vm->searchDriver().searchTask();
   const std::uint64_t before = vm->searchGeneration();
 
   vm->setQuery(" \n ");
@@ -136,7 +136,7 @@ TEST_F(LauncherIntakeTest, whileRenamingTheTextIsANameAndOnlyTheLayoutFollows) {
 
 TEST_F(LauncherIntakeTest, aSearchTaskCancelledInItsWaitStopsTheSpinnerAndSearchesNothing) {
   vm->setQuery("plan");
-  vm->searchTask->cancel();  // as starting a rename does
+  vm->searchDriver().searchTask()->cancel();  // as starting a rename does
   loop.advance(15ms);
   EXPECT_FALSE(vm->isSearching());
   EXPECT_TRUE(plannedQueries.empty());

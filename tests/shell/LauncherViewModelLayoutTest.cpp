@@ -132,12 +132,12 @@ TEST(StatusTextTest, countsReadAsTheStatusLineShowsThem) {
 
 TEST_F(LauncherLayoutTest, stageMarksCountWholeMillisecondsSinceTheSearchStarted) {
   LauncherViewModel& model = make();
-  model.stageStart = clock->now();
+  model.searchDriver().beginStages(clock->now());
   clock->advance(12ms + 999us);
-  model.mark("retrieve");
+  model.searchDriver().mark("retrieve");
   clock->advance(30ms);
-  model.mark("paint");
-  EXPECT_EQ(model.debugStages,
+  model.searchDriver().mark("paint");
+  EXPECT_EQ(model.searchDriver().debugStages(),
             (std::vector<LauncherViewModel::Stage>{{"retrieve", 12}, {"paint", 42}}));
 }
 
@@ -156,22 +156,20 @@ TEST_F(LauncherLayoutTest, theSelectedCandidateExistsOnlyInsideTheList) {
 TEST_F(LauncherLayoutTest, closingTheActionsMenuForgetsItsTargetAndKeepsItsTitle) {
   LauncherViewModel& model = make();
   model.setCandidates({kPlainRow});
-  model.setActionsMenuItems(kMenu);
-  model.setActionsMenuTitle("notes.txt");
+  model.actionsMenu().open(kPlainRow, "Open With…", kMenu);
+  model.actionsMenu().enterSubmenu("notes.txt", kMenu);
   model.setActionsSelectedIndex(2);
-  model.actionsMenuStack.push_back({"Open With…", kMenu});
-  model.actionsTarget = kPlainRow;
-  model.closeActionsMenu();
+  model.actionsMenu().close();
   EXPECT_TRUE(model.actionsMenuItems().empty());
   EXPECT_FALSE(model.isActionsMenuOpen());
-  EXPECT_TRUE(model.actionsMenuStack.empty());
-  EXPECT_FALSE(model.actionsTarget);
+  EXPECT_TRUE(model.actionsMenu().stack().empty());
+  EXPECT_FALSE(model.actionsMenu().target());
   EXPECT_EQ(model.actionsSelectedIndex(), 0);
   EXPECT_EQ(model.actionsMenuTitle(), "notes.txt");
   EXPECT_EQ(model.panelHeight(), 166);
 
   const int menuWrites = writes[Field::actionsMenuItems];
-  model.closeActionsMenu();  // already closed: the items are not written again
+  model.actionsMenu().close();  // already closed: the items are not written again
   EXPECT_EQ(writes[Field::actionsMenuItems], menuWrites);
 }
 

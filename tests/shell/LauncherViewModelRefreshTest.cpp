@@ -20,7 +20,7 @@ namespace mivora::shelltest {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr std::chrono::milliseconds kPause = LauncherViewModel::kRefreshPause;
+constexpr std::chrono::milliseconds kPause = QuietRefresh::kRefreshPause;
 
 std::vector<std::string> titles(const std::vector<SearchCandidate>& rows) {
   std::vector<std::string> result;

@@ -35,12 +35,12 @@ TEST_F(LauncherSearchTest, moreThan30ResultsPaint30RowsCountedAsPainted) {
   EXPECT_EQ(model.selectedIndex(), 0);
   EXPECT_FALSE(model.isSearching());
   EXPECT_EQ(model.activeRerankSource(), RerankSource::local);
-  ASSERT_EQ(model.debugStages.size(), 2u);
-  EXPECT_EQ(model.debugStages[0].stage, "retrieve");
-  EXPECT_EQ(model.debugStages[1].stage, "paint");
-  ASSERT_TRUE(model.currentPlan);
-  EXPECT_EQ(model.currentPlan->rawQuery, "report");
-  EXPECT_EQ(model.lastKeywords, std::vector<std::string>{"report"});
+  ASSERT_EQ(model.searchDriver().debugStages().size(), 2u);
+  EXPECT_EQ(model.searchDriver().debugStages()[0].stage, "retrieve");
+  EXPECT_EQ(model.searchDriver().debugStages()[1].stage, "paint");
+  ASSERT_TRUE(model.searchDriver().currentPlan());
+  EXPECT_EQ(model.searchDriver().currentPlan()->rawQuery, "report");
+  EXPECT_EQ(model.searchDriver().lastKeywords(), std::vector<std::string>{"report"});
 }
 
 TEST_F(LauncherSearchTest, theStatusLineCountsThePaintedRows) {
@@ -112,9 +112,9 @@ TEST_F(LauncherSearchTest, aSelectionBelowTheFirstRowSurvivesARepublish) {
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);
     LauncherViewModel& model = make();
-    model.publishReordered(rows);
+    model.searchDriver().publishReordered(rows);
     model.setSelectedIndex(row.selected);
-    model.publishReordered(row.republished);
+    model.searchDriver().publishReordered(row.republished);
     ASSERT_TRUE(model.selectedCandidate());
     EXPECT_EQ(model.selectedCandidate()->id(), row.selectedAfter);
   }
@@ -124,9 +124,9 @@ TEST_F(LauncherSearchTest, aPinnedAnswerStandsFirstAndOnce) {
   LauncherViewModel& model = make();
   const SearchCandidate prompt =
       candidate("toggle::fullDiskAccess", SearchCandidateType::systemToggle);
-  model.pinnedCandidates = {prompt};
+  model.searchDriver().pin(prompt);
   const std::vector<SearchCandidate> presented =
-      model.present({namedFile("mail.txt"), prompt, namedFile("mail-2.txt")});
+      model.searchDriver().present({namedFile("mail.txt"), prompt, namedFile("mail-2.txt")});
   EXPECT_EQ(ids(presented), (std::vector<std::string>{"toggle::fullDiskAccess",
                                                       "/home/ana/mail.txt",
                                                       "/home/ana/mail-2.txt"}));
@@ -229,8 +229,9 @@ TEST_F(LauncherSearchTest, aRouteWhoseSourcesFoundNothingFallsBackToFileSearch) 
   EXPECT_EQ(fetchedPlans[1].operation, MivoraQueryPlan::Operation::reveal);
   EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/Downloads/report.pdf"});
   EXPECT_EQ(model.statusMessage(), "1 result");
-  ASSERT_TRUE(model.currentPlan);
-  EXPECT_EQ(model.currentPlan->route, MivoraPlan::Route::folders) << "a fallback, not a new route";
+  ASSERT_TRUE(model.searchDriver().currentPlan());
+  EXPECT_EQ(model.searchDriver().currentPlan()->route, MivoraPlan::Route::folders)
+      << "a fallback, not a new route";
 }
 
 TEST_F(LauncherSearchTest, fileSearchStandsInOnlyForAKeywordRouteThatFoundNothing) {

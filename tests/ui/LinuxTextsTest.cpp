@@ -177,9 +177,9 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
   void gatherRename() {
     const fs::path draft = scratch.write("draft.txt", "x");
     vm->setCandidates({shelltest::file(draft.string())});
-    vm->beginRename(vm->candidates().front());
+    vm->renameSession().begin(vm->candidates().front());
     gatherView("renaming");
-    vm->commitRename();
+    vm->renameSession().commit();
     gatherView("renamed");
   }
 

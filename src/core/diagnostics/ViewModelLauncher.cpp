@@ -32,8 +32,8 @@ std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(LauncherServices 
 
 std::vector<EvaluatedLauncher::Stage> ViewModelLauncher::debugStages() const {
   std::vector<Stage> stages;
-  stages.reserve(viewModel_->debugStages.size());
-  for (const LauncherViewModel::Stage& stage : viewModel_->debugStages) {
+  stages.reserve(viewModel_->searchDriver().debugStages().size());
+  for (const LauncherViewModel::Stage& stage : viewModel_->searchDriver().debugStages()) {
     stages.emplace_back(stage.stage, stage.ms);
   }
   return stages;

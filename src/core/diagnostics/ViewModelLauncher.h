@@ -32,7 +32,9 @@ class ViewModelLauncher final : public EvaluatedLauncher {
     return viewModel_->detectedIntentDescription();
   }
   bool isSearching() const override { return viewModel_->isSearching(); }
-  std::optional<MivoraPlan> currentPlan() const override { return viewModel_->currentPlan; }
+  std::optional<MivoraPlan> currentPlan() const override {
+    return viewModel_->searchDriver().currentPlan();
+  }
   std::vector<Stage> debugStages() const override;
 
  private:

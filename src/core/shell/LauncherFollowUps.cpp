@@ -12,7 +12,7 @@ FollowUpPasses::Host hostFor(LauncherViewModel& viewModel, std::function<void()>
   FollowUpPasses::Host host;
   host.searchGeneration = [&viewModel] { return viewModel.searchGeneration(); };
   host.publishReordered = [&viewModel](std::vector<SearchCandidate> list) {
-    viewModel.publishReordered(std::move(list));
+    viewModel.searchDriver().publishReordered(std::move(list));
   };
   host.setSearching = [&viewModel](bool on) { viewModel.setIsSearching(on); };
   host.resultsText = [&viewModel] { return StatusText::results(viewModel.candidates().size()); };
@@ -25,7 +25,9 @@ FollowUpPasses::Host hostFor(LauncherViewModel& viewModel, std::function<void()>
   host.setActiveRerankSource = [&viewModel](RerankSource source) {
     viewModel.setActiveRerankSource(source);
   };
-  host.mark = [&viewModel](std::string_view stage) { viewModel.mark(std::string(stage)); };
+  host.mark = [&viewModel](std::string_view stage) {
+    viewModel.searchDriver().mark(std::string(stage));
+  };
   host.finished = std::move(searchEnded);
   return host;
 }

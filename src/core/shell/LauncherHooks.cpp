@@ -31,7 +31,8 @@ void connectPreview(LauncherViewModel& viewModel, MainLoop& mainLoop) {
       std::make_shared<PreviewScheduler>(PreviewScheduler::live(mainLoop), std::move(callbacks));
   viewModel.hooks.schedulePreview = [scheduler](LauncherViewModel& model) {
     if (!model.previewVisible()) scheduler->cancel();
-    scheduler->schedule(model.previewVisible(), model.selectedCandidate(), model.lastKeywords);
+    scheduler->schedule(model.previewVisible(), model.selectedCandidate(),
+                        model.searchDriver().lastKeywords());
   };
 }
 

@@ -1,32 +1,56 @@
 #include "core/shell/LauncherViewModel.h"
 
 #include <cmath>
+#include <string_view>
 
 #include "core/model/UserSettings.h"
-#include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/presentation/PanelLayout.h"
+#include "core/understanding/analysis/AtFilter.h"
+#include "core/understanding/planning/IntentDescription.h"
 
 namespace mivora {
+namespace {
+
+bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// Where the "@" token at the end of the text starts: an "@" followed only by ASCII letters up
+// to the end.
+std::optional<std::size_t> atTokenStart(std::string_view text) {
+  std::size_t position = text.size();
+  while (position > 0 && isAsciiLetter(text[position - 1])) --position;
+  if (position == 0 || text[position - 1] != '@') return std::nullopt;
+  return position - 1;
+}
+
+std::string asciiLowercased(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lower;
+}
+
+}  // namespace
 
 LauncherViewModel::LauncherViewModel(LauncherServices services, std::function<void()> dismiss,
                                      bool startsBackgroundWork, bool animatesLayout)
-    : onDismiss(std::move(dismiss)),
-      services_(std::move(services)),
-      animatesLayout_(animatesLayout) {
-  stageStart = services_.clock->now();
+    : services_(std::move(services)),
+      animatesLayout_(animatesLayout),
+      onDismiss_(std::move(dismiss)) {
   previewVisible_ = services_.settings->previewPaneEnabled();
   const LayoutTarget target = currentLayoutTarget();
   if (target.previewShown != isPreviewShown_ || target.height != panelHeight_) applyLayout(target);
-  subscribeToIndexChanges();
+  quietRefresh_.listenToIndexChanges();
   if (startsBackgroundWork) startUpWork();
 }
 
+// The parts go after the body: the search driver cancels its tasks, the quiet refresh stops
+// hearing the index; work already posted finds the view model gone.
 LauncherViewModel::~LauncherViewModel() {
-  indexSubscription_.reset();
   life_.reset();
-  for (const Task* task : {&searchTask, &rerankTask, &previewTask, &suggestionsTask, &planTask}) {
+  for (const Task* task : {&previewTask_, &suggestionsTask_}) {
     if (*task) (*task)->cancel();
   }
 }
@@ -135,6 +159,12 @@ std::optional<SearchCandidate> LauncherViewModel::selectedCandidate() const {
   return candidates_[static_cast<std::size_t>(selectedIndex_)];
 }
 
+bool LauncherViewModel::isRunning(const SearchCandidate& candidate) const {
+  return candidate.type() == SearchCandidateType::application &&
+         candidate.appBundleIdentifier() && services_.isAppRunning &&
+         services_.isAppRunning(*candidate.appBundleIdentifier());
+}
+
 // --- Lifecycle ---
 
 void LauncherViewModel::startUpWork() {
@@ -156,7 +186,7 @@ void LauncherViewModel::prepareForFirstSearch() {
       },
       [this](bool) {
         if (!query_.empty()) {
-          handleQueryChange();
+          searchDriver_.handleQueryChange();
         } else {
           showSuggestions();
         }
@@ -177,6 +207,22 @@ void LauncherViewModel::postToMain(std::function<void()> job) {
   });
 }
 
+void LauncherViewModel::postToMainAfter(std::chrono::milliseconds delay,
+                                        std::function<void()> job) {
+  std::weak_ptr<int> life = life_;
+  services_.mainLoop->postAfter(delay, [job = std::move(job), life] {
+    if (!life.expired()) job();
+  });
+}
+
+void LauncherViewModel::dismissLauncher() {
+  if (onDismiss_) onDismiss_();
+}
+
+void LauncherViewModel::openSettingsWindow() {
+  if (openSettingsWindow_) openSettingsWindow_();
+}
+
 void LauncherViewModel::schedulePreview() {
   if (hooks.schedulePreview) hooks.schedulePreview(*this);
 }
@@ -191,19 +237,45 @@ void LauncherViewModel::showSuggestions() {
   setStatusMessage(std::string(kTypeToSearchStatus));
 }
 
-void LauncherViewModel::closeActionsMenu() {
-  if (!actionsMenuItems_.empty()) setActionsMenuItems({});
-  actionsMenuStack.clear();
-  actionsTarget.reset();
-  setActionsSelectedIndex(0);
-}
-
 bool LauncherViewModel::isPermissionGuidance(std::string_view text) {
   const std::string lower = text::lowercased(text);
   for (std::string_view phrase : {"settings", "enable ", "allow "}) {
     if (lower.find(phrase) != std::string::npos) return true;
   }
   return false;
+}
+
+// --- Query intake ---
+
+void LauncherViewModel::queryDidChange() {
+  updatePanelHeight();
+  if (isRenaming_) return;
+  if (!actionsMenuItems_.empty()) actionsMenu_.close();
+  updateAtFilterSuggestions();
+  searchDriver_.handleQueryChange();
+}
+
+void LauncherViewModel::updateAtFilterSuggestions() {
+  std::vector<AtFilterOption> options;
+  if (const auto start = atTokenStart(query_)) {
+    const std::string prefix = asciiLowercased(std::string_view(query_).substr(*start + 1));
+    for (const AtFilterOption& option : AtFilter::options()) {
+      if (option.trigger.starts_with(prefix)) options.push_back(option);
+    }
+  }
+  if (options != atFilterSuggestions_) setAtFilterSuggestions(std::move(options));
+}
+
+void LauncherViewModel::applyAtFilter(const AtFilterOption& option) {
+  const auto start = atTokenStart(query_);
+  if (!start) return;
+  setQuery(query_.substr(0, *start) + "@" + option.trigger + " ");
+}
+
+void LauncherViewModel::updateIntentDescription(const SearchIntent& intent) {
+  std::optional<std::string> description = IntentDescription::text(intent);
+  if (description == detectedIntentDescription_) return;
+  setDetectedIntentDescription(std::move(description));
 }
 
 // --- Layout ---
@@ -255,12 +327,6 @@ void LauncherViewModel::updatePanelHeight() {
     const LayoutTarget settled = currentLayoutTarget();
     if (layoutWillChange) layoutWillChange(widthFor(settled), settled.height);
   });
-}
-
-void LauncherViewModel::mark(const std::string& stage) {
-  const auto elapsed = services_.clock->now() - stageStart;
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
-  debugStages.push_back(Stage{stage, static_cast<std::int64_t>(ms)});
 }
 
 }  // namespace mivora

@@ -1,9 +1,18 @@
 #pragma once
 
 // The one observable object behind the launcher panel: the query, the rows, the selection, the
-// status line, the preview and actions-menu state, the work it runs for each search, and the
-// panel geometry it asks the window to take. Headless: the panel's views and the evaluation
-// mode read the same fields.
+// status line, the preview and actions-menu state, and the panel geometry it asks the window
+// to take. Headless: the panel's views and the evaluation mode read the same fields.
+//
+// It publishes that state and composes the parts that act on it, each reachable for the code
+// that belongs to it:
+// - `searchDriver()` (SearchDriver.h): the search road from plan to paint, its generation,
+//   tasks and stage timings, the plan and keywords of the search on screen.
+// - `quietRefresh()` (QuietRefresh.h): quiet re-runs after index changes and undo.
+// - `actionsMenu()` (ActionsMenu.h): the menu's target and levels.
+// - `renameSession()` (RenameSession.h): the in-place rename.
+// - `commands()` (LauncherCommands.h): the commands on the shown results and the outcomes of
+//   actions. The keyboard commands the panel binds forward to it from here.
 //
 // Threads: main thread only. Waits leave it through `LauncherServices::runInBackground` and
 // come back through the main loop; every asynchronous stage compares the search generation it
@@ -22,14 +31,14 @@
 // - `showSuggestions`: an empty query's suggestions; writes rows and status. Unset: the list
 //   empties and the status reads "Type to search".
 // - `planAnswer` (blocking, off the main thread), `showPlanAnswer` and `refinePlan`: direct
-//   answers of code and mail requests and their on-device refinement (which keeps its task in
+//   answers of code and mail requests and their on-device refinement (the driver's
 //   `planTask`). Unset: no answer, the normal search runs.
 //
 // What observers (the views, the evaluation mode) get: `observe` hears of every write of a
 // published field after the value is stored; `onPainted` hears of each first paint of a
-// search (rows, route and stage timings are then readable through the getters and
-// `currentPlan` / `debugStages`); `onSearchEnded` hears when a search call ends, painted or
-// stopped, with the generation it ran for.
+// search (rows, route and stage timings are then readable through the getters and the
+// driver's `currentPlan` / `debugStages`); `onSearchEnded` hears when a search call ends,
+// painted or stopped, with the generation it ran for.
 
 #include <chrono>
 #include <cstddef>
@@ -37,7 +46,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,9 +61,15 @@
 #include "core/runtime/Date.h"
 #include "core/runtime/MainLoop.h"
 #include "core/shell/ActionOutcome.h"
+#include "core/shell/ActionsMenu.h"
+#include "core/shell/LauncherCommands.h"
 #include "core/shell/LauncherServices.h"
 #include "core/shell/PlanAnswer.h"
+#include "core/shell/QuietRefresh.h"
+#include "core/shell/RenameSession.h"
 #include "core/shell/ResultAction.h"
+#include "core/shell/SearchDriver.h"
+#include "core/shell/TaskHandle.h"
 #include "core/understanding/MivoraPlan.h"
 #include "core/understanding/analysis/AtFilterOption.h"
 #include "core/understanding/planning/QueryPlan.h"
@@ -72,26 +86,9 @@ class LauncherViewModel {
     statusMessage, activeRerankSource, detectedIntentDescription
   };
   using Candidates = std::vector<SearchCandidate>;
-
-  // A piece of running work that a newer one supersedes. Cancelling only marks it; the work
-  // notices at its next stale test.
-  struct TaskHandle {
-    std::stop_source stop;
-    void cancel() { stop.request_stop(); }
-    bool isCancelled() const { return stop.stop_requested(); }
-  };
   using Task = std::shared_ptr<TaskHandle>;
-
-  struct Stage {
-    std::string stage;
-    std::int64_t ms = 0;
-    friend bool operator==(const Stage&, const Stage&) = default;
-  };
-
-  struct MenuLevel {
-    std::string title;
-    std::vector<ResultAction> items;
-  };
+  using Stage = SearchDriver::Stage;
+  using MenuLevel = ActionsMenu::MenuLevel;
 
   // What a painted search hands to the follow-up passes.
   struct SearchHandOver {
@@ -126,9 +123,6 @@ class LauncherViewModel {
   };
 
   static constexpr double kInitialPanelHeight = 64;
-  // Gathers a burst of index changes (a download being written, a folder unpacked) into one
-  // quiet re-run; the index itself takes changes in a few seconds after they happen.
-  static constexpr std::chrono::milliseconds kRefreshPause{400};
   static constexpr std::string_view kReadyStatus = "Ready";
   static constexpr std::string_view kSearchingStatus = "Searching…";
   static constexpr std::string_view kIndexingStatus = "Indexing your files…";
@@ -187,116 +181,80 @@ class LauncherViewModel {
   }
   void setDetectedIntentDescription(std::optional<std::string> value);
 
-  // --- Plain state, read and written by the launcher's own pieces ---
-  std::vector<MenuLevel> actionsMenuStack;
-  std::optional<SearchCandidate> actionsTarget;
-  std::optional<SearchCandidate> renameTarget;
-  std::string queryBeforeRename;
-  std::vector<std::string> lastKeywords;
-  Candidates lastSuggestions;
-  Candidates pinnedCandidates;
-  std::optional<MivoraPlan> currentPlan;
-  std::vector<Stage> debugStages;
-  Date stageStart;
-  Task previewTask;
-  Task suggestionsTask;
-  Task searchTask;
-  Task rerankTask;
-  Task planTask;
-  std::function<void()> onDismiss;
-  // Shows the settings window; set by the application.
-  std::function<void()> openSettingsWindow;
+  // --- The parts ---
+  SearchDriver& searchDriver() { return searchDriver_; }
+  const SearchDriver& searchDriver() const { return searchDriver_; }
+  QuietRefresh& quietRefresh() { return quietRefresh_; }
+  ActionsMenu& actionsMenu() { return actionsMenu_; }
+  const ActionsMenu& actionsMenu() const { return actionsMenu_; }
+  RenameSession& renameSession() { return renameSession_; }
+  const RenameSession& renameSession() const { return renameSession_; }
+  LauncherCommands& commands() { return commands_; }
+  const LauncherCommands& commands() const { return commands_; }
 
-  std::uint64_t searchGeneration() const { return searchGeneration_; }
+  std::uint64_t searchGeneration() const { return searchDriver_.generation(); }
   const LauncherServices& services() const { return services_; }
   const SearchRanker& searchRanker() const { return *services_.ranker; }
   bool animatesLayout() const { return animatesLayout_; }
+  // The running preview and empty-query suggestions jobs, when their hooks keep one here.
+  const Task& previewTask() const { return previewTask_; }
+  const Task& suggestionsTask() const { return suggestionsTask_; }
+  // Released when the view model goes; work coming back to the main thread tests it first.
+  std::weak_ptr<int> lifeToken() const { return life_; }
 
   // --- Derived ---
   std::optional<SearchCandidate> selectedCandidate() const;
   bool isActionsMenuOpen() const { return !actionsMenuItems_.empty(); }
+  // Whether the result is an application that runs now.
+  bool isRunning(const SearchCandidate& candidate) const;
 
   // --- Operations ---
-  void setDismissHandler(std::function<void()> handler) { onDismiss = std::move(handler); }
+  void setDismissHandler(std::function<void()> handler) { onDismiss_ = std::move(handler); }
+  // Hands the launcher's dismissal to the handler, when one is set.
+  void dismissLauncher();
+  // Shows the settings window; the opener is set by the application.
+  void setSettingsWindowOpener(std::function<void()> opener) {
+    openSettingsWindow_ = std::move(opener);
+  }
+  void openSettingsWindow();
   void requestFocus();
   void updatePanelHeight();
-  // Appends the whole milliseconds since `stageStart` under the stage's name.
-  void mark(const std::string& stage);
-  void handleQueryChange();
   void applyAtFilter(const AtFilterOption& option);
   void updateIntentDescription(const SearchIntent& intent);
-  void closeActionsMenu();
   void schedulePreview();
   void showSuggestions();
 
-  // The search driver; `planOverride` re-runs a search with a given plan (timings kept).
-  void performSearch(std::string queryText, std::uint64_t generation,
-                     std::optional<MivoraPlan> planOverride, Task task);
-  // The list published as `candidates`: pinned rows first (each id once), grouped, capped.
-  Candidates present(Candidates list) const;
-  // Publishes a reordered list, keeping a selection the user moved below the first row.
-  void publishReordered(Candidates list);
-  // Searches the query on screen again after a short pause that gathers a burst of calls,
-  // quietly: no spinner, no "Searching…", and when the rows come out as painted nothing is
-  // written at all (LauncherViewModelRefresh.cpp). Called when the file index reports a change
-  // the rows could show and after an undo put files back.
-  void scheduleRefresh();
-  // Ranks off the main thread; `done` gets the ranked list on the main thread unless the view
-  // model is gone. Stopping `stop` ends the ranking early.
-  void rankOffMain(Candidates candidates, SearchIntent intent, SearchContext context,
-                   bool includeSemantic, std::stop_token stop,
-                   std::function<void(Candidates)> done);
-  // Whether work started for `generation` under `task` must stop publishing.
-  bool isStale(std::uint64_t generation, const Task& task) const;
   // Runs `work` off the main thread and `then` with its value on the main thread, unless the
   // view model is gone by then.
   template <class Work, class Then>
   void runOffMain(Work work, Then then);
   // Runs `job` on the main thread later, unless the view model is gone by then.
   void postToMain(std::function<void()> job);
+  // Runs `job` on the main thread after `delay`, unless the view model is gone by then.
+  void postToMainAfter(std::chrono::milliseconds delay, std::function<void()> job);
 
   // A contextual notice that asks the user to grant something rather than describing results.
   static bool isPermissionGuidance(std::string_view text);
 
-  // --- Commands on the shown results (LauncherViewModelCommands.cpp). Main thread; a command
-  // that finds nothing to act on does nothing. ---
-  void selectPrevious();
-  void selectNext();
-  // Return (no action: open), ⌘Return (showInFinder) and a click on a row.
-  void activateSelected(std::optional<SearchAction> action = std::nullopt);
-  void showSelectedInFinder();
-  void handleOptionReturn();
-  void handleCommandDelete();
-  void toggleActionsMenu();
-  // One menu level up; false when already at the top.
-  bool actionsMenuBack();
-  void performSelectedAction();
-  std::vector<ResultAction> quickActions() const;
-  void performQuickAction(const ResultAction& action);
-  // What Return does to the selection; nothing when nothing is selected.
-  std::optional<std::string> primaryActionTitle() const;
-  void togglePreview();
-  void toggleQuickLook();
-  // ⌘Z; false when the key should go on to the text field (renaming) or nothing was undone.
-  bool handleCommandZ();
-  void dismiss();
-  void openSettings();
-  // Whether the result is an application that runs now.
-  bool isRunning(const SearchCandidate& candidate) const;
-
-  // --- Outcomes, rename and route learning (LauncherViewModelOutcomes.cpp) ---
-  void beginRename(const SearchCandidate& candidate);
-  void commitRename();
-  void finishRename();
-  void apply(const ActionOutcome& outcome, const std::optional<SearchCandidate>& candidate);
-  void removeCandidate(const std::string& id);
-  // Teaches the router the chosen result's route when the rule plan found none.
-  void learnRoute(const SearchCandidate& candidate);
-  // The route a choice of this result teaches; nothing for results that teach none.
-  static std::optional<MivoraPlan::Route> routeLearnedFrom(const SearchCandidate& candidate);
+  // --- The keyboard commands the panel binds (LauncherCommands.h) ---
+  void selectPrevious() { commands_.selectPrevious(); }
+  void selectNext() { commands_.selectNext(); }
+  void activateSelected(std::optional<SearchAction> action = std::nullopt) {
+    commands_.activateSelected(action);
+  }
+  void showSelectedInFinder() { commands_.showSelectedInFinder(); }
+  void handleOptionReturn() { commands_.handleOptionReturn(); }
+  void handleCommandDelete() { commands_.handleCommandDelete(); }
+  void toggleActionsMenu() { actionsMenu_.toggle(); }
+  void performSelectedAction() { commands_.performSelectedAction(); }
+  std::optional<std::string> primaryActionTitle() const { return commands_.primaryActionTitle(); }
+  void togglePreview() { commands_.togglePreview(); }
+  void toggleQuickLook() { commands_.toggleQuickLook(); }
+  bool handleCommandZ() { return commands_.handleCommandZ(); }
+  void dismiss() { commands_.dismiss(); }
+  void openSettings() { commands_.openSettings(); }
 
  private:
-  struct SearchRun;
   struct LayoutTarget {
     bool previewShown = false;
     double height = 0;
@@ -308,80 +266,27 @@ class LauncherViewModel {
   void queryDidChange();
   void updateAtFilterSuggestions();
   void setAtFilterSuggestions(std::vector<AtFilterOption> value);
-  void startSearchTask(std::uint64_t generation, std::string text);
-  void startWatchdog(std::uint64_t generation);
   LayoutTarget currentLayoutTarget() const;
   void applyLayout(const LayoutTarget& target);
   static double widthFor(const LayoutTarget& target);
 
-  // The search road, step by step (LauncherViewModelSearch.cpp).
-  void planSearch(const std::shared_ptr<SearchRun>& run);
-  void startRecentItems(const std::shared_ptr<SearchRun>& run);
-  void tryPurgeRoad(const std::shared_ptr<SearchRun>& run);
-  void paintPurgeRows(const std::shared_ptr<SearchRun>& run, Candidates rows);
-  void tryCodeMailRoad(const std::shared_ptr<SearchRun>& run);
-  void startRefinement(const std::shared_ptr<SearchRun>& run);
-  void gatherContext(const std::shared_ptr<SearchRun>& run);
-  void fanOut(const std::shared_ptr<SearchRun>& run);
-  void searchFilesIfNothingAnswered(const std::shared_ptr<SearchRun>& run);
-  void mergeAndRank(const std::shared_ptr<SearchRun>& run, Candidates fetched);
-  void rankFallback(const std::shared_ptr<SearchRun>& run);
-  void awaitRecentItems(const std::shared_ptr<SearchRun>& run);
-  void paint(const std::shared_ptr<SearchRun>& run);
-  void endSearch(const std::shared_ptr<SearchRun>& run);
-  bool stopIfStale(const std::shared_ptr<SearchRun>& run);
-  Candidates stamp(Candidates list, const std::optional<Url>& appUrl) const;
-
-  // Quiet re-runs of the query on screen (LauncherViewModelRefresh.cpp).
-  void subscribeToIndexChanges();
-  void indexDidChange(const IndexChangeFeed::Change& change);
-  void runScheduledRefresh();
-  void refreshQuietly();
-  bool isQuietRefresh(std::uint64_t generation) const;
-  // Publishes the rows of a quiet re-run where they differ from the painted ones, keeping a
-  // selection the user moved below the first row and an action's message in the status line;
-  // false when nothing changed. `status` is what a loud paint would show.
-  bool repaintQuietly(Candidates rows, std::string status);
-  // Remembers the rows and status line a search just painted, before follow-ups reorder them.
-  void rememberPainted();
-
-  // Commands (LauncherViewModelCommands.cpp).
-  void moveSelection(int step);
-  void activatePurgeSummary(const SearchCandidate& summary);
-  void showPurgeOutcome(const TrashOutcome& trash, bool sameSearch);
-  void trashCleanUpFile(const SearchCandidate& candidate);
-  void showTrashedFile(const SearchCandidate& candidate, const std::optional<TrashOutcome>& trash,
-                       bool sameSearch);
-  // Dispatches a clean-up row off the main thread (it scans and moves files); `shown` gets
-  // its outcome on the main thread, with whether the search it started from is still shown.
-  void dispatchCleanUp(const SearchCandidate& candidate, SearchAction action,
-                       std::function<void(std::optional<TrashOutcome> trash, bool sameSearch)>
-                           shown);
-  void openChosen(const SearchCandidate& candidate, SearchAction action);
-  ActionDispatcher::Outcome dispatch(const SearchCandidate& candidate, SearchAction action,
-                                     std::optional<std::int64_t> rank = std::nullopt,
-                                     const std::optional<std::string>& topCandidateId =
-                                         std::nullopt);
-  void undoNewestBatch();
-  // Puts the selection on the last row when it is past the end.
-  void keepSelectionInRange();
-
   LauncherServices services_;
   bool animatesLayout_;
   bool layoutApplyScheduled_ = false;
-  std::uint64_t searchGeneration_ = 0;
   std::vector<Observer> observers_;
   // Released in the destructor; jobs coming back to the main thread test it first.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  std::function<void()> onDismiss_;
+  std::function<void()> openSettingsWindow_;
+  Task previewTask_;
+  Task suggestionsTask_;
 
-  // Quiet re-runs.
-  IndexChangeFeed::Subscription indexSubscription_;
-  bool refreshScheduled_ = false;
-  std::uint64_t refreshAfterGeneration_ = 0;  // the search current when the refresh was asked
-  std::optional<std::uint64_t> quietGeneration_;  // the search that repaints quietly
-  std::uint64_t endedGeneration_ = 0;  // the newest search whose call has ended
-  Candidates paintedRows_;
-  std::string paintedStatus_;
+  // The parts; they keep a reference to this view model and use it only after it is built.
+  SearchDriver searchDriver_{*this};
+  QuietRefresh quietRefresh_{*this};
+  ActionsMenu actionsMenu_{*this};
+  RenameSession renameSession_{*this};
+  LauncherCommands commands_{*this};
 
   std::string query_;
   std::vector<ResultAction> actionsMenuItems_;

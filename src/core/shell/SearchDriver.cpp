@@ -1,6 +1,10 @@
+#include "core/shell/SearchDriver.h"
+
+#include <algorithm>
 #include <chrono>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
@@ -11,6 +15,7 @@
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/ContextualAnchors.h"
 #include "core/shell/LauncherViewModel.h"
+#include "core/shell/QuietRefresh.h"
 #include "core/shell/StatusText.h"
 #include "core/understanding/planning/DynamicIntentGrounder.h"
 #include "core/understanding/planning/IntentDescription.h"
@@ -19,6 +24,11 @@
 
 namespace mivora {
 namespace {
+
+// A burst of keystrokes within this quiet period searches only once, for its last text.
+constexpr std::chrono::milliseconds kSearchDebounce{15};
+// The spinner's last resort: a search still running this long after its change stops it.
+constexpr std::chrono::milliseconds kSearchWatchdog{3000};
 
 constexpr std::size_t kPerSectionCap = 6;
 constexpr std::size_t kMaxPaintedRows = 30;
@@ -49,8 +59,75 @@ bool asksForFiles(const SearchIntent& intent) {
 
 }  // namespace
 
+SearchDriver::SearchDriver(LauncherViewModel& model)
+    : model_(model), stageStart_(model.services().clock->now()) {}
+
+const LauncherServices& SearchDriver::services() const { return model_.services(); }
+
+SearchDriver::~SearchDriver() {
+  for (const Task* task : {&searchTask_, &rerankTask_, &planTask_}) {
+    if (*task) (*task)->cancel();
+  }
+}
+
+// --- Starting and stopping searches ---
+
+void SearchDriver::handleQueryChange() {
+  const std::uint64_t generation = beginGeneration();
+  std::string text = text::trimmedWhitespace(model_.query());
+  if (text.empty()) {
+    if (model_.selectedIndex() != 0) model_.setSelectedIndex(0);
+    if (model_.isSearching()) model_.setIsSearching(false);
+    if (model_.detectedIntentDescription()) model_.setDetectedIntentDescription(std::nullopt);
+    model_.showSuggestions();
+    return;
+  }
+  if (!model_.isSearching()) model_.setIsSearching(true);
+  if (model_.statusMessage() != LauncherViewModel::kSearchingStatus) {
+    model_.setStatusMessage(std::string(LauncherViewModel::kSearchingStatus));
+  }
+  startSearchTask(generation, std::move(text));
+  startWatchdog(generation);
+}
+
+void SearchDriver::cancelSearch() {
+  if (searchTask_) searchTask_->cancel();
+  if (rerankTask_) rerankTask_->cancel();
+}
+
+std::uint64_t SearchDriver::beginGeneration() {
+  cancelSearch();
+  return ++generation_;  // wraps at the top of its range
+}
+
+SearchDriver::Task SearchDriver::startTask() {
+  searchTask_ = std::make_shared<TaskHandle>();
+  return searchTask_;
+}
+
+void SearchDriver::startSearchTask(std::uint64_t generation, std::string text) {
+  Task task = startTask();
+  model_.postToMainAfter(kSearchDebounce, [this, task, generation,
+                                           text = std::move(text)]() mutable {
+    if (task->isCancelled()) {
+      // Stopped without a newer query replacing it (a rename starting, say).
+      if (generation == generation_) model_.setIsSearching(false);
+      return;
+    }
+    performSearch(std::move(text), generation, std::nullopt, task);
+  });
+}
+
+void SearchDriver::startWatchdog(std::uint64_t generation) {
+  model_.postToMainAfter(kSearchWatchdog, [this, generation] {
+    if (generation != generation_ || !model_.isSearching()) return;
+    model_.setIsSearching(false);
+    model_.setStatusMessage(StatusText::results(model_.candidates().size()));
+  });
+}
+
 // One `performSearch` call as it moves between the main thread and its waits.
-struct LauncherViewModel::SearchRun {
+struct SearchDriver::SearchRun {
   // The recent-items task: runs beside the search and is awaited only before the paint.
   struct RecentItems {
     bool finished = false;
@@ -76,32 +153,32 @@ struct LauncherViewModel::SearchRun {
   Candidates fetched;
 };
 
-bool LauncherViewModel::isStale(std::uint64_t generation, const Task& task) const {
-  return (task && task->isCancelled()) || generation != searchGeneration_;
+bool SearchDriver::isStale(std::uint64_t generation, const Task& task) const {
+  return (task && task->isCancelled()) || generation != generation_;
 }
 
-bool LauncherViewModel::stopIfStale(const std::shared_ptr<SearchRun>& run) {
+bool SearchDriver::stopIfStale(const Run& run) {
   if (!isStale(run->generation, run->task)) return false;
   endSearch(run);
   return true;
 }
 
-void LauncherViewModel::endSearch(const std::shared_ptr<SearchRun>& run) {
-  if (run->generation == searchGeneration_) endedGeneration_ = run->generation;
-  if (run->generation == searchGeneration_ && isSearching_) setIsSearching(false);
-  if (onSearchEnded) onSearchEnded(run->generation);
+void SearchDriver::endSearch(const Run& run) {
+  if (run->generation == generation_) endedGeneration_ = run->generation;
+  if (run->generation == generation_ && model_.isSearching()) model_.setIsSearching(false);
+  if (model_.onSearchEnded) model_.onSearchEnded(run->generation);
 }
 
-LauncherViewModel::Candidates LauncherViewModel::stamp(Candidates list,
-                                                       const std::optional<Url>& appUrl) const {
-  if (!hooks.stampOpenWithApp) return list;
-  return hooks.stampOpenWithApp(std::move(list), appUrl);
+SearchDriver::Candidates SearchDriver::stamp(Candidates list,
+                                             const std::optional<Url>& appUrl) const {
+  if (!model_.hooks.stampOpenWithApp) return list;
+  return model_.hooks.stampOpenWithApp(std::move(list), appUrl);
 }
 
 // --- Plan and special roads ---
 
-void LauncherViewModel::performSearch(std::string queryText, std::uint64_t generation,
-                                      std::optional<MivoraPlan> planOverride, Task task) {
+void SearchDriver::performSearch(std::string queryText, std::uint64_t generation,
+                                 std::optional<MivoraPlan> planOverride, Task task) {
   auto run = std::make_shared<SearchRun>();
   run->queryText = std::move(queryText);
   run->generation = generation;
@@ -110,34 +187,32 @@ void LauncherViewModel::performSearch(std::string queryText, std::uint64_t gener
   planSearch(run);
 }
 
-void LauncherViewModel::planSearch(const std::shared_ptr<SearchRun>& run) {
-  const Date now = services_.clock->now();
-  if (!run->planOverride) {
-    stageStart = now;
-    debugStages.clear();
-  }
-  run->plan = run->planOverride ? *run->planOverride : services_.plan(run->queryText, now);
-  currentPlan = run->plan;
+void SearchDriver::planSearch(const Run& run) {
+  const Date now = services().clock->now();
+  if (!run->planOverride) beginStages(now);
+  run->plan =
+      run->planOverride ? *run->planOverride : services().plan(run->queryText, now);
+  currentPlan_ = run->plan;
   run->contextual = contextualMivora(run->plan);
   run->intent = run->contextual ? run->contextual->intent : searchIntent(run->plan);
-  lastKeywords = run->intent.keywords;
-  updateIntentDescription(run->intent);
-  pinnedCandidates.clear();
+  lastKeywords_ = run->intent.keywords;
+  model_.updateIntentDescription(run->intent);
+  pinnedCandidates_.clear();
   startRecentItems(run);
   tryPurgeRoad(run);
 }
 
-void LauncherViewModel::startRecentItems(const std::shared_ptr<SearchRun>& run) {
+void SearchDriver::startRecentItems(const Run& run) {
   const std::optional<RecentItemQuery> query = recentItemQuery(run->plan);
   if (!query) return;
   auto recent = std::make_shared<SearchRun::RecentItems>();
   run->recent = recent;
-  auto search = services_.recentItems;
-  auto resolve = hooks.resolveOpenWithApp;
-  const IndexPolicy policy = IndexPolicy::fromSettings(*services_.settings);
-  const Date now = services_.clock->now();
+  auto search = services().recentItems;
+  auto resolve = model_.hooks.resolveOpenWithApp;
+  const IndexPolicy policy = IndexPolicy::fromSettings(*services().settings);
+  const Date now = services().clock->now();
   using Found = std::pair<Candidates, std::optional<Url>>;
-  runOffMain(
+  model_.runOffMain(
       [search, resolve, policy, now, query = *query]() -> Found {
         Found found;
         if (search) found.first = search(query, policy, now);
@@ -151,104 +226,113 @@ void LauncherViewModel::startRecentItems(const std::shared_ptr<SearchRun>& run) 
       });
 }
 
-void LauncherViewModel::tryPurgeRoad(const std::shared_ptr<SearchRun>& run) {
-  if (run->intent.action != SearchAction::purgeDownloads || !services_.purgeCandidates) {
+void SearchDriver::tryPurgeRoad(const Run& run) {
+  if (run->intent.action != SearchAction::purgeDownloads || !services().purgeCandidates) {
     tryCodeMailRoad(run);
     return;
   }
-  auto purge = services_.purgeCandidates;
-  runOffMain([purge, query = run->queryText, intent = run->intent] { return purge(query, intent); },
-             [this, run](Candidates rows) {
-               if (stopIfStale(run)) return;
-               if (rows.empty()) {
-                 tryCodeMailRoad(run);
-                 return;
-               }
-               paintPurgeRows(run, std::move(rows));
-             });
+  auto purge = services().purgeCandidates;
+  model_.runOffMain(
+      [purge, query = run->queryText, intent = run->intent] { return purge(query, intent); },
+      [this, run](Candidates rows) {
+        if (stopIfStale(run)) return;
+        if (rows.empty()) {
+          tryCodeMailRoad(run);
+          return;
+        }
+        paintPurgeRows(run, std::move(rows));
+      });
 }
 
-void LauncherViewModel::paintPurgeRows(const std::shared_ptr<SearchRun>& run, Candidates rows) {
+void SearchDriver::paintPurgeRows(const Run& run, Candidates rows) {
   // Only the duplicates count: they are what Return moves to the Trash.
   std::size_t duplicates = 0;
   for (const SearchCandidate& row : rows) {
     if (row.id().starts_with(kPurgeDuplicatePrefix)) ++duplicates;
   }
   std::string status = std::to_string(duplicates) + std::string(kPurgeStatusSuffix);
-  if (isQuietRefresh(run->generation)) {
-    repaintQuietly(std::move(rows), std::move(status));
+  if (model_.quietRefresh().isQuietRefresh(run->generation)) {
+    model_.quietRefresh().repaintQuietly(std::move(rows), std::move(status));
   } else {
-    setCandidates(std::move(rows));
-    setSelectedIndex(0);
-    setIsSearching(false);
-    setStatusMessage(std::move(status));
-    rememberPainted();
+    model_.setCandidates(std::move(rows));
+    model_.setSelectedIndex(0);
+    model_.setIsSearching(false);
+    model_.setStatusMessage(std::move(status));
+    model_.quietRefresh().rememberPainted();
   }
   endSearch(run);
 }
 
-void LauncherViewModel::tryCodeMailRoad(const std::shared_ptr<SearchRun>& run) {
-  run->codeMailRules = codeOrMailPlan(run->plan, services_.codeMail->knownPeople());
+void SearchDriver::tryCodeMailRoad(const Run& run) {
+  run->codeMailRules = codeOrMailPlan(run->plan, services().codeMail->knownPeople());
   if (!run->codeMailRules) {
     gatherContext(run);
     return;
   }
-  if (!hooks.planAnswer) {
+  if (!model_.hooks.planAnswer) {
     startRefinement(run);
     gatherContext(run);
     return;
   }
-  auto answerOf = hooks.planAnswer;
-  runOffMain([answerOf, rules = *run->codeMailRules,
-              intent = run->intent] { return answerOf(rules, intent); },
-             [this, run](std::optional<PlanAnswer> answer) {
-               if (answer) {
-                 if (stopIfStale(run)) return;
-                 const bool onlyPrompts = std::all_of(
-                     answer->candidates.begin(), answer->candidates.end(),
-                     [](const SearchCandidate& c) {
-                       return c.type() == SearchCandidateType::systemToggle;
-                     });
-                 if (!onlyPrompts) {
-                   if (hooks.showPlanAnswer) hooks.showPlanAnswer(*this, *answer, false);
-                   startRefinement(run);
-                   endSearch(run);
-                   return;
-                 }
-                 for (SearchCandidate& prompt : answer->candidates) {
-                   pinnedCandidates.push_back(std::move(prompt));
-                 }
-               }
-               startRefinement(run);
-               gatherContext(run);
-             });
+  auto answerOf = model_.hooks.planAnswer;
+  model_.runOffMain(
+      [answerOf, rules = *run->codeMailRules, intent = run->intent] {
+        return answerOf(rules, intent);
+      },
+      [this, run](std::optional<PlanAnswer> answer) {
+        takeCodeMailAnswer(run, std::move(answer));
+      });
 }
 
-void LauncherViewModel::startRefinement(const std::shared_ptr<SearchRun>& run) {
-  if (planTask) planTask->cancel();
-  const CodeMailPlanner& planner = *services_.codeMail;
-  if (!hooks.refinePlan || !planner.isEnabled() || !planner.isModelAvailable()) return;
+// An answer of prompts only (a permission to grant, say) stands above the normal search's
+// rows; any other answer is the search's result.
+void SearchDriver::takeCodeMailAnswer(const Run& run, std::optional<PlanAnswer> answer) {
+  if (answer) {
+    if (stopIfStale(run)) return;
+    const bool onlyPrompts =
+        std::all_of(answer->candidates.begin(), answer->candidates.end(),
+                    [](const SearchCandidate& c) {
+                      return c.type() == SearchCandidateType::systemToggle;
+                    });
+    if (!onlyPrompts) {
+      const auto& show = model_.hooks.showPlanAnswer;
+      if (show) show(model_, *answer, /*viaModel=*/false);
+      startRefinement(run);
+      endSearch(run);
+      return;
+    }
+    for (SearchCandidate& prompt : answer->candidates) pin(std::move(prompt));
+  }
+  startRefinement(run);
+  gatherContext(run);
+}
+
+void SearchDriver::startRefinement(const Run& run) {
+  if (planTask_) planTask_->cancel();
+  const CodeMailPlanner& planner = *services().codeMail;
+  if (!model_.hooks.refinePlan || !planner.isEnabled() || !planner.isModelAvailable()) return;
   if (!run->codeMailRules->isSpecialised()) return;
   if (RuleBasedPlanner::words(run->queryText).size() < kRefinementMinimumWords) return;
-  hooks.refinePlan(*this, run->queryText, *run->codeMailRules, run->intent, run->generation);
+  model_.hooks.refinePlan(model_, run->queryText, *run->codeMailRules, run->intent,
+                          run->generation);
 }
 
 // --- Context ---
 
-void LauncherViewModel::gatherContext(const std::shared_ptr<SearchRun>& run) {
-  run->semantic = services_.ranker->semanticActive(run->intent);
-  if (run->semantic && services_.prewarmSemantic) {
-    services_.runInBackground(
-        [prewarm = services_.prewarmSemantic, target = text::joined(run->intent.keywords, " ")] {
-          prewarm({target});
-        });
+void SearchDriver::gatherContext(const Run& run) {
+  run->semantic = services().ranker->semanticActive(run->intent);
+  if (run->semantic && services().prewarmSemantic) {
+    services().runInBackground([prewarm = services().prewarmSemantic,
+                                target = text::joined(run->intent.keywords, " ")] {
+      prewarm({target});
+    });
   }
-  const LauncherServices& s = services_;
+  const LauncherServices& s = services();
   const bool filesOn = s.settings->filesEnabled();
   const bool learning = s.settings->learnFromChoices();
   const IndexPolicy policy = IndexPolicy::fromSettings(*s.settings);
   const bool wantsAnchor = run->contextual && !run->contextual->anchorTerms.empty() && learning;
-  runOffMain(
+  model_.runOffMain(
       [s, filesOn, learning, policy, wantsAnchor, query = run->queryText,
        contextual = run->contextual] {
         SearchContext context;
@@ -275,15 +359,15 @@ void LauncherViewModel::gatherContext(const std::shared_ptr<SearchRun>& run) {
 
 // --- Fan-out, merge and rank ---
 
-void LauncherViewModel::fanOut(const std::shared_ptr<SearchRun>& run) {
+void SearchDriver::fanOut(const Run& run) {
   run->fanOutWaits = 2;
   auto joinWait = [this, run] {
     if (--run->fanOutWaits > 0) return;
     if (stopIfStale(run)) return;
     searchFilesIfNothingAnswered(run);
   };
-  auto resolve = hooks.resolveOpenWithApp;
-  runOffMain(
+  auto resolve = model_.hooks.resolveOpenWithApp;
+  model_.runOffMain(
       [resolve, hint = run->intent.openWithAppHint]() -> std::optional<Url> {
         if (!hint || !resolve) return std::nullopt;
         return resolve(*hint);
@@ -292,8 +376,8 @@ void LauncherViewModel::fanOut(const std::shared_ptr<SearchRun>& run) {
         run->openWithApp = std::move(app);
         joinWait();
       });
-  runOffMain(
-      [fetch = services_.fetch, plan = mivoraQueryPlan(run->plan), query = run->queryText,
+  model_.runOffMain(
+      [fetch = services().fetch, plan = mivoraQueryPlan(run->plan), query = run->queryText,
        context = run->context, stop = run->task->stop.get_token()] {
         return fetch ? fetch(plan, query, context, stop) : Candidates{};
       },
@@ -305,15 +389,15 @@ void LauncherViewModel::fanOut(const std::shared_ptr<SearchRun>& run) {
 
 // A fallback, not a new route: the plan stays what it was, only the intent that ranks the
 // files found (and the line under the query) follows the file search.
-void LauncherViewModel::searchFilesIfNothingAnswered(const std::shared_ptr<SearchRun>& run) {
+void SearchDriver::searchFilesIfNothingAnswered(const Run& run) {
   const std::optional<MivoraPlan> files =
       run->fetched.empty() ? filesFallback(run->plan) : std::nullopt;
-  if (!files || !services_.fetch) {
+  if (!files || !services().fetch) {
     mergeAndRank(run, std::move(run->fetched));
     return;
   }
-  runOffMain(
-      [fetch = services_.fetch, plan = fileSearchPlan(*files), query = run->queryText,
+  model_.runOffMain(
+      [fetch = services().fetch, plan = fileSearchPlan(*files), query = run->queryText,
        context = run->context, stop = run->task->stop.get_token()] {
         return fetch(plan, query, context, stop);
       },
@@ -321,19 +405,19 @@ void LauncherViewModel::searchFilesIfNothingAnswered(const std::shared_ptr<Searc
         if (stopIfStale(run)) return;
         if (!found.empty()) {
           run->intent = intent;
-          updateIntentDescription(run->intent);
+          model_.updateIntentDescription(run->intent);
         }
         mergeAndRank(run, std::move(found));
       });
 }
 
-void LauncherViewModel::mergeAndRank(const std::shared_ptr<SearchRun>& run, Candidates fetched) {
+void SearchDriver::mergeAndRank(const Run& run, Candidates fetched) {
   mark("retrieve");
   Candidates merged = firstOfEachId(std::move(fetched));
-  const bool addAffinityFiles = asksForFiles(run->intent) && services_.settings->filesEnabled();
-  const IndexPolicy policy = IndexPolicy::fromSettings(*services_.settings);
-  runOffMain(
-      [merged = std::move(merged), addAffinityFiles, policy, fileForPath = services_.fileForPath,
+  const bool addAffinityFiles = asksForFiles(run->intent) && services().settings->filesEnabled();
+  const IndexPolicy policy = IndexPolicy::fromSettings(*services().settings);
+  model_.runOffMain(
+      [merged = std::move(merged), addAffinityFiles, policy, fileForPath = services().fileForPath,
        affinities = run->context.queryAffinity]() mutable {
         if (!addAffinityFiles || !fileForPath) return merged;
         std::unordered_set<std::string> ids;
@@ -364,7 +448,7 @@ void LauncherViewModel::mergeAndRank(const std::shared_ptr<SearchRun>& run, Cand
       });
 }
 
-void LauncherViewModel::rankFallback(const std::shared_ptr<SearchRun>& run) {
+void SearchDriver::rankFallback(const Run& run) {
   std::optional<SearchIntent> fallback =
       DynamicIntentGrounder::fallback(run->queryText, run->intent, run->merged);
   if (!fallback) {
@@ -376,23 +460,23 @@ void LauncherViewModel::rankFallback(const std::shared_ptr<SearchRun>& run) {
               run->task->stop.get_token(), [this, run](Candidates ranked) {
                 run->resultList = stamp(std::move(ranked), run->openWithApp);
                 if (stopIfStale(run)) return;
-                updateIntentDescription(run->intent);
+                model_.updateIntentDescription(run->intent);
                 awaitRecentItems(run);
               });
 }
 
-void LauncherViewModel::rankOffMain(Candidates candidates, SearchIntent intent,
-                                    SearchContext context, bool includeSemantic,
-                                    std::stop_token stop, std::function<void(Candidates)> done) {
-  runOffMain(
-      [ranker = services_.ranker, candidates = std::move(candidates), intent = std::move(intent),
+void SearchDriver::rankOffMain(Candidates candidates, SearchIntent intent,
+                               SearchContext context, bool includeSemantic, std::stop_token stop,
+                               std::function<void(Candidates)> done) {
+  model_.runOffMain(
+      [ranker = services().ranker, candidates = std::move(candidates), intent = std::move(intent),
        context = std::move(context), includeSemantic, stop]() mutable {
         return ranker->rank(std::move(candidates), intent, context, includeSemantic, stop);
       },
       std::move(done));
 }
 
-void LauncherViewModel::awaitRecentItems(const std::shared_ptr<SearchRun>& run) {
+void SearchDriver::awaitRecentItems(const Run& run) {
   const std::shared_ptr<SearchRun::RecentItems> recent = run->recent;
   if (!recent) {
     paint(run);
@@ -400,17 +484,17 @@ void LauncherViewModel::awaitRecentItems(const std::shared_ptr<SearchRun>& run) 
   }
   auto afterRecent = [this, run, recent] {
     if (stopIfStale(run)) return;
-    for (const SearchCandidate& item : recent->items) pinnedCandidates.push_back(item);
+    for (const SearchCandidate& item : recent->items) pin(item);
     if (!recent->items.empty()) {
       const std::optional<RecentItemQuery> query = recentItemQuery(run->plan);
       const std::string label = query && query->category
                                     ? std::string(IntentDescription::label(*query->category))
                                     : std::string("Files");
-      setDetectedIntentDescription(query && query->application
+      model_.setDetectedIntentDescription(query && query->application
                                        ? label + " \u00B7 last opened in " + *query->application
                                        : label + " \u00B7 last opened");
     }
-    updatePanelHeight();
+    model_.updatePanelHeight();
     paint(run);
   };
   if (recent->finished) {
@@ -422,30 +506,34 @@ void LauncherViewModel::awaitRecentItems(const std::shared_ptr<SearchRun>& run) 
 
 // --- Paint ---
 
-void LauncherViewModel::paint(const std::shared_ptr<SearchRun>& run) {
+void SearchDriver::paint(const Run& run) {
   const bool semanticPassAhead = run->semantic && !run->merged.empty();
-  if (isQuietRefresh(run->generation)) {
+  if (model_.quietRefresh().isQuietRefresh(run->generation)) {
     Candidates rows = present(run->resultList);
     const std::size_t count = rows.size();
-    if (!repaintQuietly(std::move(rows), StatusText::results(count))) {
+    if (!model_.quietRefresh().repaintQuietly(std::move(rows), StatusText::results(count))) {
       endSearch(run);  // the rows as painted: the list, its order and selection stay
       return;
     }
   } else {
-    setCandidates(present(run->resultList));
-    setSelectedIndex(0);
-    setIsSearching(semanticPassAhead && candidates_.empty());
-    setActiveRerankSource(RerankSource::local);
-    setStatusMessage(StatusText::results(candidates_.size()));
-    rememberPainted();
+    model_.setCandidates(present(run->resultList));
+    model_.setSelectedIndex(0);
+    model_.setIsSearching(semanticPassAhead && model_.candidates().empty());
+    model_.setActiveRerankSource(RerankSource::local);
+    model_.setStatusMessage(StatusText::results(model_.candidates().size()));
+    model_.quietRefresh().rememberPainted();
   }
   mark("paint");
-  if (onPainted) onPainted(run->generation);
-  if (!hooks.runFollowUpPasses) {
+  if (model_.onPainted) model_.onPainted(run->generation);
+  if (!model_.hooks.runFollowUpPasses) {
     endSearch(run);
     return;
   }
-  SearchHandOver handOver;
+  handOverToFollowUps(run, semanticPassAhead);
+}
+
+void SearchDriver::handOverToFollowUps(const Run& run, bool semanticPassAhead) {
+  LauncherViewModel::SearchHandOver handOver;
   handOver.queryText = run->queryText;
   handOver.generation = run->generation;
   handOver.task = run->task;
@@ -458,21 +546,23 @@ void LauncherViewModel::paint(const std::shared_ptr<SearchRun>& run) {
   handOver.merged = run->merged;
   handOver.resultList = run->resultList;
   handOver.openWithApp = run->openWithApp;
-  std::weak_ptr<int> life = life_;
-  hooks.runFollowUpPasses(*this, std::move(handOver), [this, life, run] {
+  std::weak_ptr<int> life = model_.lifeToken();
+  model_.hooks.runFollowUpPasses(model_, std::move(handOver), [this, life, run] {
     if (!life.expired()) endSearch(run);
   });
 }
 
-LauncherViewModel::Candidates LauncherViewModel::present(Candidates list) const {
-  const Date now = services_.clock->now();
-  if (pinnedCandidates.empty()) {
+void SearchDriver::pin(SearchCandidate row) { pinnedCandidates_.push_back(std::move(row)); }
+
+SearchDriver::Candidates SearchDriver::present(Candidates list) const {
+  const Date now = services().clock->now();
+  if (pinnedCandidates_.empty()) {
     return ResultGrouping::group(std::move(list), kPerSectionCap, kMaxPaintedRows, now);
   }
   std::unordered_set<std::string> pinnedIds;
   Candidates combined;
-  combined.reserve(pinnedCandidates.size() + list.size());
-  for (const SearchCandidate& pinned : pinnedCandidates) {
+  combined.reserve(pinnedCandidates_.size() + list.size());
+  for (const SearchCandidate& pinned : pinnedCandidates_) {
     if (pinnedIds.insert(pinned.id()).second) combined.push_back(pinned);
   }
   for (SearchCandidate& candidate : list) {
@@ -481,22 +571,38 @@ LauncherViewModel::Candidates LauncherViewModel::present(Candidates list) const 
   return ResultGrouping::group(std::move(combined), kPerSectionCap, kMaxPaintedRows, now);
 }
 
-void LauncherViewModel::publishReordered(Candidates list) {
+void SearchDriver::publishReordered(Candidates list) {
+  const Candidates& shown = model_.candidates();
+  const int selected = model_.selectedIndex();
   std::optional<std::string> keptId;
-  if (selectedIndex_ >= 1 && static_cast<std::size_t>(selectedIndex_) < candidates_.size()) {
-    keptId = candidates_[static_cast<std::size_t>(selectedIndex_)].id();
+  if (selected >= 1 && static_cast<std::size_t>(selected) < shown.size()) {
+    keptId = shown[static_cast<std::size_t>(selected)].id();
   }
-  setCandidates(present(std::move(list)));
+  model_.setCandidates(present(std::move(list)));
   int index = 0;
   if (keptId) {
-    for (std::size_t i = 0; i < candidates_.size(); ++i) {
-      if (candidates_[i].id() == *keptId) {
+    const Candidates& published = model_.candidates();
+    for (std::size_t i = 0; i < published.size(); ++i) {
+      if (published[i].id() == *keptId) {
         index = static_cast<int>(i);
         break;
       }
     }
   }
-  setSelectedIndex(index);
+  model_.setSelectedIndex(index);
+}
+
+// --- Stage timings ---
+
+void SearchDriver::beginStages(Date now) {
+  stageStart_ = now;
+  debugStages_.clear();
+}
+
+void SearchDriver::mark(const std::string& stage) {
+  const auto elapsed = services().clock->now() - stageStart_;
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+  debugStages_.push_back(Stage{stage, static_cast<std::int64_t>(ms)});
 }
 
 }  // namespace mivora

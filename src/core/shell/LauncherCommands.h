@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/SearchCandidate.h"
+#include "core/shell/ActionDispatcher.h"
+#include "core/shell/ActionOutcome.h"
+#include "core/shell/ResultAction.h"
+#include "core/understanding/MivoraPlan.h"
+
+namespace mivora {
+
+class LauncherViewModel;
+
+// The commands on the shown results: selection, activation, the clean-up rows, the actions
+// menu's and quick actions, the preview toggles, undo, dismissal and settings; an action's
+// outcome turned into launcher changes; and the route a choice teaches. Main thread; a
+// command that finds nothing to act on does nothing.
+class LauncherCommands {
+ public:
+  explicit LauncherCommands(LauncherViewModel& model);
+  LauncherCommands(const LauncherCommands&) = delete;
+  LauncherCommands& operator=(const LauncherCommands&) = delete;
+
+  void selectPrevious();
+  void selectNext();
+  // Return (no action: open), ⌘Return (showInFinder) and a click on a row.
+  void activateSelected(std::optional<SearchAction> action = std::nullopt);
+  void showSelectedInFinder();
+  void handleOptionReturn();
+  void handleCommandDelete();
+  void performSelectedAction();
+  std::vector<ResultAction> quickActions() const;
+  void performQuickAction(const ResultAction& action);
+  // What Return does to the selection; nothing when nothing is selected.
+  std::optional<std::string> primaryActionTitle() const;
+  void togglePreview();
+  void toggleQuickLook();
+  // ⌘Z; false when the key should go on to the text field (renaming) or nothing was undone.
+  bool handleCommandZ();
+  void dismiss();
+  void openSettings();
+
+  // Turns an action's outcome into launcher changes: a rename or submenu to enter, a
+  // message, a row gone, a new search, the launcher closed.
+  void apply(const ActionOutcome& outcome, const std::optional<SearchCandidate>& candidate);
+  void removeCandidate(const std::string& id);
+  // Teaches the router the chosen result's route when the rule plan found none.
+  void learnRoute(const SearchCandidate& candidate);
+  // The route a choice of this result teaches; nothing for results that teach none.
+  static std::optional<MivoraPlan::Route> routeLearnedFrom(const SearchCandidate& candidate);
+
+ private:
+  void moveSelection(int step);
+  void activatePurgeSummary(const SearchCandidate& summary);
+  void showPurgeOutcome(const TrashOutcome& trash, bool sameSearch);
+  void trashCleanUpFile(const SearchCandidate& candidate);
+  void showTrashedFile(const SearchCandidate& candidate, const std::optional<TrashOutcome>& trash,
+                       bool sameSearch);
+  // Dispatches a clean-up row off the main thread (it scans and moves files); `shown` gets
+  // its outcome on the main thread, with whether the search it started from is still shown.
+  void dispatchCleanUp(const SearchCandidate& candidate, SearchAction action,
+                       std::function<void(std::optional<TrashOutcome> trash, bool sameSearch)>
+                           shown);
+  void openChosen(const SearchCandidate& candidate, SearchAction action);
+  ActionDispatcher::Outcome dispatch(const SearchCandidate& candidate, SearchAction action,
+                                     std::optional<std::int64_t> rank = std::nullopt,
+                                     const std::optional<std::string>& topCandidateId =
+                                         std::nullopt);
+  void undoNewestBatch();
+  // Puts the selection on the last row when it is past the end.
+  void keepSelectionInRange();
+
+  LauncherViewModel& model_;
+};
+
+}  // namespace mivora

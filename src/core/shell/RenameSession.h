@@ -1,0 +1,40 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/model/SearchCandidate.h"
+
+namespace mivora {
+
+class LauncherViewModel;
+
+// The in-place rename that reuses the search field: while the view model's `isRenaming` is
+// on, the query is the new name of `target` and starts no search; finishing puts back the
+// query typed before. Main thread only.
+class RenameSession {
+ public:
+  explicit RenameSession(LauncherViewModel& model);
+  RenameSession(const RenameSession&) = delete;
+  RenameSession& operator=(const RenameSession&) = delete;
+
+  const std::optional<SearchCandidate>& target() const { return target_; }
+  const std::string& queryBeforeRename() const { return queryBeforeRename_; }
+
+  // Closes the actions menu, stops the running search and puts the result's name in the
+  // search field.
+  void begin(const SearchCandidate& candidate);
+  // Renames the target to the query; a failure keeps the session so the name can be fixed.
+  void commit();
+  // Ends the session and puts the earlier query back.
+  void finish();
+  // Ends the session without renaming and says so in the status line.
+  void cancel();
+
+ private:
+  LauncherViewModel& model_;
+  std::optional<SearchCandidate> target_;
+  std::string queryBeforeRename_;
+};
+
+}  // namespace mivora
