@@ -10,6 +10,7 @@
 #include "core/files/RecentFiles.h"
 #include "core/files/SenderFiles.h"
 #include "core/ranking/AppleSemanticMatcher.h"
+#include "core/runtime/PoolTimer.h"
 #include "core/runtime/ThreadPool.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPriority.h"
@@ -28,16 +29,19 @@ FileIndexer::Result crawlWithIndexer(const FileIndexer& indexer,
   return indexer.crawl(roots, sources, std::move(stop));
 }
 
+// A delayed post: the timer hands the task to the shared pool when it is due, so no worker
+// sleeps through the delay and the work (a store write) runs on a pool worker.
 void deferOnSharedPool(std::chrono::milliseconds delay, std::function<void()> task) {
-  ThreadPool::shared().submit([delay, task = std::move(task)] {
-    std::this_thread::sleep_for(delay);
-    task();
-  });
+  PoolTimer::shared().submitAfter(delay, std::move(task));
 }
 
 FileCandidateProvider::Environment completed(FileCandidateProvider::Environment environment) {
   if (!environment.crawler) environment.crawler = crawlWithIndexer;
-  if (!environment.defer) environment.defer = deferOnSharedPool;
+  if (!environment.defer) {
+    // Made now, before the provider is, so that it outlives even the shared provider.
+    PoolTimer::shared();
+    environment.defer = deferOnSharedPool;
+  }
   if (!environment.changes) environment.changes = std::make_shared<IndexChangeFeed>();
   if (!environment.makeWatcher) {
     environment.makeWatcher = [](const std::vector<std::string>& roots, const IndexPolicy& policy,

@@ -69,7 +69,7 @@ class FileCandidateProvider {
     std::optional<std::filesystem::path> dataFolder;
     Crawler crawler;           // FileIndexer::crawl
     WatcherFactory makeWatcher;  // an inotify FileSystemWatcher
-    Deferral defer;            // a sleeping task on the shared thread pool
+    Deferral defer;            // PoolTimer::shared(), which hands it to the shared pool
     // Told of every applied batch of changes and every crawl; a feed of its own when empty
     // (the shared provider uses IndexChangeFeed::shared()).
     std::shared_ptr<IndexChangeFeed> changes;
