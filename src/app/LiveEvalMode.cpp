@@ -11,6 +11,7 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherServices.h"
 #include "core/understanding/planning/IntentRouter.h"
@@ -59,6 +60,12 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
     });
   });
   QCoreApplication::exec();
+  // After the report, which keeps its own form: what the run got past without telling. A run
+  // that ended on a failure of its own without any other says only what went wrong.
+  const FailureReport& failures = FailureReport::shared();
+  if (status == LiveEval::kExitSuccess || !failures.counts().empty()) {
+    failures.writeCounts(std::cerr);
+  }
   // Background jobs of the launcher may still run and post to the main loop, so the process
   // ends here without unwinding the loop or the shared services from under them.
   std::cerr.flush();

@@ -8,6 +8,7 @@
 #include "app/LauncherApplication.h"
 #include "app/LiveEvalMode.h"
 #include "core/diagnostics/LiveEvalArguments.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Fatal.h"
 
 namespace {
@@ -19,10 +20,11 @@ void printUsage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  mivora::setFatalHandler([](const std::string& message) {
-    std::cerr << "orvanta: " << message << '\n';
-    std::exit(EXIT_FAILURE);
-  });
+  mivora::setFatalHandler(mivora::endingProcessHandler("orvanta"));
+  // Failures the program gets past are written as they happen only when asked for.
+  if (const char* debug = std::getenv("ORVANTA_DEBUG"); debug != nullptr && *debug != '\0') {
+    mivora::FailureReport::shared().setDebugOutput(&std::cerr);
+  }
 
   const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
   if (const auto paths = mivora::LiveEval::arguments(arguments)) {

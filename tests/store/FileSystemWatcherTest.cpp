@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +24,18 @@ using Batches = std::vector<std::vector<std::string>>;
 constexpr double kHourLatencySeconds = 3600;
 constexpr double kShortLatencySeconds = 0.1;
 
+// Steady time that moves only when the test says so.
+class ManualSteadyTime {
+ public:
+  std::chrono::steady_clock::time_point now() const {
+    return std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks_));
+  }
+  void advance(std::chrono::steady_clock::duration by) { ticks_ += by.count(); }
+
+ private:
+  std::atomic<std::chrono::steady_clock::rep> ticks_ = 0;
+};
+
 struct FakeWatcher {
   explicit FakeWatcher(double latencySeconds) {
     auto owned = std::make_unique<FakeFileEventSource>();
@@ -29,8 +43,15 @@ struct FakeWatcher {
     watcher = std::make_unique<FileSystemWatcher>(
         std::move(owned), latencySeconds,
         [this](const std::vector<std::string>& paths) { recorder.onChange(paths); },
-        [this] { recorder.onOverflow(); });
+        [this] { recorder.onOverflow(); }, [this] { return time.now(); });
   }
+  // Lets the latency pass: the watcher sees the new time once it wakes to an empty push.
+  void passTime(std::chrono::steady_clock::duration by) {
+    source->waitUntilTaken();
+    time.advance(by);
+    source->push(FileEvents{});
+  }
+  ManualSteadyTime time;
   DeliveryRecorder recorder;
   FakeFileEventSource* source = nullptr;  // owned by the watcher
   std::unique_ptr<FileSystemWatcher> watcher;
@@ -49,6 +70,10 @@ TEST(FileSystemWatcherTest, changesFollowingADeliveryAreGatheredIntoOneBatch) {
   ASSERT_TRUE(fake.recorder.waitForBatches(1));
   fake.source->push({"/r/b"});
   fake.source->push({"/r/c"});
+  fake.passTime(std::chrono::milliseconds(999));
+  fake.source->waitUntilTaken();
+  EXPECT_EQ(fake.recorder.batches().size(), 1u);  // the latency has not passed yet
+  fake.passTime(std::chrono::milliseconds(1));
   ASSERT_TRUE(fake.recorder.waitForBatches(2));
   EXPECT_EQ(fake.recorder.batches(), (Batches{{"/r/a"}, {"/r/b", "/r/c"}}));
 }

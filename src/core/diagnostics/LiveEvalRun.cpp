@@ -9,6 +9,7 @@
 #include "core/diagnostics/LiveEvalRecords.h"
 #include "core/diagnostics/LiveEvalReport.h"
 #include "core/model/EnumText.h"
+#include "core/runtime/FailureReport.h"
 
 namespace mivora::LiveEval {
 namespace {
@@ -60,6 +61,7 @@ class Replay : public std::enable_shared_from_this<Replay> {
         jobs[index]();
       } catch (...) {
         // A warm-up that fails leaves its part cold; the queries still run.
+        FailureReport::shared().note("live evaluation", "a preparation or warm-up threw");
       }
       self->env_.mainLoop->post([self, &jobs, index, then = std::move(then)]() mutable {
         self->runJobs(jobs, index + 1, std::move(then));

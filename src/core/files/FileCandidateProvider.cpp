@@ -10,6 +10,7 @@
 #include "core/files/RecentFiles.h"
 #include "core/files/SenderFiles.h"
 #include "core/ranking/AppleSemanticMatcher.h"
+#include "core/runtime/PoolTimer.h"
 #include "core/runtime/ThreadPool.h"
 #include "platform/Paths.h"
 #include "platform/ThreadPriority.h"
@@ -28,16 +29,19 @@ FileIndexer::Result crawlWithIndexer(const FileIndexer& indexer,
   return indexer.crawl(roots, sources, std::move(stop));
 }
 
+// A delayed post: the timer hands the task to the shared pool when it is due, so no worker
+// sleeps through the delay and the work (a store write) runs on a pool worker.
 void deferOnSharedPool(std::chrono::milliseconds delay, std::function<void()> task) {
-  ThreadPool::shared().submit([delay, task = std::move(task)] {
-    std::this_thread::sleep_for(delay);
-    task();
-  });
+  PoolTimer::shared().submitAfter(delay, std::move(task));
 }
 
 FileCandidateProvider::Environment completed(FileCandidateProvider::Environment environment) {
   if (!environment.crawler) environment.crawler = crawlWithIndexer;
-  if (!environment.defer) environment.defer = deferOnSharedPool;
+  if (!environment.defer) {
+    // Made now, before the provider is, so that it outlives even the shared provider.
+    PoolTimer::shared();
+    environment.defer = deferOnSharedPool;
+  }
   if (!environment.changes) environment.changes = std::make_shared<IndexChangeFeed>();
   if (!environment.makeWatcher) {
     environment.makeWatcher = [](const std::vector<std::string>& roots, const IndexPolicy& policy,
@@ -72,8 +76,7 @@ FileCandidateProvider::~FileCandidateProvider() {
   std::unique_ptr<FileSystemWatcher> watcher;
   {
     std::lock_guard lock(mutex_);
-    shuttingDown_ = true;
-    stopApplying_ = true;
+    advance(PhaseEvent::shutdownStarted);
     watcher = std::move(watcher_);
     crawlThread_.request_stop();
   }
@@ -93,6 +96,29 @@ FileCandidateProvider& FileCandidateProvider::shared() {
   return provider;
 }
 
+// --- Phases ---
+
+// A clear begins only from `unchecked` or `open` (its callers return while clearing or shutting
+// down) and resumes that phase, so an index not yet counted is counted at the clear's crawl.
+// Shutting down is final.
+void FileCandidateProvider::advance(PhaseEvent event) {
+  switch (event) {
+    case PhaseEvent::existingIndexChecked:
+      if (phase_ == Phase::unchecked) phase_ = Phase::open;
+      break;
+    case PhaseEvent::clearStarted:
+      clearedFrom_ = phase_;
+      phase_ = Phase::clearing;
+      break;
+    case PhaseEvent::clearEnded:
+      if (phase_ == Phase::clearing) phase_ = clearedFrom_;
+      break;
+    case PhaseEvent::shutdownStarted:
+      phase_ = Phase::shuttingDown;
+      break;
+  }
+}
+
 // --- Preparation ---
 
 void FileCandidateProvider::prepareIndex() {
@@ -101,12 +127,12 @@ void FileCandidateProvider::prepareIndex() {
 }
 
 void FileCandidateProvider::prepare(std::unique_lock<std::mutex>& lock) {
-  if (shuttingDown_ || clearing_ || isPaused()) return;
-  if (!checkedExistingIndex_) {
+  if (isStopping() || isPaused()) return;
+  if (phase_ == Phase::unchecked) {
     checkExistingIndex(lock);
-    if (shuttingDown_ || clearing_) return;
+    if (isStopping()) return;
   }
-  if (crawlRunning_ || isThrottled()) return;
+  if (isCrawlRunning() || isThrottled()) return;
   std::uint64_t run = 0;
   std::jthread previous = startCrawl(run);
   lock.unlock();
@@ -125,13 +151,13 @@ void FileCandidateProvider::waitForCrawl(std::unique_lock<std::mutex>& lock, Pre
 
 // The first preparation of a run lets an index left by an earlier run answer at once.
 void FileCandidateProvider::checkExistingIndex(std::unique_lock<std::mutex>& lock) {
-  checkedExistingIndex_ = true;
+  advance(PhaseEvent::existingIndexChecked);
   const std::shared_ptr<MivoraStore> store = store_;
   lock.unlock();
   const std::int64_t rows = store->count();
   if (!searchDirectoriesOverride_) deleteLegacyCache();
   lock.lock();
-  if (store != store_ || clearing_) return;
+  if (store != store_ || phase_ == Phase::clearing) return;
   entryCount_ = rows;
   if (rows >= 1) indexed_ = true;
 }
@@ -147,7 +173,6 @@ bool FileCandidateProvider::isThrottled() const {
 }
 
 std::jthread FileCandidateProvider::startCrawl(std::uint64_t& run) {
-  crawlRunning_ = true;
   dirty_ = false;  // the new crawl sees every change made so far
   run = ++crawlsStarted_;
   std::jthread previous = std::move(crawlThread_);
@@ -180,7 +205,7 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
   bool wantsWatcher = false;
   {
     std::lock_guard lock(mutex_);
-    abandoned = abandonCrawl_ || shuttingDown_;
+    abandoned = isStopping();
     wantsWatcher = !abandoned && !watcher_ && !searchDirectoriesOverride_;
   }
   const std::int64_t rows = abandoned ? 0 : store->count();
@@ -188,7 +213,7 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
   if (wantsWatcher) watcher = makeWatcher(roots, policy);
 
   std::unique_lock lock(mutex_);
-  abandoned = abandoned || abandonCrawl_ || shuttingDown_;
+  abandoned = abandoned || isStopping();
   if (!abandoned) {
     lastBuildExtractedCount_ = result.extracted;
     entryCount_ = rows;
@@ -208,7 +233,6 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
     }
   }
   if (!followUp) {
-    crawlRunning_ = false;
     ++crawlsFinished_;
     crawlEnded_.notify_all();
   }
@@ -242,8 +266,8 @@ void FileCandidateProvider::deleteLegacyCache() const {
 
 void FileCandidateProvider::rebuild() {
   std::unique_lock lock(mutex_);
-  if (shuttingDown_ || clearing_) return;  // a clear ends with a crawl of its own
-  if (crawlRunning_) {
+  if (isStopping()) return;  // a clear ends with a crawl of its own
+  if (isCrawlRunning()) {
     rebuildRequested_ = true;
     return;
   }
@@ -256,31 +280,25 @@ void FileCandidateProvider::rebuild() {
 // crawl, into the new store, follows.
 void FileCandidateProvider::clearExtractedTextAndRebuild() {
   std::unique_lock lock(mutex_);
-  if (shuttingDown_ || clearing_) return;  // the clear under way ends with a crawl
-  clearing_ = true;
-  stopApplying_ = true;
+  if (isStopping()) return;  // the clear under way ends with a crawl
+  advance(PhaseEvent::clearStarted);
   indexed_ = false;
   entryCount_ = 0;
-  if (crawlRunning_) {
-    abandonCrawl_ = true;
-    crawlThread_.request_stop();
-  }
-  waitForCrawl(lock, [&] { return !crawlRunning_; });
+  if (isCrawlRunning()) crawlThread_.request_stop();
+  waitForCrawl(lock, [&] { return !isCrawlRunning(); });
   lock.unlock();
   {
     std::lock_guard gate(applyGate_->mutex);  // waits for the running apply to stop
     replaceStore();
   }
   lock.lock();
-  clearing_ = false;
-  stopApplying_ = false;
-  abandonCrawl_ = false;
+  advance(PhaseEvent::clearEnded);
   rebuildRequested_ = false;
   dirty_ = false;
   indexed_ = false;
   entryCount_ = 0;
   lastIndexDate_.reset();
-  if (shuttingDown_) return;
+  if (phase_ == Phase::shuttingDown) return;
   prepare(lock);
 }
 
@@ -315,7 +333,7 @@ std::function<void()> FileCandidateProvider::crawlAfterFreshStart() const {
 void FileCandidateProvider::recrawlFreshStore() {
   {
     std::lock_guard lock(mutex_);
-    if (shuttingDown_ || clearing_) return;  // a clear ends with a crawl of its own
+    if (isStopping()) return;  // a clear ends with a crawl of its own
     indexed_ = false;
     entryCount_ = 0;
   }

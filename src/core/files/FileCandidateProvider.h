@@ -69,7 +69,7 @@ class FileCandidateProvider {
     std::optional<std::filesystem::path> dataFolder;
     Crawler crawler;           // FileIndexer::crawl
     WatcherFactory makeWatcher;  // an inotify FileSystemWatcher
-    Deferral defer;            // a sleeping task on the shared thread pool
+    Deferral defer;            // PoolTimer::shared(), which hands it to the shared pool
     // Told of every applied batch of changes and every crawl; a feed of its own when empty
     // (the shared provider uses IndexChangeFeed::shared()).
     std::shared_ptr<IndexChangeFeed> changes;
@@ -152,6 +152,15 @@ class FileCandidateProvider {
   IndexRoots indexRoots(const IndexPolicy& policy) const;
 
  private:
+  // Where the provider is in its life. The transitions are all in `advance`.
+  enum class Phase {
+    unchecked,     // the index an earlier run left has not been counted yet
+    open,          // preparations, crawls and change batches run
+    clearing,      // clear-and-rebuild: the running crawl is abandoned, batches stop
+    shuttingDown,  // the destructor: nothing new starts, the running crawl is abandoned
+  };
+  enum class PhaseEvent { existingIndexChecked, clearStarted, clearEnded, shutdownStarted };
+
   // Lets a delayed apply reach the provider while it lives; its mutex also keeps applies one
   // at a time and lets clear-and-rebuild and the destructor wait for the running one.
   struct ApplyGate {
@@ -160,6 +169,12 @@ class FileCandidateProvider {
   };
 
   // Lifecycle (FileCandidateProvider.cpp).
+  void advance(PhaseEvent event);  // mutex_ held
+  // Clearing or shutting down: a crawl that ends now is not kept and no batch is applied;
+  // mutex_ held.
+  bool isStopping() const { return phase_ == Phase::clearing || phase_ == Phase::shuttingDown; }
+  // A crawl was started and has not finished, its follow-up crawls included; mutex_ held.
+  bool isCrawlRunning() const { return crawlsStarted_ != crawlsFinished_; }
   void prepare(std::unique_lock<std::mutex>& lock);
   void checkExistingIndex(std::unique_lock<std::mutex>& lock);
   bool isPaused() const;
@@ -201,9 +216,9 @@ class FileCandidateProvider {
   mutable std::mutex mutex_;
   std::condition_variable crawlEnded_;               // with mutex_
   std::shared_ptr<MivoraStore> store_;               // guarded by mutex_
+  Phase phase_ = Phase::unchecked;                   // guarded by mutex_
+  Phase clearedFrom_ = Phase::unchecked;             // guarded by mutex_; the phase a clear resumes
   bool indexed_ = false;                             // guarded by mutex_
-  bool checkedExistingIndex_ = false;                // guarded by mutex_
-  bool crawlRunning_ = false;                        // guarded by mutex_
   std::uint64_t crawlsStarted_ = 0;                  // guarded by mutex_; runs of crawlThread_
   std::uint64_t crawlsFinished_ = 0;                 // guarded by mutex_
   int crawlWaiters_ = 0;                             // guarded by mutex_; callers in waitForCrawl
@@ -211,10 +226,6 @@ class FileCandidateProvider {
   // Changes were dropped or left to a running crawl: the next preparation crawls whatever the
   // throttle says, and a running crawl is followed by another.
   bool dirty_ = false;                               // guarded by mutex_
-  bool abandonCrawl_ = false;                        // guarded by mutex_; its outcome is not kept
-  bool clearing_ = false;                            // guarded by mutex_
-  bool stopApplying_ = false;                        // guarded by mutex_
-  bool shuttingDown_ = false;                        // guarded by mutex_
   std::optional<Date> lastIndexDate_;                // guarded by mutex_
   std::unique_ptr<FileSystemWatcher> watcher_;       // guarded by mutex_
   std::set<std::string> pendingChanges_;             // guarded by mutex_

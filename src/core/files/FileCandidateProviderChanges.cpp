@@ -71,7 +71,7 @@ void FileCandidateProvider::enqueue(const std::vector<std::string>& paths) {
   bool opensBatch = false;
   {
     std::lock_guard lock(mutex_);
-    if (shuttingDown_) return;
+    if (phase_ == Phase::shuttingDown) return;
     pendingChanges_.insert(accepted.begin(), accepted.end());
     opensBatch = !batchOpen_;
     batchOpen_ = true;
@@ -84,7 +84,7 @@ void FileCandidateProvider::noteLostChanges() {
   bool opensBatch = false;
   {
     std::lock_guard lock(mutex_);
-    if (shuttingDown_) return;
+    if (phase_ == Phase::shuttingDown) return;
     changesLost_ = true;
     opensBatch = !batchOpen_;
     batchOpen_ = true;
@@ -108,7 +108,7 @@ void FileCandidateProvider::applyPendingChanges() {
     taken.swap(pendingChanges_);
     const bool lost = std::exchange(changesLost_, false);
     batchOpen_ = false;
-    if (shuttingDown_ || stopApplying_ || (taken.empty() && !lost)) return;
+    if (isStopping() || (taken.empty() && !lost)) return;
     if (isPaused()) {
       dirty_ = true;  // the batch is dropped; the next preparation crawls
       return;
@@ -137,7 +137,7 @@ void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
   for (const std::string& path : ChangedPaths::outermost(paths)) {
     {
       std::lock_guard lock(mutex_);
-      if (stopApplying_ || shuttingDown_) {
+      if (isStopping()) {
         batch.finish();  // the paths refreshed so far stay written, as each is by itself
         return;
       }

@@ -11,6 +11,7 @@
 #include "core/model/QueryMemory.h"
 #include "core/model/RecordsDatabase.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Fatal.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -58,6 +59,7 @@ std::int64_t asSqlCount(std::size_t count) {
 
 void report(const char* what, const Error& error) {
   std::cerr << "Orvanta: " << what << " the record store failed: " << error.what() << "\n";
+  FailureReport::shared().note("records store", std::string(what) + " the store failed");
 }
 
 // Inside a unit of work a failed lookup counts as finding nothing, unless SQLite ended the

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 
 namespace mivora {
@@ -40,6 +41,7 @@ void fanOut(ThreadPool& pool, std::vector<std::function<Result()>> jobs,
       try {
         result.emplace(job());
       } catch (...) {
+        FailureReport::shared().note("fan-out", "a job threw");
       }
       bool last = false;
       {

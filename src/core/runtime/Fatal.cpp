@@ -1,5 +1,8 @@
 #include "core/runtime/Fatal.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <utility>
 
@@ -24,6 +27,16 @@ void fatal(const std::string& message) {
   }
   if (handler) handler(message);
   throw FatalError(message);
+}
+
+FatalHandler endingProcessHandler(std::string program) {
+  return [program = std::move(program)](const std::string& message) {
+    std::cerr << program << ": " << message << '\n';
+    // Nothing else is flushed at exit: `std::_Exit` skips it along with the destructors.
+    std::cout.flush();
+    std::fflush(nullptr);
+    std::_Exit(EXIT_FAILURE);
+  };
 }
 
 }  // namespace mivora

@@ -22,4 +22,12 @@ FatalHandler setFatalHandler(FatalHandler handler);
 // Calls the handler; if the handler returns, throws `FatalError`.
 [[noreturn]] void fatal(const std::string& message);
 
+// The application's handler: writes "<program>: <message>" on standard error and ends the
+// process with EXIT_FAILURE at once, on whichever thread the failure was raised. It never runs
+// the static destructors (`std::exit` would): on a pool worker the shared pool's destructor
+// would join the very thread running it, and other threads would keep using services torn down
+// under them. Handing the ending to the main thread is no way out either, as the main thread
+// may itself be waiting for that worker. Only the application installs it.
+FatalHandler endingProcessHandler(std::string program);
+
 }  // namespace mivora

@@ -1,5 +1,7 @@
 #include "core/runtime/ThreadPool.h"
 
+#include "core/runtime/FailureReport.h"
+
 namespace mivora {
 
 ThreadPool::ThreadPool(std::size_t maxWorkers) : maxWorkers_(maxWorkers == 0 ? 1 : maxWorkers) {}
@@ -54,7 +56,9 @@ void ThreadPool::workerLoop() {
     try {
       task();
     } catch (...) {
-      // Background tasks report failures through their own results; nothing to do here.
+      // Background tasks report failures through their own results; one that throws instead
+      // is only counted.
+      FailureReport::shared().note("thread pool", "a task threw");
     }
     lock.lock();
   }

@@ -5,6 +5,7 @@
 #include "core/model/MivoraDataStore.h"
 #include "core/ranking/CandidateRetriever.h"
 #include "core/ranking/SearchRanker.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "core/shell/OpenWithResolver.h"
 #include "core/understanding/planning/IntentDescription.h"
@@ -221,6 +222,8 @@ void FollowUpPasses::Run::rerankPass() {
     try {
       result = shared->environment.reranker->rerank(query, intent, list, context);
     } catch (...) {
+      // The list stays as it was.
+      FailureReport::shared().note("follow-up passes", "reranking threw");
     }
     shared->environment.mainLoop->post([shared, isCurrent, keepFirst,
                                         result = std::move(result)]() mutable {

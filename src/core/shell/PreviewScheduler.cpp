@@ -3,6 +3,7 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/PreviewService.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/FailureReport.h"
 
 namespace mivora {
 
@@ -24,6 +25,16 @@ struct PreviewScheduler::Job {
 namespace {
 
 bool isCurrent(std::uint64_t current, std::uint64_t job) { return current == job; }
+
+// A view that could not be recorded leaves the activity as it was; the preview goes on.
+void recordViewed(const std::function<void(const SearchCandidate&)>& record,
+                  const SearchCandidate& candidate) {
+  try {
+    record(candidate);
+  } catch (...) {
+    FailureReport::shared().note("preview scheduler", "recording a viewed file threw");
+  }
+}
 
 }  // namespace
 
@@ -96,10 +107,7 @@ void PreviewScheduler::publishContent(const std::shared_ptr<State>& state,
   if (hidden || !job->candidate.path()) {
     if (record) {
       state->environment.runInBackground([state, job] {
-        try {
-          state->environment.recordViewed(job->candidate);
-        } catch (...) {
-        }
+        recordViewed(state->environment.recordViewed, job->candidate);
       });
     }
     return;
@@ -110,12 +118,7 @@ void PreviewScheduler::publishContent(const std::shared_ptr<State>& state,
 void PreviewScheduler::makeThumbnail(const std::shared_ptr<State>& state,
                                      const std::shared_ptr<Job>& job, bool record) {
   state->environment.runInBackground([state, job, record] {
-    if (record) {
-      try {
-        state->environment.recordViewed(job->candidate);
-      } catch (...) {
-      }
-    }
+    if (record) recordViewed(state->environment.recordViewed, job->candidate);
     std::optional<ThumbnailImage> image =
         state->environment.thumbnail(*job->candidate.path(), kThumbnailSidePoints);
     state->environment.mainLoop->post([state, job, image = std::move(image)]() mutable {

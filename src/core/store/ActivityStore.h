@@ -17,6 +17,7 @@
 #include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/ActivityFrame.h"
 #include "core/store/ActivitySegment.h"
+#include "core/store/FailureAnswer.h"
 #include "core/store/TabRecord.h"
 
 namespace mivora {
@@ -49,6 +50,8 @@ class ActivityStore {
   // The retention purge runs at most once per this much recorded time.
   static constexpr std::chrono::seconds kPurgeInterval{3600};
   static constexpr int kSchemaVersion = 1;
+  // The store's name in the failure report.
+  static constexpr std::string_view kReportName = "activity timeline";
 
   // Where the timeline lives: the data folder's "activity.sqlite".
   static std::filesystem::path defaultLocation();

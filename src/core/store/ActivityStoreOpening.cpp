@@ -100,12 +100,10 @@ bool ActivityStore::startAfreshIfDamaged() {
 // missing and drops nothing.
 void ActivityStore::prepareSchema(SQLiteDatabase& database) {
   database.execute(kConnectionSettings);
-  std::optional<std::int64_t> version;
-  try {
-    version = database.scalarInt("PRAGMA user_version");
-  } catch (const SQLiteDatabase::Failure&) {
-    // An unreadable version counts as an old one.
-  }
+  // An unreadable version counts as an old one.
+  const std::optional<std::int64_t> version = answerFailure(
+      kReportName, [&] { return database.scalarInt("PRAGMA user_version"); },
+      [] { return std::optional<std::int64_t>(); });
   if (version == kSchemaVersion) return;
   database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + ";");
 }

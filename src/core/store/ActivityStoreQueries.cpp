@@ -11,7 +11,6 @@
 namespace mivora {
 namespace {
 
-using Failure = SQLiteDatabase::Failure;
 using Row = SQLiteDatabase::Row;
 using Values = SQLiteDatabase::Values;
 
@@ -48,14 +47,13 @@ template <class Record, class Make>
 std::vector<Record> collected(SQLiteDatabase& database, std::string_view sql, const Values& values,
                               Make make) {
   std::vector<Record> records;
-  try {
+  // After a failure readers answer what they have; callers treat a failed read as no match.
+  answerFailure(ActivityStore::kReportName, [&] {
     database.query(sql, values, [&](const Row& row) {
       records.push_back(make(row));
       return true;
     });
-  } catch (const Failure&) {
-    // Readers answer what they have; callers treat a failed read as no match.
-  }
+  });
   return records;
 }
 
@@ -180,7 +178,7 @@ std::vector<TabRecord> ActivityStore::tabs(const std::vector<DateInterval>& duri
                           " WHERE " + text::joined(conditions, " AND ") + " ORDER BY t.time DESC";
   std::vector<TabRecord> records;
   std::unordered_set<std::string> seenURLs;
-  try {
+  answerFailure(kReportName, [&] {
     database_->query(sql, values, [&](const Row& row) {
       std::string url = row.string(3).value_or("");
       if (seenURLs.insert(url).second) {
@@ -192,8 +190,7 @@ std::vector<TabRecord> ActivityStore::tabs(const std::vector<DateInterval>& duri
       }
       return static_cast<int>(records.size()) < limit;
     });
-  } catch (const Failure&) {
-  }
+  });
   return records;
 }
 
@@ -221,16 +218,14 @@ std::vector<ActivityFrame> ActivityStore::recentDocuments(const std::optional<st
 
 void ActivityStore::purge(Date olderThan) {
   const Operation operation(*this);
-  try {
-    deleteOlderThan(secondsSince1970(olderThan));
-  } catch (const Failure&) {
-    // Rolled back; nothing is deleted.
-  }
+  // A failure rolls back; nothing is deleted.
+  answerFailure(kReportName, [&] { deleteOlderThan(secondsSince1970(olderThan)); });
 }
 
 void ActivityStore::removeApps(const std::vector<std::string>& fragments) {
   const Operation operation(*this);
-  try {
+  // A failure rolls back; nothing is deleted.
+  answerFailure(kReportName, [&] {
     database_->transaction([&] {
       for (const std::string& fragment : fragments) {
         if (fragment.empty()) continue;
@@ -243,9 +238,7 @@ void ActivityStore::removeApps(const std::vector<std::string>& fragments) {
         }
       }
     });
-  } catch (const Failure&) {
-    // Rolled back; nothing is deleted.
-  }
+  });
 }
 
 // FTS5 deletes only add delete markers and leave the words in older index segments, so the
@@ -253,30 +246,29 @@ void ActivityStore::removeApps(const std::vector<std::string>& fragments) {
 // pages, and the truncating checkpoint empties the log that still holds the old pages.
 bool ActivityStore::clear() {
   const Operation operation(*this);
-  try {
-    database_->execute(
-        "DELETE FROM frames; DELETE FROM frames_fts; DELETE FROM segments; DELETE FROM "
-        "segments_fts; DELETE FROM tabs; DELETE FROM tabs_fts;");
-    database_->execute(
-        "INSERT INTO frames_fts(frames_fts) VALUES('rebuild');"
-        "INSERT INTO segments_fts(segments_fts) VALUES('rebuild');"
-        "INSERT INTO tabs_fts(tabs_fts) VALUES('rebuild');");
-    // The first column is 1 when another connection kept the log from being emptied.
-    const auto busy = database_->scalarInt("PRAGMA wal_checkpoint(TRUNCATE)");
-    return busy.value_or(0) == 0;
-  } catch (const Failure&) {
-    // A damaged file is deleted whole, which wipes it as well.
-    return startAfreshIfDamaged();
-  }
+  return answerFailure(
+      kReportName,
+      [&] {
+        database_->execute(
+            "DELETE FROM frames; DELETE FROM frames_fts; DELETE FROM segments; DELETE FROM "
+            "segments_fts; DELETE FROM tabs; DELETE FROM tabs_fts;");
+        database_->execute(
+            "INSERT INTO frames_fts(frames_fts) VALUES('rebuild');"
+            "INSERT INTO segments_fts(segments_fts) VALUES('rebuild');"
+            "INSERT INTO tabs_fts(tabs_fts) VALUES('rebuild');");
+        // The first column is 1 when another connection kept the log from being emptied.
+        const auto busy = database_->scalarInt("PRAGMA wal_checkpoint(TRUNCATE)");
+        return busy.value_or(0) == 0;
+      },
+      // A damaged file is deleted whole, which wipes it as well.
+      [&] { return startAfreshIfDamaged(); });
 }
 
 std::int64_t ActivityStore::frameCount() {
   const Operation operation(*this);
-  try {
-    return database_->scalarInt("SELECT COUNT(*) FROM frames").value_or(0);
-  } catch (const Failure&) {
-    return 0;
-  }
+  return answerFailure(
+      kReportName, [&] { return database_->scalarInt("SELECT COUNT(*) FROM frames").value_or(0); },
+      [] { return std::int64_t{0}; });
 }
 
 }  // namespace mivora

@@ -13,7 +13,6 @@
 namespace mivora {
 namespace {
 
-using Failure = SQLiteDatabase::Failure;
 using Seconds = std::chrono::duration<double>;
 
 // Length cuts, in characters.
@@ -137,16 +136,19 @@ ActivityFrame ActivityStore::record(const ActivityFrame& frame) {
   ActivityFrame stored = withLengthCuts(frame);
   purgeHourly(stored.time);
   const std::optional<std::string> host = stored.host();
-  try {
-    database_->transaction([&] {
-      stored.segmentID = segmentID(stored);
-      insertFrame(stored, host);
-    });
-  } catch (const Failure&) {
-    // A lost frame; the next one is attributed against what is actually stored.
-    stored.id = 0;
-    stored.segmentID = 0;
-  }
+  answerFailure(
+      kReportName,
+      [&] {
+        database_->transaction([&] {
+          stored.segmentID = segmentID(stored);
+          insertFrame(stored, host);
+        });
+      },
+      // A lost frame; the next one is attributed against what is actually stored.
+      [&] {
+        stored.id = 0;
+        stored.segmentID = 0;
+      });
   return stored;
 }
 
@@ -155,7 +157,8 @@ void ActivityStore::recordTabs(const std::vector<TabRecord>& tabs) {
   const Operation operation(*this);
   purgeHourly(tabs.front().time);
   const std::size_t kept = std::min(tabs.size(), kMaxTabsPerSnapshot);
-  try {
+  // A failed snapshot is dropped whole; the next one comes within seconds.
+  answerFailure(kReportName, [&] {
     database_->transaction([&] {
       for (std::size_t i = 0; i < kept; ++i) {
         const TabRecord& tab = tabs[i];
@@ -166,9 +169,7 @@ void ActivityStore::recordTabs(const std::vector<TabRecord>& tabs) {
         database_->run(kInsertTabText, {database_->lastInsertRowID(), tab.title, tab.url});
       }
     });
-  } catch (const Failure&) {
-    // The snapshot is dropped whole; the next one comes within seconds.
-  }
+  });
 }
 
 // A frame stamped far ahead of the clock (a clock that jumped) must not purge the history
@@ -177,11 +178,9 @@ void ActivityStore::purgeHourly(Date recordedTime) {
   const Date purgeTime = std::min(recordedTime, now());
   if (purgeTime < lastPurge_ + kPurgeInterval) return;
   lastPurge_ = purgeTime;
-  try {
-    deleteOlderThan(seconds(purgeTime) - seconds(kRetention));
-  } catch (const Failure&) {
-    // Tried again an hour of recorded time later.
-  }
+  // A failed purge is tried again an hour of recorded time later.
+  answerFailure(kReportName,
+                [&] { deleteOlderThan(seconds(purgeTime) - seconds(kRetention)); });
 }
 
 void ActivityStore::deleteOlderThan(double cutoff) {
@@ -263,27 +262,29 @@ void ActivityStore::insertFrame(ActivityFrame& frame, const std::optional<std::s
 int ActivityStore::importLegacy(const std::vector<ActivityFrame>& frames) {
   const Operation operation(*this);
   if (!importIsDue()) return 0;
-  try {
-    return importFrames(frames);
-  } catch (const Failure&) {
-    return 0;  // rolled back whole, marker included, so the next call tries again
-  }
+  // A failed import is rolled back whole, marker included, so the next call tries again.
+  return answerFailure(kReportName, [&] { return importFrames(frames); }, [] { return 0; });
 }
 
 // Failures of these reads are ignored: the import goes ahead.
 bool ActivityStore::importIsDue() {
-  try {
-    if (database_->scalarInt("SELECT COUNT(*) FROM segments WHERE bundle_id = ?", {kLegacyBundleID})
-            .value_or(0) > 0)
-      return false;
-  } catch (const Failure&) {
-  }
-  try {
-    if (database_->scalarInt("SELECT 1 FROM sqlite_master WHERE name = 'legacy_done'"))
-      return false;
-  } catch (const Failure&) {
-  }
-  return true;
+  const bool imported = answerFailure(
+      kReportName,
+      [&] {
+        return database_->scalarInt("SELECT COUNT(*) FROM segments WHERE bundle_id = ?",
+                                    {kLegacyBundleID})
+                   .value_or(0) > 0;
+      },
+      [] { return false; });
+  if (imported) return false;
+  const bool marked = answerFailure(
+      kReportName,
+      [&] {
+        return database_->scalarInt("SELECT 1 FROM sqlite_master WHERE name = 'legacy_done'")
+            .has_value();
+      },
+      [] { return false; });
+  return !marked;
 }
 
 // Segments are built in time order like recorded ones, but their full-text rows are written

@@ -37,12 +37,14 @@ FileSystemWatcher::FileSystemWatcher(const std::vector<std::string>& paths, doub
           latencySeconds, std::move(onChange), std::move(onOverflow)) {}
 
 FileSystemWatcher::FileSystemWatcher(std::unique_ptr<FileEventSource> source, double latencySeconds,
-                                     OnChange onChange, OnOverflow onOverflow)
+                                     OnChange onChange, OnOverflow onOverflow,
+                                     SteadyNow steadyNow)
     : source_(std::move(source)),
       latency_(std::chrono::duration_cast<SteadyClock::duration>(
           std::chrono::duration<double>(std::max(latencySeconds, 0.0)))),
       onChange_(std::move(onChange)),
-      onOverflow_(std::move(onOverflow)) {
+      onOverflow_(std::move(onOverflow)),
+      steadyNow_(std::move(steadyNow)) {
   if (source_) thread_ = std::thread([this] { run(); });
 }
 
@@ -64,28 +66,31 @@ bool FileSystemWatcher::entersFolder(const std::string& folderPath, const IndexP
 // changes that follow a delivery are gathered until the latency since it has passed.
 void FileSystemWatcher::run() {
   std::optional<SteadyClock::time_point> lastDelivery;
-  std::optional<SteadyClock::time_point> deadline;
+  // While a batch is gathering: when it goes out.
+  bool gathering = false;
+  SteadyClock::time_point deadline;
   PendingBatch pending;
   while (true) {
     std::optional<std::chrono::milliseconds> timeout;
-    if (deadline) {
+    if (gathering) {
       timeout = std::chrono::ceil<std::chrono::milliseconds>(
-          std::max(*deadline - SteadyClock::now(), SteadyClock::duration::zero()));
+          std::max(deadline - steadyNow_(), SteadyClock::duration::zero()));
     }
     FileEvents events = source_->wait(timeout);
     if (stopping_) return;
     pending.add(std::move(events));
     if (pending.empty()) continue;
-    const auto now = SteadyClock::now();
-    if (!deadline) {
+    const SteadyClock::time_point now = steadyNow_();
+    if (!gathering) {
       const bool quiet = !lastDelivery || now - *lastDelivery >= latency_;
       deadline = quiet ? now : *lastDelivery + latency_;
+      gathering = true;
     }
-    if (now < *deadline) continue;
+    if (now < deadline) continue;
     deliver(pending.paths, pending.overflowed);
     pending = {};
-    lastDelivery = SteadyClock::now();
-    deadline.reset();
+    lastDelivery = steadyNow_();
+    gathering = false;
   }
 }
 

@@ -28,6 +28,9 @@ class FileSystemWatcher {
   using OnChange = std::function<void(const std::vector<std::string>& paths)>;
   // Called on the watcher's own thread when changes were lost; the owner re-crawls.
   using OnOverflow = std::function<void()>;
+  // The steady time the latency is measured with; tests move it by hand. Called on the
+  // watcher's own thread.
+  using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
   // Watches `paths` (absolute folder paths) and everything below them that the policy lets the
   // crawl enter. The folders are listed before this returns. When the system refuses an event
@@ -36,9 +39,11 @@ class FileSystemWatcher {
                     OnOverflow onOverflow = {},
                     const IndexPolicy& policy = IndexPolicy::defaultPolicy());
 
-  // Watches through the given source (tests pass a fake); a null source gives a silent watcher.
+  // Watches through the given source (tests pass a fake, and may pass a clock of their own);
+  // a null source gives a silent watcher.
   FileSystemWatcher(std::unique_ptr<FileEventSource> source, double latencySeconds,
-                    OnChange onChange, OnOverflow onOverflow = {});
+                    OnChange onChange, OnOverflow onOverflow = {},
+                    SteadyNow steadyNow = std::chrono::steady_clock::now);
 
   // Stops the source and joins the watcher's thread; a callback that is running finishes
   // first. Must not be called from the watcher's own callbacks.
@@ -62,6 +67,7 @@ class FileSystemWatcher {
   std::chrono::steady_clock::duration latency_;
   OnChange onChange_;
   OnOverflow onOverflow_;
+  SteadyNow steadyNow_;
   std::atomic<bool> stopping_ = false;
   std::thread thread_;
 };

@@ -21,6 +21,7 @@
 #include "core/sqlite/DatabaseFile.h"
 #include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/CodeChunk.h"
+#include "core/store/FailureAnswer.h"
 #include "core/store/FileRecord.h"
 #include "core/store/IndexEntry.h"
 
@@ -87,6 +88,8 @@ class MivoraStore {
   // prefixes and the modification-time index holds the folder flag and path. 5: indexes on the
   // extension, name and the other two dates, and a modification-time index that holds them.
   static constexpr int kSchemaVersion = 5;
+  // The store's name in the failure report.
+  static constexpr std::string_view kReportName = "file index";
   static constexpr int kOpeningAttempts = DatabaseFile::kOpeningAttempts;
   static constexpr std::chrono::milliseconds kRetryPause = DatabaseFile::kRetryPause;
   // `records(ids:)` asks for this many ids per statement.

@@ -121,13 +121,15 @@ MivoraStore::MivoraStore(std::filesystem::path location, std::unique_ptr<SQLiteD
     : location_(std::move(location)), database_(std::move(database)), readOnly_(true) {}
 
 std::unique_ptr<MivoraStore> MivoraStore::openReadOnly(const std::filesystem::path& file) {
-  try {
-    std::unique_ptr<SQLiteDatabase> database = SQLiteDatabase::openReadOnly(file);
-    if (database->scalarInt(kSchemaVersionQuery) != kSchemaVersion) return nullptr;
-    return std::unique_ptr<MivoraStore>(new MivoraStore(file, std::move(database)));
-  } catch (const SQLiteDatabase::Failure&) {
-    return nullptr;  // not a database, or an index without a version
-  }
+  return answerFailure(
+      kReportName,
+      [&]() -> std::unique_ptr<MivoraStore> {
+        std::unique_ptr<SQLiteDatabase> database = SQLiteDatabase::openReadOnly(file);
+        if (database->scalarInt(kSchemaVersionQuery) != kSchemaVersion) return nullptr;
+        return std::unique_ptr<MivoraStore>(new MivoraStore(file, std::move(database)));
+      },
+      // Not a database, or an index without a version.
+      [] { return std::unique_ptr<MivoraStore>(); });
 }
 
 MivoraStore::~MivoraStore() = default;
@@ -194,23 +196,25 @@ std::unique_ptr<SQLiteDatabase> MivoraStore::open(
 // Opened after the writing connection has prepared the file (in write-ahead-log mode, so the
 // two never block each other); null when it cannot be, and queries then share the writer's.
 std::unique_ptr<SQLiteDatabase> MivoraStore::openReader(const std::filesystem::path& file) {
-  try {
-    return std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readOnly);
-  } catch (const SQLiteDatabase::Failure&) {
-    return nullptr;
-  }
+  return answerFailure(
+      kReportName,
+      [&] {
+        return std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readOnly);
+      },
+      [] { return std::unique_ptr<SQLiteDatabase>(); });
 }
 
 void MivoraStore::prepareSchema(SQLiteDatabase& database) {
   database.execute("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF;");
-  try {
-    if (database.scalarInt("SELECT count(*) FROM sqlite_master WHERE name='meta'") == 1 &&
-        database.scalarInt(kSchemaVersionQuery) == kSchemaVersion) {
-      return;
-    }
-  } catch (const SQLiteDatabase::Failure&) {
-    // An unreadable version only sends the file through the full preparation.
-  }
+  // An unreadable version only sends the file through the full preparation.
+  const bool current = answerFailure(
+      kReportName,
+      [&] {
+        return database.scalarInt("SELECT count(*) FROM sqlite_master WHERE name='meta'") == 1 &&
+               database.scalarInt(kSchemaVersionQuery) == kSchemaVersion;
+      },
+      [] { return false; });
+  if (current) return;
   database.execute("PRAGMA journal_mode=WAL;");
   database.execute("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)");
   const auto stored = database.scalarInt(kSchemaVersionQuery);

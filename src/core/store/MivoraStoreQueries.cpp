@@ -17,7 +17,6 @@ namespace {
 
 using Row = SQLiteDatabase::Row;
 using Values = SQLiteDatabase::Values;
-using Failure = SQLiteDatabase::Failure;
 
 // Every query that returns records selects these columns, in this order (see `recordFrom`).
 constexpr const char* kRecordColumns =
@@ -211,12 +210,13 @@ enum class Lead { newest, time, names, extensions };
 std::int64_t countUpTo(SQLiteDatabase& database, const std::string& selection, Values values,
                        std::int64_t cap) {
   values.emplace_back(cap);
-  try {
-    return database.scalarInt("SELECT count(*) FROM (" + selection + " LIMIT ?)", values)
-        .value_or(cap);
-  } catch (const Failure&) {
-    return cap;
-  }
+  return answerFailure(
+      MivoraStore::kReportName,
+      [&] {
+        return database.scalarInt("SELECT count(*) FROM (" + selection + " LIMIT ?)", values)
+            .value_or(cap);
+      },
+      [&] { return cap; });
 }
 
 // Whether the three date indexes hold few entries within the range: each counted from its
@@ -414,14 +414,13 @@ std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
                                                    bool prefix, int limit) {
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
   std::vector<NameHit> names;
-  try {
+  // After a failure the name hits read so far stand, and so do the hits the other look-ups find.
+  answerFailure(kReportName, [&] {
     database.query(kNameMatches, {inColumn("name", expression), limit}, [&](const Row& row) {
       names.push_back(nameHit(row, termWords, prefix));
       return true;
     });
-  } catch (const Failure&) {
-    // The name hits read so far stand, and so do the hits the other look-ups find.
-  }
+  });
   std::ranges::stable_sort(names, {}, &NameHit::key);
   std::vector<std::int64_t> ids;
   std::unordered_set<std::int64_t> listed;
@@ -430,14 +429,17 @@ std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
   }
   for (const std::string& scoped : {inColumn("path", expression), expression}) {
     if (ids.size() >= wanted) break;
-    try {
-      database.query(kMatchIds, {scoped, limit}, [&](const Row& row) {
-        if (listed.insert(row.int64(0)).second) ids.push_back(row.int64(0));
-        return ids.size() < wanted;
-      });
-    } catch (const Failure&) {
-      break;  // a stopped search stops here; the ids read so far stand
-    }
+    const bool read = answerFailure(
+        kReportName,
+        [&] {
+          database.query(kMatchIds, {scoped, limit}, [&](const Row& row) {
+            if (listed.insert(row.int64(0)).second) ids.push_back(row.int64(0));
+            return ids.size() < wanted;
+          });
+          return true;
+        },
+        [] { return false; });
+    if (!read) break;  // a stopped search stops here; the ids read so far stand
   }
   if (ids.size() > wanted) ids.resize(wanted);
   return ids;
@@ -449,8 +451,9 @@ std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limi
   if (length < kShortestTypoTerm) return {};
   const std::string first = text::graphemePrefix(near, 1);
   std::vector<std::string> words;
+  // After a failure the words kept so far stand.
   reading(stop, [&](SQLiteDatabase& database) {
-    try {
+    answerFailure(kReportName, [&] {
       const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
       database.query(kVocabularyWindow, window, [&](const Row& row) {
         const auto word = row.string(0);
@@ -459,9 +462,7 @@ std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limi
         }
         return words.size() < static_cast<std::size_t>(std::max(limit, 0));
       });
-    } catch (const Failure&) {
-      // The words kept so far stand.
-    }
+    });
   });
   return words;
 }
@@ -477,14 +478,17 @@ std::unordered_map<std::int64_t, FileRecord> MivoraStore::records(
       const Values values(ids.begin() + static_cast<std::ptrdiff_t>(start),
                           ids.begin() + static_cast<std::ptrdiff_t>(start + count));
       std::vector<std::pair<std::int64_t, FileRecord>> batch;
-      try {
-        database.query(sql, values, [&](const Row& row) {
-          batch.emplace_back(row.int64(0), recordFrom(row));
-          return true;
-        });
-      } catch (const Failure&) {
-        continue;  // a failing batch adds nothing; the others still count
-      }
+      const bool read = answerFailure(
+          kReportName,
+          [&] {
+            database.query(sql, values, [&](const Row& row) {
+              batch.emplace_back(row.int64(0), recordFrom(row));
+              return true;
+            });
+            return true;
+          },
+          [] { return false; });
+      if (!read) continue;  // a failing batch adds nothing; the others still count
       for (auto& [id, record] : batch) result.insert_or_assign(id, std::move(record));
     }
   });
@@ -519,14 +523,13 @@ std::vector<MivoraStore::IndexedRecord> MivoraStore::recentOn(SQLiteDatabase& da
   values.emplace_back(query.limit);
   const std::string sql = source + " ORDER BY mtime DESC LIMIT ?";
   std::vector<IndexedRecord> result;
-  try {
+  // After a failure the rows read so far stand.
+  answerFailure(kReportName, [&] {
     database.query(sql, values, [&](const Row& row) {
       result.push_back({row.int64(0), recordFrom(row)});
       return true;
     });
-  } catch (const Failure&) {
-    // The rows read so far stand.
-  }
+  });
   return result;
 }
 
@@ -538,17 +541,18 @@ std::vector<FileRecord> MivoraStore::allRecords(int limit) {
 
 std::optional<FileRecord> MivoraStore::record(std::string_view path, std::stop_token stop) {
   const std::string target = canonical(path);
-  return reading(stop, [&](SQLiteDatabase& database) -> std::optional<FileRecord> {
-    std::optional<FileRecord> found;
-    try {
-      database.query(kRecordByPath, {target}, [&](const Row& row) {
-        found = recordFrom(row);
-        return false;
-      });
-    } catch (const Failure&) {
-      return std::nullopt;
-    }
-    return found;
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return answerFailure(
+        kReportName,
+        [&] {
+          std::optional<FileRecord> found;
+          database.query(kRecordByPath, {target}, [&](const Row& row) {
+            found = recordFrom(row);
+            return false;
+          });
+          return found;
+        },
+        [] { return std::optional<FileRecord>(); });
   });
 }
 
@@ -556,15 +560,16 @@ std::optional<std::string> MivoraStore::content(std::string_view path) {
   const std::string target = canonical(path);
   std::optional<std::string> text;
   const bool read = reading({}, [&](SQLiteDatabase& database) {
-    try {
-      database.query(kContentByPath, {target}, [&](const Row& row) {
-        text = row.string(0);
-        return false;
-      });
-    } catch (const Failure&) {
-      return false;
-    }
-    return true;
+    return answerFailure(
+        kReportName,
+        [&] {
+          database.query(kContentByPath, {target}, [&](const Row& row) {
+            text = row.string(0);
+            return false;
+          });
+          return true;
+        },
+        [] { return false; });
   });
   if (!read || (text && text->empty())) return std::nullopt;
   return text;
@@ -575,8 +580,9 @@ std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromS
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
   std::vector<FileRecord> result;
   if (wanted == 0) return result;
+  // After a failure the records kept so far stand.
   reading({}, [&](SQLiteDatabase& database) {
-    try {
+    answerFailure(kReportName, [&] {
       database.query(kRecordsFromSenders, {}, [&](const Row& row) {
         FileRecord record = recordFrom(row);
         if (record.sender && senderMatches(*record.sender, fromSenders) &&
@@ -584,9 +590,7 @@ std::vector<FileRecord> MivoraStore::files(const std::vector<std::string>& fromS
           result.push_back(std::move(record));
         return result.size() < wanted;
       });
-    } catch (const Failure&) {
-      // The records kept so far stand.
-    }
+    });
   });
   return result;
 }
@@ -614,15 +618,14 @@ std::vector<CodeHit> MivoraStore::codeMatches(std::string_view expression,
   sql += kCodeMatchTail;
   values.emplace_back(limit);
   std::vector<CodeHit> hits;
+  // A rejected expression finds nothing, like a search without hits.
   reading({}, [&](SQLiteDatabase& database) {
-    try {
+    answerFailure(kReportName, [&] {
       database.query(sql, values, [&](const Row& row) {
         hits.push_back(codeHitFrom(row, /*bodyColumn=*/11, /*rankColumn=*/10));
         return true;
       });
-    } catch (const Failure&) {
-      // A rejected expression finds nothing, like a search without hits.
-    }
+    });
   });
   return hits;
 }
@@ -630,26 +633,24 @@ std::vector<CodeHit> MivoraStore::codeMatches(std::string_view expression,
 std::vector<CodeHit> MivoraStore::codeDefinitions(std::string_view named, int limit,
                                                   std::stop_token stop) {
   std::vector<CodeHit> hits;
+  // After a failure the hits read so far stand.
   reading(stop, [&](SQLiteDatabase& database) {
-      try {
-        database.query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
-          hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
-          return true;
-        });
-      } catch (const Failure&) {
-        // The hits read so far stand.
-      }
+    answerFailure(kReportName, [&] {
+      database.query(kCodeDefinitions, {named, limit}, [&](const Row& row) {
+        hits.push_back(codeHitFrom(row, /*bodyColumn=*/10, /*rankColumn=*/std::nullopt));
+        return true;
+      });
+    });
   });
   return hits;
 }
 
 std::int64_t MivoraStore::codeChunkCount() {
-  return reading({}, [](SQLiteDatabase& database) -> std::int64_t {
-    try {
-      return database.scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0);
-    } catch (const Failure&) {
-      return 0;
-    }
+  return reading({}, [](SQLiteDatabase& database) {
+    return answerFailure(
+        kReportName,
+        [&] { return database.scalarInt("SELECT COUNT(*) FROM code_chunks").value_or(0); },
+        [] { return std::int64_t{0}; });
   });
 }
 

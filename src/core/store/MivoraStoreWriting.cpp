@@ -8,8 +8,6 @@
 namespace mivora {
 namespace {
 
-using Failure = SQLiteDatabase::Failure;
-
 constexpr const char* kUpsertFile =
     "INSERT INTO files(path, name, is_dir, ext, mtime, ctime, added, project_root, origin_app, "
     "source_url, domain, sender, service, description, generation)\n"
@@ -43,13 +41,13 @@ SQLiteDatabase::Value date(const std::optional<Date>& value) {
 
 // An unreadable value counts as 0; `read` tells whether the read itself worked.
 std::int64_t readOrZero(SQLiteDatabase& database, const char* sql, bool& read) {
-  try {
-    read = true;
-    return database.scalarInt(sql).value_or(0);
-  } catch (const Failure&) {
-    read = false;
-    return 0;
-  }
+  read = true;
+  return answerFailure(
+      MivoraStore::kReportName, [&] { return database.scalarInt(sql).value_or(0); },
+      [&] {
+        read = false;
+        return std::int64_t{0};
+      });
 }
 
 }  // namespace
@@ -72,12 +70,12 @@ std::int64_t MivoraStore::handOutGeneration() {
     if (rowsRead) highestRowGeneration_ = highestRow;
   }
   const std::int64_t generation = std::max(stored, highestRowGeneration_.value_or(0)) + 1;
-  try {
+  // On failure the generation is still usable for this crawl, and the store remembers it for
+  // the next.
+  answerFailure(kReportName, [&] {
     database_->run("INSERT OR REPLACE INTO meta(key, value) VALUES('generation', ?)",
                    {std::to_string(generation)});
-  } catch (const Failure&) {
-    // The generation is still usable for this crawl, and the store remembers it for the next.
-  }
+  });
   if (!counterRead && !rowsRead) unsweepableGenerations_.insert(generation);
   noteRowGeneration(generation);
   return generation;
@@ -93,14 +91,13 @@ std::int64_t MivoraStore::upsertChanged(const std::vector<IndexEntry>& entries,
   const bool stillNewest =
       generation > 0 && highestRowGeneration_ && *highestRowGeneration_ <= generation;
   const std::int64_t used = stillNewest ? generation : handOutGeneration();
-  try {
+  // A failed batch is rolled back whole, as in `upsert`; the generation stays handed out.
+  answerFailure(kReportName, [&] {
     database_->transaction([&] {
       for (const IndexEntry& entry : entries) upsertEntry(entry, used);
     });
     noteRowGeneration(used);
-  } catch (const Failure&) {
-    // Rolled back whole, as `upsert`; the generation stays handed out.
-  }
+  });
   return used;
 }
 
@@ -112,45 +109,48 @@ std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
     std::string_view path) {
   const Operation operation(*this);
   std::optional<StoredModification> result;
-  try {
-    database_->query("SELECT id, mtime FROM files WHERE path = ?", {path},
-                     [&](const SQLiteDatabase::Row& row) {
-                       result = StoredModification{row.int64(0), std::nullopt};
-                       if (!row.isNull(1)) result->modified = dateFromSecondsSince1970(row.real(1));
-                       return false;
-                     });
-  } catch (const Failure&) {
-    return std::nullopt;
-  }
+  const bool read = answerFailure(
+      kReportName,
+      [&] {
+        database_->query("SELECT id, mtime FROM files WHERE path = ?", {path},
+                         [&](const SQLiteDatabase::Row& row) {
+                           result = StoredModification{row.int64(0), std::nullopt};
+                           if (!row.isNull(1))
+                             result->modified = dateFromSecondsSince1970(row.real(1));
+                           return false;
+                         });
+        return true;
+      },
+      [] { return false; });
+  if (!read) return std::nullopt;
   return result;
 }
 
 void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation) {
   if (ids.empty()) return;
   const Operation operation(*this);
-  try {
+  // A failed batch is rolled back: the entries keep their old generation and the next crawl
+  // writes them again.
+  answerFailure(kReportName, [&] {
     database_->transaction([&] {
       for (const std::int64_t id : ids) {
         database_->run("UPDATE files SET generation = ? WHERE id = ?", {generation, id});
       }
     });
     noteRowGeneration(generation);
-  } catch (const Failure&) {
-    // Rolled back: the entries keep their old generation and the next crawl writes them again.
-  }
+  });
 }
 
 void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
   if (entries.empty()) return;
   const Operation operation(*this);
-  try {
+  // A failed batch is rolled back whole: every entry of it keeps its previous state.
+  answerFailure(kReportName, [&] {
     database_->transaction([&] {
       for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
     });
     noteRowGeneration(generation);
-  } catch (const Failure&) {
-    // Rolled back whole: every entry of the batch keeps its previous state.
-  }
+  });
 }
 
 // A statement that deletes through a trigger opens a statement savepoint, and at every savepoint
@@ -192,58 +192,54 @@ int MivoraStore::sweep(const std::vector<std::string>& roots, std::int64_t older
   for (const std::string& root : roots) canonicalRoots.push_back(canonical(root));
   const Operation operation(*this);
   if (unsweepableGenerations_.contains(olderThan)) return 0;
-  int removed = 0;
-  try {
-    database_->transaction([&] {
-      for (const std::string& root : canonicalRoots) {
-        database_->run(kSweepFolder, {olderThan, root});
-        removed += database_->changes();
-      }
-    });
-  } catch (const Failure&) {
-    return 0;
-  }
-  return removed;
+  return answerFailure(
+      kReportName,
+      [&] {
+        int removed = 0;
+        database_->transaction([&] {
+          for (const std::string& root : canonicalRoots) {
+            database_->run(kSweepFolder, {olderThan, root});
+            removed += database_->changes();
+          }
+        });
+        return removed;
+      },
+      [] { return 0; });
 }
 
 void MivoraStore::remove(std::string_view path) {
   const std::string target = canonical(path);
   const Operation operation(*this);
-  try {
-    database_->run(kRemoveFolder, {target});
-  } catch (const Failure&) {
-    // Nothing was removed; the next crawl's sweep removes the entries if the files are gone.
-  }
+  // On failure nothing is removed; the next crawl's sweep removes the entries if the files are
+  // gone.
+  answerFailure(kReportName, [&] { database_->run(kRemoveFolder, {target}); });
 }
 
 void MivoraStore::removeExactly(std::string_view path) {
   const Operation operation(*this);
-  try {
-    database_->run(kRemoveFolder, {path});
-  } catch (const Failure&) {
-    // As for `remove`: the next crawl's sweep catches what stays.
-  }
+  // As for `remove`: the next crawl's sweep catches what a failure leaves.
+  answerFailure(kReportName, [&] { database_->run(kRemoveFolder, {path}); });
 }
 
 bool MivoraStore::removeAll() {
   const Operation operation(*this);
-  try {
-    database_->execute(
-        "DELETE FROM files; DELETE FROM files_fts; DELETE FROM code_chunks; DELETE FROM code_fts;");
-    return true;
-  } catch (const Failure&) {
-    // A damaged file is deleted whole, which empties the index as well.
-    return startAfreshIfDamaged();
-  }
+  return answerFailure(
+      kReportName,
+      [&] {
+        database_->execute(
+            "DELETE FROM files; DELETE FROM files_fts; DELETE FROM code_chunks; DELETE FROM "
+            "code_fts;");
+        return true;
+      },
+      // A damaged file is deleted whole, which empties the index as well.
+      [&] { return startAfreshIfDamaged(); });
 }
 
 std::int64_t MivoraStore::count() {
   const Operation operation(*this);
-  try {
-    return database_->scalarInt("SELECT COUNT(*) FROM files").value_or(0);
-  } catch (const Failure&) {
-    return 0;
-  }
+  return answerFailure(
+      kReportName, [&] { return database_->scalarInt("SELECT COUNT(*) FROM files").value_or(0); },
+      [] { return std::int64_t{0}; });
 }
 
 }  // namespace mivora

@@ -14,11 +14,14 @@ class FakeFileEventSource final : public FileEventSource {
   FileEvents wait(std::optional<std::chrono::milliseconds> timeout) override {
     std::unique_lock lock(mutex_);
     const auto ready = [this] { return stopped_ || !queued_.empty(); };
+    waiting_ = true;
+    changed_.notify_all();
     if (timeout) {
       changed_.wait_for(lock, *timeout, ready);
     } else {
       changed_.wait(lock, ready);
     }
+    waiting_ = false;
     if (stopped_ || queued_.empty()) return {};
     FileEvents events = std::move(queued_.front());
     queued_.pop_front();
@@ -40,6 +43,13 @@ class FakeFileEventSource final : public FileEventSource {
     changed_.notify_all();
   }
 
+  // Test thread: returns once the waiting thread has taken every push and waits again, so it
+  // has dealt with all of them.
+  void waitUntilTaken() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return stopped_ || (queued_.empty() && waiting_); });
+  }
+
   bool isStopped() const {
     std::lock_guard lock(mutex_);
     return stopped_;
@@ -50,6 +60,7 @@ class FakeFileEventSource final : public FileEventSource {
   std::condition_variable changed_;
   std::deque<FileEvents> queued_;  // guarded by mutex_
   bool stopped_ = false;           // guarded by mutex_
+  bool waiting_ = false;           // guarded by mutex_
 };
 
 }  // namespace mivora

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/runtime/Clock.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 
 namespace mivora {
@@ -77,6 +78,7 @@ void LiveAppCatalog::refreshInBackground() const {
           found = discover();
         } catch (...) {
           // The previous list stays; the next stale `apps()` tries again.
+          FailureReport::shared().note("app catalog", "discovering the applications threw");
         }
         if (found) state->store(*std::move(found), now());
         std::lock_guard guard(state->lock);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 
 namespace mivora {
@@ -36,6 +37,7 @@ std::optional<PlanProposal> MivoraPlanModel::proposeWithin(std::string_view quer
       proposal = propose(query, race->stop.get_token());
     } catch (...) {
       // A failed proposal is no proposal.
+      FailureReport::shared().note("plan model", "a proposal threw");
     }
     std::lock_guard lock(race->mutex);
     race->proposal = std::move(proposal);

@@ -1,0 +1,23 @@
+#include "core/store/FailureAnswer.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+#include "core/runtime/FailureReport.h"
+
+namespace mivora {
+namespace {
+
+constexpr int kPrimaryCodeMask = 0xff;
+
+}  // namespace
+
+void noteStatementFailure(std::string_view store, const SQLiteDatabase::Failure& failure) {
+  if ((failure.code & kPrimaryCodeMask) == SQLITE_INTERRUPT) return;
+  // The code only: SQLite's message may quote the statement.
+  FailureReport::shared().note(store,
+                               "statement failed (SQLite code " + std::to_string(failure.code) + ")");
+}
+
+}  // namespace mivora

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/runtime/FailureReport.h"
+#include "core/runtime/FanOut.h"
+#include "core/runtime/ThreadPool.h"
+
+namespace mivora {
+namespace {
+
+constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+
+std::uint64_t sharedCount(std::string_view component) {
+  const FailureReport::Counts counts = FailureReport::shared().counts();
+  const auto found = counts.find(component);
+  return found == counts.end() ? 0 : found->second;
+}
+
+TEST(FailureReportTest, countsEachComponentApart) {
+  FailureReport report;
+  report.note("file index", "statement failed (SQLite code 1)");
+  report.note("thread pool", "a task threw");
+  report.note("file index", "statement failed (SQLite code 5)");
+  EXPECT_EQ(report.counts(), (FailureReport::Counts{{"file index", 2}, {"thread pool", 1}}));
+}
+
+struct CountsLineRow {
+  const char* name;
+  std::vector<std::string> noted;
+  std::string line;
+};
+
+const CountsLineRow kCountsLineRows[] = {
+    {"nothingNoted", {}, "failures got past: none\n"},
+    {"oneComponent", {"records store"}, "failures got past: records store 1\n"},
+    {"componentsByName",
+     {"thread pool", "file index", "thread pool"},
+     "failures got past: file index 1, thread pool 2\n"},
+};
+
+class FailureReportCountsLineTest : public testing::TestWithParam<CountsLineRow> {};
+
+TEST_P(FailureReportCountsLineTest, writesEveryComponentWithItsCountOnOneLine) {
+  FailureReport report;
+  for (const std::string& component : GetParam().noted) report.note(component, "failed");
+  std::ostringstream output;
+  report.writeCounts(output);
+  EXPECT_EQ(output.str(), GetParam().line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FailureReportCountsLineTest, testing::ValuesIn(kCountsLineRows),
+                         rowName);
+
+TEST(FailureReportTest, writesADebugLinePerFailureOnlyWhileAnOutputIsSet) {
+  FailureReport report;
+  std::ostringstream debug;
+  report.note("app catalog", "discovering the applications threw");
+  report.setDebugOutput(&debug);
+  report.note("file index", "statement failed (SQLite code 11)");
+  report.setDebugOutput(nullptr);
+  report.note("file index", "statement failed (SQLite code 11)");
+  EXPECT_EQ(debug.str(), "file index: statement failed (SQLite code 11)\n");
+  EXPECT_EQ(report.counts().at("file index"), 2u);
+}
+
+TEST(FailureReportTest, losesNoFailureNotedByManyThreadsAtOnce) {
+  constexpr int kThreads = 8;
+  constexpr int kNotesPerThread = 1000;
+  FailureReport report;
+  std::vector<std::jthread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&report, t] {
+      for (int i = 0; i < kNotesPerThread; ++i) report.note(t % 2 == 0 ? "even" : "odd", "x");
+    });
+  }
+  threads.clear();  // joins
+  EXPECT_EQ(report.counts(), (FailureReport::Counts{{"even", kThreads / 2 * kNotesPerThread},
+                                                    {"odd", kThreads / 2 * kNotesPerThread}}));
+}
+
+// Other tests' background work may note failures of its own meanwhile, so these count at least
+// the one they cause.
+TEST(FailureReportTest, aPoolTaskThatThrowsIsCountedAndTheWorkerGoesOn) {
+  const std::uint64_t before = sharedCount("thread pool");
+  ThreadPool pool(/*maxWorkers=*/1);
+  std::promise<void> ranAfter;
+  pool.submit([] { throw std::runtime_error("lost"); });
+  pool.submit([&ranAfter] { ranAfter.set_value(); });
+  ranAfter.get_future().wait();
+  EXPECT_GT(sharedCount("thread pool"), before);
+}
+
+TEST(FailureReportTest, aFanOutJobThatThrowsIsCountedAndGivesNoResult) {
+  const std::uint64_t before = sharedCount("fan-out");
+  ThreadPool pool;
+  std::vector<std::function<int()>> jobs = {[]() -> int { throw std::runtime_error("lost"); },
+                                            [] { return 2; }};
+  std::vector<int> results;
+  fanOutAndWait<int>(pool, std::move(jobs), [&](int&& value) { results.push_back(value); });
+  EXPECT_EQ(results, std::vector<int>{2});
+  EXPECT_GT(sharedCount("fan-out"), before);
+}
+
+}  // namespace
+}  // namespace mivora
