@@ -70,6 +70,20 @@ TEST_F(SQLiteDatabaseTest, TextIsBoundUpToAnEmbeddedNul) {
   EXPECT_EQ(values(), std::vector<std::string>{"ab"});
 }
 
+TEST_F(SQLiteDatabaseTest, PreparedStatementKeepsWholeTextAndStepsRowByRow) {
+  database.prepare("INSERT INTO t(v) VALUES(?)").bind(std::string("ab\0cd", 5)).run();
+  database.prepare("INSERT INTO t(v) VALUES(?)").bind(std::optional<std::string>()).run();
+  auto select = database.prepare("SELECT v, length(CAST(v AS BLOB)) FROM t ORDER BY k");
+  ASSERT_TRUE(select.step());
+  EXPECT_EQ(select.text(0), std::string("ab\0cd", 5));
+  EXPECT_EQ(select.integer(1), 5);
+  ASSERT_TRUE(select.step());
+  EXPECT_EQ(select.optionalText(0), std::nullopt);
+  EXPECT_EQ(select.optionalInteger(1), std::nullopt);
+  EXPECT_FALSE(select.step());
+  EXPECT_THROW(database.prepare("SELECT ?").bind(1, 2), Failure) << "a value without parameter";
+}
+
 TEST_F(SQLiteDatabaseTest, CacheHoldsAtMost256StatementsAndLaterTextsStillRun) {
   const std::size_t before = database.cachedStatementCount();
   for (std::size_t i = before; i < SQLiteDatabase::kStatementCacheLimit; ++i) {

@@ -13,7 +13,6 @@ constexpr const char* kStoreName = "The activity timeline";
 
 // Creates only what is missing; the schema version and ";" are appended.
 constexpr const char* kSchemaScript =
-    "PRAGMA journal_mode=WAL;\n"
     "CREATE TABLE IF NOT EXISTS segments(\n"
     "    id INTEGER PRIMARY KEY, start REAL NOT NULL, end REAL NOT NULL, app TEXT NOT NULL, "
     "bundle_id TEXT,\n"
@@ -107,6 +106,7 @@ void ActivityStore::prepareSchema(SQLiteDatabase& database) {
     // An unreadable version counts as an old one.
   }
   if (version == kSchemaVersion) return;
+  database.useWriteAheadLog();
   database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + ";");
 }
 
