@@ -150,6 +150,26 @@ TEST(SQLiteDatabaseOpening, FolderThatDoesNotExistFailsWithCantOpen) {
   }
 }
 
+TEST(SQLiteDatabaseOpening, ReadOnlyOpeningFindsAFileWhoseNameAURIWouldRead) {
+  const auto folder = storetest::freshFolder();
+  for (const std::string name :
+       {"plain", "with space", "percent%41", "question?mode=rw", "hash#part", "amp&eq=1",
+        "caf\u00e9 \u6771\u4eac"}) {
+    const auto file = folder / (name + ".sqlite");
+    {
+      SQLiteDatabase writer(file.string());
+      writer.execute("CREATE TABLE t(v TEXT)");
+      writer.run("INSERT INTO t(v) VALUES(?)", {name});
+    }
+    std::optional<std::string> read;
+    SQLiteDatabase::openReadOnly(file)->query("SELECT v FROM t", {}, [&](const Row& row) {
+      read = row.string(0);
+      return false;
+    });
+    EXPECT_EQ(read, name);
+  }
+}
+
 TEST(SQLiteDatabaseOpening, MemoryDatabasesArePrivate) {
   SQLiteDatabase first(":memory:");
   first.execute("CREATE TABLE only_here(x)");

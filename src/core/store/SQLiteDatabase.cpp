@@ -4,6 +4,8 @@
 
 #include <utility>
 
+#include "core/runtime/Text.h"
+
 namespace mivora {
 
 static_assert(SQLiteDatabase::kPermissionDenied == SQLITE_PERM);
@@ -27,20 +29,16 @@ constexpr int kReadOnlyUriFlags = kReadOnlyFlags | SQLITE_OPEN_URI;
 constexpr int kPrimaryCodeMask = 0xff;
 constexpr const char* kGenericMessage = "SQLite error";
 
-// A "file:" URI naming the path: the characters a URI gives meaning to are escaped, so the
-// path is never read as parameters.
+// Besides letters and digits, the bytes a URI's path may hold as they are.
+constexpr std::string_view kPlainPathPunctuation = "-._~/!$&'()*+,;=:@";
+
+// A "file:" URI naming the path: every byte a URI could give a meaning to ("%", "?", "#") is
+// escaped, as are spaces and bytes beyond ASCII, so the path is never read as parameters.
+// SQLite decodes the escapes again.
 std::string fileUri(const std::filesystem::path& file) {
-  std::string uri = "file:";
-  for (const char c : std::filesystem::absolute(file).lexically_normal().string()) {
-    if (c == '%' || c == '?' || c == '#') {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      uri += '%';
-      uri += kHex[static_cast<unsigned char>(c) >> 4];
-      uri += kHex[static_cast<unsigned char>(c) & 0xF];
-    } else {
-      uri += c;
-    }
-  }
+  std::string uri = "file:" + text::percentEncoded(
+                                  std::filesystem::absolute(file).lexically_normal().string(),
+                                  kPlainPathPunctuation);
   // "file://" would begin an authority.
   if (uri.starts_with("file://")) uri.insert(5, "//");
   return uri;
