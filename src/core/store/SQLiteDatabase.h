@@ -33,7 +33,8 @@ class SQLiteDatabase {
  public:
   // Every failure of the layer: SQLite's message (or one of the fixed texts "SQLite error",
   // "cannot open <path>", "<message> in: <sql>") and SQLite's primary result code, 0 when
-  // there was no connection to ask.
+  // there was no connection to ask. A failed file operation around a database (its folder,
+  // its files' modes, setting it aside) is told with the result code SQLite would give.
   class Failure : public std::exception {
    public:
     Failure(std::string message, int code) : message(std::move(message)), code(code) {}
@@ -155,7 +156,6 @@ class SQLiteDatabase {
 
   // At most this many statements stay prepared; texts beyond it are prepared per call.
   static constexpr std::size_t kStatementCacheLimit = 256;
-
   static constexpr int kBusyTimeoutMs = 2000;
 
   enum class Access { readWrite, readOnly };
