@@ -253,5 +253,72 @@ TEST(Text, Utf8RoundTripsValidTextAndReplacesInvalidCodePoints) {
   EXPECT_EQ(utf8(std::u32string{0xD800, 0x110000}), "\uFFFD\uFFFD");
 }
 
+struct WordsCase {
+  const char* name;
+  std::string_view input;
+  WordCase letterCase;
+  WordRules rules;
+  std::vector<std::string> expected;
+};
+
+class Words : public testing::TestWithParam<WordsCase> {};
+
+TEST_P(Words, AreTheRunsOfLettersAndNumbersUnderTheRules) {
+  EXPECT_EQ(words(GetParam().input, GetParam().letterCase, GetParam().rules),
+            GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, Words,
+    testing::Values(
+        WordsCase{"AsciiKeepsCase", "Q3-Report_final.PDF", WordCase::kept, {},
+                  {"Q3", "Report", "final", "PDF"}},
+        WordsCase{"AsciiLowered", "Q3-Report_final.PDF", WordCase::lowered, {},
+                  {"q3", "report", "final", "pdf"}},
+        WordsCase{"ApostropheSeparates", "d'\u00e9t\u00e9", WordCase::kept, {},
+                  {"d", "\u00e9t\u00e9"}},
+        WordsCase{"FoldedDropsCaseAndAccents", "\u00dcber-Caf\u00e9 2024", WordCase::folded, {},
+                  {"uber", "cafe", "2024"}},
+        WordsCase{"ComposedJoinsADecomposedAccent", "Cafe\u0301 bar", WordCase::lowered, {},
+                  {"caf\u00e9", "bar"}},
+        WordsCase{"UncomposedAccentCutsLikePunctuation", "Cafe\u0301 bar", WordCase::lowered,
+                  {.composed = false}, {"cafe", "bar"}},
+        WordsCase{"AnyNumberKeepsSuperscripts", "x\u00b2 \u216b", WordCase::kept, {},
+                  {"x\u00b2", "\u216b"}},
+        WordsCase{"DecimalDigitsOnlyCutAtSuperscripts", "x\u00b2 \u216b", WordCase::kept,
+                  {.anyNumber = false}, {"x"}},
+        WordsCase{"WholeCharactersKeepTheMarkOfALetter", "\u0130stanbul", WordCase::lowered,
+                  {.wholeCharacters = true}, {"i\u0307stanbul"}},
+        WordsCase{"CodePointsCutAtTheMark", "\u0130stanbul", WordCase::lowered, {},
+                  {"i", "stanbul"}},
+        WordsCase{"EmojiSeparates", "trip\U0001F1E9\U0001F1EAplan", WordCase::kept,
+                  {.wholeCharacters = true}, {"trip", "plan"}},
+        WordsCase{"InvalidBytesSeparate", "ab\xFF" "cd", WordCase::kept, {}, {"ab", "cd"}},
+        WordsCase{"NoLettersNoWords", " -- @ ", WordCase::folded, {}, {}}),
+    rowName);
+
+struct EncodingCase {
+  const char* name;
+  std::string_view input;
+  std::string_view plainPunctuation;
+  std::string_view expected;
+};
+
+class PercentEncoded : public testing::TestWithParam<EncodingCase> {};
+
+TEST_P(PercentEncoded, EscapesEveryByteButLettersDigitsAndTheGivenPunctuation) {
+  EXPECT_EQ(percentEncoded(GetParam().input, GetParam().plainPunctuation), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Text, PercentEncoded,
+    testing::Values(
+        EncodingCase{"PlainPathStaysAsItIs", "/home/a-b_c.d~e", "-_.~/", "/home/a-b_c.d~e"},
+        EncodingCase{"SpaceAndPercent", "a b%", "/", "a%20b%25"},
+        EncodingCase{"PunctuationOnlyWhenGiven", "a=b&c", "=", "a=b%26c"},
+        EncodingCase{"BytesBeyondAsciiInUpperCaseHex", "caf\u00e9", "", "caf%C3%A9"},
+        EncodingCase{"EmbeddedNul", std::string_view("a\0b", 3), "", "a%00b"}),
+    rowName);
+
 }  // namespace
 }  // namespace mivora::text

@@ -70,6 +70,20 @@ TEST_F(SQLiteDatabaseTest, TextIsBoundUpToAnEmbeddedNul) {
   EXPECT_EQ(values(), std::vector<std::string>{"ab"});
 }
 
+TEST_F(SQLiteDatabaseTest, PreparedStatementKeepsWholeTextAndStepsRowByRow) {
+  database.prepare("INSERT INTO t(v) VALUES(?)").bind(std::string("ab\0cd", 5)).run();
+  database.prepare("INSERT INTO t(v) VALUES(?)").bind(std::optional<std::string>()).run();
+  auto select = database.prepare("SELECT v, length(CAST(v AS BLOB)) FROM t ORDER BY k");
+  ASSERT_TRUE(select.step());
+  EXPECT_EQ(select.text(0), std::string("ab\0cd", 5));
+  EXPECT_EQ(select.integer(1), 5);
+  ASSERT_TRUE(select.step());
+  EXPECT_EQ(select.optionalText(0), std::nullopt);
+  EXPECT_EQ(select.optionalInteger(1), std::nullopt);
+  EXPECT_FALSE(select.step());
+  EXPECT_THROW(database.prepare("SELECT ?").bind(1, 2), Failure) << "a value without parameter";
+}
+
 TEST_F(SQLiteDatabaseTest, CacheHoldsAtMost256StatementsAndLaterTextsStillRun) {
   const std::size_t before = database.cachedStatementCount();
   for (std::size_t i = before; i < SQLiteDatabase::kStatementCacheLimit; ++i) {
@@ -133,6 +147,26 @@ TEST(SQLiteDatabaseOpening, FolderThatDoesNotExistFailsWithCantOpen) {
     FAIL() << "opened inside a missing folder";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code, 14);
+  }
+}
+
+TEST(SQLiteDatabaseOpening, ReadOnlyOpeningFindsAFileWhoseNameAURIWouldRead) {
+  const auto folder = storetest::freshFolder();
+  for (const std::string name :
+       {"plain", "with space", "percent%41", "question?mode=rw", "hash#part", "amp&eq=1",
+        "caf\u00e9 \u6771\u4eac"}) {
+    const auto file = folder / (name + ".sqlite");
+    {
+      SQLiteDatabase writer(file.string());
+      writer.execute("CREATE TABLE t(v TEXT)");
+      writer.run("INSERT INTO t(v) VALUES(?)", {name});
+    }
+    std::optional<std::string> read;
+    SQLiteDatabase::openReadOnly(file)->query("SELECT v FROM t", {}, [&](const Row& row) {
+      read = row.string(0);
+      return false;
+    });
+    EXPECT_EQ(read, name);
   }
 }
 

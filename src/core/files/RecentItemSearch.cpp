@@ -23,22 +23,11 @@ struct Found {
 };
 
 // The lower-case words of the application's name, cut at everything but letters and numbers.
+// The name is not composed first, so a combining mark written apart cuts like punctuation.
 std::set<std::string> nameWords(const std::optional<std::string>& application) {
-  std::set<std::string> words;
-  std::u32string word;
-  const auto endWord = [&] {
-    if (!word.empty()) words.insert(text::utf8(word));
-    word.clear();
-  };
-  for (const char32_t codePoint : text::codePoints(text::lowercased(application.value_or("")))) {
-    if (text::isLetter(codePoint) || text::isNumber(codePoint)) {
-      word.push_back(codePoint);
-    } else {
-      endWord();
-    }
-  }
-  endWord();
-  return words;
+  const std::vector<std::string> words =
+      text::words(application.value_or(""), text::WordCase::lowered, {.composed = false});
+  return {words.begin(), words.end()};
 }
 
 // The candidate standing for a recent path: the path itself, or the project folder holding it

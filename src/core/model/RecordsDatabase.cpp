@@ -1,7 +1,5 @@
 #include "core/model/RecordsDatabase.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <array>
 #include <ctime>
@@ -11,6 +9,7 @@
 
 #include "core/runtime/Clock.h"
 #include "core/sqlite/DamageRecovery.h"
+#include "core/sqlite/DatabaseFile.h"
 
 namespace mivora {
 namespace {
@@ -86,38 +85,6 @@ std::string createTableSql(const Table& table) {
   return sql + ")";
 }
 
-std::filesystem::path withSuffix(const std::filesystem::path& file, std::string_view suffix) {
-  return std::filesystem::path(file.string() + std::string(suffix));
-}
-
-// The database file and the files SQLite keeps beside it.
-constexpr std::array<std::string_view, 3> kFileSuffixes = {"", "-wal", "-shm"};
-
-void makePrivateFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (!error) std::filesystem::permissions(folder, std::filesystem::perms::owner_all, error);
-  if (error) {
-    throw RecordsDatabase::Error(
-        SQLITE_CANTOPEN, "cannot create the folder " + folder.string() + ": " + error.message());
-  }
-}
-
-// SQLite gives new -wal and -shm files the permissions of the database file.
-void makeFilesPrivate(const std::filesystem::path& file) {
-  using std::filesystem::perms;
-  for (const std::string_view suffix : kFileSuffixes) {
-    const auto path = withSuffix(file, suffix);
-    std::error_code error;
-    if (!std::filesystem::exists(path, error)) continue;
-    std::filesystem::permissions(path, perms::owner_read | perms::owner_write, error);
-    if (error) {
-      throw RecordsDatabase::Error(
-          SQLITE_PERM, "cannot restrict access to " + path.string() + ": " + error.message());
-    }
-  }
-}
-
 std::string utcStamp(Date date) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
   std::tm parts{};
@@ -127,10 +94,14 @@ std::string utcStamp(Date date) {
   return buffer.data();
 }
 
+using Error = RecordsDatabase::Error;
+
 bool anyExists(const std::filesystem::path& base) {
   std::error_code error;
-  for (const std::string_view suffix : kFileSuffixes) {
-    if (std::filesystem::exists(withSuffix(base, suffix), error) || error) return true;
+  for (const std::string_view suffix : DatabaseFile::kFileSuffixes) {
+    if (std::filesystem::exists(DatabaseFile::withSuffix(base, suffix), error) || error) {
+      return true;
+    }
   }
   return false;
 }
@@ -142,15 +113,15 @@ std::filesystem::path moveAside(const std::filesystem::path& file) {
   std::filesystem::path base = stem;
   for (int attempt = 2; anyExists(base); ++attempt) base = stem + "-" + std::to_string(attempt);
 
-  for (const std::string_view suffix : kFileSuffixes) {
-    const auto from = withSuffix(file, suffix);
+  for (const std::string_view suffix : DatabaseFile::kFileSuffixes) {
+    const auto from = DatabaseFile::withSuffix(file, suffix);
     std::error_code error;
     if (!std::filesystem::exists(from, error) && !error) continue;
-    if (!error) std::filesystem::rename(from, withSuffix(base, suffix), error);
+    if (!error) std::filesystem::rename(from, DatabaseFile::withSuffix(base, suffix), error);
     // A -wal file left behind would be replayed into the fresh database.
     if (error) {
-      throw RecordsDatabase::Error(SQLITE_CANTOPEN,
-                                   "cannot move " + from.string() + " aside: " + error.message());
+      throw Error("cannot move " + from.string() + " aside: " + error.message(),
+                  SQLiteDatabase::kCannotOpen);
     }
   }
   return base;
@@ -158,189 +129,42 @@ std::filesystem::path moveAside(const std::filesystem::path& file) {
 
 }  // namespace
 
-// --- Error ---
+RecordsDatabase::RecordsDatabase(std::unique_ptr<SQLiteDatabase> connection)
+    : connection_(std::move(connection)) {}
 
-RecordsDatabase::Error::Error(int code, const std::string& description, bool unreadableStore)
-    : std::runtime_error(description),
-      code_(code),
-      unreadableStore_(unreadableStore || DamageRecovery::isDamage(code)) {}
-
-// --- Statement ---
-
-RecordsDatabase::Statement::Statement(RecordsDatabase& owner, std::string_view sql)
-    : owner_(owner) {
-  check(sqlite3_prepare_v2(owner.database_, sql.data(), static_cast<int>(sql.size()), &statement_,
-                           nullptr));
-}
-
-RecordsDatabase::Statement::~Statement() {
-  // The result repeats the last step's outcome, which has already been reported.
-  sqlite3_finalize(statement_);
-}
-
-void RecordsDatabase::Statement::check(int resultCode) const {
-  if (resultCode != SQLITE_OK) fail(resultCode);
-}
-
-void RecordsDatabase::Statement::fail(int resultCode) const { throw owner_.failure(resultCode); }
-
-bool RecordsDatabase::Statement::step() {
-  const int resultCode = sqlite3_step(statement_);
-  if (resultCode == SQLITE_ROW) return true;
-  if (resultCode == SQLITE_DONE) return false;
-  fail(resultCode);
-}
-
-void RecordsDatabase::Statement::run() {
-  while (step()) {
-  }
-}
-
-void RecordsDatabase::Statement::reset() {
-  check(sqlite3_reset(statement_));
-  check(sqlite3_clear_bindings(statement_));
-}
-
-void RecordsDatabase::Statement::bindOne(int index, std::string_view value) {
-  check(sqlite3_bind_text64(statement_, index, value.data(), value.size(), SQLITE_TRANSIENT,
-                            SQLITE_UTF8));
-}
-
-void RecordsDatabase::Statement::bindOne(int index, const std::optional<std::string>& value) {
-  if (value) return bindOne(index, std::string_view(*value));
-  check(sqlite3_bind_null(statement_, index));
-}
-
-void RecordsDatabase::Statement::bindOne(int index, std::int64_t value) {
-  check(sqlite3_bind_int64(statement_, index, value));
-}
-
-void RecordsDatabase::Statement::bindOne(int index, const std::optional<std::int64_t>& value) {
-  if (value) return bindOne(index, *value);
-  check(sqlite3_bind_null(statement_, index));
-}
-
-void RecordsDatabase::Statement::bindOne(int index, Date value) {
-  check(sqlite3_bind_double(statement_, index, secondsSince1970(value)));
-}
-
-std::string RecordsDatabase::Statement::text(int column) const {
-  return optionalText(column).value_or(std::string());
-}
-
-std::optional<std::string> RecordsDatabase::Statement::optionalText(int column) const {
-  if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
-  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-  if (bytes == nullptr) fail(SQLITE_NOMEM);
-  return std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column)));
-}
-
-std::int64_t RecordsDatabase::Statement::integer(int column) const {
-  return sqlite3_column_int64(statement_, column);
-}
-
-std::optional<std::int64_t> RecordsDatabase::Statement::optionalInteger(int column) const {
-  if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
-  return integer(column);
-}
-
-Date RecordsDatabase::Statement::date(int column) const {
-  return dateFromSecondsSince1970(sqlite3_column_double(statement_, column));
-}
-
-// --- Transaction ---
-
-RecordsDatabase::Transaction::Transaction(RecordsDatabase& database) : database_(database) {
-  database_.execute("BEGIN IMMEDIATE");
-}
-
-void RecordsDatabase::Transaction::commit() {
-  database_.execute("COMMIT");
-  open_ = false;
-}
-
-RecordsDatabase::Transaction::~Transaction() {
-  // SQLite may already have rolled back after an I/O or full-disk error.
-  if (!open_ || !database_.inTransaction()) return;
-  if (sqlite3_exec(database_.database_, "ROLLBACK", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    std::cerr << "Orvanta: rolling back the record store failed: "
-              << sqlite3_errmsg(database_.database_) << "\n";
-  }
-}
-
-// --- RecordsDatabase ---
-
-RecordsDatabase::~RecordsDatabase() {
-  // close_v2 defers the close until the last statement is finalised; it cannot fail.
-  sqlite3_close_v2(database_);
-}
-
-void RecordsDatabase::execute(const char* sql) { prepare(sql).run(); }
-
-void RecordsDatabase::setCheckpointOnClose(bool checkpoint) {
-  const int noCheckpoint = checkpoint ? 0 : 1;
-  if (const int code =
-          sqlite3_db_config(database_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, noCheckpoint, nullptr);
-      code != SQLITE_OK) {
-    throw Error(code, sqlite3_errmsg(database_));
-  }
-}
-
-bool RecordsDatabase::inTransaction() const { return sqlite3_get_autocommit(database_) == 0; }
-
-RecordsDatabase::Error RecordsDatabase::failure(int resultCode) {
-  Error error(resultCode, sqlite3_errmsg(database_));
-  if (!damage_ && DamageRecovery::isDamage(resultCode)) damage_ = error;
-  return error;
-}
-
-std::unique_ptr<RecordsDatabase> RecordsDatabase::openConnection(const std::string& location) {
-  sqlite3* handle = nullptr;
-  const int resultCode = sqlite3_open_v2(location.c_str(), &handle,
-                                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  std::unique_ptr<RecordsDatabase> database(new RecordsDatabase(handle));
-  if (resultCode != SQLITE_OK) {
-    throw Error(resultCode,
-                handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(resultCode));
-  }
-  if (const int code = sqlite3_extended_result_codes(handle, 1); code != SQLITE_OK) {
-    throw Error(code, sqlite3_errmsg(handle));
-  }
-  return database;
-}
+RecordsDatabase::~RecordsDatabase() = default;
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openInMemory() {
-  auto database = openConnection(":memory:");
+  std::unique_ptr<RecordsDatabase> database(
+      new RecordsDatabase(std::make_unique<SQLiteDatabase>(":memory:")));
   database->prepareSchema();
   return database;
 }
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesystem::path& file) {
-  auto database = openConnection(file.string());
-  if (sqlite3_db_readonly(database->database_, "main") == 1) {
-    throw Error(SQLITE_READONLY, "the file " + file.string() + " cannot be written");
+  std::unique_ptr<RecordsDatabase> database(new RecordsDatabase(std::make_unique<SQLiteDatabase>(
+      file.string(), SQLiteDatabase::Access::readWrite, kBusyTimeoutMs)));
+  SQLiteDatabase& connection = *database->connection_;
+  if (connection.isReadOnly()) {
+    throw Error("the file " + file.string() + " cannot be written", SQLiteDatabase::kReadOnly);
   }
-  makeFilesPrivate(file);
-  if (const int code = sqlite3_busy_timeout(database->database_, kBusyTimeoutMs);
-      code != SQLITE_OK) {
-    throw Error(code, sqlite3_errmsg(database->database_));
-  }
+  if (auto failure = DatabaseFile::restrictFiles(file)) throw *failure;
   // Until the file is known to be a records store, nothing may change it: closing must not
   // checkpoint (which folds the -wal file in and deletes it), and the journal mode, which
   // rewrites the header, is set only after the check.
-  database->setCheckpointOnClose(false);
+  connection.setCheckpointOnClose(false);
   database->prepareSchema();
-  database->setCheckpointOnClose(true);
-  database->prepare("PRAGMA journal_mode=WAL").run();
+  connection.setCheckpointOnClose(true);
+  connection.useWriteAheadLog();
   return database;
 }
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem::path& file) {
-  makePrivateFolder(file.parent_path());
+  if (auto failure = DatabaseFile::makePrivateFolder(file.parent_path())) throw *failure;
   try {
     return openChecked(file);
   } catch (const Error& error) {
-    if (!error.unreadableStore()) throw;
+    if (!SQLiteDatabase::isDamage(error.code)) throw;
     reportMovedAside(file, moveAside(file), error);
     return openChecked(file);
   }
@@ -348,11 +172,11 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::replaceDamaged(
     std::unique_ptr<RecordsDatabase> damaged, const std::filesystem::path& file) {
-  const Error reason = damaged->damage_.value_or(Error(SQLITE_CORRUPT, "damaged"));
+  const Error reason = damaged->damage().value_or(Error("damaged", SQLiteDatabase::kCorrupt));
   // A checkpoint would fold the log into the damaged file; both go aside as they are. The
   // connection is closed before its files move, so it deletes nothing under the old names.
   try {
-    damaged->setCheckpointOnClose(false);
+    damaged->connection_->setCheckpointOnClose(false);
   } catch (const Error&) {
     // The close may checkpoint then; the log's pages still end up in the file set aside.
   }
@@ -376,7 +200,7 @@ void RecordsDatabase::prepareSchema() {
     auto count = prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table'");
     const bool isNew = count.step() && count.integer(0) == 0;
     if (isNew) {
-      for (const Table& table : kTables) execute(createTableSql(table).c_str());
+      for (const Table& table : kTables) connection_->execute(createTableSql(table));
       prepare("INSERT INTO meta (key, value) VALUES (?, ?)")
           .bind(kSchemaVersionKey, kSchemaVersion)
           .run();
@@ -388,8 +212,7 @@ void RecordsDatabase::prepareSchema() {
 
 void RecordsDatabase::verifySchema() {
   const auto mismatch = [](const std::string& what) {
-    return Error(SQLITE_CORRUPT, "the record store holds another schema: " + what,
-                 /*unreadableStore=*/true);
+    return Error("the record store holds another schema: " + what, SQLiteDatabase::kCorrupt);
   };
   auto columns = prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
   for (const Table& table : kTables) {

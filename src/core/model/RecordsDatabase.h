@@ -1,17 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
-#include <string>
 #include <string_view>
 
-#include "core/runtime/Date.h"
-
-struct sqlite3;
-struct sqlite3_stmt;
+#include "core/sqlite/SQLiteDatabase.h"
 
 namespace mivora {
 
@@ -19,73 +13,18 @@ namespace mivora {
 // schema 1.0.0, or an in-memory database. Not thread-safe; the data store serialises all use.
 class RecordsDatabase {
  public:
-  // A failed SQLite call or file operation, with its description.
-  class Error : public std::runtime_error {
-   public:
-    Error(int code, const std::string& description, bool unreadableStore = false);
-    int code() const { return code_; }
-    // The file is damaged, is not a database, or holds another schema.
-    bool unreadableStore() const { return unreadableStore_; }
-
-   private:
-    int code_;
-    bool unreadableStore_;
-  };
-
+  // A failed SQLite call or file operation, with its description. A file that is damaged,
+  // is not a database, or holds another schema fails with a code `SQLiteDatabase::isDamage`
+  // accepts.
+  using Error = SQLiteDatabase::Failure;
   // One prepared statement. Parameters are numbered from 1, columns from 0.
-  class Statement {
-   public:
-    Statement(RecordsDatabase& owner, std::string_view sql);
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement();
-
-    template <class... Values>
-    Statement& bind(const Values&... values) {
-      int index = 0;
-      (bindOne(++index, values), ...);
-      return *this;
-    }
-    // True while a row is ready; false once the statement has run to its end.
-    bool step();
-    // Runs a statement that returns no rows.
-    void run();
-    // Makes the statement ready to run again with new parameters.
-    void reset();
-
-    std::string text(int column) const;
-    std::optional<std::string> optionalText(int column) const;
-    std::int64_t integer(int column) const;
-    std::optional<std::int64_t> optionalInteger(int column) const;
-    Date date(int column) const;
-
-   private:
-    void bindOne(int index, std::string_view value);
-    void bindOne(int index, const std::string& value) { bindOne(index, std::string_view(value)); }
-    void bindOne(int index, const char* value) { bindOne(index, std::string_view(value)); }
-    void bindOne(int index, const std::optional<std::string>& value);
-    void bindOne(int index, std::int64_t value);
-    void bindOne(int index, const std::optional<std::int64_t>& value);
-    void bindOne(int index, Date value);
-    void check(int resultCode) const;
-    [[noreturn]] void fail(int resultCode) const;
-
-    RecordsDatabase& owner_;
-    sqlite3_stmt* statement_ = nullptr;
-  };
+  using Statement = SQLiteDatabase::Statement;
 
   // BEGIN IMMEDIATE … COMMIT; rolled back unless committed.
-  class Transaction {
+  class Transaction : public SQLiteDatabase::Transaction {
    public:
-    explicit Transaction(RecordsDatabase& database);
-    Transaction(const Transaction&) = delete;
-    Transaction& operator=(const Transaction&) = delete;
-    ~Transaction();
-    void commit();
-
-   private:
-    RecordsDatabase& database_;
-    bool open_ = true;
+    explicit Transaction(RecordsDatabase& database)
+        : SQLiteDatabase::Transaction(*database.connection_) {}
   };
 
   // Opens the database in `file`, creating it and its folder when missing: folder 0700,
@@ -105,28 +44,22 @@ class RecordsDatabase {
   RecordsDatabase& operator=(const RecordsDatabase&) = delete;
   ~RecordsDatabase();
 
-  Statement prepare(std::string_view sql) { return Statement(*this, sql); }
+  Statement prepare(std::string_view sql) { return connection_->prepare(sql); }
   // False once SQLite has rolled a transaction back by itself (after an I/O or full-disk error).
-  bool inTransaction() const;
+  bool inTransaction() const { return connection_->inTransaction(); }
   // The first failure of a statement that found the file damaged (corrupt, or not a database),
   // whoever caught it; absent while none has.
-  const std::optional<Error>& damage() const { return damage_; }
+  const std::optional<Error>& damage() const { return connection_->damage(); }
 
  private:
-  explicit RecordsDatabase(sqlite3* database) : database_(database) {}
-  static std::unique_ptr<RecordsDatabase> openConnection(const std::string& location);
+  explicit RecordsDatabase(std::unique_ptr<SQLiteDatabase> connection);
   static std::unique_ptr<RecordsDatabase> openChecked(const std::filesystem::path& file);
   static void reportMovedAside(const std::filesystem::path& file,
                                const std::filesystem::path& movedTo, const Error& reason);
-  // The error of a failed call, noted first when it says the file is damaged.
-  Error failure(int resultCode);
-  void execute(const char* sql);
-  void setCheckpointOnClose(bool checkpoint);
   void prepareSchema();
   void verifySchema();
 
-  sqlite3* database_;
-  std::optional<Error> damage_;
+  std::unique_ptr<SQLiteDatabase> connection_;
 };
 
 }  // namespace mivora

@@ -2,31 +2,14 @@
 
 #include <cctype>
 
+#include "core/runtime/Text.h"
+
 namespace mivora {
 namespace {
 
-bool isUnreservedPathByte(unsigned char byte) {
-  return std::isalnum(byte) || byte == '-' || byte == '.' || byte == '_' || byte == '~' ||
-         byte == '/' || byte == '!' || byte == '$' || byte == '&' || byte == '\'' ||
-         byte == '(' || byte == ')' || byte == '*' || byte == '+' || byte == ',' ||
-         byte == ';' || byte == '=' || byte == ':' || byte == '@';
-}
-
-std::string percentEncodePath(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  encoded.reserve(path.size());
-  for (unsigned char byte : path) {
-    if (isUnreservedPathByte(byte)) {
-      encoded += static_cast<char>(byte);
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0xF];
-    }
-  }
-  return encoded;
-}
+// Besides letters and digits, the bytes a URL's path may hold as they are: the unreserved
+// marks, the sub-delimiters, ":", "@" and the "/" between segments.
+constexpr std::string_view kPlainPathPunctuation = "-._~/!$&'()*+,;=:@";
 
 int hexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -60,7 +43,7 @@ bool isSchemeChar(char c) {
 }  // namespace
 
 Url Url::fromFilePath(std::string_view absolutePath) {
-  return Url("file://" + percentEncodePath(absolutePath));
+  return Url("file://" + text::percentEncoded(absolutePath, kPlainPathPunctuation));
 }
 
 std::optional<Url> Url::parse(std::string_view text) {

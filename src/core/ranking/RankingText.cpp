@@ -5,39 +5,6 @@
 #include "core/runtime/Text.h"
 
 namespace mivora::RankingText {
-namespace {
-
-bool isAsciiLetterOrDigit(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-// Calls `emit(run)` for each maximal run of letters and digits.
-template <typename Emit>
-void forEachLetterDigitRun(std::string_view text, Emit&& emit) {
-  if (text::isAscii(text)) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-      while (start < text.size() && !isAsciiLetterOrDigit(text[start])) ++start;
-      std::size_t end = start;
-      while (end < text.size() && isAsciiLetterOrDigit(text[end])) ++end;
-      if (end > start) emit(std::string(text.substr(start, end - start)));
-      start = end;
-    }
-    return;
-  }
-  std::u32string run;
-  for (const char32_t codePoint : text::codePoints(text::nfc(text))) {
-    if (text::isLetterOrDigit(codePoint)) {
-      run.push_back(codePoint);
-    } else if (!run.empty()) {
-      emit(text::utf8(run));
-      run.clear();
-    }
-  }
-  if (!run.empty()) emit(text::utf8(run));
-}
-
-}  // namespace
 
 std::string lowercased(std::string_view text) {
   if (text::isAscii(text)) {
@@ -68,15 +35,11 @@ std::size_t characterCount(std::string_view text) {
 }
 
 std::vector<std::string> letterDigitRuns(std::string_view text) {
-  std::vector<std::string> runs;
-  forEachLetterDigitRun(text, [&](std::string run) { runs.push_back(std::move(run)); });
-  return runs;
+  return text::words(text, text::WordCase::kept, {.anyNumber = false});
 }
 
 std::string compactLetterDigits(std::string_view text) {
-  std::string compact;
-  forEachLetterDigitRun(text, [&](const std::string& run) { compact += run; });
-  return compact;
+  return text::joined(letterDigitRuns(text), "");
 }
 
 std::string_view pathExtension(std::string_view name) {

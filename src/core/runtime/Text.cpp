@@ -75,6 +75,36 @@ bool isValidCodePoint(char32_t codePoint) {
   return codePoint <= 0x10FFFF && !U_IS_SURROGATE(codePoint);
 }
 
+bool isAsciiLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Below U+0300 (UTF-8 lead bytes under 0xCC) no code point extends a user-perceived character,
+// so each is one of its own; the one exception, CR LF, is not part of a word either way.
+bool hasOnlySingleCodePointCharacters(std::string_view utf8) {
+  return std::ranges::all_of(utf8, [](char c) { return static_cast<unsigned char>(c) < 0xCC; });
+}
+
+std::vector<std::string> asciiWords(std::string_view ascii, bool lower) {
+  std::vector<std::string> words;
+  std::size_t start = 0;
+  while (start < ascii.size()) {
+    while (start < ascii.size() && !isAsciiLetterOrDigit(ascii[start])) ++start;
+    std::size_t end = start;
+    while (end < ascii.size() && isAsciiLetterOrDigit(ascii[end])) ++end;
+    if (end > start) words.emplace_back(ascii.substr(start, end - start));
+    start = end;
+  }
+  if (lower) {
+    for (std::string& word : words) {
+      for (char& c : word) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      }
+    }
+  }
+  return words;
+}
+
 }  // namespace
 
 bool isAscii(std::string_view bytes) {
@@ -210,6 +240,52 @@ std::u32string codePoints(std::string_view utf8) {
     out.push_back(static_cast<char32_t>(text.char32At(i)));
   }
   return out;
+}
+
+std::vector<std::string> words(std::string_view utf8, WordCase letterCase, WordRules rules) {
+  if (isAscii(utf8)) return asciiWords(utf8, letterCase != WordCase::kept);
+  std::string mapped = letterCase == WordCase::folded    ? folded(utf8)
+                       : letterCase == WordCase::lowered ? lowercased(utf8)
+                                                         : std::string(utf8);
+  if (rules.composed && letterCase != WordCase::folded) mapped = nfc(mapped);
+  const icu::UnicodeString text = toUnicode(mapped);
+  const uint32_t wordMask = U_GC_L_MASK | (rules.anyNumber ? U_GC_N_MASK : U_GC_ND_MASK);
+  const bool byCharacters = rules.wholeCharacters && !hasOnlySingleCodePointCharacters(mapped);
+  icu::BreakIterator* characters = byCharacters ? &graphemeIterator(text) : nullptr;
+  if (characters != nullptr) characters->first();
+
+  std::vector<std::string> words;
+  int32_t wordStart = 0;
+  const auto endWord = [&](int32_t end) {
+    if (end > wordStart) words.push_back(toUtf8(text.tempSubStringBetween(wordStart, end)));
+  };
+  for (int32_t start = 0; start < text.length();) {
+    const int32_t end = characters != nullptr ? characters->next() : text.moveIndex32(start, 1);
+    if (!hasCategory(static_cast<char32_t>(text.char32At(start)), wordMask)) {
+      endWord(start);
+      wordStart = end;
+    }
+    start = end;
+  }
+  endWord(text.length());
+  return words;
+}
+
+std::string percentEncoded(std::string_view bytes, std::string_view plainPunctuation) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string encoded;
+  encoded.reserve(bytes.size());
+  for (const char c : bytes) {
+    if (isAsciiLetterOrDigit(c) || plainPunctuation.find(c) != std::string_view::npos) {
+      encoded += c;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    encoded += '%';
+    encoded += kHex[byte >> 4];
+    encoded += kHex[byte & 0xF];
+  }
+  return encoded;
 }
 
 std::string utf8(std::u32string_view codePoints) {

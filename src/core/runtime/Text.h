@@ -55,4 +55,34 @@ std::u32string codePoints(std::string_view utf8);
 // Encodes code points as UTF-8.
 std::string utf8(std::u32string_view codePoints);
 
+// How `words` treats letter case.
+enum class WordCase {
+  kept,     // as written
+  lowered,  // full lower-casing, as `lowercased`
+  folded,   // case and diacritics folded away, as `folded` (always composed)
+};
+
+// The rules on which the callers of `words` differ, besides case.
+struct WordRules {
+  // Canonical composition (NFC) before cutting, so "e" + U+0301 is the one letter "é".
+  bool composed = true;
+  // Every Unicode number ("²", "Ⅻ") belongs to words; otherwise only decimal digits do.
+  bool anyNumber = true;
+  // Words are cut between user-perceived characters, and a character whose first code point
+  // is a letter or number belongs whole, its marks included ("İ" lower-cased to "i" + U+0307
+  // stays in its word); otherwise between code points, and a mark cuts like punctuation.
+  bool wholeCharacters = false;
+};
+
+// The maximal runs of letters and numbers of the text, in order, after the case mapping;
+// everything else only separates them ("Q3-Report_final.PDF" → Q3, Report, final, PDF).
+// Apostrophes separate too ("d'été" → d, été). Plain ASCII takes a fast path with the same
+// result: runs of A–Z, a–z and 0–9.
+std::vector<std::string> words(std::string_view utf8, WordCase letterCase,
+                               WordRules rules = {});
+
+// The bytes with every byte other than an ASCII letter, an ASCII digit or one of
+// `plainPunctuation` written as "%" and two upper-case hexadecimal digits ("a b" → "a%20b").
+std::string percentEncoded(std::string_view bytes, std::string_view plainPunctuation);
+
 }  // namespace mivora::text

@@ -1,14 +1,12 @@
 #include "core/sqlite/DatabaseFile.h"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "core/runtime/Fatal.h"
 #include "core/sqlite/DamageRecovery.h"
 #include "platform/BackupExclusion.h"
+#include "platform/PrivateFolder.h"
 
 namespace mivora {
 namespace {
@@ -19,34 +17,14 @@ constexpr perms kFolderMode = perms::owner_all;                      // 0700
 constexpr perms kFileMode = perms::owner_read | perms::owner_write;  // 0600
 constexpr const char* kInMemoryPath = ":memory:";
 
-std::filesystem::path withSuffix(const std::filesystem::path& file, const char* suffix) {
-  return std::filesystem::path(file.string() + suffix);
-}
-
-// Creates the folder and its missing ancestors, each with mode 0700. Failures are left to
-// the opening that follows.
-void createFolder(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> missing;
-  std::error_code error;
-  for (auto current = folder; !current.empty() && !std::filesystem::exists(current, error);
-       current = current.parent_path()) {
-    missing.push_back(current);
-    if (current == current.parent_path()) break;
-  }
-  for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-    ::mkdir(it->c_str(), static_cast<mode_t>(kFolderMode));
-  }
-}
-
 bool isDamagedFile(const std::exception& error) {
   const auto* failure = dynamic_cast<const SQLiteDatabase::Failure*>(&error);
-  return failure != nullptr && DamageRecovery::isDamage(failure->code);
+  return failure != nullptr && SQLiteDatabase::isDamage(failure->code);
 }
 
+// A file that keeps its mode, or is not marked, still serves the store.
 void protectFiles(const std::filesystem::path& file) {
-  std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"})
-    std::filesystem::permissions(withSuffix(file, suffix), kFileMode, ignored);
+  DatabaseFile::restrictFiles(file);
   BackupExclusion::shared()->exclude(file);
 }
 
@@ -54,7 +32,8 @@ void protectFiles(const std::filesystem::path& file) {
 
 std::unique_ptr<SQLiteDatabase> DatabaseFile::open(const std::filesystem::path& file,
                                                    const Preparation& prepare, const Pause& pause) {
-  createFolder(file.parent_path());
+  // Failures are left to the opening that follows.
+  createPrivateFolder(file.parent_path());
   bool deletedDamagedFile = false;
   for (int attempt = 1; attempt <= kOpeningAttempts; ++attempt) {
     try {
@@ -88,12 +67,45 @@ std::unique_ptr<SQLiteDatabase> DatabaseFile::openInMemory(const Preparation& pr
 
 void DatabaseFile::remove(const std::filesystem::path& file) {
   std::error_code ignored;
-  for (const char* suffix : {"", "-wal", "-shm"})
+  for (const std::string_view suffix : kFileSuffixes)
     std::filesystem::remove(withSuffix(file, suffix), ignored);
 }
 
 void DatabaseFile::sleepFor(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
+}
+
+std::optional<SQLiteDatabase::Failure> DatabaseFile::makePrivateFolder(
+    const std::filesystem::path& folder) {
+  if (folder.empty()) return std::nullopt;  // the current folder is not the store's to change
+  std::error_code error = createPrivateFolder(folder);
+  if (!error) std::filesystem::permissions(folder, kFolderMode, error);
+  if (!error) return std::nullopt;
+  return SQLiteDatabase::Failure(
+      "cannot create the folder " + folder.string() + ": " + error.message(),
+      SQLiteDatabase::kCannotOpen);
+}
+
+std::optional<SQLiteDatabase::Failure> DatabaseFile::restrictFiles(
+    const std::filesystem::path& file) {
+  std::optional<SQLiteDatabase::Failure> firstFailure;
+  for (const std::string_view suffix : kFileSuffixes) {
+    const auto path = withSuffix(file, suffix);
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) continue;
+    std::filesystem::permissions(path, kFileMode, error);
+    if (error && !firstFailure) {
+      firstFailure = SQLiteDatabase::Failure(
+          "cannot restrict access to " + path.string() + ": " + error.message(),
+          SQLiteDatabase::kPermissionDenied);
+    }
+  }
+  return firstFailure;
+}
+
+std::filesystem::path DatabaseFile::withSuffix(const std::filesystem::path& file,
+                                               std::string_view suffix) {
+  return std::filesystem::path(file.string() + std::string(suffix));
 }
 
 }  // namespace mivora

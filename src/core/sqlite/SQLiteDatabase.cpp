@@ -4,9 +4,18 @@
 
 #include <utility>
 
+#include "core/runtime/Text.h"
 #include "core/sqlite/DamageRecovery.h"
 
 namespace mivora {
+
+static_assert(SQLiteDatabase::kPermissionDenied == SQLITE_PERM);
+static_assert(SQLiteDatabase::kReadOnly == SQLITE_READONLY);
+static_assert(SQLiteDatabase::kInterrupted == SQLITE_INTERRUPT);
+static_assert(SQLiteDatabase::kCorrupt == SQLITE_CORRUPT);
+static_assert(SQLiteDatabase::kCannotOpen == SQLITE_CANTOPEN);
+static_assert(SQLiteDatabase::kNotADatabase == SQLITE_NOTADB);
+
 namespace {
 
 constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -21,53 +30,22 @@ constexpr int kReadOnlyUriFlags = kReadOnlyFlags | SQLITE_OPEN_URI;
 constexpr int kPrimaryCodeMask = 0xff;
 constexpr const char* kGenericMessage = "SQLite error";
 
-// A "file:" URI naming the path: the characters a URI gives meaning to are escaped, so the
-// path is never read as parameters.
+// Besides letters and digits, the bytes a URI's path may hold as they are.
+constexpr std::string_view kPlainPathPunctuation = "-._~/!$&'()*+,;=:@";
+
+// A "file:" URI naming the path: every byte a URI could give a meaning to ("%", "?", "#") is
+// escaped, as are spaces and bytes beyond ASCII, so the path is never read as parameters.
+// SQLite decodes the escapes again.
 std::string fileUri(const std::filesystem::path& file) {
-  std::string uri = "file:";
-  for (const char c : std::filesystem::absolute(file).lexically_normal().string()) {
-    if (c == '%' || c == '?' || c == '#') {
-      constexpr char kHex[] = "0123456789ABCDEF";
-      uri += '%';
-      uri += kHex[static_cast<unsigned char>(c) >> 4];
-      uri += kHex[static_cast<unsigned char>(c) & 0xF];
-    } else {
-      uri += c;
-    }
-  }
+  std::string uri = "file:" + text::percentEncoded(
+                                  std::filesystem::absolute(file).lexically_normal().string(),
+                                  kPlainPathPunctuation);
   // "file://" would begin an authority.
   if (uri.starts_with("file://")) uri.insert(5, "//");
   return uri;
 }
 
 }  // namespace
-
-// A statement ready to step for one call. On every path out of the call it is either reset
-// (when it is the cache's statement for its text) or finalized (when it was prepared for
-// this call only), so a failed statement never stays half-used.
-class SQLiteDatabase::PreparedStatement {
- public:
-  PreparedStatement(sqlite3_stmt* statement, bool cached)
-      : statement_(statement), cached_(cached) {}
-  PreparedStatement(PreparedStatement&& other) noexcept
-      : statement_(std::exchange(other.statement_, nullptr)), cached_(other.cached_) {}
-  PreparedStatement(const PreparedStatement&) = delete;
-  PreparedStatement& operator=(const PreparedStatement&) = delete;
-  PreparedStatement& operator=(PreparedStatement&&) = delete;
-  ~PreparedStatement() {
-    if (statement_ == nullptr) return;
-    if (cached_)
-      sqlite3_reset(statement_);
-    else
-      sqlite3_finalize(statement_);
-  }
-
-  sqlite3_stmt* get() const { return statement_; }
-
- private:
-  sqlite3_stmt* statement_;
-  bool cached_;
-};
 
 std::int64_t SQLiteDatabase::Row::int64(int column) const {
   return sqlite3_column_int64(statement_, column);
@@ -88,17 +66,87 @@ bool SQLiteDatabase::Row::isNull(int column) const {
   return sqlite3_column_type(statement_, column) == SQLITE_NULL;
 }
 
-SQLiteDatabase::SQLiteDatabase(const std::string& path, Access access)
-    : SQLiteDatabase(path, access == Access::readOnly ? kReadOnlyFlags : kOpenFlags) {}
+std::optional<std::int64_t> SQLiteDatabase::Row::optionalInteger(int column) const {
+  if (isNull(column)) return std::nullopt;
+  return int64(column);
+}
+
+SQLiteDatabase::Statement::Statement(Statement&& other) noexcept
+    : Row(std::exchange(other.statement_, nullptr)),
+      owner_(other.owner_),
+      cached_(other.cached_) {}
+
+SQLiteDatabase::Statement::~Statement() {
+  if (statement_ == nullptr) return;
+  // Either result repeats the last step's outcome, which has already been reported.
+  if (cached_)
+    sqlite3_reset(statement_);
+  else
+    sqlite3_finalize(statement_);
+}
+
+void SQLiteDatabase::Statement::bindWhole(const Values& values) {
+  check(SQLiteDatabase::bind(statement_, values, TextEnd::fullLength));
+}
+
+bool SQLiteDatabase::Statement::step() {
+  const int result = sqlite3_step(statement_);
+  if (result == SQLITE_ROW) return true;
+  if (result == SQLITE_DONE) return false;
+  owner_->failStep(result);
+}
+
+void SQLiteDatabase::Statement::run() {
+  while (step()) {
+  }
+}
+
+void SQLiteDatabase::Statement::reset() {
+  check(sqlite3_reset(statement_));
+  check(sqlite3_clear_bindings(statement_));
+}
+
+void SQLiteDatabase::Statement::check(int result) const {
+  if (result != SQLITE_OK) owner_->failStep(result);
+}
+
+SQLiteDatabase::Transaction::Transaction(SQLiteDatabase& database) : database_(database) {
+  database_.execute("BEGIN IMMEDIATE");
+}
+
+void SQLiteDatabase::Transaction::commit() {
+  database_.execute("COMMIT");
+  open_ = false;
+}
+
+SQLiteDatabase::Transaction::~Transaction() {
+  // SQLite may already have rolled back after an I/O or full-disk error.
+  if (!open_ || !database_.inTransaction()) return;
+  try {
+    database_.execute("ROLLBACK");
+  } catch (const Failure&) {
+    // The failure that caused the rollback is the one worth reporting.
+  }
+}
+
+bool SQLiteDatabase::isDamage(int resultCode) {
+  const int primary = resultCode & kPrimaryCodeMask;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+SQLiteDatabase::SQLiteDatabase(const std::string& path, Access access, int busyTimeoutMs)
+    : SQLiteDatabase(path, access == Access::readOnly ? kReadOnlyFlags : kOpenFlags,
+                     busyTimeoutMs) {}
 
 std::unique_ptr<SQLiteDatabase> SQLiteDatabase::openReadOnly(const std::filesystem::path& file) {
   std::error_code missing;
   const bool hasLog = std::filesystem::is_regular_file(file.string() + "-wal", missing);
   const std::string uri = fileUri(file) + (hasLog ? "?mode=ro" : "?mode=ro&immutable=1");
-  return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(uri, kReadOnlyUriFlags));
+  return std::unique_ptr<SQLiteDatabase>(
+      new SQLiteDatabase(uri, kReadOnlyUriFlags, kBusyTimeoutMs));
 }
 
-SQLiteDatabase::SQLiteDatabase(const std::string& path, int flags) {
+SQLiteDatabase::SQLiteDatabase(const std::string& path, int flags, int busyTimeoutMs) {
   const int result = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (result != SQLITE_OK) {
     Failure failure = handle_ != nullptr ? Failure(sqlite3_errmsg(handle_),
@@ -108,12 +156,13 @@ SQLiteDatabase::SQLiteDatabase(const std::string& path, int flags) {
     handle_ = nullptr;
     throw failure;
   }
-  sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+  sqlite3_busy_timeout(handle_, busyTimeoutMs);
 }
 
 SQLiteDatabase::~SQLiteDatabase() {
   for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
-  sqlite3_close(handle_);
+  // Deferred until a statement its owner still holds is finalized; it cannot fail.
+  sqlite3_close_v2(handle_);
 }
 
 void SQLiteDatabase::execute(const std::string& script) {
@@ -125,28 +174,39 @@ void SQLiteDatabase::execute(const std::string& script) {
   throw failure(std::move(message), connectionCode());
 }
 
+SQLiteDatabase::Statement SQLiteDatabase::prepare(std::string_view sql) {
+  const std::string text(sql);
+  sqlite3_stmt* raw = nullptr;
+  const int result = sqlite3_prepare_v2(handle_, text.c_str(), -1, &raw, nullptr);
+  if (result != SQLITE_OK || raw == nullptr) {
+    sqlite3_finalize(raw);
+    throw failure(connectionMessage() + " in: " + text, connectionCode());
+  }
+  return Statement(*this, raw, /*cached=*/false);
+}
+
 void SQLiteDatabase::run(std::string_view sql, const Values& values) {
-  const PreparedStatement statement = prepared(sql, values);
-  const int result = sqlite3_step(statement.get());
+  const Statement statement = prepared(sql, values);
+  const int result = sqlite3_step(statement.statement_);
   if (result != SQLITE_ROW && result != SQLITE_DONE) failStep(result);
 }
 
 std::optional<std::int64_t> SQLiteDatabase::scalarInt(std::string_view sql, const Values& values) {
-  const PreparedStatement statement = prepared(sql, values);
-  const int result = sqlite3_step(statement.get());
-  if (result == SQLITE_ROW) return sqlite3_column_int64(statement.get(), 0);
+  const Statement statement = prepared(sql, values);
+  const int result = sqlite3_step(statement.statement_);
+  if (result == SQLITE_ROW) return sqlite3_column_int64(statement.statement_, 0);
   if (result == SQLITE_DONE) return std::nullopt;
   failStep(result);
 }
 
 void SQLiteDatabase::query(std::string_view sql, const Values& values, const RowHandler& handler) {
-  const PreparedStatement statement = prepared(sql, values);
-  const Row row(statement.get());
+  const Statement statement = prepared(sql, values);
+  const Row row(statement.statement_);
   while (true) {
-    const int result = sqlite3_step(statement.get());
+    const int result = sqlite3_step(statement.statement_);
     if (result == SQLITE_DONE) return;
     if (result != SQLITE_ROW) failStep(result);
-    if (!handler(row)) return;
+    if (!handler(statement)) return;
   }
 }
 
@@ -165,52 +225,64 @@ std::int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_inser
 
 int SQLiteDatabase::changes() const { return sqlite3_changes(handle_); }
 
-SQLiteDatabase::PreparedStatement SQLiteDatabase::prepared(std::string_view sql,
-                                                           const Values& values) {
+void SQLiteDatabase::useWriteAheadLog() { execute("PRAGMA journal_mode=WAL;"); }
+
+void SQLiteDatabase::setCheckpointOnClose(bool checkpoint) {
+  const int noCheckpoint = checkpoint ? 0 : 1;
+  const int result =
+      sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, noCheckpoint, nullptr);
+  if (result != SQLITE_OK) throw failure(connectionMessage(), result & kPrimaryCodeMask);
+}
+
+bool SQLiteDatabase::isReadOnly() const { return sqlite3_db_readonly(handle_, "main") == 1; }
+
+bool SQLiteDatabase::inTransaction() const { return sqlite3_get_autocommit(handle_) == 0; }
+
+// Run, query and scalarInt ignore the binding results on purpose: values beyond the
+// statement's parameters are dropped, and parameters left without a value stay NULL.
+SQLiteDatabase::Statement SQLiteDatabase::prepared(std::string_view sql, const Values& values) {
   if (const auto cached = statements_.find(sql); cached != statements_.end()) {
     sqlite3_reset(cached->second);
     sqlite3_clear_bindings(cached->second);
-    PreparedStatement statement(cached->second, /*cached=*/true);
-    bind(statement.get(), values);
+    Statement statement(*this, cached->second, /*cached=*/true);
+    bind(statement.statement_, values, TextEnd::firstNul);
     return statement;
   }
-  // Prepared from an owned copy: the text must end where the SQL ends, as with length -1.
-  const std::string text(sql);
-  sqlite3_stmt* raw = nullptr;
-  const int result = sqlite3_prepare_v2(handle_, text.c_str(), -1, &raw, nullptr);
-  if (result != SQLITE_OK || raw == nullptr) {
-    sqlite3_finalize(raw);
-    const std::string message = handle_ != nullptr ? connectionMessage() : kGenericMessage;
-    throw failure(message + " in: " + text, connectionCode());
+  Statement statement = prepare(sql);
+  if (statements_.size() < kStatementCacheLimit) {
+    statements_.emplace(std::string(sql), statement.statement_);
+    statement.cached_ = true;
   }
-  const bool cacheable = statements_.size() < kStatementCacheLimit;
-  if (cacheable) statements_.emplace(text, raw);
-  PreparedStatement statement(raw, cacheable);
-  bind(statement.get(), values);
+  bind(statement.statement_, values, TextEnd::firstNul);
   return statement;
 }
 
-// Binding results are ignored on purpose: values beyond the statement's parameters are
-// dropped, and parameters left without a value stay NULL.
-void SQLiteDatabase::bind(sqlite3_stmt* statement, const Values& values) {
+int SQLiteDatabase::bind(sqlite3_stmt* statement, const Values& values, TextEnd textEnd) {
+  int firstFailure = SQLITE_OK;
   int index = 1;
   for (const Value& value : values) {
-    std::visit(
+    const int result = std::visit(
         [&](const auto& content) {
           using Type = std::decay_t<decltype(content)>;
           if constexpr (std::is_same_v<Type, std::string>) {
-            sqlite3_bind_text(statement, index, content.c_str(), -1, SQLITE_TRANSIENT);
+            return textEnd == TextEnd::firstNul
+                       ? sqlite3_bind_text(statement, index, content.c_str(), -1,
+                                           SQLITE_TRANSIENT)
+                       : sqlite3_bind_text64(statement, index, content.data(), content.size(),
+                                             SQLITE_TRANSIENT, SQLITE_UTF8);
           } else if constexpr (std::is_same_v<Type, std::int64_t>) {
-            sqlite3_bind_int64(statement, index, content);
+            return sqlite3_bind_int64(statement, index, content);
           } else if constexpr (std::is_same_v<Type, double>) {
-            sqlite3_bind_double(statement, index, content);
+            return sqlite3_bind_double(statement, index, content);
           } else {
-            sqlite3_bind_null(statement, index);
+            return sqlite3_bind_null(statement, index);
           }
         },
         value.content());
+    if (firstFailure == SQLITE_OK) firstFailure = result;
     ++index;
   }
+  return firstFailure;
 }
 
 void SQLiteDatabase::failStep(int result) {
@@ -219,8 +291,9 @@ void SQLiteDatabase::failStep(int result) {
 }
 
 SQLiteDatabase::Failure SQLiteDatabase::failure(std::string message, int code) {
-  if (DamageRecovery::isDamage(code)) foundDamage_ = true;
-  return Failure(std::move(message), code);
+  Failure failure(std::move(message), code);
+  if (!damage_ && isDamage(code)) damage_ = failure;
+  return failure;
 }
 
 std::string SQLiteDatabase::connectionMessage() const {
@@ -231,14 +304,6 @@ std::string SQLiteDatabase::connectionMessage() const {
 
 int SQLiteDatabase::connectionCode() const {
   return handle_ != nullptr ? sqlite3_errcode(handle_) & kPrimaryCodeMask : 0;
-}
-
-void SQLiteDatabase::rollbackQuietly() {
-  try {
-    execute("ROLLBACK");
-  } catch (const Failure&) {
-    // The failure that caused the rollback is the one worth reporting.
-  }
 }
 
 }  // namespace mivora

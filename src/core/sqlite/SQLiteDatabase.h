@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "core/runtime/Date.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -26,12 +28,13 @@ namespace mivora {
 //
 // Not thread-safe: the connection is opened without SQLite's own mutex, so its owner (a
 // serialised store) must run one operation at a time. Between connections SQLite's file
-// locks and a two-second busy timeout arbitrate.
+// locks and a busy timeout (two seconds unless the owner asks for longer) arbitrate.
 class SQLiteDatabase {
  public:
   // Every failure of the layer: SQLite's message (or one of the fixed texts "SQLite error",
   // "cannot open <path>", "<message> in: <sql>") and SQLite's primary result code, 0 when
-  // there was no connection to ask.
+  // there was no connection to ask. A failed file operation around a database (its folder,
+  // its files' modes, setting it aside) is told with the result code SQLite would give.
   class Failure : public std::exception {
    public:
     Failure(std::string message, int code) : message(std::move(message)), code(code) {}
@@ -40,6 +43,18 @@ class SQLiteDatabase {
     std::string message;
     int code;
   };
+
+  // SQLite's primary result codes that callers name.
+  static constexpr int kPermissionDenied = 3;
+  static constexpr int kReadOnly = 8;
+  static constexpr int kInterrupted = 9;
+  static constexpr int kCorrupt = 11;
+  static constexpr int kCannotOpen = 14;
+  static constexpr int kNotADatabase = 26;
+
+  // Whether SQLite's result code, primary or extended, says the file is damaged (corrupt, or
+  // not a database).
+  static bool isDamage(int resultCode);
 
   // One parameter value: text, a 64-bit integer, a 64-bit real, or NULL. Booleans bind as
   // 1 or 0, absent optional texts as NULL.
@@ -58,6 +73,14 @@ class SQLiteDatabase {
       else
         content_ = nullptr;
     }
+    Value(const std::optional<std::int64_t>& integer) {
+      if (integer)
+        content_ = *integer;
+      else
+        content_ = nullptr;
+    }
+    // Seconds since 1970, as the stores keep dates.
+    Value(Date date) : content_(secondsSince1970(date)) {}
 
     using Content = std::variant<std::string, std::int64_t, double, std::nullptr_t>;
     const Content& content() const { return content_; }
@@ -69,8 +92,8 @@ class SQLiteDatabase {
 
   using Values = std::vector<Value>;
 
-  // The current result row of a running `query`; valid only inside the row handler.
-  // Columns are numbered from 0.
+  // The current result row of a running `query` (valid only inside the row handler) or of a
+  // `Statement` that stepped to a row. Columns are numbered from 0.
   class Row {
    public:
     explicit Row(sqlite3_stmt* statement) : statement_(statement) {}
@@ -80,8 +103,52 @@ class SQLiteDatabase {
     std::optional<std::string> string(int column) const;
     bool isNull(int column) const;
 
-   private:
+    // The same readers under the names the records store reads its rows by.
+    std::string text(int column) const { return string(column).value_or(std::string()); }
+    std::optional<std::string> optionalText(int column) const { return string(column); }
+    std::int64_t integer(int column) const { return int64(column); }
+    std::optional<std::int64_t> optionalInteger(int column) const;
+    // A date kept as seconds since 1970.
+    Date date(int column) const { return dateFromSecondsSince1970(real(column)); }
+
+   protected:
     sqlite3_stmt* statement_;
+  };
+
+  // A prepared statement its caller steps itself, row by row. Parameters are bound from the
+  // first on; every SQLite failure, binding included, is thrown as a `Failure`. Bound text is
+  // kept whole, embedded NUL characters included. On its end the statement is reset when it
+  // is the connection's cached statement for its text, else finalized, so a failed statement
+  // never stays half-used.
+  class Statement : public Row {
+   public:
+    Statement(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement& operator=(Statement&&) = delete;
+    ~Statement();
+
+    template <class... Bound>
+    Statement& bind(const Bound&... values) {
+      bindWhole(Values{Value(values)...});
+      return *this;
+    }
+    // True while a row is ready; false once the statement has run to its end.
+    bool step();
+    // Runs a statement to its end, ignoring its rows.
+    void run();
+    // Makes the statement ready to run again with new parameters.
+    void reset();
+
+   private:
+    friend class SQLiteDatabase;
+    Statement(SQLiteDatabase& owner, sqlite3_stmt* statement, bool cached)
+        : Row(statement), owner_(&owner), cached_(cached) {}
+    void bindWhole(const Values& values);
+    void check(int result) const;
+
+    SQLiteDatabase* owner_;
+    bool cached_;
   };
 
   // Returns false to stop reading rows.
@@ -94,9 +161,11 @@ class SQLiteDatabase {
   enum class Access { readWrite, readOnly };
 
   // Opens (creating when missing) the file read-write, or a private in-memory database for
-  // ":memory:"; or, read-only, an existing file without creating it. Throws `Failure`; a
-  // folder that does not exist is not created.
-  explicit SQLiteDatabase(const std::string& path, Access access = Access::readWrite);
+  // ":memory:"; or, read-only, an existing file without creating it. Waits up to
+  // `busyTimeoutMs` for another connection's lock. Throws `Failure`; a folder that does not
+  // exist is not created.
+  explicit SQLiteDatabase(const std::string& path, Access access = Access::readWrite,
+                          int busyTimeoutMs = kBusyTimeoutMs);
   // Opens an existing file for reading only, as it stands (no file is created). While the file
   // has a write-ahead log beside it, its writer's latest commits are read through the log; a
   // file without one is opened as immutable, so no lock is taken and nothing is created beside
@@ -104,11 +173,14 @@ class SQLiteDatabase {
   static std::unique_ptr<SQLiteDatabase> openReadOnly(const std::filesystem::path& file);
   SQLiteDatabase(const SQLiteDatabase&) = delete;
   SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
-  // Finalizes every cached statement, then closes the connection.
+  // Finalizes every cached statement, then closes the connection (once the last `Statement`
+  // still held is finalized).
   ~SQLiteDatabase();
 
   // Runs a script of any number of ";"-separated statements, without parameters or rows.
   void execute(const std::string& script);
+  // A statement for its caller to bind and step; prepared anew, not taken from the cache.
+  Statement prepare(std::string_view sql);
   // Steps the statement once; a statement that yields a row also succeeds.
   void run(std::string_view sql, const Values& values = {});
   // The first column of the first row as an integer (0 for NULL); absent without a row.
@@ -121,18 +193,40 @@ class SQLiteDatabase {
   // Rows changed by the most recent insert, update or delete (not counting triggers).
   int changes() const;
 
+  // Switches the file to write-ahead logging, so readers and the writer do not block each
+  // other; the setting stays with the file.
+  void useWriteAheadLog();
+  // Whether closing the connection folds the write-ahead log into the file (the default).
+  // Turned off while a file is not yet known to be the store's own. Throws `Failure`.
+  void setCheckpointOnClose(bool checkpoint);
+  // Whether the main database refuses writes (its file cannot be written).
+  bool isReadOnly() const;
+  // False outside a transaction, and once SQLite has rolled one back by itself (after an
+  // I/O or full-disk error).
+  bool inTransaction() const;
+
+  // BEGIN IMMEDIATE on construction; rolled back on destruction unless committed or already
+  // ended by SQLite. A failed rollback is not reported: the failure that caused it is.
+  class Transaction {
+   public:
+    explicit Transaction(SQLiteDatabase& database);
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    ~Transaction();
+    void commit();
+
+   private:
+    SQLiteDatabase& database_;
+    bool open_ = true;
+  };
+
   // Runs the body inside one immediate transaction: committed when the body returns, rolled
   // back when the body or the commit throws, and the original failure thrown again.
   template <class Body>
   void transaction(Body&& body) {
-    execute("BEGIN IMMEDIATE");
-    try {
-      body();
-      execute("COMMIT");
-    } catch (...) {
-      rollbackQuietly();
-      throw;
-    }
+    Transaction running(*this);
+    body();
+    running.commit();
   }
 
   // While it lives, a statement of this connection stops with an interrupted `Failure` (code 9)
@@ -155,24 +249,28 @@ class SQLiteDatabase {
 
   // True once a statement or script of this connection failed because the file is damaged
   // (corrupt, or not a database), whoever caught the failure.
-  bool foundDamage() const { return foundDamage_; }
+  bool foundDamage() const { return damage_.has_value(); }
+  // The first such failure; absent while none has been.
+  const std::optional<Failure>& damage() const { return damage_; }
 
  private:
-  class PreparedStatement;
+  // Where a bound text ends: at its first NUL character (as SQLite reads a C string) or at
+  // its full length.
+  enum class TextEnd { firstNul, fullLength };
 
-  SQLiteDatabase(const std::string& name, int flags);
+  SQLiteDatabase(const std::string& name, int flags, int busyTimeoutMs);
 
-  PreparedStatement prepared(std::string_view sql, const Values& values);
-  static void bind(sqlite3_stmt* statement, const Values& values);
+  Statement prepared(std::string_view sql, const Values& values);
+  // Binds the values from the first parameter on; returns the first result that was not OK.
+  static int bind(sqlite3_stmt* statement, const Values& values, TextEnd textEnd);
   [[noreturn]] void failStep(int result);
   // The failure to throw, noted first when it says the file is damaged.
   Failure failure(std::string message, int code);
   std::string connectionMessage() const;
   int connectionCode() const;
-  void rollbackQuietly();
 
   sqlite3* handle_ = nullptr;
-  bool foundDamage_ = false;
+  std::optional<Failure> damage_;
   std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
 };
 

@@ -13,7 +13,6 @@ constexpr const char* kStoreName = "The activity timeline";
 
 // Creates only what is missing; the schema version and ";" are appended.
 constexpr const char* kSchemaScript =
-    "PRAGMA journal_mode=WAL;\n"
     "CREATE TABLE IF NOT EXISTS segments(\n"
     "    id INTEGER PRIMARY KEY, start REAL NOT NULL, end REAL NOT NULL, app TEXT NOT NULL, "
     "bundle_id TEXT,\n"
@@ -105,6 +104,7 @@ void ActivityStore::prepareSchema(SQLiteDatabase& database) {
       kReportName, [&] { return database.scalarInt("PRAGMA user_version"); },
       [] { return std::optional<std::int64_t>(); });
   if (version == kSchemaVersion) return;
+  database.useWriteAheadLog();
   database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + ";");
 }
 

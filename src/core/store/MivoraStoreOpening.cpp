@@ -13,10 +13,7 @@
 namespace mivora {
 namespace {
 
-using std::filesystem::perms;
-
 constexpr const char* kFileName = "mivora-index.sqlite";
-constexpr perms kFolderMode = perms::owner_all;                      // 0700
 constexpr const char* kStoreName = "The file index";
 
 // Ends with the opening of the 'schema' value; the version and "');" are appended. The
@@ -188,8 +185,7 @@ std::unique_ptr<SQLiteDatabase> MivoraStore::open(
   if (!location) return nullptr;
   std::unique_ptr<SQLiteDatabase> database = DatabaseFile::open(*location, prepareSchema, pause);
   if (!database) return nullptr;
-  std::error_code ignored;
-  std::filesystem::permissions(location->parent_path(), kFolderMode, ignored);
+  DatabaseFile::makePrivateFolder(location->parent_path());  // a failure leaves it as it is
   return database;
 }
 
@@ -215,7 +211,7 @@ void MivoraStore::prepareSchema(SQLiteDatabase& database) {
       },
       [] { return false; });
   if (current) return;
-  database.execute("PRAGMA journal_mode=WAL;");
+  database.useWriteAheadLog();
   database.execute("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)");
   const auto stored = database.scalarInt(kSchemaVersionQuery);
   if (stored && *stored != kSchemaVersion) database.execute(kRebuildScript);

@@ -1,6 +1,5 @@
 // The read side of the file index. Every query keeps the rows it read before a failure.
 #include <algorithm>
-#include <cctype>
 #include <set>
 #include <string>
 #include <tuple>
@@ -120,34 +119,6 @@ std::string phrase(const std::string& cleanedTerm, bool prefix) {
 // The expression limited to one column of files_fts.
 std::string inColumn(const char* column, const std::string& expression) {
   return std::string("{") + column + "} : (" + expression + ")";
-}
-
-// The text's words as the full-text tokenizer cuts them, near enough to tell a whole-word hit
-// from a hit on a longer word: runs of letters and digits, case and diacritics folded.
-std::vector<std::string> wordsOf(std::string_view text) {
-  std::vector<std::string> words(1);
-  const auto cut = [&words] {
-    if (!words.back().empty()) words.emplace_back();
-  };
-  if (text::isAscii(text)) {
-    for (const char c : text) {
-      if (std::isalnum(static_cast<unsigned char>(c)) != 0) {
-        words.back() += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-      } else {
-        cut();
-      }
-    }
-  } else {
-    for (const char32_t c : text::codePoints(text::folded(text))) {
-      if (text::isLetterOrDigit(c) || text::isNumber(c)) {
-        words.back() += text::utf8(std::u32string_view(&c, 1));
-      } else {
-        cut();
-      }
-    }
-  }
-  if (words.back().empty()) words.pop_back();
-  return words;
 }
 
 // Whether the words hold the wanted words one after another; with `lastAsPrefix`, the last of
@@ -343,11 +314,14 @@ struct NameHit {
   auto key() const { return std::tie(longerWord, notInPath, nameWords, pathWords); }
 };
 
+// The words are folded as the full-text tokenizer folds them, near enough to tell a whole-word
+// hit from a hit on a longer word.
 NameHit nameHit(const Row& row, const std::vector<std::string>& termWords, bool prefix) {
-  const std::vector<std::string> name = wordsOf(row.string(1).value_or(""));
+  const std::vector<std::string> name =
+      text::words(row.string(1).value_or(""), text::WordCase::folded);
   const std::string path = row.string(2).value_or("");
   const std::vector<std::string> folder =
-      wordsOf(std::string_view(path).substr(0, path.rfind('/') + 1));
+      text::words(std::string_view(path).substr(0, path.rfind('/') + 1), text::WordCase::folded);
   const bool known = !termWords.empty();
   return NameHit{.longerWord = known && prefix && !holdsWords(name, termWords, false),
                  .notInPath = known && !holdsWords(folder, termWords, prefix),
@@ -385,7 +359,8 @@ std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefi
   const std::string cleaned = withoutQuotes(term);
   if (cleaned.empty()) return {};
   return reading(stop, [&](SQLiteDatabase& database) {
-    return matchingIds(database, phrase(cleaned, prefix), wordsOf(cleaned), prefix, limit);
+    return matchingIds(database, phrase(cleaned, prefix),
+                       text::words(cleaned, text::WordCase::folded), prefix, limit);
   });
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/runtime/Text.h"
 #include "platform/Paths.h"
 #include "platform/linux/NoReplaceRename.h"
 
@@ -21,6 +22,9 @@ namespace {
 constexpr std::string_view kInfoSuffix = ".trashinfo";
 constexpr mode_t kPrivateFolderMode = 0700;
 constexpr mode_t kInfoFileMode = 0600;
+// Besides letters and digits, the bytes the recorded path keeps as they are: the unreserved
+// marks and the "/" between segments.
+constexpr std::string_view kPlainPathPunctuation = "-_.~/";
 // Enough for any realistic number of same-named items in one Trash; past it trashing fails
 // rather than looping for ever.
 constexpr int kMaxNameAttempts = 100000;
@@ -123,24 +127,6 @@ std::optional<TrashFolder> trashFor(const fs::path& item, dev_t itemDevice) {
   return topdirTrash(mountTop(item.parent_path(), itemDevice));
 }
 
-std::string percentEncoded(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string encoded;
-  for (const unsigned char byte : path) {
-    const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                       (byte >= '0' && byte <= '9') ||
-                       std::string_view("-_.~/").find(byte) != std::string_view::npos;
-    if (plain) {
-      encoded += static_cast<char>(byte);
-    } else {
-      encoded += '%';
-      encoded += kHex[byte >> 4];
-      encoded += kHex[byte & 0xF];
-    }
-  }
-  return encoded;
-}
-
 std::string localDeletionDate() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -153,7 +139,7 @@ std::string localDeletionDate() {
 std::string infoText(const fs::path& original, const TrashFolder& trash) {
   const fs::path recorded =
       trash.topdir.empty() ? original : original.lexically_relative(trash.topdir);
-  return "[Trash Info]\nPath=" + percentEncoded(recorded.string()) +
+  return "[Trash Info]\nPath=" + text::percentEncoded(recorded.string(), kPlainPathPunctuation) +
          "\nDeletionDate=" + localDeletionDate() + "\n";
 }
 

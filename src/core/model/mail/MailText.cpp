@@ -278,21 +278,7 @@ std::vector<MailPerson> parseAddresses(std::string_view raw) {
 }
 
 std::vector<std::string> tokens(std::string_view text) {
-  std::vector<std::string> words;
-  std::u32string word;
-  const auto endWord = [&] {
-    if (!word.empty()) words.push_back(text::utf8(word));
-    word.clear();
-  };
-  for (const char32_t codePoint : text::codePoints(text::folded(text))) {
-    if (text::isLetter(codePoint) || text::isNumber(codePoint)) {
-      word.push_back(codePoint);
-    } else {
-      endWord();
-    }
-  }
-  endWord();
-  return words;
+  return text::words(text, text::WordCase::folded);
 }
 
 }  // namespace mivora::MailText

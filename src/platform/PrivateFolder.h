@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <system_error>
+
+namespace mivora {
+
+// Creates `folder` and each missing folder above it with mode 0700, so only the owner may
+// enter; folders that exist already are left as they are. Returns the error when `folder`
+// is not a folder afterwards, else an empty error. An empty path names the current folder.
+std::error_code createPrivateFolder(const std::filesystem::path& folder);
+
+}  // namespace mivora
