@@ -274,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"GoTestSuffix", "/home/u/svc/server_test.go", true},
                     TextCase{"DotTestInfix", "/home/u/web/src/app.test.ts", true},
                     TextCase{"JestFolder", "/home/u/web/src/__tests__/app.js", true},
-                    TextCase{"SpecFolder", "/home/u/rails/spec/models/user.rb", true},
+                    TextCase{"RailsExamplesFolder", "/home/u/rails/spec/models/user.rb", true},
                     TextCase{"PytestPrefix", "/home/u/tool/test_parser.py", true},
                     TextCase{"TestingFolderIsNotATestFolder", "/home/u/tool/testing/parser.py", false},
                     TextCase{"LatestIsNotATest", "/home/u/tool/latest/parser.py", false}),
