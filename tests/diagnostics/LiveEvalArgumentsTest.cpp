@@ -4,10 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/diagnostics/LiveEvalArguments.h"
 
 namespace mivora::LiveEval {
 namespace {
+
+using mivora::PrintTo;
 
 struct ArgumentsCase {
   const char* name;
@@ -35,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Paths{"/in", std::filesystem::current_path() / "--live-eval"}},
         ArgumentsCase{"firstOccurrenceShortOfPaths", {"orvanta", "/a", "--live-eval", "/in"},
                       std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(ArgumentsPathsTest, relativePathsAreTakenFromTheCurrentFolder) {
   const std::vector<const char*> argv = {"orvanta", "--live-eval", "queries.jsonl", "out/r.json"};

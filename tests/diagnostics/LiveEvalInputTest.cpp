@@ -3,11 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/diagnostics/LiveEvalInput.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora::LiveEval {
 namespace {
+
+using mivora::PrintTo;
 
 struct ParseCase {
   const char* name;
@@ -44,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"queryKeptUnchanged", "{\"id\":\"1\",\"q\":\"  invoice pdf \"}\n",
                   {{"1", "  invoice pdf "}}},
         ParseCase{"byteOrderMarkIgnored", "\xEF\xBB\xBF{\"id\":\"1\",\"q\":\"a\"}\n", {{"1", "a"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(ReadInputTest, aMissingFileOrADirectoryOrBrokenUtf8CannotBeRead) {
   const storetest::ScratchFolder folder;

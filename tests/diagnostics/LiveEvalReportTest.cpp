@@ -5,11 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "NamedRows.h"
 #include "core/diagnostics/LiveEvalReport.h"
 #include "core/model/MetadataKey.h"
 
 namespace mivora::LiveEval {
 namespace {
+
+using mivora::PrintTo;
 
 using Json = nlohmann::json;
 using OrderedJson = nlohmann::ordered_json;  // keeps the keys in the order of the text
@@ -163,7 +166,7 @@ INSTANTIATE_TEST_SUITE_P(Scores, ReportedScoreTest,
                                            ScoreCase{"negativeHalfAway", -0.0005, -0.001},
                                            ScoreCase{"carriesToWhole", 1.9996, 2.0},
                                            ScoreCase{"zero", 0, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 }  // namespace
 }  // namespace mivora::LiveEval

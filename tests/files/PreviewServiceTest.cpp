@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "NamedRows.h"
 #include "core/files/PreviewService.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
@@ -239,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
              .title = "6 * 7",
              .subtitle = "= 42"},
             {.title = "6 * 7", .kind = "Calculation", .snippet = "= 42", .terms = {"budget"}}}),
-    [](const auto& info) { return info.param.name; });
+    rowName);
 
 TEST_F(PreviewServiceTest, TerminalCommandShowsItsFolderUnderHomeAndTheWholeCommand) {
   const std::string folder = paths::home().string() + "/src/mivora";
@@ -295,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "needle " + std::string(65536 - 8, 'a') + "\u00E9 tail", true},
         TextReadCase{"invalidUtf8", "latin1.txt", "needle caf\xE9", false},
         TextReadCase{"unknownExtensionWithoutIndexText", "photo.raw", "needle", false}),
-    [](const auto& info) { return info.param.name; });
+    rowName);
 
 TEST_F(PreviewServiceTest, IndexTextIsUsedOnlyWhenTheFileGivesNone) {
   const std::filesystem::path raw = scratch_.write("scan.raw", "binary");
@@ -371,7 +372,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"first page", std::string(20000, 'x'), "third", "fourth"},
                      2},
         PdfPagesCase{"exactlyTheCapReadsOn", {std::string(19998, 'x'), "", "third"}, 3}),
-    [](const auto& info) { return info.param.name; });
+    rowName);
 
 }  // namespace
 }  // namespace mivora

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "NamedRows.h"
 #include "core/files/PreviewSnippet.h"
 
 namespace mivora {
@@ -74,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "many lines here"},
         ExtractCase{"noMatchGivesTheLeadingText", "short text", {"absent"}, 10, "short text"},
         ExtractCase{"emptyTextGivesNothing", "", {"x"}, 10, std::nullopt}),
-    [](const auto& info) { return info.param.name; });
+    rowName);
 
 TEST(PreviewSnippetTest, LeadingTextStopsAtTheLimitWithAnEllipsis) {
   EXPECT_EQ(PreviewSnippet::leading("one two three", 7), "one two…");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "NamedRows.h"
 #include "core/files/RecentActivitySource.h"
 #include "core/files/RecentItemSearch.h"
 #include "core/model/MetadataKey.h"
@@ -145,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
                                         "vscode-remote://ssh-remote+box@DIR@/work/site%202", false},
                       WorkspaceTextCase{"relativePath", "work/site 2", false},
                       WorkspaceTextCase{"folderThatIsGone", "file://@DIR@/work/old", false}),
-    [](const auto& info) { return info.param.name; });
+    rowName);
 
 TEST_F(RecentItemSearchTest, PlainPathAndWorkspaceFileAreTakenAsTheyStand) {
   const std::string plain = folder("plain");
@@ -202,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditorNameCase{"codiumIsNotCode", "VSCodium", {"VSCodium"}},
         EditorNameCase{"cursorInLowerCase", "cursor", {"Cursor"}},
         EditorNameCase{"nameWithoutLetters", "123", {}}),
-    [](const auto& info) { return info.param.name; });
+    rowName);
 
 TEST_F(RecentItemSearchTest, ActivityWinsATieAndANewerWorkspaceWinsOverIt) {
   const std::string note = scratch_.write("notes/plan.md", "plan").string();

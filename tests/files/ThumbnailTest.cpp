@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "NamedRows.h"
 #include "core/files/PngMetadata.h"
 #include "core/files/PreviewService.h"
 #include "core/files/ThumbnailCache.h"
@@ -130,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Stamps, ThumbnailCacheStampTest,
                                            CacheCase{"stampIsAnOlderTime", "1709299999", false},
                                            CacheCase{"stampIsNoNumber", "1709300000.5", false},
                                            CacheCase{"noStamp", std::nullopt, false}),
-                         [](const auto& info) { return info.param.name; });
+                         rowName);
 
 TEST_F(ThumbnailTest, LargeRequestsPreferTheExtraLargeThumbnail) {
   const std::string path = photo();

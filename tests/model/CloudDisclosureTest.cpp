@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/model/CloudDisclosure.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
@@ -17,8 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using CloudDisclosure::Options;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 Options optionsWithHome(std::string homePath, IndexPolicy policy = IndexPolicy::defaultPolicy()) {
   return Options{.policy = std::move(policy), .homePath = std::move(homePath)};

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "NamedRows.h"
 #include "core/model/CredentialText.h"
 
 namespace mivora {
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
         CredentialRow{"KeyBlockOfACertificate", "-----BEGIN CERTIFICATE-----\nMIID\n", false},
         CredentialRow{"PublicKeyBlock", "-----BEGIN PUBLIC KEY-----\n", false},
         CredentialRow{"Empty", "", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(CredentialText, ManyNearMissesInOneTextAreNoCredential) {
   std::string text;

@@ -8,12 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/FuzzyMatcher.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 // Scores are compared to four decimals, the precision the worked values are given in.
 constexpr double kScoreTolerance = 1e-4;
@@ -23,9 +22,6 @@ struct ScoreCase {
   std::string_view target;
   std::string_view query;
   double expected;
-  friend std::ostream& operator<<(std::ostream& out, const ScoreCase& row) {
-    return out << row.name;
-  }
 };
 
 class FuzzyScore : public testing::TestWithParam<ScoreCase> {};
@@ -77,9 +73,6 @@ struct InitialsCase {
   std::string_view target;
   std::string_view query;
   bool expected;
-  friend std::ostream& operator<<(std::ostream& out, const InitialsCase& row) {
-    return out << row.name;
-  }
 };
 
 class FuzzyInitials : public testing::TestWithParam<InitialsCase> {};
@@ -110,9 +103,6 @@ struct DistanceCase {
   std::string_view first;
   std::string_view second;
   std::size_t expected;
-  friend std::ostream& operator<<(std::ostream& out, const DistanceCase& row) {
-    return out << row.name;
-  }
 };
 
 class FuzzyEditDistance : public testing::TestWithParam<DistanceCase> {};

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/IndexPolicy.h"
 #include "model/LinkedFolder.h"
 #include "model/TestSettings.h"
@@ -12,8 +13,6 @@
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 std::string home() { return paths::home().string(); }
 

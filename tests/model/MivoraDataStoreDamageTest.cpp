@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DamagedDatabase.h"
+#include "NamedRows.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
 #include "platform/Paths.h"
@@ -19,7 +20,6 @@ namespace fs = std::filesystem;
 using testenv::damageTable;
 using testenv::fileHolds;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 const Date kStart = dateFromSecondsSince1970(1'700'000'000);
 constexpr const char* kAsideStem = "records.sqlite.corrupt-20231114T221320Z";
 // What `damageTable` wrote over the table's page.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Fatal.h"
@@ -22,7 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 const Date kStart = dateFromSecondsSince1970(1'700'000'000);
 
 std::string readBytes(const fs::path& file) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
 
@@ -18,7 +19,6 @@ namespace {
 using namespace std::chrono_literals;
 using testing::ElementsAre;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 const Date kStart = dateFromSecondsSince1970(1'700'000'000);
 
 class DataStore : public testing::Test {
@@ -46,17 +46,26 @@ class DataStore : public testing::Test {
 
 // --- clipboard ---
 
+struct BlankTextRow {
+  const char* name;
+  const char* text;
+};
+
 class DataStoreBlankClipboard : public DataStore,
-                                public testing::WithParamInterface<const char*> {};
+                                public testing::WithParamInterface<BlankTextRow> {};
 
 TEST_P(DataStoreBlankClipboard, IsNotRecorded) {
   copy("kept");
-  EXPECT_EQ(copy(GetParam()), std::nullopt);
+  EXPECT_EQ(copy(GetParam().text), std::nullopt);
   EXPECT_THAT(clipboardContents(), ElementsAre("kept"));
 }
 
 INSTANTIATE_TEST_SUITE_P(DataStore, DataStoreBlankClipboard,
-                         testing::Values("", "   ", " \n\t\r\n ", "\u00a0\u2003"));
+                         testing::Values(BlankTextRow{"Empty", ""},
+                                         BlankTextRow{"Spaces", "   "},
+                                         BlankTextRow{"TabsAndLineBreaks", " \n\t\r\n "},
+                                         BlankTextRow{"UnicodeSpaces", "\u00a0\u2003"}),
+                         rowName);
 
 TEST_F(DataStore, NewClipboardIdsAreDistinctUpperCaseRandomUuids) {
   const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <thread>
 
+#include "NamedRows.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraQueryExecutor.h"
 #include "core/runtime/ThreadPool.h"
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         OrderingRow{"firstIsOldest", Plan::Ordering::first, Plan::Cardinality::one, {"undated"}},
         OrderingRow{"relevanceKeepsEverythingInMergedOrder", Plan::Ordering::relevance,
                     Plan::Cardinality::one, {"undated", "created", "modified", "opened"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(ExecutorOrdering, mostFrequentUsesUsageCountsAndKeepsTiesInMergedOrder) {
   std::vector<SearchCandidate> list = {candidate("a"), candidate("b"), candidate("c"), candidate("d")};

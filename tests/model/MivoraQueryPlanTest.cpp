@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/CapabilityRegistry.h"
 
 namespace mivora {
@@ -17,7 +18,6 @@ namespace {
 using Plan = MivoraQueryPlan;
 using Texts = std::vector<std::string>;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // --- normalisation on construction ---

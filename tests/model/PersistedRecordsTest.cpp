@@ -3,14 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/model/CandidateUsage.h"
 #include "core/model/ClipboardEntry.h"
 #include "core/model/WindowObservation.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 TEST(ClipboardEntry, CountsCharactersAsTheUserSeesThem) {
   // Thumbs-up with a skin-tone modifier is one character.

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/model/DataBoundary.h"
 #include "core/model/PrivacyPolicy.h"
 #include "model/LinkedFolder.h"
@@ -12,8 +13,6 @@
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 std::string home() { return paths::home().string(); }
 

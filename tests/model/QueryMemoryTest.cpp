@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/QueryMemory.h"
 
 namespace mivora {
@@ -13,7 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 const Date kNow = dateFromSecondsSince1970(1'700'000'000);
 
 double affinityOfSum(double sum) { return 1 - std::exp(-sum); }

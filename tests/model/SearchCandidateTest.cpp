@@ -10,13 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/RerankResult.h"
 #include "core/model/SearchCandidateType.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 SearchCandidate candidateWithScore(double score) {
   return SearchCandidate({.id = "score", .title = "Score", .localScore = score});

@@ -10,13 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/FileCategory.h"
 #include "core/model/ResourceType.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 // --- object type and resource type derivation ---
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
 #include "platform/fake/FakeLoginItemService.h"
@@ -19,8 +20,6 @@ using Grant = PermissionBackend::Grant;
 using Query = FakePermissionBackend::AutomationQuery;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 class SystemPermissionTest : public testing::Test {
  protected:

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/CandidateId.h"
 #include "core/model/EvidenceStrength.h"
 #include "core/model/MetadataValue.h"
@@ -19,8 +20,6 @@ namespace mivora {
 namespace {
 
 using Texts = std::vector<std::string>;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 bool contains(std::span<const std::string_view> list, std::string_view word) {
   return std::ranges::find(list, word) != list.end();

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "platform/linux/DesktopEntry.h"
 
 namespace mivora {
@@ -42,7 +43,7 @@ TEST(DesktopEntry, readsBothSpellingsOfTrue) {
 }
 
 struct LocaleRow {
-  const char* label;
+  const char* name;
   std::string locale;
   std::vector<std::string> keys;
 };
@@ -65,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
         LocaleRow{"cLocale", "C", {}},
         LocaleRow{"cLocaleWithEncoding", "C.UTF-8", {}},
         LocaleRow{"unset", "", {}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    rowName);
 
 TEST(DesktopEntry, localisedNamePrefersTheCountry) {
   const std::string text = "[Desktop Entry]\nName=Color\nName[en]=Colour\nName[en_US]=Color!\n";

@@ -9,6 +9,7 @@
 #include <regex>
 #include <string>
 
+#include "NamedRows.h"
 #include "files/FileOperationsTestSupport.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "store/ScratchFolder.h"
@@ -96,7 +97,6 @@ struct TopdirCase {
   const char* name;
   std::function<void(const fs::path& topdir, const std::string& uid)> prepare;
   bool usesSharedTrash;
-  friend std::ostream& operator<<(std::ostream& out, const TopdirCase& row) { return out << row.name; }
 };
 
 void makeFolder(const fs::path& folder, mode_t mode) {
@@ -169,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(
                        GTEST_SKIP() << "giving a folder to another user needs root";
                    },
                    false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 }  // namespace
 }  // namespace mivora

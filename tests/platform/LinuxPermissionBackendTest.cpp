@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "NamedRows.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 
 namespace mivora {
@@ -12,8 +13,6 @@ namespace {
 using Grant = PermissionBackend::Grant;
 using Session = LinuxPermissionBackend::DisplaySession;
 using Environment = std::map<std::string, std::string>;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 LinuxPermissionBackend::EnvironmentReader readerOf(Environment environment) {
   return [environment = std::move(environment)](const char* name) -> std::optional<std::string> {

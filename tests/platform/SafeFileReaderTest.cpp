@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "NamedRows.h"
 #include "platform/SafeFileReader.h"
 #include "store/ScratchFolder.h"
 
@@ -59,7 +60,7 @@ TEST_P(SafeFileReaderTest, readsOnlyRegularFilesUpToTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SafeFileReaderTest, ::testing::ValuesIn(kReadCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(SafeFileReaderWholeTest, fileLargerThanTheCapIsNotReadAtAll) {
   const ScratchFolder folder;

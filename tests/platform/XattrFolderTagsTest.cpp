@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "platform/linux/XattrFolderTags.h"
 #include "store/ScratchFolder.h"
 
@@ -32,7 +33,7 @@ TEST_P(XattrFolderTagsParseTest, splitsTheAttributeValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, XattrFolderTagsParseTest, ::testing::ValuesIn(kParseCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(XattrFolderTagsTest, readsTheTagsOfAFolderAndNoneWhereNoneAreSet) {
   const storetest::ScratchFolder folder;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/ranking/AnchorEvidence.h"
 
 namespace mivora {
@@ -11,7 +12,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 const Date kAnchor = dateFromSecondsSince1970(1'700'000'000);
 
 struct EvidenceRow {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/ranking/AppleSemanticMatcher.h"
 #include "platform/EmbeddingProvider.h"
 #include "platform/fake/FakeEmbeddingProvider.h"
@@ -40,7 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
                           "budget 2024 final"},
         NormalizationCase{"lettersAndMarksKept", "Café_Menü", "café menü"},
         NormalizationCase{"punctuationOnlyIsEmpty", "?!.", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 // Sentence vectors only for the named texts, and no word embedding.
 std::shared_ptr<FakeEmbeddingProvider> sentencesOnly(
@@ -114,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
                     WordCase{"unrelatedAtTheCut", "invoice", "receipt", 1.1, 0.0},
                     WordCase{"threeLetterWordsNotCompared", "cat", "kitten", 0.1, 0.0},
                     WordCase{"wordsWithDigitsNotCompared", "invoice2024", "receipt", 0.1, 0.0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST_F(SemanticMatcherTest, theBetterOfSentenceAndWordScoresCounts) {
   embeddings_->setVector("invoice", {1, 0});

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/CandidateFeature.h"
 #include "ranking/ShapingTestSupport.h"
@@ -77,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(CandidateFeature, FeatureParentFolders,
                                          FolderCase{"onlyTheLastFourFolders",
                                                     "/srv/deep/one/two/three/four/x.txt",
                                                     {"four", "one", "three", "two"}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 struct RecencyCase {
   const char* name;
@@ -122,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
         RecencyCase{"fourHundredDays", "2024-01-01T10:00:00+01:00", 400 * 24h,
                     "last month (13 months ago)"},
         RecencyCase{"futureIsNow", "2025-03-07T10:00:00+01:00", -60s, "just now"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(CandidateFeature, anUndatedCandidateHasNoRecencyKeys) {
   const nlohmann::json wire =
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
         SourceCase{
             "chromeSortsFirst", "Safari", "com.google.Chrome", {"Chrome", "Safari"}, "Chrome"},
         SourceCase{"identifierWithoutDots", "Safari", "Safari", {"Safari"}, "Safari"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(CandidateFeature, topicsAreTheDistinctSourcesSorted) {
   const SearchCandidate download(

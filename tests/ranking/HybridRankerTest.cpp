@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/model/SearchContext.h"
 #include "core/model/SearchIntent.h"
 #include "core/model/UserSettings.h"
@@ -150,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeCase{"olderLastUseIgnored", 720h, {}, {}, 1440h, 0.5},
                     TimeCase{"lastUseDatesAnUndatedCandidate", {}, {}, {}, 720h, 0.5},
                     TimeCase{"lastUseIgnoredWithATimeRange", 10h, 12h, {}, 1h, 0.675}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST_F(HybridRankerTest, aRangeContainingTheDateScoresFully) {
   const SearchCandidate candidate({.id = "a", .title = "a", .modifiedAt = kNow - 3h});
@@ -279,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         TargetCase{"noParentAtTheRoot", fileAt("/a.txt"), "a.txt"},
         TargetCase{"folderWithDescription", describedFolder(),
                    "tetris Code falling blocks folder directory container"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 struct FolderIntentCase {
   const char* name;
@@ -302,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FolderIntentCase{"theWordAlone", "folder", false},
                     FolderIntentCase{"plural", "my folders", false},
                     FolderIntentCase{"insideAWord", "redirect notes", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(HybridRankerQuery, theActiveQueryFallsBackToTheIntent) {
   EXPECT_EQ(HybridRanker::activeQuery("typed", intentWith({.rawQuery = "raw"})), "typed");

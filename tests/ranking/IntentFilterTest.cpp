@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/ranking/IntentFilter.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
@@ -16,7 +17,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 const Date kNow = dateFromSecondsSince1970(1'700'000'000);
 const DateInterval kLastWeek{kNow - 7 * 24h, kNow};
 

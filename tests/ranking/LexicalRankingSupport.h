@@ -16,8 +16,6 @@ namespace mivora::lexicalranking {
 
 using namespace std::chrono_literals;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 inline const Date kNow = dateFromSecondsSince1970(1'700'000'000);
 
 // No meaning matching: the scores come from the lexical rules alone.

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/ranking/MatchReasons.h"
 #include "core/shell/presentation/MatchReasonPhrases.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 SearchCandidate candidate(std::optional<std::string> why, CandidateMetadata metadata = {},
                           std::optional<std::string> originApp = std::nullopt) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/QueryMemory.h"
 
 namespace mivora {
@@ -12,7 +13,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 const Date kNow = dateFromSecondsSince1970(1'700'000'000);
 constexpr double kThreeDecimals = 5e-4;
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/ResultGrouping.h"
 #include "core/shell/presentation/ResultGroupingLabels.h"
@@ -164,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         SectionCase{"calendarEvent", ofType(SearchCandidateType::calendarEvent, "E"), "Calendar"},
         SectionCase{"terminalCommand", ofType(SearchCandidateType::terminalCommand, "ls"),
                     "Terminal"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 class KindLabelTest : public testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/SearchRanker.h"
 #include "platform/Paths.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/ranking/SearchRanker.h"
 #include "ranking/LexicalRankingSupport.h"
 

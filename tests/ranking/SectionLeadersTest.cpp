@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "NamedRows.h"
 #include "core/files/IndexQueryPath.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/ResultGrouping.h"
@@ -48,7 +49,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameRow{"WordsInAnotherOrder", "report-quarterly.pdf", {"quarterly", "report"},
                             false},
                     NameRow{"NoWords", "report.pdf", {}, false}),
-    lexicalranking::rowName);
+    rowName);
 
 SearchCandidate withMetadata(SearchCandidate candidate, std::string_view key) {
   candidate.metadata()[std::string(key)] = "true";

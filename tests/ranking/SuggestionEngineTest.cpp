@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/ranking/SuggestionEngine.h"
 
 namespace mivora {
@@ -90,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PhraseCase{"justUnderTwoDays", 48h - 1s, "opened yesterday"},
                     PhraseCase{"twoDays", 48h, "opened 2 days ago"},
                     PhraseCase{"future", -10min, "opened just now"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 }  // namespace
 }  // namespace mivora

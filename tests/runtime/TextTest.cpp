@@ -12,10 +12,12 @@
 #include <thread>
 #include <vector>
 
+#include "NamedRows.h"
+
 namespace mivora::text {
 namespace {
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
+using mivora::PrintTo;
 
 // Checked with ICU's own converter, independently of the functions under test.
 bool isValidUtf8(std::string_view text) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/runtime/Text.h"
 #include "core/shell/AccessibilityTabSearch.h"
 #include "shell/FakeAccessibilityTree.h"
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // the application, 1198 leaves, then the tab: the 1200th element
                       BoundCase{"element1200", 1, 1198, true},
                       BoundCase{"element1201", 1, 1199, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 }  // namespace
 }  // namespace mivora

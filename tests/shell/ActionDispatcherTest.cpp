@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
@@ -279,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"signOnly", "+", true, std::nullopt, true},
         LineCase{"beyond64Bits", "9223372036854775808", true, std::nullopt, true},
         LineCase{"editorFails", "12", false, "/src/main.cpp:12", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST_F(ActionDispatcherTest, showInFinderRevealsAFileAndOpenWithUsesTheChosenApplication) {
   execute(fileAt("/docs/a.txt"), SearchAction::showInFinder);
@@ -302,11 +303,16 @@ TEST_F(ActionDispatcherTest, openSourceUrlOpensASafeLinkInsteadOfTheFile) {
   EXPECT_EQ(launcher_->openedUris(), std::vector<std::string>{"https://example.com/a.pdf"});
 }
 
+struct UnsafeLinkCase {
+  const char* name;
+  const char* link;
+};
+
 class ActionDispatcherUnsafeLinkTest : public ActionDispatcherTest,
-                                       public ::testing::WithParamInterface<const char*> {};
+                                       public ::testing::WithParamInterface<UnsafeLinkCase> {};
 
 TEST_P(ActionDispatcherUnsafeLinkTest, anUnsafeLinkOpensNothing) {
-  const char* link = GetParam();
+  const char* link = GetParam().link;
   execute(withSourceUrl(SearchCandidateType::webPage, link), SearchAction::openSourceUrl);
   execute(withSourceUrl(SearchCandidateType::webPage, link), SearchAction::open);
   EXPECT_TRUE(launcher_->openedUris().empty());
@@ -316,20 +322,24 @@ TEST_P(ActionDispatcherUnsafeLinkTest, anUnsafeLinkOpensNothing) {
 TEST_P(ActionDispatcherUnsafeLinkTest, anUnsafeLinkOnAFileIsIgnoredAndTheFileOpens) {
   auto fields = fieldsOf("/docs/a.pdf", SearchCandidateType::file);
   fields.path = Url::fromFilePath("/docs/a.pdf");
-  fields.sourceUrl = GetParam();
+  fields.sourceUrl = GetParam().link;
   execute(SearchCandidate(std::move(fields)), SearchAction::openSourceUrl);
   EXPECT_EQ(launcher_->openedUris(), std::vector<std::string>{"file:///docs/a.pdf"});
 }
 
 TEST_P(ActionDispatcherUnsafeLinkTest, anUnsafeEventLinkBringsUpTheCalendar) {
-  execute(withSourceUrl(SearchCandidateType::calendarEvent, GetParam()));
+  execute(withSourceUrl(SearchCandidateType::calendarEvent, GetParam().link));
   EXPECT_TRUE(launcher_->openedUris().empty());
   EXPECT_EQ(standard_->calendarOpens(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, ActionDispatcherUnsafeLinkTest,
-                         ::testing::Values("file:///tmp/x.desktop", "x-scheme-handler://run",
-                                           "https://user@example.com/", "not a url"));
+INSTANTIATE_TEST_SUITE_P(
+    Links, ActionDispatcherUnsafeLinkTest,
+    ::testing::Values(UnsafeLinkCase{"localDesktopFile", "file:///tmp/x.desktop"},
+                      UnsafeLinkCase{"schemeHandler", "x-scheme-handler://run"},
+                      UnsafeLinkCase{"webLinkWithUserName", "https://user@example.com/"},
+                      UnsafeLinkCase{"notALink", "not a url"}),
+    rowName);
 
 TEST_F(ActionDispatcherTest, aCalendarEventOpensItsLinkOrElseTheCalendar) {
   execute(withSourceUrl(SearchCandidateType::calendarEvent, "https://meet.example.com/x"));
@@ -378,7 +388,7 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"withoutFolder", false, SearchAction::open, true, false},
         TerminalCase{"copyAction", true, SearchAction::copyToClipboard, true, false},
         TerminalCase{"noTerminal", true, SearchAction::open, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 // Toggles and shortcuts
 
@@ -575,7 +585,7 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"none", {.movedCount = 0, .requestedCount = 3},
                     "Couldn’t move the duplicates to Trash"},
         MessageCase{"listChanged", {.listChanged = true}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 // Safety guard
 

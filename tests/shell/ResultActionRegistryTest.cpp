@@ -15,7 +15,8 @@ namespace {
 using Type = SearchCandidateType;
 using Registry = ResultActionRegistry;
 
-struct CandidateSpec {
+// The parts of a candidate its actions depend on; the rest is the same for every row.
+struct CandidateParts {
   std::string id = "/home/ana/report.pdf";
   Type type = Type::file;
   bool withPath = true;
@@ -23,14 +24,14 @@ struct CandidateSpec {
   CandidateMetadata metadata;
 };
 
-SearchCandidate make(const CandidateSpec& spec) {
+SearchCandidate make(const CandidateParts& parts) {
   SearchCandidate::Fields fields;
-  fields.id = spec.id;
-  fields.type = spec.type;
+  fields.id = parts.id;
+  fields.type = parts.type;
   fields.title = "Report";
-  if (spec.withPath) fields.path = Url::fromFilePath("/home/ana/report.pdf");
-  fields.sourceUrl = spec.sourceUrl;
-  fields.metadata = spec.metadata;
+  if (parts.withPath) fields.path = Url::fromFilePath("/home/ana/report.pdf");
+  fields.sourceUrl = parts.sourceUrl;
+  fields.metadata = parts.metadata;
   return SearchCandidate(std::move(fields));
 }
 
@@ -74,7 +75,7 @@ std::vector<std::string> fileEntriesWithSourcePage() {
 
 struct ActionsCase {
   std::string name;
-  CandidateSpec candidate;
+  CandidateParts candidate;
   bool isAppRunning;
   std::vector<std::string> expected;
 };
@@ -176,7 +177,7 @@ TEST(ResultActionRegistryTest, undoEntryComesFirstEvenForSyntheticResults) {
 TEST(ResultActionRegistryTest, primaryTitleFollowsTheFirstRuleThatApplies) {
   struct Row {
     std::string name;
-    CandidateSpec candidate;
+    CandidateParts candidate;
     bool isAppRunning;
     std::string title;
   };
@@ -242,7 +243,7 @@ TEST(ResultActionRegistryTest, openInTitleNamesTheApplicationAsItsEntryDoes) {
 TEST(ResultActionRegistryTest, quickActionsAreShortAndWithoutHints) {
   struct Row {
     std::string name;
-    CandidateSpec candidate;
+    CandidateParts candidate;
     std::vector<std::string> expected;
   };
   const std::vector<Row> rows = {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DamagedDatabase.h"
+#include "NamedRows.h"
 #include "core/store/ActivityStore.h"
 #include "platform/fake/FakeBackupExclusion.h"
 #include "store/ActivityTestSupport.h"
@@ -16,7 +17,6 @@ using testenv::damageTable;
 using testenv::fileHolds;
 namespace fs = std::filesystem;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 constexpr const char* kOldWord = "zanzibarquartz";
 
 bool anyFileHolds(const fs::path& file, const std::string& text) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/store/CodeChunker.h"
 #include "platform/Paths.h"
 
@@ -15,8 +16,6 @@ namespace mivora {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 using Kind = CodeChunk::Kind;
 
@@ -75,7 +74,6 @@ struct HeaderCase {
   const char* text;
   std::vector<Span> expected;
   const char* imports;
-  friend std::ostream& operator<<(std::ostream& out, const HeaderCase& row) { return out << row.name; }
 };
 
 class HeaderChunk : public testing::TestWithParam<HeaderCase> {};
@@ -186,7 +184,6 @@ struct FileCase {
   const char* fileName;
   std::string bytes;
   std::optional<std::string> language;  // nothing: declined
-  friend std::ostream& operator<<(std::ostream& out, const FileCase& row) { return out << row.name; }
 };
 
 class ChunkedFile : public CodeChunkerFiles, public testing::WithParamInterface<FileCase> {};
@@ -263,7 +260,6 @@ struct TextCase {
   const char* name;
   const char* input;
   bool expected;
-  friend std::ostream& operator<<(std::ostream& out, const TextCase& row) { return out << row.name; }
 };
 
 class TestPath : public testing::TestWithParam<TextCase> {};
@@ -278,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"GoTestSuffix", "/home/u/svc/server_test.go", true},
                     TextCase{"DotTestInfix", "/home/u/web/src/app.test.ts", true},
                     TextCase{"JestFolder", "/home/u/web/src/__tests__/app.js", true},
-                    TextCase{"SpecFolder", "/home/u/rails/spec/models/user.rb", true},
+                    TextCase{"RailsExamplesFolder", "/home/u/rails/spec/models/user.rb", true},
                     TextCase{"PytestPrefix", "/home/u/tool/test_parser.py", true},
                     TextCase{"TestingFolderIsNotATestFolder", "/home/u/tool/testing/parser.py", false},
                     TextCase{"LatestIsNotATest", "/home/u/tool/latest/parser.py", false}),
@@ -312,7 +308,6 @@ struct WordsCase {
   const char* name;
   const char* input;
   const char* expected;
-  friend std::ostream& operator<<(std::ostream& out, const WordsCase& row) { return out << row.name; }
 };
 
 class ImportWords : public testing::TestWithParam<WordsCase> {};
@@ -338,7 +333,6 @@ struct CodeOnlyCase {
   const char* language;
   const char* input;
   const char* expected;
-  friend std::ostream& operator<<(std::ostream& out, const CodeOnlyCase& row) { return out << row.name; }
 };
 
 class CodeOnly : public testing::TestWithParam<CodeOnlyCase> {};
@@ -372,7 +366,6 @@ struct IdentifierCase {
   const char* name;
   const char* input;
   const char* expected;
-  friend std::ostream& operator<<(std::ostream& out, const IdentifierCase& row) { return out << row.name; }
 };
 
 class IdentifierText : public testing::TestWithParam<IdentifierCase> {};

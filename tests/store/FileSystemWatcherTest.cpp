@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/store/FileSystemWatcher.h"
 #include "platform/fake/FakeFileEventSource.h"
 #include "store/ScratchFolder.h"
@@ -129,7 +130,7 @@ TEST_P(FileSystemWatcherEntersTest, watchesOnlyFoldersTheCrawlEnters) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileSystemWatcherEntersTest, ::testing::ValuesIn(kEntersCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 // The system's own event stream.
 struct LiveWatcher {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "DamagedDatabase.h"
+#include "NamedRows.h"
 #include "core/store/MivoraStore.h"
 #include "platform/fake/FakeBackupExclusion.h"
 #include "store/StoreTestSupport.h"
@@ -17,7 +18,6 @@ using testenv::damageTable;
 using testenv::fileHolds;
 namespace fs = std::filesystem;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 constexpr const char* kOldPath = "/home/user/projects/zebra-notes.txt";
 constexpr const char* kOldWord = "okapimarker";
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/store/ProjectCatalog.h"
 #include "core/store/ProjectRoots.h"
 #include "platform/fake/FakeFolderTags.h"
@@ -20,8 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using storetest::ScratchFolder;
 using Strings = std::vector<std::string>;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 // Tags from a fake, the program's own project-markers lexicon.
 class ProjectCatalogTest : public ::testing::Test {

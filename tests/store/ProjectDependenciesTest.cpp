@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/store/ProjectCatalog.h"
 #include "store/ScratchFolder.h"
 
@@ -113,7 +114,7 @@ TEST_P(ProjectDependenciesTest, collectsLowerCaseUniqueNamesInSourceOrder) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectDependenciesTest, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(ProjectDependenciesReaderTest, manifestNotAmongTheListedEntriesIsNotRead) {
   const ScratchFolder scratch;

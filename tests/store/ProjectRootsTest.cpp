@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/runtime/Text.h"
 #include "core/store/ProjectRoots.h"
 #include "store/ScratchFolder.h"
@@ -77,7 +78,7 @@ TEST_P(ProjectRootsLexiconTest, decodesOnlyACompleteLexicon) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectRootsLexiconTest, ::testing::ValuesIn(kLexiconCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(ProjectRootsShippedLexiconTest, shippedLexiconLoadsWithMarkersAndBoilerplate) {
   const ProjectRoots::Lexicon lexicon = ProjectRoots::loadLexicon(MivoraResources::bundle());
@@ -135,7 +136,7 @@ TEST_P(ProjectRootsRootTest, recognisesProjectRoots) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProjectRootsRootTest, ::testing::ValuesIn(kRootCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST_F(ProjectRootsTest, outermostMarkedFolderWinsWithoutGit) {
   scratch.write("outer/package.json", "");

@@ -6,12 +6,11 @@
 #include <thread>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/store/SymbolExtractor.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 using Kind = CodeSymbol::Kind;
 
@@ -25,7 +24,6 @@ struct LineCase {
   const char* language;
   const char* line;
   std::optional<Declaration> expected;
-  friend std::ostream& operator<<(std::ostream& out, const LineCase& row) { return out << row.name; }
 };
 
 class SymbolLine : public testing::TestWithParam<LineCase> {};
@@ -256,7 +254,6 @@ struct WordsCase {
   const char* name;
   const char* identifier;
   std::vector<std::string> expected;
-  friend std::ostream& operator<<(std::ostream& out, const WordsCase& row) { return out << row.name; }
 };
 
 class IdentifierWords : public testing::TestWithParam<WordsCase> {};

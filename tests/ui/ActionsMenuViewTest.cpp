@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "NamedRows.h"
 #include "ui/ActionMenuRow.h"
 #include "ui/ActionsMenuView.h"
 
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TrailingTextTest,
                          ::testing::Values(TrailingCase{"submenu", "↵", true, "›"},
                                            TrailingCase{"hint", "↵", false, "↵"},
                                            TrailingCase{"none", std::nullopt, false, ""}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 }  // namespace
 }  // namespace mivora

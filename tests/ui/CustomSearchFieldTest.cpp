@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 
+#include "NamedRows.h"
 #include "ui/CustomSearchField.h"
 
 namespace mivora {
@@ -105,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{"spaceAfterTyping", false, Qt::Key_Space, kNone, "", "abc "},
         KeyCase{"ctrlSpaceWhileNavigating", true, Qt::Key_Space, kCtrl, "", "abc"},
         KeyCase{"altSpaceWhileNavigating", true, Qt::Key_Space, kAlt, "", nullptr}),
-    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(CustomSearchField, unhandledCtrlZFallsThroughToUndo) {
   CountingField f;

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/SearchCandidate.h"
 #include "core/ranking/MatchReasons.h"
 #include "core/shell/presentation/MatchReasonPhrases.h"
@@ -52,7 +53,7 @@ INSTANTIATE_TEST_SUITE_P(
         HighlightCase{"noTerms", "Banana", {}, {}},
         HighlightCase{"eachTermInOrder", "report draft", {"draft", "rep"}, {{7, 5}, {0, 3}}},
         HighlightCase{"nonOverlapping", "aaaa", {"aa"}, {{0, 2}, {2, 2}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 SearchCandidate fileCandidate(const std::string& title, std::string why = {}) {
   SearchCandidate::Fields fields;

@@ -133,6 +133,4 @@ inline std::vector<MentionSummary> mentions(const QueryAnalysis& analysis) {
   return summary;
 }
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 }  // namespace mivora::testing_support

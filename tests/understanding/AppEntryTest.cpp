@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/runtime/Text.h"
 #include "core/understanding/analysis/AppEntry.h"
 #include "core/understanding/analysis/CommonWords.h"
@@ -22,8 +23,8 @@ class AppAliases : public ::testing::Test {
 };
 
 struct AliasRow {
-  const char* label;
-  std::string name;
+  const char* name;
+  std::string appName;
   std::optional<std::string> bundleID;
   std::vector<std::string> extraAliases;
   std::vector<std::string> aliases;
@@ -34,7 +35,7 @@ class AppAliasRows : public AppAliases, public ::testing::WithParamInterface<Ali
 TEST_P(AppAliasRows, comeFromNameIdentifierAndExtrasLongestFirst) {
   const AliasRow& row = GetParam();
   const AppEntry entry =
-      AppEntry::make(row.name, row.bundleID, "/apps/x.desktop", false, row.extraAliases);
+      AppEntry::make(row.appName, row.bundleID, "/apps/x.desktop", false, row.extraAliases);
   EXPECT_THAT(entry.aliases, UnorderedElementsAreArray(row.aliases));
   for (std::size_t i = 1; i < entry.aliases.size(); ++i) {
     EXPECT_GE(text::graphemeCount(entry.aliases[i - 1]), text::graphemeCount(entry.aliases[i]))
@@ -65,10 +66,10 @@ INSTANTIATE_TEST_SUITE_P(
         AliasRow{"singleLetterNameIsTooShort", "R", std::nullopt, {}, {}},
         AliasRow{"extrasAreLowerCasedAndDeduplicated", "Files", "org.gnome.Files",
                  {"Dateien", "FILES"}, {"dateien", "files"}}),
-    [](const auto& info) { return std::string(info.param.label); });
+    rowName);
 
 struct CamelRow {
-  const char* label;
+  const char* name;
   std::string text;
   std::optional<std::string> split;
 };
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CamelRow{"acronymThenWord", "XMLPad", std::nullopt},
                       CamelRow{"allLowerCase", "pixelpad", std::nullopt},
                       CamelRow{"accentedLetters", "ÉcoleNumérique", "école numérique"}),
-    [](const auto& info) { return std::string(info.param.label); });
+    rowName);
 
 TEST_F(AppAliases, equalEntriesHashEqual) {
   const auto first = AppEntry::make("Mail Pilot", "com.acme.MailPilot", "/apps/p.desktop", true);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "understanding/AnalyzerTestSupport.h"
 
 namespace mivora {
@@ -17,7 +18,6 @@ using testing_support::FakePeopleCatalog;
 using testing_support::instant;
 using testing_support::mentions;
 using testing_support::MentionSummary;
-using testing_support::rowName;
 using Mentions = std::vector<MentionSummary>;
 using Words = std::vector<std::string>;
 
@@ -26,7 +26,6 @@ struct AppCase {
   const char* query;
   Mentions apps;
   const char* delexicalized;
-  friend std::ostream& operator<<(std::ostream& out, const AppCase& row) { return out << row.name; }
 };
 
 class AppMentions : public AnalyzerTest, public testing::WithParamInterface<AppCase> {};
@@ -163,9 +162,6 @@ struct PeopleCase {
   Words catalog;
   Words people;
   const char* delexicalized;
-  friend std::ostream& operator<<(std::ostream& out, const PeopleCase& row) {
-    return out << row.name;
-  }
 };
 
 class PeopleMentions : public AnalyzerTest, public testing::WithParamInterface<PeopleCase> {};

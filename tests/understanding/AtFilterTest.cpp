@@ -5,20 +5,16 @@
 #include <set>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/understanding/analysis/AtFilter.h"
 
 namespace mivora {
 namespace {
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 struct ExtractCase {
   const char* name;
   const char* text;
   std::optional<AtFilter::Match> match;
-  friend std::ostream& operator<<(std::ostream& out, const ExtractCase& row) {
-    return out << row.name;
-  }
 };
 
 class AtFilterExtract : public testing::TestWithParam<ExtractCase> {};

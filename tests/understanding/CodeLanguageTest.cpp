@@ -5,18 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/analysis/CodeLanguage.h"
 
 namespace mivora {
 namespace {
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 struct LookupCase {
   const char* name;
   const char* text;
   std::optional<std::string> expected;  // the language id
-  friend std::ostream& operator<<(std::ostream& out, const LookupCase& row) { return out << row.name; }
 };
 
 std::optional<std::string> idOf(const std::optional<CodeLanguage>& language) {

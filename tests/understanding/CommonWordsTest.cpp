@@ -5,6 +5,7 @@
 #include <fstream>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/model/MivoraResources.h"
 #include "core/understanding/analysis/CommonWords.h"
 #include "platform/Paths.h"
@@ -16,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct WordRow {
-  const char* label;
+  const char* name;
   std::string word;
   bool common;
 };
@@ -42,7 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WordRow{"capitalisedNameFirefox", "firefox", false},
                       WordRow{"madeUpSkynote", "skynote", false},
                       WordRow{"possessiveForm", "budget's", false}),
-    [](const auto& info) { return std::string(info.param.label); });
+    rowName);
 
 TEST(CommonWords, shippedListHoldsOnlyLowerCaseLetterWords) {
   const auto location = testing_support::shippedBundle().url("common-words", "txt", "lexicon");

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/ResourceType.h"
 #include "core/model/SearchCandidate.h"
@@ -13,8 +14,6 @@
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 SearchCandidate candidate(SearchCandidateType type, std::string title,
                           std::optional<std::string> subtitle = std::nullopt,
@@ -65,9 +64,6 @@ struct GroundingRow {
   std::vector<std::string> keywords;
   std::vector<SearchCandidate> candidates;
   std::optional<Grounded> expected;
-  friend std::ostream& operator<<(std::ostream& out, const GroundingRow& row) {
-    return out << row.name;
-  }
 };
 
 SearchIntent intentOf(const GroundingRow& row) {

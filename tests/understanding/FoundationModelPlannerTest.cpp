@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "TemporalTestSupport.h"
 #include "core/model/EnumText.h"
 #include "core/understanding/planning/AppleMivoraPlanModel.h"
@@ -22,8 +23,6 @@ namespace {
 
 using Guide = FoundationModelPlanner::Guide;
 using nlohmann::json;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 constexpr const char* kPreamble =
     "You read one query typed into a Mac launcher and decide which source answers it.\n"
@@ -84,9 +83,6 @@ TEST(FoundationModelPlanner, instructionsWithoutAGuideHaveNoSourcesOrExamples) {
 struct InvalidGuideRow {
   const char* name;
   const char* json;
-  friend std::ostream& operator<<(std::ostream& out, const InvalidGuideRow& row) {
-    return out << row.name;
-  }
 };
 
 class FoundationModelPlannerInvalidGuide : public testing::TestWithParam<InvalidGuideRow> {};
@@ -183,9 +179,6 @@ TEST(AppleMivoraPlanModel, proposalCarriesTheModelsRouteAndUntrimmedTexts) {
 struct RefusedAnswerRow {
   const char* name;
   std::optional<json> answer;
-  friend std::ostream& operator<<(std::ostream& out, const RefusedAnswerRow& row) {
-    return out << row.name;
-  }
 };
 
 class AppleMivoraPlanModelRefusal : public testing::TestWithParam<RefusedAnswerRow> {};

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "NamedRows.h"
 #include "TemporalTestSupport.h"
 #include "core/model/ResourceType.h"
 #include "core/model/SearchIntent.h"
@@ -15,8 +16,6 @@ namespace mivora {
 namespace {
 
 using testing_support::instant;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 // Makes the user's locale and time zone the named ones for the life of the object.
 class ScopedUserRegion {
@@ -53,9 +52,6 @@ struct DescriptionRow {
   std::optional<DateInterval> time;
   std::optional<std::string> openWith;
   std::optional<std::string> expected;
-  friend std::ostream& operator<<(std::ostream& out, const DescriptionRow& row) {
-    return out << row.name;
-  }
 };
 
 class IntentDescriptionText : public testing::TestWithParam<DescriptionRow> {};
@@ -142,7 +138,6 @@ struct TimeRow {
   std::string query;
   DateInterval interval;
   std::string expected;
-  friend std::ostream& operator<<(std::ostream& out, const TimeRow& row) { return out << row.name; }
 };
 
 class IntentDescriptionTimeLabel : public testing::TestWithParam<TimeRow> {};

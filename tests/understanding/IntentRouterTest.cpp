@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "platform/fake/FakeEmbeddingProvider.h"
 #include "platform/linux/UnavailableEmbeddingProvider.h"
@@ -72,7 +73,7 @@ INSTANTIATE_TEST_SUITE_P(
             "onlySpacesSplitSoTabsStayInTheToken", "a\tb", {"a\tb", "<s> a\tb", "a\tb </s>"}},
         FeatureRow{"emptyTextIsTheTwoMarkers", "", {"<s> </s>"}},
         FeatureRow{"repeatsAreKept", "x x", {"x", "x", "<s> x", "x x", "x </s>"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(IntentRouter, embeddingTextReplacesPlaceholdersBySampleWords) {
   EXPECT_EQ(IntentRouter::embeddingText("open  APP   in TIME"), "open application in yesterday");
@@ -224,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
         RoutesFileRow{"malformedUnknownRouteSpoilsTheFile",
                       R"({"routes": {"apps": ["open APP"], "screens": "my screen"}})",
                       {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 // ---- Nearest-example model and blend
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/planning/IntentDescription.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 
@@ -17,8 +18,6 @@ using Route = Plan::Route;
 using Task = Plan::Task;
 using Strings = std::vector<std::string>;
 using Operation = MivoraQueryPlan::Operation;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 const Strings kAnyRoute = {"file_search", "app_launcher",  "window_search",
                            "clipboard",   "system_action", "calendar_events"};
@@ -43,9 +42,6 @@ QueryLexicon webLexicon() {
 struct PlanCase {
   const char* name;
   Plan (*plan)();  // a function pointer: GCC 12 at -O3 misjudges std::function in these tables
-  friend std::ostream& operator<<(std::ostream& out, const PlanCase& row) {
-    return out << row.name;
-  }
 };
 
 struct CapabilityCase : PlanCase {
@@ -285,9 +281,6 @@ struct TaskCase {
   std::optional<std::string> folder;
   SearchAction action;
   Operation operation;
-  friend std::ostream& operator<<(std::ostream& out, const TaskCase& row) {
-    return out << row.name;
-  }
 };
 
 class TaskOfPlan : public testing::TestWithParam<TaskCase> {};

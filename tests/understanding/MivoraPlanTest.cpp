@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "NamedRows.h"
 #include "core/understanding/MivoraPlan.h"
 
 namespace mivora {
@@ -16,8 +17,6 @@ namespace {
 using Plan = MivoraPlan;
 using std::chrono::duration;
 using std::chrono::duration_cast;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 DateInterval intervalOf(Date start, double seconds) {
   return {start, start + duration_cast<Date::duration>(duration<double>(seconds))};
@@ -28,9 +27,6 @@ const Date kNoon = dateFromSecondsSince1970(1'700'000'000);
 struct ChangeCase {
   const char* name;
   std::function<void(Plan&)> change;
-  friend std::ostream& operator<<(std::ostream& out, const ChangeCase& row) {
-    return out << row.name;
-  }
 };
 
 TEST(MivoraPlan, defaultPlansAreEqualAndDoNotDifferMaterially) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/planning/ModelRouteConsultation.h"
 
 namespace mivora {
@@ -55,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConsultationRow{"forcedWhileRoutingOff", plan(Route::files, 0.45), true, false, true},
         ConsultationRow{"forcedModelPlan", plan(Route::any, 0.3, "model"), true, false, false},
         ConsultationRow{"forcedCertainPlan", plan(Route::any, 1.0), true, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 const PlanProposal kAppsProposal{Route::apps, "invoices", "", "", "", ""};
 const Date kNow = dateFromSecondsSince1970(1'710'259'200);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/analysis/StaticAppCatalog.h"
 #include "core/understanding/planning/PlanGrounding.h"
 #include "understanding/AnalyzerTestSupport.h"
@@ -188,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
         GroundedTextRow{"whiteSpaceOnly", " \t\n", "open in pages", std::nullopt},
         GroundedTextRow{"longestAccepted", k200, k201 + " x", k200},
         GroundedTextRow{"tooLongEvenWhenFound", k201, k201 + " x", std::nullopt}),
-    testing_support::rowName);
+    rowName);
 
 struct AppLookupRow {
   const char* name;
@@ -215,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                     AppLookupRow{"nameInOtherCase", "GOOGLE CHROME", "Google Chrome"},
                     AppLookupRow{"earlierAliasBeatsLaterName", "editor", "Sky Note Editor"},
                     AppLookupRow{"unknown", "Numbers", std::nullopt}),
-    testing_support::rowName);
+    rowName);
 
 }  // namespace
 }  // namespace mivora

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/planning/PlanKeywords.h"
 #include "understanding/PlanRulesTestSupport.h"
 
@@ -127,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
                      return a;
                    }(),
                    {"parser", "script"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 struct LoneKindRow {
   const char* name;
@@ -170,7 +171,7 @@ INSTANTIATE_TEST_SUITE_P(
                     std::nullopt,
                     Resource::anything,
                     {"gif"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(PlanKeywords, loneKindWordLeavesAChosenResourceAndAnExistingKindAlone) {
   MivoraPlan webQuestion = routed(Route::activity);

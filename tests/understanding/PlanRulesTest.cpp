@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/EnumText.h"
 #include "core/understanding/planning/PlanRules.h"
 #include "understanding/PlanRulesTestSupport.h"
@@ -173,7 +174,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .confidence = 1.0,
                  .alternative = Route::files,
                  .keywords = {"link"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 // ---- Applications: browser tabs, targets and sources
 
@@ -321,7 +322,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .task = Task::switchTo,
                  .confidence = 0.9,
                  .sourceApp = "Slack"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 // ---- File kinds and activity questions
 
@@ -473,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
                  .task = Task::openWith,
                  .targetApp = "Notes",
                  .keywords = {"budget"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(PlanRules, copiesTheAnalysisAndListsItsEntitiesInOrder) {
   QueryAnalysis a = reading("Latest opened report.pdf from Bob in Safari parseJSON");

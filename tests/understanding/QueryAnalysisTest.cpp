@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/analysis/QueryAnalysis.h"
 #include "understanding/AnalyzerTestSupport.h"
 
@@ -17,7 +18,6 @@ using testing_support::app;
 using testing_support::FakeAppCatalog;
 using testing_support::FakePeopleCatalog;
 using testing_support::instant;
-using testing_support::rowName;
 using testing_support::testApps;
 using Words = std::vector<std::string>;
 
@@ -71,9 +71,6 @@ struct TypoCase {
   const char* name;
   const char* query;
   Words tokens;
-  friend std::ostream& operator<<(std::ostream& out, const TypoCase& row) {
-    return out << row.name;
-  }
 };
 
 class TypoCorrection : public AnalyzerTest, public testing::WithParamInterface<TypoCase> {};
@@ -132,9 +129,6 @@ struct EntityTokenCase {
   Words symbols;
   const char* delexicalized;
   Words subjectWords;
-  friend std::ostream& operator<<(std::ostream& out, const EntityTokenCase& row) {
-    return out << row.name;
-  }
 };
 
 class EntityTokens : public AnalyzerTest, public testing::WithParamInterface<EntityTokenCase> {};
@@ -203,9 +197,6 @@ struct FunctionWordCase {
   const char* name;
   const char* word;
   bool functionWord;
-  friend std::ostream& operator<<(std::ostream& out, const FunctionWordCase& row) {
-    return out << row.name;
-  }
 };
 
 class FunctionWords : public AnalyzerTest, public testing::WithParamInterface<FunctionWordCase> {};

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/analysis/QueryAnalyzer.h"
 #include "core/understanding/analysis/QueryText.h"
 
@@ -14,15 +15,10 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 struct TokenizeCase {
   const char* name;
   std::string_view text;
   Words tokens;
-  friend std::ostream& operator<<(std::ostream& out, const TokenizeCase& row) {
-    return out << row.name;
-  }
 };
 
 class Tokenize : public testing::TestWithParam<TokenizeCase> {};
@@ -72,9 +68,6 @@ struct DistanceCase {
   std::string_view first;
   std::string_view second;
   std::size_t distance;
-  friend std::ostream& operator<<(std::ostream& out, const DistanceCase& row) {
-    return out << row.name;
-  }
 };
 
 class DamerauDistance : public testing::TestWithParam<DistanceCase> {};
@@ -130,9 +123,6 @@ struct ExtensionCase {
   const char* name;
   std::string_view token;
   std::optional<std::string> extension;
-  friend std::ostream& operator<<(std::ostream& out, const ExtensionCase& row) {
-    return out << row.name;
-  }
 };
 
 class FileExtension : public testing::TestWithParam<ExtensionCase> {};
@@ -193,9 +183,6 @@ struct NearMatchCase {
   std::string_view word;
   std::string_view candidate;
   bool kept;
-  friend std::ostream& operator<<(std::ostream& out, const NearMatchCase& row) {
-    return out << row.name;
-  }
 };
 
 class TypoCandidate : public testing::TestWithParam<NearMatchCase> {};
@@ -266,9 +253,6 @@ struct KindCase {
   const char* name;
   std::string_view extension;
   std::optional<FileCategory> kind;
-  friend std::ostream& operator<<(std::ostream& out, const KindCase& row) {
-    return out << row.name;
-  }
 };
 
 class KindForExtension : public testing::TestWithParam<KindCase> {};

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/FileCategory.h"
 #include "core/model/MivoraResources.h"
 #include "core/runtime/Fatal.h"
@@ -109,9 +110,6 @@ struct ShapeCase {
   const char* name;
   const char* key;
   json value;
-  friend std::ostream& operator<<(std::ostream& out, const ShapeCase& row) {
-    return out << row.name;
-  }
 };
 
 class LexiconShape : public testing::TestWithParam<ShapeCase> {};
@@ -140,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
                               json{{"word", {{"kind", "document"}, {"words", {"docx"}}}}}},
                     ShapeCase{"FormatWithoutKind", "fileFormats",
                               json{{"word", {{"words", {"docx"}}, {"extensions", {"docx"}}}}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(QueryLexicon, aDocumentThatIsNoLexiconObjectFails) {
   EXPECT_THROW(QueryLexicon::decode("[]"), QueryLexicon::DecodingError);

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/understanding/planning/QueryPlan.h"
 
 namespace mivora {
@@ -17,9 +18,6 @@ struct SourceCase {
   bool specialised;
   bool code;
   bool mail;
-  friend std::ostream& operator<<(std::ostream& out, const SourceCase& row) {
-    return out << row.name;
-  }
 };
 
 class PlanSource : public testing::TestWithParam<SourceCase> {};
@@ -39,7 +37,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SourceCase{"Files", Source::files, false, false, false},
                     SourceCase{"Code", Source::code, true, true, false},
                     SourceCase{"AnyIsTheDefault", Source::any, false, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST(QueryPlan, defaultPlanAsksAnySourceForAnything) {
   const QueryPlan plan;

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/analysis/QueryLexicon.h"
 #include "core/understanding/analysis/QueryText.h"
 
@@ -13,15 +14,10 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 struct WordsCase {
   const char* name;
   std::string_view text;
   Words words;
-  friend std::ostream& operator<<(std::ostream& out, const WordsCase& row) {
-    return out << row.name;
-  }
 };
 
 class QueryTextWords : public testing::TestWithParam<WordsCase> {};
@@ -49,9 +45,6 @@ struct ContainsCase {
   std::string_view text;
   std::string_view phrase;
   bool contained;
-  friend std::ostream& operator<<(std::ostream& out, const ContainsCase& row) {
-    return out << row.name;
-  }
 };
 
 class QueryTextContains : public testing::TestWithParam<ContainsCase> {};

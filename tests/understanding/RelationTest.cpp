@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "understanding/AnalyzerTestSupport.h"
 
 namespace mivora {
@@ -13,7 +14,6 @@ namespace {
 using testing_support::AnalyzerTest;
 using testing_support::mentions;
 using testing_support::MentionSummary;
-using testing_support::rowName;
 using Relation = MivoraPlan::Relation;
 using Words = std::vector<std::string>;
 
@@ -24,9 +24,6 @@ struct RelationCase {
   Words anchorTerms = {};
   bool anchorHasEvent = false;
   Words subjectWords = {};
-  friend std::ostream& operator<<(std::ostream& out, const RelationCase& row) {
-    return out << row.name;
-  }
 };
 
 class Relations : public AnalyzerTest, public testing::WithParamInterface<RelationCase> {};

@@ -6,20 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/planning/RuleBasedPlanner.h"
 
 namespace mivora {
 namespace {
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 struct IdentifierCase {
   const char* name;
   const char* token;
   bool identifier;
-  friend std::ostream& operator<<(std::ostream& out, const IdentifierCase& row) {
-    return out << row.name;
-  }
 };
 
 class LooksLikeIdentifier : public testing::TestWithParam<IdentifierCase> {};
@@ -55,9 +51,6 @@ struct WordsCase {
   const char* name;
   const char* text;
   std::vector<std::string> words;
-  friend std::ostream& operator<<(std::ostream& out, const WordsCase& row) {
-    return out << row.name;
-  }
 };
 
 class PlannerWordSplitting : public testing::TestWithParam<WordsCase> {};
@@ -110,9 +103,6 @@ struct PlanCase {
   const char* query;
   std::optional<Source> source;
   QueryPlan expected;
-  friend std::ostream& operator<<(std::ostream& out, const PlanCase& row) {
-    return out << row.name;
-  }
 };
 
 class RulePlan : public testing::TestWithParam<PlanCase> {};

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "NamedRows.h"
 #include "core/understanding/analysis/CommonWords.h"
 #include "core/understanding/analysis/StaticAppCatalog.h"
 
@@ -31,7 +32,7 @@ TEST_F(CatalogFile, entriesAreBuiltAsDiscoveredOnesWithExtraAliases) {
 }
 
 struct BadCatalogRow {
-  const char* label;
+  const char* name;
   const char* json;
   const char* mentions;
 };
@@ -57,7 +58,7 @@ INSTANTIATE_TEST_SUITE_P(
                                     R"([{"name": "A", "isBrowser": "yes"}])", "\"isBrowser\""},
                       BadCatalogRow{"aliasNotText", R"([{"name": "A", "aliases": ["a", 1]}])",
                                     "\"aliases\""}),
-    [](const auto& info) { return std::string(info.param.label); });
+    rowName);
 
 }  // namespace
 }  // namespace mivora

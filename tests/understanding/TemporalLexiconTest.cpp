@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/temporal/TemporalLexicon.h"
 #include "core/understanding/temporal/TemporalResolver.h"
 #include "understanding/TemporalTestSupport.h"
@@ -19,8 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 json handBuiltDocument() {
   std::ifstream file(fs::path(MIVORA_TEST_FIXTURES) / "understanding/temporal-hand-built.json");
@@ -62,9 +61,6 @@ struct DecodingCase {
   const char* name;
   std::function<void(json&)> change;
   bool decodes;
-  friend std::ostream& operator<<(std::ostream& out, const DecodingCase& row) {
-    return out << row.name;
-  }
 };
 
 class TemporalLexiconDecoding : public testing::TestWithParam<DecodingCase> {};

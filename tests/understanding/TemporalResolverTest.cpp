@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/temporal/TemporalResolver.h"
 #include "understanding/TemporalTestSupport.h"
 
@@ -25,8 +26,6 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 using testing_support::calendarIn;
 using testing_support::instant;
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 constexpr const char* kNewYork = "America/New_York";
 constexpr const char* kBerlin = "Europe/Berlin";
@@ -64,9 +63,6 @@ struct ResolveCase {
   const char* zone = kNewYork;
   const char* locale = "en_US";
   std::function<void(json&)> adjust = nullptr;  // changes to the hand-built lexicon
-  friend std::ostream& operator<<(std::ostream& out, const ResolveCase& row) {
-    return out << row.name;
-  }
 };
 
 void expectResolution(const TemporalResolver& resolver, const ResolveCase& row) {

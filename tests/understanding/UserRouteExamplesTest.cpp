@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/Paths.h"
@@ -146,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DamagedFileRow{"textNotAString", R"([{"text": 3, "route": "apps"}])"},
                       DamagedFileRow{"elementNotAnObject", R"([["open APP", "apps"]])"},
                       DamagedFileRow{"empty", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 TEST_F(UserRouteExamplesTest, missingFileLoadsEmpty) {
   EXPECT_TRUE(UserRouteExamples(location()).load().empty());

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "understanding/AnalyzerTestSupport.h"
 
 namespace mivora {
 namespace {
 
 using testing_support::AnalyzerTest;
-using testing_support::rowName;
 using Task = MivoraPlan::Task;
 using Words = std::vector<std::string>;
 
@@ -20,9 +20,6 @@ struct TaskCase {
   const char* name;
   const char* query;
   std::optional<Task> task;
-  friend std::ostream& operator<<(std::ostream& out, const TaskCase& row) {
-    return out << row.name;
-  }
 };
 
 class TaskVerbs : public AnalyzerTest, public testing::WithParamInterface<TaskCase> {};
@@ -58,9 +55,6 @@ struct FolderKindCase {
   std::optional<std::string> folder;
   std::optional<FileCategory> fileKind;
   Words kindWords;
-  friend std::ostream& operator<<(std::ostream& out, const FolderKindCase& row) {
-    return out << row.name;
-  }
 };
 
 class FoldersAndKinds : public AnalyzerTest, public testing::WithParamInterface<FolderKindCase> {};
@@ -153,9 +147,6 @@ struct FlagCase {
   bool mentionsTabs = false;
   bool deixis = false;
   MivoraPlan::Ordering ordering = MivoraPlan::Ordering::relevance;
-  friend std::ostream& operator<<(std::ostream& out, const FlagCase& row) {
-    return out << row.name;
-  }
 };
 
 class QueryFlags : public AnalyzerTest, public testing::WithParamInterface<FlagCase> {};
@@ -203,9 +194,6 @@ struct QuantityCase {
   const char* query;
   std::optional<int> quantity;
   Words subjectWords;
-  friend std::ostream& operator<<(std::ostream& out, const QuantityCase& row) {
-    return out << row.name;
-  }
 };
 
 class Quantities : public AnalyzerTest, public testing::WithParamInterface<QuantityCase> {};
@@ -237,9 +225,6 @@ struct SubjectCase {
   const char* query;
   Words subjectWords;
   std::set<std::string> grammarWords;
-  friend std::ostream& operator<<(std::ostream& out, const SubjectCase& row) {
-    return out << row.name;
-  }
 };
 
 class SubjectWords : public AnalyzerTest, public testing::WithParamInterface<SubjectCase> {};

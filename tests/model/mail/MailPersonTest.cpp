@@ -4,21 +4,17 @@
 #include <string>
 #include <string_view>
 
+#include "NamedRows.h"
 #include "core/model/mail/MailPerson.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 struct MatchCase {
   const char* name;
   MailPerson person;
   std::string_view query;
   bool expected;
-  friend std::ostream& operator<<(std::ostream& out, const MatchCase& row) {
-    return out << row.name;
-  }
 };
 
 const MailPerson kAlice{"Alice Smith", "alice@example.com"};

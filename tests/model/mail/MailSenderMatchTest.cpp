@@ -5,21 +5,17 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/mail/MailSenderMatch.h"
 
 namespace mivora {
 namespace {
-
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
 
 struct SenderCase {
   const char* name;
   std::string_view sender;
   std::vector<std::string> people;
   bool expected;
-  friend std::ostream& operator<<(std::ostream& out, const SenderCase& row) {
-    return out << row.name;
-  }
 };
 
 class SenderMatches : public testing::TestWithParam<SenderCase> {};

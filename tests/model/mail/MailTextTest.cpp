@@ -6,20 +6,16 @@
 #include <string_view>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/mail/MailText.h"
 
 namespace mivora {
 namespace {
 
-constexpr auto rowName = [](const auto& info) { return std::string(info.param.name); };
-
 struct DecodeCase {
   const char* name;
   std::string_view raw;
   std::string_view expected;
-  friend std::ostream& operator<<(std::ostream& out, const DecodeCase& row) {
-    return out << row.name;
-  }
 };
 
 class DecodeWords : public testing::TestWithParam<DecodeCase> {};
@@ -75,9 +71,6 @@ struct PayloadCase {
   std::string_view charset;
   bool base64;
   std::optional<std::string> expected;
-  friend std::ostream& operator<<(std::ostream& out, const PayloadCase& row) {
-    return out << row.name;
-  }
 };
 
 class DecodePayload : public testing::TestWithParam<PayloadCase> {};
@@ -102,9 +95,6 @@ struct AddressCase {
   const char* name;
   std::string_view raw;
   std::vector<MailPerson> expected;
-  friend std::ostream& operator<<(std::ostream& out, const AddressCase& row) {
-    return out << row.name;
-  }
 };
 
 class ParseAddresses : public testing::TestWithParam<AddressCase> {};
@@ -150,9 +140,6 @@ struct TokensCase {
   const char* name;
   std::string_view text;
   std::vector<std::string> expected;
-  friend std::ostream& operator<<(std::ostream& out, const TokensCase& row) {
-    return out << row.name;
-  }
 };
 
 class Tokens : public testing::TestWithParam<TokensCase> {};

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MetadataKey.h"
 #include "core/shell/presentation/PanelLayout.h"
 #include "ranking/ShapingTestSupport.h"
@@ -53,7 +54,7 @@ INSTANTIATE_TEST_SUITE_P(
             "aReturningSectionGetsAHeaderAgain", {kApps, "Windows", kApps}, 30, 16 + 3 * (26 + 46)},
         ListCase{
             "aRowWithoutSectionBreaksTheRun", {kApps, "", kApps}, 30, 16 + 26 + 46 + 46 + 26 + 46}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 struct PanelCase {
   const char* name;
@@ -86,7 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
                   30,
                   {.hasQuery = true, .filterStripVisible = true},
                   64 + 40 + 388 + 40}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 }  // namespace
 }  // namespace mivora

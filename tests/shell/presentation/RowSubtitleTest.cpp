@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "NamedRows.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/shell/presentation/RowSubtitle.h"
@@ -45,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortFolderCase{"homeWithTrailingSlash", "/Users/ana/Music", "/Users/ana/", "~/Music"},
         ShortFolderCase{"rootHomeReplacesNothing", "/srv/x", "/", "/srv/x"},
         ShortFolderCase{"emptyHomeReplacesNothing", "/srv/x", "", "/srv/x"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    rowName);
 
 class RowSubtitleTest : public testing::Test {
  protected:
@@ -124,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(RelativeDateFormatter, RelativeDateWords,
                                          RelativeCase{"aMonth", -40 * 24h, "last month"},
                                          RelativeCase{"years", -800 * 24h, "2 years ago"},
                                          RelativeCase{"future", 2h, "in 2 hours"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         rowName);
 
 TEST(RelativeDateFormatter, anUnknownZoneMakesNoFormatter) {
   EXPECT_EQ(RelativeDateFormatter::make("en_US", "Nowhere/Atlantis"), nullptr);
