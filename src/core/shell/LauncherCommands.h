@@ -28,7 +28,7 @@ class LauncherCommands {
 
   void selectPrevious();
   void selectNext();
-  // Return (no action: open), ⌘Return (showInFinder) and a click on a row.
+  // Return (no action: open), Ctrl+Enter (showInFinder) and a click on a row.
   void activateSelected(std::optional<SearchAction> action = std::nullopt);
   void showSelectedInFinder();
   void handleOptionReturn();
@@ -40,7 +40,7 @@ class LauncherCommands {
   std::optional<std::string> primaryActionTitle() const;
   void togglePreview();
   void toggleQuickLook();
-  // ⌘Z; false when the key should go on to the text field (renaming) or nothing was undone.
+  // Ctrl+Z; false when the key should go on to the text field (renaming) or nothing was undone.
   bool handleCommandZ();
   void dismiss();
   void openSettings();
