@@ -101,7 +101,7 @@ struct LauncherServices {
                                           std::optional<std::int64_t> rank,
                                           const std::optional<std::string>& topCandidateId)>
       dispatch;
-  // The actions menu's, ⌘Delete's, ⌘Z's and the rename's executor.
+  // The actions menu's, Ctrl+Backspace's, Ctrl+Z's and the rename's executor.
   std::shared_ptr<const ResultActionExecutor> actions;
   // The stack `actions` records its changes on.
   FileUndoStack* undoStack = nullptr;
