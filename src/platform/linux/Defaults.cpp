@@ -26,6 +26,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/PermissionBackend.h"
+#include "platform/ProcessRunner.h"
 #include "platform/RecentlyUsedFiles.h"
 #include "platform/ShortcutRunner.h"
 #include "platform/StandardApplications.h"
@@ -48,6 +49,7 @@
 #include "platform/linux/NullFloatingWindowSystem.h"
 #include "platform/linux/NullGlobalShortcut.h"
 #include "platform/linux/NullWindowManager.h"
+#include "platform/linux/PosixProcessRunner.h"
 #include "platform/linux/TesseractTextRecognition.h"
 #include "platform/linux/UnavailableAirDrop.h"
 #include "platform/linux/UnavailableEmbeddingProvider.h"
@@ -161,6 +163,11 @@ std::shared_ptr<Pasteboard> platformDefault<Pasteboard>() {
 template <>
 std::shared_ptr<PermissionBackend> platformDefault<PermissionBackend>() {
   return std::make_shared<LinuxPermissionBackend>();
+}
+
+template <>
+std::shared_ptr<ProcessRunner> platformDefault<ProcessRunner>() {
+  return std::make_shared<PosixProcessRunner>();
 }
 
 template <>

@@ -1,0 +1,252 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "NamedRows.h"
+#include "platform/ProcessRunner.h"
+#include "platform/linux/PosixProcessRunner.h"
+#include "platform/ScopedEnvironment.h"
+
+namespace mivora {
+namespace {
+
+using namespace std::chrono_literals;
+using Arguments = std::vector<std::string>;
+
+ProcessRunner::Result runTool(const Arguments& arguments, ProcessRunner::Options options = {}) {
+  return PosixProcessRunner().run(arguments, options);
+}
+
+// --- tools that run to their end ---
+
+struct FinishedRow {
+  const char* name;
+  Arguments arguments;
+  int exitStatus = 0;
+  std::string output;
+};
+
+class ProcessRunnerFinished : public testing::TestWithParam<FinishedRow> {};
+
+TEST_P(ProcessRunnerFinished, reportsTheExitStatusAndTheOutputByteForByte) {
+  const FinishedRow& row = GetParam();
+  const auto result = runTool(row.arguments);
+  EXPECT_TRUE(result.launched);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.exitStatus, row.exitStatus);
+  EXPECT_EQ(result.signal, std::nullopt);
+  EXPECT_EQ(result.output, row.output);
+  EXPECT_EQ(result.succeeded(), row.exitStatus == 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessRunner, ProcessRunnerFinished,
+    testing::Values(
+        FinishedRow{.name = "EchoByAbsolutePath",
+                    .arguments = {"/bin/echo", "hello", "world"},
+                    .output = "hello world\n"},
+        FinishedRow{.name = "NameFoundOnPath", .arguments = {"echo", "found"}, .output = "found\n"},
+        FinishedRow{.name = "ExitStatusThree", .arguments = {"sh", "-c", "exit 3"}, .exitStatus = 3},
+        FinishedRow{.name = "ShellCharactersArriveAsOneArgumentEach",
+                    .arguments = {"printf", "%s\\n", "$HOME; rm -rf x", "it's \"quoted\"",
+                                  "two  spaces", "`id` | cat > y", "*"},
+                    .output = "$HOME; rm -rf x\nit's \"quoted\"\ntwo  spaces\n`id` | cat > y\n*\n"},
+        FinishedRow{.name = "NonUtf8BytesComeBackUnchanged",
+                    .arguments = {"printf", "\\377\\376ok\\200\\000end"},
+                    .output = std::string("\xff\xfeok\x80\0end", 9)},
+        FinishedRow{.name = "ErrorOutputIsDiscarded",
+                    .arguments = {"sh", "-c", "echo kept; echo dropped >&2; exit 1"},
+                    .exitStatus = 1,
+                    .output = "kept\n"},
+        FinishedRow{.name = "InputIsEmpty", .arguments = {"cat"}}),
+    rowName);
+
+// --- programs that cannot run ---
+
+struct NotLaunchedRow {
+  const char* name;
+  Arguments arguments;
+};
+
+class ProcessRunnerNotLaunched : public testing::TestWithParam<NotLaunchedRow> {};
+
+TEST_P(ProcessRunnerNotLaunched, launchesNothingAndReportsNothing) {
+  const auto result = runTool(GetParam().arguments);
+  EXPECT_FALSE(result.launched);
+  EXPECT_FALSE(result.succeeded());
+  EXPECT_EQ(result.exitStatus, std::nullopt);
+  EXPECT_EQ(result.signal, std::nullopt);
+  EXPECT_EQ(result.output, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessRunner, ProcessRunnerNotLaunched,
+    testing::Values(NotLaunchedRow{.name = "MissingPath", .arguments = {"/nonexistent"}},
+                    NotLaunchedRow{.name = "NameOnNoPath", .arguments = {"no-such-tool-here"}},
+                    NotLaunchedRow{.name = "FileNotExecutable", .arguments = {"/etc/passwd"}},
+                    NotLaunchedRow{.name = "Folder", .arguments = {"/tmp"}},
+                    NotLaunchedRow{.name = "EmptyProgram", .arguments = {""}},
+                    NotLaunchedRow{.name = "NoArguments", .arguments = {}}),
+    rowName);
+
+TEST(ProcessRunner, looksUpNamesInAbsolutePathFoldersOnly) {
+  const std::filesystem::path home = std::getenv("HOME");
+  const auto folder = home / "tools";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "greet") << "#!/bin/sh\necho hi\n";
+  std::filesystem::permissions(folder / "greet", std::filesystem::perms::owner_all);
+  const auto workingFolder = std::filesystem::current_path();
+  std::filesystem::current_path(home);
+
+  {
+    platformtest::ScopedEnvironment relative("PATH", "tools");
+    EXPECT_FALSE(runTool({"greet"}).launched) << "a relative PATH entry names the current folder";
+  }
+  {
+    platformtest::ScopedEnvironment absolute("PATH", folder.c_str());
+    EXPECT_EQ(runTool({"greet"}).output, "hi\n");
+  }
+  std::filesystem::current_path(workingFolder);
+}
+
+// --- how a tool ends ---
+
+struct EndingRow {
+  const char* name;
+  std::string script;  // prints its own process id first
+  std::chrono::milliseconds timeout = 10s;
+  bool timedOut = false;
+  std::optional<int> exitStatus;
+  std::optional<int> signal;
+};
+
+class ProcessRunnerEnding : public testing::TestWithParam<EndingRow> {};
+
+TEST_P(ProcessRunnerEnding, endsTheToolPromptlyAndReapsIt) {
+  const EndingRow& row = GetParam();
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = runTool({"sh", "-c", row.script}, {.timeout = row.timeout});
+  // Every script would last 5 s if left alone.
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 4s);
+
+  EXPECT_TRUE(result.launched);
+  EXPECT_EQ(result.timedOut, row.timedOut);
+  EXPECT_EQ(result.exitStatus, row.exitStatus);
+  EXPECT_EQ(result.signal, row.signal);
+  EXPECT_FALSE(result.succeeded() && row.timedOut);
+
+  ASSERT_FALSE(result.output.empty()) << "what it printed before it ended is kept";
+  const pid_t tool = std::stoi(result.output);
+  EXPECT_EQ(kill(tool, 0), -1) << "no zombie left behind";
+  EXPECT_EQ(errno, ESRCH);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessRunner, ProcessRunnerEnding,
+    testing::Values(
+        EndingRow{.name = "AskedToEndAtTheTimeOut",
+                  .script = "echo $$; sleep 5",
+                  .timeout = 200ms,
+                  .timedOut = true,
+                  .signal = SIGTERM},
+        EndingRow{.name = "KilledWhenItIgnoresTheRequest",
+                  .script = "echo $$; trap '' TERM; sleep 5",
+                  .timeout = 200ms,
+                  .timedOut = true,
+                  .signal = SIGKILL},
+        EndingRow{.name = "NotKeptWaitingByAChildHoldingItsOutput",
+                  .script = "echo $$; sleep 5 & exit 0",
+                  .exitStatus = 0}),
+    rowName);
+
+// --- output size ---
+
+struct OutputRow {
+  const char* name;
+  Arguments arguments;
+  std::size_t maxOutputBytes;
+  std::string expectedStart;
+  std::size_t expectedSize;
+  bool truncated;
+};
+
+class ProcessRunnerOutput : public testing::TestWithParam<OutputRow> {};
+
+TEST_P(ProcessRunnerOutput, readsTheOutputToTheEndKeepingAtMostTheLimit) {
+  const OutputRow& row = GetParam();
+  const auto result = runTool(row.arguments, {.maxOutputBytes = row.maxOutputBytes});
+  EXPECT_TRUE(result.succeeded()) << "the tool was never blocked on a full pipe";
+  EXPECT_EQ(result.output.size(), row.expectedSize);
+  EXPECT_TRUE(result.output.starts_with(row.expectedStart));
+  EXPECT_EQ(result.outputTruncated, row.truncated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessRunner, ProcessRunnerOutput,
+    testing::Values(OutputRow{.name = "MoreThanAPipeHolds",
+                              .arguments = {"head", "-c", "3000000", "/dev/zero"},
+                              .maxOutputBytes = ProcessRunner::kDefaultMaxOutputBytes * 4,
+                              .expectedStart = std::string(4, '\0'),
+                              .expectedSize = 3'000'000,
+                              .truncated = false},
+                    OutputRow{.name = "BeyondTheLimit",
+                              .arguments = {"sh", "-c", "printf abcdefgh; head -c 300000 /dev/zero"},
+                              .maxOutputBytes = 4,
+                              .expectedStart = "abcd",
+                              .expectedSize = 4,
+                              .truncated = true}),
+    rowName);
+
+// --- what the tool inherits ---
+
+TEST(ProcessRunner, toolInheritsNoDescriptorOfOurs) {
+  const int leaked = open("/dev/null", O_RDONLY);  // deliberately without O_CLOEXEC
+  ASSERT_GE(leaked, 0);
+  const auto result = runTool(
+      {"sh", "-c", "if [ -e /proc/self/fd/$1 ]; then echo open; else echo closed; fi", "sh",
+       std::to_string(leaked)});
+  close(leaked);
+  EXPECT_EQ(result.output, "closed\n");
+}
+
+TEST(ProcessRunner, toolRunsWithDefaultSignalHandling) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGPIPE, &ignore, &previous);
+  // Ignoring SIGPIPE is ours: a tool that wrote into a closed pipe would go on regardless.
+  const auto result = runTool({"grep", "SigIgn", "/proc/self/status"});
+  sigaction(SIGPIPE, &previous, nullptr);
+  EXPECT_EQ(result.output, "SigIgn:\t0000000000000000\n");
+}
+
+TEST(ProcessRunner, runsToolsFromManyThreadsAtOnce) {
+  PosixProcessRunner runner;
+  constexpr int kThreads = 8;
+  std::vector<std::string> outputs(kThreads);
+  {
+    std::vector<std::jthread> threads;
+    for (int index = 0; index < kThreads; ++index) {
+      threads.emplace_back([&runner, &outputs, index] {
+        outputs[index] = runner.run({"echo", std::to_string(index)}, {}).output;
+      });
+    }
+  }
+  for (int index = 0; index < kThreads; ++index) {
+    EXPECT_EQ(outputs[index], std::to_string(index) + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace mivora
