@@ -1,8 +1,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -220,15 +222,31 @@ TEST(ProcessRunner, toolInheritsNoDescriptorOfOurs) {
   EXPECT_EQ(result.output, "closed\n");
 }
 
-TEST(ProcessRunner, toolRunsWithDefaultSignalHandling) {
+// The signal set in one line of /proc/<pid>/status ("SigIgn:\t0000000000001000").
+std::uint64_t signalSet(const std::string& status, const std::string& field) {
+  const auto line = status.find(field + ":\t");
+  if (line == std::string::npos) return ~0ULL;
+  return std::stoull(status.substr(line + field.size() + 2, 16), nullptr, 16);
+}
+
+TEST(ProcessRunner, toolStartsWithSignalsNeitherIgnoredNorBlocked) {
   struct sigaction ignore {};
   struct sigaction previous {};
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGPIPE, &ignore, &previous);
-  // Ignoring SIGPIPE is ours: a tool that wrote into a closed pipe would go on regardless.
-  const auto result = runTool({"grep", "SigIgn", "/proc/self/status"});
+  sigset_t blocked;
+  sigset_t previousMask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  pthread_sigmask(SIG_BLOCK, &blocked, &previousMask);
+
+  const auto result = runTool({"cat", "/proc/self/status"});
+  pthread_sigmask(SIG_SETMASK, &previousMask, nullptr);
   sigaction(SIGPIPE, &previous, nullptr);
-  EXPECT_EQ(result.output, "SigIgn:\t0000000000000000\n");
+
+  // A tool that went on writing into a closed pipe, or never heard SIGUSR1, would misbehave.
+  EXPECT_EQ(signalSet(result.output, "SigIgn") & (1ULL << (SIGPIPE - 1)), 0U);
+  EXPECT_EQ(signalSet(result.output, "SigBlk"), 0U);
 }
 
 TEST(ProcessRunner, runsToolsFromManyThreadsAtOnce) {

@@ -2,8 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pthread.h>
-#include <sys/prctl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -34,11 +33,6 @@ constexpr std::chrono::milliseconds kTerminationGrace{500};
 constexpr std::chrono::milliseconds kExitPollInterval{10};
 // Where programs are looked up when PATH is unset.
 constexpr std::string_view kFallbackSearchPath = "/usr/local/bin:/usr/bin:/bin";
-// In the child, the pipe that reports a failed exec sits right above the standard streams.
-constexpr int kLaunchReportFd = 3;
-// Closing descriptors one by one (only when close_range is missing) stops here.
-constexpr long kMaxDescriptorToClose = 65536;
-constexpr int kLaunchFailedExit = 127;
 
 class OwnedFd {
  public:
@@ -63,8 +57,8 @@ class OwnedFd {
   int fd_;
 };
 
-// The child moves its descriptors onto 0 to 2 first; one that already sat there (in a program
-// started with a standard stream closed) would be overwritten before its turn.
+// The child's standard streams are set up in turn; a pipe end that sat on one of them (in a
+// program started with a standard stream closed) would be overwritten before its turn.
 OwnedFd aboveStandardStreams(int fd) {
   if (fd < 0 || fd > STDERR_FILENO) return OwnedFd(fd);
   const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
@@ -110,74 +104,46 @@ std::optional<std::string> findProgram(const std::string& program) {
   return std::nullopt;
 }
 
-// Everything the child needs, made before the fork: after it, the child may only make
-// async-signal-safe calls.
-struct ChildPlan {
-  const char* program;
-  char* const* argv;
-  char* const* envp;
-  int nullDevice;
-  int outputEnd;
-  int launchReport;
-  pid_t parent;
-  long maxDescriptor;
+// What the tool starts with: /dev/null as input and error output, the pipe as output and no
+// other descriptor of ours; its own process group; every signal at its default and unblocked
+// (a signal the program ignores would stay ignored in the tool).
+class SpawnSettings {
+ public:
+  explicit SpawnSettings(int outputEnd) {
+    posix_spawn_file_actions_init(&files_);
+    posix_spawnattr_init(&attributes_);
+    sigset_t all;
+    sigset_t none;
+    sigfillset(&all);
+    sigemptyset(&none);
+    constexpr auto kFlags =
+        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    complete_ =
+        posix_spawn_file_actions_addopen(&files_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&files_, outputEnd, STDOUT_FILENO) == 0 &&
+        posix_spawn_file_actions_addopen(&files_, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+        posix_spawn_file_actions_addclosefrom_np(&files_, STDERR_FILENO + 1) == 0 &&
+        posix_spawnattr_setflags(&attributes_, kFlags) == 0 &&
+        posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
+        posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
+        posix_spawnattr_setsigmask(&attributes_, &none) == 0;
+  }
+  ~SpawnSettings() {
+    posix_spawn_file_actions_destroy(&files_);
+    posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+
+  bool complete() const { return complete_; }
+  const posix_spawn_file_actions_t* files() const { return &files_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t files_{};
+  posix_spawnattr_t attributes_{};
+  bool complete_ = false;
 };
-
-[[noreturn]] void reportLaunchFailure(int reportFd) {
-  const int error = errno;
-  [[maybe_unused]] const ssize_t written = write(reportFd, &error, sizeof error);
-  _exit(kLaunchFailedExit);
-}
-
-// Signals ignored or blocked here would stay so in the tool, and a handler of ours must not run
-// in the child before the exec.
-void restoreDefaultSignals() {
-  struct sigaction byDefault {};
-  byDefault.sa_handler = SIG_DFL;
-  for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber) {
-    sigaction(signalNumber, &byDefault, nullptr);  // fails harmlessly for KILL, STOP and reserved
-  }
-  sigset_t none;
-  sigemptyset(&none);
-  sigprocmask(SIG_SETMASK, &none, nullptr);
-}
-
-void closeDescriptorsAbove(int lowest, long maxDescriptor) {
-  if (close_range(static_cast<unsigned>(lowest), ~0U, 0) == 0) return;
-  for (long fd = lowest; fd < maxDescriptor; ++fd) close(static_cast<int>(fd));
-}
-
-// Runs in the child between fork and exec.
-[[noreturn]] void becomeTool(const ChildPlan& plan) {
-  // The parent thread waits for the tool until it is reaped, so this fires only when the
-  // program itself has gone.
-  prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (getppid() != plan.parent) _exit(kLaunchFailedExit);  // it went before the line above
-  setpgid(0, 0);
-  if (dup2(plan.nullDevice, STDIN_FILENO) < 0 || dup2(plan.outputEnd, STDOUT_FILENO) < 0 ||
-      dup2(plan.nullDevice, STDERR_FILENO) < 0) {
-    reportLaunchFailure(plan.launchReport);
-  }
-  if (plan.launchReport != kLaunchReportFd && dup2(plan.launchReport, kLaunchReportFd) < 0) {
-    reportLaunchFailure(plan.launchReport);
-  }
-  fcntl(kLaunchReportFd, F_SETFD, FD_CLOEXEC);
-  closeDescriptorsAbove(kLaunchReportFd + 1, plan.maxDescriptor);
-  restoreDefaultSignals();
-  execve(plan.program, plan.argv, plan.envp);
-  reportLaunchFailure(kLaunchReportFd);
-}
-
-// Blocks until the child has exec'd (the report pipe closes empty) or failed to (it carries
-// the error).
-bool launchFailed(int reportFd) {
-  int error = 0;
-  ssize_t count = 0;
-  do {
-    count = read(reportFd, &error, sizeof error);
-  } while (count < 0 && errno == EINTR);
-  return count > 0;
-}
 
 std::optional<int> waitBlocking(pid_t child) {
   int status = 0;
@@ -192,43 +158,24 @@ struct Child {
   OwnedFd output;
 };
 
+// posix_spawn rather than fork: it does not copy the program's page tables, and reports a
+// failed exec as its own result.
 std::optional<Child> launch(const std::string& program, const std::vector<std::string>& arguments) {
-  OwnedFd nullDevice = aboveStandardStreams(open("/dev/null", O_RDWR | O_CLOEXEC));
   auto output = makePipe();
-  auto report = makePipe();
-  if (!nullDevice || !output || !report) return std::nullopt;
+  if (!output) return std::nullopt;
+  const SpawnSettings settings(output->writeEnd.get());
+  if (!settings.complete()) return std::nullopt;
 
   std::vector<char*> argv;
   argv.reserve(arguments.size() + 1);
   for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  const long openMax = sysconf(_SC_OPEN_MAX);
-  const ChildPlan plan{.program = program.c_str(),
-                       .argv = argv.data(),
-                       .envp = environ,
-                       .nullDevice = nullDevice.get(),
-                       .outputEnd = output->writeEnd.get(),
-                       .launchReport = report->writeEnd.get(),
-                       .parent = getpid(),
-                       .maxDescriptor = openMax > 0 ? std::min(openMax, kMaxDescriptorToClose)
-                                                    : kMaxDescriptorToClose};
-
-  // No signal handler of ours may run in the child before it has restored the defaults.
-  sigset_t all;
-  sigset_t previous;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &previous);
-  const pid_t pid = fork();
-  if (pid == 0) becomeTool(plan);
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  if (pid < 0) return std::nullopt;
-
-  output->writeEnd.reset();
-  report->writeEnd.reset();
-  if (launchFailed(report->readEnd.get())) {
-    waitBlocking(pid);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, program.c_str(), settings.files(), settings.attributes(), argv.data(),
+                  environ) != 0) {
     return std::nullopt;
   }
+  output->writeEnd.reset();
   fcntl(output->readEnd.get(), F_SETFL, fcntl(output->readEnd.get(), F_GETFL) | O_NONBLOCK);
   return Child{.pid = pid, .output = std::move(output->readEnd)};
 }
