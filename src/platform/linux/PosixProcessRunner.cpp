@@ -188,7 +188,7 @@ void appendOutput(Result& result, const char* bytes, std::size_t count, std::siz
 
 // Reads what the pipe holds now. False once it has reached its end (or failed).
 bool readAvailable(int fd, Result& result, std::size_t maxBytes) {
-  std::array<char, 65536> buffer{};
+  std::array<char, 16384> buffer{};
   for (;;) {
     const ssize_t count = read(fd, buffer.data(), buffer.size());
     if (count > 0) {
@@ -206,7 +206,9 @@ void awaitActivity(const OwnedFd& output, const OwnedFd& exitWatch, Clock::durat
   nfds_t count = 0;
   if (output) watched[count++] = {.fd = output.get(), .events = POLLIN};
   if (exitWatch) watched[count++] = {.fd = exitWatch.get(), .events = POLLIN};
-  auto wait = std::chrono::ceil<std::chrono::milliseconds>(left);
+  // Never negative: poll would wait for ever.
+  auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(left),
+                       std::chrono::milliseconds::zero());
   if (!exitWatch) wait = std::min(wait, kExitPollInterval);
   poll(watched.data(), count, static_cast<int>(wait.count()));
 }
