@@ -8,7 +8,8 @@
 # include one another.
 set(MIVORA_CORE_LAYERS
   "core/runtime" "platform" "core/sqlite" "core/model" "core/understanding" "core/store"
-  "core/ranking" "core/files|core/browser" "core/shell" "core/application|core/diagnostics")
+  "core/ranking" "core/files|core/browser" "core/sources" "core/shell"
+  "core/application|core/diagnostics")
 # Everything of the core that a layer above it may include.
 set(MIVORA_OUTER_LAYERS
   "platform/linux:core/runtime platform"

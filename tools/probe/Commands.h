@@ -21,6 +21,7 @@ std::string requiredOption(const Arguments& arguments, const std::string& name);
 nlohmann::json readJsonFile(const std::string& path);
 
 nlohmann::json analyzeCommand(const Arguments& arguments);
+nlohmann::json calcCommand(const Arguments& arguments);
 nlohmann::json candidateIconCommand(const Arguments& arguments);
 nlohmann::json fuzzyCommand(const Arguments& arguments);
 nlohmann::json hotkeyCommand(const Arguments& arguments);

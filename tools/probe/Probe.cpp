@@ -13,6 +13,7 @@ using nlohmann::json;
 constexpr const char* kUsage =
     "usage: mivora-probe <command> [arguments]\n"
     "commands:\n"
+    "  calc <expression>                              the calculator's answer and its display text\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 the fast plan of a query and its bridge forms\n"
@@ -47,6 +48,7 @@ json indexSubcommand(const Arguments& arguments) {
 
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
+      {"calc", calcCommand},
       {"candidate-icon", candidateIconCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
