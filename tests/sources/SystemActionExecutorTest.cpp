@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -240,6 +242,55 @@ TEST(SystemActionExecutor, RealRunPassesShellCharactersAsOneArgument) {
                                  .askCalendarAccess = [] {}});
   EXPECT_EQ(executor.run({"printf", "%s|", "a; echo b $(id) `x` *"}), "a; echo b $(id) `x` *|");
   EXPECT_EQ(executor.run({"/nonexistent"}), std::nullopt);
+}
+
+// Points XDG_CONFIG_HOME at a fresh folder and makes GSettings keep its values in a key file
+// there, for the life of the object.
+class KeyfileSettings {
+ public:
+  KeyfileSettings() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mivora-gsettings-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    remember("XDG_CONFIG_HOME", folder_.c_str());
+    remember("GSETTINGS_BACKEND", "keyfile");
+  }
+  ~KeyfileSettings() {
+    for (const auto& [name, value] : previous_) {
+      if (value) setenv(name, value->c_str(), 1);
+      else unsetenv(name);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  KeyfileSettings(const KeyfileSettings&) = delete;
+  KeyfileSettings& operator=(const KeyfileSettings&) = delete;
+
+ private:
+  void remember(const char* name, const char* value) {
+    const char* old = std::getenv(name);
+    previous_.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+    setenv(name, value, 1);
+  }
+
+  std::filesystem::path folder_;
+  std::vector<std::pair<const char*, std::optional<std::string>>> previous_;
+};
+
+TEST(SystemActionExecutor, RealDarkModeFlipsTheColorSchemeTwice) {
+  KeyfileSettings settings;
+  SystemActionExecutor executor({.runner = ProcessRunner::shared(),
+                                 .permissions = std::make_shared<FakePermissionBackend>(),
+                                 .emptyTrash = [] { return false; },
+                                 .askCalendarAccess = [] {}});
+  const Argv read = {"gsettings", "get", "org.gnome.desktop.interface", "color-scheme"};
+  const ProcessRunner::Result start = ProcessRunner::shared()->run(read, {});
+  if (!start.succeeded()) GTEST_SKIP() << "gsettings or the desktop interface schema is missing";
+  ASSERT_EQ(start.output, "'default'\n");
+
+  EXPECT_EQ(executor.performToggle(SystemToggle::toggleDarkMode), "Toggled Dark Mode");
+  EXPECT_EQ(executor.run(read), "'prefer-dark'\n");
+  EXPECT_EQ(executor.performToggle(SystemToggle::toggleDarkMode), "Toggled Dark Mode");
+  EXPECT_EQ(executor.run(read), "'default'\n");
 }
 
 }  // namespace
