@@ -11,6 +11,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/sources/ClipboardCandidateProvider.h"
+#include "core/sources/ClipboardCapability.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeFrontmostApp.h"
 #include "platform/linux/InMemoryPasteboard.h"
@@ -206,6 +207,22 @@ TEST_F(ClipboardCandidateProviderTest, copiesWithoutTextOrOnlyBlankTextLeaveNoTr
     EXPECT_TRUE(storedContents().empty());
   }
   EXPECT_TRUE(sampler_->requests.empty());
+}
+
+TEST_F(ClipboardCandidateProviderTest, theCapabilityOffersTheCopiesWhateverTheQuery) {
+  const ClipboardCapability capability([this] { return provider_; });
+  EXPECT_EQ(capability.id(), "clipboard");
+  EXPECT_EQ(capability.displayName(), "Clipboard History");
+  provider_->startObserving(loop_);
+  copyText("first");
+  copyText("second");
+  const SearchIntent intent({.keywords = {"unrelated"}, .rawQuery = "unrelated"});
+
+  const auto candidates = capability.fetchCandidates("unrelated", intent, {}, {}, {});
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[0].title(), "second");
+  settings_->setClipboardEnabled(false);
+  EXPECT_TRUE(capability.fetchCandidates("second", intent, {}, {}, {}).empty());
 }
 
 TEST_F(ClipboardCandidateProviderTest, invalidUtf8IsKeptWithReplacementCharacters) {
