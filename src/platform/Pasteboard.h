@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -34,6 +35,13 @@ class Pasteboard {
 
   // Main thread. The representations on the pasteboard now; empty when it holds nothing.
   virtual Contents read() const = 0;
+
+  // Main thread. Grows by at least one each time the contents change, whoever changed them;
+  // reading it costs no copy of the contents.
+  virtual std::int64_t changeCount() const = 0;
+
+  // Main thread. The MIME types on the pasteboard now, without their bytes.
+  virtual std::vector<std::string> types() const = 0;
 
   // Main thread. Replaces the contents with the text.
   void setText(std::string_view text);

@@ -36,6 +36,7 @@ TEST(PasteboardTest, newContentsReplaceEveryEarlierRepresentation) {
   EXPECT_EQ(pasteboard.read(), (Pasteboard::Contents{{"text/plain", "/data/report.pdf"}}));
   EXPECT_EQ(pasteboard.text(), "/data/report.pdf");
   EXPECT_EQ(pasteboard.changeCount(), 2);
+  EXPECT_EQ(pasteboard.types(), std::vector<std::string>{"text/plain"});
 }
 
 }  // namespace

@@ -53,7 +53,7 @@ RelativeDateFormatter::RelativeDateFormatter(
 RelativeDateFormatter::~RelativeDateFormatter() = default;
 
 std::shared_ptr<RelativeDateFormatter> RelativeDateFormatter::make(
-    std::optional<std::string> localeId, std::optional<std::string> timeZoneId) {
+    std::optional<std::string> localeId, std::optional<std::string> timeZoneId, Units units) {
   const icu::Locale locale =
       localeId ? icu::Locale::createFromName(localeId->c_str()) : icu::Locale::getDefault();
   std::unique_ptr<icu::TimeZone> zone;
@@ -68,17 +68,23 @@ std::shared_ptr<RelativeDateFormatter> RelativeDateFormatter::make(
       icu::Calendar::createInstance(zone.release(), locale, status));
   if (U_FAILURE(status)) return nullptr;
   auto formatter = std::make_unique<icu::RelativeDateTimeFormatter>(
-      locale, nullptr, UDAT_STYLE_LONG, UDISPCTX_CAPITALIZATION_NONE, status);
+      locale, nullptr, units == Units::full ? UDAT_STYLE_LONG : UDAT_STYLE_SHORT,
+      UDISPCTX_CAPITALIZATION_NONE, status);
   if (U_FAILURE(status)) return nullptr;
   return std::shared_ptr<RelativeDateFormatter>(
       new RelativeDateFormatter(std::move(formatter), std::move(calendar)));
 }
 
+std::shared_ptr<RelativeDateFormatter> RelativeDateFormatter::makeForUser(Units units) {
+  auto formatter = make(std::nullopt, std::nullopt, units);
+  if (!formatter) formatter = make(kFallbackLocale, kFallbackTimeZone, units);
+  return formatter;
+}
+
 std::shared_ptr<RelativeDateFormatter> RelativeDateFormatter::shared() {
   std::lock_guard lock(sharedMutex);
   auto& formatter = installedFormatter();
-  if (!formatter) formatter = make();
-  if (!formatter) formatter = make(kFallbackLocale, kFallbackTimeZone);
+  if (!formatter) formatter = makeForUser(Units::full);
   return formatter;
 }
 

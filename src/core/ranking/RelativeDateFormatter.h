@@ -17,16 +17,20 @@ U_NAMESPACE_END
 namespace mivora {
 
 // Words for how far a date lies from another ("3 hours ago", "yesterday", "last week", "in 2
-// days", "now"), in the named style with full unit names. The unit is the largest calendar
+// days", "now"), in the named style with full or short ("3 hr. ago") unit names. The unit is the largest calendar
 // unit in which the two dates differ: years, months, weeks, days, hours, minutes, seconds.
 // ICU objects are not shared between threads, so each call holds `mutex_`.
 class RelativeDateFormatter {
  public:
+  enum class Units { full, abbreviated };
+
   // In the ICU locale (such as "en_US") and the IANA time zone; either left out means the
   // user's own. Nothing when ICU knows neither the locale's data nor the zone.
   static std::shared_ptr<RelativeDateFormatter> make(
       std::optional<std::string> localeId = std::nullopt,
-      std::optional<std::string> timeZoneId = std::nullopt);
+      std::optional<std::string> timeZoneId = std::nullopt, Units units = Units::full);
+  // In the user's locale and zone, English and UTC when ICU cannot load those.
+  static std::shared_ptr<RelativeDateFormatter> makeForUser(Units units);
   ~RelativeDateFormatter();
 
   // The process-wide formatter in the user's locale and zone (English and UTC when ICU cannot

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "platform/Pasteboard.h"
 
@@ -20,15 +23,21 @@ class InMemoryPasteboard final : public Pasteboard {
   }
 
   // How many times the contents were replaced.
-  int changeCount() const {
+  std::int64_t changeCount() const override {
     std::lock_guard lock(mutex_);
     return changeCount_;
+  }
+  std::vector<std::string> types() const override {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> types;
+    for (const auto& entry : contents_) types.push_back(entry.first);
+    return types;
   }
 
  private:
   mutable std::mutex mutex_;
   Contents contents_;    // guarded by mutex_
-  int changeCount_ = 0;  // guarded by mutex_
+  std::int64_t changeCount_ = 0;  // guarded by mutex_
 };
 
 }  // namespace mivora

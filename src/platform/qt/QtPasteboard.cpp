@@ -6,6 +6,12 @@
 
 namespace mivora {
 
+QtPasteboard::QtPasteboard()
+    : changed_(QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+                                [this] { ++changeCount_; })) {}
+
+QtPasteboard::~QtPasteboard() { QObject::disconnect(changed_); }
+
 void QtPasteboard::write(const Contents& contents) {
   auto* data = new QMimeData;
   for (const auto& [type, bytes] : contents) {
@@ -24,6 +30,14 @@ Pasteboard::Contents QtPasteboard::read() const {
     contents.emplace(type.toStdString(), std::string(bytes.constData(), bytes.size()));
   }
   return contents;
+}
+
+std::vector<std::string> QtPasteboard::types() const {
+  std::vector<std::string> types;
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  if (!data) return types;
+  for (const QString& type : data->formats()) types.push_back(type.toStdString());
+  return types;
 }
 
 }  // namespace mivora

@@ -127,6 +127,14 @@ INSTANTIATE_TEST_SUITE_P(RelativeDateFormatter, RelativeDateWords,
                                          RelativeCase{"future", 2h, "in 2 hours"}),
                          rowName);
 
+TEST(RelativeDateFormatter, abbreviatedUnitsShortenTheUnitNames) {
+  const auto formatter = RelativeDateFormatter::make("en_US", "Etc/UTC",
+                                                     RelativeDateFormatter::Units::abbreviated);
+  ASSERT_NE(formatter, nullptr);
+  const Date reference = Date{} + 480'000h;
+  EXPECT_EQ(formatter->localizedString(reference - 3h, reference), "3 hr. ago");
+}
+
 TEST(RelativeDateFormatter, anUnknownZoneMakesNoFormatter) {
   EXPECT_EQ(RelativeDateFormatter::make("en_US", "Nowhere/Atlantis"), nullptr);
 }

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/ClipboardEntry.h"
+#include "core/model/SearchCandidate.h"
+#include "core/runtime/MainLoop.h"
+#include "core/sources/ClipboardSampleRequester.h"
+
+namespace mivora {
+
+class RelativeDateFormatter;
+
+// The clipboard history: watches the desktop's pasteboard for plain text the user copies,
+// keeps it in the data store, and offers the newest copies as search candidates.
+//
+// Copies that another application marks as secret, generated or transient are never kept.
+// Like the other sources it does not match the query: every kept copy is offered with a local
+// score of 0 and ranking does the matching. Everything it reads (pasteboard, settings, data
+// store, clock, front application) is the process-wide service at the time of the call.
+//
+// Must be owned by a `std::shared_ptr`: the poll holds it weakly.
+class ClipboardCandidateProvider
+    : public std::enable_shared_from_this<ClipboardCandidateProvider> {
+ public:
+  static constexpr std::chrono::milliseconds kPollInterval{800};
+  static constexpr std::size_t kMaxEntries = 100;
+  static constexpr std::size_t kTitleLength = 60;  // user-perceived characters before "…"
+
+  explicit ClipboardCandidateProvider(
+      std::shared_ptr<ClipboardSampleRequester> sampleRequester =
+          ClipboardSampleRequester::standIn());
+
+  // The one provider of the program, made on first use.
+  static std::shared_ptr<ClipboardCandidateProvider> shared();
+
+  // Main thread. Starts polling the pasteboard on `mainLoop` every `kPollInterval`, for the life
+  // of the program; later calls do nothing. What is on the pasteboard already is not kept.
+  void startObserving(MainLoop& mainLoop);
+
+  // Any thread. The newest `kMaxEntries` copies, newest first; empty while the clipboard switch
+  // is off or when the store cannot be read. Reads the store on the caller's thread.
+  std::vector<SearchCandidate> fetchCandidates() const;
+
+  // Whether any of the pasteboard types marks the content as one never to keep.
+  static bool isConcealed(const std::vector<std::string>& types);
+
+ private:
+  // One poll: keeps the pasteboard's text when it changed since the last poll that looked.
+  void checkPasteboard();
+
+  static SearchCandidate candidate(const ClipboardEntry& entry,
+                                   const RelativeDateFormatter& formatter, Date now);
+
+  std::shared_ptr<ClipboardSampleRequester> sampleRequester_;
+  // Main thread only.
+  std::optional<MainLoop::TimerId> timer_;
+  std::int64_t lastChangeCount_ = 0;
+  bool isObserving_ = false;
+};
+
+}  // namespace mivora

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/model/MivoraCapability.h"
+#include "core/sources/ClipboardCandidateProvider.h"
+
+namespace mivora {
+
+// The clipboard history as one of the registry's sources: the newest copies, whatever the
+// query, unless the user switched clipboard results off. Immutable; any number of calls may run
+// at once.
+class ClipboardCapability final : public MivoraCapability {
+ public:
+  using ProviderAccess = std::function<std::shared_ptr<ClipboardCandidateProvider>()>;
+
+  static constexpr const char* kId = "clipboard";
+  static constexpr const char* kDisplayName = "Clipboard History";
+
+  // The program's provider unless another is given.
+  explicit ClipboardCapability(ProviderAccess provider = ClipboardCandidateProvider::shared);
+
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return displayName_; }
+  // Query, intent, slots and context make no difference.
+  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
+                                               const CapabilitySlots& slots,
+                                               const SearchContext& context,
+                                               std::stop_token stop) const override;
+
+ private:
+  const std::string id_ = kId;
+  const std::string displayName_ = kDisplayName;
+  ProviderAccess provider_;
+};
+
+}  // namespace mivora
