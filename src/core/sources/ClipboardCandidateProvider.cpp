@@ -76,8 +76,7 @@ std::shared_ptr<ClipboardCandidateProvider> ClipboardCandidateProvider::shared()
 }
 
 void ClipboardCandidateProvider::startObserving(MainLoop& mainLoop) {
-  if (isObserving_) return;
-  isObserving_ = true;
+  if (timer_) return;
   lastChangeCount_ = Pasteboard::shared()->changeCount();
   timer_ = mainLoop.startRepeatingTimer(kPollInterval, [weak = weak_from_this()] {
     if (const auto provider = weak.lock()) provider->checkPasteboard();
@@ -111,7 +110,9 @@ std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const
   if (!UserSettings::shared()->clipboardEnabled()) return {};
   const auto entries = MivoraDataStore::shared()->fetchRecentClipboard(kMaxEntries);
   if (entries.empty()) return {};
-  const auto formatter = RelativeDateFormatter::makeForUser(RelativeDateFormatter::Units::abbreviated);
+  // Made once: each fetch is a keystroke, and ICU's formatter takes long to build.
+  static const auto formatter =
+      RelativeDateFormatter::makeForUser(RelativeDateFormatter::Units::abbreviated);
   const Date now = Clock::shared()->now();
   std::vector<SearchCandidate> candidates;
   candidates.reserve(entries.size());

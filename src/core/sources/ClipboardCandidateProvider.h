@@ -63,7 +63,6 @@ class ClipboardCandidateProvider
   // Main thread only.
   std::optional<MainLoop::TimerId> timer_;
   std::int64_t lastChangeCount_ = 0;
-  bool isObserving_ = false;
 };
 
 }  // namespace mivora
