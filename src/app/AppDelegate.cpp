@@ -12,6 +12,7 @@
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
+#include "core/sources/ClipboardCandidateProvider.h"
 #include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
@@ -75,6 +76,9 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   };
   environment.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
   environment.warmApplications = [] { LiveAppCatalog::shared()->apps(); };
+  environment.observeClipboard = [&mainLoop] {
+    ClipboardCandidateProvider::shared()->startObserving(mainLoop);
+  };
   // No local model runs on this platform yet: its health stays off and needs no check.
   environment.refreshLocalAIHealth = [] {};
   environment.localAIStatus = [] { return LocalAIStatus{}; };
@@ -101,7 +105,8 @@ void AppDelegate::startApp() {
   hasStarted_ = true;
   setupLauncherPanel();
   setupGlobalShortcut();
-  // Clipboard history and activity capture are not built yet; nothing to start for them.
+  // Activity capture is not built yet; nothing to start for it.
+  if (environment_.observeClipboard) environment_.observeClipboard();
   environment_.runInBackground(environment_.warmApplications);
   if (const auto step = OnboardingProgress::firstIncompleteStep(*environment_.settings)) {
     openOnboarding(*step);

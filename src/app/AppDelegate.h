@@ -41,6 +41,8 @@ class AppDelegate {
     std::function<void()> prepareIndex;
     // Blocking: fills the application list's cache.
     std::function<void()> warmApplications;
+    // Main thread: starts keeping what the user copies.
+    std::function<void()> observeClipboard;
     // Checks the local model's health again (after start-up).
     std::function<void()> refreshLocalAIHealth;
     std::function<LocalAIStatus()> localAIStatus;

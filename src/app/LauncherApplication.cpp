@@ -13,6 +13,7 @@
 #include "core/files/PreviewPanel.h"
 #include "core/files/ThumbnailMaker.h"
 #include "core/runtime/BuildInfo.h"
+#include "core/sources/SearchSources.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -79,6 +80,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   migrateLegacyDefaults();
   QtMainLoop mainLoop;
   registerFileSearchCapability();
+  registerSearchSources();
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();
 
   AppDelegate delegate(AppDelegate::Environment::live(mainLoop));

@@ -14,6 +14,7 @@
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherServices.h"
+#include "core/sources/SearchSources.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/qt/QtMainLoop.h"
@@ -52,6 +53,7 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
   registerFileSearchCapability();
+  registerSearchSources();
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {
     LiveEval::run(paths, evaluationEnvironment(mainLoop), [&status](int exitStatus) {

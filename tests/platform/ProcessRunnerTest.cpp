@@ -17,8 +17,8 @@
 
 #include "NamedRows.h"
 #include "platform/ProcessRunner.h"
-#include "platform/linux/PosixProcessRunner.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/linux/PosixProcessRunner.h"
 
 namespace mivora {
 namespace {

@@ -32,6 +32,7 @@ nlohmann::json planCommand(const Arguments& arguments);
 nlohmann::json planExecCommand(const Arguments& arguments);
 nlohmann::json routeCommand(const Arguments& arguments);
 nlohmann::json routeExamplesCommand(const Arguments& arguments);
+nlohmann::json sourceCommand(const Arguments& arguments);
 nlohmann::json statusMenuCommand(const Arguments& arguments);
 nlohmann::json symbolsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);

@@ -35,6 +35,8 @@ constexpr const char* kUsage =
     "                                                 the intent router's prediction for a query\n"
     "  route-examples <examples.txt> --apps <file> [--people <file>]\n"
     "                                                 routes.json made from plain-words examples\n"
+    "  source <capability id> <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
+    "                                                 one source's candidates for the planned query\n"
     "  status-menu [--updater] [--update <version>] [--local-ai-failed <reason>]\n"
     "                                                 the tray menu as it would open now\n"
     "  symbols <file>                                 symbols of one source file\n"
@@ -60,6 +62,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"timeline", timelineCommand},
       {"route", routeCommand},
       {"route-examples", routeExamplesCommand},
+      {"source", sourceCommand},
       {"status-menu", statusMenuCommand},
       {"symbols", symbolsCommand},
       {"temporal", temporalCommand},
