@@ -13,6 +13,10 @@
 #   launcher-under-xvfb.sh taken-hotkey <orvanta> <fixtures> <artifacts>
 #     under openbox's stock configuration, which binds Alt+Space itself, the launcher says the
 #     hot key could not be registered and keeps running.
+#   launcher-under-xvfb.sh clipboard <orvanta> <fixtures> <artifacts>
+#     text copied with xclip joins the clipboard history (read back through mivora-probe, built
+#     beside orvanta), a copy marked by a password manager does not; a screenshot shows
+#     "clipboard" typed into the panel.
 set -euo pipefail
 
 mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
@@ -184,6 +188,37 @@ type_until_results() {
   sleep 0.5
   [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
 }
+
+if [ "$mode" = clipboard ]; then
+  command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
+  probe=$(dirname "$orvanta")/mivora-probe offer=$(dirname "$orvanta")/mivora_clipboard_offer
+  history_has() { "$probe" source clipboard clipboard | grep -qF "\"title\": \"$1\""; }
+  wait_for_history() {
+    for _ in $(seq $((50 * patience))); do
+      history_has "$1" && return 0
+      sleep 0.1
+    done
+    return 1
+  }
+  printf 'Quarterly numbers copied with xclip' | xclip -selection clipboard
+  wait_for_history 'Quarterly numbers copied with xclip' ||
+    fail "a copy made with xclip did not reach the clipboard history within 5 s"
+
+  "$offer" 'hunter2 from the password manager' x-kde-passwordManagerHint >"$root/offer.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do grep -q offered "$root/offer.log" && break; sleep 0.05; done
+  sleep 2  # the launcher looks every 0.8 s
+  printf 'Copied after the secret' | xclip -selection clipboard
+  wait_for_history 'Copied after the secret' || fail "the copy after the secret was not kept"
+  ! history_has 'hunter2 from the password manager' ||
+    fail "a copy marked by a password manager was kept"
+
+  sleep 0.3
+  type_until_results clipboard
+  import -window "$(visible_panel)" "$artifacts/clipboard.png" || fail "no screenshot"
+  echo "ok: xclip's copy kept, the password manager's not; screenshot in $artifacts/clipboard.png"
+  exit 0
+fi
 
 if [ "$mode" = texts ]; then
   shoot() { import -window "$(visible_panel)" "$artifacts/texts-$1.png" || fail "no screenshot $1"; }

@@ -62,6 +62,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeywordRow{"calendarAlsoDropsCalendarWords", routed(Route::calendar),
                    reading("standup meeting invite", {"standup", "meeting", "invite"}),
                    {"standup"}},
+        KeywordRow{"clipboardAlsoDropsClipboardWords", routed(Route::clipboard),
+                   reading("clipboard tracking number", {"clipboard", "tracking", "number"}),
+                   {"tracking", "number"}},
+        KeywordRow{"filesKeepClipboardWords", routed(Route::files),
+                   reading("clipboard manager notes", {"clipboard", "manager", "notes"}),
+                   {"clipboard", "manager", "notes"}},
         KeywordRow{"terminalKeepsTokensButVocabularyTimeAndLeadingVerb",
                    routed(Route::terminal, "Notes"),
                    [] {

@@ -29,6 +29,7 @@ inline QueryLexicon rulesLexicon() {
                    {"moving", {"gif"}}};  // names no file kind
   lexicon.kindWordsKeptAsKeywords = {"photo", "video", "clip", "gif"};
   lexicon.calendarWords = {"meeting", "invite"};
+  lexicon.clipboardWords = {"clipboard", "copied"};
   lexicon.terminalWords = {"command", "commands"};
   lexicon.sourceOnlyApps = {"Thunderbird", "Terminal", "Slack"};
   lexicon.appSources = {{"Thunderbird", "mail"}, {"Terminal", "terminal"}, {"Slack", "chat"}};

@@ -38,6 +38,11 @@ std::function<bool(const std::string&)> stopTest(Route route, const QueryAnalysi
       return [&](const std::string& word) {
         return grammar.contains(word) || lexicon.calendarWords.contains(word);
       };
+    case Route::clipboard:
+      // "clipboard" alone asks for the whole history; the word names the source, not a copy.
+      return [&](const std::string& word) {
+        return grammar.contains(word) || lexicon.clipboardWords.contains(word);
+      };
     default:
       return [&](const std::string& word) { return grammar.contains(word); };
   }
