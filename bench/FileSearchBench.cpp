@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "GeneratedIndexEntries.h"
+#include "Percentile.h"
 #include "core/files/FileCandidateProvider.h"
 
 namespace {
@@ -105,12 +106,6 @@ FileCandidateProvider::Environment environment(bool crawling) {
     return crawling ? crawlUntilStopped(indexer, std::move(stop)) : FileIndexer::Result{};
   };
   return made;
-}
-
-double percentile(std::vector<double> values, double fraction) {
-  std::ranges::sort(values);
-  const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1));
-  return values[index];
 }
 
 // range(0): keyword count; range(1): 1 while a crawl runs.

@@ -30,22 +30,34 @@ constexpr std::array<std::string_view, 8> kConcealedTypes = {
     "x-kde-passwordManagerHint",  // what password managers on Linux set
 };
 
-bool isLineBreak(char32_t c) {
-  return c == U'\n' || c == U'\r' || c == U'\v' || c == U'\f' || c == U'\u0085' ||
-         c == U'\u2028' || c == U'\u2029';
+// The length in bytes of the line break starting at `at`, 0 when none does. Line breaks are
+// LF, CR, VT, FF, NEL, LINE SEPARATOR and PARAGRAPH SEPARATOR (the content is UTF-8).
+std::size_t lineBreakLength(std::string_view content, std::size_t at) {
+  const std::string_view rest = content.substr(at);
+  switch (rest.front()) {
+    case '\n': case '\r': case '\v': case '\f': return 1;
+    default: break;
+  }
+  if (rest.starts_with("\u0085")) return 2;
+  if (rest.starts_with("\u2028") || rest.starts_with("\u2029")) return 3;
+  return 0;
 }
 
 // The first line with more than horizontal white space, without that white space at its ends.
+// Reads no further than that line: a copy may be megabytes long.
 std::optional<std::string> firstNonBlankLine(std::string_view content) {
-  const std::u32string codePoints = text::codePoints(content);
-  std::u32string_view rest = codePoints;
-  while (!rest.empty()) {
-    std::size_t end = 0;
-    while (end < rest.size() && !isLineBreak(rest[end])) ++end;
-    const std::string line = text::utf8(rest.substr(0, end));
-    const std::string_view trimmed = text::trimmedSpacesAndTabs(line);
-    if (!trimmed.empty()) return std::string(trimmed);
-    rest.remove_prefix(end == rest.size() ? end : end + 1);
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0; at <= content.size();) {
+    const std::size_t breakLength = at == content.size() ? 1 : lineBreakLength(content, at);
+    if (breakLength == 0) {
+      ++at;
+      continue;
+    }
+    const std::string_view line =
+        text::trimmedSpacesAndTabs(content.substr(lineStart, at - lineStart));
+    if (!line.empty()) return std::string(line);
+    at += breakLength;
+    lineStart = at;
   }
   return std::nullopt;
 }
@@ -53,8 +65,8 @@ std::optional<std::string> firstNonBlankLine(std::string_view content) {
 std::string title(std::string_view content) {
   const auto line = firstNonBlankLine(content);
   if (!line) return "Clipboard snippet";
-  if (text::graphemeCount(*line) <= ClipboardCandidateProvider::kTitleLength) return *line;
-  return text::graphemePrefix(*line, ClipboardCandidateProvider::kTitleLength) + "…";
+  std::string prefix = text::graphemePrefix(*line, ClipboardCandidateProvider::kTitleLength);
+  return prefix.size() == line->size() ? prefix : prefix + "…";
 }
 
 std::string subtitle(const ClipboardEntry& entry, const RelativeDateFormatter& formatter,
@@ -108,7 +120,7 @@ void ClipboardCandidateProvider::checkPasteboard() {
 
 std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const {
   if (!UserSettings::shared()->clipboardEnabled()) return {};
-  const auto entries = MivoraDataStore::shared()->fetchRecentClipboard(kMaxEntries);
+  auto entries = MivoraDataStore::shared()->fetchRecentClipboard(kMaxEntries);
   if (entries.empty()) return {};
   // Made once: each fetch is a keystroke, and ICU's formatter takes long to build.
   static const auto formatter =
@@ -116,7 +128,7 @@ std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const
   const Date now = Clock::shared()->now();
   std::vector<SearchCandidate> candidates;
   candidates.reserve(entries.size());
-  for (const auto& entry : entries) candidates.push_back(candidate(entry, *formatter, now));
+  for (auto& entry : entries) candidates.push_back(candidate(std::move(entry), *formatter, now));
   return candidates;
 }
 
@@ -129,7 +141,7 @@ bool ClipboardCandidateProvider::isConcealed(const std::vector<std::string>& typ
   return false;
 }
 
-SearchCandidate ClipboardCandidateProvider::candidate(const ClipboardEntry& entry,
+SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry,
                                                       const RelativeDateFormatter& formatter,
                                                       Date now) {
   return SearchCandidate({
@@ -141,9 +153,9 @@ SearchCandidate ClipboardCandidateProvider::candidate(const ClipboardEntry& entr
       .modifiedAt = entry.timestamp,
       .lastOpenedAt = entry.timestamp,
       .localScore = 0,
-      .clipboardContent = entry.content,
-      .originApp = entry.originApp,
-      .sourceUrl = entry.sourceUrl,
+      .clipboardContent = std::move(entry.content),
+      .originApp = std::move(entry.originApp),
+      .sourceUrl = std::move(entry.sourceUrl),
   });
 }
 

@@ -56,7 +56,7 @@ class ClipboardCandidateProvider
   // One poll: keeps the pasteboard's text when it changed since the last poll that looked.
   void checkPasteboard();
 
-  static SearchCandidate candidate(const ClipboardEntry& entry,
+  static SearchCandidate candidate(ClipboardEntry entry,
                                    const RelativeDateFormatter& formatter, Date now);
 
   std::shared_ptr<ClipboardSampleRequester> sampleRequester_;
