@@ -27,6 +27,12 @@ class Trash {
   // Trash: forgets where it came from. Does nothing for a path outside a Trash.
   virtual void forget(const std::filesystem::path& trashedItem) = 0;
 
+  // Any thread; blocks while it deletes. Deletes for good every item in the user's Trash
+  // folders (the home one and those at the tops of mounted file systems) with their records; a
+  // symbolic link in the Trash goes itself, never what it points to. False when some item
+  // could not be deleted.
+  virtual bool empty() = 0;
+
   // The process-wide service: the Linux one unless a test replaced it.
   static std::shared_ptr<Trash> shared() { return ProcessWide<Trash>::shared(); }
   // Tests only: replaces the shared service (nullptr restores the Linux one).

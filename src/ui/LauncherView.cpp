@@ -230,7 +230,7 @@ void LauncherView::fieldChanged(Field field) {
     case Field::candidates: refreshCandidates(); break;
     case Field::selectedIndex: refreshSelection(); return;
     case Field::isRenaming:
-    case Field::isConfirmingPurge: refreshPrimaryHint(); return;
+    case Field::confirmingRowId: refreshPrimaryHint(); return;
     case Field::isSearching: spinner_->setVisible(viewModel_.isSearching()); break;
     case Field::previewVisible:
       previewToggle_->setOpacity(viewModel_.previewVisible() ? kPreviewOnOpacity

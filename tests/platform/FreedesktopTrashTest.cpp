@@ -2,12 +2,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <ostream>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "NamedRows.h"
 #include "files/FileOperationsTestSupport.h"
@@ -92,19 +94,125 @@ TEST(FreedesktopTrashTest, itemOnAnotherMountGoesToThatMountsTrash) {
   fs::remove_all(folder);
 }
 
-// How a test prepares the top of a mount before its Trash is chosen.
-struct TopdirCase {
-  const char* name;
-  std::function<void(const fs::path& topdir, const std::string& uid)> prepare;
-  bool usesSharedTrash;
-};
-
 void makeFolder(const fs::path& folder, mode_t mode) {
   fs::create_directories(folder);
   ASSERT_EQ(::chmod(folder.c_str(), mode), 0);
 }
 
 void makeSharedTrash(const fs::path& topdir) { makeFolder(topdir / ".Trash", 01777); }
+
+// --- Emptying ---
+
+std::vector<std::string> namesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::ranges::sort(names);
+  return names;
+}
+
+// A Trash that knows no mounts: only the (temporary) home Trash is emptied.
+FreedesktopTrash homeOnlyTrash() {
+  return FreedesktopTrash([] { return std::vector<fs::path>{}; });
+}
+
+TEST(FreedesktopTrashTest, emptyDeletesItemsAndRecordsButNotWhatLinksPointTo) {
+  const ScratchFolder scratch;
+  const fs::path keptFile = scratch.write("kept/notes.txt", "stay");
+  const fs::path keptFolder = scratch.folder("kept/folder");
+  scratch.write("kept/folder/inside.txt", "stay too");
+  FreedesktopTrash trash = homeOnlyTrash();
+  ASSERT_TRUE(trash.moveToTrash(scratch.write("plain.txt", "x")));
+  const fs::path nested = scratch.write("tree/read-only/deep.txt", "x");
+  ASSERT_EQ(::chmod(nested.parent_path().c_str(), 0500), 0);
+  ASSERT_TRUE(trash.moveToTrash(scratch / "tree"));
+  fs::create_symlink(keptFile, scratch / "file-link");
+  fs::create_directory_symlink(keptFolder, scratch / "folder-link");
+  ASSERT_TRUE(trash.moveToTrash(scratch / "file-link"));
+  ASSERT_TRUE(trash.moveToTrash(scratch / "folder-link"));
+  std::ofstream(homeTrash() / "info/gone.txt.trashinfo") << "[Trash Info]\nPath=/gone.txt\n";
+  std::ofstream(homeTrash() / "directorysizes") << "4096 1700000000 tree\n";
+
+  EXPECT_TRUE(trash.empty());
+
+  EXPECT_TRUE(namesIn(homeTrash() / "files").empty());
+  EXPECT_TRUE(namesIn(homeTrash() / "info").empty());
+  EXPECT_FALSE(fs::exists(homeTrash() / "directorysizes"));
+  EXPECT_EQ(contentsOf(keptFile), "stay");
+  EXPECT_EQ(contentsOf(keptFolder / "inside.txt"), "stay too");
+}
+
+TEST(FreedesktopTrashTest, emptyingAnEmptyOrMissingTrashSucceeds) {
+  FreedesktopTrash trash = homeOnlyTrash();
+  EXPECT_TRUE(trash.empty());
+  fs::remove_all(homeTrash());
+  EXPECT_TRUE(trash.empty());
+  EXPECT_FALSE(fs::exists(homeTrash())) << "emptying makes no Trash";
+}
+
+TEST(FreedesktopTrashTest, aTrashWhoseFilesFolderIsALinkIsNotEmptied) {
+  const ScratchFolder scratch;
+  const fs::path elsewhere = scratch.folder("elsewhere");
+  scratch.write("elsewhere/keep.txt", "stay");
+  FreedesktopTrash trash = homeOnlyTrash();
+  fs::remove_all(homeTrash());
+  fs::create_directories(homeTrash() / "info");
+  fs::create_directory_symlink(elsewhere, homeTrash() / "files");
+
+  EXPECT_FALSE(trash.empty());
+
+  EXPECT_EQ(contentsOf(elsewhere / "keep.txt"), "stay");
+  fs::remove(homeTrash() / "files");
+  fs::create_directory(homeTrash() / "files");
+}
+
+// Puts an item and its record straight into the Trash folder `root`.
+void plantItem(const fs::path& root, const std::string& name) {
+  fs::create_directories(root / "files");
+  fs::create_directories(root / "info");
+  std::ofstream(root / "files" / name) << "x";
+  std::ofstream(root / "info" / (name + ".trashinfo")) << "[Trash Info]\nPath=" << name << "\n";
+}
+
+TEST(FreedesktopTrashTest, emptyEmptiesTheUsersTrashAtEachMountTopThatPassesTheChecks) {
+  const ScratchFolder scratch;
+  const std::string uid = std::to_string(::getuid());
+  const fs::path own = scratch.folder("own");  // only $topdir/.Trash-$uid
+  const fs::path shared = scratch.folder("shared");  // an administrator's sticky .Trash
+  makeSharedTrash(shared);
+  const fs::path unsafe = scratch.folder("unsafe");  // a .Trash anyone may rename things in
+  makeFolder(unsafe / ".Trash", 0777);
+  makeFolder(unsafe / ".Trash" / uid, 0700);
+  const auto ownRoot = FreedesktopTrash::trashFolderAtTop(own);
+  const auto sharedRoot = FreedesktopTrash::trashFolderAtTop(shared);
+  ASSERT_TRUE(ownRoot && sharedRoot);
+  ASSERT_EQ(*sharedRoot, shared / ".Trash" / uid);
+  plantItem(*ownRoot, "a.txt");
+  plantItem(*sharedRoot, "b.txt");
+  plantItem(unsafe / ".Trash" / uid, "c.txt");
+  // The same mount listed twice, as a bind mount shows it.
+  FreedesktopTrash trash([&] { return std::vector<fs::path>{own, shared, unsafe, own}; });
+
+  EXPECT_TRUE(trash.empty());
+
+  for (const fs::path& root : {*ownRoot, *sharedRoot}) {
+    SCOPED_TRACE(root.string());
+    EXPECT_TRUE(namesIn(root / "files").empty());
+    EXPECT_TRUE(namesIn(root / "info").empty());
+  }
+  EXPECT_EQ(namesIn(unsafe / ".Trash" / uid / "files"), std::vector<std::string>{"c.txt"});
+}
+
+TEST(FreedesktopTrashTest, theMountTableListsTheRoot) {
+  const auto tops = FreedesktopTrash::mountedFileSystems();
+  EXPECT_NE(std::ranges::find(tops, fs::path("/")), tops.end());
+}
+
+// How a test prepares the top of a mount before its Trash is chosen.
+struct TopdirCase {
+  const char* name;
+  std::function<void(const fs::path& topdir, const std::string& uid)> prepare;
+  bool usesSharedTrash;
+};
 
 class TopdirTrash : public testing::TestWithParam<TopdirCase> {};
 

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -6,9 +9,15 @@
 #include "core/files/FileUndoStack.h"
 #include "core/model/CandidateId.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
+#include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/ResultActionExecutor.h"
+#include "core/shell/SystemTogglePerformer.h"
+#include "core/sources/SystemActionCandidateProvider.h"
 #include "files/FileOperationsTestSupport.h"
+#include "platform/Paths.h"
+#include "platform/linux/FreedesktopTrash.h"
 #include "shell/LauncherViewModelHarness.h"
 #include "store/ScratchFolder.h"
 
@@ -302,6 +311,151 @@ TEST_F(LauncherViewModelCommandsTest, cleanUpFileRowTrashesOnReturnAndRevealsOnC
   EXPECT_EQ(model.statusMessage(), "Moved to Trash");
   EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/a.dmg"});
   EXPECT_EQ(model.selectedIndex(), 0) << "the new last row";
+}
+
+// --- Empty Trash ---
+
+constexpr std::string_view kEmptyTrashPrompt =
+    "Press Enter again to empty the Trash, or Esc to cancel";
+constexpr std::string_view kEmptyTrashId = "toggle:emptyTrash";
+
+// The Empty Trash row as the system actions source offers it.
+SearchCandidate emptyTrashRow() {
+  const auto rows =
+      SystemActionCandidateProvider().fetchCandidates(SearchIntent({.rawQuery = "empty trash"}));
+  const auto row = std::ranges::find(rows, kEmptyTrashId, &SearchCandidate::id);
+  return row == rows.end() ? candidate("no Empty Trash row", SearchCandidateType::systemToggle)
+                           : *row;
+}
+
+int indexOf(const LauncherViewModel& model, std::string_view id) {
+  const auto& rows = model.candidates();
+  return static_cast<int>(std::ranges::find(rows, id, &SearchCandidate::id) - rows.begin());
+}
+
+TEST_F(LauncherViewModelCommandsTest, emptyTrashAsksFirstAndTheSecondReturnOrClickRunsIt) {
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "click" : "Return");
+    dispatched.clear();
+    dismissals = 0;
+    LauncherViewModel& model = makeWithCommands();
+    model.setCandidates({emptyTrashRow(), namedFile("trash-can.txt")});
+    const auto activate = [&] {
+      if (click) model.setSelectedIndex(0);  // what a click on the row does
+      model.activateSelected();
+    };
+
+    activate();
+    EXPECT_EQ(model.statusMessage(), kEmptyTrashPrompt);
+    EXPECT_EQ(model.confirmingRowId(), std::string(kEmptyTrashId));
+    EXPECT_TRUE(dispatched.empty()) << "the first activation only asks";
+    EXPECT_EQ(dismissals, 0);
+
+    activate();
+    ASSERT_EQ(dispatched.size(), 1u);
+    EXPECT_EQ(dispatched[0].candidateId, kEmptyTrashId);
+    EXPECT_FALSE(model.confirmingRowId());
+    EXPECT_EQ(dismissals, 1);
+  }
+}
+
+TEST_F(LauncherViewModelCommandsTest, escapeAnotherRowOrANewQueryWithdrawsTheEmptyTrashQuestion) {
+  struct Row {
+    const char* name;
+    std::function<void(LauncherViewModel&)> act;
+    bool searches;  // the new search writes its own status line
+  };
+  const std::vector<Row> rows = {
+      {"Escape", [](LauncherViewModel& model) { model.dismiss(); }, false},
+      {"an arrow and back",
+       [](LauncherViewModel& model) {
+         model.selectNext();
+         model.selectPrevious();
+       },
+       false},
+      {"a click on another row",
+       [](LauncherViewModel& model) {
+         model.setSelectedIndex(indexOf(model, kEmptyTrashId) == 0 ? 1 : 0);
+       },
+       false},
+      {"a new query", [this](LauncherViewModel&) { search("empty the trash"); }, true},
+  };
+  rowsFor["empty trash"] = rowsFor["empty the trash"] = {emptyTrashRow(),
+                                                         namedFile("trash-can.txt")};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dispatched.clear();
+    LauncherViewModel& model = makeWithCommands();
+    search("empty trash");
+    ASSERT_LT(indexOf(model, kEmptyTrashId), static_cast<int>(model.candidates().size()));
+    model.setSelectedIndex(indexOf(model, kEmptyTrashId));
+    const std::string statusBefore = model.statusMessage();
+    model.activateSelected();
+    ASSERT_EQ(model.statusMessage(), kEmptyTrashPrompt);
+
+    row.act(model);
+    EXPECT_FALSE(model.confirmingRowId());
+    EXPECT_NE(model.statusMessage(), kEmptyTrashPrompt);
+    if (!row.searches) {
+      EXPECT_EQ(model.statusMessage(), statusBefore) << "the prompt gives the line back";
+    }
+
+    model.setSelectedIndex(indexOf(model, kEmptyTrashId));
+    model.activateSelected();
+    EXPECT_TRUE(dispatched.empty()) << "the next Return asks again";
+    EXPECT_EQ(model.statusMessage(), kEmptyTrashPrompt);
+  }
+}
+
+// The real pieces below the view model: the dispatcher, the system action executor and the
+// freedesktop Trash of the temporary home.
+TEST_F(LauncherViewModelCommandsTest, emptyTrashEmptiesTheHomeTrashOnlyOnTheSecondReturn) {
+  struct SharedTrash {
+    // No mount tops: the Trash folders of the machine's own volumes stay out of the test.
+    SharedTrash() {
+      Trash::setShared(std::make_shared<FreedesktopTrash>([] { return std::vector<fs::path>{}; }));
+    }
+    ~SharedTrash() { Trash::setShared(nullptr); }
+  } sharedTrash;
+  const fs::path homeTrash = paths::xdgDataHome() / "Trash";
+  fs::remove_all(homeTrash);
+  for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+    ASSERT_TRUE(Trash::shared()->moveToTrash(scratch.write(name, "x")));
+  }
+  const auto itemsIn = [](const fs::path& folder) {
+    return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+  };
+  ASSERT_EQ(itemsIn(homeTrash / "files"), 3);
+  ActionDispatcher dispatcher({
+      .mainLoop = &loop,
+      .background = background.runner(),
+      .clock = clock,
+      .store = std::make_shared<MivoraDataStore>(/*inMemory=*/true),
+      .settings = settings,
+      .toggles = SystemTogglePerformer::standard(),
+      .activity = OpenedResultRecorder::standIn(),
+  });
+  LauncherServices s = services();
+  s.dispatch = [&dispatcher](const SearchCandidate& chosen, SearchAction action,
+                             const std::string& query, std::optional<std::int64_t> rank,
+                             const std::optional<std::string>& topCandidateId) {
+    return dispatcher.execute(chosen, action, query, rank, topCandidateId);
+  };
+  vm = std::make_unique<LauncherViewModel>(std::move(s), /*onDismiss=*/nullptr,
+                                           /*startsBackgroundWork=*/false,
+                                           /*animatesLayout=*/false);
+  vm->setCandidates({emptyTrashRow()});
+
+  vm->activateSelected();
+  settle();
+  EXPECT_EQ(vm->statusMessage(), kEmptyTrashPrompt);
+  EXPECT_EQ(itemsIn(homeTrash / "files"), 3);
+  EXPECT_EQ(itemsIn(homeTrash / "info"), 3);
+
+  vm->activateSelected();
+  settle();
+  EXPECT_EQ(itemsIn(homeTrash / "files"), 0);
+  EXPECT_EQ(itemsIn(homeTrash / "info"), 0);
 }
 
 TEST_F(LauncherViewModelCommandsTest, commandDeleteOnAnApplicationSaysOnlyFiles) {

@@ -37,5 +37,6 @@ nlohmann::json statusMenuCommand(const Arguments& arguments);
 nlohmann::json symbolsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);
 nlohmann::json timelineCommand(const Arguments& arguments);
+nlohmann::json toggleCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

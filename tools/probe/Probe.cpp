@@ -41,7 +41,9 @@ constexpr const char* kUsage =
     "                                                 the tray menu as it would open now\n"
     "  symbols <file>                                 symbols of one source file\n"
     "  temporal <text> --now <ISO-8601> [--tz <zone>] [--locale <id>]\n"
-    "                                                 time expression recognised in the text\n";
+    "                                                 time expression recognised in the text\n"
+    "  toggle <name>                                  carries out a system toggle, prints its status\n"
+    "                                                 (toggleDarkMode, wifiOn, emptyTrash, …)\n";
 
 json indexSubcommand(const Arguments& arguments) {
   if (arguments.size() > 1 && arguments[1] == "crawl") return indexCrawlCommand(arguments);
@@ -66,6 +68,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"status-menu", statusMenuCommand},
       {"symbols", symbolsCommand},
       {"temporal", temporalCommand},
+      {"toggle", toggleCommand},
   };
   return table;
 }

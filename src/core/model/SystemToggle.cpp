@@ -19,7 +19,7 @@ const std::array<ToggleText, enumCount<SystemToggle>()>& toggleTexts() {
        {"wifi", "wi-fi", "wireless", "network", "on", "enable", "connect"}},
       {"Turn Wi-Fi Off", "Disable the Wi-Fi radio",
        {"wifi", "wi-fi", "wireless", "network", "off", "disable", "airplane"}},
-      {"Do Not Disturb", "Open Focus settings to silence notifications",
+      {"Do Not Disturb", "Open notification settings to silence notifications",
        {"dnd", "focus", "quiet", "silence", "notifications", "mute"}},
       {"Sleep", "Put the computer to sleep now", {"sleep", "nap", "rest", "suspend", "standby"}},
       {"Lock Screen", "Lock the screen immediately", {"lock", "afk", "away", "secure", "screen"}},

@@ -94,7 +94,7 @@ ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLo
       .standardApplications = StandardApplications::shared(),
       .shortcuts = ShortcutRunner::shared(),
       .tabs = BrowserTabFocuser::standIn(),
-      .toggles = SystemTogglePerformer::standIn(),
+      .toggles = SystemTogglePerformer::standard(),
       .activity = OpenedResultRecorder::standIn(),
       .editor = CodeEditorLauncher::standIn(),
       .accessibility = AccessibilityTree::none(),

@@ -2,7 +2,6 @@
 #include "core/shell/BrowserTabFocuser.h"
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
-#include "core/shell/SystemTogglePerformer.h"
 
 namespace mivora {
 namespace {
@@ -10,11 +9,6 @@ namespace {
 class NoTabFocusing final : public BrowserTabFocuser {
  public:
   bool focusTab(const SearchCandidate&) override { return false; }
-};
-
-class NoTogglePerforming final : public SystemTogglePerformer {
- public:
-  void performToggle(SystemToggle) override {}
 };
 
 class NoActivityRecording final : public OpenedResultRecorder {
@@ -38,10 +32,6 @@ class NoAccessibilityTree final : public AccessibilityTree {
 
 std::shared_ptr<BrowserTabFocuser> BrowserTabFocuser::standIn() {
   return std::make_shared<NoTabFocusing>();
-}
-
-std::shared_ptr<SystemTogglePerformer> SystemTogglePerformer::standIn() {
-  return std::make_shared<NoTogglePerforming>();
 }
 
 std::shared_ptr<OpenedResultRecorder> OpenedResultRecorder::standIn() {

@@ -1,6 +1,7 @@
 #include "core/shell/LauncherCommands.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,11 +33,33 @@ using Candidates = std::vector<SearchCandidate>;
 constexpr std::string_view kTrashFileAction = "trash_file";
 constexpr std::string_view kPurgePrompt =
     "Press Enter again to move the duplicates to Trash, or Esc to cancel";
+constexpr std::string_view kEmptyTrashPrompt =
+    "Press Enter again to empty the Trash, or Esc to cancel";
+constexpr std::string_view kEmptyTrashRowId = "toggle:emptyTrash";
 constexpr std::string_view kMovedToTrash = "Moved to Trash";
 constexpr std::string_view kCouldNotRestore = "Couldn’t restore the files";
 constexpr std::string_view kRenameTitle = "Rename";
 // A single move, rename or trash is undone by Ctrl+Z only this long after it happened.
 constexpr double kSingleUndoWindowSeconds = 120;
+
+// A row whose Return only asks the first time, its question, and whether the question outlives
+// Escape, a new query and another selected row.
+struct Confirmation {
+  std::string_view rowId;
+  std::string_view prompt;
+  bool outlivesEscapeAndTyping;
+};
+
+constexpr std::array<Confirmation, 2> kConfirmations = {{
+    {CandidateId::purgeSummary, kPurgePrompt, true},
+    // Emptying the Trash deletes for good: anything else in between asks again.
+    {kEmptyTrashRowId, kEmptyTrashPrompt, false},
+}};
+
+const Confirmation* confirmationFor(std::string_view rowId) {
+  const auto found = std::ranges::find(kConfirmations, rowId, &Confirmation::rowId);
+  return found == kConfirmations.end() ? nullptr : &*found;
+}
 
 int wrapped(int index, int step, std::size_t count) {
   const int n = static_cast<int>(count);
@@ -91,7 +114,8 @@ void LauncherCommands::selectPrevious() { moveSelection(-1); }
 void LauncherCommands::selectNext() { moveSelection(+1); }
 
 void LauncherCommands::moveSelection(int step) {
-  model_.setIsConfirmingPurge(false);
+  withdrawConfirmation();
+  model_.setConfirmingRowId(std::nullopt);  // the clean-up's question too
   if (model_.isActionsMenuOpen()) {
     model_.setActionsSelectedIndex(
         wrapped(model_.actionsSelectedIndex(), step, model_.actionsMenuItems().size()));
@@ -117,9 +141,9 @@ void LauncherCommands::activateSelected(std::optional<SearchAction> action) {
     return;
   }
   const std::optional<SearchCandidate> chosen = model_.selectedCandidate();
-  if (!chosen) return;
+  if (!chosen || onlyAsked(*chosen)) return;
   if (chosen->id() == CandidateId::purgeSummary) {
-    activatePurgeSummary(*chosen);
+    trashDuplicates(*chosen);
   } else if (isTrashFileRow(*chosen) && action == SearchAction::showInFinder) {
     openChosen(withoutCleanUpAction(*chosen), SearchAction::showInFinder);
   } else if (isTrashFileRow(*chosen)) {
@@ -129,15 +153,32 @@ void LauncherCommands::activateSelected(std::optional<SearchAction> action) {
   }
 }
 
-// The first activation only asks; the second trashes the duplicates a fresh scan finds, and
-// only when they are still the ones shown.
-void LauncherCommands::activatePurgeSummary(const SearchCandidate& summary) {
-  if (!model_.isConfirmingPurge()) {
-    model_.setIsConfirmingPurge(true);
-    model_.setStatusMessage(std::string(kPurgePrompt));
-    return;
+bool LauncherCommands::onlyAsked(const SearchCandidate& chosen) {
+  const Confirmation* confirmation = confirmationFor(chosen.id());
+  if (!confirmation) return false;
+  if (model_.confirmingRowId() == chosen.id()) {
+    model_.setConfirmingRowId(std::nullopt);
+    return false;
   }
-  model_.setIsConfirmingPurge(false);
+  statusBeforeQuestion_ = model_.statusMessage();
+  model_.setConfirmingRowId(chosen.id());
+  model_.setStatusMessage(std::string(confirmation->prompt));
+  return true;
+}
+
+void LauncherCommands::withdrawConfirmation() {
+  const std::optional<std::string>& rowId = model_.confirmingRowId();
+  if (!rowId) return;
+  const Confirmation* confirmation = confirmationFor(*rowId);
+  if (confirmation && confirmation->outlivesEscapeAndTyping) return;
+  model_.setConfirmingRowId(std::nullopt);
+  if (confirmation && model_.statusMessage() == confirmation->prompt) {
+    model_.setStatusMessage(statusBeforeQuestion_);
+  }
+}
+
+// Trashes the duplicates a fresh scan finds, and only when they are still the ones shown.
+void LauncherCommands::trashDuplicates(const SearchCandidate& summary) {
   dispatchCleanUp(summary, SearchAction::purgeDownloads,
                   [this](std::optional<TrashOutcome> trash, bool sameSearch) {
                     showPurgeOutcome(trash.value_or(TrashOutcome{}), sameSearch);
@@ -328,6 +369,7 @@ void LauncherCommands::undoNewestBatch() {
 // --- Dismissal and settings ---
 
 void LauncherCommands::dismiss() {
+  withdrawConfirmation();
   if (model_.isRenaming()) {
     model_.renameSession().cancel();
     return;

@@ -44,6 +44,10 @@ class LauncherCommands {
   bool handleCommandZ();
   void dismiss();
   void openSettings();
+  // Escape, a new query and another selected row withdraw the question of a row that asks
+  // before it acts, and its prompt; the clean-up's question stays (only an arrow withdraws
+  // it), as its rows are the same when the panel is shown again.
+  void withdrawConfirmation();
 
   // Turns an action's outcome into launcher changes: a rename or submenu to enter, a
   // message, a row gone, a new search, the launcher closed.
@@ -56,7 +60,10 @@ class LauncherCommands {
 
  private:
   void moveSelection(int step);
-  void activatePurgeSummary(const SearchCandidate& summary);
+  // True when this activation of the row only asked: the first of a row that asks before it
+  // acts (the clean-up's summary, Empty Trash). The next activation of the same row goes on.
+  bool onlyAsked(const SearchCandidate& chosen);
+  void trashDuplicates(const SearchCandidate& summary);
   void showPurgeOutcome(const TrashOutcome& trash, bool sameSearch);
   void trashCleanUpFile(const SearchCandidate& candidate);
   void showTrashedFile(const SearchCandidate& candidate, const std::optional<TrashOutcome>& trash,
@@ -76,6 +83,8 @@ class LauncherCommands {
   void keepSelectionInRange();
 
   LauncherViewModel& model_;
+  // The status line a question replaced, shown again when the question is withdrawn.
+  std::string statusBeforeQuestion_;
 };
 
 }  // namespace mivora

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/model/CandidateId.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "core/shell/CodeMailPlanner.h"
@@ -88,9 +89,13 @@ void LauncherViewModel::setIsRenaming(bool value) {
   notify(Field::isRenaming);
 }
 
-void LauncherViewModel::setIsConfirmingPurge(bool value) {
-  isConfirmingPurge_ = value;
-  notify(Field::isConfirmingPurge);
+void LauncherViewModel::setConfirmingRowId(std::optional<std::string> value) {
+  confirmingRowId_ = std::move(value);
+  notify(Field::confirmingRowId);
+}
+
+bool LauncherViewModel::isConfirmingPurge() const {
+  return confirmingRowId_ == CandidateId::purgeSummary;
 }
 
 void LauncherViewModel::setAtFilterSuggestions(std::vector<AtFilterOption> value) {
@@ -107,8 +112,10 @@ void LauncherViewModel::setCandidates(Candidates value) {
 }
 
 void LauncherViewModel::setSelectedIndex(int value) {
+  const bool moved = value != selectedIndex_;
   selectedIndex_ = value;
   notify(Field::selectedIndex);
+  if (moved) commands_.withdrawConfirmation();
   schedulePreview();
 }
 
@@ -250,6 +257,7 @@ bool LauncherViewModel::isPermissionGuidance(std::string_view text) {
 void LauncherViewModel::queryDidChange() {
   updatePanelHeight();
   if (isRenaming_) return;
+  commands_.withdrawConfirmation();
   if (!actionsMenuItems_.empty()) actionsMenu_.close();
   updateAtFilterSuggestions();
   searchDriver_.handleQueryChange();

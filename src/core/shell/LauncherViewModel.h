@@ -81,7 +81,7 @@ class LauncherViewModel {
   // The published fields, named for observers.
   enum class Field {
     query, actionsMenuItems, actionsMenuTitle, actionsSelectedIndex, isRenaming,
-    isConfirmingPurge, atFilterSuggestions, focusRequestToken, candidates, panelHeight,
+    confirmingRowId, atFilterSuggestions, focusRequestToken, candidates, panelHeight,
     isPreviewShown, selectedIndex, previewVisible, previewContent, previewThumbnail, isSearching,
     statusMessage, activeRerankSource, detectedIntentDescription
   };
@@ -154,8 +154,11 @@ class LauncherViewModel {
   void setActionsSelectedIndex(int value);
   bool isRenaming() const { return isRenaming_; }
   void setIsRenaming(bool value);
-  bool isConfirmingPurge() const { return isConfirmingPurge_; }
-  void setIsConfirmingPurge(bool value);
+  // The row whose Return only asked and which the next Return carries out.
+  const std::optional<std::string>& confirmingRowId() const { return confirmingRowId_; }
+  void setConfirmingRowId(std::optional<std::string> value);
+  // The clean-up's summary row is waiting for its second Return.
+  bool isConfirmingPurge() const;
   const std::vector<AtFilterOption>& atFilterSuggestions() const { return atFilterSuggestions_; }
   std::int64_t focusRequestToken() const { return focusRequestToken_; }
   const Candidates& candidates() const { return candidates_; }
@@ -293,7 +296,7 @@ class LauncherViewModel {
   std::string actionsMenuTitle_;
   int actionsSelectedIndex_ = 0;
   bool isRenaming_ = false;
-  bool isConfirmingPurge_ = false;
+  std::optional<std::string> confirmingRowId_;
   std::vector<AtFilterOption> atFilterSuggestions_;
   std::int64_t focusRequestToken_ = 0;
   Candidates candidates_;

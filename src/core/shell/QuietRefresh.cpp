@@ -113,7 +113,7 @@ bool QuietRefresh::repaintQuietly(Candidates rows, std::string status) {
   // A confirmation was for the rows that were shown; its prompt gives way to the new count.
   bool statusIsPainted = model_.statusMessage() == paintedStatus_;
   if (model_.isConfirmingPurge()) {
-    model_.setIsConfirmingPurge(false);
+    model_.setConfirmingRowId(std::nullopt);
     statusIsPainted = true;
   }
   model_.setCandidates(std::move(rows));

@@ -14,8 +14,9 @@ class SystemTogglePerformer {
   // Off the main thread: returns when the tool that does it has exited, which may be never.
   virtual void performToggle(SystemToggle toggle) = 0;
 
-  // Until the system actions exist: does nothing.
-  static std::shared_ptr<SystemTogglePerformer> standIn();
+  // The system action executor with the shared services. Its status text is not shown: a
+  // failure goes to the failure report.
+  static std::shared_ptr<SystemTogglePerformer> standard();
 };
 
 }  // namespace mivora

@@ -3,11 +3,13 @@
 #include <memory>
 
 #include "core/sources/ClipboardCapability.h"
+#include "core/sources/SystemActionCapability.h"
 
 namespace mivora {
 
 void registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<ClipboardCapability>());
+  registry.registerCapability(std::make_shared<SystemActionCapability>());
 }
 
 }  // namespace mivora

@@ -10,6 +10,7 @@
 
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
+#include "platform/Trash.h"
 
 namespace mivora {
 namespace {
@@ -78,7 +79,7 @@ SystemActionExecutor::Services SystemActionExecutor::standard() {
   return {
       .runner = ProcessRunner::shared(),
       .permissions = permissions,
-      .emptyTrash = [] { return false; },
+      .emptyTrash = [trash = Trash::shared()] { return trash->empty(); },
       .askCalendarAccess =
           [permissions] {
             if (!permissions->requestGrant(PermissionBackend::Grant::calendar)) {

@@ -35,8 +35,8 @@ class SystemActionExecutor {
 
   explicit SystemActionExecutor(Services services);
 
-  // The shared runner and permission backend. The Trash cannot be emptied yet, so Empty Trash
-  // fails; calendar access is asked for through the permission backend, on the calling thread.
+  // The shared runner, permission backend and Trash; calendar access is asked for through the
+  // permission backend, on the calling thread.
   static Services standard();
 
   std::string performToggle(SystemToggle toggle);

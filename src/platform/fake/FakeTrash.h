@@ -38,6 +38,15 @@ class FakeTrash final : public Trash {
     records_.erase(trashedItem.string());
   }
 
+  // Forgets every item (the files stay where the fake file system has them); fails after
+  // `refuseAll`.
+  bool empty() override {
+    std::lock_guard lock(mutex_);
+    if (refusing_) return false;
+    records_.clear();
+    return true;
+  }
+
   // The items the Trash still remembers.
   std::set<std::string> records() const {
     std::lock_guard lock(mutex_);

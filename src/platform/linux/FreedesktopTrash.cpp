@@ -1,15 +1,21 @@
 #include "platform/linux/FreedesktopTrash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <mntent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <ctime>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -223,7 +229,177 @@ std::optional<fs::path> resolvedItem(const fs::path& item) {
   return folder / item.filename();
 }
 
+// --- Emptying ---
+
+constexpr int kOpenFolder = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The size cache of trashed folders some file managers keep beside "files" and "info".
+constexpr const char* kDirectorySizes = "directorysizes";
+
+// Closes the descriptor when it goes out of scope.
+class OpenFolder {
+ public:
+  explicit OpenFolder(int fd) : fd_(fd) {}
+  OpenFolder(const OpenFolder&) = delete;
+  OpenFolder& operator=(const OpenFolder&) = delete;
+  ~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int fd() const { return fd_; }
+  bool isOpen() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+// The names in the open folder, without "." and "..".
+std::optional<std::vector<std::string>> namesIn(int folder) {
+  const int listing = ::dup(folder);
+  if (listing < 0) return std::nullopt;
+  DIR* dir = ::fdopendir(listing);
+  if (!dir) {
+    ::close(listing);
+    return std::nullopt;
+  }
+  ::rewinddir(dir);
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(dir);
+  return names;
+}
+
+// Opens the folder `name` of `parent` (not through a link) so that its entries can be deleted,
+// first giving its owner back the rights a read-only trashed folder lacks.
+int openForRemoval(int parent, const char* name) {
+  int fd = ::openat(parent, name, kOpenFolder);
+  if (fd < 0 && errno == EACCES) {
+    const OpenFolder handle(::openat(parent, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!handle.isOpen()) return -1;
+    // The handle names the folder itself, so a rename meanwhile cannot redirect the change.
+    const std::string self = "/proc/self/fd/" + std::to_string(handle.fd());
+    if (::chmod(self.c_str(), S_IRWXU) != 0) return -1;
+    return ::openat(handle.fd(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  struct stat status {};
+  if (fd >= 0 && ::fstat(fd, &status) == 0 && (status.st_mode & S_IRWXU) != S_IRWXU) {
+    ::fchmod(fd, status.st_mode | S_IRWXU);
+  }
+  return fd;
+}
+
+bool removeEntry(int parent, const std::string& name);
+
+// Deletes everything inside the open folder, depth first.
+bool removeContents(int folder) {
+  const auto names = namesIn(folder);
+  if (!names) return false;
+  bool complete = true;
+  for (const std::string& name : *names) complete = removeEntry(folder, name) && complete;
+  return complete;
+}
+
+// Deletes the entry: a file or a link itself, a folder with everything in it.
+bool removeEntry(int parent, const std::string& name) {
+  if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  if (errno != EISDIR) return false;
+  const OpenFolder child(openForRemoval(parent, name.c_str()));
+  if (!child.isOpen() || !removeContents(child.fd())) return false;
+  return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;
+}
+
+bool entryExists(int folder, const std::string& name) {
+  struct stat status {};
+  return ::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT;
+}
+
+// Deletes each item of "files" and then its record, so that an item that stays keeps its
+// record; then the records whose item is gone.
+bool emptyTrashFolder(const fs::path& root) {
+  const OpenFolder trash(::open(root.c_str(), kOpenFolder));
+  if (!trash.isOpen()) return errno == ENOENT;
+  const OpenFolder files(::openat(trash.fd(), "files", kOpenFolder));
+  const bool filesUnreadable = !files.isOpen() && errno != ENOENT;
+  const OpenFolder info(::openat(trash.fd(), "info", kOpenFolder));
+  const bool infoUnreadable = !info.isOpen() && errno != ENOENT;
+  if (filesUnreadable || infoUnreadable) return false;
+  bool complete = true;
+  if (files.isOpen()) {
+    const auto items = namesIn(files.fd());
+    if (!items) return false;
+    for (const std::string& item : *items) {
+      if (!removeEntry(files.fd(), item)) {
+        complete = false;
+      } else if (info.isOpen()) {
+        ::unlinkat(info.fd(), (item + std::string(kInfoSuffix)).c_str(), 0);
+      }
+    }
+  }
+  if (info.isOpen()) {
+    const auto records = namesIn(info.fd());
+    if (!records) return false;
+    for (const std::string& record : *records) {
+      const bool isRecord = record.ends_with(kInfoSuffix);
+      const std::string item = record.substr(0, record.size() - kInfoSuffix.size());
+      if (isRecord && files.isOpen() && entryExists(files.fd(), item)) continue;
+      complete = removeEntry(info.fd(), record) && complete;
+    }
+  }
+  if (::unlinkat(trash.fd(), kDirectorySizes, 0) != 0 && errno != ENOENT) complete = false;
+  return complete;
+}
+
+// A real folder (not a link) of this user.
+bool isUsersFolder(const fs::path& folder) {
+  struct stat status {};
+  return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+         status.st_uid == ::getuid();
+}
+
+// The user's Trash folders at the top of a mount that pass the checks made before trashing
+// there; none is made.
+std::vector<fs::path> existingTopdirTrashes(const fs::path& topdir) {
+  const std::string uid = std::to_string(::getuid());
+  std::vector<fs::path> roots;
+  const fs::path shared = topdir / ".Trash" / uid;
+  if (isSharedTrash(topdir / ".Trash") && isUsersPrivateFolder(shared)) roots.push_back(shared);
+  const fs::path own = topdir / (".Trash-" + uid);
+  if (isUsersFolder(own)) roots.push_back(own);
+  return roots;
+}
+
 }  // namespace
+
+FreedesktopTrash::FreedesktopTrash(MountTops mountTops) : mountTops_(std::move(mountTops)) {}
+
+std::vector<fs::path> FreedesktopTrash::mountedFileSystems() {
+  std::vector<fs::path> tops;
+  FILE* table = ::setmntent("/proc/self/mounts", "re");
+  if (!table) return tops;
+  mntent entry {};
+  std::array<char, 4096> buffer{};
+  while (::getmntent_r(table, &entry, buffer.data(), static_cast<int>(buffer.size()))) {
+    tops.emplace_back(entry.mnt_dir);
+  }
+  ::endmntent(table);
+  return tops;
+}
+
+bool FreedesktopTrash::empty() {
+  bool complete = emptyTrashFolder(paths::xdgDataHome() / "Trash");
+  // A file system mounted at several places has one Trash folder at its top.
+  std::set<std::pair<dev_t, ino_t>> visited;
+  for (const fs::path& topdir : mountTops_()) {
+    for (const fs::path& root : existingTopdirTrashes(topdir)) {
+      struct stat status {};
+      if (::lstat(root.c_str(), &status) != 0) continue;
+      if (!visited.insert({status.st_dev, status.st_ino}).second) continue;
+      complete = emptyTrashFolder(root) && complete;
+    }
+  }
+  return complete;
+}
 
 std::optional<fs::path> FreedesktopTrash::moveToTrash(const fs::path& item) {
   const auto resolved = resolvedItem(item);

@@ -1,0 +1,114 @@
+#include "core/sources/SystemActionCandidateProvider.h"
+
+#include <string_view>
+#include <utility>
+
+#include "core/model/MetadataKey.h"
+#include "core/model/SystemToggle.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/Text.h"
+#include "core/sources/Calculator.h"
+#include "platform/ShortcutRunner.h"
+
+namespace mivora {
+namespace {
+
+constexpr std::string_view kCalculationId = "calc:result";
+constexpr std::string_view kCalculationHint = " · Enter copies the result";
+constexpr std::string_view kTogglePrefix = "toggle:";
+constexpr std::string_view kShortcutPrefix = "shortcut:";
+constexpr std::string_view kShortcutSubtitle = "Shortcut";
+constexpr double kCalculationScore = 0.95;
+
+bool isPermissionPrompt(SystemToggle toggle) {
+  return toggle == SystemToggle::allowFullDiskAccess ||
+         toggle == SystemToggle::allowCalendarAccess;
+}
+
+// The title followed by the keywords, one space between each.
+std::string matchText(SystemToggle toggle) {
+  std::string text(title(toggle));
+  for (const std::string_view keyword : keywords(toggle)) {
+    text += ' ';
+    text += keyword;
+  }
+  return text;
+}
+
+std::optional<SearchCandidate> calculationRow(std::string_view query) {
+  const auto evaluation = Calculator::evaluate(query);
+  if (!evaluation) return std::nullopt;
+  const std::string result = Calculator::format(evaluation->value);
+  return SearchCandidate({
+      .id = std::string(kCalculationId),
+      .type = SearchCandidateType::calculation,
+      .title = "= " + result,
+      .subtitle = evaluation->expression + std::string(kCalculationHint),
+      .localScore = kCalculationScore,
+      .metadata = {{std::string(MetadataKey::calculationResult), result}},
+  });
+}
+
+SearchCandidate toggleRow(SystemToggle toggle, double score) {
+  const std::string name(toString(toggle));
+  return SearchCandidate({
+      .id = std::string(kTogglePrefix) + name,
+      .type = SearchCandidateType::systemToggle,
+      .title = std::string(title(toggle)),
+      .subtitle = std::string(subtitle(toggle)),
+      .localScore = score,
+      .metadata = {{std::string(MetadataKey::systemToggle), name}},
+  });
+}
+
+SearchCandidate shortcutRow(const std::string& name, double score) {
+  return SearchCandidate({
+      .id = std::string(kShortcutPrefix) + name,
+      .type = SearchCandidateType::shortcut,
+      .title = name,
+      .subtitle = std::string(kShortcutSubtitle),
+      .localScore = score,
+      .metadata = {{std::string(MetadataKey::shortcutName), name}},
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<SystemActionCandidateProvider> SystemActionCandidateProvider::shared() {
+  static const auto provider = std::make_shared<SystemActionCandidateProvider>();
+  return provider;
+}
+
+std::vector<SearchCandidate> SystemActionCandidateProvider::fetchCandidates(
+    const SearchIntent& intent) {
+  const std::string_view query = text::trimmedSpacesAndTabs(intent.rawQuery);
+  if (query.empty()) return {};
+  std::vector<SearchCandidate> rows;
+  if (auto calculation = calculationRow(query)) rows.push_back(std::move(*calculation));
+  for (const SystemToggle toggle : allCases<SystemToggle>()) {
+    if (isPermissionPrompt(toggle)) continue;
+    const double score = matcher_.score(matchText(toggle), query);
+    if (score >= kRelevanceFloor) rows.push_back(toggleRow(toggle, score));
+  }
+  for (const std::string& name : shortcutNames()) {
+    const double score = matcher_.score(name, query);
+    if (score >= kRelevanceFloor) rows.push_back(shortcutRow(name, score));
+  }
+  return rows;
+}
+
+std::vector<std::string> SystemActionCandidateProvider::shortcutNames() {
+  std::lock_guard lock(mutex_);
+  const Date now = Clock::shared()->now();
+  if (lastShortcutsScan_ && !cachedShortcutNames_.empty()) {
+    const auto age = now - *lastShortcutsScan_;
+    if (age >= Date::duration::zero() && age < kShortcutCacheLifetime) return cachedShortcutNames_;
+  }
+  std::vector<std::string> names = ShortcutRunner::shared()->list();
+  if (names.size() > kMaxShortcuts) names.resize(kMaxShortcuts);
+  cachedShortcutNames_ = names;
+  lastShortcutsScan_ = Clock::shared()->now();
+  return names;
+}
+
+}  // namespace mivora

@@ -1,0 +1,27 @@
+#include "core/sources/SystemActionCapability.h"
+
+#include <utility>
+
+#include "core/files/DownloadsPurgeService.h"
+
+namespace mivora {
+
+SystemActionCapability::SystemActionCapability(
+    std::shared_ptr<SystemActionCandidateProvider> provider, CleanUpRows cleanUpRows)
+    : provider_(std::move(provider)), cleanUpRows_(std::move(cleanUpRows)) {}
+
+std::vector<SearchCandidate> SystemActionCapability::fetchCandidates(std::string_view,
+                                                                     const SearchIntent& intent,
+                                                                     const CapabilitySlots&,
+                                                                     const SearchContext&,
+                                                                     std::stop_token) const {
+  if (intent.action == SearchAction::purgeDownloads) return cleanUpRows_(intent.rawQuery, intent);
+  return provider_->fetchCandidates(intent);
+}
+
+std::vector<SearchCandidate> SystemActionCapability::downloadsCleanUpRows(
+    std::string_view query, const SearchIntent& intent) {
+  return DownloadsPurgeService::shared().generateCandidates(query, intent);
+}
+
+}  // namespace mivora
