@@ -1,5 +1,6 @@
 #include "core/sources/ApplicationCandidateProvider.h"
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <utility>
@@ -55,26 +56,32 @@ std::shared_ptr<ApplicationCandidateProvider> ApplicationCandidateProvider::shar
 
 std::vector<SearchCandidate> ApplicationCandidateProvider::fetchCandidates(const SearchIntent&) {
   std::vector<SearchCandidate> candidates = runningCandidates();
-  std::set<std::string, std::less<>> seen;
-  for (const SearchCandidate& running : candidates) seen.insert(*running.appBundleIdentifier());
-  for (SearchCandidate& installed : installedCandidates()) {
-    if (seen.insert(*installed.appBundleIdentifier()).second) {
-      candidates.push_back(std::move(installed));
-    }
+  const std::size_t runningCount = candidates.size();
+  const auto isRunning = [&candidates, runningCount](const std::string& key) {
+    return std::ranges::any_of(candidates.begin(), candidates.begin() + runningCount,
+                               [&key](const SearchCandidate& running) {
+                                 return running.appBundleIdentifier() == key;
+                               });
+  };
+  const CandidateList installed = installedCandidates();
+  candidates.reserve(runningCount + installed->size());
+  // The scan gave each key once, so only the running applications can repeat one.
+  for (const SearchCandidate& candidate : *installed) {
+    if (!isRunning(*candidate.appBundleIdentifier())) candidates.push_back(candidate);
   }
   return candidates;
 }
 
-void ApplicationCandidateProvider::warmCache() { startSemanticWarmUp(installedCandidates()); }
+void ApplicationCandidateProvider::warmCache() { startSemanticWarmUp(*installedCandidates()); }
 
-std::vector<SearchCandidate> ApplicationCandidateProvider::installedCandidates() {
+ApplicationCandidateProvider::CandidateList ApplicationCandidateProvider::installedCandidates() {
   std::lock_guard lock(mutex_);
   const Date now = services_.clock->now();
-  if (lastScanTime_ && now - *lastScanTime_ < kInstalledListLifetime &&
-      !cachedInstalledApps_.empty()) {
+  if (lastScanTime_ && now - *lastScanTime_ < kInstalledListLifetime && cachedInstalledApps_ &&
+      !cachedInstalledApps_->empty()) {
     return cachedInstalledApps_;
   }
-  cachedInstalledApps_ = scanCatalogue();
+  cachedInstalledApps_ = std::make_shared<const std::vector<SearchCandidate>>(scanCatalogue());
   lastScanTime_ = services_.clock->now();
   return cachedInstalledApps_;
 }

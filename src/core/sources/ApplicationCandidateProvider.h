@@ -70,15 +70,18 @@ class ApplicationCandidateProvider {
   void warmCache();
 
  private:
+  using CandidateList = std::shared_ptr<const std::vector<SearchCandidate>>;
+
   // The installed candidates: the cached list while it is fresh and not empty, else a new scan.
-  std::vector<SearchCandidate> installedCandidates();
+  // Shared rather than copied, as every fetch reads it.
+  CandidateList installedCandidates();
   std::vector<SearchCandidate> scanCatalogue() const;
   std::vector<SearchCandidate> runningCandidates() const;
   void startSemanticWarmUp(const std::vector<SearchCandidate>& installed) const;
 
   Services services_;
   std::mutex mutex_;
-  std::vector<SearchCandidate> cachedInstalledApps_;  // guarded by mutex_
+  CandidateList cachedInstalledApps_;                 // guarded by mutex_; null before a scan
   std::optional<Date> lastScanTime_;                 // guarded by mutex_
 };
 
