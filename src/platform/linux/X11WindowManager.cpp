@@ -219,17 +219,29 @@ std::vector<RunningApplication> X11WindowManager::runningApplications() const {
 }
 
 std::vector<RegularApplication> X11WindowManager::regularApplications() const {
+  std::map<xcb_window_t, std::optional<RegularApplication>> known;
+  {
+    std::lock_guard lock(matchesMutex_);
+    known = matches_;
+  }
+  std::map<xcb_window_t, std::optional<RegularApplication>> matched;
+  std::optional<DesktopEntryIndex> entries;  // read at the first new regular window
   std::vector<RegularApplication> regular;
-  std::optional<DesktopEntryIndex> entries;  // read at the first regular window
   std::set<std::string> seenIds;
   for (const xcb_window_t window : connection_->windows(connection_->root(), "_NET_CLIENT_LIST")) {
     if (!isRegular(window)) continue;
-    if (!entries) entries.emplace(DesktopEntryIndex::load());
-    auto application = entries->find(windowClass(window).value_or(WindowClass{}), programOf(window));
-    if (application && seenIds.insert(application->id).second) {
-      regular.push_back(*std::move(application));
+    std::optional<RegularApplication> application;
+    if (const auto found = known.find(window); found != known.end()) {
+      application = found->second;
+    } else {
+      if (!entries) entries.emplace(DesktopEntryIndex::load());
+      application = entries->find(windowClass(window).value_or(WindowClass{}), programOf(window));
     }
+    matched.emplace(window, application);
+    if (application && seenIds.insert(application->id).second) regular.push_back(*application);
   }
+  std::lock_guard lock(matchesMutex_);
+  matches_ = std::move(matched);
   return regular;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,6 +51,10 @@ class X11WindowManager final : public WindowManager {
   void focus(xcb_window_t window) const;
 
   std::unique_ptr<XcbConnection> connection_;
+  // The desktop entry each regular window was matched to at the last `regularApplications`
+  // (nothing for a window no entry describes), so that only new windows read the entries.
+  mutable std::mutex matchesMutex_;
+  mutable std::map<xcb_window_t, std::optional<RegularApplication>> matches_;  // guarded
 };
 
 }  // namespace mivora
