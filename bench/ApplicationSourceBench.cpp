@@ -77,7 +77,8 @@ void BM_ApplicationLauncherFetch(benchmark::State& state) {
     if (running.size() < kRunning) running.push_back(application);
   }
   auto catalogue = std::make_shared<LiveAppCatalog>(LiveAppCatalog::Environment{
-      .discover = [applications] { return LiveAppCatalog::entriesFrom(applications->installed(), {}); },
+      .discover =
+          [applications] { return LiveAppCatalog::entriesFrom(applications->installed(), {}); },
       .runInBackground = [](std::function<void()> task) { task(); },
       .now = [] { return Clock::shared()->now(); },
   });
