@@ -12,8 +12,8 @@
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
+#include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/ClipboardCandidateProvider.h"
-#include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/UpdateFramework.h"
@@ -75,7 +75,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
     ThreadPool::shared().submit(std::move(job));
   };
   environment.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
-  environment.warmApplications = [] { LiveAppCatalog::shared()->apps(); };
+  environment.warmApplications = [] { ApplicationCandidateProvider::shared()->warmCache(); };
   environment.observeClipboard = [&mainLoop] {
     ClipboardCandidateProvider::shared()->startObserving(mainLoop);
   };

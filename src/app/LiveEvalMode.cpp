@@ -14,9 +14,9 @@
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherServices.h"
+#include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/SearchSources.h"
 #include "core/understanding/planning/IntentRouter.h"
-#include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/qt/QtMainLoop.h"
 
 namespace mivora {
@@ -39,7 +39,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   // Browser tabs and history are not built yet, so their warm-up steps (the tab prefetch and
   // the visited-sites cache) are absent.
   environment.warmUps = {
-      [] { LiveAppCatalog::shared()->apps(); },
+      [] { ApplicationCandidateProvider::shared()->warmCache(); },
       [] { FileCandidateProvider::shared().prepareIndex(); },
       [] { IntentRouter::shared()->prepareEmbeddings(); },
   };

@@ -34,7 +34,8 @@ class InstalledApplications {
   // Any thread; slow (reads the disk). The installed applications, one per id.
   virtual std::vector<InstalledApplication> installed() const = 0;
 
-  // Any thread. The applications running now.
+  // Any thread. The applications running now that the user switches between (with a normal
+  // window on the taskbar), in the window manager's order; each has its desktop-file id.
   virtual std::vector<InstalledApplication> running() const = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.

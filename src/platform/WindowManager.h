@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,14 @@ struct RunningApplication {
                      // desktop entry describes it
   std::string name;  // its display name (the entry's name in the user's language)
   friend bool operator==(const RunningApplication&, const RunningApplication&) = default;
+};
+
+// An application the user switches between: it has a normal window that is not kept off the
+// taskbar, and a desktop entry describes it.
+struct RegularApplication {
+  std::string id;                   // the entry's desktop-file id without ".desktop"
+  std::filesystem::path entryFile;  // the entry
+  friend bool operator==(const RegularApplication&, const RegularApplication&) = default;
 };
 
 class WindowManager;
@@ -36,6 +45,14 @@ class WindowManager {
   // Any thread. One entry per application with a window, in the order their first windows
   // were mapped.
   virtual std::vector<RunningApplication> runningApplications() const = 0;
+
+  // Any thread. The applications of the normal windows (those of the normal type or of none)
+  // that are not marked to stay off the taskbar, one entry per application, in the order the
+  // window manager lists the windows. A window is matched to a desktop entry by its window
+  // class (an entry's StartupWMClass first, then a desktop-file id, letter case ignored), then
+  // by the program its process runs against the entry's Exec program. A window that no entry
+  // describes gives nothing here.
+  virtual std::vector<RegularApplication> regularApplications() const = 0;
 
   // Any thread. Whether the application has a window now.
   virtual bool isRunning(const std::string& applicationId) const = 0;

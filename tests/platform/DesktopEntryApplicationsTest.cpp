@@ -10,6 +10,7 @@
 
 #include "ScopedEnvironment.h"
 #include "platform/Paths.h"
+#include "platform/fake/FakeWindowManager.h"
 #include "platform/linux/DesktopEntryApplications.h"
 
 namespace mivora {
@@ -116,6 +117,30 @@ TEST_F(DesktopEntryFolders, dataFoldersFollowTheEnvironmentInPrecedenceOrder) {
   EXPECT_THAT(DesktopEntryApplications(std::vector<fs::path>{}).dataFolders(),
               ElementsAre(root_ / "user", "/usr/local/share", "/usr/share",
                           root_ / "user/flatpak/exports/share"));
+}
+
+TEST_F(DesktopEntryFolders, runningApplicationsAreTheWindowManagersDescribedByTheirEntries) {
+  const auto notes = write("system", "org.acme.Notes.desktop",
+                           application("Sky Notes", "Name[de]=Himmelsnotizen\n"));
+  const auto pad = write("user", "org.acme.Pad.desktop", application("Pad"));
+  const auto helper = write("system", "org.acme.Helper.desktop", application("Helper", "Hidden=true\n"));
+  const auto tray = write("system", "org.acme.Tray.desktop", application("Tray", "NoDisplay=true\n"));
+  auto windows = std::make_shared<FakeWindowManager>();
+  windows->setRegular({{"org.acme.Pad", pad},
+                       {"org.acme.Helper", helper},
+                       {"org.acme.Gone", root_ / "system/applications/org.acme.Gone.desktop"},
+                       {"org.acme.Tray", tray},
+                       {"org.acme.Notes", notes}});
+  const DesktopEntryApplications applications({}, [windows] { return windows; });
+
+  EXPECT_THAT(applications.running(),
+              ElementsAre(InstalledApplication{.id = "org.acme.Pad", .path = pad, .name = "Pad"},
+                          InstalledApplication{.id = "org.acme.Tray", .path = tray, .name = "Tray"},
+                          InstalledApplication{.id = "org.acme.Notes",
+                                               .path = notes,
+                                               .name = "Sky Notes",
+                                               .localizedName = "Himmelsnotizen"}));
+  EXPECT_TRUE(DesktopEntryApplications({}, [] { return nullptr; }).running().empty());
 }
 
 }  // namespace

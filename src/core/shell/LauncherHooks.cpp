@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/runtime/Text.h"
-#include "core/shell/CatalogApplicationSource.h"
 #include "core/shell/CodeAndMailAnswers.h"
 #include "core/shell/CodeMailIntelligence.h"
 #include "core/shell/ContextualSearchService.h"
@@ -14,7 +13,7 @@
 #include "core/shell/LocalModelReranker.h"
 #include "core/shell/OpenWithResolver.h"
 #include "core/shell/PreviewScheduler.h"
-#include "core/understanding/planning/LiveAppCatalog.h"
+#include "core/shell/ProviderApplicationSource.h"
 
 namespace mivora {
 namespace {
@@ -108,7 +107,7 @@ void connectOpenWith(LauncherViewModel& viewModel,
 }  // namespace
 
 void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop) {
-  const auto applications = std::make_shared<CatalogApplicationSource>(LiveAppCatalog::shared());
+  const auto applications = std::make_shared<ProviderApplicationSource>();
   connectFollowUpPasses(viewModel, FollowUpPasses::live(mainLoop, viewModel.searchRanker(),
                                                         std::make_shared<NoContextualSearch>(),
                                                         std::make_shared<LocalAIHealthOff>(),

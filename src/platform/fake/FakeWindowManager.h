@@ -26,6 +26,10 @@ class FakeWindowManager final : public WindowManager {
     std::lock_guard lock(mutex_);
     return running_;
   }
+  std::vector<RegularApplication> regularApplications() const override {
+    std::lock_guard lock(mutex_);
+    return regular_;
+  }
   bool isRunning(const std::string& applicationId) const override {
     std::lock_guard lock(mutex_);
     return find(applicationId) != running_.end();
@@ -54,6 +58,10 @@ class FakeWindowManager final : public WindowManager {
     std::lock_guard lock(mutex_);
     running_ = std::move(running);
   }
+  void setRegular(std::vector<RegularApplication> regular) {
+    std::lock_guard lock(mutex_);
+    regular_ = std::move(regular);
+  }
   void setFrontmost(std::string applicationId) {
     std::lock_guard lock(mutex_);
     frontmostId_ = std::move(applicationId);
@@ -80,6 +88,7 @@ class FakeWindowManager final : public WindowManager {
 
   mutable std::mutex mutex_;
   std::vector<RunningApplication> running_;                         // guarded by mutex_
+  std::vector<RegularApplication> regular_;                         // guarded by mutex_
   std::string frontmostId_;                                         // guarded by mutex_
   std::map<std::string, std::vector<std::string>> windowTitles_;    // guarded by mutex_
   std::vector<std::string> requests_;                               // guarded by mutex_

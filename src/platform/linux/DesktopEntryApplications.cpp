@@ -106,8 +106,9 @@ std::vector<fs::path> DesktopEntryApplications::systemExportFolders() {
   return {"/var/lib/flatpak/exports/share", "/var/lib/snapd/desktop"};
 }
 
-DesktopEntryApplications::DesktopEntryApplications(std::vector<fs::path> exportFolders)
-    : exportFolders_(std::move(exportFolders)) {}
+DesktopEntryApplications::DesktopEntryApplications(std::vector<fs::path> exportFolders,
+                                                   WindowManagerAccess windows)
+    : exportFolders_(std::move(exportFolders)), windows_(std::move(windows)) {}
 
 std::vector<fs::path> DesktopEntryApplications::dataFolders() const {
   const std::string_view dataDirs = environment("XDG_DATA_DIRS");
@@ -147,6 +148,25 @@ std::vector<InstalledApplication> DesktopEntryApplications::installed() const {
       DesktopEntry entry = DesktopEntry::parse(*contents, locale);
       if (isListed(entry)) applications.push_back(applicationFrom(file, std::move(entry)));
     }
+  }
+  return applications;
+}
+
+}  // namespace mivora
+
+namespace mivora {
+
+std::vector<InstalledApplication> DesktopEntryApplications::running() const {
+  const auto windows = windows_ ? windows_() : nullptr;
+  if (!windows) return {};
+  const std::string locale = messagesLocale();
+  std::vector<InstalledApplication> applications;
+  for (const RegularApplication& regular : windows->regularApplications()) {
+    const auto contents = contentsOf(regular.entryFile);
+    if (!contents) continue;
+    DesktopEntry entry = DesktopEntry::parse(*contents, locale);
+    if (entry.type != "Application" || entry.hidden) continue;
+    applications.push_back(applicationFrom({regular.id, regular.entryFile}, std::move(entry)));
   }
   return applications;
 }

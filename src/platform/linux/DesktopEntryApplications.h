@@ -1,10 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/InstalledApplications.h"
+#include "platform/WindowManager.h"
 
 namespace mivora {
 
@@ -13,20 +16,28 @@ namespace mivora {
 // "-"; the first folder in precedence order that has an id decides about it, so a user's
 // entry (even a hidden one) shadows the system's. Entries that are hidden, not shown in
 // menus, or not applications are left out. The files are read afresh at every call.
+//
+// The running applications are the window manager's regular applications (those with a normal
+// window on the taskbar that a desktop entry describes), each described by its entry.
 class DesktopEntryApplications final : public InstalledApplications {
  public:
+  using WindowManagerAccess = std::function<std::shared_ptr<WindowManager>()>;
+
   // The export folders of flatpak and snap, searched after the XDG data folders when the
   // session did not list them already.
   static std::vector<std::filesystem::path> systemExportFolders();
 
+  // The window manager is asked for at every `running()`; the process-wide one unless another
+  // is given.
   explicit DesktopEntryApplications(
-      std::vector<std::filesystem::path> exportFolders = systemExportFolders());
+      std::vector<std::filesystem::path> exportFolders = systemExportFolders(),
+      WindowManagerAccess windows = &WindowManager::shared);
 
   std::vector<InstalledApplication> installed() const override;
 
-  // TODO: report the applications of open windows once the window source exists; until then
-  // no application counts as running.
-  std::vector<InstalledApplication> running() const override { return {}; }
+  // In the window manager's order; an application whose entry cannot be read, is hidden or is
+  // not an application is left out. Entries hidden from menus count: their windows are there.
+  std::vector<InstalledApplication> running() const override;
 
   // The data folders in precedence order: $XDG_DATA_HOME, $XDG_DATA_DIRS (default
   // /usr/local/share:/usr/share), the user's flatpak exports, then the export folders. Read
@@ -39,6 +50,7 @@ class DesktopEntryApplications final : public InstalledApplications {
 
  private:
   std::vector<std::filesystem::path> exportFolders_;
+  WindowManagerAccess windows_;
 };
 
 }  // namespace mivora

@@ -9,6 +9,7 @@ class NullWindowManager final : public WindowManager {
  public:
   std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
   std::vector<RunningApplication> runningApplications() const override { return {}; }
+  std::vector<RegularApplication> regularApplications() const override { return {}; }
   bool isRunning(const std::string&) const override { return false; }
   bool activate(const std::string&) override { return false; }
   bool hide(const std::string&) override { return false; }

@@ -2,11 +2,16 @@
 
 #include <gio/gdesktopappinfo.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstring>
 #include <map>
 #include <set>
 
+#include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/GioHandles.h"
 
 namespace mivora {
@@ -17,6 +22,17 @@ constexpr std::uint32_t kSourcePager = 2;
 // ICCCM IconicState, the state WM_CHANGE_STATE asks for to minimise.
 constexpr std::uint32_t kIconicState = 3;
 constexpr std::string_view kEntrySuffix = ".desktop";
+constexpr const char* kNormalType = "_NET_WM_WINDOW_TYPE_NORMAL";
+// The other window types of EWMH: a window whose first known type is one of these is a panel,
+// menu, dialog and the like, not an application's own window.
+constexpr std::array<const char*, 13> kOtherTypes = {
+    "_NET_WM_WINDOW_TYPE_DESKTOP",      "_NET_WM_WINDOW_TYPE_DOCK",
+    "_NET_WM_WINDOW_TYPE_TOOLBAR",      "_NET_WM_WINDOW_TYPE_MENU",
+    "_NET_WM_WINDOW_TYPE_UTILITY",      "_NET_WM_WINDOW_TYPE_SPLASH",
+    "_NET_WM_WINDOW_TYPE_DIALOG",       "_NET_WM_WINDOW_TYPE_DROPDOWN_MENU",
+    "_NET_WM_WINDOW_TYPE_POPUP_MENU",   "_NET_WM_WINDOW_TYPE_TOOLTIP",
+    "_NET_WM_WINDOW_TYPE_NOTIFICATION", "_NET_WM_WINDOW_TYPE_COMBO",
+    "_NET_WM_WINDOW_TYPE_DND"};
 
 std::string lowerCased(std::string text) {
   std::ranges::transform(text, text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -113,6 +129,53 @@ std::string X11WindowManager::windowTitle(xcb_window_t window) const {
   return {};
 }
 
+std::vector<xcb_atom_t> X11WindowManager::atoms(xcb_window_t window,
+                                                const std::string& name) const {
+  const auto value = connection_->property(window, connection_->atom(name));
+  if (!value || value->type != XCB_ATOM_ATOM) return {};
+  std::vector<xcb_atom_t> list(value->bytes.size() / sizeof(xcb_atom_t));
+  if (!list.empty()) std::memcpy(list.data(), value->bytes.data(), list.size() * sizeof(xcb_atom_t));
+  return list;
+}
+
+bool X11WindowManager::isRegular(xcb_window_t window) const {
+  const auto states = atoms(window, "_NET_WM_STATE");
+  if (std::ranges::find(states, connection_->atom("_NET_WM_STATE_SKIP_TASKBAR")) != states.end()) {
+    return false;
+  }
+  // The first type this window manager knows decides; a window without one is normal.
+  for (const xcb_atom_t type : atoms(window, "_NET_WM_WINDOW_TYPE")) {
+    if (type == connection_->atom(kNormalType)) return true;
+    for (const char* other : kOtherTypes) {
+      if (type == connection_->atom(other)) return false;
+    }
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> X11WindowManager::programOf(xcb_window_t window) const {
+  // A process id means something only on the machine the client runs on.
+  if (const auto machine = connection_->property(window, XCB_ATOM_WM_CLIENT_MACHINE)) {
+    std::array<char, 256> host{};
+    if (gethostname(host.data(), host.size() - 1) != 0 ||
+        std::string_view(machine->bytes).substr(0, machine->bytes.find('\0')) != host.data()) {
+      return std::nullopt;
+    }
+  }
+  const auto pid = connection_->property(window, connection_->atom("_NET_WM_PID"));
+  if (!pid || pid->type != XCB_ATOM_CARDINAL || pid->bytes.size() != sizeof(std::uint32_t)) {
+    return std::nullopt;
+  }
+  std::uint32_t processId = 0;
+  std::memcpy(&processId, pid->bytes.data(), sizeof processId);
+  if (processId == 0) return std::nullopt;
+  std::error_code error;
+  auto program = std::filesystem::read_symlink(
+      std::filesystem::path("/proc") / std::to_string(processId) / "exe", error);
+  if (error) return std::nullopt;
+  return program;
+}
+
 std::vector<xcb_window_t> X11WindowManager::windowsOf(const std::string& applicationId) const {
   if (applicationId.empty()) return {};
   const std::string startupClass = startupWmClassOf(applicationId);
@@ -153,6 +216,33 @@ std::vector<RunningApplication> X11WindowManager::runningApplications() const {
     if (seenIds.insert(application.id).second) running.push_back(std::move(application));
   }
   return running;
+}
+
+std::vector<RegularApplication> X11WindowManager::regularApplications() const {
+  std::map<xcb_window_t, std::optional<RegularApplication>> known;
+  {
+    std::lock_guard lock(matchesMutex_);
+    known = matches_;
+  }
+  std::map<xcb_window_t, std::optional<RegularApplication>> matched;
+  std::optional<DesktopEntryIndex> entries;  // read at the first new regular window
+  std::vector<RegularApplication> regular;
+  std::set<std::string> seenIds;
+  for (const xcb_window_t window : connection_->windows(connection_->root(), "_NET_CLIENT_LIST")) {
+    if (!isRegular(window)) continue;
+    std::optional<RegularApplication> application;
+    if (const auto found = known.find(window); found != known.end()) {
+      application = found->second;
+    } else {
+      if (!entries) entries.emplace(DesktopEntryIndex::load());
+      application = entries->find(windowClass(window).value_or(WindowClass{}), programOf(window));
+    }
+    matched.emplace(window, application);
+    if (application && seenIds.insert(application->id).second) regular.push_back(*application);
+  }
+  std::lock_guard lock(matchesMutex_);
+  matches_ = std::move(matched);
+  return regular;
 }
 
 bool X11WindowManager::isRunning(const std::string& applicationId) const {

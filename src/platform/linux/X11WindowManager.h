@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,7 +15,8 @@
 namespace mivora {
 
 // The windows an EWMH window manager lists (_NET_CLIENT_LIST, _NET_CLIENT_LIST_STACKING,
-// _NET_ACTIVE_WINDOW), matched to desktop entries by their WM_CLASS. Requests are the client
+// _NET_ACTIVE_WINDOW), matched to desktop entries by their WM_CLASS (and, for the regular
+// applications, by their process's program). Requests are the client
 // messages a pager sends: _NET_ACTIVE_WINDOW, WM_CHANGE_STATE to iconify, _NET_CLOSE_WINDOW.
 class X11WindowManager final : public WindowManager {
  public:
@@ -23,6 +27,7 @@ class X11WindowManager final : public WindowManager {
 
   std::optional<RunningApplication> frontmostApplication() const override;
   std::vector<RunningApplication> runningApplications() const override;
+  std::vector<RegularApplication> regularApplications() const override;
   bool isRunning(const std::string& applicationId) const override;
   bool activate(const std::string& applicationId) override;
   bool hide(const std::string& applicationId) override;
@@ -34,11 +39,22 @@ class X11WindowManager final : public WindowManager {
   std::vector<xcb_window_t> clientWindows() const;
   std::optional<WindowClass> windowClass(xcb_window_t window) const;
   std::string windowTitle(xcb_window_t window) const;
+  // The atoms of an ATOM[] property; empty when the window has none.
+  std::vector<xcb_atom_t> atoms(xcb_window_t window, const std::string& name) const;
+  // A normal window (of the normal type, or of none) not marked to stay off the taskbar.
+  bool isRegular(xcb_window_t window) const;
+  // The canonical path of the program of the window's process (_NET_WM_PID), when that
+  // process runs on this machine.
+  std::optional<std::filesystem::path> programOf(xcb_window_t window) const;
   // The application's windows, bottom to top.
   std::vector<xcb_window_t> windowsOf(const std::string& applicationId) const;
   void focus(xcb_window_t window) const;
 
   std::unique_ptr<XcbConnection> connection_;
+  // The desktop entry each regular window was matched to at the last `regularApplications`
+  // (nothing for a window no entry describes), so that only new windows read the entries.
+  mutable std::mutex matchesMutex_;
+  mutable std::map<xcb_window_t, std::optional<RegularApplication>> matches_;  // guarded
 };
 
 }  // namespace mivora

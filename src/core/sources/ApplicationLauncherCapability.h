@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/model/MivoraCapability.h"
+#include "core/sources/ApplicationCandidateProvider.h"
+
+namespace mivora {
+
+// The applications as one of the registry's sources: every running and installed application,
+// unless the user switched application results off. Immutable; any number of calls may run at
+// once.
+class ApplicationLauncherCapability final : public MivoraCapability {
+ public:
+  using ProviderAccess = std::function<std::shared_ptr<ApplicationCandidateProvider>()>;
+
+  static constexpr const char* kId = "app_launcher";
+  static constexpr const char* kDisplayName = "Application Launcher";
+
+  // The program's provider unless another is given.
+  explicit ApplicationLauncherCapability(
+      ProviderAccess provider = ApplicationCandidateProvider::shared);
+
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return displayName_; }
+  // The provider's candidates for the intent; query, slots and context make no difference.
+  // Switched off, the provider is not asked.
+  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
+                                               const CapabilitySlots& slots,
+                                               const SearchContext& context,
+                                               std::stop_token stop) const override;
+
+ private:
+  const std::string id_ = kId;
+  const std::string displayName_ = kDisplayName;
+  ProviderAccess provider_;
+};
+
+}  // namespace mivora

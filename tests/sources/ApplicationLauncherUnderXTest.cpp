@@ -1,0 +1,244 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <array>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/model/UserSettings.h"
+#include "core/sources/ApplicationCandidateProvider.h"
+#include "core/sources/ApplicationLauncherCapability.h"
+#include "core/understanding/analysis/StaticAppCatalog.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
+#include "model/TestSettings.h"
+#include "platform/Paths.h"
+#include "platform/ScopedEnvironment.h"
+#include "platform/XvfbServer.h"
+#include "platform/linux/DesktopEntryApplications.h"
+#include "platform/linux/X11WindowManager.h"
+
+// The running applications of a real X server with a window manager: which windows count, how
+// they find their desktop entries, and what the application source makes of them.
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using platformtest::BackgroundProgram;
+using platformtest::ScopedEnvironment;
+using platformtest::XvfbServer;
+
+// Polls until the condition holds or five seconds pass (a loaded machine starts X clients
+// slowly).
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (condition()) return true;
+    std::this_thread::sleep_for(20ms);
+  }
+  return condition();
+}
+
+// Top-level windows of this test's own connection, each with the properties a client sets
+// before mapping it.
+class TestClient {
+ public:
+  TestClient() : connection_(xcb_connect(nullptr, nullptr)) {}
+  ~TestClient() { xcb_disconnect(connection_); }
+  TestClient(const TestClient&) = delete;
+  TestClient& operator=(const TestClient&) = delete;
+
+  struct Window {
+    std::string instance;
+    std::string className;
+    std::vector<std::string> states;  // _NET_WM_STATE atoms
+    std::vector<std::string> types;   // _NET_WM_WINDOW_TYPE atoms
+    bool withProcess = false;         // _NET_WM_PID and WM_CLIENT_MACHINE of this test
+  };
+
+  void open(const Window& window) {
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data;
+    const xcb_window_t id = xcb_generate_id(connection_);
+    xcb_create_window(connection_, XCB_COPY_FROM_PARENT, id, screen->root, 0, 0, 120, 80, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    const std::string windowClass = window.instance + '\0' + window.className + '\0';
+    set(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, windowClass.data(), windowClass.size());
+    setAtoms(id, "_NET_WM_STATE", window.states);
+    setAtoms(id, "_NET_WM_WINDOW_TYPE", window.types);
+    if (window.withProcess) {
+      const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
+      set(id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &pid, 1);
+      std::array<char, 256> host{};
+      gethostname(host.data(), host.size() - 1);
+      set(id, XCB_ATOM_WM_CLIENT_MACHINE, XCB_ATOM_STRING, 8, host.data(),
+          std::string(host.data()).size());
+    }
+    xcb_map_window(connection_, id);
+    xcb_flush(connection_);
+  }
+
+ private:
+  xcb_atom_t atom(const std::string& name) {
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, name.size(), name.c_str()), nullptr);
+    const xcb_atom_t value = reply == nullptr ? xcb_atom_t{XCB_ATOM_NONE} : reply->atom;
+    free(reply);
+    return value;
+  }
+  void setAtoms(xcb_window_t window, const std::string& property,
+                const std::vector<std::string>& names) {
+    if (names.empty()) return;
+    std::vector<xcb_atom_t> atoms;
+    for (const std::string& name : names) atoms.push_back(atom(name));
+    set(window, atom(property), XCB_ATOM_ATOM, 32, atoms.data(), atoms.size());
+  }
+  void set(xcb_window_t window, xcb_atom_t property, xcb_atom_t type, std::uint8_t format,
+           const void* data, std::size_t count) {
+    xcb_change_property(connection_, XCB_PROP_MODE_REPLACE, window, property, type, format,
+                        static_cast<std::uint32_t>(count), data);
+  }
+
+  xcb_connection_t* connection_;
+};
+
+class ApplicationLauncherUnderXTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* program : {"Xvfb", "openbox", "xmessage"}) {
+      if (!platformtest::isOnPath(program)) GTEST_SKIP() << "needs " << program;
+    }
+    // Written before the desktop's entries are first read in this process.
+    writeEntry("org.example.Notes", "Desk Notes", "xmessage", "StartupWMClass=Xmessage\n");
+    // Named like the note's window class, but the StartupWMClass above comes first.
+    writeEntry("xmessage", "Plain Message", "true");
+    writeEntry("org.example.Board", "Board", "true");
+    writeEntry("org.example.Runner", "Test Runner", fs::read_symlink("/proc/self/exe").string());
+    writeEntry("org.example.Tray", "Tray", "true", "StartupWMClass=TrayThing\n");
+    writeEntry("org.example.Panel", "Panel", "true", "StartupWMClass=PanelThing\n");
+
+    server_ = XvfbServer::start();
+    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
+    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
+    windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
+        "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
+    windows_ = X11WindowManager::connect();
+    ASSERT_NE(windows_, nullptr);
+    ASSERT_TRUE(eventually([this] { return windowManagerRuns(); })) << "openbox did not start";
+    UserSettings::setShared(settingsWith());
+  }
+  void TearDown() override {
+    UserSettings::setShared(nullptr);
+    windows_.reset();
+    windowManager_.reset();
+    display_.reset();
+    server_.reset();
+    for (const fs::path& file : entries_) fs::remove(file);
+  }
+
+  void writeEntry(const std::string& id, const std::string& name, const std::string& exec,
+                  const std::string& more = "") {
+    const fs::path file = paths::xdgDataHome() / "applications" / (id + ".desktop");
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "[Desktop Entry]\nType=Application\nName=" << name
+                        << "\nExec=" << exec << "\n"
+                        << more;
+    entries_.push_back(file);
+  }
+
+  bool windowManagerRuns() const {
+    // openbox names itself on the root window once it manages the screen.
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const char name[] = "_NET_SUPPORTING_WM_CHECK";
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
+        nullptr);
+    const bool runs = reply != nullptr && xcb_get_property_value_length(reply) > 0;
+    free(reply);
+    free(atom);
+    xcb_disconnect(connection);
+    return runs;
+  }
+
+  std::vector<std::string> runningIds(const DesktopEntryApplications& applications) const {
+    std::vector<std::string> ids;
+    for (const auto& application : applications.running()) ids.push_back(application.id);
+    return ids;
+  }
+
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<ScopedEnvironment> display_;
+  std::unique_ptr<BackgroundProgram> windowManager_;
+  std::shared_ptr<X11WindowManager> windows_;
+  std::vector<fs::path> entries_;
+};
+
+TEST_F(ApplicationLauncherUnderXTest, onlyNormalTaskbarWindowsWithADesktopEntryAreRunning) {
+  const DesktopEntryApplications applications({}, [this] { return windows_; });
+  TestClient client;
+  client.open({.instance = "board", .className = "ORG.Example.Board"});  // by id
+  client.open({.instance = "runner", .className = "Unlisted", .withProcess = true});  // by program
+  client.open({.instance = "tray", .className = "TrayThing",
+               .states = {"_NET_WM_STATE_SKIP_TASKBAR"}});
+  client.open({.instance = "panel", .className = "PanelThing",
+               .types = {"_NET_WM_WINDOW_TYPE_DOCK"}});
+  client.open({.instance = "stray", .className = "NoSuchEntry"});
+  client.open({.instance = "board", .className = "ORG.Example.Board"});  // a second window
+  BackgroundProgram notes({"xmessage", "-title", "Notes", "a note"});
+
+  const std::vector<std::string> expected = {"org.example.Board", "org.example.Runner",
+                                             "org.example.Notes"};
+  EXPECT_TRUE(eventually([&] { return runningIds(applications) == expected; }))
+      << testing::PrintToString(runningIds(applications));
+  const auto running = applications.running();
+  ASSERT_EQ(running.size(), 3u);
+  EXPECT_EQ(running[2].name, "Desk Notes");
+  EXPECT_EQ(running[2].path, paths::xdgDataHome() / "applications" / "org.example.Notes.desktop");
+}
+
+TEST_F(ApplicationLauncherUnderXTest, anOpenNoteIsARunningApplicationUntilItsWindowCloses) {
+  const auto applications =
+      std::make_shared<DesktopEntryApplications>(std::vector<fs::path>{}, [this] { return windows_; });
+  auto services = ApplicationCandidateProvider::live();
+  services.catalogue = std::make_shared<StaticAppCatalog>(
+      LiveAppCatalog::entriesFrom(applications->installed(), {}));
+  services.runningApplications = [applications] { return applications->running(); };
+  const auto provider = std::make_shared<ApplicationCandidateProvider>(services);
+  const ApplicationLauncherCapability capability([provider] { return provider; });
+  // The note's row as (subtitle, "isRunning"); empty when there is none.
+  const auto noteRow = [&capability]() -> std::pair<std::string, std::string> {
+    for (const auto& candidate :
+         capability.fetchCandidates("desk notes", SearchIntent({}), {}, {}, {})) {
+      if (candidate.id() != "app::org.example.Notes") continue;
+      EXPECT_EQ(candidate.title(), "Desk Notes");
+      return {candidate.subtitle().value_or(""), candidate.metadata().at("isRunning")};
+    }
+    return {};
+  };
+  using Row = std::pair<std::string, std::string>;
+  EXPECT_EQ(noteRow(), Row("Application", "false"));
+
+  auto note = std::make_unique<BackgroundProgram>(
+      std::vector<std::string>{"xmessage", "-title", "Notes", "a note"});
+  EXPECT_TRUE(eventually([&] { return noteRow() == Row("Running Application", "true"); }))
+      << noteRow().first;
+
+  note.reset();
+  EXPECT_TRUE(eventually([&] { return noteRow() == Row("Application", "false"); }))
+      << noteRow().first;
+}
+
+}  // namespace
+}  // namespace mivora
