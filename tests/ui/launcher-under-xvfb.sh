@@ -15,8 +15,8 @@
 #     hot key could not be registered and keeps running.
 #   launcher-under-xvfb.sh clipboard <orvanta> <fixtures> <artifacts>
 #     text copied with xclip joins the clipboard history (read back through mivora-probe, built
-#     beside orvanta), a copy marked by a password manager does not; a screenshot shows
-#     "clipboard" typed into the panel.
+#     beside orvanta), a copy marked by a password manager does not; screenshots show
+#     "clipboard", "2+2" and the question Empty Trash asks before it deletes.
 set -euo pipefail
 
 mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
@@ -214,9 +214,20 @@ if [ "$mode" = clipboard ]; then
     fail "a copy marked by a password manager was kept"
 
   sleep 0.3
+  shoot() { import -window "$(visible_panel)" "$artifacts/sources-$1.png" || fail "no screenshot $1"; }
   type_until_results clipboard
-  import -window "$(visible_panel)" "$artifacts/clipboard.png" || fail "no screenshot"
-  echo "ok: xclip's copy kept, the password manager's not; screenshot in $artifacts/clipboard.png"
+  shoot clipboard
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 "2+2"
+  sleep 1
+  shoot calculation
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay 40 "empty trash"
+  sleep 1
+  xdotool key Return
+  sleep 0.5
+  shoot empty-trash-question
+  echo "ok: xclip's copy kept, the password manager's not; screenshots in $artifacts/sources-*.png"
   exit 0
 fi
 
