@@ -18,8 +18,11 @@ constexpr std::size_t kMaxTerms = 8;
 constexpr std::size_t kMaxTermCharacters = 64;
 constexpr std::size_t kMaxTitleCharacters = 256;
 constexpr int kValueLengthLimit = 65536;
+// Never writes, maps no memory, keeps temporary data in memory, and caches at most 2 MiB of
+// pages: each read opens a cold connection, and a smaller cache re-reads the pages table from
+// the file for nearly every visit joined.
 constexpr const char* kReadOnlySettings =
-    "PRAGMA query_only=ON; PRAGMA cache_size=-256; PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY;";
+    "PRAGMA query_only=ON; PRAGMA cache_size=-2048; PRAGMA mmap_size=0; PRAGMA temp_store=MEMORY;";
 
 constexpr std::string_view kUnavailable = " history unavailable; check access in Settings";
 constexpr std::string_view kBusy = " history is busy";
