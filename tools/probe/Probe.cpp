@@ -21,7 +21,10 @@ constexpr const char* kUsage =
     "                                                 runs the executor over fake capabilities\n"
     "  plan-exec --query <text> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 plans the text, shows what each source is asked\n"
+    "  frequent-sites [--browser <name>] [--limit N]  the most-visited pages of the browsers' histories\n"
     "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
+    "  history [--browser <name>] [--from <ISO>] [--to <ISO>] <terms...>\n"
+    "                                                 visits in the browsers' histories (default: last 7 days)\n"
     "  hotkey <key code> <modifier mask>              the X key and modifiers a stored hot key grabs\n"
     "  files <keywords> [--kind <category>] [--home <dir>] [--wait-for <path>] [--ready-file <file>]\n"
     "        [--timeout <seconds>]                    file search's candidates with their scores\n"
@@ -31,6 +34,7 @@ constexpr const char* kUsage =
     "                                                 the token-level reading of a query\n"
     "  timeline record|segments|frames --db <file> [options]\n"
     "                                                 records into or lists an activity timeline\n"
+    "  profiles [--browser <name>]                    the browser history databases found\n"
     "  route <query> [--apps <file>] [--people <file>] [--now <ISO>] [--tz <zone>] [--routes <file>]\n"
     "                                                 the intent router's prediction for a query\n"
     "  route-examples <examples.txt> --apps <file> [--people <file>]\n"
@@ -56,12 +60,15 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"candidate-icon", candidateIconCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
+      {"frequent-sites", frequentSitesCommand},
       {"fuzzy", fuzzyCommand},
+      {"history", historyCommand},
       {"hotkey", hotkeyCommand},
       {"files", filesCommand},
       {"index", indexSubcommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
+      {"profiles", profilesCommand},
       {"route", routeCommand},
       {"route-examples", routeExamplesCommand},
       {"source", sourceCommand},

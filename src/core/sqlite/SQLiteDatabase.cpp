@@ -10,6 +10,8 @@
 namespace mivora {
 
 static_assert(SQLiteDatabase::kPermissionDenied == SQLITE_PERM);
+static_assert(SQLiteDatabase::kBusy == SQLITE_BUSY);
+static_assert(SQLiteDatabase::kLocked == SQLITE_LOCKED);
 static_assert(SQLiteDatabase::kReadOnly == SQLITE_READONLY);
 static_assert(SQLiteDatabase::kInterrupted == SQLITE_INTERRUPT);
 static_assert(SQLiteDatabase::kCorrupt == SQLITE_CORRUPT);
@@ -23,8 +25,8 @@ constexpr int kReadOnlyFlags = SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX;
 // Virtual machine steps between two looks at a stop request: well under a millisecond.
 constexpr int kStepsBetweenStopChecks = 1000;
 
-int stopRequested(void* stop) {
-  return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+int stopRequested(void* shouldStop) {
+  return (*static_cast<const std::function<bool()>*>(shouldStop))() ? 1 : 0;
 }
 constexpr int kReadOnlyUriFlags = kReadOnlyFlags | SQLITE_OPEN_URI;
 constexpr int kPrimaryCodeMask = 0xff;
@@ -146,6 +148,12 @@ std::unique_ptr<SQLiteDatabase> SQLiteDatabase::openReadOnly(const std::filesyst
       new SQLiteDatabase(uri, kReadOnlyUriFlags, kBusyTimeoutMs));
 }
 
+std::unique_ptr<SQLiteDatabase> SQLiteDatabase::openForeignReadOnly(
+    const std::filesystem::path& file, bool immutable, int busyTimeoutMs) {
+  const std::string uri = fileUri(file) + (immutable ? "?mode=ro&immutable=1" : "?mode=ro");
+  return std::unique_ptr<SQLiteDatabase>(new SQLiteDatabase(uri, kReadOnlyUriFlags, busyTimeoutMs));
+}
+
 SQLiteDatabase::SQLiteDatabase(const std::string& path, int flags, int busyTimeoutMs) {
   const int result = sqlite3_open_v2(path.c_str(), &handle_, flags, nullptr);
   if (result != SQLITE_OK) {
@@ -211,14 +219,21 @@ void SQLiteDatabase::query(std::string_view sql, const Values& values, const Row
 }
 
 SQLiteDatabase::Interruption::Interruption(SQLiteDatabase& database, std::stop_token stop)
-    : database_(database), stop_(std::move(stop)) {
-  if (stop_.stop_possible()) {
-    sqlite3_progress_handler(database_.handle_, kStepsBetweenStopChecks, stopRequested, &stop_);
+    : Interruption(database, stop.stop_possible()
+                                 ? std::function<bool()>([stop] { return stop.stop_requested(); })
+                                 : std::function<bool()>()) {}
+
+SQLiteDatabase::Interruption::Interruption(SQLiteDatabase& database,
+                                           std::function<bool()> shouldStop)
+    : database_(database), shouldStop_(std::move(shouldStop)) {
+  if (shouldStop_) {
+    sqlite3_progress_handler(database_.handle_, kStepsBetweenStopChecks, stopRequested,
+                             &shouldStop_);
   }
 }
 
 SQLiteDatabase::Interruption::~Interruption() {
-  if (stop_.stop_possible()) sqlite3_progress_handler(database_.handle_, 0, nullptr, nullptr);
+  if (shouldStop_) sqlite3_progress_handler(database_.handle_, 0, nullptr, nullptr);
 }
 
 std::int64_t SQLiteDatabase::lastInsertRowID() const { return sqlite3_last_insert_rowid(handle_); }
@@ -232,6 +247,10 @@ void SQLiteDatabase::setCheckpointOnClose(bool checkpoint) {
   const int result =
       sqlite3_db_config(handle_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, noCheckpoint, nullptr);
   if (result != SQLITE_OK) throw failure(connectionMessage(), result & kPrimaryCodeMask);
+}
+
+void SQLiteDatabase::limitValueLength(int bytes) {
+  sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, bytes);
 }
 
 bool SQLiteDatabase::isReadOnly() const { return sqlite3_db_readonly(handle_, "main") == 1; }

@@ -46,6 +46,8 @@ class SQLiteDatabase {
 
   // SQLite's primary result codes that callers name.
   static constexpr int kPermissionDenied = 3;
+  static constexpr int kBusy = 5;
+  static constexpr int kLocked = 6;
   static constexpr int kReadOnly = 8;
   static constexpr int kInterrupted = 9;
   static constexpr int kCorrupt = 11;
@@ -133,6 +135,11 @@ class SQLiteDatabase {
       bindWhole(Values{Value(values)...});
       return *this;
     }
+    // Binds a list made at run time, from the first parameter on.
+    Statement& bindValues(const Values& values) {
+      bindWhole(values);
+      return *this;
+    }
     // True while a row is ready; false once the statement has run to its end.
     bool step();
     // Runs a statement to its end, ignoring its rows.
@@ -171,6 +178,12 @@ class SQLiteDatabase {
   // file without one is opened as immutable, so no lock is taken and nothing is created beside
   // it. Every change is refused. Throws `Failure`.
   static std::unique_ptr<SQLiteDatabase> openReadOnly(const std::filesystem::path& file);
+  // Opens another program's database for reading only, waiting at most `busyTimeoutMs` for
+  // its locks. `immutable` promises SQLite the file does not change while open, so it takes no
+  // lock at all and ignores a write-ahead log: a fallback for a file its owner keeps locked.
+  // Throws `Failure`.
+  static std::unique_ptr<SQLiteDatabase> openForeignReadOnly(const std::filesystem::path& file,
+                                                             bool immutable, int busyTimeoutMs);
   SQLiteDatabase(const SQLiteDatabase&) = delete;
   SQLiteDatabase& operator=(const SQLiteDatabase&) = delete;
   // Finalizes every cached statement, then closes the connection (once the last `Statement`
@@ -199,6 +212,8 @@ class SQLiteDatabase {
   // Whether closing the connection folds the write-ahead log into the file (the default).
   // Turned off while a file is not yet known to be the store's own. Throws `Failure`.
   void setCheckpointOnClose(bool checkpoint);
+  // No text or blob longer than `bytes` is read or made by this connection.
+  void limitValueLength(int bytes);
   // Whether the main database refuses writes (its file cannot be written).
   bool isReadOnly() const;
   // False outside a transaction, and once SQLite has rolled one back by itself (after an
@@ -235,13 +250,16 @@ class SQLiteDatabase {
   class Interruption {
    public:
     Interruption(SQLiteDatabase& database, std::stop_token stop);
+    // The same for a test of the caller's own (a deadline, a cancelled search); it is called
+    // on the statement's thread every few thousand steps, so it must be cheap.
+    Interruption(SQLiteDatabase& database, std::function<bool()> shouldStop);
     ~Interruption();
     Interruption(const Interruption&) = delete;
     Interruption& operator=(const Interruption&) = delete;
 
    private:
     SQLiteDatabase& database_;
-    std::stop_token stop_;
+    std::function<bool()> shouldStop_;
   };
 
   // How many statements the cache holds (at most `kStatementCacheLimit`).
