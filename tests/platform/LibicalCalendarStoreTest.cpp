@@ -111,6 +111,21 @@ TEST_F(LibicalCalendarStoreTest, readsAVdirMadeByKhalWithItsRepeatsExceptionsAnd
   EXPECT_EQ(events[2].attendees, (std::vector<std::string>{"Ana Lima", "Bo Chen"}));
   EXPECT_EQ(events[2].notes, "Weekly standup notes");
   EXPECT_EQ(store_.events(tenWeeks_, 3, {kVdir}).size(), 3u);
+  EXPECT_EQ(listing(store_.events({at(2026, 3, 30) + 8h + 30min, at(2026, 4, 6)}, 5000, {kVdir})),
+            (std::vector<std::string>{
+                "Company offsite 2026-04-01T22:00Z/2026-04-02T22:00Z all day",
+                "Standup 2026-03-30T08:00Z/2026-03-30T09:00Z",
+            }));
+}
+
+TEST_F(LibicalCalendarStoreTest, anInstanceRenamedAtItsOwnTimeStandsInForItsOccurrence) {
+  write(folder_ / "a.ics",
+        calendar(vevent("r", "Sync", "DTSTART:20260401T100000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\n") +
+                 vevent("r", "Sync with guests",
+                        "DTSTART:20260402T100000Z\r\nRECURRENCE-ID:20260402T100000Z\r\n")));
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})),
+            (std::vector<std::string>{"Sync 2026-04-01T10:00Z/2026-04-01T10:00Z",
+                                      "Sync with guests 2026-04-02T10:00Z/2026-04-02T10:00Z"}));
 }
 
 TEST_F(LibicalCalendarStoreTest, findsEvolutionsLocalCalendarsByTheirNameAndAccessFollowsTheFiles) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <unordered_map>
 #include <utility>
 
 #include "core/model/MetadataKey.h"
@@ -36,9 +37,13 @@ const std::vector<std::string> kFallbackNextWords = {"next", "upcoming"};
 
 std::string key(std::string_view name) { return std::string(name); }
 
+// Made once: each fetch is a keystroke, and ICU's calendar takes long to build.
 std::shared_ptr<const Calendar> userCalendar() {
-  if (auto calendar = IcuCalendar::make()) return calendar;
-  return IcuCalendar::make("UTC");
+  static const std::shared_ptr<const Calendar> calendar = [] {
+    std::shared_ptr<const Calendar> own = IcuCalendar::make();
+    return own ? own : IcuCalendar::make("UTC");
+  }();
+  return calendar;
 }
 
 bool sameDay(const Calendar& calendar, Date a, Date b) {
@@ -156,10 +161,14 @@ std::vector<CalendarEvent> CalendarEventCapability::rank(std::vector<CalendarEve
     std::erase_if(events, [now](const CalendarEvent& event) { return event.end < now; });
   }
   if (!ranking.terms.empty()) {
+    // The occurrences of a repeating event share their text: each text is matched once.
+    std::unordered_map<std::string, std::size_t> scoreOfText;
     std::vector<std::size_t> scores;
     scores.reserve(events.size());
     for (const auto& event : events) {
-      scores.push_back(TextMatch::matchedCount(ranking.terms, event.searchText()));
+      auto [known, isNew] = scoreOfText.try_emplace(event.searchText(), 0);
+      if (isNew) known->second = TextMatch::matchedCount(ranking.terms, known->first);
+      scores.push_back(known->second);
     }
     const std::size_t best = scores.empty() ? 0 : *std::max_element(scores.begin(), scores.end());
     if (!(ranking.wholePeriodIfNoneMatch && best == 0)) {

@@ -1,6 +1,8 @@
 #include "core/sources/TextMatch.h"
 
+#include <algorithm>
 #include <array>
+#include <optional>
 
 #include "core/runtime/Text.h"
 #include "core/understanding/analysis/QueryAnalyzer.h"
@@ -14,33 +16,57 @@ constexpr std::size_t kMinimumStem = 3;
 constexpr std::size_t kStemPrefixTermLength = 4;
 constexpr std::size_t kTypoTermLength = 5;
 
-struct Word {
+std::size_t characterCount(std::string_view word) {
+  return text::isAscii(word) ? word.size() : text::codePoints(word).size();
+}
+
+struct Term {
   std::string text;
-  std::u32string characters;
   std::string stem;
+  std::size_t characters;
+  char32_t first;
 };
 
-Word wordOf(std::string text) {
-  Word word{.text = std::move(text)};
-  word.characters = text::codePoints(word.text);
-  word.stem = stem(word.text);
-  return word;
+Term termOf(std::string_view term) {
+  std::string lowered = text::lowercased(term);
+  const std::u32string characters = text::codePoints(lowered);
+  std::string stemmed = stem(lowered);
+  return {std::move(lowered), std::move(stemmed), characters.size(),
+          characters.empty() ? U'\0' : characters.front()};
 }
 
-bool isOneTypoAway(const Word& word, const Word& term) {
-  if (term.characters.size() < kTypoTermLength || word.characters.empty()) return false;
-  if (word.characters.front() != term.characters.front()) return false;
-  const auto longer = std::max(word.characters.size(), term.characters.size());
-  const auto shorter = std::min(word.characters.size(), term.characters.size());
-  if (longer - shorter > 1) return false;
-  return QueryAnalyzer::damerauDistance(text::utf8(word.characters),
-                                        text::utf8(term.characters)) <= 1;
+// A word of the text; its stem and length are worked out when a test first needs them.
+class Word {
+ public:
+  explicit Word(std::string text) : text_(std::move(text)) {}
+  const std::string& text() const { return text_; }
+  const std::string& stemmed() {
+    if (!stem_) stem_ = stem(text_);
+    return *stem_;
+  }
+  std::size_t characters() {
+    if (!characters_) characters_ = characterCount(text_);
+    return *characters_;
+  }
+
+ private:
+  std::string text_;
+  std::optional<std::string> stem_;
+  std::optional<std::size_t> characters_;
+};
+
+bool isOneTypoAway(Word& word, const Term& term) {
+  if (term.characters < kTypoTermLength || word.text().empty()) return false;
+  const std::size_t length = word.characters();
+  if (std::max(length, term.characters) - std::min(length, term.characters) > 1) return false;
+  if (text::codePoints(word.text()).front() != term.first) return false;
+  return QueryAnalyzer::damerauDistance(word.text(), term.text) <= 1;
 }
 
-bool matches(const Word& word, const Word& term) {
-  if (word.text.starts_with(term.text)) return true;
-  if (word.stem == term.stem) return true;
-  if (term.characters.size() >= kStemPrefixTermLength && word.text.starts_with(term.stem)) return true;
+bool matches(Word& word, const Term& term) {
+  if (word.text().starts_with(term.text)) return true;
+  if (word.stemmed() == term.stem) return true;
+  if (term.characters >= kStemPrefixTermLength && word.text().starts_with(term.stem)) return true;
   return isOneTypoAway(word, term);
 }
 
@@ -60,12 +86,12 @@ std::string stem(std::string_view word) {
 
 std::size_t matchedCount(const std::vector<std::string>& terms, std::string_view text) {
   std::vector<Word> textWords;
-  for (auto& word : words(text)) textWords.push_back(wordOf(std::move(word)));
+  for (auto& word : words(text)) textWords.emplace_back(std::move(word));
   std::size_t matched = 0;
   for (const auto& term : terms) {
-    const Word termWord = wordOf(text::lowercased(term));
-    for (const auto& word : textWords) {
-      if (matches(word, termWord)) {
+    const Term prepared = termOf(term);
+    for (auto& word : textWords) {
+      if (matches(word, prepared)) {
         ++matched;
         break;
       }

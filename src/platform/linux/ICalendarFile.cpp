@@ -14,7 +14,7 @@ namespace mivora {
 
 struct ICalendarFile::Event {
   std::string uid;
-  std::optional<std::string> summary;
+  std::string title;
   std::optional<std::string> location;
   std::optional<std::string> notes;
   std::vector<std::string> attendees;
@@ -181,7 +181,7 @@ std::optional<ICalendarFile::Event> eventOf(icalcomponent* component) {
   event.start = withZone(icalproperty_get_dtstart(start), start, component);
   if (!instantOf(event.start)) return std::nullopt;
   event.uid = textOf(component, ICAL_UID_PROPERTY).value_or("");
-  event.summary = textOf(component, ICAL_SUMMARY_PROPERTY);
+  event.title = CalendarEvent::titleFrom(textOf(component, ICAL_SUMMARY_PROPERTY));
   event.location = textOf(component, ICAL_LOCATION_PROPERTY);
   event.notes = textOf(component, ICAL_DESCRIPTION_PROPERTY);
   event.attendees = attendeeNames(component);
@@ -201,8 +201,7 @@ struct Occurrence {
   std::time_t end;
 };
 
-Occurrence occurrenceAt(const ICalendarFile::Event& event, icaltimetype start) {
-  const std::time_t from = *instantOf(start);
+Occurrence occurrenceAt(const ICalendarFile::Event& event, icaltimetype start, std::time_t from) {
   if (event.start.is_date) {
     icaltime_adjust(&start, static_cast<int>(event.lengthDays), 0, 0, 0);
     return {from, instantOf(start).value_or(from)};
@@ -210,17 +209,23 @@ Occurrence occurrenceAt(const ICalendarFile::Event& event, icaltimetype start) {
   return {from, from + static_cast<std::time_t>(event.lengthSeconds)};
 }
 
-bool overlaps(const Occurrence& occurrence, std::time_t from, std::time_t to) {
-  if (occurrence.start > to) return false;
-  return occurrence.end > from || (occurrence.start >= from && occurrence.end == occurrence.start);
+bool occurrenceOverlaps(const Occurrence& occurrence, std::time_t from, std::time_t to) {
+  return ICalendarFile::overlaps(dateOf(occurrence.start), dateOf(occurrence.end),
+                                 {dateOf(from), dateOf(to)});
 }
 
-// The starts a rule gives from DTSTART on that may overlap the range, in order.
-void appendRuleStarts(const ICalendarFile::Event& event, const icalrecurrencetype& rule,
+struct Start {
+  icaltimetype time;
+  std::time_t instant;
+};
+
+// Appends the starts a rule gives from DTSTART on that may overlap the range, in order, at
+// most `limit`; false when it stopped at the limit or the step bound with more to come.
+bool appendRuleStarts(const ICalendarFile::Event& event, const icalrecurrencetype& rule,
                       std::time_t from, std::time_t to, std::size_t limit,
-                      std::vector<icaltimetype>& starts) {
+                      std::vector<Start>& starts) {
   icalrecur_iterator* iterator = icalrecur_iterator_new(rule, event.start);
-  if (iterator == nullptr) return;
+  if (iterator == nullptr) return true;
   // Without COUNT the iterator may jump ahead to the range; a day's slack covers floating times
   // and all-day dates, whose zone is the local one.
   const std::time_t earliest =
@@ -231,17 +236,30 @@ void appendRuleStarts(const ICalendarFile::Event& event, const icalrecurrencetyp
     icalrecur_iterator_set_start(iterator, jump);
   }
   std::size_t kept = 0;
+  bool complete = false;
   for (std::size_t step = 0; step < ICalendarFile::kMaxRuleSteps && kept < limit; ++step) {
     icaltimetype next = icalrecur_iterator_next(iterator);
-    if (icaltime_is_null_time(next)) break;
     next.zone = event.start.zone;
-    const auto instant = instantOf(next);
-    if (!instant || *instant > to) break;
+    const auto instant = icaltime_is_null_time(next) ? std::nullopt : instantOf(next);
+    if (!instant || *instant > to) {
+      complete = true;
+      break;
+    }
     if (*instant + event.lengthSeconds + event.lengthDays * kSecondsPerDay < from) continue;
-    starts.push_back(next);
+    starts.push_back({next, *instant});
     ++kept;
   }
   icalrecur_iterator_free(iterator);
+  return complete;
+}
+
+constexpr std::time_t kDaySeconds = kSecondsPerDay;
+
+// The range widened to whole days (UTC).
+std::pair<std::time_t, std::time_t> dayWindow(std::time_t from, std::time_t to) {
+  const auto floorDay = [](std::time_t t) { return t - (((t % kDaySeconds) + kDaySeconds) % kDaySeconds); };
+  const std::time_t last = floorDay(to);
+  return {floorDay(from), last == to ? last : last + kDaySeconds};
 }
 
 }  // namespace
@@ -262,10 +280,18 @@ std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text) {
     }
   }
   if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT && file->events_.empty()) return nullptr;
+  for (const auto& event : file->events_) {
+    if (event.replaces) file->replaced_[event.uid].insert(*event.replaces);
+  }
   return file;
 }
 
 ICalendarFile::~ICalendarFile() = default;
+
+bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
+  if (start > range.end) return false;
+  return end > range.start || (start >= range.start && end == start);
+}
 
 void ICalendarFile::readEvents(icalcomponent* calendar) {
   for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
@@ -282,57 +308,78 @@ void ICalendarFile::readEvents(icalcomponent* calendar) {
   }
 }
 
+// The occurrences of one event from `from` to `to`, by start, without those excluded or
+// replaced, at most `limit`; `complete` is false when more were left out.
+struct ICalendarFile::Expansion {
+  std::time_t from = 0;
+  std::time_t to = -1;
+  bool complete = false;
+  std::vector<std::pair<std::time_t, std::time_t>> occurrences;
+};
+
+ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t from, std::time_t to,
+                                               std::size_t limit) const {
+  Expansion expansion{.from = from, .to = to, .complete = true};
+  std::vector<Start> starts = {{event.start, *instantOf(event.start)}};
+  for (const auto& rule : event.rules) {
+    if (!appendRuleStarts(event, rule, from, to, limit, starts)) expansion.complete = false;
+  }
+  for (const auto& extra : event.extraStarts) {
+    if (const auto instant = instantOf(extra)) starts.push_back({extra, *instant});
+  }
+  std::vector<Occurrence> occurrences;
+  occurrences.reserve(starts.size());
+  for (const auto& start : starts) occurrences.push_back(occurrenceAt(event, start.time, start.instant));
+  std::stable_sort(occurrences.begin(), occurrences.end(),
+                   [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+  // An instance of its own replaces an occurrence of the repeating event, never itself.
+  const auto standIns = event.replaces ? replaced_.end() : replaced_.find(event.uid);
+  std::optional<std::time_t> previous;
+  for (const auto& occurrence : occurrences) {
+    if (expansion.occurrences.size() >= limit) {
+      expansion.complete = false;
+      break;
+    }
+    if (previous == occurrence.start) continue;
+    previous = occurrence.start;
+    if (event.excluded.contains(occurrence.start)) continue;
+    if (standIns != replaced_.end() && standIns->second.contains(occurrence.start)) continue;
+    if (occurrenceOverlaps(occurrence, from, to)) {
+      expansion.occurrences.emplace_back(occurrence.start, occurrence.end);
+    }
+  }
+  return expansion;
+}
+
 void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
                                       const std::string& calendarTitle,
                                       std::vector<CalendarEvent>& into) const {
   const std::time_t from = std::chrono::system_clock::to_time_t(range.start);
   const std::time_t to = std::chrono::system_clock::to_time_t(range.end);
-  std::map<std::string, std::set<std::time_t>, std::less<>> replaced;
-  for (const auto& event : events_) {
-    if (event.replaces) replaced[event.uid].insert(*event.replaces);
-  }
-  const auto emit = [&](const Event& event, const Occurrence& occurrence) {
-    into.push_back({.identifier = event.uid,
-                    .title = CalendarEvent::titleFrom(event.summary),
-                    .start = dateOf(occurrence.start),
-                    .end = dateOf(occurrence.end),
-                    .isAllDay = event.start.is_date != 0,
-                    .calendar = calendarTitle,
-                    .location = event.location,
-                    .notes = event.notes,
-                    .attendees = event.attendees});
-  };
-  for (const auto& event : events_) {
-    if (into.size() >= limit) return;
+  const auto [windowFrom, windowTo] = dayWindow(from, to);
+  expansions_.resize(events_.size());
+  for (std::size_t index = 0; index < events_.size() && into.size() < limit; ++index) {
+    const Event& event = events_[index];
     if (event.cancelled) continue;
-    const bool repeats = !event.rules.empty() || !event.extraStarts.empty();
-    if (!repeats) {
-      const Occurrence only = occurrenceAt(event, event.start);
-      const bool stoodIn = !event.replaces && replaced.contains(event.uid) &&
-                           replaced.at(event.uid).contains(only.start);
-      if (!stoodIn && overlaps(only, from, to)) emit(event, only);
-      continue;
+    // Repeats are expanded over whole days and kept, so the next search, whose range moved
+    // with the clock, filters them again; an expansion cut short is redone for the exact range.
+    Expansion& kept = expansions_[index];
+    if (kept.from != windowFrom || kept.to != windowTo) {
+      kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences);
     }
-    std::vector<icaltimetype> starts = {event.start};
-    for (const auto& rule : event.rules) {
-      appendRuleStarts(event, rule, from, to, limit - into.size(), starts);
-    }
-    starts.insert(starts.end(), event.extraStarts.begin(), event.extraStarts.end());
-    std::vector<Occurrence> occurrences;
-    for (const auto& start : starts) {
-      if (instantOf(start)) occurrences.push_back(occurrenceAt(event, start));
-    }
-    std::stable_sort(occurrences.begin(), occurrences.end(),
-                     [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
-    const auto standIns = replaced.find(event.uid);
-    std::optional<std::time_t> previous;
-    for (const auto& occurrence : occurrences) {
+    const Expansion exact = kept.complete ? Expansion{} : expand(event, from, to, limit - into.size());
+    for (const auto& [start, end] : (kept.complete ? kept : exact).occurrences) {
       if (into.size() >= limit) return;
-      if (previous == occurrence.start) continue;
-      previous = occurrence.start;
-      if (event.excluded.contains(occurrence.start)) continue;
-      if (standIns != replaced.end() && standIns->second.contains(occurrence.start)) continue;
-      if (overlaps(occurrence, from, to)) emit(event, occurrence);
+      if (!occurrenceOverlaps({start, end}, from, to)) continue;
+      into.push_back({.identifier = event.uid,
+                      .title = event.title,
+                      .start = dateOf(start),
+                      .end = dateOf(end),
+                      .isAllDay = event.start.is_date != 0,
+                      .calendar = calendarTitle,
+                      .location = event.location,
+                      .notes = event.notes,
+                      .attendees = event.attendees});
     }
   }
 }
