@@ -29,6 +29,15 @@ struct ICalendarFile::Event {
   bool cancelled = false;
 };
 
+// The occurrences of one event from `from` to `to`, by start, without those excluded or
+// replaced, at most `limit`; `complete` is false when more were left out.
+struct ICalendarFile::Expansion {
+  std::time_t from = 0;
+  std::time_t to = -1;
+  bool complete = false;
+  std::vector<std::pair<std::time_t, std::time_t>> occurrences;
+};
+
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
@@ -307,15 +316,6 @@ void ICalendarFile::readEvents(icalcomponent* calendar) {
     if (auto event = eventOf(c)) events_.push_back(std::move(*event));
   }
 }
-
-// The occurrences of one event from `from` to `to`, by start, without those excluded or
-// replaced, at most `limit`; `complete` is false when more were left out.
-struct ICalendarFile::Expansion {
-  std::time_t from = 0;
-  std::time_t to = -1;
-  bool complete = false;
-  std::vector<std::pair<std::time_t, std::time_t>> occurrences;
-};
 
 ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t from, std::time_t to,
                                                std::size_t limit) const {
