@@ -71,9 +71,10 @@ TEST(UserSettings, aFreshStoreReadsEveryRegisteredDefault) {
   EXPECT_FALSE(settings.launchAtLogin());
 }
 
-TEST(UserSettings, registersThirtySixDefaultsButNotTheOnboardingFlag) {
+TEST(UserSettings, registersThirtySevenDefaultsButNotTheOnboardingFlag) {
   const auto defaults = UserSettings::registeredDefaults();
-  EXPECT_EQ(defaults.size(), 36u);
+  EXPECT_EQ(defaults.size(), 37u);
+  EXPECT_EQ(defaults.at("context_calendar_folders"), DefaultsValue(std::vector<std::string>{}));
   EXPECT_TRUE(defaults.contains("ai_ruv_enabled"));
   EXPECT_FALSE(defaults.contains("onboarding_permissions_completed"));
 }

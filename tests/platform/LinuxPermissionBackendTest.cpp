@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NamedRows.h"
+#include "platform/fake/FakeCalendarStore.h"
 #include "platform/fake/FakeProcessRunner.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 
@@ -141,12 +142,18 @@ TEST(LinuxPermissionBackend, userFoldersAreGrantedExactlyWhenTheHomeFolderCanBeL
   std::filesystem::remove_all(home);
 }
 
-TEST(LinuxPermissionBackend, calendarAccessIsTheCalendarSourcesAnswerAndNoByDefault) {
-  LinuxPermissionBackend unattached;
+TEST(LinuxPermissionBackend, calendarAccessIsTheCalendarStoresAnswer) {
+  auto store = std::make_shared<FakeCalendarStore>();
+  CalendarStore::setShared(store);
+  LinuxPermissionBackend standard;
   LinuxPermissionBackend attached({.calendarAccess = [] { return true; }});
-  EXPECT_FALSE(unattached.isGranted(Grant::calendar));
-  EXPECT_FALSE(unattached.requestGrant(Grant::calendar));
+  store->setReadable(false);
+  EXPECT_FALSE(standard.isGranted(Grant::calendar));
+  EXPECT_FALSE(standard.requestGrant(Grant::calendar));
+  store->setReadable(true);
+  EXPECT_TRUE(standard.requestGrant(Grant::calendar));
   EXPECT_TRUE(attached.isGranted(Grant::calendar));
+  CalendarStore::setShared(nullptr);
 }
 
 TEST(LinuxPermissionBackend, noBrowserCanBeAutomated) {

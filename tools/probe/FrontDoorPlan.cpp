@@ -28,7 +28,7 @@ FrontDoorPlan planThroughFrontDoor(const std::string& query,
       std::move(analysis.analyzer),
       std::make_shared<IntentRouter>(IntentRouter::bundledExamples(), /*embedding=*/nullptr),
       /*modelPlanner=*/nullptr);
-  return {understanding.fastPlan(query, analysis.now), zoneId};
+  return {understanding.fastPlan(query, analysis.now), zoneId, analysis.now};
 }
 
 }  // namespace mivora::probe

@@ -16,6 +16,7 @@ const std::set<std::string>& frontDoorOptionNames();
 struct FrontDoorPlan {
   MivoraPlan plan;
   std::string zoneId;  // the zone the plan's times are read and printed in
+  Date now;            // the instant the plan was made at
 };
 
 // The fast plan of the query from a front door of its own: the shipped lexicons, the

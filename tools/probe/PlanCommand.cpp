@@ -20,7 +20,7 @@ json planCommand(const Arguments& arguments) {
   }
   const std::string& query = arguments[1];
   const auto options = namedOptions(arguments, 2, frontDoorOptionNames(), "plan");
-  const auto [plan, zoneId] = planThroughFrontDoor(query, options);
+  const auto [plan, zoneId, now] = planThroughFrontDoor(query, options);
   return {
       {"query", query},
       {"plan", planJson(plan, zoneId)},

@@ -95,7 +95,7 @@ json frontDoorCommand(const Arguments& arguments) {
   auto options = namedOptions(arguments, 1, names, "plan-exec");
   const std::string query = options.at("--query");
   options.erase("--query");
-  const auto [plan, zoneId] = planThroughFrontDoor(query, options);
+  const auto [plan, zoneId, now] = planThroughFrontDoor(query, options);
 
   CapabilityRegistry registry;
   const auto log = recordRequests(registry);

@@ -14,6 +14,8 @@ constexpr const char* kUsage =
     "usage: mivora-probe <command> [arguments]\n"
     "commands:\n"
     "  calc <expression>                              the calculator's answer and its display text\n"
+    "  calendar events|meetings --from <ISO> --to <ISO> [--tz <zone>]\n"
+    "                                                 what the calendar files hold in the range\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 the fast plan of a query and its bridge forms\n"
@@ -57,6 +59,7 @@ json indexSubcommand(const Arguments& arguments) {
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
       {"calc", calcCommand},
+      {"calendar", calendarCommand},
       {"candidate-icon", candidateIconCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},

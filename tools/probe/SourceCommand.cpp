@@ -52,13 +52,13 @@ json sourceCommand(const Arguments& arguments) {
   const auto capability = requiredCapability(registry, id);
 
   const auto options = namedOptions(arguments, 3, frontDoorOptionNames(), "source");
-  const auto [plan, zoneId] = planThroughFrontDoor(query, options);
+  const auto [plan, zoneId, now] = planThroughFrontDoor(query, options);
   const MivoraQueryPlan validated = mivoraQueryPlan(plan).validated(registry);
   const SearchIntent intent = validated.searchIntent(query);
   const CapabilitySlots slots = MivoraQueryExecutor::slots(validated);
 
   json candidates = json::array();
-  for (const auto& candidate : capability->fetchCandidates(query, intent, slots, {}, {})) {
+  for (const auto& candidate : capability->fetchCandidates(query, intent, slots, {.referenceDate = now}, {})) {
     candidates.push_back(toJson(candidate));
   }
   const bool planned = std::ranges::find(validated.capabilityIDs, id) !=

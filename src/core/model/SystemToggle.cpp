@@ -32,7 +32,8 @@ const std::array<ToggleText, enumCount<SystemToggle>()>& toggleTexts() {
       {"Allow Orvanta to search Mail",
        "Mail is protected by macOS. Open Full Disk Access and turn Orvanta on.",
        {"full disk access", "mail access", "allow mivora"}},
-      {"Allow Orvanta to search your calendar", "macOS asks once. Events stay on this Mac.",
+      {"Allow Orvanta to search your calendar",
+       "No readable calendar file found. Events stay on this computer.",
        {"calendar access"}},
   }};
   return texts;

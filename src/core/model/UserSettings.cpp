@@ -4,6 +4,7 @@
 
 #include "core/model/IndexPolicy.h"
 #include "core/runtime/MainLoop.h"
+#include "platform/CalendarStore.h"
 #include "platform/Paths.h"
 
 namespace mivora {
@@ -17,6 +18,7 @@ constexpr std::string_view mailEnabled = "sources_mail_enabled";
 constexpr std::string_view clipboardEnabled = "sources_clipboard_enabled";
 constexpr std::string_view browserTabsEnabled = "sources_browser_tabs_enabled";
 constexpr std::string_view calendarContextEnabled = "context_calendar_enabled";
+constexpr std::string_view calendarFolders = CalendarStore::kFoldersSettingKey;
 constexpr std::string_view browserHistoryEnabled = "context_browser_enabled";
 constexpr std::string_view activityContextEnabled = "context_activity_enabled";
 constexpr std::string_view visualMivoraEnabled = "context_visual_enabled";
@@ -68,6 +70,7 @@ struct UserSettings::Values {
   bool clipboardEnabled = true;
   bool browserTabsEnabled = true;
   bool calendarContextEnabled = true;
+  std::vector<std::string> calendarFolders;
   bool browserHistoryEnabled = true;
   bool activityContextEnabled = true;
   bool visualMivoraEnabled = false;
@@ -142,6 +145,7 @@ std::map<std::string, DefaultsValue> UserSettings::registeredDefaults() {
       {key(Key::clipboardEnabled), true},
       {key(Key::browserTabsEnabled), true},
       {key(Key::calendarContextEnabled), true},
+      {key(Key::calendarFolders), list({})},
       {key(Key::browserHistoryEnabled), true},
       {key(Key::activityContextEnabled), true},
       {key(Key::visualMivoraEnabled), false},
@@ -187,6 +191,7 @@ UserSettings::UserSettings(std::shared_ptr<DefaultsStore> store,
   v.clipboardEnabled = read.plainBool(Key::clipboardEnabled);
   v.browserTabsEnabled = read.boolOrTrue(Key::browserTabsEnabled);
   v.calendarContextEnabled = read.boolOrTrue(Key::calendarContextEnabled);
+  v.calendarFolders = read.plainList(Key::calendarFolders);
   v.browserHistoryEnabled = read.boolOrTrue(Key::browserHistoryEnabled);
   v.activityContextEnabled = read.boolOrTrue(Key::activityContextEnabled);
   v.visualMivoraEnabled = read.plainBool(Key::visualMivoraEnabled);
@@ -331,6 +336,7 @@ MIVORA_SETTING(bool, mailEnabled, setMailEnabled)
 MIVORA_SETTING(bool, clipboardEnabled, setClipboardEnabled)
 MIVORA_SETTING(bool, browserTabsEnabled, setBrowserTabsEnabled)
 MIVORA_SETTING(bool, calendarContextEnabled, setCalendarContextEnabled)
+MIVORA_SETTING(std::vector<std::string>, calendarFolders, setCalendarFolders)
 MIVORA_SETTING(bool, browserHistoryEnabled, setBrowserHistoryEnabled)
 MIVORA_SETTING(std::vector<std::string>, visualMivoraExcludedBundleIDs, setVisualMivoraExcludedBundleIDs)
 MIVORA_SETTING(std::vector<std::string>, visualMivoraExcludedSites, setVisualMivoraExcludedSites)

@@ -69,6 +69,9 @@ class UserSettings {
   // Context.
   bool calendarContextEnabled() const;
   void setCalendarContextEnabled(bool value);
+  // Folders below which every calendar file is read, besides the standard places.
+  std::vector<std::string> calendarFolders() const;
+  void setCalendarFolders(std::vector<std::string> value);
   bool browserHistoryEnabled() const;
   void setBrowserHistoryEnabled(bool value);
   bool activityContextEnabled() const;

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/sources/ApplicationLauncherCapability.h"
+#include "core/sources/CalendarEventCapability.h"
 #include "core/sources/ClipboardCapability.h"
 #include "core/sources/SystemActionCapability.h"
 
@@ -12,6 +13,7 @@ void registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<ClipboardCapability>());
   registry.registerCapability(std::make_shared<ApplicationLauncherCapability>());
   registry.registerCapability(std::make_shared<SystemActionCapability>());
+  registry.registerCapability(std::make_shared<CalendarEventCapability>());
 }
 
 }  // namespace mivora

@@ -7,6 +7,7 @@
 #include "platform/AirDrop.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/BackupExclusion.h"
+#include "platform/CalendarStore.h"
 #include "platform/DefaultsStore.h"
 #include "platform/DocumentText.h"
 #include "platform/EmbeddingProvider.h"
@@ -41,6 +42,7 @@
 #include "platform/linux/GioFileTypeDescriptions.h"
 #include "platform/linux/InMemoryPasteboard.h"
 #include "platform/linux/JsonDefaultsStore.h"
+#include "platform/linux/LibicalCalendarStore.h"
 #include "platform/linux/LinuxBackupExclusion.h"
 #include "platform/linux/LinuxDocumentText.h"
 #include "platform/linux/LinuxFileEnumerator.h"
@@ -81,6 +83,11 @@ std::shared_ptr<ApplicationLauncher> platformDefault<ApplicationLauncher>() {
 template <>
 std::shared_ptr<BackupExclusion> platformDefault<BackupExclusion>() {
   return std::make_shared<LinuxBackupExclusion>();
+}
+
+template <>
+std::shared_ptr<CalendarStore> platformDefault<CalendarStore>() {
+  return std::make_shared<LibicalCalendarStore>();
 }
 
 template <>

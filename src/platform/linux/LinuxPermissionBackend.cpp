@@ -5,6 +5,8 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/CalendarStore.h"
+#include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
 
@@ -36,11 +38,20 @@ bool queryAccessibilityBus() {
   return reply.succeeded() && LinuxPermissionBackend::parseBusBoolean(reply.output);
 }
 
+// Calendar files are read without asking anyone: access is held while one can be read, in the
+// standard places or below the folders the user added (as the settings file keeps them).
+bool hasReadableCalendar() {
+  const auto added = DefaultsReading::asStringList(
+      platformDefault<DefaultsStore>()->value(std::string(CalendarStore::kFoldersSettingKey)));
+  std::vector<std::filesystem::path> folders;
+  if (added) folders.assign(added->begin(), added->end());
+  return CalendarStore::shared()->hasReadableCalendar(folders);
+}
+
 LinuxPermissionBackend::Probes withSystemProbes(LinuxPermissionBackend::Probes probes) {
   if (!probes.environment) probes.environment = readEnvironment;
   if (!probes.accessibilityBusEnabled) probes.accessibilityBusEnabled = queryAccessibilityBus;
-  // TODO: ask the calendar source once calendars are read; until then access is refused.
-  if (!probes.calendarAccess) probes.calendarAccess = [] { return false; };
+  if (!probes.calendarAccess) probes.calendarAccess = hasReadableCalendar;
   if (!probes.homeFolder) probes.homeFolder = paths::home;
   return probes;
 }

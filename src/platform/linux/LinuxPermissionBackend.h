@@ -26,8 +26,8 @@ class LinuxPermissionBackend final : public PermissionBackend {
     EnvironmentReader environment;
     // Whether the session's AT-SPI bus is enabled.
     std::function<bool()> accessibilityBusEnabled;
-    // Whether the user's calendars can be read. Until a calendar source provides the
-    // answer, it is no.
+    // Whether the user's calendars can be read: by default, whether the calendar store finds
+    // a readable calendar file.
     std::function<bool()> calendarAccess;
     // The folder whose listing stands for access to the user's files.
     std::function<std::filesystem::path()> homeFolder;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mivora::TextMatch {
+
+// Word matching with light stemming, for short event, command and file texts.
+
+// The lower-cased words of a text: the runs of letters and numbers (the same words as
+// `QueryText::words`).
+std::vector<std::string> words(std::string_view text);
+
+// The word without the first of "ing", "ed", "es", "s" that it ends with and that leaves at
+// least three characters ("meetings" → "meeting", "notes" → "not", "note" stays).
+std::string stem(std::string_view word);
+
+// How many of the terms (each entry counted, duplicates too) match a word of the text: the
+// word begins with the term, or has the term's stem, or (terms of 4+ characters) begins with
+// the term's stem, or (terms of 5+ characters) is one edit or swap away from it with the same
+// first character and a length at most one apart.
+std::size_t matchedCount(const std::vector<std::string>& terms, std::string_view text);
+
+}  // namespace mivora::TextMatch

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "platform/CalendarStore.h"
+
+namespace mivora {
+
+// A calendar store holding the events a test gives it. `readable` says whether access is
+// granted; `events` answers those that overlap the range, in the given order, up to the limit,
+// and counts the reads.
+class FakeCalendarStore final : public CalendarStore {
+ public:
+  void setEvents(std::vector<CalendarEvent> events) {
+    std::lock_guard lock(mutex_);
+    events_ = std::move(events);
+  }
+  void setReadable(bool readable) {
+    std::lock_guard lock(mutex_);
+    readable_ = readable;
+  }
+  int reads() const {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+  DateInterval lastRange() const {
+    std::lock_guard lock(mutex_);
+    return lastRange_;
+  }
+
+  bool hasReadableCalendar(const std::vector<std::filesystem::path>&) const override {
+    std::lock_guard lock(mutex_);
+    return readable_;
+  }
+
+  std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
+                                    const std::vector<std::filesystem::path>&) const override {
+    std::lock_guard lock(mutex_);
+    ++reads_;
+    lastRange_ = range;
+    std::vector<CalendarEvent> found;
+    for (const auto& event : events_) {
+      if (found.size() == limit) break;
+      if (event.start <= range.end && event.end >= range.start) found.push_back(event);
+    }
+    return found;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<CalendarEvent> events_;  // guarded by mutex_
+  bool readable_ = true;               // guarded by mutex_
+  mutable int reads_ = 0;              // guarded by mutex_
+  mutable DateInterval lastRange_{};   // guarded by mutex_
+};
+
+}  // namespace mivora

@@ -1,0 +1,387 @@
+#include "platform/linux/ICalendarFile.h"
+
+#include <libical/ical.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+
+namespace mivora {
+
+struct ICalendarFile::Event {
+  std::string uid;
+  std::string title;
+  std::optional<std::string> location;
+  std::optional<std::string> notes;
+  std::vector<std::string> attendees;
+  icaltimetype start{};
+  // How long each occurrence lasts: whole days for an all-day event, else seconds.
+  std::int64_t lengthDays = 0;
+  std::int64_t lengthSeconds = 0;
+  std::vector<icalrecurrencetype> rules;
+  std::vector<icaltimetype> extraStarts;  // RDATE
+  std::set<std::time_t> excluded;         // EXDATE
+  std::optional<std::time_t> replaces;    // RECURRENCE-ID: the occurrence this one stands for
+  bool cancelled = false;
+};
+
+// The occurrences of one event from `from` to `to`, by start, without those excluded or
+// replaced, at most `limit`; `complete` is false when more were left out.
+struct ICalendarFile::Expansion {
+  std::time_t from = 0;
+  std::time_t to = -1;
+  bool complete = false;
+  std::vector<std::pair<std::time_t, std::time_t>> occurrences;
+};
+
+namespace {
+
+constexpr std::int64_t kSecondsPerDay = 86'400;
+
+bool isUtf8(std::string_view bytes) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int32_t>(bytes.size());
+  std::int32_t offset = 0;
+  while (offset < length) {
+    UChar32 codePoint = 0;
+    U8_NEXT(data, offset, length, codePoint);
+    if (codePoint < 0) return false;
+  }
+  return true;
+}
+
+std::string_view trimmed(std::string_view text) {
+  constexpr std::string_view kSpace = " \t\r\n";
+  const auto first = text.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+}
+
+// One whole VCALENDAR: it begins with its BEGIN line (after a byte-order mark) and ends with
+// its END line, so a cut-off file is refused rather than read in part.
+bool isCompleteCalendar(std::string_view text) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  text = trimmed(text);
+  return text.starts_with("BEGIN:VCALENDAR") && text.ends_with("END:VCALENDAR");
+}
+
+std::optional<std::string> textOf(icalcomponent* component, icalproperty_kind kind) {
+  icalproperty* property = icalcomponent_get_first_property(component, kind);
+  if (property == nullptr) return std::nullopt;
+  const char* value = icalproperty_get_value_as_string(property);
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+icaltimezone* zoneNamed(icalcomponent* component, const char* tzid) {
+  for (icalcomponent* c = component; c != nullptr; c = icalcomponent_get_parent(c)) {
+    if (icaltimezone* zone = icalcomponent_get_timezone(c, tzid)) return zone;
+  }
+  if (icaltimezone* zone = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return zone;
+  return icaltimezone_get_builtin_timezone(tzid);
+}
+
+// The time with the zone its TZID names; a zone that neither the file nor libical knows
+// leaves the time floating.
+icaltimetype withZone(icaltimetype time, icalproperty* property, icalcomponent* component) {
+  if (time.is_date || icaltime_is_utc(time)) return time;
+  icalparameter* tzid = icalproperty_get_first_parameter(property, ICAL_TZID_PARAMETER);
+  if (tzid == nullptr) return time;
+  if (icaltimezone* zone = zoneNamed(component, icalparameter_get_tzid(tzid))) {
+    return icaltime_set_timezone(&time, zone);
+  }
+  return time;
+}
+
+std::time_t localTime(const icaltimetype& time, bool midnight) {
+  std::tm fields{};
+  fields.tm_year = time.year - 1900;
+  fields.tm_mon = time.month - 1;
+  fields.tm_mday = time.day;
+  if (!midnight) {
+    fields.tm_hour = time.hour;
+    fields.tm_min = time.minute;
+    fields.tm_sec = time.second;
+  }
+  fields.tm_isdst = -1;
+  return std::mktime(&fields);
+}
+
+// The instant of a time: a date is local midnight, a floating time is local wall time.
+std::optional<std::time_t> instantOf(const icaltimetype& time) {
+  if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+  if (time.is_date) return localTime(time, true);
+  if (time.zone == nullptr) return localTime(time, false);
+  return icaltime_as_timet_with_zone(time, time.zone);
+}
+
+Date dateOf(std::time_t instant) { return std::chrono::system_clock::from_time_t(instant); }
+
+std::int64_t wholeDays(const icaldurationtype& duration) {
+  return static_cast<std::int64_t>(duration.weeks) * 7 + duration.days;
+}
+
+void readLength(icalcomponent* component, ICalendarFile::Event& event) {
+  if (icalproperty* end = icalcomponent_get_first_property(component, ICAL_DTEND_PROPERTY)) {
+    const icaltimetype endTime = withZone(icalproperty_get_dtend(end), end, component);
+    const auto from = instantOf(event.start);
+    const auto to = instantOf(endTime);
+    if (!from || !to || *to <= *from) return;  // an end before the start: zero length
+    if (event.start.is_date) {
+      event.lengthDays = (*to - *from + kSecondsPerDay / 2) / kSecondsPerDay;
+    } else {
+      event.lengthSeconds = *to - *from;
+    }
+    return;
+  }
+  if (icalproperty* duration = icalcomponent_get_first_property(component, ICAL_DURATION_PROPERTY)) {
+    const icaldurationtype length = icalproperty_get_duration(duration);
+    if (length.is_neg) return;
+    if (event.start.is_date) {
+      event.lengthDays = wholeDays(length);
+    } else {
+      event.lengthSeconds = icaldurationtype_as_int(length);
+    }
+    return;
+  }
+  if (event.start.is_date) event.lengthDays = 1;
+}
+
+void readRecurrence(icalcomponent* component, ICalendarFile::Event& event) {
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
+    const icalrecurrencetype rule = icalproperty_get_rrule(p);
+    if (rule.freq != ICAL_NO_RECURRENCE) event.rules.push_back(rule);
+  }
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
+    const icaldatetimeperiodtype value = icalproperty_get_rdate(p);
+    const icaltimetype time = icaltime_is_null_time(value.time) ? value.period.start : value.time;
+    if (!icaltime_is_null_time(time)) event.extraStarts.push_back(withZone(time, p, component));
+  }
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
+    if (const auto instant = instantOf(withZone(icalproperty_get_exdate(p), p, component))) {
+      event.excluded.insert(*instant);
+    }
+  }
+}
+
+std::vector<std::string> attendeeNames(icalcomponent* component) {
+  std::vector<std::string> names;
+  for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_ATTENDEE_PROPERTY); p;
+       p = icalcomponent_get_next_property(component, ICAL_ATTENDEE_PROPERTY)) {
+    icalparameter* name = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER);
+    const char* text = name ? icalparameter_get_cn(name) : nullptr;
+    if (text != nullptr && *text != '\0') names.emplace_back(text);
+  }
+  return names;
+}
+
+std::optional<ICalendarFile::Event> eventOf(icalcomponent* component) {
+  icalproperty* start = icalcomponent_get_first_property(component, ICAL_DTSTART_PROPERTY);
+  if (start == nullptr) return std::nullopt;
+  ICalendarFile::Event event;
+  event.start = withZone(icalproperty_get_dtstart(start), start, component);
+  if (!instantOf(event.start)) return std::nullopt;
+  event.uid = textOf(component, ICAL_UID_PROPERTY).value_or("");
+  event.title = CalendarEvent::titleFrom(textOf(component, ICAL_SUMMARY_PROPERTY));
+  event.location = textOf(component, ICAL_LOCATION_PROPERTY);
+  event.notes = textOf(component, ICAL_DESCRIPTION_PROPERTY);
+  event.attendees = attendeeNames(component);
+  event.cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
+  readLength(component, event);
+  if (icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
+    event.replaces = instantOf(withZone(icalproperty_get_recurrenceid(id), id, component));
+    if (!event.replaces) return std::nullopt;
+  } else {
+    readRecurrence(component, event);
+  }
+  return event;
+}
+
+struct Occurrence {
+  std::time_t start;
+  std::time_t end;
+};
+
+Occurrence occurrenceAt(const ICalendarFile::Event& event, icaltimetype start, std::time_t from) {
+  if (event.start.is_date) {
+    icaltime_adjust(&start, static_cast<int>(event.lengthDays), 0, 0, 0);
+    return {from, instantOf(start).value_or(from)};
+  }
+  return {from, from + static_cast<std::time_t>(event.lengthSeconds)};
+}
+
+bool occurrenceOverlaps(const Occurrence& occurrence, std::time_t from, std::time_t to) {
+  return ICalendarFile::overlaps(dateOf(occurrence.start), dateOf(occurrence.end),
+                                 {dateOf(from), dateOf(to)});
+}
+
+struct Start {
+  icaltimetype time;
+  std::time_t instant;
+};
+
+// Appends the starts a rule gives from DTSTART on that may overlap the range, in order, at
+// most `limit`; false when it stopped at the limit or the step bound with more to come.
+bool appendRuleStarts(const ICalendarFile::Event& event, const icalrecurrencetype& rule,
+                      std::time_t from, std::time_t to, std::size_t limit,
+                      std::vector<Start>& starts) {
+  icalrecur_iterator* iterator = icalrecur_iterator_new(rule, event.start);
+  if (iterator == nullptr) return true;
+  // Without COUNT the iterator may jump ahead to the range; a day's slack covers floating times
+  // and all-day dates, whose zone is the local one.
+  const std::time_t earliest =
+      from - static_cast<std::time_t>(event.lengthSeconds + (event.lengthDays + 1) * kSecondsPerDay);
+  if (rule.count == 0 && earliest > *instantOf(event.start)) {
+    const icaltimetype jump = icaltime_from_timet_with_zone(earliest, event.start.is_date,
+                                                            event.start.zone);
+    icalrecur_iterator_set_start(iterator, jump);
+  }
+  std::size_t kept = 0;
+  bool complete = false;
+  for (std::size_t step = 0; step < ICalendarFile::kMaxRuleSteps && kept < limit; ++step) {
+    icaltimetype next = icalrecur_iterator_next(iterator);
+    next.zone = event.start.zone;
+    const auto instant = icaltime_is_null_time(next) ? std::nullopt : instantOf(next);
+    if (!instant || *instant > to) {
+      complete = true;
+      break;
+    }
+    if (*instant + event.lengthSeconds + event.lengthDays * kSecondsPerDay < from) continue;
+    starts.push_back({next, *instant});
+    ++kept;
+  }
+  icalrecur_iterator_free(iterator);
+  return complete;
+}
+
+constexpr std::time_t kDaySeconds = kSecondsPerDay;
+
+// The range widened to whole days (UTC).
+std::pair<std::time_t, std::time_t> dayWindow(std::time_t from, std::time_t to) {
+  const auto floorDay = [](std::time_t t) { return t - (((t % kDaySeconds) + kDaySeconds) % kDaySeconds); };
+  const std::time_t last = floorDay(to);
+  return {floorDay(from), last == to ? last : last + kDaySeconds};
+}
+
+}  // namespace
+
+std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text) {
+  if (!isUtf8(text) || !isCompleteCalendar(text)) return nullptr;
+  const std::string terminated(text);
+  icalcomponent* root = icalparser_parse_string(terminated.c_str());
+  if (root == nullptr) return nullptr;
+  std::unique_ptr<ICalendarFile> file(new ICalendarFile());
+  file->root_ = {root, icalcomponent_free};
+  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
+    file->readEvents(root);
+  } else {
+    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
+      file->readEvents(c);
+    }
+  }
+  if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT && file->events_.empty()) return nullptr;
+  for (const auto& event : file->events_) {
+    if (event.replaces) file->replaced_[event.uid].insert(*event.replaces);
+  }
+  return file;
+}
+
+ICalendarFile::~ICalendarFile() = default;
+
+bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
+  if (start > range.end) return false;
+  return end > range.start || (start >= range.start && end == start);
+}
+
+void ICalendarFile::readEvents(icalcomponent* calendar) {
+  for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
+       p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
+    const char* name = icalproperty_get_x_name(p);
+    const char* value = icalproperty_get_value_as_string(p);
+    if (!calendarName_ && name && value && std::strcmp(name, "X-WR-CALNAME") == 0 && *value) {
+      calendarName_ = value;
+    }
+  }
+  for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
+       c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
+    if (auto event = eventOf(c)) events_.push_back(std::move(*event));
+  }
+}
+
+ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t from, std::time_t to,
+                                               std::size_t limit) const {
+  Expansion expansion{.from = from, .to = to, .complete = true};
+  std::vector<Start> starts = {{event.start, *instantOf(event.start)}};
+  for (const auto& rule : event.rules) {
+    if (!appendRuleStarts(event, rule, from, to, limit, starts)) expansion.complete = false;
+  }
+  for (const auto& extra : event.extraStarts) {
+    if (const auto instant = instantOf(extra)) starts.push_back({extra, *instant});
+  }
+  std::vector<Occurrence> occurrences;
+  occurrences.reserve(starts.size());
+  for (const auto& start : starts) occurrences.push_back(occurrenceAt(event, start.time, start.instant));
+  std::stable_sort(occurrences.begin(), occurrences.end(),
+                   [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
+  // An instance of its own replaces an occurrence of the repeating event, never itself.
+  const auto standIns = event.replaces ? replaced_.end() : replaced_.find(event.uid);
+  std::optional<std::time_t> previous;
+  for (const auto& occurrence : occurrences) {
+    if (expansion.occurrences.size() >= limit) {
+      expansion.complete = false;
+      break;
+    }
+    if (previous == occurrence.start) continue;
+    previous = occurrence.start;
+    if (event.excluded.contains(occurrence.start)) continue;
+    if (standIns != replaced_.end() && standIns->second.contains(occurrence.start)) continue;
+    if (occurrenceOverlaps(occurrence, from, to)) {
+      expansion.occurrences.emplace_back(occurrence.start, occurrence.end);
+    }
+  }
+  return expansion;
+}
+
+void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
+                                      const std::string& calendarTitle,
+                                      std::vector<CalendarEvent>& into) const {
+  const std::time_t from = std::chrono::system_clock::to_time_t(range.start);
+  const std::time_t to = std::chrono::system_clock::to_time_t(range.end);
+  const auto [windowFrom, windowTo] = dayWindow(from, to);
+  expansions_.resize(events_.size());
+  for (std::size_t index = 0; index < events_.size() && into.size() < limit; ++index) {
+    const Event& event = events_[index];
+    if (event.cancelled) continue;
+    // Repeats are expanded over whole days and kept, so the next search, whose range moved
+    // with the clock, filters them again; an expansion cut short is redone for the exact range.
+    Expansion& kept = expansions_[index];
+    if (kept.from != windowFrom || kept.to != windowTo) {
+      kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences);
+    }
+    const Expansion exact = kept.complete ? Expansion{} : expand(event, from, to, limit - into.size());
+    for (const auto& [start, end] : (kept.complete ? kept : exact).occurrences) {
+      if (into.size() >= limit) return;
+      if (!occurrenceOverlaps({start, end}, from, to)) continue;
+      into.push_back({.identifier = event.uid,
+                      .title = event.title,
+                      .start = dateOf(start),
+                      .end = dateOf(end),
+                      .isAllDay = event.start.is_date != 0,
+                      .calendar = calendarTitle,
+                      .location = event.location,
+                      .notes = event.notes,
+                      .attendees = event.attendees});
+    }
+  }
+}
+
+}  // namespace mivora

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <ctime>
+#include <memory>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime/Date.h"
+#include "platform/CalendarEvent.h"
+
+struct icalcomponent_impl;
+
+namespace mivora {
+
+// One iCalendar file read with libical: its calendar name and its events, ready to be expanded
+// into occurrences for any range. Not thread-safe (libical's time zones are shared state, and
+// each event keeps its last expansion): the caller runs one call at a time.
+class ICalendarFile {
+ public:
+  // The most occurrences one repeating rule may be stepped through, inside or before a range.
+  static constexpr std::size_t kMaxRuleSteps = 200'000;
+  // The most occurrences of one event kept from one expansion over whole days.
+  static constexpr std::size_t kMaxKeptOccurrences = 5000;
+
+  // The file's events, or nothing when the text is not one complete iCalendar object in UTF-8.
+  static std::unique_ptr<ICalendarFile> parse(std::string_view text);
+  ~ICalendarFile();
+  ICalendarFile(const ICalendarFile&) = delete;
+  ICalendarFile& operator=(const ICalendarFile&) = delete;
+
+  // X-WR-CALNAME, when the file names its calendar.
+  const std::optional<std::string>& calendarName() const { return calendarName_; }
+
+  // Appends the occurrences that overlap `range` until `into` holds `limit` events. Events
+  // without a start and cancelled ones are left out; an occurrence that an instance of its own
+  // (RECURRENCE-ID) replaces gives way to it.
+  void appendOccurrences(DateInterval range, std::size_t limit, const std::string& calendarTitle,
+                         std::vector<CalendarEvent>& into) const;
+
+  // Whether an occurrence from `start` to `end` overlaps the range: it starts at or before
+  // the range's end and ends after its start, or lasts no time and starts within the range.
+  static bool overlaps(Date start, Date end, DateInterval range);
+
+  struct Event;
+
+ private:
+  struct Expansion;
+
+  ICalendarFile() = default;
+  void readEvents(icalcomponent_impl* calendar);
+  Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit) const;
+
+  std::unique_ptr<icalcomponent_impl, void (*)(icalcomponent_impl*)> root_{nullptr, nullptr};
+  std::optional<std::string> calendarName_;
+  std::vector<Event> events_;
+  // UID → the starts of the occurrences that an instance of their own replaces.
+  std::map<std::string, std::set<std::time_t>, std::less<>> replaced_;
+  // Per event, its last expansion over whole days; changed under the caller's serialization.
+  mutable std::vector<Expansion> expansions_;
+};
+
+}  // namespace mivora

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/CalendarStore.h"
+#include "platform/linux/ICalendarFile.h"
+
+namespace mivora {
+
+// The calendars of this computer's calendar files, read with libical: each local calendar of
+// Evolution ($XDG_DATA_HOME/evolution/calendar/*/calendar.ics) and every "*.ics" file below
+// $XDG_DATA_HOME/Mivora/calendars and below the user's added folders, so a vdir folder (one
+// event per file) is a calendar too. Only regular files of at most 16 MiB are read; a file
+// that is not a whole iCalendar object in UTF-8 is left out and the rest read. Parsed files
+// are kept while their size and modification time stay the same.
+//
+// A calendar's title is its file's X-WR-CALNAME, else the vdir "displayname" file beside it,
+// else the name of its folder.
+class LibicalCalendarStore final : public CalendarStore {
+ public:
+  static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
+
+  LibicalCalendarStore();
+
+  bool hasReadableCalendar(const std::vector<std::filesystem::path>& extraFolders) const override;
+  std::vector<CalendarEvent> events(
+      DateInterval range, std::size_t limit,
+      const std::vector<std::filesystem::path>& extraFolders) const override;
+
+ private:
+  struct Parsed {
+    bool checked = false;  // read at this size and modification time
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    std::shared_ptr<const ICalendarFile> file;  // null: the file could not be read
+    std::string title;
+  };
+
+  // Expects `mutex_` to be held.
+  const Parsed& parsed(const std::filesystem::path& path) const;
+
+  mutable std::mutex mutex_;  // libical's time zones are shared state: one call at a time
+  mutable std::map<std::filesystem::path, Parsed> cache_;  // guarded by mutex_
+};
+
+}  // namespace mivora

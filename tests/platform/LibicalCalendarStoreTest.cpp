@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "NamedRows.h"
+#include "platform/Paths.h"
+#include "platform/ScopedEnvironment.h"
+#include "platform/linux/LibicalCalendarStore.h"
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const fs::path kVdir = fs::path(MIVORA_TEST_FIXTURES) / "calendar" / "vdir";
+
+// "2026-03-16T09:00Z"
+std::string utc(Date date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm fields{};
+  gmtime_r(&seconds, &fields);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%MZ", &fields);
+  return text;
+}
+
+Date at(int year, int month, int day) {
+  std::tm fields{.tm_mday = day, .tm_mon = month - 1, .tm_year = year - 1900};
+  return std::chrono::system_clock::from_time_t(timegm(&fields));
+}
+
+std::vector<std::string> listing(const std::vector<CalendarEvent>& events) {
+  std::vector<std::string> lines;
+  for (const auto& event : events) {
+    lines.push_back(event.title + " " + utc(event.start) + "/" + utc(event.end) +
+                    (event.isAllDay ? " all day" : ""));
+  }
+  return lines;
+}
+
+void write(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string calendar(const std::string& events, const std::string& header = "") {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n" + header + events +
+         "END:VCALENDAR\r\n";
+}
+
+std::string vevent(const std::string& uid, const std::string& summary, const std::string& lines) {
+  return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\n" + lines + "END:VEVENT\r\n";
+}
+
+// The process's local zone for as long as it lives.
+class LocalZone {
+ public:
+  explicit LocalZone(const char* zone) : variable_(std::in_place, "TZ", zone) { tzset(); }
+  ~LocalZone() {
+    variable_.reset();
+    tzset();
+  }
+
+ private:
+  std::optional<platformtest::ScopedEnvironment> variable_;
+};
+
+// Local time is Berlin's: floating times and all-day dates are read in it.
+class LibicalCalendarStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("mivora-calendars-" + std::to_string(getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+  }
+  void TearDown() override { fs::remove_all(folder_); }
+
+  LocalZone zone_{"Europe/Berlin"};
+  fs::path folder_;
+  LibicalCalendarStore store_;
+  const DateInterval tenWeeks_{at(2026, 3, 16), at(2026, 5, 25)};
+};
+
+TEST_F(LibicalCalendarStoreTest, readsAVdirMadeByKhalWithItsRepeatsExceptionsAndZones) {
+  const auto events = store_.events(tenWeeks_, 5000, {kVdir});
+  EXPECT_EQ(listing(events),
+            (std::vector<std::string>{
+                "Dentist 2026-03-20T13:00Z/2026-03-20T14:00Z",
+                "Company offsite 2026-04-01T22:00Z/2026-04-02T22:00Z all day",
+                "Standup 2026-03-16T09:00Z/2026-03-16T10:00Z",
+                "Standup 2026-03-23T09:00Z/2026-03-23T10:00Z",
+                "Standup 2026-03-30T08:00Z/2026-03-30T09:00Z",
+                "Standup 2026-04-20T08:00Z/2026-04-20T09:00Z",
+                "Standup 2026-05-04T08:00Z/2026-05-04T09:00Z",
+                "Standup 2026-05-11T08:00Z/2026-05-11T09:00Z",
+                "Standup 2026-05-18T08:00Z/2026-05-18T09:00Z",
+                "Standup (moved) 2026-04-14T14:00Z/2026-04-14T15:00Z",
+            }));
+  ASSERT_EQ(events.size(), 10u);
+  EXPECT_EQ(events[0].location, "Main Street 5");
+  EXPECT_EQ(events[0].calendar, "Work");
+  EXPECT_EQ(events[2].identifier, "ENX2P8V0MYQ8BP91PWIM7XEBY92AT7RA09XP");
+  EXPECT_EQ(events[2].attendees, (std::vector<std::string>{"Ana Lima", "Bo Chen"}));
+  EXPECT_EQ(events[2].notes, "Weekly standup notes");
+  EXPECT_EQ(store_.events(tenWeeks_, 3, {kVdir}).size(), 3u);
+  EXPECT_EQ(listing(store_.events({at(2026, 3, 30) + 8h + 30min, at(2026, 4, 6)}, 5000, {kVdir})),
+            (std::vector<std::string>{
+                "Company offsite 2026-04-01T22:00Z/2026-04-02T22:00Z all day",
+                "Standup 2026-03-30T08:00Z/2026-03-30T09:00Z",
+            }));
+}
+
+TEST_F(LibicalCalendarStoreTest, anInstanceRenamedAtItsOwnTimeStandsInForItsOccurrence) {
+  write(folder_ / "a.ics",
+        calendar(vevent("r", "Sync", "DTSTART:20260401T100000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\n") +
+                 vevent("r", "Sync with guests",
+                        "DTSTART:20260402T100000Z\r\nRECURRENCE-ID:20260402T100000Z\r\n")));
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})),
+            (std::vector<std::string>{"Sync 2026-04-01T10:00Z/2026-04-01T10:00Z",
+                                      "Sync with guests 2026-04-02T10:00Z/2026-04-02T10:00Z"}));
+}
+
+TEST_F(LibicalCalendarStoreTest, findsEvolutionsLocalCalendarsByTheirNameAndAccessFollowsTheFiles) {
+  const fs::path data = folder_ / "data";
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", data.c_str());
+  EXPECT_FALSE(store_.hasReadableCalendar({}));
+  write(data / "evolution/calendar/system/calendar.ics",
+        calendar(vevent("u1", "Dentist", "DTSTART:20260320T130000Z\r\nDURATION:PT45M\r\n"),
+                 "X-WR-CALNAME:Personal\r\n"));
+  write(data / "Mivora/calendars/team/a.ics",
+        calendar(vevent("u2", "Review", "DTSTART:20260321T130000Z\r\n")));
+  EXPECT_TRUE(store_.hasReadableCalendar({}));
+  const auto events = store_.events(tenWeeks_, 5000, {});
+  EXPECT_EQ(listing(events), (std::vector<std::string>{
+                                 "Review 2026-03-21T13:00Z/2026-03-21T13:00Z",
+                                 "Dentist 2026-03-20T13:00Z/2026-03-20T13:45Z"}));
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].calendar, "team");
+  EXPECT_EQ(events[1].calendar, "Personal");
+}
+
+TEST_F(LibicalCalendarStoreTest, aChangedFileIsReadAgain) {
+  const fs::path file = folder_ / "cal/a.ics";
+  write(file, calendar(vevent("u1", "Old", "DTSTART:20260320T130000Z\r\n")));
+  EXPECT_EQ(store_.events(tenWeeks_, 10, {folder_})[0].title, "Old");
+  write(file, calendar(vevent("u1", "Newer", "DTSTART:20260320T130000Z\r\n")));
+  fs::last_write_time(file, fs::last_write_time(file) + 2s);
+  EXPECT_EQ(store_.events(tenWeeks_, 10, {folder_})[0].title, "Newer");
+}
+
+struct BadInputRow {
+  const char* name;
+  std::string contents;
+  std::vector<std::string> expected;  // the events read from the file besides the good one's
+};
+
+class LibicalCalendarBadInput : public LibicalCalendarStoreTest,
+                                public ::testing::WithParamInterface<BadInputRow> {};
+
+TEST_P(LibicalCalendarBadInput, leavesOutWhatCannotBeReadAndReadsTheRest) {
+  const BadInputRow& row = GetParam();
+  write(folder_ / "a-good.ics", calendar(vevent("good", "Good", "DTSTART:20260401T100000Z\r\n")));
+  write(folder_ / "b-bad.ics", row.contents);
+  std::vector<std::string> expected = {"Good 2026-04-01T10:00Z/2026-04-01T10:00Z"};
+  expected.insert(expected.end(), row.expected.begin(), row.expected.end());
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})), expected);
+}
+
+const std::string kTimed = vevent("t", "Timed", "DTSTART:20260402T100000Z\r\n");
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LibicalCalendarBadInput,
+    ::testing::Values(
+        BadInputRow{"notICalendar", "Hello, this is a note.\n", {}},
+        BadInputRow{"truncated", calendar(kTimed).substr(0, 90), {}},
+        BadInputRow{"over16MiB", calendar(kTimed + vevent("n", "Notes", "DTSTART:20260402T100000Z\r\nDESCRIPTION:" +
+                                                         std::string(17 << 20, 'x') + "\r\n")),
+                    {}},
+        BadInputRow{"invalidUtf8", calendar(vevent("u", "Caf\xE9", "DTSTART:20260402T100000Z\r\n")), {}},
+        BadInputRow{"unknownZoneIsFloating",
+                    calendar(vevent("u", "Floating", "DTSTART;TZID=Mars/Olympus:20260402T100000\r\n")),
+                    {"Floating 2026-04-02T08:00Z/2026-04-02T08:00Z"}},
+        BadInputRow{"endBeforeStartIsZeroLength",
+                    calendar(vevent("u", "Backwards",
+                                    "DTSTART:20260402T100000Z\r\nDTEND:20260402T090000Z\r\n")),
+                    {"Backwards 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
+        BadInputRow{"noStartIsSkipped", calendar(vevent("u", "Startless", "") + kTimed),
+                    {"Timed 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
+        BadInputRow{"cancelledIsSkipped",
+                    calendar(vevent("u", "Off", "DTSTART:20260402T100000Z\r\nSTATUS:CANCELLED\r\n")),
+                    {}}),
+    rowName);
+
+TEST_F(LibicalCalendarStoreTest, aPipeNamedLikeACalendarIsNotRead) {
+  write(folder_ / "a-good.ics", calendar(vevent("good", "Good", "DTSTART:20260401T100000Z\r\n")));
+  ASSERT_EQ(mkfifo((folder_ / "pipe.ics").c_str(), 0600), 0);
+  EXPECT_EQ(store_.events(tenWeeks_, 5000, {folder_}).size(), 1u);
+}
+
+TEST_F(LibicalCalendarStoreTest, anEndlessEverySecondRuleStopsAtTheLimitAndTheRangeEnd) {
+  write(folder_ / "a.ics", calendar(vevent("s", "Tick", "DTSTART:20240101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")));
+  const auto events = store_.events(tenWeeks_, 5000, {folder_});
+  ASSERT_EQ(events.size(), 5000u);
+  EXPECT_GE(events.front().start, tenWeeks_.start);
+  const DateInterval lastSeconds{tenWeeks_.end - 10s, tenWeeks_.end};
+  const auto tail = store_.events(lastSeconds, 5000, {folder_});
+  ASSERT_FALSE(tail.empty());
+  EXPECT_LE(tail.size(), 11u);
+  EXPECT_LE(tail.back().start, lastSeconds.end);
+}
+
+}  // namespace
+}  // namespace mivora

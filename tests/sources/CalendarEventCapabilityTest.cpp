@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "NamedRows.h"
+#include "core/model/SearchIntent.h"
+#include "core/sources/CalendarEventCapability.h"
+#include "model/TestSettings.h"
+#include "platform/IcuCalendar.h"
+#include "platform/fake/FakeCalendarStore.h"
+
+namespace mivora {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Wednesday, 5 March 2025, 12:00 UTC.
+constexpr auto kNow = Date(std::chrono::seconds(1'741'176'000));
+constexpr auto kDay = 24h;
+
+CalendarEvent event(std::string title, Date start, std::chrono::seconds length = 30min) {
+  return {.identifier = "id-" + title, .title = std::move(title), .start = start,
+          .end = start + length, .calendar = "Work"};
+}
+
+std::vector<std::string> titlesOf(const std::vector<SearchCandidate>& candidates) {
+  std::vector<std::string> titles;
+  for (const auto& candidate : candidates) titles.push_back(candidate.title());
+  return titles;
+}
+
+std::vector<std::string> titlesOf(const std::vector<CalendarEvent>& events) {
+  std::vector<std::string> titles;
+  for (const auto& event : events) titles.push_back(event.title);
+  return titles;
+}
+
+class CalendarEventCapabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override { UserSettings::setShared(settingsWith()); }
+  void TearDown() override { UserSettings::setShared(nullptr); }
+
+  std::vector<SearchCandidate> fetch(std::vector<std::string> keywords, bool calendarAlone,
+                                     std::optional<DateInterval> timeRange = std::nullopt) const {
+    const SearchIntent intent({.timeRange = timeRange, .keywords = std::move(keywords)});
+    const CapabilitySlots slots = {
+        {"sources", calendarAlone ? "calendar_events" : "calendar_events,files"}};
+    return capability_.fetchCandidates("", intent, slots, {.referenceDate = kNow}, {});
+  }
+
+  std::shared_ptr<FakeCalendarStore> store_ = std::make_shared<FakeCalendarStore>();
+  CalendarContext context_{{.store = [this] { return std::shared_ptr<CalendarStore>(store_); },
+                            .addedFolders = [] { return std::vector<std::string>{}; }}};
+  std::shared_ptr<const Calendar> calendar_ = IcuCalendar::make("UTC", "en_US");
+  std::shared_ptr<const EventDateFormatter> formatter_ = EventDateFormatter::make("en_US", "UTC");
+  CalendarEventCapability::Words words_{.nextWords = std::vector<std::string>{"next", "upcoming"},
+                                        .calendarWords = {"meeting", "calendar"}};
+  CalendarEventCapability capability_{{.context = [this]() -> CalendarContext& { return context_; },
+                                       .calendar = calendar_,
+                                       .formatter = formatter_,
+                                       .words = words_}};
+};
+
+TEST_F(CalendarEventCapabilityTest, aMixedPlanNeedsEveryTermAndTheCalendarAloneTheBestMatches) {
+  CalendarEvent both = event("Lunch", kNow + 1h);
+  both.attendees = {"Ana Lima"};
+  store_->setEvents({event("Lunch", kNow + 2h), both, event("Ana review", kNow + 3h)});
+  EXPECT_EQ(titlesOf(fetch({"lunch", "ana"}, false)), (std::vector<std::string>{"Lunch"}));
+  store_->setEvents({event("Lunch", kNow + 2h), event("Ana review", kNow + 3h)});
+  EXPECT_TRUE(fetch({"lunch", "ana"}, false).empty());
+  EXPECT_EQ(titlesOf(fetch({"lunch", "ana"}, true)),
+            (std::vector<std::string>{"Lunch", "Ana review"}));
+}
+
+TEST_F(CalendarEventCapabilityTest, theCalendarAloneWithATimeRangeListsThePeriodWhenNothingMatches) {
+  store_->setEvents({event("Standup", kNow + 1h), event("Review", kNow + 2h)});
+  EXPECT_EQ(titlesOf(fetch({"dentist"}, true, DateInterval{kNow, kNow + kDay})),
+            (std::vector<std::string>{"Standup", "Review"}));
+  EXPECT_EQ(titlesOf(fetch({"dentist"}, true)),
+            (std::vector<std::string>{"No events match \u201Cdentist\u201D"}));
+}
+
+TEST_F(CalendarEventCapabilityTest, nextWordsAndCalendarWordsAreNotTerms) {
+  const auto request = CalendarEventCapability::request({"Next", "meeting", "Dentist"},
+                                                        std::nullopt, kNow, *calendar_, words_);
+  EXPECT_EQ(request.terms, (std::vector<std::string>{"dentist"}));
+  EXPECT_TRUE(request.futureOnly);
+  EXPECT_EQ(request.range, (DateInterval{kNow, kNow + 400 * kDay}));
+  const auto plain = CalendarEventCapability::request({"dentist"}, std::nullopt, kNow, *calendar_,
+                                                      {.calendarWords = {}});
+  EXPECT_EQ(plain.range, (DateInterval{kNow - 365 * kDay, kNow + 400 * kDay}));
+  EXPECT_TRUE(CalendarEventCapability::request({"upcoming"}, std::nullopt, kNow, *calendar_,
+                                               {.calendarWords = {}})
+                  .futureOnly);
+
+  store_->setEvents({event("Dentist", kNow - kDay), event("Dentist", kNow + kDay)});
+  const auto listed = fetch({"next", "dentist"}, false);
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].modifiedAt(), kNow + kDay);
+}
+
+TEST_F(CalendarEventCapabilityTest, aRangeEndingNowWidensToTheWeekOrTheMonth) {
+  const auto widened = [&](std::chrono::seconds length) {
+    return CalendarEventCapability::request({}, DateInterval{kNow - length, kNow + 60s}, kNow,
+                                            *calendar_, words_)
+        .range;
+  };
+  // The week of en_US starts on Sunday: 9 March 2025; the month ends with 1 April.
+  EXPECT_EQ(widened(2 * kDay), (DateInterval{kNow - 2 * kDay, *calendar_->date(2025, 3, 9)}));
+  EXPECT_EQ(widened(10 * kDay), (DateInterval{kNow - 10 * kDay, *calendar_->date(2025, 4, 1)}));
+  const DateInterval earlier{kNow - 3 * kDay, kNow - kDay};
+  EXPECT_EQ(CalendarEventCapability::request({}, earlier, kNow, *calendar_, words_).range, earlier);
+}
+
+TEST_F(CalendarEventCapabilityTest, comingEventsComeFirstThenTheEndedNewestFirstAndAt30) {
+  const std::vector<CalendarEvent> events = {
+      event("last week", kNow - 7 * kDay), event("yesterday", kNow - kDay),
+      event("tomorrow", kNow + kDay), event("running", kNow - 10min)};
+  EXPECT_EQ(titlesOf(CalendarEventCapability::rank(events, {.now = kNow})),
+            (std::vector<std::string>{"running", "tomorrow", "yesterday", "last week"}));
+  std::vector<CalendarEvent> many;
+  for (int i = 0; i < 31; ++i) many.push_back(event("Standup " + std::to_string(i), kNow + i * kDay));
+  const auto ranked = CalendarEventCapability::rank(many, {.terms = {"standup"}, .now = kNow});
+  ASSERT_EQ(ranked.size(), 30u);
+  EXPECT_EQ(ranked.back().title, "Standup 29");
+}
+
+TEST_F(CalendarEventCapabilityTest, anEventCandidateCarriesItsDateTextAndDetails) {
+  CalendarEvent early = event("Retro", Date(10s), 1h);
+  early.identifier = "a b/c";
+  early.location = "Room 4";
+  early.notes = std::string(2100, 'n');
+  for (int i = 1; i <= 9; ++i) early.attendees.push_back("P" + std::to_string(i));
+  const SearchCandidate candidate =
+      CalendarEventCapability::candidate(early, kNow, *calendar_, *formatter_);
+  EXPECT_EQ(candidate.id(), "event::a b/c::10");
+  EXPECT_EQ(candidate.type(), SearchCandidateType::calendarEvent);
+  const std::string when = "Thu, Jan 1, " + formatter_->time(Date(10s)) + "\u2013" +
+                           formatter_->time(Date(3610s));
+  EXPECT_EQ(candidate.subtitle(), when + " \u00B7 Room 4 \u00B7 Work");
+  EXPECT_EQ(candidate.metadataValue("eventWhen"), when);
+  EXPECT_EQ(candidate.metadataValue("eventAttendees"), "P1, P2, P3, P4, P5, P6");
+  EXPECT_EQ(candidate.metadataValue("eventNotes")->size(), 2000u);
+  EXPECT_EQ(candidate.metadataValue("eventLocation"), "Room 4");
+  EXPECT_EQ(candidate.metadataValue("why"), "calendar-event");
+  EXPECT_EQ(candidate.metadataValue("localSearchText"), early.searchText());
+  EXPECT_EQ(candidate.sourceUrl(), "ical://ekevent/a%20b/c?method=show&options=more");
+  EXPECT_EQ(candidate.originApp(), "Calendar");
+  EXPECT_EQ(candidate.localScore(), 0.8);
+  EXPECT_EQ(candidate.modifiedAt(), Date(10s));
+
+  CalendarEvent holiday = event("Holiday", *calendar_->date(2025, 3, 6), kDay);
+  holiday.isAllDay = true;
+  EXPECT_EQ(CalendarEventCapability::when(holiday, kNow, *calendar_, *formatter_),
+            "Tomorrow, all day");
+}
+
+TEST_F(CalendarEventCapabilityTest, withoutAccessTheCalendarAloneOffersTheAccessRow) {
+  store_->setReadable(false);
+  EXPECT_TRUE(fetch({"dentist"}, false).empty());
+  const auto rows = fetch({"dentist"}, true);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id(), "toggle:allowCalendarAccess");
+  EXPECT_EQ(rows[0].title(), "Allow Orvanta to search your calendar");
+  EXPECT_EQ(rows[0].subtitle(), "No readable calendar file found. Events stay on this computer.");
+  EXPECT_EQ(rows[0].metadataValue("systemToggle"), "allowCalendarAccess");
+  EXPECT_EQ(rows[0].metadataValue("section"), "Calendar");
+}
+
+TEST_F(CalendarEventCapabilityTest, switchedOffOrWithoutTermsOutsideTheCalendarAloneNothingIsListed) {
+  store_->setEvents({event("Standup", kNow + 1h)});
+  EXPECT_TRUE(fetch({}, false).empty());
+  EXPECT_EQ(fetch({}, true).size(), 1u);
+  UserSettings::setShared(settingsWith({{"context_calendar_enabled", false}}));
+  EXPECT_TRUE(fetch({}, true).empty());
+}
+
+struct NoEventsRow {
+  const char* name;
+  std::vector<std::string> keywords;
+  std::optional<DateInterval> range;
+  std::vector<CalendarEvent> events;
+  const char* title;
+};
+
+class CalendarNoEventsTitle : public CalendarEventCapabilityTest,
+                              public ::testing::WithParamInterface<NoEventsRow> {};
+
+TEST_P(CalendarNoEventsTitle, namesWhatWasLookedFor) {
+  const NoEventsRow& row = GetParam();
+  store_->setEvents(row.events);
+  const auto rows = fetch(row.keywords, true, row.range);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id(), "event::none");
+  EXPECT_EQ(rows[0].title(), row.title);
+  EXPECT_EQ(rows[0].subtitle(), "Open Calendar");
+}
+
+// 5 March 2025 is today; 3 March a Monday.
+const Date kToday = Date(std::chrono::seconds(1'741'132'800));
+const Date kMonday = kToday - 2 * kDay;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, CalendarNoEventsTitle,
+    ::testing::Values(
+        NoEventsRow{"today", {}, DateInterval{kToday, kToday + 20h}, {}, "No events today"},
+        NoEventsRow{"aMonday", {"dentist"}, DateInterval{kMonday, kMonday + 20h}, {},
+                    "No events on Mon, Mar 3"},
+        NoEventsRow{"termsWithoutATimeRange", {"x"}, std::nullopt, {}, "No events match \u201Cx\u201D"},
+        NoEventsRow{"termsFindingOnlyOthers", {"x"}, std::nullopt,
+                    {event("Standup", kNow + 1h)}, "No events match \u201Cx\u201D"},
+        NoEventsRow{"severalDays", {}, DateInterval{kToday - 3 * kDay, kToday - kDay}, {},
+                    "No events in that period"}),
+    rowName);
+
+}  // namespace
+}  // namespace mivora
