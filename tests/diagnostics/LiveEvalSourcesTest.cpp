@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,7 +18,8 @@
 #include "store/ScratchFolder.h"
 
 // The built program answering from the sources beside file search: a calculation, a system
-// toggle, an application the desktop lists and the clipboard history the launcher kept.
+// toggle, an application the desktop lists, the clipboard history the launcher kept and the
+// events of the user's calendar file.
 namespace mivora {
 namespace {
 
@@ -54,6 +57,7 @@ void seedClipboard(const fs::path& home) {
 struct Answer {
   std::string type;
   std::string title;
+  std::string subtitle;
 };
 
 std::map<std::string, std::vector<Answer>> answersById(const Json& report) {
@@ -62,10 +66,25 @@ std::map<std::string, std::vector<Answer>> answersById(const Json& report) {
   for (const Json& row : report) {
     auto& list = answers[row.value("id", "")];
     for (const Json& result : row.value("results", Json::array())) {
-      list.push_back({result.value("type", ""), result.value("title", "")});
+      list.push_back(
+          {result.value("type", ""), result.value("title", ""), result.value("subtitle", "")});
     }
   }
   return answers;
+}
+
+// Runs the queries through the built program over the run's home; the answers by query id.
+std::map<std::string, std::vector<Answer>> evaluate(
+    ProgramRun& run, const std::vector<std::pair<std::string, std::string>>& queries,
+    std::string& reportText) {
+  {
+    std::ofstream lines(run.path("queries.jsonl"));
+    for (const auto& [id, query] : queries) lines << Json{{"id", id}, {"q", query}}.dump() << "\n";
+  }
+  run.start({"--live-eval", run.path("queries.jsonl").string(), run.path("report.json").string()});
+  EXPECT_EQ(run.wait(), 0) << run.output("stderr");
+  reportText = fileContents(run.path("report.json")).value_or("");
+  return answersById(Json::parse(reportText, nullptr, /*allow_exceptions=*/false));
 }
 
 TEST(LiveEvalSourcesTest, calculationsTogglesApplicationsAndCopiesAnswer) {
@@ -74,21 +93,15 @@ TEST(LiveEvalSourcesTest, calculationsTogglesApplicationsAndCopiesAnswer) {
   fs::create_directories(run.home() / ".config");
   writeDesktopEntry(run.home());
   seedClipboard(run.home());
-  const std::vector<std::pair<std::string, std::string>> queries = {
-      {"percent", "17.5% of 1240"}, {"power", "2^10"},        {"dark", "dark mode"},
-      {"app", "sketchpad"},         {"clipboard", "clipboard"},
-  };
-  {
-    std::ofstream lines(run.path("queries.jsonl"));
-    for (const auto& [id, query] : queries) lines << Json{{"id", id}, {"q", query}}.dump() << "\n";
-  }
-  run.start({"--live-eval", run.path("queries.jsonl").string(), run.path("report.json").string()});
-  ASSERT_EQ(run.wait(), 0) << run.output("stderr");
-  const auto text = fileContents(run.path("report.json"));
-  ASSERT_TRUE(text);
-  const Json report = Json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  auto answers = answersById(report);
-  SCOPED_TRACE(report.dump(1));
+  std::string report;
+  auto answers = evaluate(run,
+                          {{"percent", "17.5% of 1240"},
+                           {"power", "2^10"},
+                           {"dark", "dark mode"},
+                           {"app", "sketchpad"},
+                           {"clipboard", "clipboard"}},
+                          report);
+  SCOPED_TRACE(report);
 
   ASSERT_FALSE(answers["percent"].empty());
   EXPECT_EQ(answers["percent"].front().title, "= 217");
@@ -106,6 +119,68 @@ TEST(LiveEvalSourcesTest, calculationsTogglesApplicationsAndCopiesAnswer) {
     if (answer.type == "clipboard") copies.push_back(answer.title);
   }
   EXPECT_EQ(copies, std::vector<std::string>(kCopies.rbegin(), kCopies.rend()));
+}
+
+// An iCalendar time in UTC: "20261213T101500Z".
+std::string utcStamp(std::chrono::system_clock::time_point when) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
+  std::tm utc{};
+  gmtime_r(&seconds, &utc);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+  return text;
+}
+
+// "Today, " or "Tomorrow, ": how the launcher names the day of `when`.
+std::string dayWord(std::chrono::system_clock::time_point when) {
+  const auto dayOf = [](std::chrono::system_clock::time_point point) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(point);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return local.tm_yday + 1000 * local.tm_year;
+  };
+  return dayOf(when) == dayOf(std::chrono::system_clock::now()) ? "Today, " : "Tomorrow, ";
+}
+
+// Evolution's local calendar as it keeps it: one calendar.ics with a name.
+void writeEvolutionCalendar(const fs::path& home, std::chrono::system_clock::time_point now) {
+  const fs::path folder = home / ".local/share/evolution/calendar/system";
+  fs::create_directories(folder);
+  std::ofstream file(folder / "calendar.ics");
+  file << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvanta tests//EN\r\n"
+          "X-WR-CALNAME:Personal\r\n";
+  const auto event = [&](const char* uid, const char* summary, auto start, auto length) {
+    file << "BEGIN:VEVENT\r\nUID:" << uid << "\r\nDTSTAMP:" << utcStamp(now)
+         << "\r\nDTSTART:" << utcStamp(start) << "\r\nDTEND:" << utcStamp(start + length)
+         << "\r\nSUMMARY:" << summary << "\r\nEND:VEVENT\r\n";
+  };
+  event("dentist@example.org", "Dentist", now + 90min, 1h);
+  event("sync@example.org", "Team sync", now + 3h, 30min);
+  event("review@example.org", "Design review", now + 26h, 1h);
+  event("breakfast@example.org", "Breakfast with Sam", now - 3h, 1h);
+  file << "END:VCALENDAR\r\n";
+}
+
+TEST(LiveEvalSourcesTest, calendarQuestionsAnswerFromEvolutionsCalendar) {
+  const storetest::ScratchFolder folder;
+  ProgramRun run(folder / "run");
+  fs::create_directories(run.home() / ".config");
+  const auto now = std::chrono::system_clock::now();
+  writeEvolutionCalendar(run.home(), now);
+  std::string report;
+  auto answers = evaluate(
+      run, {{"next", "my next meeting"}, {"dentist", "when is the dentist"}}, report);
+  SCOPED_TRACE(report);
+
+  std::vector<std::string> upcoming;
+  for (const auto& answer : answers["next"]) {
+    if (answer.type == "calendarEvent") upcoming.push_back(answer.title);
+  }
+  EXPECT_EQ(upcoming, (std::vector<std::string>{"Dentist", "Team sync", "Design review"}));
+  ASSERT_FALSE(answers["dentist"].empty());
+  EXPECT_EQ(answers["dentist"].front().title, "Dentist");
+  EXPECT_TRUE(answers["dentist"].front().subtitle.starts_with(dayWord(now + 90min)))
+      << answers["dentist"].front().subtitle;
 }
 
 }  // namespace
