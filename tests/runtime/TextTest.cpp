@@ -20,7 +20,7 @@ namespace {
 using mivora::PrintTo;
 
 // Checked with ICU's own converter, independently of the functions under test.
-bool isValidUtf8(std::string_view text) {
+bool icuAcceptsUtf8(std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   int32_t length = 0;
   u_strFromUTF8(nullptr, 0, &length, text.data(), static_cast<int32_t>(text.size()), &status);
@@ -227,12 +227,14 @@ class InvalidUtf8 : public testing::TestWithParam<InvalidCase> {};
 
 TEST_P(InvalidUtf8, IsReadAsReplacementCharacters) {
   const std::string_view input = GetParam().input;
+  EXPECT_FALSE(isValidUtf8(input));
+  EXPECT_TRUE(isValidUtf8(utf8(codePoints(input))));
   EXPECT_NE(codePoints(input).find(U'\uFFFD'), std::u32string::npos);
   EXPECT_GE(graphemeCount(input), 1u);
   for (const std::string& output :
        {lowercased(input), graphemePrefix(input, 2), nfc(input), trimmedWhitespace(input),
         folded(input), utf8(codePoints(input))}) {
-    EXPECT_TRUE(isValidUtf8(output));
+    EXPECT_TRUE(icuAcceptsUtf8(output));
   }
   EXPECT_TRUE(nfcEqual(input, input));
 }

@@ -1,4 +1,3 @@
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <climits>
@@ -41,22 +40,11 @@ void dropCutCharacter(std::string& bytes) {
   }
 }
 
-bool isValidUtf8(std::string_view bytes) {
-  const auto length = static_cast<int32_t>(std::min<std::size_t>(bytes.size(), INT32_MAX));
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  for (int32_t i = 0; i < length;) {
-    UChar32 codePoint = 0;
-    U8_NEXT(data, i, length, codePoint);
-    if (codePoint < 0) return false;
-  }
-  return true;
-}
-
 std::optional<std::string> textFileStart(const std::string& path) {
   std::optional<std::string> bytes = readRegularFile(path, kMaxTextFileBytes);
   if (!bytes) return std::nullopt;
   if (bytes->size() == kMaxTextFileBytes) dropCutCharacter(*bytes);
-  if (!isValidUtf8(*bytes)) return std::nullopt;
+  if (!text::isValidUtf8(*bytes)) return std::nullopt;
   return bytes;
 }
 

@@ -232,6 +232,26 @@ std::string folded(std::string_view utf8) {
   return toUtf8(normalized(nfcNormalizer(), withoutMarks));
 }
 
+bool isValidUtf8(std::string_view bytes) {
+  constexpr std::int64_t kLongestSequence = 4;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t at = 0; at < length;) {
+    if (data[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    // ICU walks 32-bit offsets; one character at a time keeps them small whatever the length.
+    UChar32 codePoint = 0;
+    std::int32_t offset = 0;
+    const auto window = static_cast<std::int32_t>(std::min(length - at, kLongestSequence));
+    U8_NEXT(data + at, offset, window, codePoint);
+    if (codePoint < 0) return false;
+    at += offset;
+  }
+  return true;
+}
+
 std::u32string codePoints(std::string_view utf8) {
   const icu::UnicodeString text = toUnicode(utf8);
   std::u32string out;

@@ -49,6 +49,9 @@ std::string folded(std::string_view utf8);
 // The parts with the separator between each two of them.
 std::string joined(const std::vector<std::string>& parts, std::string_view separator);
 
+// Whether the bytes are well-formed UTF-8 throughout.
+bool isValidUtf8(std::string_view bytes);
+
 // Decodes the UTF-8 text into code points (invalid sequences become U+FFFD).
 std::u32string codePoints(std::string_view utf8);
 

@@ -1,6 +1,5 @@
 #include "core/sources/SystemActionExecutor.h"
 
-#include <unicode/utf8.h>
 
 #include <array>
 #include <cstdint>
@@ -32,18 +31,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kNotifica
     {"gnome-control-center", "notifications"},
     {"systemsettings", "kcm_notifications"},
 }};
-
-bool isUtf8(std::string_view bytes) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::int32_t offset = 0;
-  while (offset < length) {
-    UChar32 codePoint = 0;
-    U8_NEXT(data, offset, length, codePoint);
-    if (codePoint < 0) return false;
-  }
-  return true;
-}
 
 // One field of a terse nmcli line, from `position` to the next unescaped colon, unescaped;
 // `position` is left after that colon (or at the end).
@@ -125,7 +112,7 @@ std::string SystemActionExecutor::performToggle(SystemToggle toggle) {
 
 std::optional<std::string> SystemActionExecutor::run(const std::vector<std::string>& arguments) {
   ProcessRunner::Result result = runTool(arguments);
-  if (!result.launched || !isUtf8(result.output)) return std::nullopt;
+  if (!result.launched || !text::isValidUtf8(result.output)) return std::nullopt;
   return std::move(result.output);
 }
 

@@ -1,6 +1,5 @@
 #include "core/store/CodeChunker.h"
 
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -63,20 +62,9 @@ bool hasEarlyNul(std::string_view bytes) {
   return bytes.substr(0, kNulTestBytes).find('\0') != std::string_view::npos;
 }
 
-bool isValidUtf8(std::string_view bytes) {
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto length = static_cast<int32_t>(bytes.size());
-  for (int32_t offset = 0; offset < length;) {
-    UChar32 codePoint = 0;
-    U8_NEXT(data, offset, length, codePoint);
-    if (codePoint < 0) return false;
-  }
-  return true;
-}
-
 // Invalid sequences become U+FFFD.
 std::string decodedUtf8(std::string bytes) {
-  if (isValidUtf8(bytes)) return bytes;
+  if (text::isValidUtf8(bytes)) return bytes;
   return text::toUtf8(text::toUnicode(bytes));
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "core/runtime/Text.h"
 #include "platform/SafeFileReader.h"
 
 namespace mivora {
@@ -30,7 +31,7 @@ bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 std::optional<std::string> ManifestText::read(const std::filesystem::path& file) {
   auto text = readWholeRegularFile(file, kMaxFileBytes);
-  if (!text || !isValidUtf8(*text)) return std::nullopt;
+  if (!text || !text::isValidUtf8(*text)) return std::nullopt;
   return text;
 }
 
@@ -120,25 +121,6 @@ std::string ManifestText::removingAll(std::string_view text,
     out = std::move(kept);
   }
   return out;
-}
-
-bool ManifestText::isValidUtf8(std::string_view bytes) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int64_t>(bytes.size());
-  for (std::int64_t at = 0; at < length;) {
-    if (data[at] < 0x80) {
-      ++at;
-      continue;
-    }
-    UChar32 codePoint = 0;
-    // U8_NEXT takes 32-bit offsets; a character never spans more than 4 bytes.
-    std::int32_t offset = 0;
-    const auto window = static_cast<std::int32_t>(std::min<std::int64_t>(length - at, 4));
-    U8_NEXT(data + at, offset, window, codePoint);
-    if (codePoint < 0) return false;
-    at += offset;
-  }
-  return true;
 }
 
 std::size_t ManifestText::incompleteTailLength(std::string_view bytes) {

@@ -32,7 +32,6 @@ struct ManifestText {
   // Every occurrence of each of the texts removed, in the given order.
   static std::string removingAll(std::string_view text,
                                  std::initializer_list<std::string_view> texts);
-  static bool isValidUtf8(std::string_view bytes);
   // How many trailing bytes form the start of a multi-byte character whose remaining bytes are
   // missing (0 to 3).
   static std::size_t incompleteTailLength(std::string_view bytes);

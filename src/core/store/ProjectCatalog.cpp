@@ -81,10 +81,10 @@ class DocumentReader {
     if (!bytes || bytes->empty()) return;
     const bool cut = bytes->size() > limit;
     if (cut) bytes->resize(limit);
-    if (cut && !ManifestText::isValidUtf8(*bytes)) {
+    if (cut && !text::isValidUtf8(*bytes)) {
       bytes->resize(bytes->size() - ManifestText::incompleteTailLength(*bytes));
     }
-    if (bytes->empty() || !ManifestText::isValidUtf8(*bytes)) return;
+    if (bytes->empty() || !text::isValidUtf8(*bytes)) return;
     budget_ -= static_cast<std::ptrdiff_t>(text::graphemeCount(*bytes));
     documents_.push_back(std::move(*bytes));
   }

@@ -1,7 +1,6 @@
 #include "platform/linux/ICalendarFile.h"
 
 #include <libical/ical.h>
-#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -9,6 +8,8 @@
 #include <map>
 #include <set>
 #include <string>
+
+#include "core/runtime/Text.h"
 
 namespace mivora {
 
@@ -41,18 +42,6 @@ struct ICalendarFile::Expansion {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-
-bool isUtf8(std::string_view bytes) {
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int32_t>(bytes.size());
-  std::int32_t offset = 0;
-  while (offset < length) {
-    UChar32 codePoint = 0;
-    U8_NEXT(data, offset, length, codePoint);
-    if (codePoint < 0) return false;
-  }
-  return true;
-}
 
 std::string_view trimmed(std::string_view text) {
   constexpr std::string_view kSpace = " \t\r\n";
@@ -274,7 +263,7 @@ std::pair<std::time_t, std::time_t> dayWindow(std::time_t from, std::time_t to) 
 }  // namespace
 
 std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text) {
-  if (!isUtf8(text) || !isCompleteCalendar(text)) return nullptr;
+  if (!text::isValidUtf8(text) || !isCompleteCalendar(text)) return nullptr;
   const std::string terminated(text);
   icalcomponent* root = icalparser_parse_string(terminated.c_str());
   if (root == nullptr) return nullptr;
