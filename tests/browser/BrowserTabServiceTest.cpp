@@ -116,7 +116,7 @@ TEST(BrowserTabServiceTest, listsChromiumTabsFromTheSessionFileWithTitlesFromHis
   home.addChromium(kStart + 5s);
   ServiceRig rig(home, {{"chromium", kStart}});
 
-  const auto tabs = rig.service->fetchTabs();
+  const auto tabs = (*rig.service->fetchTabs());
   ASSERT_EQ(ids(tabs), (std::vector<std::string>{"tab::chromium::7::1", "tab::chromium::7::2"}));
   const auto& first = tabs[0];
   EXPECT_EQ(first.title(), "Quarterly report");
@@ -141,7 +141,7 @@ TEST(BrowserTabServiceTest, aSessionFileOlderThanTheProcessListsNothing) {
   TabHome home;
   home.addChromium(kStart - 5s);
   ServiceRig rig(home, {{"chromium", kStart}});
-  EXPECT_TRUE(rig.service->fetchTabs().empty());
+  EXPECT_TRUE((*rig.service->fetchTabs()).empty());
 }
 
 TEST(BrowserTabServiceTest, eachFirefoxFileBelongsToOneFirefoxAndTheFilterKeepsBoth) {
@@ -152,13 +152,13 @@ TEST(BrowserTabServiceTest, eachFirefoxFileBelongsToOneFirefoxAndTheFilterKeepsB
   home.addChromium(kStart + 5s);
   ServiceRig rig(home, {{"chromium", kStart}, {"firefox", kStart}, {"firefox-esr", kStart + 10s}});
 
-  const auto firefoxes = rig.service->fetchTabs("firefox");
+  const auto firefoxes = (*rig.service->fetchTabs("firefox"));
   EXPECT_EQ(ids(firefoxes),
             (std::vector<std::string>{"tab::firefox::1::1", "tab::firefox-esr::1::1"}));
   EXPECT_EQ(firefoxes[0].title(), "Page at https://a.example/");
   EXPECT_EQ(firefoxes[1].subtitle(), "Firefox ESR \u00B7 b.example");
-  EXPECT_EQ(rig.service->fetchTabs("").size(), 4u);
-  EXPECT_EQ(ids(rig.service->fetchTabs("Chromium")).size(), 2u);
+  EXPECT_EQ((*rig.service->fetchTabs("")).size(), 4u);
+  EXPECT_EQ(ids((*rig.service->fetchTabs("Chromium"))).size(), 2u);
 }
 
 TEST(BrowserTabServiceTest, servesTheCacheForTwoSecondsThenRenewsItBehindForThirty) {
@@ -166,14 +166,14 @@ TEST(BrowserTabServiceTest, servesTheCacheForTwoSecondsThenRenewsItBehindForThir
   home.addChromium(kStart + 5s);
   ServiceRig rig(home, {{"chromium", kStart}});
 
-  EXPECT_EQ(rig.service->fetchTabs().size(), 2u);
+  EXPECT_EQ((*rig.service->fetchTabs()).size(), 2u);
   rig.clock->advance(1s);
-  EXPECT_EQ(rig.service->fetchTabs().size(), 2u);
+  EXPECT_EQ((*rig.service->fetchTabs()).size(), 2u);
   EXPECT_EQ(rig.listings, 1);
 
   rig.clock->advance(9s);
-  EXPECT_EQ(rig.service->fetchTabs().size(), 2u);  // at once, from the cache
-  EXPECT_EQ(rig.service->fetchTabs().size(), 2u);
+  EXPECT_EQ((*rig.service->fetchTabs()).size(), 2u);  // at once, from the cache
+  EXPECT_EQ((*rig.service->fetchTabs()).size(), 2u);
   EXPECT_EQ(rig.jobs.size(), 1u);                   // one listing behind, not two
   rig.service->prefetch();
   EXPECT_EQ(rig.jobs.size(), 1u);
@@ -181,7 +181,7 @@ TEST(BrowserTabServiceTest, servesTheCacheForTwoSecondsThenRenewsItBehindForThir
   EXPECT_EQ(rig.listings, 2);
 
   rig.clock->advance(31s);
-  EXPECT_EQ(rig.service->fetchTabs().size(), 2u);   // waited for a listing
+  EXPECT_EQ((*rig.service->fetchTabs()).size(), 2u);   // waited for a listing
   EXPECT_EQ(rig.listings, 3);
   EXPECT_TRUE(rig.jobs.empty());
 }
@@ -189,14 +189,14 @@ TEST(BrowserTabServiceTest, servesTheCacheForTwoSecondsThenRenewsItBehindForThir
 TEST(BrowserTabServiceTest, noRunningBrowserStoresAnEmptyListAndTheSwitchOffGivesNothing) {
   TabHome home;
   ServiceRig rig(home, {});
-  EXPECT_TRUE(rig.service->fetchTabs().empty());
+  EXPECT_TRUE((*rig.service->fetchTabs()).empty());
   rig.clock->advance(1s);
-  EXPECT_TRUE(rig.service->fetchTabs().empty());
+  EXPECT_TRUE((*rig.service->fetchTabs()).empty());
   EXPECT_EQ(rig.listings, 1);
 
   rig.enabled = false;
   rig.clock->advance(60s);
-  EXPECT_TRUE(rig.service->fetchTabs().empty());
+  EXPECT_TRUE((*rig.service->fetchTabs()).empty());
   rig.service->prefetch();
   EXPECT_EQ(rig.listings, 1);
   EXPECT_TRUE(rig.jobs.empty());

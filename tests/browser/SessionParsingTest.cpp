@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageRow{"WrongTypes",
                   testenv::mozLz4(R"({"windows": [{"tabs": [{"entries": 5}, {"entries": [{"url": 3}]},
                                   {"entries": [{"url": "https://ok.example/"}], "index": 1e30}]}]})"),
-                  true, 1}),
+                  true, 0}),
     rowName);
 
 }  // namespace

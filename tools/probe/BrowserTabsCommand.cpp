@@ -48,7 +48,7 @@ std::vector<SearchCandidate> listTabs(const Arguments& arguments) {
     services.runningBrowsers = [list = parseRunning(*running)] { return list; };
   }
   BrowserTabService service(std::move(services));
-  return service.fetchTabs(option(arguments, "--browser"), /*allowPrompting=*/true);
+  return *service.fetchTabs(option(arguments, "--browser"), /*allowPrompting=*/true);
 }
 
 json tabJson(const SearchCandidate& tab) {

@@ -71,7 +71,7 @@ const SupportedBrowser* browserHinted(const std::string& hint) {
 BrowserTabCapability::Services BrowserTabCapability::Services::standard() {
   return {
       .tabs = [](const std::optional<std::string>& browser) {
-        return BrowserTabService::shared().fetchTabs(browser);
+        return *BrowserTabService::shared().fetchTabs(browser);
       },
       .visitedAddress =
           [](const std::vector<std::string>& terms, const std::optional<std::string>& browser) {

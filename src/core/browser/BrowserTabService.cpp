@@ -74,14 +74,15 @@ std::vector<SearchCandidate> BrowserTabService::listRunningBrowserTabs(bool allo
 BrowserTabService::Listing BrowserTabService::startRefresh(bool allowPrompting,
                                                            std::function<void()>& work) {
   if (inFlight_) return *inFlight_;
-  auto promise = std::make_shared<std::promise<std::vector<SearchCandidate>>>();
+  auto promise = std::make_shared<std::promise<TabList>>();
   Listing listing = promise->get_future().share();
   inFlight_ = listing;
   work = [this, promise, allowPrompting] {
-    auto candidates = listRunningBrowserTabs(allowPrompting);
+    TabList candidates = std::make_shared<const std::vector<SearchCandidate>>(
+        listRunningBrowserTabs(allowPrompting));
     {
       std::lock_guard lock(mutex_);
-      cache_ = Cache{services_.clock->now(), candidates};
+      cache_ = Cache{services_.clock->now(), candidates, {}};
       inFlight_.reset();
     }
     promise->set_value(std::move(candidates));
@@ -89,9 +90,20 @@ BrowserTabService::Listing BrowserTabService::startRefresh(bool allowPrompting,
   return listing;
 }
 
-std::vector<SearchCandidate> BrowserTabService::fetchTabs(const std::optional<std::string>& matching,
-                                                          std::optional<bool> allowPrompting) {
-  if (!services_.enabled()) return {};
+BrowserTabService::TabList BrowserTabService::cachedTabs(const std::optional<std::string>& matching) {
+  const std::string key = matching ? text::lowercased(*matching) : std::string();
+  if (key.empty()) return cache_->candidates;
+  auto& filtered = cache_->filtered[key];
+  if (!filtered) {
+    filtered = std::make_shared<const std::vector<SearchCandidate>>(
+        filterCandidates(*cache_->candidates, matching));
+  }
+  return filtered;
+}
+
+BrowserTabService::TabList BrowserTabService::fetchTabs(const std::optional<std::string>& matching,
+                                                        std::optional<bool> allowPrompting) {
+  if (!services_.enabled()) return std::make_shared<const std::vector<SearchCandidate>>();
   const bool prompting = allowPrompting.value_or(matching.has_value());
   std::function<void()> work;
   Listing listing;
@@ -99,10 +111,10 @@ std::vector<SearchCandidate> BrowserTabService::fetchTabs(const std::optional<st
     std::lock_guard lock(mutex_);
     if (cache_) {
       const auto age = services_.clock->now() - cache_->date;
-      if (age < kCacheTTL) return filterCandidates(cache_->candidates, matching);
+      if (age < kCacheTTL) return cachedTabs(matching);
       if (age < kStaleTTL) {
         if (!inFlight_) startRefresh(prompting, work);
-        auto served = filterCandidates(cache_->candidates, matching);
+        auto served = cachedTabs(matching);
         if (work) services_.runInBackground(std::move(work));
         return served;
       }
@@ -111,7 +123,11 @@ std::vector<SearchCandidate> BrowserTabService::fetchTabs(const std::optional<st
   }
   // The caller waits for the listing, so it runs here rather than behind a busy pool.
   if (work) work();
-  return filterCandidates(listing.get(), matching);
+  const TabList listed = listing.get();
+  std::lock_guard lock(mutex_);
+  // The cache holds this listing unless a newer one has replaced it meanwhile.
+  if (cache_ && cache_->candidates == listed) return cachedTabs(matching);
+  return std::make_shared<const std::vector<SearchCandidate>>(filterCandidates(*listed, matching));
 }
 
 void BrowserTabService::prefetch() {

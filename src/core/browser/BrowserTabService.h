@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,9 @@ namespace mivora {
 // cache that one background listing at a time renews. Thread-safe; one shared instance.
 class BrowserTabService {
  public:
+  // A list of tab results shared by every caller that asks for the same; never null.
+  using TabList = std::shared_ptr<const std::vector<SearchCandidate>>;
+
   // A cache younger than this is served as it is.
   static constexpr std::chrono::seconds kCacheTTL{2};
   // A cache younger than this is still served, and a listing is started behind it.
@@ -57,8 +61,9 @@ class BrowserTabService {
   // behind; otherwise the caller waits for the listing (shared with any already running).
   // `allowPrompting` defaults to whether `matching` is given; without it only browsers whose
   // tabs may be read unasked are listed. Empty with the tabs switch off. Any thread.
-  std::vector<SearchCandidate> fetchTabs(const std::optional<std::string>& matching = std::nullopt,
-                                         std::optional<bool> allowPrompting = std::nullopt);
+  // Filtered lists are kept with the cache, so a repeated call copies nothing.
+  TabList fetchTabs(const std::optional<std::string>& matching = std::nullopt,
+                    std::optional<bool> allowPrompting = std::nullopt);
 
   // Starts an unprompted listing when none runs and the cache is not fresh; returns at once.
   void prefetch();
@@ -72,12 +77,16 @@ class BrowserTabService {
   std::vector<SearchCandidate> listRunningBrowserTabs(bool allowPrompting) const;
 
  private:
-  using Listing = std::shared_future<std::vector<SearchCandidate>>;
+  using Listing = std::shared_future<TabList>;
 
   struct Cache {
     Date date;
-    std::vector<SearchCandidate> candidates;
+    TabList candidates;
+    std::map<std::string, TabList> filtered;  // by the lower-cased browser text
   };
+
+  // Under the lock: the cached tabs filtered by `matching`, made once per cache.
+  TabList cachedTabs(const std::optional<std::string>& matching);
 
   // Under the lock: the listing running now, or a new one and the work that runs it.
   Listing startRefresh(bool allowPrompting, std::function<void()>& work);

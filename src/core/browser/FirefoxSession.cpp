@@ -6,49 +6,87 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
-#include <nlohmann/json.hpp>
+#include "core/browser/JsonScanner.h"
 
 namespace mivora {
 namespace {
 
 constexpr std::string_view kMagic{"mozLz40\0", 8};
 
-using nlohmann::json;
+struct RawEntry {
+  std::string_view url;
+  std::string_view title;
+};
 
-std::string textOf(const json& object, const char* key) {
-  const auto value = object.find(key);
-  return value != object.end() && value->is_string() ? value->get<std::string>() : std::string();
-}
-
-// A whole number of the object, when it is one that fits an int.
-std::optional<int> intOf(const json& object, const char* key) {
-  const auto value = object.find(key);
-  if (value == object.end() || !value->is_number_integer()) return std::nullopt;
-  const auto number = value->get<std::int64_t>();
-  if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
+std::optional<int> asInt(std::optional<std::int64_t> value) {
+  if (!value || *value < std::numeric_limits<int>::min() || *value > std::numeric_limits<int>::max()) {
     return std::nullopt;
   }
-  return static_cast<int>(number);
+  return static_cast<int>(*value);
 }
 
-// The page the tab shows: `entries[index - 1]`, the last entry when the index is missing.
-std::optional<SessionTab> tabOf(const json& tab) {
-  if (!tab.is_object()) return std::nullopt;
-  const auto entries = tab.find("entries");
-  if (entries == tab.end() || !entries->is_array() || entries->empty()) return std::nullopt;
-  const int index = intOf(tab, "index").value_or(static_cast<int>(entries->size()));
-  if (index < 1 || static_cast<std::size_t>(index) > entries->size()) return std::nullopt;
-  const auto& entry = (*entries)[static_cast<std::size_t>(index - 1)];
-  if (!entry.is_object()) return std::nullopt;
-  SessionTab shown{0, textOf(entry, "url"), textOf(entry, "title")};
-  if (shown.url.empty()) return std::nullopt;
-  return shown;
+// One tab: the page `entries[index - 1]` shows, the last entry when there is no index.
+std::optional<SessionTab> readTab(JsonScanner& json, std::vector<RawEntry>& entries) {
+  entries.clear();
+  std::optional<int> index;
+  bool hasIndex = false;
+  const bool isObject = json.forEachMember([&](std::string_view key) {
+    if (key == "entries") {
+      json.forEachElement([&] {
+        RawEntry entry;
+        json.forEachMember([&](std::string_view field) {
+          if (field == "url") return (entry.url = json.rawString().value_or("")), true;
+          if (field == "title") return (entry.title = json.rawString().value_or("")), true;
+          return false;
+        });
+        entries.push_back(entry);
+      });
+      return true;
+    }
+    if (key == "index") {
+      hasIndex = true;
+      index = asInt(json.integer());
+      return true;
+    }
+    return false;
+  });
+  if (!isObject || entries.empty()) return std::nullopt;
+  const int shown = hasIndex ? index.value_or(0) : static_cast<int>(entries.size());
+  if (shown < 1 || static_cast<std::size_t>(shown) > entries.size()) return std::nullopt;
+  const auto& entry = entries[static_cast<std::size_t>(shown - 1)];
+  if (entry.url.empty()) return std::nullopt;
+  return SessionTab{0, JsonScanner::decoded(entry.url), JsonScanner::decoded(entry.title)};
 }
 
-bool isPrivate(const json& window) {
-  const auto flag = window.find("isPrivate");
-  return flag != window.end() && flag->is_boolean() && flag->get<bool>();
+// One window's tabs, numbered by their place; nothing for a private window.
+std::optional<SessionWindow> readWindow(JsonScanner& json, std::int64_t id,
+                                        std::vector<RawEntry>& entries) {
+  SessionWindow window{.id = id};
+  bool isPrivate = false;
+  int selected = 0;
+  json.forEachMember([&](std::string_view key) {
+    if (key == "tabs") {
+      int place = 0;
+      json.forEachElement([&] {
+        ++place;
+        if (auto tab = readTab(json, entries)) {
+          tab->index = place;
+          window.tabs.push_back(std::move(*tab));
+        }
+      });
+      return true;
+    }
+    if (key == "selected") return (selected = asInt(json.integer()).value_or(0)), true;
+    if (key == "isPrivate") return (isPrivate = json.boolean().value_or(false)), true;
+    return false;
+  });
+  if (isPrivate || window.tabs.empty()) return std::nullopt;
+  if (std::ranges::any_of(window.tabs, [&](const SessionTab& tab) { return tab.index == selected; })) {
+    window.selectedTab = selected;
+  }
+  return window;
 }
 
 }  // namespace
@@ -72,32 +110,25 @@ std::optional<std::string> decompressMozLz4(std::string_view bytes) {
 }
 
 std::optional<BrowserSession> parseFirefoxSessionJson(std::string_view text) {
-  const json document = json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!document.is_object()) return std::nullopt;
-  const auto windows = document.find("windows");
-  if (windows == document.end() || !windows->is_array()) return std::nullopt;
-
+  JsonScanner json(text);
   BrowserSession session;
-  for (std::size_t w = 0; w < windows->size(); ++w) {
-    const auto& window = (*windows)[w];
-    if (!window.is_object() || isPrivate(window)) continue;
-    SessionWindow listed{.id = static_cast<std::int64_t>(w + 1)};
-    const auto tabs = window.find("tabs");
-    if (tabs == window.end() || !tabs->is_array()) continue;
-    for (std::size_t t = 0; t < tabs->size(); ++t) {
-      auto shown = tabOf((*tabs)[t]);
-      if (!shown) continue;
-      shown->index = static_cast<int>(t + 1);
-      listed.tabs.push_back(std::move(*shown));
+  std::vector<RawEntry> entries;
+  bool hasWindows = false;
+  int front = 0;
+  const bool isObject = json.forEachMember([&](std::string_view key) {
+    if (key == "windows") {
+      std::int64_t place = 0;
+      hasWindows = json.forEachElement([&] {
+        if (auto window = readWindow(json, ++place, entries)) {
+          session.windows.push_back(std::move(*window));
+        }
+      });
+      return true;
     }
-    if (listed.tabs.empty()) continue;
-    const int selected = intOf(window, "selected").value_or(0);
-    if (std::ranges::any_of(listed.tabs, [&](const SessionTab& tab) { return tab.index == selected; })) {
-      listed.selectedTab = selected;
-    }
-    session.windows.push_back(std::move(listed));
-  }
-  const int front = intOf(document, "selectedWindow").value_or(0);
+    if (key == "selectedWindow") return (front = asInt(json.integer()).value_or(0)), true;
+    return false;
+  });
+  if (!isObject || !hasWindows || !json.finished()) return std::nullopt;
   for (const auto& window : session.windows) {
     if (window.id == front) session.frontWindow = front;
   }
