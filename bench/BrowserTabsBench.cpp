@@ -60,9 +60,19 @@ const std::string& firefoxSession() {
     std::string compressed;
     for (std::size_t tab = 0;; ++tab) {
       if (tab > 0) json += ",";
+      // Entries carry the fields a browser writes besides address and title, which repeat and
+      // so compress several times over, as real files do.
       json += R"({"index": 1, "entries": [{"url": "https://)" + randomWord(random) +
               R"(.example.org/)" + randomWord(random) + R"(", "title": ")" + randomWord(random) +
-              " " + randomWord(random) + R"("}]})";
+              " " + randomWord(random) +
+              R"(", "cacheKey": 0, "ID": )" + std::to_string(tab) +
+              R"(, "docshellUUID": "{)" + randomWord(random) + R"(}", "resultPrincipalURI": null,
+              "hasUserInteraction": true, "triggeringPrincipal_base64": "{\"3\":{}}",
+              "docIdentifier": )" + std::to_string(tab) + R"(, "persist": true}],
+              "lastAccessed": 1700000000000, "hidden": false, "attributes": {},
+              "userContextId": 0, "requestedIndex": 0, "image": null,
+              "scroll": {"scroll": "0,120"}, "formdata": {"id": {"q": ")" + randomWord(random) +
+              R"("}}})";
       if (tab % 500 == 499) {
         compressed = testenv::mozLz4(json + "]}]}");
         if (compressed.size() >= kFirefoxCompressedBytes) return compressed;

@@ -247,13 +247,12 @@ void JsonScanner::skipNumber() {
 
 void JsonScanner::skip() {
   if (failed_) return;
-  switch (peek()) {
-    case '{':
-      forEachMember([](std::string_view) { return false; });
-      return;
-    case '[':
-      forEachElement([this] { skip(); });
-      return;
+  const char first = peek();
+  if (first == '{' || first == '[') {
+    skipContainer();
+    return;
+  }
+  switch (first) {
     case '"':
       rawString();
       return;
@@ -266,15 +265,42 @@ void JsonScanner::skip() {
     case 'n':
       skipLiteral("null");
       return;
-    default: {
-      const char c = peek();
-      if (c == '-' || (c >= '0' && c <= '9')) {
+    default:
+      if (first == '-' || (first >= '0' && first <= '9')) {
         skipNumber();
       } else {
         fail();
       }
+  }
+}
+
+// Passes over an object or array without reading its members: strings are jumped over whole
+// and only the brackets are matched, which is what keeps a large skipped part cheap.
+void JsonScanner::skipContainer() {
+  std::string closers;
+  while (position_ < text_.size()) {
+    const char c = text_[position_];
+    if (c == '"') {
+      if (!rawString()) return;
+      continue;
+    }
+    ++position_;
+    if (c == '{' || c == '[') {
+      if (depth_ + static_cast<int>(closers.size()) >= kMaxDepth) {
+        fail();
+        return;
+      }
+      closers.push_back(c == '{' ? '}' : ']');
+    } else if (c == '}' || c == ']') {
+      if (closers.empty() || closers.back() != c) {
+        fail();
+        return;
+      }
+      closers.pop_back();
+      if (closers.empty()) return;
     }
   }
+  fail();
 }
 
 bool JsonScanner::finished() {

@@ -11,7 +11,7 @@ namespace mivora {
 // A forward-only reader of JSON text that decodes only what its caller asks for and passes
 // over everything else without building it, so a large document with a few wanted values is
 // read at close to the speed of scanning its bytes. Every call checks the syntax of what it
-// passes; after the first error `failed()` stays true and every call does nothing. Nesting
+// reads (of a skipped object or array, its strings and brackets); after the first error `failed()` stays true and every call does nothing. Nesting
 // deeper than 256 levels is an error.
 class JsonScanner {
  public:
@@ -36,7 +36,8 @@ class JsonScanner {
   std::optional<std::int64_t> integer();
   // The boolean at the cursor; any other value is passed over and gives nothing.
   std::optional<bool> boolean();
-  // Passes over the value at the cursor.
+  // Passes over the value at the cursor. Inside a skipped object or array only the strings and
+  // the matching of brackets are checked.
   void skip();
 
   // Whether the text so far was broken.
@@ -52,6 +53,7 @@ class JsonScanner {
   bool fail();
   void skipLiteral(std::string_view word);
   void skipNumber();
+  void skipContainer();
   bool enter();
 
   std::string_view text_;
