@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "core/browser/BrowserTabService.h"
+#include "core/browser/VisitedSites.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/model/SystemPermission.h"
@@ -173,7 +175,9 @@ void AppDelegate::toggleLauncher() {
     return;
   }
   prepareIndexInBackground();
-  // Browser tabs and the local reranker are not built yet: no prefetch or warm-up to start.
+  // The tab listing and the visited sites are read before the user types.
+  BrowserTabService::shared().prefetch();
+  ThreadPool::shared().submit([] { VisitedSites::shared().sites(); });
   presentLauncher(environment_.shortcuts->lastTriggerTime(), /*requestFocus=*/true);
 }
 

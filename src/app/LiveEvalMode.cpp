@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "core/browser/BrowserTabService.h"
+#include "core/browser/VisitedSites.h"
 #include "core/diagnostics/LiveEvalRun.h"
 #include "core/diagnostics/ViewModelLauncher.h"
 #include "core/files/FileCandidateProvider.h"
@@ -36,9 +38,9 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   environment.makeLauncher = [&mainLoop]() -> std::unique_ptr<EvaluatedLauncher> {
     return ViewModelLauncher::headless(LauncherServices::live(mainLoop));
   };
-  // Browser tabs and history are not built yet, so their warm-up steps (the tab prefetch and
-  // the visited-sites cache) are absent.
   environment.warmUps = {
+      [] { BrowserTabService::shared().prefetch(); },
+      [] { VisitedSites::shared().sites(); },
       [] { ApplicationCandidateProvider::shared()->warmCache(); },
       [] { FileCandidateProvider::shared().prepareIndex(); },
       [] { IntentRouter::shared()->prepareEmbeddings(); },

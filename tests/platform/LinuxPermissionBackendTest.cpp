@@ -156,10 +156,30 @@ TEST(LinuxPermissionBackend, calendarAccessIsTheCalendarStoresAnswer) {
   CalendarStore::setShared(nullptr);
 }
 
-TEST(LinuxPermissionBackend, noBrowserCanBeAutomated) {
-  LinuxPermissionBackend backend;
-  EXPECT_TRUE(backend.runningBrowsers().empty());
+TEST(LinuxPermissionBackend, runningBrowsersAreTheSupportedOnesInTableOrder) {
+  const std::vector<InstalledApplication> running = {
+      {.id = "org.gnome.Nautilus", .name = "Files"},
+      {.id = "firefox-esr", .name = "Firefox ESR"},
+      {.id = "chromium-custom", .name = "chromium"},  // recognised by its name
+      {.id = "org.example.Firefox", .name = "Firefox Nightly"},
+  };
+  LinuxPermissionBackend backend({.runningApplications = [&] { return running; }});
+  EXPECT_EQ(backend.runningBrowsers(), (std::vector<std::string>{"chromium", "firefox-esr"}));
+}
+
+TEST(LinuxPermissionBackend, aBrowserMayBeAutomatedWhenItsProfileFolderCanBeRead) {
+  const auto root = std::filesystem::temp_directory_path() / "mivora-permission-browsers";
+  std::filesystem::remove_all(root);
+  std::filesystem::create_directories(root / "config/chromium");
+  std::filesystem::create_directories(root / "home/snap/firefox/common/.mozilla/firefox");
+  LinuxPermissionBackend backend({.homeFolder = [&] { return root / "home"; },
+                                  .configFolder = [&] { return root / "config"; }});
+
+  EXPECT_TRUE(backend.mayAutomate("chromium", /*mayAskUser=*/false));
+  EXPECT_TRUE(backend.mayAutomate("firefox", /*mayAskUser=*/true));
+  EXPECT_FALSE(backend.mayAutomate("google-chrome", /*mayAskUser=*/true));
   EXPECT_FALSE(backend.mayAutomate("org.mozilla.firefox", /*mayAskUser=*/true));
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

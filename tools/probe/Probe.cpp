@@ -23,6 +23,8 @@ constexpr const char* kUsage =
     "                                                 runs the executor over fake capabilities\n"
     "  plan-exec --query <text> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 plans the text, shows what each source is asked\n"
+    "  focus-tab <tab id> [--running <id>[:<pid>],...]\n"
+    "                                                 brings an open browser tab to the front\n"
     "  frequent-sites [--browser <name>] [--limit N]  the most-visited pages of the browsers' histories\n"
     "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
     "  history [--browser <name>] [--from <ISO>] [--to <ISO>] <terms...>\n"
@@ -46,6 +48,8 @@ constexpr const char* kUsage =
     "  status-menu [--updater] [--update <version>] [--local-ai-failed <reason>]\n"
     "                                                 the tray menu as it would open now\n"
     "  symbols <file>                                 symbols of one source file\n"
+    "  tabs [--browser <name>] [--running <id>[:<pid>],...]\n"
+    "                                                 the open tabs of the running browsers\n"
     "  temporal <text> --now <ISO-8601> [--tz <zone>] [--locale <id>]\n"
     "                                                 time expression recognised in the text\n"
     "  toggle <name>                                  carries out a system toggle, prints its status\n"
@@ -63,6 +67,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"candidate-icon", candidateIconCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
+      {"focus-tab", focusTabCommand},
       {"frequent-sites", frequentSitesCommand},
       {"fuzzy", fuzzyCommand},
       {"history", historyCommand},
@@ -77,6 +82,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"source", sourceCommand},
       {"status-menu", statusMenuCommand},
       {"symbols", symbolsCommand},
+      {"tabs", tabsCommand},
       {"temporal", temporalCommand},
       {"toggle", toggleCommand},
   };

@@ -93,7 +93,7 @@ ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLo
       .pasteKeystroke = PasteKeystroke::shared(),
       .standardApplications = StandardApplications::shared(),
       .shortcuts = ShortcutRunner::shared(),
-      .tabs = BrowserTabFocuser::standIn(),
+      .tabs = BrowserTabFocuser::standard(),
       .toggles = SystemTogglePerformer::standard(),
       .activity = OpenedResultRecorder::standIn(),
       .editor = CodeEditorLauncher::standIn(),

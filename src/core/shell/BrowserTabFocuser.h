@@ -6,7 +6,7 @@
 
 namespace mivora {
 
-// Brings a browser tab result's tab to the front by asking its browser.
+// Brings a browser tab result's tab to the front.
 class BrowserTabFocuser {
  public:
   virtual ~BrowserTabFocuser() = default;
@@ -14,8 +14,10 @@ class BrowserTabFocuser {
   // Main thread; may wait for the browser. True when the tab is now in front.
   virtual bool focusTab(const SearchCandidate& candidate) = 0;
 
-  // Until browsers can be scripted here: focuses nothing and answers false.
+  // Focuses nothing and answers false.
   static std::shared_ptr<BrowserTabFocuser> standIn();
+  // The program's: raises the window showing the tab, else opens its address in the browser.
+  static std::shared_ptr<BrowserTabFocuser> standard();
 };
 
 }  // namespace mivora

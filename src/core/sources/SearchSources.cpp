@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/browser/BrowserTabCapability.h"
 #include "core/sources/ApplicationLauncherCapability.h"
 #include "core/sources/CalendarEventCapability.h"
 #include "core/sources/ClipboardCapability.h"
@@ -10,6 +11,7 @@
 namespace mivora {
 
 void registerSearchSources(CapabilityRegistry& registry) {
+  registry.registerCapability(std::make_shared<BrowserTabCapability>());
   registry.registerCapability(std::make_shared<ClipboardCapability>());
   registry.registerCapability(std::make_shared<ApplicationLauncherCapability>());
   registry.registerCapability(std::make_shared<SystemActionCapability>());

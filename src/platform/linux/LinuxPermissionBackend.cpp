@@ -1,5 +1,6 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
 #include "platform/ProcessRunner.h"
+#include "platform/SupportedBrowsers.h"
 
 namespace mivora {
 namespace {
@@ -53,6 +55,10 @@ LinuxPermissionBackend::Probes withSystemProbes(LinuxPermissionBackend::Probes p
   if (!probes.accessibilityBusEnabled) probes.accessibilityBusEnabled = queryAccessibilityBus;
   if (!probes.calendarAccess) probes.calendarAccess = hasReadableCalendar;
   if (!probes.homeFolder) probes.homeFolder = paths::home;
+  if (!probes.configFolder) probes.configFolder = paths::xdgConfigHome;
+  if (!probes.runningApplications) {
+    probes.runningApplications = [] { return InstalledApplications::shared()->running(); };
+  }
   return probes;
 }
 
@@ -78,11 +84,29 @@ bool LinuxPermissionBackend::isGranted(Grant grant) const {
 // Linux has no consent prompts for these grants: asking changes nothing.
 bool LinuxPermissionBackend::requestGrant(Grant grant) { return isGranted(grant); }
 
-// TODO: list the running browsers of the supported-browser table once browser tabs exist.
-std::vector<std::string> LinuxPermissionBackend::runningBrowsers() const { return {}; }
+std::vector<std::string> LinuxPermissionBackend::runningBrowsers() const {
+  const auto running = probes_.runningApplications();
+  std::vector<std::string> browsers;
+  for (const auto& browser : supportedBrowsers()) {
+    const bool isRunning = std::ranges::any_of(running, [&](const InstalledApplication& app) {
+      return supportedBrowserFor(app.id, app.localizedName.value_or(app.name)) == &browser;
+    });
+    if (isRunning) browsers.emplace_back(browser.desktopId);
+  }
+  return browsers;
+}
 
-bool LinuxPermissionBackend::mayAutomate(const std::string& /*browserId*/, bool /*mayAskUser*/) {
-  return false;
+// Nothing to consent to: the session files are read like any other file of the user's.
+bool LinuxPermissionBackend::mayAutomate(const std::string& browserId, bool /*mayAskUser*/) {
+  const auto* browser = supportedBrowserWithId(browserId);
+  if (browser == nullptr) return false;
+  const auto folders =
+      browserProfileFolders(*browser, probes_.homeFolder(), probes_.configFolder());
+  return std::ranges::any_of(folders, [](const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(folder, error);
+    return !error;
+  });
 }
 
 // TODO: show the matching page of the settings window once it exists.

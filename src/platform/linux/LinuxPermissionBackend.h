@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/InstalledApplications.h"
 #include "platform/PermissionBackend.h"
 
 namespace mivora {
@@ -13,7 +14,8 @@ namespace mivora {
 // Permissions on a Linux desktop. There are no consent prompts: under X11 any client may
 // list, switch and capture windows; under Wayland only the assistive-technology (AT-SPI)
 // bus reaches other applications' windows, and the screen cannot be read without a portal.
-// Browsers cannot be scripted, so browser automation is never granted.
+// Browsers cannot be scripted; their tabs are read from their session files, so a browser
+// counts as automatable when its profile folder can be read, and nobody is ever asked.
 class LinuxPermissionBackend final : public PermissionBackend {
  public:
   enum class DisplaySession { x11, wayland, none };
@@ -31,6 +33,10 @@ class LinuxPermissionBackend final : public PermissionBackend {
     std::function<bool()> calendarAccess;
     // The folder whose listing stands for access to the user's files.
     std::function<std::filesystem::path()> homeFolder;
+    // The user's configuration folder, under which the Chromium-family browsers keep theirs.
+    std::function<std::filesystem::path()> configFolder;
+    // The applications running now, as the desktop describes them.
+    std::function<std::vector<InstalledApplication>()> runningApplications;
   };
 
   explicit LinuxPermissionBackend(Probes probes = {});

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/MivoraCapability.h"
+
+namespace mivora {
+
+// Open browser tabs that match the query's words strongly, best first; when none does and the
+// user named a browser or asked to open or switch to something, one row that opens a page in
+// a new tab: a site the user visits, a typed address, or else a web search. Immutable.
+class BrowserTabCapability final : public MivoraCapability {
+ public:
+  static constexpr const char* kId = "browser_tab";
+  static constexpr const char* kDisplayName = "Browser Tab";
+  // Tabs scoring at least this are shown; below it none is.
+  static constexpr double kShownScore = 0.9;
+
+  struct Services {
+    // The open tabs, of the named browser only when a name is given.
+    std::function<std::vector<SearchCandidate>(const std::optional<std::string>& browser)> tabs;
+    // A visited address the terms name, in the named browser's history or all.
+    std::function<std::optional<std::string>(const std::vector<std::string>& terms,
+                                             const std::optional<std::string>& browser)>
+        visitedAddress;
+    // The windows-and-tabs switch of the settings.
+    std::function<bool()> windowsEnabled;
+    // The desktop entry of an installed application, by its desktop-file id.
+    std::function<std::optional<std::filesystem::path>(const std::string& desktopId)> desktopEntry;
+
+    static Services standard();
+  };
+
+  explicit BrowserTabCapability(Services services = Services::standard());
+
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return displayName_; }
+  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
+                                               const CapabilitySlots& slots,
+                                               const SearchContext& context,
+                                               std::stop_token stop) const override;
+
+  // 0 when no term is found in the tab's title and address, else 0.6 plus 0.4 times the share
+  // of terms found (a word beginning with the term, a dotted term inside the text, a long term
+  // within one edit of a word for 0.9, all terms together beginning one word).
+  static double matchScore(const std::vector<std::string>& terms, const std::string& title,
+                           const std::string& url);
+
+  // The row that opens `target` in a new tab of `browser` ("Browser" when none).
+  SearchCandidate openPageAction(const std::vector<std::string>& terms,
+                                 const std::optional<std::string>& browser) const;
+
+  // The results page of a web search for the text, the text encoded as a form value.
+  static std::string webSearchAddress(const std::string& text);
+
+ private:
+  const std::string id_ = kId;
+  const std::string displayName_ = kDisplayName;
+  Services services_;
+};
+
+}  // namespace mivora

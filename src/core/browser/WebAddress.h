@@ -1,0 +1,25 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mivora {
+
+// The parts of an address "scheme://[user@]host[:port][/path][?query][#fragment]" as
+// written (the host lower-cased). Pure.
+struct WebAddress {
+  std::string scheme;  // lower-cased
+  std::string host;    // lower-cased, never empty
+  std::string port;    // empty when none
+  std::string path;    // empty when none
+  std::string query;   // without "?"
+
+  // Nothing for text without a scheme and "://", or without a host.
+  static std::optional<WebAddress> parse(std::string_view text);
+
+  // Scheme ("https" when none) + "://" + host, then ":" + port when there is one.
+  std::string root() const;
+};
+
+}  // namespace mivora

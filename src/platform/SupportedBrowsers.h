@@ -1,0 +1,46 @@
+#pragma once
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace mivora {
+
+// A browser whose open tabs the launcher lists and focuses. Immutable.
+struct SupportedBrowser {
+  // How the browser keeps its session on disk.
+  enum class Family { chromium, firefox };
+
+  std::string_view desktopId;   // its desktop-file id without ".desktop"; compared exactly
+  std::string_view appName;     // shown on its tabs; a running application of this name is it
+  Family family = Family::chromium;
+  std::string_view queryToken;  // a short lower-case name
+  // Chromium family: its user-data folder under the configuration folder. Firefox keeps its
+  // profiles under the home folder (`firefoxProfileFolders`).
+  std::string_view configFolder;
+};
+
+// The supported browsers; every search through them takes the first row that fits.
+std::span<const SupportedBrowser> supportedBrowsers();
+
+// The row whose desktop-file id is `desktopId`, exactly.
+const SupportedBrowser* supportedBrowserWithId(std::string_view desktopId);
+
+// The row whose id is `applicationId` or whose name equals `name` (any ASCII letter case),
+// as a running application is recognised.
+const SupportedBrowser* supportedBrowserFor(std::string_view applicationId, std::string_view name);
+
+// The folders under the home folder that hold Firefox profiles: the packaged build's, then the
+// sandboxed package's.
+inline constexpr std::array<std::string_view, 2> kFirefoxProfileFolders = {
+    ".mozilla/firefox", "snap/firefox/common/.mozilla/firefox"};
+
+// The folders that hold the browser's profiles, whether they exist or not.
+std::vector<std::filesystem::path> browserProfileFolders(const SupportedBrowser& browser,
+                                                         const std::filesystem::path& home,
+                                                         const std::filesystem::path& configHome);
+
+}  // namespace mivora
