@@ -26,7 +26,7 @@
 #include "platform/fake/FakeStandardApplications.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "platform/linux/InMemoryPasteboard.h"
-#include "shell/FakeAccessibilityTree.h"
+#include "platform/fake/FakeAccessibilityTree.h"
 #include "shell/QueuedRunner.h"
 #include "store/ScratchFolder.h"
 
@@ -35,10 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using shelltest::FakeAccessibilityTree;
-using shelltest::FakeElement;
+using mivora::FakeAccessibilityTree;
+using FakeElement = mivora::FakeAccessibilityElement;
 using shelltest::QueuedRunner;
-using shelltest::tabButton;
+using mivora::tabButton;
 using storetest::ScratchFolder;
 
 class ScriptedTabs final : public BrowserTabFocuser {

@@ -16,7 +16,7 @@
 #include "core/runtime/MainLoop.h"
 #include "core/runtime/Text.h"
 #include "core/shell/AccessibilityTabSearch.h"
-#include "core/shell/AccessibilityTree.h"
+#include "platform/AccessibilityTree.h"
 #include "core/shell/BrowserTabFocuser.h"
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
@@ -97,7 +97,7 @@ ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLo
       .toggles = SystemTogglePerformer::standard(),
       .activity = OpenedResultRecorder::standIn(),
       .editor = CodeEditorLauncher::standIn(),
-      .accessibility = AccessibilityTree::none(),
+      .accessibility = AccessibilityTree::shared(),
   };
 }
 

@@ -5,6 +5,7 @@
 #include "core/sources/ApplicationLauncherCapability.h"
 #include "core/sources/ClipboardCapability.h"
 #include "core/sources/SystemActionCapability.h"
+#include "core/sources/WindowSearchCapability.h"
 
 namespace mivora {
 
@@ -12,6 +13,7 @@ void registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<ClipboardCapability>());
   registry.registerCapability(std::make_shared<ApplicationLauncherCapability>());
   registry.registerCapability(std::make_shared<SystemActionCapability>());
+  registry.registerCapability(std::make_shared<WindowSearchCapability>());
 }
 
 }  // namespace mivora

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/AccessibilityTree.h"
 #include "platform/AirDrop.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/BackupExclusion.h"
@@ -57,6 +58,7 @@
 #include "platform/linux/UnavailableShortcutRunner.h"
 #include "platform/linux/WindowManagerFrontmostApp.h"
 #include "platform/linux/X11FloatingWindowSystem.h"
+#include "platform/linux/AtspiAccessibilityTree.h"
 #include "platform/linux/X11GlobalShortcut.h"
 #include "platform/linux/X11WindowManager.h"
 #include "platform/linux/XTestPasteKeystroke.h"
@@ -67,6 +69,11 @@
 #include "platform/linux/XdgStandardApplications.h"
 
 namespace mivora {
+
+template <>
+std::shared_ptr<AccessibilityTree> platformDefault<AccessibilityTree>() {
+  return std::make_shared<AtspiAccessibilityTree>([] { return WindowManager::shared()->windows(); });
+}
 
 template <>
 std::shared_ptr<AirDrop> platformDefault<AirDrop>() {
