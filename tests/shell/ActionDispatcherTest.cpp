@@ -19,6 +19,7 @@
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
 #include "model/TestSettings.h"
+#include "platform/fake/FakeAccessibilityTree.h"
 #include "platform/fake/FakeApplicationLauncher.h"
 #include "platform/fake/FakeFileRevealer.h"
 #include "platform/fake/FakePasteKeystroke.h"
@@ -26,7 +27,6 @@
 #include "platform/fake/FakeStandardApplications.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "platform/linux/InMemoryPasteboard.h"
-#include "platform/fake/FakeAccessibilityTree.h"
 #include "shell/QueuedRunner.h"
 #include "store/ScratchFolder.h"
 

@@ -25,6 +25,18 @@ std::mutex& busMutex() {
   return mutex;
 }
 
+// The main context the library attaches its connection to, which no loop runs.
+GMainContext* privateContext() {
+  static GMainContext* const context = g_main_context_new();
+  return context;
+}
+
+// Lets go of the signals that arrived since the last call, unread. Holds the bus lock.
+void dropPendingSignals() {
+  while (g_main_context_iteration(privateContext(), FALSE)) {
+  }
+}
+
 // Whether one application still answers; shared by every element of its tree.
 using Responsiveness = std::shared_ptr<std::atomic<bool>>;
 
@@ -269,6 +281,9 @@ gio::Object<AtspiAccessible> applicationOfProcess(std::int64_t processId,
   if (processId <= 0) return nullptr;
   const gio::Object<AtspiAccessible> desktop(atspi_get_desktop(0));
   if (!desktop) return nullptr;
+  // The library keeps what it read, and would learn of changes only from signals that nobody
+  // dispatches here: everything is asked afresh.
+  atspi_accessible_clear_cache(desktop.get());
   const gint count = atspi_accessible_get_child_count(desktop.get(), nullptr);
   for (gint index = 0; index < count; ++index) {
     gio::Object<AtspiAccessible> application(
@@ -305,7 +320,7 @@ bool AtspiAccessibilityTree::connected() {
     atspi_set_timeout(timeout, timeout);
     // A context nobody runs: the library's messages are read only while a call waits, never
     // by the program's own main loop on another thread.
-    atspi_set_main_context(g_main_context_new());
+    atspi_set_main_context(privateContext());
   });
   return connected_;
 }
@@ -316,6 +331,7 @@ std::shared_ptr<AccessibilityElement> AtspiAccessibilityTree::applicationElement
   for (const DesktopWindow& window : windows_()) {
     if (window.applicationId != application.id) continue;
     std::lock_guard lock(busMutex());
+    dropPendingSignals();
     auto responsive = std::make_shared<std::atomic<bool>>(true);
     if (const auto found = applicationOfProcess(window.processId, responsive)) {
       return std::make_shared<AtspiElement>(found.get(), responsive);
@@ -328,6 +344,7 @@ std::shared_ptr<AccessibilityElement> AtspiAccessibilityTree::windowElement(
     const DesktopWindow& window) {
   if (!connected()) return nullptr;
   std::lock_guard lock(busMutex());
+  dropPendingSignals();
   auto responsive = std::make_shared<std::atomic<bool>>(true);
   const auto application = applicationOfProcess(window.processId, responsive);
   if (!application) return nullptr;
