@@ -250,6 +250,12 @@ TEST_F(WindowSourceUnderAccessibilityBusTest, aNotebookOffersItsWindowAndTabsAnd
     candidates = walk();
     return titlesOf(candidates) == expected;
   })) << testing::PrintToString(titlesOf(candidates));
+  // Reported, not checked: what one walk of this desktop costs.
+  const auto started = std::chrono::steady_clock::now();
+  walk();
+  RecordProperty("walk_us", static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(
+                                                 std::chrono::steady_clock::now() - started)
+                                                 .count()));
   const SearchCandidate* notebook = find(candidates, "win::org.example.Notebook::Notebook Window");
   ASSERT_NE(notebook, nullptr);
   EXPECT_EQ(notebook->subtitle(), "Notebook");

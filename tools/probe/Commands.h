@@ -38,5 +38,6 @@ nlohmann::json symbolsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);
 nlohmann::json timelineCommand(const Arguments& arguments);
 nlohmann::json toggleCommand(const Arguments& arguments);
+nlohmann::json windowsCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe
