@@ -124,6 +124,26 @@ TEST_F(WindowCandidateProviderTest, theWalkStopsAtAHundredTabsAndSevenHundredEle
   EXPECT_EQ(std::ranges::count_if(plain, looked), 699);
 }
 
+TEST_F(WindowCandidateProviderTest, tabsDeeperThanFourteenLevelsAndVanishedWindowsGiveNoTabs) {
+  auto window = std::make_shared<FakeAccessibilityElement>(
+      FakeAccessibilityElement::Attributes{{A::role, "AXWindow"}});
+  auto level = window;
+  for (int depth = 1; depth <= 15; ++depth) {
+    level->add(tabButton("Depth " + std::to_string(depth)));
+    level = level->add({{A::role, "AXGroup"}});
+  }
+  tree->windows[kInbox.id] = window;
+  windows.push_back({.id = 99, .applicationId = "com.example.mail", .applicationName = "Mail",
+                     .processId = 4321, .title = "Gone"});  // closed before its tree was read
+  WindowCandidateProvider provider(services());
+
+  const auto candidates = *provider.fetchCandidates(SearchIntent({}));
+
+  ASSERT_EQ(candidates.size(), 16u);  // two windows and the tabs of depths 1 to 14
+  EXPECT_EQ(candidates[14].title(), "Depth 14");
+  EXPECT_EQ(candidates[15].id(), "win::com.example.mail::Gone");
+}
+
 TEST_F(WindowCandidateProviderTest, withoutWindowControlTheRememberedWindowsAnswerWithoutTabs) {
   trusted = false;
   tree->windows[kInbox.id] = mailTree();
