@@ -20,7 +20,8 @@ set(MIVORA_OUTER_LAYERS
 # Headers of Qt and of the Linux libraries, which only the outer layers may use.
 set(MIVORA_FOREIGN_HEADERS
   "^Q[A-Za-z]+$" "^Qt[A-Za-z]+/" "^q[a-z]+\\.h$" "^X11/" "^xcb/" "^gio/" "^glib" "^gobject/"
-  "^atspi/" "^dbus/" "^tesseract/" "^leptonica/" "^poppler/" "^libheif/" "^zip\\.h$" "^pugixml\\.hpp$")
+  "^atspi/" "^dbus/" "^tesseract/" "^leptonica/" "^poppler/" "^libheif/" "^zip\\.h$"
+  "^pugixml\\.hpp$")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<src folder> -P CheckLayers.cmake")

@@ -469,6 +469,27 @@ TEST_F(ActionDispatcherBrowserTabTest, whenScriptsFailTheBrowserIsActivatedAndTh
   EXPECT_EQ(tab->log, std::vector<std::string>{"press"});
 }
 
+TEST_F(ActionDispatcherBrowserTabTest, theTabIsLookedForInItsOwnWindowFirst) {
+  windows_->setRunning({{"firefox", "Firefox"}});
+  windows_->setWindowTitles("firefox", {"Other", "Work"});
+  windows_->setWindows({{.id = 1, .applicationId = "firefox", .title = "Other"},
+                        {.id = 2, .applicationId = "firefox", .title = "Work"}});
+  using A = FakeElement::Attribute;
+  const auto other = std::make_shared<FakeElement>(FakeElement::Attributes{});
+  const auto elsewhere = other->add(tabButton("Mail"));
+  const auto work = std::make_shared<FakeElement>(FakeElement::Attributes{});
+  const auto tab = work->add({{A::role, "AXTabGroup"}})->add(tabButton("Mail"));
+  accessibility_->windows = {{1, other}, {2, work}};
+  auto candidate = browserTab();
+  candidate.metadata()["parentWindowTitle"] = "Work";
+
+  execute(candidate);
+  EXPECT_EQ(tab->log, std::vector<std::string>{"press"});
+  EXPECT_TRUE(elsewhere->log.empty());
+  EXPECT_EQ(windows_->requests(),
+            (std::vector<std::string>{"activate firefox", "raise firefox: Work"}));
+}
+
 TEST_F(ActionDispatcherBrowserTabTest, withoutAnAccessibilityTreeTheBrowserIsOnlyActivated) {
   windows_->setRunning({{"firefox", "Firefox"}});
   execute(browserTab());

@@ -31,6 +31,35 @@ SearchCandidate windowCandidate(std::string id, const std::string& title, std::s
   return SearchCandidate(std::move(fields));
 }
 
+// The row of a tab element; nothing when the tab has no text.
+std::optional<SearchCandidate> tabCandidate(const AccessibilityElement& element,
+                                            const DesktopWindow& owner, Date walkTime) {
+  using Provider = WindowCandidateProvider;
+  const std::vector<std::string> texts = TabElement::texts(element);
+  if (texts.empty()) return std::nullopt;
+  const std::string key = TabElement::key(element);
+  const std::string joined = text::joined(texts, " ");
+  SearchCandidate::Fields fields;
+  fields.id = std::string(Provider::kTabIdPrefix) + owner.applicationId + "::" + key;
+  fields.type = SearchCandidateType::window;
+  fields.title = text::graphemePrefix(texts.front(), Provider::kMaxTabTitleCharacters);
+  fields.subtitle = owner.applicationName + std::string(Provider::kTabSubtitleSuffix);
+  fields.appBundleIdentifier = owner.applicationId;
+  fields.lastOpenedAt = walkTime;
+  fields.metadata[std::string(MetadataKey::browserTab)] = "true";
+  fields.metadata[std::string(MetadataKey::parentWindowTitle)] = owner.title;
+  fields.metadata[std::string(MetadataKey::axTabKey)] =
+      text::graphemePrefix(key, TabElement::kMaxKeyCharacters);
+  fields.metadata[std::string(MetadataKey::localSearchText)] = joined;
+  const auto value = element.attribute(Attribute::value);
+  if (value && BrowserHistory::safeURL(*value)) {
+    fields.metadata[std::string(MetadataKey::tabURL)] = *value;
+    fields.sourceUrl = *value;
+  }
+  fields.windowTitle = text::graphemePrefix(joined, Provider::kMaxTabTextCharacters);
+  return SearchCandidate(std::move(fields));
+}
+
 // The windows grouped by application, in the order each application first shows up.
 std::vector<DesktopWindow> groupedByApplication(std::vector<DesktopWindow> windows) {
   std::map<std::string, std::size_t> rank;
@@ -149,30 +178,7 @@ std::vector<SearchCandidate> WindowCandidateProvider::tabCandidates(
     if (TabElement::holdsPageContent(element->attribute(Attribute::role).value_or(""))) continue;
 
     if (TabElement::isTab(*element)) {
-      const std::vector<std::string> texts = TabElement::texts(*element);
-      if (!texts.empty()) {
-        const std::string key = TabElement::key(*element);
-        const std::string joined = text::joined(texts, " ");
-        SearchCandidate::Fields fields;
-        fields.id = std::string(kTabIdPrefix) + owner.applicationId + "::" + key;
-        fields.type = SearchCandidateType::window;
-        fields.title = text::graphemePrefix(texts.front(), kMaxTabTitleCharacters);
-        fields.subtitle = owner.applicationName + std::string(kTabSubtitleSuffix);
-        fields.appBundleIdentifier = owner.applicationId;
-        fields.lastOpenedAt = walkTime;
-        fields.metadata[std::string(MetadataKey::browserTab)] = "true";
-        fields.metadata[std::string(MetadataKey::parentWindowTitle)] = owner.title;
-        fields.metadata[std::string(MetadataKey::axTabKey)] =
-            text::graphemePrefix(key, TabElement::kMaxKeyCharacters);
-        fields.metadata[std::string(MetadataKey::localSearchText)] = joined;
-        const auto value = element->attribute(Attribute::value);
-        if (value && BrowserHistory::safeURL(*value)) {
-          fields.metadata[std::string(MetadataKey::tabURL)] = *value;
-          fields.sourceUrl = *value;
-        }
-        fields.windowTitle = text::graphemePrefix(joined, kMaxTabTextCharacters);
-        tabs.emplace_back(std::move(fields));
-      }
+      if (auto tab = tabCandidate(*element, owner, walkTime)) tabs.push_back(std::move(*tab));
     }
     auto children = element->children();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
