@@ -5,7 +5,7 @@
 #
 # The layers, lowest first; a file may include its own layer and the layers before it. Layers
 # that share a rank (files and browser; application and diagnostics) are siblings and may not
-# include one another.
+# include one another; sources, one rank higher, may include both.
 set(MIVORA_CORE_LAYERS
   "core/runtime" "platform" "core/sqlite" "core/model" "core/understanding" "core/store"
   "core/ranking" "core/files|core/browser" "core/sources" "core/shell"
@@ -20,7 +20,8 @@ set(MIVORA_OUTER_LAYERS
 # Headers of Qt and of the Linux libraries, which only the outer layers may use.
 set(MIVORA_FOREIGN_HEADERS
   "^Q[A-Za-z]+$" "^Qt[A-Za-z]+/" "^q[a-z]+\\.h$" "^X11/" "^xcb/" "^gio/" "^glib" "^gobject/"
-  "^tesseract/" "^leptonica/" "^poppler/" "^libheif/" "^zip\\.h$" "^pugixml\\.hpp$" "^libical/")
+  "^atspi/" "^dbus/" "^tesseract/" "^leptonica/" "^poppler/" "^libheif/" "^zip\\.h$"
+  "^pugixml\\.hpp$" "^libical/")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<src folder> -P CheckLayers.cmake")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -24,6 +25,17 @@ struct RegularApplication {
   std::string id;                   // the entry's desktop-file id without ".desktop"
   std::filesystem::path entryFile;  // the entry
   friend bool operator==(const RegularApplication&, const RegularApplication&) = default;
+};
+
+// One normal window that is not kept off the taskbar, of an application a desktop entry
+// describes.
+struct DesktopWindow {
+  std::uint32_t id = 0;         // the window system's id of the window
+  std::string applicationId;    // the entry's desktop-file id without ".desktop"
+  std::string applicationName;  // the entry's name in the user's language
+  std::int64_t processId = 0;   // the window's process on this machine; 0 when unknown
+  std::string title;            // UTF-8; text that is not is decoded with U+FFFD for faults
+  friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };
 
 class WindowManager;
@@ -53,6 +65,11 @@ class WindowManager {
   // by the program its process runs against the entry's Exec program. A window that no entry
   // describes gives nothing here.
   virtual std::vector<RegularApplication> regularApplications() const = 0;
+
+  // Any thread. The windows of the regular applications above, one entry per window, in the
+  // order the window manager lists them. The title is _NET_WM_NAME, else WM_NAME read as
+  // Latin-1.
+  virtual std::vector<DesktopWindow> windows() const = 0;
 
   // Any thread. Whether the application has a window now.
   virtual bool isRunning(const std::string& applicationId) const = 0;

@@ -55,6 +55,7 @@ class BackgroundProgram {
   BackgroundProgram(const BackgroundProgram&) = delete;
   BackgroundProgram& operator=(const BackgroundProgram&) = delete;
 
+  pid_t pid() const { return pid_; }
   bool hasEnded() {
     if (!ended_) ended_ = waitpid(pid_, nullptr, WNOHANG) == pid_;
     return ended_;

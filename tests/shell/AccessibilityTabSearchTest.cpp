@@ -7,13 +7,13 @@
 #include "NamedRows.h"
 #include "core/runtime/Text.h"
 #include "core/shell/AccessibilityTabSearch.h"
-#include "shell/FakeAccessibilityTree.h"
+#include "platform/fake/FakeAccessibilityTree.h"
 
 namespace mivora {
 namespace {
 
-using shelltest::FakeElement;
-using shelltest::tabButton;
+using FakeElement = mivora::FakeAccessibilityElement;
+using mivora::tabButton;
 using A = AccessibilityElement::Attribute;
 
 std::shared_ptr<FakeElement> application() {

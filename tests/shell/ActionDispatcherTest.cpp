@@ -19,6 +19,7 @@
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
 #include "model/TestSettings.h"
+#include "platform/fake/FakeAccessibilityTree.h"
 #include "platform/fake/FakeApplicationLauncher.h"
 #include "platform/fake/FakeFileRevealer.h"
 #include "platform/fake/FakePasteKeystroke.h"
@@ -26,7 +27,6 @@
 #include "platform/fake/FakeStandardApplications.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "platform/linux/InMemoryPasteboard.h"
-#include "shell/FakeAccessibilityTree.h"
 #include "shell/QueuedRunner.h"
 #include "store/ScratchFolder.h"
 
@@ -35,10 +35,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using shelltest::FakeAccessibilityTree;
-using shelltest::FakeElement;
+using mivora::FakeAccessibilityTree;
+using FakeElement = mivora::FakeAccessibilityElement;
 using shelltest::QueuedRunner;
-using shelltest::tabButton;
+using mivora::tabButton;
 using storetest::ScratchFolder;
 
 class ScriptedTabs final : public BrowserTabFocuser {
@@ -467,6 +467,27 @@ TEST_F(ActionDispatcherBrowserTabTest, whenScriptsFailTheBrowserIsActivatedAndTh
   EXPECT_EQ(tabs_->attempts.size(), 2u);  // by script, then again while switching windows
   EXPECT_EQ(windows_->requests(), std::vector<std::string>{"activate firefox"});
   EXPECT_EQ(tab->log, std::vector<std::string>{"press"});
+}
+
+TEST_F(ActionDispatcherBrowserTabTest, theTabIsLookedForInItsOwnWindowFirst) {
+  windows_->setRunning({{"firefox", "Firefox"}});
+  windows_->setWindowTitles("firefox", {"Other", "Work"});
+  windows_->setWindows({{.id = 1, .applicationId = "firefox", .title = "Other"},
+                        {.id = 2, .applicationId = "firefox", .title = "Work"}});
+  using A = FakeElement::Attribute;
+  const auto other = std::make_shared<FakeElement>(FakeElement::Attributes{});
+  const auto elsewhere = other->add(tabButton("Mail"));
+  const auto work = std::make_shared<FakeElement>(FakeElement::Attributes{});
+  const auto tab = work->add({{A::role, "AXTabGroup"}})->add(tabButton("Mail"));
+  accessibility_->windows = {{1, other}, {2, work}};
+  auto candidate = browserTab();
+  candidate.metadata()["parentWindowTitle"] = "Work";
+
+  execute(candidate);
+  EXPECT_EQ(tab->log, std::vector<std::string>{"press"});
+  EXPECT_TRUE(elsewhere->log.empty());
+  EXPECT_EQ(windows_->requests(),
+            (std::vector<std::string>{"activate firefox", "raise firefox: Work"}));
 }
 
 TEST_F(ActionDispatcherBrowserTabTest, withoutAnAccessibilityTreeTheBrowserIsOnlyActivated) {

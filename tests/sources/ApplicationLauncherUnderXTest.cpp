@@ -63,6 +63,8 @@ class TestClient {
     std::vector<std::string> states;  // _NET_WM_STATE atoms
     std::vector<std::string> types;   // _NET_WM_WINDOW_TYPE atoms
     bool withProcess = false;         // _NET_WM_PID and WM_CLIENT_MACHINE of this test
+    std::string utf8Title;            // _NET_WM_NAME, bytes as given; none when empty
+    std::string latin1Title;          // WM_NAME, bytes as given; none when empty
   };
 
   void open(const Window& window) {
@@ -74,6 +76,14 @@ class TestClient {
     set(id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8, windowClass.data(), windowClass.size());
     setAtoms(id, "_NET_WM_STATE", window.states);
     setAtoms(id, "_NET_WM_WINDOW_TYPE", window.types);
+    if (!window.utf8Title.empty()) {
+      set(id, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, window.utf8Title.data(),
+          window.utf8Title.size());
+    }
+    if (!window.latin1Title.empty()) {
+      set(id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, window.latin1Title.data(),
+          window.latin1Title.size());
+    }
     if (window.withProcess) {
       const std::uint32_t pid = static_cast<std::uint32_t>(getpid());
       set(id, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 32, &pid, 1);
@@ -206,6 +216,37 @@ TEST_F(ApplicationLauncherUnderXTest, onlyNormalTaskbarWindowsWithADesktopEntryA
   ASSERT_EQ(running.size(), 3u);
   EXPECT_EQ(running[2].name, "Desk Notes");
   EXPECT_EQ(running[2].path, paths::xdgDataHome() / "applications" / "org.example.Notes.desktop");
+}
+
+TEST_F(ApplicationLauncherUnderXTest, theWindowListHasTheRegularWindowsWithTheirTitles) {
+  // Once a program's window is managed, openbox manages every window mapped after it.
+  BackgroundProgram notes({"xmessage", "-title", "Notes", "a note"});
+  ASSERT_TRUE(eventually([this] { return windows_->windows().size() == 1; }));
+  TestClient client;
+  client.open({.instance = "board", .className = "org.example.Board",
+               .utf8Title = "Plan \xE2\x80\x94 bad \xFF byte", .latin1Title = "ignored"});
+  client.open({.instance = "board", .className = "org.example.Board", .withProcess = true,
+               .latin1Title = "Caf\xE9"});
+  client.open({.instance = "tray", .className = "TrayThing", .states = {"_NET_WM_STATE_SKIP_TASKBAR"},
+               .utf8Title = "Tray"});
+  client.open({.instance = "stray", .className = "NoSuchEntry", .utf8Title = "Stray"});
+
+  std::vector<DesktopWindow> windows;
+  EXPECT_TRUE(eventually([&] {
+    windows = windows_->windows();
+    std::erase_if(windows, [](const DesktopWindow& window) { return window.title == "Notes"; });
+    return windows.size() == 2;
+  })) << windows.size();
+  ASSERT_EQ(windows.size(), 2u);
+  EXPECT_EQ(windows[0].title, "Plan \xE2\x80\x94 bad \xEF\xBF\xBD byte");
+  EXPECT_EQ(windows[1].title, "Caf\xC3\xA9");
+  for (const DesktopWindow& window : windows) {
+    EXPECT_EQ(window.applicationId, "org.example.Board");
+    EXPECT_EQ(window.applicationName, "Board");
+    EXPECT_NE(window.id, 0u);
+  }
+  EXPECT_EQ(windows[0].processId, 0);
+  EXPECT_EQ(windows[1].processId, getpid());
 }
 
 TEST_F(ApplicationLauncherUnderXTest, anOpenNoteIsARunningApplicationUntilItsWindowCloses) {

@@ -44,5 +44,6 @@ nlohmann::json tabsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);
 nlohmann::json timelineCommand(const Arguments& arguments);
 nlohmann::json toggleCommand(const Arguments& arguments);
+nlohmann::json windowsCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

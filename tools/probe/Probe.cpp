@@ -53,7 +53,9 @@ constexpr const char* kUsage =
     "  temporal <text> --now <ISO-8601> [--tz <zone>] [--locale <id>]\n"
     "                                                 time expression recognised in the text\n"
     "  toggle <name>                                  carries out a system toggle, prints its status\n"
-    "                                                 (toggleDarkMode, wifiOn, emptyTrash, …)\n";
+    "                                                 (toggleDarkMode, wifiOn, emptyTrash, …)\n"
+    "  windows                                        the desktop's windows and the window source's\n"
+    "                                                 rows (tabs through the accessibility bus)\n";
 
 json indexSubcommand(const Arguments& arguments) {
   if (arguments.size() > 1 && arguments[1] == "crawl") return indexCrawlCommand(arguments);
@@ -85,6 +87,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"tabs", tabsCommand},
       {"temporal", temporalCommand},
       {"toggle", toggleCommand},
+      {"windows", windowsCommand},
   };
   return table;
 }

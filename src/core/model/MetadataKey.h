@@ -48,6 +48,7 @@ inline constexpr std::string_view localSearchText = "localSearchText";
 inline constexpr std::string_view visualEvidence = "visualEvidence";      // flag
 inline constexpr std::string_view contextEvidence = "contextEvidence";
 inline constexpr std::string_view localContextOnly = "localContextOnly";  // flag
+inline constexpr std::string_view preview = "preview";  // the text a preview shows
 inline constexpr std::string_view contextScore = "contextScore";          // real, 0…1
 inline constexpr std::string_view sessionDuration = "sessionDuration";    // real, seconds
 inline constexpr std::string_view browserProfile = "browserProfile";  // a visit's profile name

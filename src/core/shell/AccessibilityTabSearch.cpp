@@ -4,45 +4,21 @@
 #include <vector>
 
 #include "core/runtime/Text.h"
+#include "core/sources/TabElement.h"
 
 namespace mivora {
 namespace {
 
 using Attribute = AccessibilityElement::Attribute;
 
-std::string textOf(const AccessibilityElement& element, Attribute attribute) {
-  return element.attribute(attribute).value_or("");
-}
-
-// Scroll areas and web areas hold the page, never the tab bar.
-bool holdsPageContent(const std::string& role) {
-  return role == "AXScrollArea" || role == "AXWebArea" ||
-         text::lowercased(role).find("web") != std::string::npos;
-}
-
 }  // namespace
 
 std::string AccessibilityTabSearch::tabKey(const AccessibilityElement& element) {
-  std::string key;
-  bool first = true;
-  for (const Attribute attribute :
-       {Attribute::identifier, Attribute::title, Attribute::description, Attribute::value}) {
-    const auto text = element.attribute(attribute);
-    if (!text) continue;
-    if (!first) key += '|';
-    key += *text;
-    first = false;
-  }
-  return text::graphemePrefix(key, kMaxKeyCharacters);
+  return text::graphemePrefix(TabElement::key(element), kMaxKeyCharacters);
 }
 
 bool AccessibilityTabSearch::isTab(const AccessibilityElement& element) {
-  std::string roles = textOf(element, Attribute::role);
-  for (const Attribute attribute : {Attribute::subrole, Attribute::roleDescription}) {
-    if (const auto text = element.attribute(attribute)) roles += ' ' + *text;
-  }
-  roles = text::lowercased(roles);
-  return roles.find("tab") != std::string::npos && roles.find("group") == std::string::npos;
+  return TabElement::isTab(element);
 }
 
 std::shared_ptr<AccessibilityElement> AccessibilityTabSearch::find(
@@ -56,7 +32,7 @@ std::shared_ptr<AccessibilityElement> AccessibilityTabSearch::find(
     stack.pop_back();
     ++taken;
     if (depth > kMaxDepth) continue;
-    if (holdsPageContent(textOf(*element, Attribute::role))) continue;
+    if (TabElement::holdsPageContent(element->attribute(Attribute::role).value_or(""))) continue;
     if (isTab(*element) && tabKey(*element) == key) return element;
     auto children = element->children();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {

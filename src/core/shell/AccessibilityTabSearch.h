@@ -3,7 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "core/shell/AccessibilityTree.h"
+#include "core/sources/TabElement.h"
+#include "platform/AccessibilityTree.h"
 
 namespace mivora {
 
@@ -14,7 +15,7 @@ class AccessibilityTabSearch {
  public:
   static constexpr int kMaxElements = 1200;
   static constexpr int kMaxDepth = 16;
-  static constexpr std::size_t kMaxKeyCharacters = 1024;  // user-perceived characters
+  static constexpr std::size_t kMaxKeyCharacters = TabElement::kMaxKeyCharacters;
 
   // The key that names a tab element: its identifier, title, description and value, those
   // present, joined with "|" and cut to `kMaxKeyCharacters`. The window source stores the

@@ -16,11 +16,11 @@
 #include "core/runtime/MainLoop.h"
 #include "core/runtime/Text.h"
 #include "core/shell/AccessibilityTabSearch.h"
-#include "core/shell/AccessibilityTree.h"
 #include "core/shell/BrowserTabFocuser.h"
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
+#include "platform/AccessibilityTree.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/FileRevealer.h"
 #include "platform/PasteKeystroke.h"
@@ -97,7 +97,7 @@ ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLo
       .toggles = SystemTogglePerformer::standard(),
       .activity = OpenedResultRecorder::standIn(),
       .editor = CodeEditorLauncher::standIn(),
-      .accessibility = AccessibilityTree::none(),
+      .accessibility = AccessibilityTree::shared(),
   };
 }
 
@@ -238,11 +238,20 @@ bool ActionDispatcher::focusAccessibilityTab(const RunningApplication& applicati
                                              const SearchCandidate& candidate) {
   const auto key = metadata(candidate, MetadataKey::axTabKey);
   if (!key || key->empty()) return false;
-  const auto root = services_.accessibility->applicationElement(application);
-  if (!root) return false;
-  if (const auto window = metadata(candidate, MetadataKey::parentWindowTitle)) {
-    services_.windows->raiseWindow(application.id, *window);
+  const auto window = metadata(candidate, MetadataKey::parentWindowTitle);
+  // The tab's own window when it is still open (an application may run several processes,
+  // one per window), else the application's whole tree.
+  std::shared_ptr<AccessibilityElement> root;
+  if (window) {
+    for (const DesktopWindow& open : services_.windows->windows()) {
+      if (open.applicationId != application.id || open.title != *window) continue;
+      root = services_.accessibility->windowElement(open);
+      if (root) break;
+    }
   }
+  if (!root) root = services_.accessibility->applicationElement(application);
+  if (!root) return false;
+  if (window) services_.windows->raiseWindow(application.id, *window);
   const auto tab = AccessibilityTabSearch::find(root, *key);
   return tab && AccessibilityTabSearch::select(*tab);
 }

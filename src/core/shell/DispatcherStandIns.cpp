@@ -1,4 +1,3 @@
-#include "core/shell/AccessibilityTree.h"
 #include "core/shell/BrowserTabFocuser.h"
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
@@ -21,13 +20,6 @@ class NoCodeEditor final : public CodeEditorLauncher {
   bool open(const std::filesystem::path&, std::int64_t) override { return false; }
 };
 
-class NoAccessibilityTree final : public AccessibilityTree {
- public:
-  std::shared_ptr<AccessibilityElement> applicationElement(const RunningApplication&) override {
-    return nullptr;
-  }
-};
-
 }  // namespace
 
 std::shared_ptr<BrowserTabFocuser> BrowserTabFocuser::standIn() {
@@ -40,10 +32,6 @@ std::shared_ptr<OpenedResultRecorder> OpenedResultRecorder::standIn() {
 
 std::shared_ptr<CodeEditorLauncher> CodeEditorLauncher::standIn() {
   return std::make_shared<NoCodeEditor>();
-}
-
-std::shared_ptr<AccessibilityTree> AccessibilityTree::none() {
-  return std::make_shared<NoAccessibilityTree>();
 }
 
 }  // namespace mivora

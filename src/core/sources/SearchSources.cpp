@@ -7,6 +7,7 @@
 #include "core/sources/CalendarEventCapability.h"
 #include "core/sources/ClipboardCapability.h"
 #include "core/sources/SystemActionCapability.h"
+#include "core/sources/WindowSearchCapability.h"
 
 namespace mivora {
 
@@ -16,6 +17,7 @@ void registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<ApplicationLauncherCapability>());
   registry.registerCapability(std::make_shared<SystemActionCapability>());
   registry.registerCapability(std::make_shared<CalendarEventCapability>());
+  registry.registerCapability(std::make_shared<WindowSearchCapability>());
 }
 
 }  // namespace mivora

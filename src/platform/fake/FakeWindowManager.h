@@ -30,6 +30,10 @@ class FakeWindowManager final : public WindowManager {
     std::lock_guard lock(mutex_);
     return regular_;
   }
+  std::vector<DesktopWindow> windows() const override {
+    std::lock_guard lock(mutex_);
+    return windows_;
+  }
   bool isRunning(const std::string& applicationId) const override {
     std::lock_guard lock(mutex_);
     return find(applicationId) != running_.end();
@@ -62,6 +66,10 @@ class FakeWindowManager final : public WindowManager {
     std::lock_guard lock(mutex_);
     regular_ = std::move(regular);
   }
+  void setWindows(std::vector<DesktopWindow> windows) {
+    std::lock_guard lock(mutex_);
+    windows_ = std::move(windows);
+  }
   void setFrontmost(std::string applicationId) {
     std::lock_guard lock(mutex_);
     frontmostId_ = std::move(applicationId);
@@ -89,6 +97,7 @@ class FakeWindowManager final : public WindowManager {
   mutable std::mutex mutex_;
   std::vector<RunningApplication> running_;                         // guarded by mutex_
   std::vector<RegularApplication> regular_;                         // guarded by mutex_
+  std::vector<DesktopWindow> windows_;                              // guarded by mutex_
   std::string frontmostId_;                                         // guarded by mutex_
   std::map<std::string, std::vector<std::string>> windowTitles_;    // guarded by mutex_
   std::vector<std::string> requests_;                               // guarded by mutex_

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/AccessibilityTree.h"
 #include "platform/AirDrop.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/BackupExclusion.h"
@@ -35,6 +36,7 @@
 #include "platform/Trash.h"
 #include "platform/UpdateFramework.h"
 #include "platform/WindowManager.h"
+#include "platform/linux/AtspiAccessibilityTree.h"
 #include "platform/linux/DesktopEntryApplications.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/FreedesktopTrash.h"
@@ -69,6 +71,11 @@
 #include "platform/linux/XdgStandardApplications.h"
 
 namespace mivora {
+
+template <>
+std::shared_ptr<AccessibilityTree> platformDefault<AccessibilityTree>() {
+  return std::make_shared<AtspiAccessibilityTree>([] { return WindowManager::shared()->windows(); });
+}
 
 template <>
 std::shared_ptr<AirDrop> platformDefault<AirDrop>() {

@@ -10,6 +10,7 @@ class NullWindowManager final : public WindowManager {
   std::optional<RunningApplication> frontmostApplication() const override { return std::nullopt; }
   std::vector<RunningApplication> runningApplications() const override { return {}; }
   std::vector<RegularApplication> regularApplications() const override { return {}; }
+  std::vector<DesktopWindow> windows() const override { return {}; }
   bool isRunning(const std::string&) const override { return false; }
   bool activate(const std::string&) override { return false; }
   bool hide(const std::string&) override { return false; }

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 
+#include "core/runtime/Text.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/GioHandles.h"
 
@@ -83,6 +84,15 @@ RunningApplication applicationOf(const WindowClass& window) {
   return {name, name};
 }
 
+// The entry's name in the user's language; its id when the entry cannot be read.
+std::string entryName(const RegularApplication& application) {
+  const gio::Object<GDesktopAppInfo> entry(
+      g_desktop_app_info_new_from_filename(application.entryFile.c_str()));
+  if (!entry) return application.id;
+  const std::string name = gio::textOrEmpty(g_app_info_get_name(G_APP_INFO(entry.get())));
+  return name.empty() ? application.id : name;
+}
+
 // ISO 8859-1, the encoding of STRING properties, as UTF-8.
 std::string latin1ToUtf8(std::string_view latin1) {
   std::string text;
@@ -123,7 +133,9 @@ std::optional<WindowClass> X11WindowManager::windowClass(xcb_window_t window) co
 
 std::string X11WindowManager::windowTitle(xcb_window_t window) const {
   const auto utf8 = connection_->property(window, connection_->atom("_NET_WM_NAME"));
-  if (utf8 && utf8->type == connection_->atom("UTF8_STRING")) return utf8->bytes;
+  if (utf8 && utf8->type == connection_->atom("UTF8_STRING")) {
+    return text::utf8(text::codePoints(utf8->bytes));
+  }
   const auto legacy = connection_->property(window, XCB_ATOM_WM_NAME);
   if (legacy && legacy->type == XCB_ATOM_STRING) return latin1ToUtf8(legacy->bytes);
   return {};
@@ -153,7 +165,7 @@ bool X11WindowManager::isRegular(xcb_window_t window) const {
   return true;
 }
 
-std::optional<std::filesystem::path> X11WindowManager::programOf(xcb_window_t window) const {
+std::optional<std::uint32_t> X11WindowManager::processOf(xcb_window_t window) const {
   // A process id means something only on the machine the client runs on.
   if (const auto machine = connection_->property(window, XCB_ATOM_WM_CLIENT_MACHINE)) {
     std::array<char, 256> host{};
@@ -169,9 +181,15 @@ std::optional<std::filesystem::path> X11WindowManager::programOf(xcb_window_t wi
   std::uint32_t processId = 0;
   std::memcpy(&processId, pid->bytes.data(), sizeof processId);
   if (processId == 0) return std::nullopt;
+  return processId;
+}
+
+std::optional<std::filesystem::path> X11WindowManager::programOf(xcb_window_t window) const {
+  const auto processId = processOf(window);
+  if (!processId) return std::nullopt;
   std::error_code error;
   auto program = std::filesystem::read_symlink(
-      std::filesystem::path("/proc") / std::to_string(processId) / "exe", error);
+      std::filesystem::path("/proc") / std::to_string(*processId) / "exe", error);
   if (error) return std::nullopt;
   return program;
 }
@@ -218,7 +236,8 @@ std::vector<RunningApplication> X11WindowManager::runningApplications() const {
   return running;
 }
 
-std::vector<RegularApplication> X11WindowManager::regularApplications() const {
+std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>>
+X11WindowManager::regularWindows() const {
   std::map<xcb_window_t, std::optional<RegularApplication>> known;
   {
     std::lock_guard lock(matchesMutex_);
@@ -226,8 +245,7 @@ std::vector<RegularApplication> X11WindowManager::regularApplications() const {
   }
   std::map<xcb_window_t, std::optional<RegularApplication>> matched;
   std::optional<DesktopEntryIndex> entries;  // read at the first new regular window
-  std::vector<RegularApplication> regular;
-  std::set<std::string> seenIds;
+  std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>> regular;
   for (const xcb_window_t window : connection_->windows(connection_->root(), "_NET_CLIENT_LIST")) {
     if (!isRegular(window)) continue;
     std::optional<RegularApplication> application;
@@ -238,11 +256,36 @@ std::vector<RegularApplication> X11WindowManager::regularApplications() const {
       application = entries->find(windowClass(window).value_or(WindowClass{}), programOf(window));
     }
     matched.emplace(window, application);
-    if (application && seenIds.insert(application->id).second) regular.push_back(*application);
+    regular.emplace_back(window, std::move(application));
   }
   std::lock_guard lock(matchesMutex_);
   matches_ = std::move(matched);
   return regular;
+}
+
+std::vector<RegularApplication> X11WindowManager::regularApplications() const {
+  std::vector<RegularApplication> regular;
+  std::set<std::string> seenIds;
+  for (auto& [window, application] : regularWindows()) {
+    if (application && seenIds.insert(application->id).second) regular.push_back(*application);
+  }
+  return regular;
+}
+
+std::vector<DesktopWindow> X11WindowManager::windows() const {
+  std::map<std::string, std::string> names;  // by application id
+  std::vector<DesktopWindow> listed;
+  for (auto& [window, application] : regularWindows()) {
+    if (!application) continue;
+    auto name = names.find(application->id);
+    if (name == names.end()) name = names.emplace(application->id, entryName(*application)).first;
+    listed.push_back({.id = window,
+                      .applicationId = application->id,
+                      .applicationName = name->second,
+                      .processId = processOf(window).value_or(0),
+                      .title = windowTitle(window)});
+  }
+  return listed;
 }
 
 bool X11WindowManager::isRunning(const std::string& applicationId) const {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/WindowManager.h"
@@ -28,6 +29,7 @@ class X11WindowManager final : public WindowManager {
   std::optional<RunningApplication> frontmostApplication() const override;
   std::vector<RunningApplication> runningApplications() const override;
   std::vector<RegularApplication> regularApplications() const override;
+  std::vector<DesktopWindow> windows() const override;
   bool isRunning(const std::string& applicationId) const override;
   bool activate(const std::string& applicationId) override;
   bool hide(const std::string& applicationId) override;
@@ -43,6 +45,11 @@ class X11WindowManager final : public WindowManager {
   std::vector<xcb_atom_t> atoms(xcb_window_t window, const std::string& name) const;
   // A normal window (of the normal type, or of none) not marked to stay off the taskbar.
   bool isRegular(xcb_window_t window) const;
+  // The regular windows in _NET_CLIENT_LIST order, each with the desktop entry it was matched
+  // to (nothing when none describes it); remembers the matches for the next call.
+  std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>> regularWindows() const;
+  // The window's process (_NET_WM_PID), when that process runs on this machine.
+  std::optional<std::uint32_t> processOf(xcb_window_t window) const;
   // The canonical path of the program of the window's process (_NET_WM_PID), when that
   // process runs on this machine.
   std::optional<std::filesystem::path> programOf(xcb_window_t window) const;

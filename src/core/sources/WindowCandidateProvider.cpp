@@ -1,0 +1,201 @@
+#include "core/sources/WindowCandidateProvider.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <utility>
+
+#include "core/browser/BrowserHistory.h"
+#include "core/model/MetadataKey.h"
+#include "core/model/UserSettings.h"
+#include "core/runtime/Text.h"
+#include "core/runtime/ThreadPool.h"
+#include "core/sources/TabElement.h"
+#include "platform/PermissionBackend.h"
+
+namespace mivora {
+namespace {
+
+using Attribute = AccessibilityElement::Attribute;
+
+SearchCandidate windowCandidate(std::string id, const std::string& title, std::string appName,
+                                std::optional<std::string> bundleId, Date seen) {
+  SearchCandidate::Fields fields;
+  fields.id = std::move(id);
+  fields.type = SearchCandidateType::window;
+  fields.title = title;
+  fields.subtitle = std::move(appName);
+  fields.appBundleIdentifier = std::move(bundleId);
+  fields.lastOpenedAt = seen;
+  fields.windowTitle = title;
+  return SearchCandidate(std::move(fields));
+}
+
+// The row of a tab element; nothing when the tab has no text.
+std::optional<SearchCandidate> tabCandidate(const AccessibilityElement& element,
+                                            const DesktopWindow& owner, Date walkTime) {
+  using Provider = WindowCandidateProvider;
+  const std::vector<std::string> texts = TabElement::texts(element);
+  if (texts.empty()) return std::nullopt;
+  const std::string key = TabElement::key(element);
+  const std::string joined = text::joined(texts, " ");
+  SearchCandidate::Fields fields;
+  fields.id = std::string(Provider::kTabIdPrefix) + owner.applicationId + "::" + key;
+  fields.type = SearchCandidateType::window;
+  fields.title = text::graphemePrefix(texts.front(), Provider::kMaxTabTitleCharacters);
+  fields.subtitle = owner.applicationName + std::string(Provider::kTabSubtitleSuffix);
+  fields.appBundleIdentifier = owner.applicationId;
+  fields.lastOpenedAt = walkTime;
+  fields.metadata[std::string(MetadataKey::browserTab)] = "true";
+  fields.metadata[std::string(MetadataKey::parentWindowTitle)] = owner.title;
+  fields.metadata[std::string(MetadataKey::axTabKey)] =
+      text::graphemePrefix(key, TabElement::kMaxKeyCharacters);
+  fields.metadata[std::string(MetadataKey::localSearchText)] = joined;
+  const auto value = element.attribute(Attribute::value);
+  if (value && BrowserHistory::safeURL(*value)) {
+    fields.metadata[std::string(MetadataKey::tabURL)] = *value;
+    fields.sourceUrl = *value;
+  }
+  fields.windowTitle = text::graphemePrefix(joined, Provider::kMaxTabTextCharacters);
+  return SearchCandidate(std::move(fields));
+}
+
+// The windows grouped by application, in the order each application first shows up.
+std::vector<DesktopWindow> groupedByApplication(std::vector<DesktopWindow> windows) {
+  std::map<std::string, std::size_t> rank;
+  for (const DesktopWindow& window : windows) rank.emplace(window.applicationId, rank.size());
+  std::ranges::stable_sort(windows, {}, [&rank](const DesktopWindow& window) {
+    return rank.at(window.applicationId);
+  });
+  return windows;
+}
+
+}  // namespace
+
+WindowCandidateProvider::Services WindowCandidateProvider::live() {
+  return Services{
+      .windows = [] { return WindowManager::shared()->windows(); },
+      .accessibility = [] { return AccessibilityTree::shared(); },
+      .trusted =
+          [] {
+            return PermissionBackend::shared()->isGranted(PermissionBackend::Grant::windowControl);
+          },
+      .storedObservations = [] { return MivoraDataStore::shared()->fetchWindowObservations(); },
+      .recordObservations =
+          [](std::vector<MivoraDataStore::ObservedWindow> observations) {
+            ThreadPool::shared().submit([observations = std::move(observations)] {
+              MivoraDataStore::shared()->updateWindowObservations(observations);
+            });
+          },
+      .policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); },
+      .clock = Clock::shared(),
+  };
+}
+
+WindowCandidateProvider::WindowCandidateProvider(Services services)
+    : services_(std::move(services)) {}
+
+std::shared_ptr<WindowCandidateProvider> WindowCandidateProvider::shared() {
+  static const auto provider = std::make_shared<WindowCandidateProvider>();
+  return provider;
+}
+
+WindowCandidateProvider::CandidateList WindowCandidateProvider::fetchCandidates(
+    const SearchIntent&) {
+  std::unique_lock lock(mutex_);
+  if (cached_ && services_.clock->now() - cached_->first < kCacheLifetime) return cached_->second;
+  if (inFlight_.valid()) {
+    const auto running = inFlight_;
+    lock.unlock();
+    return running.get();
+  }
+  std::promise<CandidateList> walk;
+  inFlight_ = walk.get_future().share();
+  lock.unlock();
+
+  CandidateList result;
+  try {
+    result = std::make_shared<const std::vector<SearchCandidate>>(enumerateWindows());
+  } catch (...) {
+    result = std::make_shared<const std::vector<SearchCandidate>>();
+  }
+  lock.lock();
+  cached_.emplace(services_.clock->now(), result);
+  inFlight_ = {};
+  lock.unlock();
+  walk.set_value(result);
+  return result;
+}
+
+std::vector<SearchCandidate> WindowCandidateProvider::enumerateWindows() const {
+  if (!services_.trusted()) return storedWindows();
+  const Date walkTime = services_.clock->now();
+  const IndexPolicy policy = services_.policy();
+  const auto tree = services_.accessibility();
+  std::vector<SearchCandidate> candidates;
+  std::vector<MivoraDataStore::ObservedWindow> observations;
+  for (const DesktopWindow& window : groupedByApplication(services_.windows())) {
+    if (window.title.empty()) continue;
+    candidates.push_back(windowCandidate(
+        std::string(kWindowIdPrefix) +
+            WindowObservation::makeId(window.applicationName, window.applicationId, window.title),
+        window.title, window.applicationName, window.applicationId, walkTime));
+    if (!hidesTitle(policy, window.title)) {
+      observations.push_back({window.applicationName, window.applicationId, window.title});
+    }
+    const auto element = tree ? tree->windowElement(window) : nullptr;
+    if (!element) continue;
+    auto tabs = tabCandidates(element, window, walkTime);
+    candidates.insert(candidates.end(), std::make_move_iterator(tabs.begin()),
+                      std::make_move_iterator(tabs.end()));
+  }
+  if (!observations.empty()) services_.recordObservations(std::move(observations));
+  return candidates;
+}
+
+std::vector<SearchCandidate> WindowCandidateProvider::storedWindows() const {
+  std::vector<SearchCandidate> candidates;
+  for (const WindowObservation& observation : services_.storedObservations()) {
+    candidates.push_back(windowCandidate(std::string(kWindowIdPrefix) + observation.id,
+                                         observation.windowTitle, observation.appName,
+                                         observation.bundleId, observation.lastObservedAt));
+  }
+  return candidates;
+}
+
+std::vector<SearchCandidate> WindowCandidateProvider::tabCandidates(
+    const std::shared_ptr<AccessibilityElement>& window, const DesktopWindow& owner,
+    Date walkTime) const {
+  std::vector<SearchCandidate> tabs;
+  std::vector<std::pair<std::shared_ptr<AccessibilityElement>, int>> stack{{window, 0}};
+  int visits = 0;
+  while (!stack.empty()) {
+    if (visits >= kMaxVisits || tabs.size() >= kMaxTabs) break;
+    auto [element, depth] = std::move(stack.back());
+    stack.pop_back();
+    ++visits;
+    if (depth > kMaxDepth) continue;
+    if (TabElement::holdsPageContent(element->attribute(Attribute::role).value_or(""))) continue;
+
+    if (TabElement::isTab(*element)) {
+      if (auto tab = tabCandidate(*element, owner, walkTime)) tabs.push_back(std::move(*tab));
+    }
+    auto children = element->children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+      stack.emplace_back(std::move(*child), depth + 1);
+    }
+  }
+  return tabs;
+}
+
+bool WindowCandidateProvider::hidesTitle(const IndexPolicy& policy, std::string_view title) {
+  if (policy.hidesContent(title)) return true;
+  for (std::size_t start = 0; start < title.size();) {
+    const std::size_t end = std::min(title.find(' ', start), title.size());
+    if (end > start && policy.hidesContent(title.substr(start, end - start))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace mivora

@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/MetadataKey.h"
+#include "core/runtime/Clock.h"
+#include "core/sources/WindowSearchCapability.h"
+#include "model/TestSettings.h"
+#include "platform/fake/FakeAccessibilityTree.h"
+
+namespace mivora {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Date kNow = Date{} + 1'750'000'000s;
+
+std::vector<std::string> idsOf(const std::vector<SearchCandidate>& candidates) {
+  std::vector<std::string> ids;
+  for (const SearchCandidate& candidate : candidates) ids.push_back(candidate.id());
+  return ids;
+}
+
+class WindowSearchCapabilityTest : public ::testing::Test {
+ protected:
+  void SetUp() override { useSettings(true, true); }
+  void TearDown() override { UserSettings::setShared(nullptr); }
+
+  static void useSettings(bool capture, bool windows) {
+    UserSettings::setShared(settingsWith({{"context_visual_enabled", capture},
+                                          {"context_activity_enabled", true},
+                                          {"sources_windows_enabled", windows}}));
+  }
+
+  // A frame seen `minutesAgo` before now; its id as stored.
+  std::string see(int minutesAgo, const std::string& app, std::optional<std::string> title,
+                  const std::string& text, std::optional<std::string> url = std::nullopt) {
+    ActivityFrame frame;
+    frame.time = kNow - std::chrono::minutes(minutesAgo);
+    frame.app = app;
+    frame.title = std::move(title);
+    frame.url = std::move(url);
+    frame.text = text;
+    return "frame::" + std::to_string(timeline->record(frame).id);
+  }
+
+  std::vector<SearchCandidate> search(std::vector<std::string> keywords,
+                                      SearchAction action = SearchAction::search) {
+    SearchIntent::Arguments arguments;
+    arguments.keywords = std::move(keywords);
+    arguments.action = action;
+    SearchContext context;
+    context.referenceDate = kNow;
+    return capability.fetchCandidates("", SearchIntent(arguments), {}, context, {});
+  }
+
+  std::shared_ptr<const Clock> clock = std::make_shared<ManualClock>(kNow);
+  std::shared_ptr<ActivityStore> timeline =
+      std::make_shared<ActivityStore>(std::nullopt, DatabaseFile::sleepFor, clock);
+  std::shared_ptr<WindowCandidateProvider> windows =
+      std::make_shared<WindowCandidateProvider>(WindowCandidateProvider::Services{
+          .windows = [] {
+            return std::vector<DesktopWindow>{{.id = 1, .applicationId = "org.example.Notes",
+                                               .applicationName = "Notes", .processId = 2,
+                                               .title = "Shopping"}};
+          },
+          .accessibility = [] { return AccessibilityTree::none(); },
+          .trusted = [] { return true; },
+          .storedObservations = [] { return std::vector<WindowObservation>{}; },
+          .recordObservations = [](auto) {},
+          .policy = [] { return IndexPolicy::defaultPolicy(); },
+          .clock = clock,
+      });
+  WindowSearchCapability capability{{
+      .provider = [this] { return windows; },
+      .timeline = [this] { return timeline; },
+      .formatSeenAt = [](Date) { return std::string("today"); },
+  }};
+};
+
+TEST_F(WindowSearchCapabilityTest, threeWordsFindAFrameHoldingTwoOfThem) {
+  const std::string both = see(5, "Browser", "Plans", "alpha and betamax notes");
+  see(4, "Browser", "Other", "alpha only");
+
+  const auto candidates = search({"alpha", "beta", "gamma"});
+
+  ASSERT_EQ(idsOf(candidates),
+            (std::vector<std::string>{"win::org.example.Notes::Shopping", both}));
+  const SearchCandidate& frame = candidates[1];
+  EXPECT_EQ(frame.title(), "Plans");
+  EXPECT_EQ(frame.subtitle(), "Seen in Browser · today");
+  EXPECT_EQ(frame.localScore(), 0.6);
+  EXPECT_EQ(frame.lastOpenedAt(), kNow - 5min);
+  EXPECT_EQ(frame.originApp(), "Browser");
+  EXPECT_EQ(frame.metadata(),
+            (CandidateMetadata{{"visualEvidence", "true"},
+                               {"localSearchText", "alpha and betamax notes"},
+                               {"preview", "alpha and betamax notes"},
+                               {"localContextOnly", "true"}}));
+  EXPECT_EQ(candidates[0].localScore(), 0);
+  // Two words are never relaxed.
+  EXPECT_EQ(search({"alpha", "gamma"}).size(), 1u);
+}
+
+TEST_F(WindowSearchCapabilityTest, anUntitledFrameIsNamedAfterItsApplication) {
+  see(3, "Preview", std::nullopt, "quarterly figures");
+  const auto candidates = search({"quarterly"});
+  ASSERT_EQ(candidates.size(), 2u);
+  EXPECT_EQ(candidates[1].title(), "Visible content in Preview");
+  EXPECT_FALSE(candidates[1].windowTitle());
+}
+
+TEST_F(WindowSearchCapabilityTest, aRepeatedMomentIsOfferedOnceAsItsNewest) {
+  see(30, "Browser", "Plans", "roadmap draft", "https://x.org/p");
+  const std::string newest = see(2, "Browser", "Plans", "roadmap final", "https://x.org/p");
+  const std::string elsewhere = see(10, "Browser", "Plans", "roadmap", "https://x.org/q");
+
+  EXPECT_EQ(idsOf(search({"roadmap"})),
+            (std::vector<std::string>{"win::org.example.Notes::Shopping", newest, elsewhere}));
+}
+
+TEST_F(WindowSearchCapabilityTest, onlyLiveWindowsWithoutCaptureOrWhenSwitching) {
+  see(3, "Preview", "Figures", "quarterly figures");
+  const std::vector<std::string> live = {"win::org.example.Notes::Shopping"};
+
+  EXPECT_EQ(idsOf(search({"quarterly"}, SearchAction::switchFocus)), live);
+  EXPECT_EQ(idsOf(search({"quarterly"}, SearchAction::open)), live);
+  EXPECT_EQ(idsOf(search({"q", "quarterly"})).size(), 2u);  // one letter is no term
+  useSettings(false, true);
+  EXPECT_EQ(idsOf(search({"quarterly"})), live);
+  useSettings(true, false);
+  EXPECT_TRUE(search({"quarterly"}).empty());
+}
+
+}  // namespace
+}  // namespace mivora
