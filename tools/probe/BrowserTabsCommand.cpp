@@ -6,7 +6,7 @@
 #include <charconv>
 
 #include "core/browser/BrowserTabService.h"
-#include "core/browser/TabFocus.h"
+#include "core/shell/BrowserTabFocuser.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -76,7 +76,7 @@ json focusTabCommand(const Arguments& arguments) {
   const std::string& id = arguments[1];
   for (const auto& tab : listTabs(arguments)) {
     if (tab.id() != id) continue;
-    const bool focused = TabFocus(TabFocus::Services::standard()).focusTab(tab);
+    const bool focused = BrowserTabFocuser::standard()->focusTab(tab);
     return {{"id", id}, {"found", true}, {"focused", focused}};
   }
   return {{"id", id}, {"found", false}, {"focused", false}};

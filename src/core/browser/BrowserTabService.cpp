@@ -8,16 +8,28 @@
 #include "core/runtime/ThreadPool.h"
 #include "platform/PermissionBackend.h"
 #include "platform/ProcessStartTime.h"
+#include "platform/SupportedBrowsers.h"
+#include "platform/WindowManager.h"
 
 namespace mivora {
 namespace {
 
-// Until the window list reports processes, the running browsers come without one, and every
-// session file of an open profile counts.
+// The running browsers, each with the process of its first window when the window list knows
+// it (a browser's windows share the one process that writes its session files).
 std::vector<RunningBrowser> runningBrowsersOfTheDesktop() {
+  const std::vector<DesktopWindow> windows = WindowManager::shared()->windows();
   std::vector<RunningBrowser> running;
   for (auto& id : PermissionBackend::shared()->runningBrowsers()) {
-    running.push_back({std::move(id), std::nullopt});
+    const SupportedBrowser* browser = supportedBrowserWithId(id);
+    std::optional<pid_t> pid;
+    for (const DesktopWindow& window : windows) {
+      if (window.processId > 0 &&
+          supportedBrowserFor(window.applicationId, window.applicationName) == browser) {
+        pid = static_cast<pid_t>(window.processId);
+        break;
+      }
+    }
+    running.push_back({std::move(id), pid});
   }
   return running;
 }

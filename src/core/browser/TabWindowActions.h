@@ -19,7 +19,8 @@ class TabWindowActions {
   // window. False when no such tab is found.
   virtual bool selectPageTab(const std::string& browserId, const std::string& title) = 0;
 
-  // Until the window list and the accessibility tree serve these: finds nothing.
+  // One that finds nothing, so that a tab is only ever opened by its address (the browser
+  // layer cannot reach the desktop's windows; the launcher's focuser brings its own).
   static std::shared_ptr<TabWindowActions> none();
 };
 

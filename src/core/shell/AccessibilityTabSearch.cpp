@@ -1,5 +1,6 @@
 #include "core/shell/AccessibilityTabSearch.h"
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -23,7 +24,22 @@ bool AccessibilityTabSearch::isTab(const AccessibilityElement& element) {
 
 std::shared_ptr<AccessibilityElement> AccessibilityTabSearch::find(
     const std::shared_ptr<AccessibilityElement>& root, const std::string& key) {
-  if (key.empty() || !root) return nullptr;
+  if (key.empty()) return nullptr;
+  return firstTab(root, [&key](const AccessibilityElement& tab) { return tabKey(tab) == key; });
+}
+
+std::shared_ptr<AccessibilityElement> AccessibilityTabSearch::findTitled(
+    const std::shared_ptr<AccessibilityElement>& root, const std::string& title) {
+  if (title.empty()) return nullptr;
+  return firstTab(root, [&title](const AccessibilityElement& tab) {
+    return tab.attribute(Attribute::title) == title;
+  });
+}
+
+std::shared_ptr<AccessibilityElement> AccessibilityTabSearch::firstTab(
+    const std::shared_ptr<AccessibilityElement>& root,
+    const std::function<bool(const AccessibilityElement&)>& wanted) {
+  if (!root) return nullptr;
   std::vector<std::pair<std::shared_ptr<AccessibilityElement>, int>> stack{{root, 0}};
   int taken = 0;
   while (!stack.empty()) {
@@ -33,7 +49,7 @@ std::shared_ptr<AccessibilityElement> AccessibilityTabSearch::find(
     ++taken;
     if (depth > kMaxDepth) continue;
     if (TabElement::holdsPageContent(element->attribute(Attribute::role).value_or(""))) continue;
-    if (isTab(*element) && tabKey(*element) == key) return element;
+    if (isTab(*element) && wanted(*element)) return element;
     auto children = element->children();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
       stack.emplace_back(std::move(*child), depth + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,9 +32,19 @@ class AccessibilityTabSearch {
   static std::shared_ptr<AccessibilityElement> find(
       const std::shared_ptr<AccessibilityElement>& root, const std::string& key);
 
+  // The first tab, in the same walk, whose title is `title`; nothing when the title is empty.
+  static std::shared_ptr<AccessibilityElement> findTitled(
+      const std::shared_ptr<AccessibilityElement>& root, const std::string& title);
+
   // Selects the tab: presses it, or when that fails sets its value to 1, focuses and raises
   // it. True when the press or the raise succeeded.
   static bool select(AccessibilityElement& tab);
+
+ private:
+  // The first tab, depth first within the bounds, that `wanted` accepts.
+  static std::shared_ptr<AccessibilityElement> firstTab(
+      const std::shared_ptr<AccessibilityElement>& root,
+      const std::function<bool(const AccessibilityElement&)>& wanted);
 };
 
 }  // namespace mivora

@@ -1,6 +1,7 @@
 #include "core/shell/BrowserTabFocuser.h"
 
 #include "core/browser/TabFocus.h"
+#include "core/shell/DesktopTabWindows.h"
 
 namespace mivora {
 namespace {
@@ -10,7 +11,13 @@ class SessionTabFocuser final : public BrowserTabFocuser {
   bool focusTab(const SearchCandidate& candidate) override { return focus_.focusTab(candidate); }
 
  private:
-  TabFocus focus_{TabFocus::Services::standard()};
+  TabFocus focus_{desktopServices()};
+
+  static TabFocus::Services desktopServices() {
+    TabFocus::Services services = TabFocus::Services::standard();
+    services.windows = std::make_shared<DesktopTabWindows>();
+    return services;
+  }
 };
 
 }  // namespace
