@@ -17,6 +17,10 @@
 #     text copied with xclip joins the clipboard history (read back through mivora-probe, built
 #     beside orvanta), a copy marked by a password manager does not; screenshots show
 #     "clipboard", "2+2" and the question Empty Trash asks before it deletes.
+#   launcher-under-xvfb.sh windows <orvanta> <fixtures> <artifacts>
+#     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
+#     is the window row of "notebook window" in a live evaluation; screenshots show the panel
+#     for "notebook window" and for the name of one of its tabs.
 set -euo pipefail
 
 mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
@@ -164,6 +168,25 @@ fi
 mkdir -p "$XDG_CONFIG_HOME/mivora"
 printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
 
+# The windows mode gives the desktop a session bus with the accessibility bus on it, as a
+# desktop session has, before the launcher starts.
+if [ "$mode" = windows ]; then
+  bus_launcher=/usr/libexec/at-spi-bus-launcher
+  command -v dbus-daemon >/dev/null && [ -x "$bus_launcher" ] ||
+    { echo "skipped: dbus-daemon or the accessibility bus launcher is not installed"; exit 77; }
+  dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >/dev/null 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$root/bus" ] && break; sleep 0.05; done
+  DBUS_SESSION_BUS_ADDRESS=$(head -1 "$root/bus")
+  export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
+  "$bus_launcher" --launch-immediately >/dev/null 2>&1 &
+  pids+=($!)
+  notebook=$(dirname "$orvanta")/mivora_notebook_window
+  mkdir -p "$XDG_DATA_HOME/applications"
+  printf '[Desktop Entry]\nType=Application\nName=Notebook\nExec=%s\nStartupWMClass=mivora_notebook_window\n' \
+    "$notebook" >"$XDG_DATA_HOME/applications/org.example.Notebook.desktop"
+fi
+
 "$orvanta" >"$root/orvanta.log" 2>&1 &
 pids+=($!)
 wait_for_state IsViewable || fail "the panel did not appear at start-up"
@@ -228,6 +251,31 @@ if [ "$mode" = clipboard ]; then
   sleep 0.5
   shoot empty-trash-question
   echo "ok: xclip's copy kept, the password manager's not; screenshots in $artifacts/sources-*.png"
+  exit 0
+fi
+
+if [ "$mode" = windows ]; then
+  "$notebook" "Notebook Window" "Quarterly Report" "Tetris Notes" "Inbox" >"$root/notebook.log" 2>&1 &
+  pids+=($!)
+  wait_for_window "Notebook Window" || fail "the notebook window did not appear"
+  printf '{"id": "notebook", "q": "notebook window"}\n' >"$root/queries.jsonl"
+  "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" >"$root/eval.log" 2>&1 ||
+    fail "the live evaluation failed: $(cat "$root/eval.log")"
+  grep -q '"title": "Notebook Window"' "$root/report.json" && grep -q '"type": "window"' "$root/report.json" ||
+    fail "no window row for \"notebook window\": $(cat "$root/report.json")"
+
+  wait_for_state IsUnMapped || true  # the notebook took the focus
+  sleep 0.3
+  xdotool key alt+space
+  wait_for_state IsViewable || fail "the hot key did not show the panel"
+  sleep 0.3
+  xdotool type --delay 40 "notebook window"
+  sleep 1.5
+  import -window "$(visible_panel)" "$artifacts/windows-notebook.png" || fail "no screenshot"
+  xdotool key ctrl+a BackSpace
+  type_until_results "tetris notes"
+  import -window "$(visible_panel)" "$artifacts/windows-tab.png" || fail "no screenshot"
+  echo "ok: the notebook window answers \"notebook window\"; screenshots in $artifacts/windows-*.png"
   exit 0
 fi
 
