@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -245,6 +246,19 @@ TEST(SearchRanker, TextWithoutALetterOrDigitKeepsOnlyPassThroughCandidates) {
         intentWith({}, {.rawQuery = typed}), contextAt(), false);
     EXPECT_EQ(idsOf(ranked), std::vector<std::string>{"calc"}) << typed;
   }
+}
+
+TEST(SearchRanker, AnApplicationNamedWithoutKeywordsKeepsNoOtherApplication) {
+  SearchCandidate vim({.id = "app::vim",
+                       .type = SearchCandidateType::application,
+                       .title = "Vi IMproved",
+                       .appBundleIdentifier = "vim"});
+  const auto ranked = lexicalRanker().rank(
+      {app("ImageMagick"), vim, app("Vim Tutor"), file("/d/notes.txt")},
+      intentWith({}, {.sourceApplication = "Vim", .rawQuery = "vim"}), contextAt(), false);
+  auto ids = idsOf(ranked);
+  std::ranges::sort(ids);
+  EXPECT_EQ(ids, (std::vector<std::string>{"/d/notes.txt", "app::vim", "app:Vim Tutor"}));
 }
 
 TEST(SearchRanker, PassThroughCandidatesArePlacedByTheirOwnScore) {

@@ -82,10 +82,21 @@ bool hasContentEvidence(const SearchCandidate& candidate) {
   return score && *score > 0;
 }
 
+// An application other than the one the query names ("vim" names Vim): without keywords
+// nothing else speaks for it, and listing every installed application is no answer.
+bool isOtherApplication(const SearchCandidate& candidate, const RankingQuery& query) {
+  const auto& wanted = query.lowercasedSourceApplication;
+  if (candidate.type() != SearchCandidateType::application || !wanted) return false;
+  const auto names = [&wanted](const std::string& text) {
+    return RankingText::contains(RankingText::lowercased(text), *wanted);
+  };
+  return !names(candidate.title()) && !names(candidate.appBundleIdentifier().value_or(""));
+}
+
 bool isRetained(const SearchCandidate& candidate, const SearchRanker::CandidateScore& score,
                 const RankingQuery& query, const SearchContext& context) {
   if (query.namesNothing) return false;
-  if (!query.hasKeywords) return true;
+  if (!query.hasKeywords) return !isOtherApplication(candidate, query);
   if (hasContentEvidence(candidate) || affinityOf(candidate, context) != 0 || score.anchored) {
     return true;
   }
