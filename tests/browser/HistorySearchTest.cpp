@@ -308,5 +308,41 @@ TEST_F(HistorySearchTest, aVisitBecomesAResultNamedByItsSourceTimeAndAddress) {
   EXPECT_EQ(fractional.sourceLabel(), "Chromium");
 }
 
+// The histories Chromium and Firefox ESR wrote themselves when they visited three pages of a
+// local server a second or two apart (tests/browser/real-browsers.sh made them).
+TEST_F(HistorySearchTest, theHistoriesRealBrowsersWroteAreReadWithBrowserAndTime) {
+  const fs::path fixtures = fs::path(MIVORA_TEST_FIXTURES) / "browser";
+  fs::copy_file(fixtures / "History", folder_ / "History");
+  fs::copy_file(fixtures / "places.sqlite", folder_ / "places.sqlite");
+  const std::vector<BrowserProfile> profiles = {
+      {"Chromium", "Default", folder_ / "History", BrowserProfile::Format::chromium},
+      {"Firefox", "rb7x2k9q.default-esr", folder_ / "places.sqlite",
+       BrowserProfile::Format::firefox}};
+  const DateInterval ever = {dateFromSecondsSince1970(0), std::chrono::system_clock::now()};
+  const std::string site = "http://127.0.0.1:8765/";
+
+  std::vector<Date> firstVisits;
+  for (const BrowserProfile& profile : profiles) {
+    SCOPED_TRACE(profile.name);
+    const auto result = find({profile}, {"127.0.0.1"}, ever);
+    EXPECT_EQ(titles(result), (std::vector<std::string>{"Release Checklist", "Onboarding Flow Notes",
+                                                       "Quarterly Report Draft"}));
+    ASSERT_EQ(result.visits.size(), 3U);
+    EXPECT_EQ(result.visits[0].url, site + "c.html");
+    EXPECT_EQ(result.visits[2].url, site + "a.html");
+    for (const BrowserVisit& visit : result.visits) EXPECT_EQ(visit.browser, profile.name);
+    // Each page moved on to the next about a second and a half after it loaded.
+    EXPECT_GT(result.visits[0].date - result.visits[2].date, 2s);
+    EXPECT_LT(result.visits[0].date - result.visits[2].date, 10s);
+    firstVisits.push_back(result.visits[2].date);
+
+    EXPECT_EQ(titles(find({profile}, {"onboarding"}, ever)),
+              (std::vector<std::string>{"Onboarding Flow Notes"}));
+  }
+  // Both browsers ran side by side: the two time counts agree to within seconds.
+  ASSERT_EQ(firstVisits.size(), 2U);
+  EXPECT_LT(std::chrono::abs(firstVisits[0] - firstVisits[1]), 60s);
+}
+
 }  // namespace
 }  // namespace mivora

@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "browser/HistoryDatabases.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
 #include "diagnostics/ProgramRun.h"
@@ -19,7 +20,7 @@
 
 // The built program answering from the sources beside file search: a calculation, a system
 // toggle, an application the desktop lists, the clipboard history the launcher kept and the
-// events of the user's calendar file.
+// events of the user's calendar file, and a page the user visited in a browser.
 namespace mivora {
 namespace {
 
@@ -58,6 +59,7 @@ struct Answer {
   std::string type;
   std::string title;
   std::string subtitle;
+  std::string url;
 };
 
 std::map<std::string, std::vector<Answer>> answersById(const Json& report) {
@@ -66,8 +68,8 @@ std::map<std::string, std::vector<Answer>> answersById(const Json& report) {
   for (const Json& row : report) {
     auto& list = answers[row.value("id", "")];
     for (const Json& result : row.value("results", Json::array())) {
-      list.push_back(
-          {result.value("type", ""), result.value("title", ""), result.value("subtitle", "")});
+      list.push_back({result.value("type", ""), result.value("title", ""),
+                      result.value("subtitle", ""), result.value("url", "")});
     }
   }
   return answers;
@@ -181,6 +183,53 @@ TEST(LiveEvalSourcesTest, calendarQuestionsAnswerFromEvolutionsCalendar) {
   EXPECT_EQ(answers["dentist"].front().title, "Dentist");
   EXPECT_TRUE(answers["dentist"].front().subtitle.starts_with(dayWord(now + 90min)))
       << answers["dentist"].front().subtitle;
+}
+
+// Firefox ESR as Debian installs it (its desktop entry, trimmed) and its profile as it lays one
+// out: profiles.ini naming the profile folder, whose places.sqlite holds the pages visited.
+// "firefox" in a query names a browser only when one is installed.
+void installFirefoxEsr(const fs::path& home, const std::vector<testenv::FixtureVisit>& visits) {
+  const fs::path applications = home / ".local/share/applications";
+  fs::create_directories(applications);
+  std::ofstream(applications / "firefox-esr.desktop")
+      << "[Desktop Entry]\nName=Firefox ESR\nComment=Browse the World Wide Web\n"
+         "GenericName=Web Browser\nExec=/usr/lib/firefox-esr/firefox-esr %u\nTerminal=false\n"
+         "Type=Application\nIcon=firefox-esr\nCategories=Network;WebBrowser;\n"
+         "MimeType=text/html;x-scheme-handler/http;x-scheme-handler/https;\n"
+         "StartupWMClass=firefox-esr\n";
+  const fs::path firefox = home / ".mozilla/firefox";
+  fs::create_directories(firefox);
+  std::ofstream(firefox / "profiles.ini")
+      << "[Install3B6073811A6ABF12]\nDefault=q2t7lw1k.default-esr\nLocked=1\n\n"
+         "[Profile0]\nName=default-esr\nIsRelative=1\nPath=q2t7lw1k.default-esr\nDefault=1\n\n"
+         "[General]\nStartWithLastProfile=1\nVersion=2\n";
+  std::ofstream(firefox / "installs.ini")
+      << "[3B6073811A6ABF12]\nDefault=q2t7lw1k.default-esr\nLocked=1\n";
+  testenv::writeHistory(firefox / "q2t7lw1k.default-esr/places.sqlite",
+                        testenv::HistoryWriter::Kind::firefox, visits);
+}
+
+TEST(LiveEvalSourcesTest, aPageVisitedLastWeekIsOfferedToOpenInTheNamedBrowser) {
+  const storetest::ScratchFolder folder;
+  ProgramRun run(folder / "run");
+  fs::create_directories(run.home() / ".config");
+  const auto lastWeek = std::chrono::system_clock::from_time_t(noonDaysAgo(6));
+  const std::string page = "https://www.figma.com/file/abc123/Onboarding-Flow";
+  installFirefoxEsr(run.home(),
+                    {{page, "Onboarding Flow \u2013 Figma", lastWeek},
+                     {"https://www.figma.com/files/recents", "Recents \u2013 Figma", lastWeek - 1h},
+                     {"https://search.example.org/search?q=figma+onboarding",
+                      "figma onboarding - Search", lastWeek - 2h}});
+  std::string report;
+  auto answers = evaluate(run, {{"figma", "open figma onboarding in firefox"}}, report);
+  SCOPED_TRACE(report);
+
+  ASSERT_EQ(answers["figma"].size(), 1U);
+  const Answer& action = answers["figma"].front();
+  EXPECT_EQ(action.type, "webPage");
+  EXPECT_EQ(action.title, "Open Figma Onboarding in Firefox ESR");
+  EXPECT_EQ(action.subtitle, page + " \u00b7 New Tab");
+  EXPECT_EQ(action.url, page);
 }
 
 }  // namespace
