@@ -197,6 +197,11 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
 
 TEST_F(ApplicationLauncherUnderXTest, onlyNormalTaskbarWindowsWithADesktopEntryAreRunning) {
   const DesktopEntryApplications applications({}, [this] { return windows_; });
+  // Once a program's window is managed, openbox manages every window mapped after it.
+  BackgroundProgram notes({"xmessage", "-title", "Notes", "a note"});
+  ASSERT_TRUE(eventually([&] {
+    return runningIds(applications) == std::vector<std::string>{"org.example.Notes"};
+  }));
   TestClient client;
   client.open({.instance = "board", .className = "ORG.Example.Board"});  // by id
   client.open({.instance = "runner", .className = "Unlisted", .withProcess = true});  // by program
@@ -206,16 +211,15 @@ TEST_F(ApplicationLauncherUnderXTest, onlyNormalTaskbarWindowsWithADesktopEntryA
                .types = {"_NET_WM_WINDOW_TYPE_DOCK"}});
   client.open({.instance = "stray", .className = "NoSuchEntry"});
   client.open({.instance = "board", .className = "ORG.Example.Board"});  // a second window
-  BackgroundProgram notes({"xmessage", "-title", "Notes", "a note"});
 
-  const std::vector<std::string> expected = {"org.example.Board", "org.example.Runner",
-                                             "org.example.Notes"};
+  const std::vector<std::string> expected = {"org.example.Notes", "org.example.Board",
+                                             "org.example.Runner"};
   EXPECT_TRUE(eventually([&] { return runningIds(applications) == expected; }))
       << testing::PrintToString(runningIds(applications));
   const auto running = applications.running();
   ASSERT_EQ(running.size(), 3u);
-  EXPECT_EQ(running[2].name, "Desk Notes");
-  EXPECT_EQ(running[2].path, paths::xdgDataHome() / "applications" / "org.example.Notes.desktop");
+  EXPECT_EQ(running[0].name, "Desk Notes");
+  EXPECT_EQ(running[0].path, paths::xdgDataHome() / "applications" / "org.example.Notes.desktop");
 }
 
 TEST_F(ApplicationLauncherUnderXTest, theWindowListHasTheRegularWindowsWithTheirTitles) {

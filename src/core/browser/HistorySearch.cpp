@@ -46,14 +46,15 @@ std::vector<std::string> preparedTerms(const std::vector<std::string>& terms) {
 // Every term is a bound parameter, matched with instr(), so quotes, "%" and "_" in it are
 // plain characters.
 std::string visitsStatement(const HistorySchema& schema, std::size_t termCount) {
-  const std::string title(schema.titleColumn);
+  const std::string title = "substr(" + std::string(schema.titleColumn) + ",1," +
+                            std::to_string(kMaxTitleCharacters) + ")";
   const std::string time(schema.timeColumn);
-  std::string sql = "SELECT substr(" + title + ",1,256), substr(u.url,1,4097), " + time +
+  std::string sql = "SELECT " + title + ", substr(u.url,1,4097), " + time +
                     " FROM " + std::string(schema.joinedTables) + " WHERE " + time + ">=? AND " +
                     time + "<?";
   for (std::size_t i = 0; i < termCount; ++i) {
-    sql += " AND (instr(lower(substr(" + title +
-           ",1,256)), ?) > 0 OR instr(lower(substr(u.url,1,4096)), ?) > 0)";
+    sql += " AND (instr(lower(" + title + "), ?) > 0 OR " +
+           "instr(lower(substr(u.url,1,4096)), ?) > 0)";
   }
   return sql + " ORDER BY " + time + " DESC LIMIT " + std::to_string(kRowLimit);
 }
