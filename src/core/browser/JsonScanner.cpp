@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "core/runtime/Text.h"
+
 namespace mivora {
 namespace {
 
@@ -24,24 +26,6 @@ std::optional<char32_t> hex4(std::string_view text, std::size_t at) {
     value = value * 16 + static_cast<char32_t>(digit);
   }
   return value;
-}
-
-void appendUtf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
 }
 
 }  // namespace
@@ -178,7 +162,7 @@ std::string JsonScanner::decoded(std::string_view raw) {
         } else if (code >= 0xDC00 && code <= 0xDFFF) {
           code = 0xFFFD;
         }
-        appendUtf8(out, code);
+        text::appendUtf8(out, code);
         break;
       }
       default: out += escape; break;  // '"', '\\', '/'

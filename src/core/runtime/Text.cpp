@@ -311,13 +311,15 @@ std::string percentEncoded(std::string_view bytes, std::string_view plainPunctua
 std::string utf8(std::u32string_view codePoints) {
   std::string out;
   out.reserve(codePoints.size());
-  for (const char32_t codePoint : codePoints) {
-    uint8_t bytes[U8_MAX_LENGTH];
-    int32_t length = 0;
-    U8_APPEND_UNSAFE(bytes, length, isValidCodePoint(codePoint) ? codePoint : U'\uFFFD');
-    out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
-  }
+  for (const char32_t codePoint : codePoints) appendUtf8(out, codePoint);
   return out;
+}
+
+void appendUtf8(std::string& out, char32_t codePoint) {
+  uint8_t bytes[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(bytes, length, isValidCodePoint(codePoint) ? codePoint : U'\uFFFD');
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
 }
 
 }  // namespace mivora::text

@@ -55,8 +55,10 @@ bool isValidUtf8(std::string_view bytes);
 // Decodes the UTF-8 text into code points (invalid sequences become U+FFFD).
 std::u32string codePoints(std::string_view utf8);
 
-// Encodes code points as UTF-8.
+// Encodes code points as UTF-8 (surrogates and values past U+10FFFF become U+FFFD).
 std::string utf8(std::u32string_view codePoints);
+// Appends one code point to UTF-8 text, as `utf8` encodes it.
+void appendUtf8(std::string& out, char32_t codePoint);
 
 // How `words` treats letter case.
 enum class WordCase {
