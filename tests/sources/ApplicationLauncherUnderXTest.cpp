@@ -3,6 +3,7 @@
 #include <unistd.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -37,10 +38,11 @@ using platformtest::BackgroundProgram;
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
 
-// Polls until the condition holds or five seconds pass (a loaded machine starts X clients
+// Polls until the condition holds or the time passes (a loaded machine starts X clients
 // slowly).
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::steady_clock::duration patience = 5s) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
     if (condition()) return true;
     std::this_thread::sleep_for(20ms);
@@ -143,6 +145,7 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
     ASSERT_TRUE(eventually([this] { return windowManagerRuns(); })) << "openbox did not start";
+    ASSERT_TRUE(managesNewWindows()) << "openbox manages no window";
     UserSettings::setShared(settingsWith());
   }
   void TearDown() override {
@@ -162,6 +165,24 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
                         << "\nExec=" << exec << "\n"
                         << more;
     entries_.push_back(file);
+  }
+
+  // Openbox may pass over a window mapped in its first moments although it already names
+  // itself on the root window: a note is shown until one is managed, then closed again.
+  bool managesNewWindows() {
+    const auto listsNote = [this] {
+      const auto windows = windows_->windows();
+      return std::ranges::any_of(
+          windows, [](const DesktopWindow& window) { return window.title == "Ready"; });
+    };
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      auto note = std::make_unique<BackgroundProgram>(
+          std::vector<std::string>{"xmessage", "-title", "Ready", "ready"});
+      if (!eventually(listsNote, 2s)) continue;
+      note.reset();
+      return eventually([&] { return !listsNote(); });
+    }
+    return false;
   }
 
   bool windowManagerRuns() const {
