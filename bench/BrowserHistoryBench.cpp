@@ -14,13 +14,14 @@
 #include <vector>
 
 #include "../tests/browser/HistoryDatabases.h"
-#include "Percentile.h"
+#include "CallTimes.h"
 #include "core/browser/FrequentSites.h"
 #include "core/browser/HistorySearch.h"
 
 namespace {
 
 using namespace mivora;
+using bench::timeCalls;
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testenv::HistoryWriter;
@@ -98,21 +99,6 @@ class GeneratedHistories {
 const GeneratedHistories& histories() {
   static const GeneratedHistories generated;
   return generated;
-}
-
-template <class Call>
-void timeCalls(benchmark::State& state, Call call) {
-  std::vector<double> milliseconds;
-  double found = 0;
-  for (auto _ : state) {
-    const auto started = std::chrono::steady_clock::now();
-    found = static_cast<double>(call());
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    milliseconds.push_back(took.count());
-  }
-  state.counters["p50_ms"] = bench::percentile(milliseconds, 0.50);
-  state.counters["p95_ms"] = bench::percentile(milliseconds, 0.95);
-  state.counters["found"] = found;
 }
 
 // Two words over the last 30 days.

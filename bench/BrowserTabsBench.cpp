@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "../tests/browser/SessionFiles.h"
-#include "Percentile.h"
+#include "CallTimes.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/ChromiumSession.h"
 #include "core/browser/FirefoxSession.h"
@@ -20,6 +20,7 @@
 namespace {
 
 using namespace mivora;
+using bench::timeCalls;
 namespace fs = std::filesystem;
 
 constexpr int kIterations = 30;
@@ -80,21 +81,6 @@ const std::string& firefoxSession() {
     }
   }();
   return bytes;
-}
-
-template <class Call>
-void timeCalls(benchmark::State& state, Call call) {
-  std::vector<double> milliseconds;
-  double found = 0;
-  for (auto _ : state) {
-    const auto started = std::chrono::steady_clock::now();
-    found = static_cast<double>(call());
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
-    milliseconds.push_back(took.count());
-  }
-  state.counters["p50_ms"] = bench::percentile(milliseconds, 0.50);
-  state.counters["p95_ms"] = bench::percentile(milliseconds, 0.95);
-  state.counters["found"] = found;
 }
 
 std::size_t tabCount(const std::optional<BrowserSession>& session) {

@@ -11,21 +11,10 @@
 #include <thread>
 #include <vector>
 
+#include "platform/Eventually.h"
 #include "platform/Paths.h"
 
 namespace mivora::platformtest {
-
-// Waits for a condition that another process or GIO's file monitor brings about; false when
-// it did not come within a generous bound. Only correctness is tested, never speed.
-inline bool eventually(const std::function<bool()>& condition) {
-  constexpr auto kBound = std::chrono::seconds(10);
-  const auto deadline = std::chrono::steady_clock::now() + kBound;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
 
 // A program that writes what it was started with into `output`: "session-leader" when it
 // runs in a session of its own (else "shared-session"), its working folder, one line per

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Eventually.h"
 #include "ScopedEnvironment.h"
 #include "XvfbServer.h"
 #include "core/runtime/ManualMainLoop.h"
@@ -30,6 +31,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using platformtest::BackgroundProgram;
+using platformtest::eventually;
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
 
@@ -48,16 +50,6 @@ std::string outputOf(const std::vector<std::string>& arguments) {
   return output;
 }
 
-// Polls until the condition holds or five seconds pass (a loaded machine starts X clients
-// slowly).
-bool eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
 
 std::string activeWindowName() { return outputOf({"xdotool", "getactivewindow", "getwindowname"}); }
 

@@ -21,6 +21,7 @@
 #include "core/understanding/analysis/StaticAppCatalog.h"
 #include "core/understanding/planning/LiveAppCatalog.h"
 #include "model/TestSettings.h"
+#include "platform/Eventually.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/XvfbServer.h"
@@ -35,20 +36,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platformtest::BackgroundProgram;
+using platformtest::eventually;
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
 
-// Polls until the condition holds or the time passes (a loaded machine starts X clients
-// slowly).
-bool eventually(const std::function<bool()>& condition,
-                std::chrono::steady_clock::duration patience = 5s) {
-  const auto deadline = std::chrono::steady_clock::now() + patience;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return condition();
-}
 
 // Top-level windows of this test's own connection, each with the properties a client sets
 // before mapping it.

@@ -22,6 +22,7 @@
 #include "core/runtime/ManualMainLoop.h"
 #include "core/shell/ActionDispatcher.h"
 #include "core/sources/WindowCandidateProvider.h"
+#include "platform/Eventually.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/XvfbServer.h"
@@ -37,19 +38,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using platformtest::BackgroundProgram;
+using platformtest::eventually;
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
 
 constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
-
-bool eventually(const std::function<bool()>& condition, std::chrono::seconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (condition()) return true;
-    std::this_thread::sleep_for(50ms);
-  }
-  return condition();
-}
 
 std::string rootProperty(const XcbConnection& connection, const std::string& name) {
   const auto value = connection.property(connection.root(), connection.atom(name));
