@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "browser/SessionFiles.h"
 #include "core/browser/ChromiumSession.h"
 #include "core/browser/FirefoxSession.h"
+#include "files/FileOperationsTestSupport.h"
 
 namespace mivora {
 namespace {
@@ -62,6 +64,33 @@ TEST(FirefoxSessionTest, readsTheShownEntryOfEveryTabAndTheSelections) {
       .frontWindow = 2};
   EXPECT_EQ(*session, expected);
 }
+
+// Session files written by Chromium and Firefox ESR, each with one window of two pages whose
+// first tab is in front.
+class RealSessionFiles : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(RealSessionFiles, giveTheWindowItsTwoPagesAndTheTabInFront) {
+  const bool firefox = GetParam() != "Session";
+  const auto bytes =
+      filestest::contentsOf(std::filesystem::path(MIVORA_TEST_FIXTURES) / "browser" / GetParam());
+  const auto session = firefox ? parseFirefoxSession(bytes) : parseChromiumSession(bytes);
+  ASSERT_TRUE(session);
+  ASSERT_EQ(session->windows.size(), 1u);
+  const SessionWindow& window = session->windows.front();
+  const std::string page = "http://127.0.0.1:8765/";
+  ASSERT_EQ(window.tabs.size(), 2u);
+  EXPECT_EQ(window.tabs[0].url, page + (firefox ? "c.html" : "a.html"));
+  EXPECT_EQ(window.tabs[1].url, page + (firefox ? "d.html" : "b.html"));
+  EXPECT_EQ(window.tabs[1].index, 2);
+  EXPECT_EQ(window.selectedTab, 1);
+  EXPECT_EQ(session->frontWindow, window.id);
+  if (firefox) {
+    EXPECT_EQ(window.tabs[1].title, "Budget Review");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Browsers, RealSessionFiles,
+                         ::testing::Values("Session", "recovery.jsonlz4"));
 
 // --- damaged files: the file or the tab is skipped, nothing is read past the end ---
 

@@ -9,97 +9,27 @@
 # Exits 77 (skipped) when a browser, python3 or a network namespace is not available.
 set -euo pipefail
 
-skip() {
-  echo "skipped: $1"
-  exit 77
-}
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=browser-test-home.sh
+. "$here/browser-test-home.sh"
 
 probe=$(realpath "$1")
 fixtures=${2:+$(realpath -m "$2")}
-for tool in chromium firefox-esr python3 unshare ip; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
+require_tools chromium firefox-esr python3 unshare ip
+enter_loopback_namespace "$0" "$@"
+make_test_home
 
-# Run the rest in a network namespace where only loopback exists: nothing reaches the network.
-if [ -z "${MIVORA_REAL_BROWSERS_NETNS:-}" ]; then
-  if unshare -n true 2>/dev/null; then
-    namespace=(unshare -n)
-  elif unshare -rn true 2>/dev/null; then
-    namespace=(unshare -rn)
-  else
-    skip "no network namespace can be made here"
-  fi
-  exec "${namespace[@]}" env MIVORA_REAL_BROWSERS_NETNS=1 bash "$0" "$@"
-fi
-ip link set lo up
-
-root=$(mktemp -d /tmp/orvanta-browsers-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$root"
-}
-trap cleanup EXIT
-
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
-       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
-       XDG_RUNTIME_DIR=$root/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-
-# Each page moves on to the next by itself a moment after it has loaded: a navigation of its
-# own, not a redirect, so each keeps its own title in the history.
-site=$root/site
-mkdir -p "$site"
-page() {
-  local next=""
-  [ -n "$3" ] && next="<script>addEventListener('load',()=>setTimeout(()=>location.assign('$3'),1500))</script>"
-  printf '<!doctype html><html><head><meta charset="utf-8"><title>%s</title></head><body><p>%s</p>%s</body></html>\n' \
-    "$2" "$2" "$next" >"$site/$1"
-}
 page a.html "Quarterly Report Draft" b.html
 page b.html "Onboarding Flow Notes" c.html
-page c.html "Release Checklist" ""
-port=8765
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$root/http.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do
-  python3 -c "import socket; socket.create_connection(('127.0.0.1', $port), 1)" 2>/dev/null && break
-  sleep 0.1
-done
+page c.html "Release Checklist"
+serve_pages
+port=$site_port
 start=http://127.0.0.1:$port/a.html
-
-# Firefox ESR: a profile folder as Firefox names it, with the first-run pages turned off.
-firefox_profile=$HOME/.mozilla/firefox/rb7x2k9q.default-esr
-mkdir -p "$firefox_profile"
-cat >"$HOME/.mozilla/firefox/profiles.ini" <<EOF
-[Profile0]
-Name=default-esr
-IsRelative=1
-Path=rb7x2k9q.default-esr
-Default=1
-
-[General]
-StartWithLastProfile=1
-Version=2
-EOF
-cat >"$firefox_profile/user.js" <<'EOF'
-user_pref("browser.shell.checkDefaultBrowser", false);
-user_pref("browser.startup.homepage_override.mstone", "ignore");
-user_pref("browser.startup.page", 0);
-user_pref("startup.homepage_welcome_url", "");
-user_pref("browser.aboutwelcome.enabled", false);
-user_pref("datareporting.policy.dataSubmissionEnabled", false);
-user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
-user_pref("app.update.enabled", false);
-EOF
+make_firefox_profile
 
 # Chromium writes its history about ten seconds after a visit and drops what is unwritten when
 # it is stopped, so both run until the probe sees their three visits.
-chromium --headless --no-sandbox --disable-gpu --no-first-run --no-default-browser-check \
-  --user-data-dir="$XDG_CONFIG_HOME/chromium" "$start" >"$root/chromium.log" 2>&1 &
+chromium --headless "${chromium_flags[@]}" --user-data-dir="$XDG_CONFIG_HOME/chromium" "$start" >"$root/chromium.log" 2>&1 &
 pids+=($!)
 firefox-esr --headless --no-remote --profile "$firefox_profile" "$start" >"$root/firefox.log" 2>&1 &
 pids+=($!)
@@ -145,9 +75,7 @@ if [ "$failed" = 1 ]; then
 fi
 
 # Stop both before copying; the copies are compacted so only the pages' rows remain.
-for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-wait 2>/dev/null || true
-pids=()
+stop_browsers
 if [ -n "$fixtures" ]; then
   command -v sqlite3 >/dev/null || { echo "FAILED: sqlite3 is needed to write fixtures"; exit 1; }
   mkdir -p "$fixtures"

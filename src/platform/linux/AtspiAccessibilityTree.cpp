@@ -3,6 +3,7 @@
 #include <atspi/atspi.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -238,12 +239,19 @@ class AtspiElement final : public AccessibilityElement {
         return name != nullptr;
       });
       const std::string action = text::lowercased(takeText(name));
-      if (action != "click" && action != "activate" && action != "press") continue;
+      if (!isPressAction(action)) continue;
       return ask(responsive_, [&] {
         return atspi_action_do_action(iface.get(), index, nullptr) != FALSE;
       });
     }
     return false;
+  }
+
+  // Toolkits name the action that presses a control differently: browsers' page tabs offer
+  // "switch" or "doDefault" where buttons offer "click", "activate" or "press".
+  static bool isPressAction(const std::string& lowercasedName) {
+    static constexpr std::array kNames = {"click", "activate", "press", "switch", "dodefault"};
+    return std::find(kNames.begin(), kNames.end(), lowercasedName) != kNames.end();
   }
 
   bool selectInParent() {

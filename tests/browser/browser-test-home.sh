@@ -1,0 +1,112 @@
+# Shared by the real-browser tests (sourced): a network namespace with loopback only, a temporary
+# home, a local HTTP server for small pages and a Firefox ESR profile without first-run pages.
+
+skip() {
+  echo "skipped: $1"
+  exit 77
+}
+
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+}
+
+# Runs the calling script again in a network namespace where only loopback exists, so nothing
+# reaches the network: enter_loopback_namespace "$0" "$@".
+enter_loopback_namespace() {
+  if [ -z "${MIVORA_REAL_BROWSERS_NETNS:-}" ]; then
+    local namespace
+    if unshare -n true 2>/dev/null; then
+      namespace=(unshare -n)
+    elif unshare -rn true 2>/dev/null; then
+      namespace=(unshare -rn)
+    else
+      skip "no network namespace can be made here"
+    fi
+    exec "${namespace[@]}" env MIVORA_REAL_BROWSERS_NETNS=1 bash "$@"
+  fi
+  ip link set lo up
+}
+
+# Makes $root and a home inside it, points HOME and XDG_* there and stops every process in
+# $pids on exit.
+make_test_home() {
+  root=$(mktemp -d /tmp/orvanta-browsers-XXXXXX)
+  pids=()
+  trap stop_and_clean EXIT
+  export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
+         XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
+         XDG_RUNTIME_DIR=$root/runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+}
+
+stop_browsers() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  pids=()
+}
+
+stop_and_clean() {
+  stop_browsers
+  rm -rf "$root"
+}
+
+# page <file> <title> [<next page>]: a page that, with a next page, moves on to it by itself a
+# moment after it has loaded — a navigation of its own, not a redirect, so each keeps its own
+# title in the history.
+site_port=8765
+page() {
+  local next=""
+  [ -n "${3:-}" ] && next="<script>addEventListener('load',()=>setTimeout(()=>location.assign('$3'),1500))</script>"
+  mkdir -p "$root/site"
+  printf '<!doctype html><html><head><meta charset="utf-8"><title>%s</title></head><body><p>%s</p>%s</body></html>\n' \
+    "$2" "$2" "$next" >"$root/site/$1"
+}
+
+serve_pages() {
+  python3 -m http.server "$site_port" --bind 127.0.0.1 --directory "$root/site" >"$root/http.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 50); do
+    python3 -c "import socket; socket.create_connection(('127.0.0.1', $site_port), 1)" 2>/dev/null && return
+    sleep 0.1
+  done
+}
+
+# A Firefox ESR profile folder as Firefox names it, with the first-run pages turned off; extra
+# preference lines may follow as arguments.
+firefox_profile=
+make_firefox_profile() {
+  firefox_profile=$HOME/.mozilla/firefox/rb7x2k9q.default-esr
+  mkdir -p "$firefox_profile"
+  cat >"$HOME/.mozilla/firefox/profiles.ini" <<PROFILES
+[Profile0]
+Name=default-esr
+IsRelative=1
+Path=rb7x2k9q.default-esr
+Default=1
+
+[General]
+StartWithLastProfile=1
+Version=2
+PROFILES
+  cat >"$firefox_profile/user.js" <<'PREFS'
+user_pref("browser.shell.checkDefaultBrowser", false);
+user_pref("browser.startup.homepage_override.mstone", "ignore");
+user_pref("browser.startup.page", 0);
+user_pref("startup.homepage_welcome_url", "");
+user_pref("browser.aboutwelcome.enabled", false);
+user_pref("datareporting.policy.dataSubmissionEnabled", false);
+user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
+user_pref("app.update.enabled", false);
+PREFS
+  local line
+  for line in "$@"; do echo "$line" >>"$firefox_profile/user.js"; done
+}
+
+chromium_flags=(--no-sandbox --disable-gpu --no-first-run --no-default-browser-check
+                --password-store=basic)

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Real browsers' open tabs as the launcher lists and focuses them:
+#   real-browser-tabs.sh <mivora-probe> [<fixture-folder>]
+# On a virtual X display with openbox and an accessibility bus, Chromium and Firefox ESR each
+# open two pages of a local HTTP server (loopback only) in one window. `mivora-probe tabs` must
+# list the four tabs with their titles, and `mivora-probe focus-tab` of each browser's
+# background tab must bring that tab to the front without opening another. With a fixture
+# folder, the session files the browsers wrote before the focusing are copied there.
+# Exits 77 (skipped) when a browser, the X tools or a network namespace is not available.
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=browser-test-home.sh
+. "$here/browser-test-home.sh"
+
+probe=$(realpath "$1")
+fixtures=${2:+$(realpath -m "$2")}
+bus_launcher=/usr/libexec/at-spi-bus-launcher
+require_tools chromium firefox-esr python3 unshare ip Xvfb openbox dbus-daemon dbus-send
+[ -x "$bus_launcher" ] || skip "the accessibility bus launcher is not installed"
+enter_loopback_namespace "$0" "$@"
+make_test_home
+
+fail() {
+  echo "FAILED: $1"
+  for log in "$root"/*.log; do echo "--- $(basename "$log")"; tail -15 "$log"; done
+  exit 1
+}
+
+# Xvfb picks a free display itself and writes its number, so parallel tests never collide.
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
+[ -s "$root/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -1 "$root/display")
+openbox >"$root/openbox.log" 2>&1 &
+pids+=($!)
+
+# A session bus with the accessibility bus on it, switched on as a screen reader would.
+dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >"$root/dbus.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$root/bus" ] && break; sleep 0.05; done
+DBUS_SESSION_BUS_ADDRESS=$(head -1 "$root/bus")
+export DBUS_SESSION_BUS_ADDRESS
+"$bus_launcher" --launch-immediately >"$root/atspi.log" 2>&1 &
+pids+=($!)
+sleep 0.5
+for property in IsEnabled ScreenReaderEnabled; do
+  dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:$property variant:boolean:true \
+    >/dev/null 2>&1 || true
+done
+export GNOME_ACCESSIBILITY=1 ACCESSIBILITY_ENABLED=1
+
+page a.html "Quarterly Report Draft"
+page b.html "Onboarding Flow Notes"
+page c.html "Release Checklist"
+page d.html "Budget Review"
+serve_pages
+site=http://127.0.0.1:$site_port
+# Firefox writes its session every 15 seconds by default; once a second keeps the test short.
+make_firefox_profile 'user_pref("browser.sessionstore.interval", 1000);'
+
+# Chromium shows its tab strip to the accessibility bus only with accessibility forced on, as a
+# screen reader has it.
+chromium "${chromium_flags[@]}" --force-renderer-accessibility \
+  --user-data-dir="$XDG_CONFIG_HOME/chromium" \
+  "$site/a.html" "$site/b.html" >"$root/chromium.log" 2>&1 &
+pids+=($!)
+firefox-esr --no-remote --profile "$firefox_profile" "$site/c.html" "$site/d.html" \
+  >"$root/firefox.log" 2>&1 &
+pids+=($!)
+
+# The probe's tabs as "id|title|url|browser" lines.
+tabs_listed() {
+  "$probe" tabs 2>/dev/null | python3 -c '
+import json, sys
+for tab in json.load(sys.stdin).get("tabs", []):
+    print("|".join([tab["id"], tab["title"], tab["url"], tab["browser"]]))
+' 2>/dev/null || true
+}
+
+listed=
+for _ in $(seq 90); do
+  listed=$(tabs_listed)
+  [ "$(grep -c '|[^|]\+|http' <<<"$listed")" -ge 4 ] && break
+  sleep 0.5
+done
+echo "tabs:"
+sed 's/^/  /' <<<"$listed"
+[ "$(grep -c '|[^|]\+|http' <<<"$listed")" -eq 4 ] || fail "the probe did not list the four tabs with titles"
+for expected in "tab::chromium::[0-9]*::1|Quarterly Report Draft|$site/a.html|Chromium" \
+                "tab::chromium::[0-9]*::2|Onboarding Flow Notes|$site/b.html|Chromium" \
+                "tab::firefox-esr::1::1|Release Checklist|$site/c.html|Firefox ESR" \
+                "tab::firefox-esr::1::2|Budget Review|$site/d.html|Firefox ESR"; do
+  grep -qx "$expected" <<<"$listed" || fail "no tab \"$expected\""
+done
+
+# The session files as they are now, with the first tab of each window in front.
+if [ -n "$fixtures" ]; then
+  mkdir -p "$fixtures"
+  session=$(ls -t "$XDG_CONFIG_HOME"/chromium/Default/Sessions/Session_* | head -1)
+  cp "$session" "$fixtures/Session"
+  cp "$firefox_profile/sessionstore-backups/recovery.jsonlz4" "$fixtures/recovery.jsonlz4"
+  echo "fixtures written to $fixtures"
+fi
+
+# The browsers' windows as "title" lines and their page tabs in the accessibility tree.
+window_titles() {
+  "$probe" windows 2>/dev/null | python3 -c '
+import json, sys
+for window in json.load(sys.stdin).get("windows", []):
+    print(window["title"])
+'
+}
+page_tab_count() {
+  "$probe" windows 2>/dev/null | python3 -c '
+import json, sys
+rows = json.load(sys.stdin).get("candidates", [])
+print(sum(1 for row in rows if row.get("metadata", {}).get("browserTab") == "true"))
+'
+}
+
+# Each browser's second tab is in the background; focusing it brings it to the window's front.
+# The tab strips reach the accessibility bus a moment after the windows appear.
+for _ in $(seq 40); do
+  [ "$(page_tab_count)" = 4 ] && break
+  sleep 0.5
+done
+[ "$(page_tab_count)" = 4 ] || fail "the accessibility tree does not show the four page tabs"
+for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$listed")" \
+           "Budget Review|tab::firefox-esr::1::2"; do
+  IFS='|' read -r title id <<<"$tab"
+  window_titles | grep -q "^$title" && fail "\"$title\" was already in front"
+  answer=$("$probe" focus-tab "$id")
+  grep -q '"focused": true' <<<"$answer" || fail "focus-tab $id answered $answer"
+  shown=
+  for _ in $(seq 50); do
+    window_titles | grep -q "^$title" && { shown=1; break; }
+    sleep 0.1
+  done
+  [ -n "$shown" ] || fail "focusing $id left the windows at: $(window_titles | tr '\n' ';')"
+  echo "ok: focus-tab $id brought \"$title\" to the front"
+done
+[ "$(page_tab_count)" = 4 ] || fail "focusing opened another tab"
+
+echo "passed"
