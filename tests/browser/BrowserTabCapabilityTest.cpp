@@ -51,8 +51,10 @@ struct CapabilityRig {
         .visitedAddress = [this](const std::vector<std::string>&,
                                  const std::optional<std::string>&) { return visited; },
         .windowsEnabled = [this] { return windowsEnabled; },
-        .desktopEntry = [](const std::string& id) -> std::optional<fs::path> {
-          return fs::path("/usr/share/applications") / (id + ".desktop");
+        .installed = [](const std::string& id) -> std::optional<InstalledApplication> {
+          const std::string name = id == "chromium" ? "Chromium Web Browser" : id;
+          return InstalledApplication{
+              .id = id, .path = fs::path("/usr/share/applications") / (id + ".desktop"), .name = name};
         },
     });
   }
@@ -101,6 +103,18 @@ TEST(BrowserTabCapabilityTest, offersToOpenAnAddressInTheNamedBrowser) {
                                {"targetUrl", "https://example.org"},
                                {"browserTabAction", "openNewTab"},
                                {"openWithAppPath", "/usr/share/applications/firefox-esr.desktop"}}));
+}
+
+TEST(BrowserTabCapabilityTest, aBrowserIsNamedByItsNameIdOrDesktopEntryName) {
+  for (const auto& [hint, asked] : std::vector<std::pair<std::string, std::string>>{
+           {"Chromium", "Chromium"},
+           {"chromium web browser", "Chromium"},  // the name Debian's desktop entry gives it
+           {"firefox-esr", "Firefox ESR"},
+           {"Firefox", "Firefox"}}) {
+    CapabilityRig rig;
+    rig.ask({"quarterly", "report"}, SearchAction::switchFocus, {{"app", hint}});
+    EXPECT_EQ(rig.asked, (std::vector<std::string>{asked})) << hint;
+  }
 }
 
 TEST(BrowserTabCapabilityTest, fallsBackToAVisitedPageThenAWebSearchEncodedAsAFormValue) {

@@ -14,8 +14,17 @@ namespace {
 SearchCandidate candidate(std::optional<std::string> why, CandidateMetadata metadata = {},
                           std::optional<std::string> originApp = std::nullopt) {
   if (why) metadata["why"] = *why;
-  return SearchCandidate(
-      {.id = "c", .title = "c", .metadata = std::move(metadata), .originApp = originApp});
+  return SearchCandidate({.id = "c",
+                          .title = "c",
+                          .path = Url::fromFilePath("/home/u/Downloads/c.pdf"),
+                          .metadata = std::move(metadata),
+                          .originApp = originApp});
+}
+
+// A row without a file, as a browser tab is.
+SearchCandidate fileless(std::string why, CandidateMetadata metadata) {
+  metadata["why"] = std::move(why);
+  return SearchCandidate({.id = "tab", .title = "tab", .metadata = std::move(metadata)});
 }
 
 // --- adding ---
@@ -94,6 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
                    Phrases{"downloaded from "}},
         PhrasesRow{"SourceWithoutAnyName", candidate("source"), 3,
                    Phrases{"matches download source"}},
+        PhrasesRow{"NoDownloadPhraseForARowWithoutAFile",
+                   fileless("name|source", {{"domain", "127.0.0.1"}}), 3, Phrases{}},
         PhrasesRow{"RecentOpenUsesTheOpenedPhrase",
                    candidate("recent-open", {{"openedPhrase", "opened yesterday"}}), 3,
                    Phrases{"opened yesterday"}},

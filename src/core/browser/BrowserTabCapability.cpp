@@ -20,11 +20,11 @@ constexpr std::size_t kFuzzyTermLength = 5;
 // The results page of the web search the open-page row falls back to.
 constexpr std::string_view kWebSearchPage = "https://www.google.com/search?q=";
 
-std::optional<std::filesystem::path> installedEntry(const std::string& desktopId) {
+std::optional<InstalledApplication> installedApplication(const std::string& desktopId) {
   const auto installed = InstalledApplications::shared()->installed();
   const auto entry = std::ranges::find(installed, desktopId, &InstalledApplication::id);
   if (entry == installed.end()) return std::nullopt;
-  return entry->path;
+  return *entry;
 }
 
 // The keywords, lower-cased, of two or more characters.
@@ -58,14 +58,6 @@ bool isAddressTerm(const std::vector<std::string>& terms) {
          (terms[0].find('.') != std::string::npos || terms[0].starts_with("localhost"));
 }
 
-const SupportedBrowser* browserHinted(const std::string& hint) {
-  const std::string wanted = text::lowercased(hint);
-  for (const auto& browser : supportedBrowsers()) {
-    if (text::lowercased(browser.appName) == wanted) return &browser;
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 BrowserTabCapability::Services BrowserTabCapability::Services::standard() {
@@ -78,7 +70,7 @@ BrowserTabCapability::Services BrowserTabCapability::Services::standard() {
             return VisitedSites::shared().visitedAddress(terms, browser);
           },
       .windowsEnabled = [] { return UserSettings::shared()->windowsEnabled(); },
-      .desktopEntry = installedEntry,
+      .installed = installedApplication,
   };
 }
 
@@ -92,7 +84,7 @@ std::vector<SearchCandidate> BrowserTabCapability::fetchCandidates(
   if (const auto app = slots.find("app"); app != slots.end()) hint = app->second;
   std::optional<std::string> browser;
   if (hint) {
-    const auto* named = browserHinted(*hint);
+    const auto* named = browserNamed(*hint);
     if (named == nullptr) return {};
     browser = std::string(named->appName);
   }
@@ -118,6 +110,19 @@ std::vector<SearchCandidate> BrowserTabCapability::fetchCandidates(
   const bool asked = intent.action == SearchAction::open || intent.action == SearchAction::switchFocus;
   if (!browser && !asked) return {};
   return {openPageAction(terms, browser)};
+}
+
+const SupportedBrowser* BrowserTabCapability::browserNamed(const std::string& hint) const {
+  const std::string wanted = text::lowercased(hint);
+  for (const auto& browser : supportedBrowsers()) {
+    if (text::lowercased(browser.appName) == wanted || browser.desktopId == wanted) return &browser;
+  }
+  // The user may name the browser as its desktop entry does: "Chromium Web Browser".
+  for (const auto& browser : supportedBrowsers()) {
+    const auto entry = services_.installed(std::string(browser.desktopId));
+    if (entry && text::lowercased(entry->name) == wanted) return &browser;
+  }
+  return nullptr;
 }
 
 double BrowserTabCapability::matchScore(const std::vector<std::string>& terms,
@@ -184,8 +189,8 @@ SearchCandidate BrowserTabCapability::openPageAction(const std::vector<std::stri
                      {std::string(MetadataKey::browserTabAction), "openNewTab"}};
   if (row != nullptr) {
     fields.appBundleIdentifier = std::string(row->desktopId);
-    if (const auto entry = services_.desktopEntry(std::string(row->desktopId))) {
-      fields.metadata.emplace(std::string(MetadataKey::openWithAppPath), entry->string());
+    if (const auto entry = services_.installed(std::string(row->desktopId))) {
+      fields.metadata.emplace(std::string(MetadataKey::openWithAppPath), entry->path.string());
     }
   }
   return SearchCandidate(std::move(fields));

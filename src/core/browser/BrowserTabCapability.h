@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/model/MivoraCapability.h"
+#include "platform/InstalledApplications.h"
+#include "platform/SupportedBrowsers.h"
 
 namespace mivora {
 
@@ -29,8 +31,8 @@ class BrowserTabCapability final : public MivoraCapability {
         visitedAddress;
     // The windows-and-tabs switch of the settings.
     std::function<bool()> windowsEnabled;
-    // The desktop entry of an installed application, by its desktop-file id.
-    std::function<std::optional<std::filesystem::path>(const std::string& desktopId)> desktopEntry;
+    // An installed application, by its desktop-file id.
+    std::function<std::optional<InstalledApplication>(const std::string& desktopId)> installed;
 
     static Services standard();
   };
@@ -58,6 +60,10 @@ class BrowserTabCapability final : public MivoraCapability {
   static std::string webSearchAddress(const std::string& text);
 
  private:
+  // The supported browser the user named: by its name or desktop-file id, else by the name its
+  // installed desktop entry gives it. Null when the name is not a supported browser's.
+  const SupportedBrowser* browserNamed(const std::string& hint) const;
+
   const std::string id_ = kId;
   const std::string displayName_ = kDisplayName;
   Services services_;

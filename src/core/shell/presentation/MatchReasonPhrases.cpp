@@ -58,7 +58,9 @@ std::optional<std::string> downloadSource(const SearchCandidate& candidate) {
   return candidate.originApp();
 }
 
-std::string phraseOf(const Reason& reason, const SearchCandidate& candidate) {
+// Null when the reason says nothing true of the candidate: only a file is downloaded, so a tab
+// or a window found by its address gets no download phrase.
+std::optional<std::string> phraseOf(const Reason& reason, const SearchCandidate& candidate) {
   if (reason.tag == ReasonTag::contextTime) {
     return metadataText(candidate, MetadataKey::contextEvidence)
         .value_or(std::string(reason.phrase));
@@ -67,6 +69,7 @@ std::string phraseOf(const Reason& reason, const SearchCandidate& candidate) {
     return metadataText(candidate, MetadataKey::openedPhrase).value_or(std::string(reason.phrase));
   }
   if (reason.tag == ReasonTag::source) {
+    if (!candidate.path()) return std::nullopt;
     const auto source = downloadSource(candidate);
     return source ? std::string(kDownloadedFrom) + *source : std::string(reason.phrase);
   }
@@ -81,9 +84,9 @@ std::vector<std::string> phrases(const SearchCandidate& candidate, std::size_t l
   const std::vector<std::string> tags = storedTags(candidate);
   for (const Reason& reason : kPriority) {
     if (std::ranges::find(tags, reason.tag) == tags.end()) continue;
-    std::string phrase = phraseOf(reason, candidate);
-    if (std::ranges::find(result, phrase) != result.end()) continue;
-    result.push_back(std::move(phrase));
+    auto phrase = phraseOf(reason, candidate);
+    if (!phrase || std::ranges::find(result, *phrase) != result.end()) continue;
+    result.push_back(std::move(*phrase));
     if (result.size() == limit) break;
   }
   return result;
