@@ -54,9 +54,6 @@ class BrowserTabCapability final : public MivoraCapability {
   SearchCandidate openPageAction(const std::vector<std::string>& terms,
                                  const std::optional<std::string>& browser) const;
 
-  // The results page of a web search for the text, the text encoded as a form value.
-  static std::string webSearchAddress(const std::string& text);
-
  private:
   const std::string id_ = kId;
   const std::string displayName_ = kDisplayName;
