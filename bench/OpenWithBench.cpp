@@ -112,7 +112,8 @@ void BM_OpenWithFetchCandidates(benchmark::State& state) {
     const auto started = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(
         capability.fetchCandidates("", SearchIntent({}), slots, SearchContext{}, {}));
-    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - started;
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - started;
     milliseconds.push_back(took.count());
   }
   state.counters["p50_ms"] = percentile(milliseconds, 0.50);

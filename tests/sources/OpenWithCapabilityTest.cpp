@@ -178,7 +178,9 @@ TEST(OpenWithCapabilityTest, withTheTabsSwitchOffABrowserGoesStraightToTheFiles)
 
 TEST(OpenWithCapabilityTest, filesCarryTheApplicationAtMostTwentyMatchesElseTheFirstTen) {
   OpenWithRig rig;
-  for (int i = 0; i < 30; ++i) rig.files.push_back(file("/home/u/notes/report-" + std::to_string(i) + ".txt"));
+  for (int i = 0; i < 30; ++i) {
+    rig.files.push_back(file("/home/u/notes/report-" + std::to_string(i) + ".txt"));
+  }
   auto matches = rig.ask("Text Editor", "Report");
   ASSERT_EQ(matches.size(), 20u);
   EXPECT_EQ(matches[19].title(), "report-19.txt");

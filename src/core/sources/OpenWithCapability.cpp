@@ -175,7 +175,9 @@ std::vector<SearchCandidate> OpenWithCapability::matchingFiles(const std::string
     }
   }
   if (!matching.empty()) return matching;
-  if (found.size() > kUnmatchedFileLimit) found.erase(found.begin() + kUnmatchedFileLimit, found.end());
+  if (found.size() > kUnmatchedFileLimit) {
+    found.erase(found.begin() + kUnmatchedFileLimit, found.end());
+  }
   return found;
 }
 
