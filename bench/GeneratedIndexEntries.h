@@ -1,9 +1,9 @@
 #pragma once
 
-// The generated file index the file benchmarks measure on: 100k rows under a home folder,
-// named from a small word list, with content of a few words every document shares and rarer
-// words drawn from a large vocabulary, so look-ups meet both dense and sparse postings. The
-// same seed makes the same index every run.
+// The generated file index the file benchmarks measure on: 100k rows (or the first of them)
+// under a home folder, named from a small word list, with content of a few words every
+// document shares and rarer words drawn from a large vocabulary, so look-ups meet both dense
+// and sparse postings. The same seed makes the same index every run.
 
 #include <array>
 #include <cstddef>
@@ -30,9 +30,10 @@ inline constexpr std::array<std::string_view, 32> kWords = {
 inline constexpr std::array<std::string_view, 6> kExtensions = {"pdf",  "txt", "md",
                                                                 "docx", "png", "csv"};
 
-// Writes the generated entries under `home` (no files behind them) into the store, in the
-// crawler's batch size.
-inline void fillGeneratedIndex(MivoraStore& store, const std::string& home) {
+// Writes the first `count` generated entries under `home` (no files behind them) into the
+// store, in the crawler's batch size.
+inline void fillGeneratedIndex(MivoraStore& store, const std::string& home,
+                               std::size_t count = kGeneratedEntryCount) {
   std::mt19937 random(42);
   std::uniform_int_distribution<std::size_t> word(0, kWords.size() - 1);
   std::uniform_int_distribution<std::size_t> rare(0, kRareVocabulary - 1);
@@ -40,7 +41,7 @@ inline void fillGeneratedIndex(MivoraStore& store, const std::string& home) {
   const std::int64_t generation = store.nextGeneration();
   std::vector<IndexEntry> batch;
   batch.reserve(kGeneratedBatchSize);
-  for (std::size_t index = 0; index < kGeneratedEntryCount; ++index) {
+  for (std::size_t index = 0; index < count; ++index) {
     // One draw per statement: the order of operands of + is not specified.
     const std::string outer = pick();
     const std::string inner = pick();

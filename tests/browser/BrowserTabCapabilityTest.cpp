@@ -9,6 +9,7 @@
 #include "browser/HistoryDatabases.h"
 #include "core/browser/BrowserTab.h"
 #include "core/browser/VisitedSites.h"
+#include "core/browser/WebAddress.h"
 #include "core/model/MetadataKey.h"
 
 namespace mivora {
@@ -123,7 +124,7 @@ TEST(BrowserTabCapabilityTest, fallsBackToAVisitedPageThenAWebSearchEncodedAsAFo
   ASSERT_EQ(search.size(), 1u);
   EXPECT_TRUE(search[0].sourceUrl()->ends_with("/search?q=tom%20jerry")) << *search[0].sourceUrl();
   EXPECT_EQ(search[0].title(), "Open Tom Jerry in Browser");
-  EXPECT_TRUE(BrowserTabCapability::webSearchAddress("tom & jerry").ends_with("?q=tom%20%26%20jerry"));
+  EXPECT_TRUE(webSearchAddress("tom & jerry").ends_with("?q=tom%20%26%20jerry"));
 
   rig.visited = "https://figma.example/onboarding";
   const auto visited = rig.ask({"figma", "onboarding"}, SearchAction::open, {{"app", "Firefox"}});

@@ -60,6 +60,8 @@ struct Answer {
   std::string title;
   std::string subtitle;
   std::string url;
+  std::string path;
+  std::string openWithAppName;
 };
 
 std::map<std::string, std::vector<Answer>> answersById(const Json& report) {
@@ -69,7 +71,8 @@ std::map<std::string, std::vector<Answer>> answersById(const Json& report) {
     auto& list = answers[row.value("id", "")];
     for (const Json& result : row.value("results", Json::array())) {
       list.push_back({result.value("type", ""), result.value("title", ""),
-                      result.value("subtitle", ""), result.value("url", "")});
+                      result.value("subtitle", ""), result.value("url", ""),
+                      result.value("path", ""), result.value("openWithAppName", "")});
     }
   }
   return answers;
@@ -230,6 +233,36 @@ TEST(LiveEvalSourcesTest, aPageVisitedLastWeekIsOfferedToOpenInTheNamedBrowser) 
   EXPECT_EQ(action.title, "Open Figma Onboarding in Firefox ESR");
   EXPECT_EQ(action.subtitle, page + " \u00b7 New Tab");
   EXPECT_EQ(action.url, page);
+}
+
+// GNOME's text editor as Debian installs it (its desktop entry, trimmed).
+void installTextEditor(const fs::path& home) {
+  const fs::path applications = home / ".local/share/applications";
+  fs::create_directories(applications);
+  std::ofstream(applications / "org.gnome.TextEditor.desktop")
+      << "[Desktop Entry]\nName=Text Editor\nComment=View and edit text files\n"
+         "Keywords=Text;Plaintext;Write;\nExec=gnome-text-editor %U\nIcon=org.gnome.TextEditor\n"
+         "Terminal=false\nType=Application\nCategories=GNOME;GTK;Utility;TextEditor;\n"
+         "StartupNotify=true\nMimeType=text/plain;\n";
+}
+
+TEST(LiveEvalSourcesTest, aFileNamedWithAnApplicationOpensInThatApplication) {
+  const storetest::ScratchFolder folder;
+  ProgramRun run(folder / "run");
+  fs::create_directories(run.home() / ".config");
+  installTextEditor(run.home());
+  fs::create_directories(run.home() / "Desktop");
+  fs::create_directories(run.home() / "Documents");
+  std::ofstream(run.home() / "Desktop/todo.txt") << "buy milk\ncall the landlord\n";
+  std::ofstream(run.home() / "Documents/notes.txt") << "nothing to do here\n";
+  std::string report;
+  auto answers = evaluate(run, {{"todo", "open todo.txt in Text Editor"}}, report);
+  SCOPED_TRACE(report);
+
+  ASSERT_FALSE(answers["todo"].empty());
+  const Answer& first = answers["todo"].front();
+  EXPECT_EQ(first.path, (run.home() / "Desktop/todo.txt").string());
+  EXPECT_EQ(first.openWithAppName, "Text Editor");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
+#include "core/browser/WebAddress.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
@@ -17,8 +18,6 @@ namespace {
 constexpr double kActionScore = 0.8;
 constexpr double kFuzzyCredit = 0.9;
 constexpr std::size_t kFuzzyTermLength = 5;
-// The results page of the web search the open-page row falls back to.
-constexpr std::string_view kWebSearchPage = "https://www.google.com/search?q=";
 
 std::optional<InstalledApplication> installedApplication(const std::string& desktopId) {
   const auto installed = InstalledApplications::shared()->installed();
@@ -156,10 +155,6 @@ double BrowserTabCapability::matchScore(const std::vector<std::string>& terms,
   }
   if (credits == 0) return 0;
   return credits / static_cast<double>(terms.size()) * 0.4 + 0.6;
-}
-
-std::string BrowserTabCapability::webSearchAddress(const std::string& text) {
-  return std::string(kWebSearchPage) + text::percentEncoded(text, "-._~");
 }
 
 SearchCandidate BrowserTabCapability::openPageAction(const std::vector<std::string>& terms,

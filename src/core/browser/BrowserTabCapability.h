@@ -56,9 +56,6 @@ class BrowserTabCapability final : public MivoraCapability {
   SearchCandidate openPageAction(const std::vector<std::string>& terms,
                                  const std::optional<std::string>& browser) const;
 
-  // The results page of a web search for the text, the text encoded as a form value.
-  static std::string webSearchAddress(const std::string& text);
-
  private:
   // The supported browser the user named: by its name or desktop-file id, else by the name its
   // installed desktop entry gives it. Null when the name is not a supported browser's.

@@ -40,3 +40,18 @@ std::string WebAddress::root() const {
 }
 
 }  // namespace mivora
+
+namespace mivora {
+namespace {
+
+constexpr std::string_view kWebSearchPage = "https://www.google.com/search?q=";
+// Unreserved punctuation of an address, left as it is in a form value.
+constexpr std::string_view kFormValuePunctuation = "-._~";
+
+}  // namespace
+
+std::string webSearchAddress(std::string_view text) {
+  return std::string(kWebSearchPage) + text::percentEncoded(text, kFormValuePunctuation);
+}
+
+}  // namespace mivora

@@ -22,4 +22,8 @@ struct WebAddress {
   std::string root() const;
 };
 
+// The results page of a web search for the text, the text encoded as a form value: every
+// byte but A–Z, a–z, 0–9 and "-._~" percent-encoded, so "tom & jerry" and "c++" stay whole.
+std::string webSearchAddress(std::string_view text);
+
 }  // namespace mivora

@@ -29,6 +29,8 @@ struct Result {
   std::optional<std::string> section;
   double score = 0;  // to three decimals
   std::optional<std::string> why;
+  // The application the result opens with, when not the default one.
+  std::optional<std::string> openWithAppName;
 
   friend bool operator==(const Result&, const Result&) = default;
 };

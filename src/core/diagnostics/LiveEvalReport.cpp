@@ -34,6 +34,7 @@ Json resultJson(const Result& result) {
   putIfPresent(object, "url", result.url);
   putIfPresent(object, "section", result.section);
   putIfPresent(object, "why", result.why);
+  putIfPresent(object, "openWithAppName", result.openWithAppName);
   return object;
 }
 
@@ -93,6 +94,7 @@ Result resultFor(const SearchCandidate& candidate, int rank) {
   result.section = candidate.metadataValue(std::string(MetadataKey::section));
   result.score = reportedScore(candidate.localScore());
   result.why = candidate.metadataValue(std::string(MetadataKey::why));
+  result.openWithAppName = candidate.metadataValue(std::string(MetadataKey::openWithAppName));
   return result;
 }
 

@@ -6,6 +6,7 @@
 #include "core/sources/ApplicationLauncherCapability.h"
 #include "core/sources/CalendarEventCapability.h"
 #include "core/sources/ClipboardCapability.h"
+#include "core/sources/OpenWithCapability.h"
 #include "core/sources/SystemActionCapability.h"
 #include "core/sources/WindowSearchCapability.h"
 
@@ -18,6 +19,7 @@ void registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<SystemActionCapability>());
   registry.registerCapability(std::make_shared<CalendarEventCapability>());
   registry.registerCapability(std::make_shared<WindowSearchCapability>());
+  registry.registerCapability(std::make_shared<OpenWithCapability>());
 }
 
 }  // namespace mivora

@@ -1,17 +1,13 @@
 #include "core/understanding/planning/DynamicIntentGrounder.h"
 
-#include <unicode/locid.h>
-#include <unicode/normalizer2.h>
-
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 #include "core/model/FuzzyMatcher.h"
 #include "core/model/MetadataKey.h"
-#include "core/runtime/IcuText.h"
+#include "core/runtime/LocalizedText.h"
 #include "core/understanding/analysis/QueryCharacters.h"
 #include "core/understanding/analysis/QueryText.h"
 
@@ -41,27 +37,6 @@ bool nearlyContains(const WordSet& set, std::string_view word) {
       set, [&](const std::string& member) { return sameWordBarATypo(member, word); });
 }
 
-// Case folding as the user's locale wants it (Turkish and Azerbaijani keep dotted and
-// dotless i apart), composed so that canonically equivalent texts compare equal.
-icu::UnicodeString foldedForLocale(std::string_view utf8) {
-  const char* language = icu::Locale::getDefault().getLanguage();
-  const bool turkic = std::strcmp(language, "tr") == 0 || std::strcmp(language, "az") == 0;
-  icu::UnicodeString folded = text::toUnicode(utf8);
-  folded.foldCase(turkic ? U_FOLD_CASE_EXCLUDE_SPECIAL_I : U_FOLD_CASE_DEFAULT);
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return folded;
-  icu::UnicodeString composed = nfc->normalize(folded, status);
-  return U_SUCCESS(status) ? composed : folded;
-}
-
-// Case-insensitive containment in the user's locale. An empty text contains nothing and is
-// contained in nothing, so an empty name or application never matches everything.
-bool localizedCaseInsensitiveContains(std::string_view text, std::string_view other) {
-  if (text.empty() || other.empty()) return false;
-  return foldedForLocale(text).indexOf(foldedForLocale(other)) >= 0;
-}
-
 // Whether a candidate's name stands for an application: they share a word, or one text
 // contains the other.
 class ApplicationName {
@@ -72,8 +47,8 @@ class ApplicationName {
     const WordSet candidateWords = words(candidateName);
     const bool sharesWord = std::ranges::any_of(
         candidateWords, [&](const std::string& word) { return words_.contains(word); });
-    return sharesWord || localizedCaseInsensitiveContains(candidateName, name_) ||
-           localizedCaseInsensitiveContains(name_, candidateName);
+    return sharesWord || text::localizedCaseInsensitiveContains(candidateName, name_) ||
+           text::localizedCaseInsensitiveContains(name_, candidateName);
   }
 
  private:

@@ -1,0 +1,184 @@
+#include "core/sources/OpenWithCapability.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "core/browser/BrowserTabService.h"
+#include "core/browser/WebAddress.h"
+#include "core/files/FileCandidateProvider.h"
+#include "core/model/CandidateId.h"
+#include "core/model/MetadataKey.h"
+#include "core/runtime/LocalizedText.h"
+#include "core/runtime/Text.h"
+#include "core/sources/ApplicationCandidateProvider.h"
+#include "platform/SupportedBrowsers.h"
+
+namespace mivora {
+namespace {
+
+// The request for one text alone: the application lookup and the file lookup use it.
+SearchIntent lookupIntent(const std::string& text) {
+  return SearchIntent({.keywords = {text},
+                       .action = SearchAction::open,
+                       .confidence = 1.0,
+                       .rawQuery = text});
+}
+
+std::string applicationText(const SearchIntent& intent, const CapabilitySlots& slots) {
+  if (const auto app = slots.find("app"); app != slots.end()) return app->second;
+  return intent.openWithAppHint.value_or("");
+}
+
+std::string targetText(const SearchIntent& intent, const CapabilitySlots& slots) {
+  if (const auto target = slots.find("target"); target != slots.end()) return target->second;
+  return text::joined(intent.keywords, " ");
+}
+
+// The name of the application's desktop file without ".desktop".
+std::string desktopFileName(const SearchCandidate& application) {
+  if (!application.path()) return {};
+  return std::filesystem::path(application.path()->filePath()).stem().string();
+}
+
+bool containsLowercased(const std::string& haystack, const std::string& loweredNeedle) {
+  return text::lowercased(haystack).find(loweredNeedle) != std::string::npos;
+}
+
+void raiseScore(SearchCandidate& candidate, double floor) {
+  if (candidate.localScore() < floor) candidate.setLocalScore(floor);
+}
+
+// The one row that opens the target in the browser.
+SearchCandidate webResult(const SearchCandidate& browser, const std::string& target) {
+  const std::string address = OpenWithCapability::webAddress(target);
+  SearchCandidate::Fields fields;
+  fields.id = std::string(CandidateId::webOpenWith) + browser.title() + "::" + address;
+  fields.type = SearchCandidateType::webPage;
+  fields.title = target + " in " + browser.title();
+  fields.subtitle = "Open URL with " + browser.title();
+  fields.appBundleIdentifier = browser.appBundleIdentifier();
+  fields.metadata = {{std::string(MetadataKey::openWithAppPath), browser.path()->filePath()},
+                     {std::string(MetadataKey::openWithAppName), browser.title()},
+                     {std::string(MetadataKey::targetUrl), address}};
+  fields.sourceUrl = address;
+  return SearchCandidate(std::move(fields));
+}
+
+}  // namespace
+
+OpenWithCapability::Services OpenWithCapability::Services::standard() {
+  return {
+      .applications =
+          [](const SearchIntent& intent) {
+            return ApplicationCandidateProvider::shared()->fetchCandidates(intent);
+          },
+      .tabs =
+          [](const std::string& browser) {
+            // No prompting flag: the service may ask, as a browser is named.
+            return *BrowserTabService::shared().fetchTabs(browser);
+          },
+      .files =
+          [](const SearchIntent& intent, std::stop_token stop) {
+            return FileCandidateProvider::shared().fetchCandidates(intent, std::move(stop));
+          },
+  };
+}
+
+OpenWithCapability::OpenWithCapability(Services services) : services_(std::move(services)) {}
+
+std::vector<SearchCandidate> OpenWithCapability::fetchCandidates(
+    std::string_view, const SearchIntent& intent, const CapabilitySlots& slots,
+    const SearchContext&, std::stop_token stop) const {
+  const std::string appText = applicationText(intent, slots);
+  if (appText.empty()) return {};
+  const auto application =
+      resolveApplication(appText, services_.applications(lookupIntent(appText)));
+  if (!application || !application->path()) return {};
+
+  const std::string target = targetText(intent, slots);
+  const bool browser = isBrowser(*application);
+  if (browser) {
+    auto tabs = matchingTabs(*application, target);
+    if (!tabs.empty()) return tabs;
+  }
+  if (target.empty() || stop.stop_requested()) return {};
+
+  auto files = matchingFiles(target, stop);
+  if (browser && files.empty()) return {webResult(*application, target)};
+  for (auto& file : files) {
+    file.metadata()[std::string(MetadataKey::openWithAppPath)] = application->path()->filePath();
+    file.metadata()[std::string(MetadataKey::openWithAppName)] = application->title();
+    raiseScore(file, kFileScore);
+  }
+  return files;
+}
+
+std::optional<SearchCandidate> OpenWithCapability::resolveApplication(
+    const std::string& text, const std::vector<SearchCandidate>& applications) {
+  const std::string needle = text::trimmedWhitespace(text);
+  const auto equalTitle = std::ranges::find_if(applications, [&](const SearchCandidate& app) {
+    return text::localizedCaseInsensitiveEquals(app.title(), needle);
+  });
+  if (equalTitle != applications.end()) return *equalTitle;
+  const auto contains = [&](const std::string& haystack) {
+    return text::localizedCaseInsensitiveContains(haystack, needle);
+  };
+  const auto partial = std::ranges::find_if(applications, [&](const SearchCandidate& app) {
+    return contains(app.title()) || contains(app.appBundleIdentifier().value_or("")) ||
+           contains(desktopFileName(app));
+  });
+  if (partial != applications.end()) return *partial;
+  return std::nullopt;
+}
+
+bool OpenWithCapability::isBrowser(const SearchCandidate& application) {
+  return std::ranges::any_of(supportedBrowsers(), [&](const SupportedBrowser& row) {
+    return text::localizedCaseInsensitiveEquals(row.appName, application.title()) ||
+           application.appBundleIdentifier() == std::string(row.desktopId);
+  });
+}
+
+std::string OpenWithCapability::webAddress(const std::string& target) {
+  const std::string lowered = text::lowercased(target);
+  if (lowered.starts_with("http://") || lowered.starts_with("https://")) return target;
+  if (target.find('.') != std::string::npos || lowered.find("localhost") != std::string::npos) {
+    return "https://" + target;
+  }
+  return webSearchAddress(target);
+}
+
+std::vector<SearchCandidate> OpenWithCapability::matchingTabs(const SearchCandidate& application,
+                                                              const std::string& target) const {
+  const std::string needle = text::lowercased(target);
+  std::vector<SearchCandidate> matching;
+  for (auto& tab : services_.tabs(application.title())) {
+    if (containsLowercased(tab.title(), needle) ||
+        containsLowercased(tab.sourceUrl().value_or(""), needle)) {
+      raiseScore(tab, kTabScore);
+      matching.push_back(std::move(tab));
+    }
+  }
+  return matching;
+}
+
+std::vector<SearchCandidate> OpenWithCapability::matchingFiles(const std::string& target,
+                                                               std::stop_token stop) const {
+  auto found = services_.files(lookupIntent(target), std::move(stop));
+  const std::string needle = text::lowercased(target);
+  std::vector<SearchCandidate> matching;
+  for (const auto& file : found) {
+    if (matching.size() == kMatchingFileLimit) break;
+    if (containsLowercased(file.title(), needle) ||
+        (file.path() && containsLowercased(file.path()->filePath(), needle))) {
+      matching.push_back(file);
+    }
+  }
+  if (!matching.empty()) return matching;
+  if (found.size() > kUnmatchedFileLimit) {
+    found.erase(found.begin() + kUnmatchedFileLimit, found.end());
+  }
+  return found;
+}
+
+}  // namespace mivora
