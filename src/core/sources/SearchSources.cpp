@@ -7,6 +7,7 @@
 #include "core/sources/CalendarEventCapability.h"
 #include "core/sources/ClipboardCapability.h"
 #include "core/sources/SystemActionCapability.h"
+#include "core/sources/TerminalHistoryCapability.h"
 #include "core/sources/WindowSearchCapability.h"
 
 namespace mivora {
@@ -18,6 +19,7 @@ void registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<SystemActionCapability>());
   registry.registerCapability(std::make_shared<CalendarEventCapability>());
   registry.registerCapability(std::make_shared<WindowSearchCapability>());
+  registry.registerCapability(std::make_shared<TerminalHistoryCapability>());
 }
 
 }  // namespace mivora
