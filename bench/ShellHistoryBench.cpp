@@ -78,7 +78,7 @@ void BM_ShellHistoryFirstRead(benchmark::State& state) {
     home.touch();
     state.ResumeTiming();
     const auto started = std::chrono::steady_clock::now();
-    found = ShellHistory::commands(home.locations()).size();
+    found = ShellHistory::commands(home.locations())->size();
     const std::chrono::duration<double, std::milli> took =
         std::chrono::steady_clock::now() - started;
     milliseconds.push_back(took.count());
@@ -92,17 +92,18 @@ BENCHMARK(BM_ShellHistoryFirstRead)->Iterations(20)->Unit(benchmark::kMillisecon
 void BM_ShellHistoryUnchanged(benchmark::State& state) {
   HistoryHome home;
   ShellHistory::commands(home.locations());
-  bench::timeCalls(state, [&] { return ShellHistory::commands(home.locations()).size(); });
+  bench::timeCalls(state, [&] { return ShellHistory::commands(home.locations())->size(); });
 }
 BENCHMARK(BM_ShellHistoryUnchanged)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_TerminalHistoryFetch(benchmark::State& state) {
-  std::vector<ShellHistory::Command> history;
+  auto list = std::make_shared<std::vector<ShellHistory::Command>>();
   for (int i = 0; i < kCommands; ++i) {
-    history.push_back({commandText(i), std::nullopt, static_cast<std::size_t>(kCommands - i)});
+    list->push_back({commandText(i), std::nullopt, static_cast<std::size_t>(kCommands - i)});
   }
+  const std::shared_ptr<const std::vector<ShellHistory::Command>> history = std::move(list);
   const TerminalHistoryCapability source({
-      .history = [&history] { return history; },
+      .history = [history] { return history; },
       .indexedEntries = [](const std::string&) { return std::vector<FileRecord>{}; },
       .projectAbout = [](const fs::path&) { return std::string(); },
       .cloneCache = std::make_shared<TerminalHistoryCapability::CloneCache>(),

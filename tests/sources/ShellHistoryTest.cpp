@@ -48,7 +48,7 @@ class ShellHistoryTest : public ::testing::Test {
   fs::path write(const fs::path& relative, std::string_view contents) const {
     return scratch_.write(relative, contents);
   }
-  std::vector<Dated> read() const { return dated(ShellHistory::commands(locations())); }
+  std::vector<Dated> read() const { return dated(*ShellHistory::commands(locations())); }
 
   ScratchFolder scratch_;
   ScopedEnvironment histfile_{"HISTFILE", nullptr};
@@ -102,7 +102,7 @@ TEST_F(ShellHistoryTest, aCommandInSeveralFilesIsListedOnceAtItsLatestOccurrence
   write(".zsh_history", ": 60:0;make\n: 120:0;ls\n");
   write(".bash_history", "make\n");
 
-  const auto commands = ShellHistory::commands(locations());
+  const auto commands = *ShellHistory::commands(locations());
 
   ASSERT_EQ(commands.size(), 2U);
   EXPECT_EQ(commands[0], (Command{"make", std::nullopt, 2}));

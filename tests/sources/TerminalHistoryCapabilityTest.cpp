@@ -154,7 +154,10 @@ TEST_F(TerminalHistoryOnAHomeTest, aNameIsAskedOfTheIndexOnceFoundOrNot) {
 // The commands as the history gives them, newest first, without clones.
 TerminalHistoryCapability withHistory(std::vector<Command> history) {
   return TerminalHistoryCapability({
-      .history = [history = std::move(history)] { return history; },
+      .history =
+          [history = std::make_shared<const std::vector<Command>>(std::move(history))] {
+            return history;
+          },
       .indexedEntries = [](const std::string&) { return std::vector<FileRecord>{}; },
       .projectAbout = [](const fs::path&) { return std::string(); },
       .cloneCache = std::make_shared<TerminalHistoryCapability::CloneCache>(),

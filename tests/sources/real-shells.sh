@@ -85,9 +85,9 @@ for command in typed:
         failures.append(f"{command!r} dated {date}, outside the run")
 if any(text.startswith("#") for text in texts):
     failures.append("a time stamp line became a command")
-newest = [text for text in texts if text != "exit"][:1]
-if newest != ["true bash second"]:
-    failures.append(f"the newest command is {newest}")
+dates = [datetime.fromisoformat(c["date"]).timestamp() for c in report["commands"] if c["date"]]
+if dates != sorted(dates, reverse=True):
+    failures.append("the commands are not newest first")
 if failures:
     print(json.dumps(report, indent=2))
     print("\n".join(failures))

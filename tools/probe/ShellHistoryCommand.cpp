@@ -37,7 +37,7 @@ json shellHistoryCommand(const Arguments& arguments) {
     files.push_back({{"path", file.path.string()}, {"kind", kindName(file.kind)}});
   }
   json commands = json::array();
-  for (const auto& command : ShellHistory::commands(locations)) {
+  for (const auto& command : *ShellHistory::commands(locations)) {
     commands.push_back(
         {{"text", command.text},
          {"date", command.date ? json(formatInstant(*command.date, "UTC")) : json()},

@@ -30,7 +30,7 @@ constexpr double kLatestSeconds = 1e12;
 
 struct Cache {
   std::string signature;
-  std::vector<Command> commands;
+  std::shared_ptr<const std::vector<Command>> commands;
 };
 
 std::mutex cacheMutex;
@@ -56,13 +56,18 @@ bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Trimmed of Unicode white space and line breaks; plain ASCII ends avoid ICU.
-std::string trimmedCommand(std::string_view text) {
-  while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
-  while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
+// The text trimmed of Unicode white space and line breaks (taken over when nothing is trimmed);
+// plain ASCII ends avoid ICU.
+std::string trimmedCommand(std::string&& text) {
+  std::string_view trimmed = text;
+  while (!trimmed.empty() && isAsciiSpace(trimmed.front())) trimmed.remove_prefix(1);
+  while (!trimmed.empty() && isAsciiSpace(trimmed.back())) trimmed.remove_suffix(1);
   const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  if (text.empty() || (ascii(text.front()) && ascii(text.back()))) return std::string(text);
-  return text::trimmedWhitespace(text);
+  if (!trimmed.empty() && (!ascii(trimmed.front()) || !ascii(trimmed.back()))) {
+    return text::trimmedWhitespace(trimmed);
+  }
+  if (trimmed.size() == text.size()) return std::move(text);
+  return std::string(trimmed);
 }
 
 bool isBlank(std::string_view text) { return text::trimmedSpacesAndTabs(text).empty(); }
@@ -125,25 +130,34 @@ std::string signatureOf(const std::vector<HistoryFile>& files) {
 
 std::vector<Entry> entriesOf(const std::vector<HistoryFile>& files) {
   std::vector<Entry> entries;
+  entries.reserve(1024);
   for (const HistoryFile& file : files) {
     auto bytes = readLastLines(file.path, kMaxFileBytes);
     if (!bytes) continue;
     const std::string decoded = text::repairedUtf8(*bytes);
     auto parsed = file.kind == Kind::fish ? parseFish(decoded) : parseZshOrBash(decoded);
-    std::move(parsed.begin(), parsed.end(), std::back_inserter(entries));
+    if (entries.empty()) {
+      entries = std::move(parsed);
+    } else {
+      entries.reserve(entries.size() + parsed.size());
+      std::move(parsed.begin(), parsed.end(), std::back_inserter(entries));
+    }
   }
   return entries;
 }
 
 // The latest occurrence of each command, walking from the last entry back.
-std::vector<Command> latestOccurrences(const std::vector<Entry>& entries) {
+std::vector<Command> latestOccurrences(std::vector<Entry> entries) {
   std::vector<Command> taken;
-  std::unordered_set<std::string> seen;
+  // Never grows past this, so the texts the set views stay where they are.
+  taken.reserve(entries.size());
+  std::unordered_set<std::string_view> seen;
+  seen.reserve(entries.size());
   for (std::size_t index = entries.size(); index-- > 0;) {
-    std::string text = trimmedCommand(entries[index].text);
+    std::string text = trimmedCommand(std::move(entries[index].text));
     if (text.empty() || tooLong(text) || seen.contains(text)) continue;
-    seen.insert(text);
     taken.push_back({std::move(text), entries[index].date, index});
+    seen.insert(taken.back().text);
   }
   return taken;
 }
@@ -235,15 +249,16 @@ std::vector<HistoryFile> historyFiles(const Locations& locations) {
   return files;
 }
 
-std::vector<Command> commands(const Locations& locations) {
+std::shared_ptr<const std::vector<Command>> commands(const Locations& locations) {
   const std::vector<HistoryFile> files = historyFiles(locations);
   std::string signature = signatureOf(files);
   {
     std::lock_guard lock(cacheMutex);
     if (cache && cache->signature == signature) return cache->commands;
   }
-  std::vector<Command> result = latestOccurrences(entriesOf(files));
-  sortNewestFirst(result);
+  std::vector<Command> list = latestOccurrences(entriesOf(files));
+  sortNewestFirst(list);
+  auto result = std::make_shared<const std::vector<Command>>(std::move(list));
   std::lock_guard lock(cacheMutex);
   cache = Cache{std::move(signature), result};
   return result;
@@ -251,6 +266,7 @@ std::vector<Command> commands(const Locations& locations) {
 
 std::vector<Entry> parseZshOrBash(std::string_view text) {
   std::vector<Entry> entries;
+  entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::optional<Entry> pending;
   // The date of a bash "#<epoch>" line, for the command on the next line.
   std::optional<Date> stamped;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,8 +60,9 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 inline constexpr std::size_t kMaxCommandCharacters = 2000;
 
 // All commands of all history files, de-duplicated (the latest occurrence wins) and newest
-// first. Never fails: unreadable files contribute nothing.
-std::vector<Command> commands(const Locations& locations);
+// first. Never fails: unreadable files contribute nothing. The list is shared with the cache
+// and later callers, never changed.
+std::shared_ptr<const std::vector<Command>> commands(const Locations& locations);
 
 // The regular history files in discovery order: $HISTFILE (read at each call, "~" expanded),
 // ".zsh_history", the "*.history" files of ".zsh_sessions", ".bash_history" and

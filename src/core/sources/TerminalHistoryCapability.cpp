@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <system_error>
 #include <utility>
 
@@ -58,12 +59,9 @@ std::string firstNonEmptyLine(const std::string& text) {
   return text;
 }
 
-std::string matchText(const Command& command, const std::map<std::string, Clone>& clones) {
-  std::string text = command.text + " ";
-  if (const auto clone = clones.find(command.text); clone != clones.end()) {
-    text += clone->second.folder.string() + " " + clone->second.about;
-  }
-  return text;
+// The command with its clone folder's path and what the project says about itself.
+std::string matchText(const Command& command, const Clone& clone) {
+  return command.text + " " + clone.folder.string() + " " + clone.about;
 }
 
 }  // namespace
@@ -94,16 +92,22 @@ TerminalHistoryCapability::TerminalHistoryCapability(Environment environment)
 std::vector<SearchCandidate> TerminalHistoryCapability::fetchCandidates(
     std::string_view, const SearchIntent& intent, const CapabilitySlots&,
     const SearchContext& context, std::stop_token) const {
-  std::vector<Command> commands = environment_.history();
+  const auto history = environment_.history();
+  if (!history) return {};
+  std::vector<Command> inRange;
   if (intent.timeRange) {
-    std::erase_if(commands, [&](const Command& command) {
-      return !command.date || !intent.timeRange->contains(*command.date);
-    });
+    std::copy_if(history->begin(), history->end(), std::back_inserter(inRange),
+                 [&](const Command& command) {
+                   return command.date && intent.timeRange->contains(*command.date);
+                 });
   }
+  const std::vector<Command>& commands = intent.timeRange ? inRange : *history;
   const auto clones = resolveClones(commands);
   const fs::path home = environment_.home();
+  std::shared_ptr<const CommandWords> words;
+  if (!intent.timeRange && !intent.keywords.empty()) words = wordsOf(history);
   std::vector<SearchCandidate> candidates;
-  for (const Command& command : rank(commands, intent.keywords, clones, kLimit)) {
+  for (const Command& command : rank(commands, intent.keywords, clones, kLimit, words.get())) {
     const auto clone = clones.find(command.text);
     candidates.push_back(candidate(
         command, clone == clones.end() ? std::nullopt : std::optional<Clone>(clone->second),
@@ -118,6 +122,8 @@ std::map<std::string, Clone> TerminalHistoryCapability::resolveClones(
   std::size_t resolved = 0;
   for (const Command& command : commands) {
     if (resolved == kMaxClones) break;
+    // Most commands are no clone; this spares them the tokenizing.
+    if (command.text.find("clone") == std::string::npos) continue;
     const auto name = ShellHistory::clonedFolderName(command.text);
     if (!name) continue;
     ++resolved;
@@ -157,6 +163,21 @@ std::optional<Clone> TerminalHistoryCapability::lookUpClone(const std::string& n
   return Clone{folder, environment_.projectAbout(folder)};
 }
 
+std::shared_ptr<const TerminalHistoryCapability::CommandWords> TerminalHistoryCapability::wordsOf(
+    const std::shared_ptr<const std::vector<Command>>& history) const {
+  {
+    std::lock_guard lock(wordsMutex_);
+    if (words_ && wordsHistory_.lock() == history) return words_;
+  }
+  auto split = std::make_shared<CommandWords>();
+  split->reserve(history->size());
+  for (const Command& command : *history) split->push_back(TextMatch::words(command.text));
+  std::lock_guard lock(wordsMutex_);
+  wordsHistory_ = history;
+  words_ = split;
+  return split;
+}
+
 std::vector<FileRecord> TerminalHistoryCapability::indexedEntries(MivoraStore& store,
                                                                   const std::string& name) {
   const std::vector<std::int64_t> ids = store.matches(name, /*prefix=*/false, kIndexMatches);
@@ -179,17 +200,27 @@ std::string TerminalHistoryCapability::projectAbout(const fs::path& folder, cons
 std::vector<Command> TerminalHistoryCapability::rank(const std::vector<Command>& commands,
                                                      const std::vector<std::string>& terms,
                                                      const std::map<std::string, Clone>& clones,
-                                                     std::size_t limit) {
+                                                     std::size_t limit,
+                                                     const CommandWords* words) {
   if (terms.empty()) {
     return {commands.begin(), commands.begin() + static_cast<std::ptrdiff_t>(
                                                      std::min(limit, commands.size()))};
   }
   std::vector<std::string> lowered;
   for (const std::string& term : terms) lowered.push_back(text::lowercased(term));
+  const TextMatch::Terms prepared(lowered);
   std::vector<std::size_t> scores;
   scores.reserve(commands.size());
-  for (const Command& command : commands) {
-    scores.push_back(TextMatch::matchedCount(lowered, matchText(command, clones)));
+  for (std::size_t index = 0; index < commands.size(); ++index) {
+    const Command& command = commands[index];
+    const auto clone = clones.empty() ? clones.end() : clones.find(command.text);
+    if (clone != clones.end()) {
+      scores.push_back(prepared.matchedCount(matchText(command, clone->second)));
+    } else if (words) {
+      scores.push_back(prepared.matchedCountInWords((*words)[index]));
+    } else {
+      scores.push_back(prepared.matchedCount(command.text));
+    }
   }
   const std::size_t best = scores.empty() ? 0 : *std::max_element(scores.begin(), scores.end());
   std::vector<Command> ranked;

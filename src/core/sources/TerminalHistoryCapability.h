@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,7 +25,8 @@ class MivoraStore;
 // match the request's keywords, newest first, as "cmd::" rows. A `git clone` command is tied to
 // the folder it made, found in the file index, so the project's name or description finds the
 // command and Return opens a terminal there; the launcher never runs a command, it copies it.
-// Immutable apart from the clone cache; any number of calls may run at once.
+// Immutable apart from its caches (clone folders; the words of the last history list read);
+// any number of calls may run at once.
 class TerminalHistoryCapability final : public MivoraCapability {
  public:
   static constexpr const char* kId = "terminal_history";
@@ -50,7 +52,7 @@ class TerminalHistoryCapability final : public MivoraCapability {
   // What the source reads besides its own logic; tests replace each.
   struct Environment {
     // The history, newest first.
-    std::function<std::vector<ShellHistory::Command>()> history;
+    std::function<std::shared_ptr<const std::vector<ShellHistory::Command>>()> history;
     // The indexed entries whose text holds the folder name, best first.
     std::function<std::vector<FileRecord>(const std::string& name)> indexedEntries;
     // The project's description and meta text, joined by a space.
@@ -79,13 +81,17 @@ class TerminalHistoryCapability final : public MivoraCapability {
   // asked of the index once for the life of the cache, found or not.
   std::map<std::string, Clone> resolveClones(const std::vector<ShellHistory::Command>& commands) const;
 
+  // The words of each command, in the list's order.
+  using CommandWords = std::vector<std::vector<std::string>>;
+
   // The commands matching the most terms (word matching with light stemming over the command,
   // its clone folder's path and about), in their given order, at most `limit`; without terms
-  // the first `limit`.
+  // the first `limit`. `words`, when given, holds the words of each command, split beforehand.
   static std::vector<ShellHistory::Command> rank(const std::vector<ShellHistory::Command>& commands,
                                                  const std::vector<std::string>& terms,
                                                  const std::map<std::string, Clone>& clones,
-                                                 std::size_t limit);
+                                                 std::size_t limit,
+                                                 const CommandWords* words = nullptr);
 
   // The folders and files of the index whose text holds the name, in the index's order (at most
   // `kIndexMatches`).
@@ -100,10 +106,16 @@ class TerminalHistoryCapability final : public MivoraCapability {
 
  private:
   std::optional<Clone> lookUpClone(const std::string& name) const;
+  // The words of the history's commands, split once per list the history gives.
+  std::shared_ptr<const CommandWords> wordsOf(
+      const std::shared_ptr<const std::vector<ShellHistory::Command>>& history) const;
 
   const std::string id_ = kId;
   const std::string displayName_ = kDisplayName;
   Environment environment_;
+  mutable std::mutex wordsMutex_;
+  mutable std::weak_ptr<const std::vector<ShellHistory::Command>> wordsHistory_;  // guarded
+  mutable std::shared_ptr<const CommandWords> words_;                            // guarded
 };
 
 }  // namespace mivora
