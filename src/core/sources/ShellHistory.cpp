@@ -322,10 +322,25 @@ std::vector<Entry> parseFish(std::string_view text) {
 }
 
 void sortNewestFirst(std::vector<Command>& commands) {
-  stableMergeSort(commands, [](const Command& a, const Command& b) {
+  // The merge passes move small keys; the commands move once, at the end.
+  struct Key {
+    std::optional<Date> date;
+    std::size_t order;
+    std::size_t index;
+  };
+  std::vector<Key> keys;
+  keys.reserve(commands.size());
+  for (std::size_t index = 0; index < commands.size(); ++index) {
+    keys.push_back({commands[index].date, commands[index].order, index});
+  }
+  stableMergeSort(keys, [](const Key& a, const Key& b) {
     if (a.date && b.date) return *a.date > *b.date;
     return a.order > b.order;
   });
+  std::vector<Command> sorted;
+  sorted.reserve(commands.size());
+  for (const Key& key : keys) sorted.push_back(std::move(commands[key.index]));
+  commands.swap(sorted);
 }
 
 std::optional<std::string> clonedFolderName(std::string_view command) {
