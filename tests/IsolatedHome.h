@@ -21,6 +21,8 @@ class IsolatedHome : public ::testing::Environment {
     setFolder("XDG_CACHE_HOME", root_ / "home/.cache");
     setFolder("XDG_STATE_HOME", root_ / "home/.local/state");
     setFolder("XDG_RUNTIME_DIR", root_ / "runtime");
+    // The shell history it names lies in the real home folder.
+    unsetenv("HISTFILE");
   }
   void TearDown() override {
     std::error_code ignored;

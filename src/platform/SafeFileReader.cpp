@@ -68,4 +68,22 @@ std::optional<std::string> readWholeRegularFile(const std::filesystem::path& pat
   return bytes;
 }
 
+std::optional<std::string> readLastLines(const std::filesystem::path& path,
+                                         std::size_t maxBytes) {
+  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return std::nullopt;
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const auto size = static_cast<std::size_t>(status.st_size);
+  if (size <= maxBytes) return readUpTo(file.get(), maxBytes, size);
+  // One byte before the kept part tells whether its first line starts whole.
+  const auto start = static_cast<off_t>(size - maxBytes - 1);
+  if (::lseek(file.get(), start, SEEK_SET) != start) return std::nullopt;
+  auto bytes = readUpTo(file.get(), maxBytes + 1, maxBytes + 1);
+  if (!bytes) return std::nullopt;
+  const std::size_t lineEnd = bytes->find('\n');
+  bytes->erase(0, lineEnd == std::string::npos ? bytes->size() : lineEnd + 1);
+  return bytes;
+}
+
 }  // namespace mivora

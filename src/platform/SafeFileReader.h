@@ -22,4 +22,10 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path, st
 std::optional<std::string> readWholeRegularFile(const std::filesystem::path& path,
                                                 std::size_t maxBytes);
 
+// The last whole lines of the regular file at `path` that fit in `maxBytes`. Unlike the readers
+// above it follows symbolic links (dotfile managers link the files of the home folder), yet opens
+// without blocking and reads only a regular file. When the file is larger, the line cut at the
+// start is dropped. Nothing when it cannot be opened, is not a regular file, or a read fails.
+std::optional<std::string> readLastLines(const std::filesystem::path& path, std::size_t maxBytes);
+
 }  // namespace mivora

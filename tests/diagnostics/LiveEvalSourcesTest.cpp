@@ -265,5 +265,38 @@ TEST(LiveEvalSourcesTest, aFileNamedWithAnApplicationOpensInThatApplication) {
   EXPECT_EQ(first.openWithAppName, "Text Editor");
 }
 
+// A bash history as bash writes it with HISTTIMEFORMAT set: each command after its "#<epoch>".
+void writeBashHistory(const fs::path& home, std::chrono::system_clock::time_point now) {
+  const std::vector<std::string> commands = {
+      "rsync -av --delete ~/Pictures/ nas:/backup/pictures/", "cd ~/services/shop",
+      "docker compose up -d --build", "git status", "ls -la"};
+  std::ofstream history(home / ".bash_history");
+  auto when = now - std::chrono::hours(5);
+  for (const std::string& command : commands) {
+    history << "#" << std::chrono::system_clock::to_time_t(when) << "\n" << command << "\n";
+    when += std::chrono::minutes(30);
+  }
+}
+
+TEST(LiveEvalSourcesTest, pastShellCommandsAnswerFromTheBashHistory) {
+  const storetest::ScratchFolder folder;
+  ProgramRun run(folder / "run");
+  fs::create_directories(run.home() / ".config");
+  writeBashHistory(run.home(), std::chrono::system_clock::now());
+  writeDesktopEntry(run.home());
+  std::string report;
+  auto answers = evaluate(
+      run, {{"rsync", "rsync command"}, {"docker", "docker compose command I ran"}}, report);
+  SCOPED_TRACE(report);
+
+  ASSERT_FALSE(answers["rsync"].empty());
+  EXPECT_EQ(answers["rsync"].front().type, "terminalCommand");
+  EXPECT_EQ(answers["rsync"].front().title,
+            "rsync -av --delete ~/Pictures/ nas:/backup/pictures/");
+  ASSERT_FALSE(answers["docker"].empty());
+  EXPECT_EQ(answers["docker"].front().type, "terminalCommand");
+  EXPECT_EQ(answers["docker"].front().title, "docker compose up -d --build");
+}
+
 }  // namespace
 }  // namespace mivora

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "NamedRows.h"
 #include "platform/SafeFileReader.h"
@@ -67,6 +69,31 @@ TEST(SafeFileReaderWholeTest, fileLargerThanTheCapIsNotReadAtAll) {
   const fs::path path = folder.write("manifest.json", "0123456789");
   EXPECT_EQ(readWholeRegularFile(path, 10), "0123456789");
   EXPECT_EQ(readWholeRegularFile(path, 9), std::nullopt);
+}
+
+TEST(SafeFileReaderLastLinesTest, keepsTheWholeLinesAtTheEndOfALargerFile) {
+  const ScratchFolder folder;
+  // "first line\n" ends at byte 10, "second\n" at 17, "third\n" at 23.
+  const fs::path path = folder.write("history", "first line\nsecond\nthird\n");
+  const std::vector<std::pair<std::size_t, std::string>> cases = {
+      {100, "first line\nsecond\nthird\n"}, {24, "first line\nsecond\nthird\n"},
+      {13, "second\nthird\n"}, {10, "third\n"}, {6, "third\n"}, {5, ""}};
+  for (const auto& [maxBytes, expected] : cases) {
+    EXPECT_EQ(readLastLines(path, maxBytes), expected) << maxBytes;
+  }
+}
+
+TEST(SafeFileReaderLastLinesTest, followsLinksButReadsOnlyRegularFiles) {
+  const ScratchFolder folder;
+  const fs::path target = folder.write("dotfiles/history", "ls\n");
+  fs::create_symlink(target, folder / "link");
+  const fs::path fifo = folder / "pipe";
+  mkfifo(fifo.c_str(), 0600);
+
+  EXPECT_EQ(readLastLines(folder / "link", 100), "ls\n");
+  EXPECT_EQ(readLastLines(fifo, 100), std::nullopt);
+  EXPECT_EQ(readLastLines("/dev/zero", 100), std::nullopt);
+  EXPECT_EQ(readLastLines(folder.folder("sub"), 100), std::nullopt);
 }
 
 }  // namespace

@@ -58,6 +58,19 @@ TEST_F(TerminalTest, choosesTheUsersTerminalElseTheSystemOne) {
   }
 }
 
+TEST_F(TerminalTest, withoutTheSystemsTerminalTakesTheFirstKnownOneInstalled) {
+  fs::remove(bin_ / XdgStandardApplications::kFallbackTerminal);
+  ScopedEnvironment terminal("TERMINAL", nullptr);
+  // Installed one by one from the last of the list: each new one is preferred.
+  for (auto known = XdgStandardApplications::kKnownTerminals.rbegin();
+       known != XdgStandardApplications::kKnownTerminals.rend(); ++known) {
+    platformtest::writeRecorder(bin_ / *known, output());
+    EXPECT_EQ(XdgStandardApplications::terminalCommand(),
+              std::vector<std::string>{(bin_ / *known).string()})
+        << *known;
+  }
+}
+
 TEST_F(TerminalTest, opensNothingWithoutAnyTerminal) {
   fs::remove(bin_ / XdgStandardApplications::kFallbackTerminal);
   ScopedEnvironment terminal("TERMINAL", nullptr);

@@ -18,6 +18,7 @@
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
+#include "core/sources/TerminalHistoryCapability.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeAccessibilityTree.h"
 #include "platform/fake/FakeApplicationLauncher.h"
@@ -389,6 +390,20 @@ INSTANTIATE_TEST_SUITE_P(
         TerminalCase{"copyAction", true, SearchAction::copyToClipboard, true, false},
         TerminalCase{"noTerminal", true, SearchAction::open, false, false}),
     rowName);
+
+TEST_F(ActionDispatcherTest, aShellHistoryCloneRowOpensItsFolderAndItsCopyActionCopies) {
+  const TerminalHistoryCapability::Clone clone{"/work/quasar", "Telemetry dashboard"};
+  const SearchCandidate row = TerminalHistoryCapability::candidate(
+      {"git clone /srv/quasar.git", std::nullopt, 1}, clone, Date(), "/home/user");
+
+  execute(row, SearchAction::open);
+  EXPECT_EQ(standard_->terminalFolders(), std::vector<fs::path>{"/work/quasar"});
+  EXPECT_EQ(pasteboardText(), std::nullopt);
+
+  execute(row, SearchAction::copyToClipboard);
+  EXPECT_EQ(standard_->terminalFolders().size(), 1U);
+  EXPECT_EQ(pasteboardText(), "git clone /srv/quasar.git");
+}
 
 // Toggles and shortcuts
 

@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "  calendar events|meetings --from <ISO> --to <ISO> [--tz <zone>]\n"
     "                                                 what the calendar files hold in the range\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
+    "  clone-name <command>                           the folder a git clone command made\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 the fast plan of a query and its bridge forms\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
@@ -43,6 +44,7 @@ constexpr const char* kUsage =
     "                                                 the intent router's prediction for a query\n"
     "  route-examples <examples.txt> --apps <file> [--people <file>]\n"
     "                                                 routes.json made from plain-words examples\n"
+    "  shell-history [--home <dir>]                   the shell history files and their commands\n"
     "  source <capability id> <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 one source's candidates for the planned query\n"
     "  status-menu [--updater] [--update <version>] [--local-ai-failed <reason>]\n"
@@ -67,6 +69,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"calc", calcCommand},
       {"calendar", calendarCommand},
       {"candidate-icon", candidateIconCommand},
+      {"clone-name", cloneNameCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
       {"focus-tab", focusTabCommand},
@@ -81,6 +84,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"profiles", profilesCommand},
       {"route", routeCommand},
       {"route-examples", routeExamplesCommand},
+      {"shell-history", shellHistoryCommand},
       {"source", sourceCommand},
       {"status-menu", statusMenuCommand},
       {"symbols", symbolsCommand},

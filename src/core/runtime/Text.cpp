@@ -199,6 +199,27 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
   return text;
 }
 
+std::string repairedUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const auto length = static_cast<int32_t>(bytes.size());
+  std::string repaired;
+  repaired.reserve(bytes.size());
+  int32_t at = 0;
+  while (at < length) {
+    const int32_t start = at;
+    UChar32 codePoint = 0;
+    U8_NEXT(data, at, length, codePoint);
+    if (codePoint < 0) {
+      repaired += "\uFFFD";
+    } else {
+      repaired.append(bytes.substr(static_cast<std::size_t>(start),
+                                   static_cast<std::size_t>(at - start)));
+    }
+  }
+  return repaired;
+}
+
 std::string_view trimmedSpacesAndTabs(std::string_view utf8) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
   const auto length = static_cast<int32_t>(utf8.size());

@@ -52,6 +52,10 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 // Whether the bytes are well-formed UTF-8 throughout.
 bool isValidUtf8(std::string_view bytes);
 
+// The bytes with every invalid UTF-8 sequence replaced by U+FFFD, in one pass and without
+// decoding the whole text first (for large files); well-formed text comes back unchanged.
+std::string repairedUtf8(std::string_view bytes);
+
 // Decodes the UTF-8 text into code points (invalid sequences become U+FFFD).
 std::u32string codePoints(std::string_view utf8);
 

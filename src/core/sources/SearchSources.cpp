@@ -8,6 +8,7 @@
 #include "core/sources/ClipboardCapability.h"
 #include "core/sources/OpenWithCapability.h"
 #include "core/sources/SystemActionCapability.h"
+#include "core/sources/TerminalHistoryCapability.h"
 #include "core/sources/WindowSearchCapability.h"
 
 namespace mivora {
@@ -20,6 +21,7 @@ void registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<CalendarEventCapability>());
   registry.registerCapability(std::make_shared<WindowSearchCapability>());
   registry.registerCapability(std::make_shared<OpenWithCapability>());
+  registry.registerCapability(std::make_shared<TerminalHistoryCapability>());
 }
 
 }  // namespace mivora

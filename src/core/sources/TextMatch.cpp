@@ -20,12 +20,24 @@ std::size_t characterCount(std::string_view word) {
   return text::isAscii(word) ? word.size() : text::codePoints(word).size();
 }
 
-struct Term {
+char32_t firstCharacter(std::string_view word) {
+  if (word.empty()) return U'\0';
+  if (static_cast<unsigned char>(word.front()) < 0x80) return static_cast<char32_t>(word.front());
+  return text::codePoints(word).front();
+}
+
+}  // namespace
+
+struct Terms::Term {
   std::string text;
   std::string stem;
   std::size_t characters;
   char32_t first;
 };
+
+namespace {
+
+using Term = Terms::Term;
 
 Term termOf(std::string_view term) {
   std::string lowered = text::lowercased(term);
@@ -35,14 +47,24 @@ Term termOf(std::string_view term) {
           characters.empty() ? U'\0' : characters.front()};
 }
 
-// A word of the text; its stem and length are worked out when a test first needs them.
+// The length in bytes of the word's stem, which is always a prefix of the word.
+std::size_t stemLength(std::string_view word, std::size_t characters) {
+  for (const std::string_view suffix : kSuffixes) {
+    if (word.ends_with(suffix) && characters - suffix.size() >= kMinimumStem) {
+      return word.size() - suffix.size();
+    }
+  }
+  return word.size();
+}
+
+// A word of the text; its length and stem are worked out when a test first needs them.
 class Word {
  public:
-  explicit Word(std::string text) : text_(std::move(text)) {}
-  const std::string& text() const { return text_; }
-  const std::string& stemmed() {
-    if (!stem_) stem_ = stem(text_);
-    return *stem_;
+  explicit Word(std::string_view text) : text_(text) {}
+  std::string_view text() const { return text_; }
+  bool hasStem(std::string_view stem) {
+    if (!stemLength_) stemLength_ = stemLength(text_, characters());
+    return *stemLength_ == stem.size() && text_.starts_with(stem);
   }
   std::size_t characters() {
     if (!characters_) characters_ = characterCount(text_);
@@ -50,8 +72,8 @@ class Word {
   }
 
  private:
-  std::string text_;
-  std::optional<std::string> stem_;
+  std::string_view text_;
+  std::optional<std::size_t> stemLength_;
   std::optional<std::size_t> characters_;
 };
 
@@ -59,13 +81,13 @@ bool isOneTypoAway(Word& word, const Term& term) {
   if (term.characters < kTypoTermLength || word.text().empty()) return false;
   const std::size_t length = word.characters();
   if (std::max(length, term.characters) - std::min(length, term.characters) > 1) return false;
-  if (text::codePoints(word.text()).front() != term.first) return false;
+  if (firstCharacter(word.text()) != term.first) return false;
   return QueryAnalyzer::damerauDistance(word.text(), term.text) <= 1;
 }
 
 bool matches(Word& word, const Term& term) {
   if (word.text().starts_with(term.text)) return true;
-  if (word.stemmed() == term.stem) return true;
+  if (word.hasStem(term.stem)) return true;
   if (term.characters >= kStemPrefixTermLength && word.text().starts_with(term.stem)) return true;
   return isOneTypoAway(word, term);
 }
@@ -75,7 +97,7 @@ bool matches(Word& word, const Term& term) {
 std::vector<std::string> words(std::string_view text) { return QueryText::words(text); }
 
 std::string stem(std::string_view word) {
-  const std::size_t length = text::codePoints(word).size();
+  const std::size_t length = characterCount(word);
   for (const std::string_view suffix : kSuffixes) {
     if (word.ends_with(suffix) && length - suffix.size() >= kMinimumStem) {
       return std::string(word.substr(0, word.size() - suffix.size()));
@@ -85,13 +107,28 @@ std::string stem(std::string_view word) {
 }
 
 std::size_t matchedCount(const std::vector<std::string>& terms, std::string_view text) {
-  std::vector<Word> textWords;
-  for (auto& word : words(text)) textWords.emplace_back(std::move(word));
+  return Terms(terms).matchedCount(text);
+}
+
+Terms::Terms(const std::vector<std::string>& terms) {
+  terms_.reserve(terms.size());
+  for (const auto& term : terms) terms_.push_back(termOf(term));
+}
+
+Terms::~Terms() = default;
+Terms::Terms(Terms&&) noexcept = default;
+Terms& Terms::operator=(Terms&&) noexcept = default;
+
+std::size_t Terms::matchedCount(std::string_view text) const {
+  return matchedCountInWords(words(text));
+}
+
+std::size_t Terms::matchedCountInWords(const std::vector<std::string>& lowerCaseWords) const {
+  std::vector<Word> textWords(lowerCaseWords.begin(), lowerCaseWords.end());
   std::size_t matched = 0;
-  for (const auto& term : terms) {
-    const Term prepared = termOf(term);
+  for (const Term& term : terms_) {
     for (auto& word : textWords) {
-      if (matches(word, prepared)) {
+      if (matches(word, term)) {
         ++matched;
         break;
       }

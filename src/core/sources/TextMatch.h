@@ -22,4 +22,23 @@ std::string stem(std::string_view word);
 // first character and a length at most one apart.
 std::size_t matchedCount(const std::vector<std::string>& terms, std::string_view text);
 
+// The terms prepared once for `matchedCount` over many texts (a whole shell history).
+class Terms {
+ public:
+  explicit Terms(const std::vector<std::string>& terms);
+  ~Terms();
+  Terms(Terms&&) noexcept;
+  Terms& operator=(Terms&&) noexcept;
+
+  // As the free `matchedCount` with these terms.
+  std::size_t matchedCount(std::string_view text) const;
+  // The same over the text's `words`, split beforehand.
+  std::size_t matchedCountInWords(const std::vector<std::string>& lowerCaseWords) const;
+
+  struct Term;
+
+ private:
+  std::vector<Term> terms_;
+};
+
 }  // namespace mivora::TextMatch

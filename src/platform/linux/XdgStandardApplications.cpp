@@ -43,7 +43,11 @@ bool spawnInOwnSession(const std::vector<std::string>& command, const char* fold
 
 std::vector<std::string> XdgStandardApplications::terminalCommand() {
   if (auto chosen = installedCommand(std::getenv("TERMINAL"))) return std::move(*chosen);
-  return installedCommand(kFallbackTerminal).value_or(std::vector<std::string>{});
+  if (auto system = installedCommand(kFallbackTerminal)) return std::move(*system);
+  for (const char* known : kKnownTerminals) {
+    if (auto installed = installedCommand(known)) return std::move(*installed);
+  }
+  return {};
 }
 
 bool XdgStandardApplications::openTerminal(const std::filesystem::path& folder) {

@@ -1,0 +1,119 @@
+// What the shell history costs per search: `ShellHistory::commands` over 100,000 zsh
+// extended-history lines and 50,000 bash lines, read afresh (a history file touched before each
+// call) and unchanged (the cached list), and the "terminal_history" fetch over 100,000 commands
+// with three keywords. Each reports the median and 95th percentile of single calls (p50_ms,
+// p95_ms). Everything lives in a temporary home.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CallTimes.h"
+#include "core/sources/ShellHistory.h"
+#include "core/sources/TerminalHistoryCapability.h"
+
+namespace {
+
+using namespace mivora;
+namespace fs = std::filesystem;
+
+constexpr int kZshLines = 100'000;
+constexpr int kBashLines = 50'000;
+constexpr int kCommands = 100'000;
+constexpr long long kFirstSecond = 1'700'000'000;
+
+const char* const kTools[] = {"git", "make", "docker", "rsync", "kubectl", "cargo", "npm", "ssh"};
+const char* const kVerbs[] = {"build", "status", "push", "compose up", "deploy", "test", "log"};
+
+// A plausible command, different for every number.
+std::string commandText(int number) {
+  return std::string(kTools[number % 8]) + " " + kVerbs[number % 7] + " --target=t" +
+         std::to_string(number) + " ./src/module" + std::to_string(number % 97);
+}
+
+// A temporary home with the two history files; removed when the benchmark ends.
+class HistoryHome {
+ public:
+  HistoryHome() {
+    std::string pattern = (fs::temp_directory_path() / "mivora-bench-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    setenv("HOME", folder_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder_ / ".local/share").c_str(), 1);
+    unsetenv("HISTFILE");
+    std::ofstream zsh(folder_ / ".zsh_history");
+    for (int i = 0; i < kZshLines; ++i) {
+      zsh << ": " << kFirstSecond + i << ":0;" << commandText(i) << "\n";
+    }
+    std::ofstream bash(folder_ / ".bash_history");
+    for (int i = 0; i < kBashLines; ++i) bash << commandText(kZshLines + i) << "\n";
+  }
+  ~HistoryHome() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  ShellHistory::Locations locations() const { return ShellHistory::Locations::forHome(folder_); }
+  void touch() {
+    ++touches_;
+    fs::last_write_time(folder_ / ".bash_history",
+                        fs::file_time_type::clock::now() + std::chrono::seconds(touches_));
+  }
+
+ private:
+  fs::path folder_;
+  int touches_ = 0;
+};
+
+void BM_ShellHistoryFirstRead(benchmark::State& state) {
+  HistoryHome home;
+  std::vector<double> milliseconds;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    home.touch();
+    state.ResumeTiming();
+    const auto started = std::chrono::steady_clock::now();
+    found = ShellHistory::commands(home.locations())->size();
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - started;
+    milliseconds.push_back(took.count());
+  }
+  state.counters["p50_ms"] = bench::percentile(milliseconds, 0.50);
+  state.counters["p95_ms"] = bench::percentile(milliseconds, 0.95);
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ShellHistoryFirstRead)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_ShellHistoryUnchanged(benchmark::State& state) {
+  HistoryHome home;
+  ShellHistory::commands(home.locations());
+  bench::timeCalls(state, [&] { return ShellHistory::commands(home.locations())->size(); });
+}
+BENCHMARK(BM_ShellHistoryUnchanged)->Iterations(200)->Unit(benchmark::kMillisecond);
+
+void BM_TerminalHistoryFetch(benchmark::State& state) {
+  auto list = std::make_shared<std::vector<ShellHistory::Command>>();
+  for (int i = 0; i < kCommands; ++i) {
+    list->push_back({commandText(i), std::nullopt, static_cast<std::size_t>(kCommands - i)});
+  }
+  const std::shared_ptr<const std::vector<ShellHistory::Command>> history = std::move(list);
+  const TerminalHistoryCapability source({
+      .history = [history] { return history; },
+      .indexedEntries = [](const std::string&) { return std::vector<FileRecord>{}; },
+      .projectAbout = [](const fs::path&) { return std::string(); },
+      .cloneCache = std::make_shared<TerminalHistoryCapability::CloneCache>(),
+      .home = [] { return fs::path("/home/user"); },
+  });
+  const SearchIntent intent({.keywords = {"docker", "compose", "up"}});
+  SearchContext context;
+  context.referenceDate = std::chrono::system_clock::now();
+  bench::timeCalls(state, [&] { return source.fetchCandidates("", intent, {}, context, {}).size(); });
+}
+BENCHMARK(BM_TerminalHistoryFetch)->Iterations(30)->Unit(benchmark::kMillisecond);
+
+}  // namespace
