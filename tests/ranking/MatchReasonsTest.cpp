@@ -16,15 +16,15 @@ SearchCandidate candidate(std::optional<std::string> why, CandidateMetadata meta
   if (why) metadata["why"] = *why;
   return SearchCandidate({.id = "c",
                           .title = "c",
-                          .path = Url::fromFilePath("/home/u/Downloads/c.pdf"),
                           .metadata = std::move(metadata),
                           .originApp = originApp});
 }
 
-// A row without a file, as a browser tab is.
-SearchCandidate fileless(std::string why, CandidateMetadata metadata) {
+// A row that is no file, as a browser tab or a shell command is.
+SearchCandidate notAFile(SearchCandidateType type, std::string why, CandidateMetadata metadata) {
   metadata["why"] = std::move(why);
-  return SearchCandidate({.id = "tab", .title = "tab", .metadata = std::move(metadata)});
+  return SearchCandidate(
+      {.id = "row", .type = type, .title = "row", .metadata = std::move(metadata)});
 }
 
 // --- adding ---
@@ -103,8 +103,11 @@ INSTANTIATE_TEST_SUITE_P(
                    Phrases{"downloaded from "}},
         PhrasesRow{"SourceWithoutAnyName", candidate("source"), 3,
                    Phrases{"matches download source"}},
-        PhrasesRow{"NoDownloadPhraseForARowWithoutAFile",
-                   fileless("name|source", {{"domain", "127.0.0.1"}}), 3, Phrases{}},
+        PhrasesRow{"NoDownloadPhraseForATab",
+                   notAFile(SearchCandidateType::window, "name|source", {{"domain", "127.0.0.1"}}),
+                   3, Phrases{}},
+        PhrasesRow{"NoDownloadPhraseForAShellCommand",
+                   notAFile(SearchCandidateType::terminalCommand, "source", {}), 3, Phrases{}},
         PhrasesRow{"RecentOpenUsesTheOpenedPhrase",
                    candidate("recent-open", {{"openedPhrase", "opened yesterday"}}), 3,
                    Phrases{"opened yesterday"}},

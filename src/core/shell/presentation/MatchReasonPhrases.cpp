@@ -58,8 +58,8 @@ std::optional<std::string> downloadSource(const SearchCandidate& candidate) {
   return candidate.originApp();
 }
 
-// Null when the reason says nothing true of the candidate: only a file is downloaded, so a tab
-// or a window found by its address gets no download phrase.
+// Null when the reason says nothing true of the candidate: only a file is downloaded, so a tab,
+// a window or a shell command found by its address or program gets no download phrase.
 std::optional<std::string> phraseOf(const Reason& reason, const SearchCandidate& candidate) {
   if (reason.tag == ReasonTag::contextTime) {
     return metadataText(candidate, MetadataKey::contextEvidence)
@@ -69,7 +69,7 @@ std::optional<std::string> phraseOf(const Reason& reason, const SearchCandidate&
     return metadataText(candidate, MetadataKey::openedPhrase).value_or(std::string(reason.phrase));
   }
   if (reason.tag == ReasonTag::source) {
-    if (!candidate.path()) return std::nullopt;
+    if (candidate.type() != SearchCandidateType::file) return std::nullopt;
     const auto source = downloadSource(candidate);
     return source ? std::string(kDownloadedFrom) + *source : std::string(reason.phrase);
   }
