@@ -93,7 +93,11 @@ TEST(EvidenceJoinEngine, NegativeOrMissingWindowsBecomeZero) {
 TEST(EvidenceJoinEngine, ExplanationTakesTheWeakerStrength) {
   const auto target = span("t", kTen, kTen, EvidenceStrength::fileSystemEvent,
                            MivoraActivity::Kind::downloaded);
-  const auto verified = EvidenceJoinEngine::joined(span("a", kTen, kTen), target, 0, Relation::during);
+  const auto shared = [](MivoraEvidenceEvent event) {
+    return std::make_shared<const MivoraEvidenceEvent>(std::move(event));
+  };
+  const auto verified =
+      EvidenceJoinEngine::joined(shared(span("a", kTen, kTen)), shared(target), 0, Relation::during);
   EXPECT_EQ(verified.explanation,
             (EvidenceExplanation{.kind = EvidenceExplanation::Kind::observed,
                                  .text = "Downloaded during observed",
@@ -102,7 +106,8 @@ TEST(EvidenceJoinEngine, ExplanationTakesTheWeakerStrength) {
                                  .timestamp = kTen,
                                  .verified = true}));
   const auto inferred = EvidenceJoinEngine::joined(
-      span("a", kTen, kTen, EvidenceStrength::inferredTimestamp), target, 0, Relation::during);
+      shared(span("a", kTen, kTen, EvidenceStrength::inferredTimestamp)), shared(target), 0,
+      Relation::during);
   EXPECT_FALSE(inferred.explanation.verified);
   EXPECT_EQ(inferred.explanation.kind, EvidenceExplanation::Kind::timestampInference);
   EXPECT_EQ(inferred.explanation.strength, EvidenceStrength::inferredTimestamp);
@@ -119,7 +124,7 @@ TEST(EvidenceJoinEngine, VerifiedFirstThenNearerThenLaterTarget) {
                                        std::vector{inferredNear, far, nearEarly, nearLate})});
   std::vector<std::string> targets;
   for (const EvidenceJoin& join : engine.execute(plan(Relation::after, 0, 600)))
-    targets.push_back(join.target.id);
+    targets.push_back(join.target->id);
   EXPECT_EQ(targets, (std::vector<std::string>{"near-early", "near-late", "far", "inferred"}));
 }
 
@@ -133,7 +138,7 @@ TEST(EvidenceJoinEngine, FailingProvidersAndRepeatedIdsAreAbsorbed) {
   });
   const auto joins = engine.execute(plan(Relation::during));
   ASSERT_EQ(joins.size(), 1u) << "one target id, never the anchor with itself";
-  EXPECT_EQ(joins[0].target.id, "target");
+  EXPECT_EQ(joins[0].target->id, "target");
 }
 
 TEST(EvidenceProviders, BrowserAnswersNothingWithoutRange) {

@@ -132,8 +132,8 @@ json evidenceJoinJson(const EvidenceJoin& join, const std::string& zoneId) {
                     {"strength", weight(explanation.strength)},
                     {"verified", explanation.verified}};
   if (explanation.timestamp) explained["timestamp"] = formatInstant(*explanation.timestamp, zoneId);
-  return {{"anchor", join.anchor.id},
-          {"target", join.target.id},
+  return {{"anchor", join.anchor->id},
+          {"target", join.target->id},
           {"distance", join.distance},
           {"explanation", explained}};
 }

@@ -21,6 +21,8 @@ constexpr const char* kInMemoryName = ":memory:";
 constexpr const char* kSchema[] = {
     "PRAGMA journal_mode=WAL",
     "PRAGMA synchronous=NORMAL",
+    // A search reads the whole week's rows; mapped pages spare copying them for every query.
+    "PRAGMA mmap_size=134217728",
     "CREATE TABLE IF NOT EXISTS evidence_events ("
     "id TEXT PRIMARY KEY NOT NULL, start_time REAL NOT NULL, end_time REAL NOT NULL, "
     "kind TEXT NOT NULL, resource_type TEXT, resource_id TEXT, app_name TEXT, "

@@ -10,14 +10,18 @@
 namespace mivora {
 namespace {
 
-constexpr const char* kSelect =
-    "SELECT id,start_time,end_time,kind,resource_type,resource_id,app_name,app_bundle_id,title,"
-    "document_path,source_url,source,strength,confidence,privacy_class,terms "
-    "FROM evidence_events WHERE end_time>=? AND start_time<=?";
-// Both sides folded, so "café" finds "CAFÉ" in the database as it does in the word test.
-constexpr const char* kTermCondition =
-    "instr(mivora_fold(coalesce(app_name,'')||' '||coalesce(title,'')||' '||"
-    "coalesce(document_path,'')||' '||coalesce(source_url,'')||' '||coalesce(terms,'')),?)>0";
+constexpr const char* kColumns =
+    "id,start_time,end_time,kind,resource_type,resource_id,app_name,app_bundle_id,title,"
+    "document_path,source_url,source,strength,confidence,privacy_class,terms";
+constexpr const char* kInRange = " FROM evidence_events WHERE end_time>=? AND start_time<=?";
+constexpr const char* kNewestFirst = " ORDER BY start_time DESC";
+// The searchable text folded once per row: both sides folded, so "café" finds "CAFÉ" in the
+// database as it does in the word test. The LIMIT and OFFSET keep SQLite from flattening the
+// row source into the outer query, which would fold the text again for every term.
+constexpr const char* kFoldedRows =
+    ",mivora_fold(coalesce(app_name,'')||' '||coalesce(title,'')||' '||"
+    "coalesce(document_path,'')||' '||coalesce(source_url,'')||' '||coalesce(terms,'')) AS folded";
+constexpr const char* kTermCondition = "instr(folded,?)>0";
 constexpr char kTermSeparator = '\x1f';
 
 std::vector<std::string> splitTerms(std::string_view joined) {
@@ -101,16 +105,18 @@ std::vector<MivoraEvidenceEvent> EvidenceIndex::query(const EvidenceQuery& plan,
                          : now - std::chrono::duration_cast<Date::duration>(retention_);
   const Date upper = normalizedPlan.range ? std::min(normalizedPlan.range->end, now) : now;
 
-  std::string sql = kSelect;
-  SQLiteDatabase::Values values{lower, upper};
   const std::size_t prefilterTerms = std::min(terms.size(), kMaximumPrefilterTerms);
-  for (std::size_t i = 0; i < prefilterTerms; ++i) {
-    sql += i == 0 ? " AND (" : " OR ";
-    sql += kTermCondition;
-    values.emplace_back(terms[i]);
+  std::string sql = std::string("SELECT ") + kColumns + kInRange + kNewestFirst;
+  if (prefilterTerms > 0) {
+    sql = std::string("SELECT ") + kColumns + " FROM (SELECT " + kColumns + kFoldedRows +
+          kInRange + kNewestFirst + " LIMIT -1 OFFSET 0) WHERE ";
+    for (std::size_t i = 0; i < prefilterTerms; ++i) {
+      if (i > 0) sql += " OR ";
+      sql += kTermCondition;
+    }
   }
-  if (prefilterTerms > 0) sql += ")";
-  sql += " ORDER BY start_time DESC";
+  SQLiteDatabase::Values values{lower, upper};
+  for (std::size_t i = 0; i < prefilterTerms; ++i) values.emplace_back(terms[i]);
 
   std::lock_guard lock(mutex_);
   std::vector<MivoraEvidenceEvent> kept;

@@ -25,12 +25,13 @@ struct Answer {
 
 // Keeps the first record of each id, in arrival order.
 struct Gathering {
-  std::vector<MivoraEvidenceEvent> events;
+  std::vector<std::shared_ptr<const MivoraEvidenceEvent>> events;
   std::unordered_set<std::string> ids;
 
   void add(std::vector<MivoraEvidenceEvent>&& arrived) {
     for (MivoraEvidenceEvent& event : arrived) {
-      if (ids.insert(event.id).second) events.push_back(std::move(event));
+      if (ids.insert(event.id).second)
+        events.push_back(std::make_shared<const MivoraEvidenceEvent>(std::move(event)));
     }
   }
 };
@@ -78,29 +79,29 @@ std::optional<double> EvidenceJoinEngine::distance(const MivoraEvidenceEvent& an
   return std::nullopt;
 }
 
-EvidenceJoin EvidenceJoinEngine::joined(const MivoraEvidenceEvent& anchor,
-                                        const MivoraEvidenceEvent& target, double distance,
-                                        Relation relation) {
+EvidenceJoin EvidenceJoinEngine::joined(std::shared_ptr<const MivoraEvidenceEvent> anchorRecord,
+                                        std::shared_ptr<const MivoraEvidenceEvent> targetRecord,
+                                        double distance, Relation relation) {
+  const MivoraEvidenceEvent& anchor = *anchorRecord;
+  const MivoraEvidenceEvent& target = *targetRecord;
   const bool verified = anchor.strength != EvidenceStrength::inferredTimestamp &&
                         target.strength != EvidenceStrength::inferredTimestamp;
   const EvidenceStrength strength =
       weight(target.strength) < weight(anchor.strength) ? target.strength : anchor.strength;
-  return EvidenceJoin{
-      .anchor = anchor,
-      .target = target,
-      .distance = distance,
-      .explanation =
-          EvidenceExplanation{
-              .kind = verified ? EvidenceExplanation::Kind::observed
-                               : EvidenceExplanation::Kind::timestampInference,
-              .text = capitalized(toString(target.kind)) + " " + std::string(toString(relation)) +
-                      " " + std::string(toString(anchor.kind)),
-              .source = target.source,
-              .strength = strength,
-              .timestamp = target.start,
-              .verified = verified,
-          },
+  EvidenceExplanation explanation{
+      .kind = verified ? EvidenceExplanation::Kind::observed
+                       : EvidenceExplanation::Kind::timestampInference,
+      .text = capitalized(toString(target.kind)) + " " + std::string(toString(relation)) + " " +
+              std::string(toString(anchor.kind)),
+      .source = target.source,
+      .strength = strength,
+      .timestamp = target.start,
+      .verified = verified,
   };
+  return EvidenceJoin{.anchor = std::move(anchorRecord),
+                      .target = std::move(targetRecord),
+                      .distance = distance,
+                      .explanation = std::move(explanation)};
 }
 
 std::vector<EvidenceJoin> EvidenceJoinEngine::execute(const EvidenceJoinPlan& plan) const {
@@ -121,19 +122,33 @@ std::vector<EvidenceJoin> EvidenceJoinEngine::execute(const EvidenceJoinPlan& pl
     (answer.forAnchor ? anchors : targets).add(std::move(answer.events));
   });
 
-  std::vector<EvidenceJoin> joins;
-  for (const MivoraEvidenceEvent& anchor : anchors.events) {
-    for (const MivoraEvidenceEvent& target : targets.events) {
-      if (anchor.id == target.id) continue;
-      if (const auto gap = distance(anchor, target, normalizedPlan))
-        joins.push_back(joined(anchor, target, *gap, normalizedPlan.relation));
+  // Pairs are found and ordered as light references first.
+  struct Pair {
+    const std::shared_ptr<const MivoraEvidenceEvent>* anchor;
+    const std::shared_ptr<const MivoraEvidenceEvent>* target;
+    double distance;
+    bool verified;
+  };
+  std::vector<Pair> pairs;
+  for (const auto& anchor : anchors.events) {
+    for (const auto& target : targets.events) {
+      if (anchor->id == target->id) continue;
+      if (const auto gap = distance(*anchor, *target, normalizedPlan)) {
+        pairs.push_back({&anchor, &target, *gap,
+                         anchor->strength != EvidenceStrength::inferredTimestamp &&
+                             target->strength != EvidenceStrength::inferredTimestamp});
+      }
     }
   }
-  std::ranges::stable_sort(joins, [](const EvidenceJoin& a, const EvidenceJoin& b) {
-    if (a.explanation.verified != b.explanation.verified) return a.explanation.verified;
+  std::ranges::stable_sort(pairs, [](const Pair& a, const Pair& b) {
+    if (a.verified != b.verified) return a.verified;
     if (a.distance != b.distance) return a.distance < b.distance;
-    return a.target.start > b.target.start;
+    return (*a.target)->start > (*b.target)->start;
   });
+  std::vector<EvidenceJoin> joins;
+  joins.reserve(pairs.size());
+  for (const Pair& pair : pairs)
+    joins.push_back(joined(*pair.anchor, *pair.target, pair.distance, normalizedPlan.relation));
   return joins;
 }
 

@@ -27,8 +27,9 @@ class EvidenceJoinEngine {
                                         const MivoraEvidenceEvent& target,
                                         const EvidenceJoinPlan& plan);
   // The pair with its distance and explanation.
-  static EvidenceJoin joined(const MivoraEvidenceEvent& anchor, const MivoraEvidenceEvent& target,
-                             double distance, EvidenceJoinPlan::Relation relation);
+  static EvidenceJoin joined(std::shared_ptr<const MivoraEvidenceEvent> anchor,
+                             std::shared_ptr<const MivoraEvidenceEvent> target, double distance,
+                             EvidenceJoinPlan::Relation relation);
 
  private:
   std::vector<std::shared_ptr<EvidenceProvider>> providers_;
