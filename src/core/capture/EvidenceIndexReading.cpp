@@ -18,9 +18,11 @@ constexpr const char* kNewestFirst = " ORDER BY start_time DESC";
 // The searchable text folded once per row: both sides folded, so "café" finds "CAFÉ" in the
 // database as it does in the word test. The LIMIT and OFFSET keep SQLite from flattening the
 // row source into the outer query, which would fold the text again for every term.
+// printf joins the texts in one step (NULL printed as nothing), where "||" makes a string per
+// join.
 constexpr const char* kFoldedRows =
-    ",mivora_fold(coalesce(app_name,'')||' '||coalesce(title,'')||' '||"
-    "coalesce(document_path,'')||' '||coalesce(source_url,'')||' '||coalesce(terms,'')) AS folded";
+    ",mivora_fold(printf('%s %s %s %s %s',app_name,title,document_path,source_url,terms)) "
+    "AS folded";
 constexpr const char* kTermCondition = "instr(folded,?)>0";
 constexpr char kTermSeparator = '\x1f';
 
