@@ -23,6 +23,7 @@ nlohmann::json readJsonFile(const std::string& path);
 nlohmann::json analyzeCommand(const Arguments& arguments);
 nlohmann::json calcCommand(const Arguments& arguments);
 nlohmann::json calendarCommand(const Arguments& arguments);
+nlohmann::json evidenceCommand(const Arguments& arguments);
 nlohmann::json candidateIconCommand(const Arguments& arguments);
 nlohmann::json cloneNameCommand(const Arguments& arguments);
 nlohmann::json frequentSitesCommand(const Arguments& arguments);
