@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <ctime>
 #include <iostream>
 #include <span>
 #include <vector>
 
-#include "core/runtime/Clock.h"
 #include "core/sqlite/DamageRecovery.h"
 #include "core/sqlite/DatabaseFile.h"
 
@@ -85,47 +83,7 @@ std::string createTableSql(const Table& table) {
   return sql + ")";
 }
 
-std::string utcStamp(Date date) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
-  std::tm parts{};
-  gmtime_r(&seconds, &parts);
-  std::array<char, 32> buffer{};
-  std::strftime(buffer.data(), buffer.size(), "%Y%m%dT%H%M%SZ", &parts);
-  return buffer.data();
-}
-
 using Error = RecordsDatabase::Error;
-
-bool anyExists(const std::filesystem::path& base) {
-  std::error_code error;
-  for (const std::string_view suffix : DatabaseFile::kFileSuffixes) {
-    if (std::filesystem::exists(DatabaseFile::withSuffix(base, suffix), error) || error) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// Moves the database and its -wal and -shm files to one new name, so SQLite would still open
-// them together; nothing is deleted. Returns the new name of the database file.
-std::filesystem::path moveAside(const std::filesystem::path& file) {
-  const std::string stem = file.string() + ".corrupt-" + utcStamp(Clock::shared()->now());
-  std::filesystem::path base = stem;
-  for (int attempt = 2; anyExists(base); ++attempt) base = stem + "-" + std::to_string(attempt);
-
-  for (const std::string_view suffix : DatabaseFile::kFileSuffixes) {
-    const auto from = DatabaseFile::withSuffix(file, suffix);
-    std::error_code error;
-    if (!std::filesystem::exists(from, error) && !error) continue;
-    if (!error) std::filesystem::rename(from, DatabaseFile::withSuffix(base, suffix), error);
-    // A -wal file left behind would be replayed into the fresh database.
-    if (error) {
-      throw Error("cannot move " + from.string() + " aside: " + error.message(),
-                  SQLiteDatabase::kCannotOpen);
-    }
-  }
-  return base;
-}
 
 }  // namespace
 
@@ -165,7 +123,7 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem
     return openChecked(file);
   } catch (const Error& error) {
     if (!SQLiteDatabase::isDamage(error.code)) throw;
-    reportMovedAside(file, moveAside(file), error);
+    reportMovedAside(file, DatabaseFile::moveAside(file), error);
     return openChecked(file);
   }
 }
@@ -181,7 +139,7 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::replaceDamaged(
     // The close may checkpoint then; the log's pages still end up in the file set aside.
   }
   damaged.reset();
-  reportMovedAside(file, moveAside(file), reason);
+  reportMovedAside(file, DatabaseFile::moveAside(file), reason);
   return openChecked(file);
 }
 

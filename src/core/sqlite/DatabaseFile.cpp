@@ -1,7 +1,11 @@
 #include "core/sqlite/DatabaseFile.h"
 
+#include <array>
+#include <ctime>
 #include <string>
 #include <thread>
+
+#include "core/runtime/Clock.h"
 
 #include "core/runtime/Fatal.h"
 #include "core/sqlite/DamageRecovery.h"
@@ -28,7 +32,45 @@ void protectFiles(const std::filesystem::path& file) {
   BackupExclusion::shared()->exclude(file);
 }
 
+std::string utcStamp(Date date) {
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  std::tm parts{};
+  gmtime_r(&seconds, &parts);
+  std::array<char, 32> buffer{};
+  std::strftime(buffer.data(), buffer.size(), "%Y%m%dT%H%M%SZ", &parts);
+  return buffer.data();
+}
+
+bool anyExists(const std::filesystem::path& base) {
+  std::error_code error;
+  for (const std::string_view suffix : DatabaseFile::kFileSuffixes) {
+    if (std::filesystem::exists(DatabaseFile::withSuffix(base, suffix), error) || error) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+std::filesystem::path DatabaseFile::moveAside(const std::filesystem::path& file) {
+  const std::string stem = file.string() + ".corrupt-" + utcStamp(Clock::shared()->now());
+  std::filesystem::path base = stem;
+  for (int attempt = 2; anyExists(base); ++attempt) base = stem + "-" + std::to_string(attempt);
+
+  for (const std::string_view suffix : kFileSuffixes) {
+    const auto from = withSuffix(file, suffix);
+    std::error_code error;
+    if (!std::filesystem::exists(from, error) && !error) continue;
+    if (!error) std::filesystem::rename(from, withSuffix(base, suffix), error);
+    // A -wal file left behind would be replayed into the fresh database.
+    if (error) {
+      throw SQLiteDatabase::Failure("cannot move " + from.string() + " aside: " + error.message(),
+                                    SQLiteDatabase::kCannotOpen);
+    }
+  }
+  return base;
+}
 
 std::unique_ptr<SQLiteDatabase> DatabaseFile::open(const std::filesystem::path& file,
                                                    const Preparation& prepare, const Pause& pause) {

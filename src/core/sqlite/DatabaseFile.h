@@ -43,6 +43,12 @@ class DatabaseFile {
   // Deletes the database file and its "-wal" and "-shm" files, ignoring failures (a missing
   // file is normal). No connection to the file may be open any more.
   static void remove(const std::filesystem::path& file);
+  // Moves the database file and its "-wal" and "-shm" files to one new name, the file's name
+  // with ".corrupt-<UTC time>" appended (and "-2", "-3", … while that name is taken), so
+  // SQLite would still open them together; nothing is deleted. Returns the new name of the
+  // database file. Throws `SQLiteDatabase::Failure` (code `kCannotOpen`) when a file cannot be
+  // moved. No connection to the file may be open any more.
+  static std::filesystem::path moveAside(const std::filesystem::path& file);
   // The pause of the real program.
   static void sleepFor(std::chrono::milliseconds duration);
 

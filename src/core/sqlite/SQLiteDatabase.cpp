@@ -249,6 +249,24 @@ void SQLiteDatabase::setCheckpointOnClose(bool checkpoint) {
   if (result != SQLITE_OK) throw failure(connectionMessage(), result & kPrimaryCodeMask);
 }
 
+void SQLiteDatabase::defineTextFunction(const char* name, TextFunction function) {
+  const auto call = [](sqlite3_context* context, int, sqlite3_value** arguments) {
+    if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {
+      sqlite3_result_null(context);
+      return;
+    }
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_value_text(arguments[0]));
+    const auto length = static_cast<std::size_t>(sqlite3_value_bytes(arguments[0]));
+    const auto map = reinterpret_cast<TextFunction>(sqlite3_user_data(context));
+    const std::string result = map(std::string_view(bytes == nullptr ? "" : bytes, length));
+    sqlite3_result_text64(context, result.data(), result.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  };
+  const int result = sqlite3_create_function_v2(
+      handle_, name, 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+      reinterpret_cast<void*>(function), call, nullptr, nullptr, nullptr);
+  if (result != SQLITE_OK) throw failure(connectionMessage(), connectionCode());
+}
+
 void SQLiteDatabase::limitValueLength(int bytes) {
   sqlite3_limit(handle_, SQLITE_LIMIT_LENGTH, bytes);
 }

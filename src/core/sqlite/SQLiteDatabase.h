@@ -214,6 +214,11 @@ class SQLiteDatabase {
   void setCheckpointOnClose(bool checkpoint);
   // No text or blob longer than `bytes` is read or made by this connection.
   void limitValueLength(int bytes);
+  // A text-to-text function of the connection's statements, such as a folding that SQLite's
+  // own lower() cannot do: deterministic, one argument read as UTF-8 text, NULL for NULL.
+  // Throws `Failure`.
+  using TextFunction = std::string (*)(std::string_view);
+  void defineTextFunction(const char* name, TextFunction function);
   // Whether the main database refuses writes (its file cannot be written).
   bool isReadOnly() const;
   // False outside a transaction, and once SQLite has rolled one back by itself (after an
