@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <mutex>
 #include <system_error>
 
@@ -237,23 +238,30 @@ std::vector<MivoraActivity> ActivityHistory::search(const std::set<std::string>&
   } catch (const std::exception&) {
     // Tried again by the next operation; the search answers from what is stored.
   }
-  std::vector<MivoraActivity> found;
+  std::vector<MivoraActivity> evidenceActivities;
   try {
     const EvidenceQuery plan =
         EvidenceQuery::normalized({.range = range, .terms = terms, .limit = kSearchLimit});
     for (const MivoraEvidenceEvent& each : evidence_->query(plan, policy, now)) {
-      found.push_back(activity(each));
+      evidenceActivities.push_back(activity(each));
     }
   } catch (const std::exception&) {
     // The timeline still answers.
   }
+  std::vector<MivoraActivity> frameActivities;
   const std::vector<std::string> words(terms.begin(), terms.end());  // sorted, as a set is
   for (const ActivityFrame& frame : timeline_->frames(range, words, false, {}, kSearchLimit)) {
-    if (frameAllowed(frame, policy)) found.push_back(activity(frame));
+    if (frameAllowed(frame, policy)) frameActivities.push_back(activity(frame));
   }
-  std::ranges::stable_sort(found, [](const MivoraActivity& a, const MivoraActivity& b) {
-    return a.date > b.date;
-  });
+  // Both lists come newest first; merging keeps the evidence before frames of the same date,
+  // as a stable sort of the two lists one after the other would.
+  std::vector<MivoraActivity> found;
+  found.reserve(evidenceActivities.size() + frameActivities.size());
+  std::ranges::merge(std::make_move_iterator(evidenceActivities.begin()),
+                     std::make_move_iterator(evidenceActivities.end()),
+                     std::make_move_iterator(frameActivities.begin()),
+                     std::make_move_iterator(frameActivities.end()), std::back_inserter(found),
+                     [](const MivoraActivity& a, const MivoraActivity& b) { return a.date > b.date; });
   return found;
 }
 
