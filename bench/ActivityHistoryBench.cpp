@@ -59,11 +59,12 @@ class GeneratedHistory {
       MivoraEvidenceEvent event = ActivityHistory::event(activity, EvidenceSource::activity);
       event.id = "bench:" + std::to_string(index);
       events.push_back(std::move(event));
-      frames.push_back({.time = seen - 1s,
-                        .app = "Text Editor",
-                        .title = "note " + std::to_string(index),
-                        .documentPath = document,
-                        .text = "quarterly planning notes for the review " + std::to_string(index)});
+      frames.push_back(
+          {.time = seen - 1s,
+           .app = "Text Editor",
+           .title = "note " + std::to_string(index),
+           .documentPath = document,
+           .text = "quarterly planning notes for the review " + std::to_string(index)});
     }
     history_->evidenceIndex()->record(events, IndexPolicy::defaultPolicy(), now_);
     history_->timeline()->importLegacy(frames);

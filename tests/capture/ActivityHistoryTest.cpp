@@ -50,27 +50,26 @@ TEST_P(ActivityKinds, EachKindIsStoredWithItsSourceAndStrength) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ActivityKinds,
-    ::testing::Values(
-        KindCase{"none", std::nullopt, Kind::observed, EvidenceSource::activity,
-                 EvidenceStrength::foregroundDocument},
-        KindCase{"observed", Kind::observed, Kind::observed, EvidenceSource::activity,
-                 EvidenceStrength::foregroundDocument},
-        KindCase{"viewed", Kind::viewed, Kind::viewed, EvidenceSource::preview,
-                 EvidenceStrength::previewed},
-        KindCase{"opened", Kind::opened, Kind::opened, EvidenceSource::mivoraAction,
-                 EvidenceStrength::explicitMivoraOpen},
-        KindCase{"edited", Kind::edited, Kind::edited, EvidenceSource::fileSystem,
-                 EvidenceStrength::fileSystemEvent},
-        KindCase{"created", Kind::created, Kind::created, EvidenceSource::fileSystem,
-                 EvidenceStrength::fileSystemEvent},
-        KindCase{"copied", Kind::copied, Kind::copied, EvidenceSource::clipboard,
-                 EvidenceStrength::clipboardCapture},
-        KindCase{"visited", Kind::visited, Kind::visited, EvidenceSource::browserHistory,
-                 EvidenceStrength::browserVisit},
-        KindCase{"downloaded", Kind::downloaded, Kind::downloaded, EvidenceSource::fileSystem,
-                 EvidenceStrength::fileSystemEvent},
-        KindCase{"workedOn", Kind::workedOn, Kind::workedOn, EvidenceSource::activity,
-                 EvidenceStrength::foregroundDocument}),
+    ::testing::Values(KindCase{"none", std::nullopt, Kind::observed, EvidenceSource::activity,
+                               EvidenceStrength::foregroundDocument},
+                      KindCase{"observed", Kind::observed, Kind::observed, EvidenceSource::activity,
+                               EvidenceStrength::foregroundDocument},
+                      KindCase{"viewed", Kind::viewed, Kind::viewed, EvidenceSource::preview,
+                               EvidenceStrength::previewed},
+                      KindCase{"opened", Kind::opened, Kind::opened, EvidenceSource::mivoraAction,
+                               EvidenceStrength::explicitMivoraOpen},
+                      KindCase{"edited", Kind::edited, Kind::edited, EvidenceSource::fileSystem,
+                               EvidenceStrength::fileSystemEvent},
+                      KindCase{"created", Kind::created, Kind::created, EvidenceSource::fileSystem,
+                               EvidenceStrength::fileSystemEvent},
+                      KindCase{"copied", Kind::copied, Kind::copied, EvidenceSource::clipboard,
+                               EvidenceStrength::clipboardCapture},
+                      KindCase{"visited", Kind::visited, Kind::visited,
+                               EvidenceSource::browserHistory, EvidenceStrength::browserVisit},
+                      KindCase{"downloaded", Kind::downloaded, Kind::downloaded,
+                               EvidenceSource::fileSystem, EvidenceStrength::fileSystemEvent},
+                      KindCase{"workedOn", Kind::workedOn, Kind::workedOn, EvidenceSource::activity,
+                               EvidenceStrength::foregroundDocument}),
     rowName);
 
 TEST(ActivityHistory, KeepsTwentyRunningAppsOfSixtyFourCharactersAndNoUrlOrText) {
@@ -109,10 +108,10 @@ TEST(ActivityHistory, AResultIsRecordedUnderItsApplicationOrOrvanta) {
 
 TEST(ActivityHistory, ASensitiveFileRecordsNothing) {
   HistoryFixture f;
-  f.history->record(candidate(SearchCandidateType::file, "/x/key.pem"), Kind::opened,
-                    std::nullopt, f.now);
-  f.history->record(candidate(SearchCandidateType::file, "/x/notes.md"), Kind::opened,
-                    std::nullopt, f.now);
+  f.history->record(candidate(SearchCandidateType::file, "/x/key.pem"), Kind::opened, std::nullopt,
+                    f.now);
+  f.history->record(candidate(SearchCandidateType::file, "/x/notes.md"), Kind::opened, std::nullopt,
+                    f.now);
   const auto stored = f.stored();
   ASSERT_EQ(stored.size(), 1U);
   EXPECT_EQ(stored[0].documentPath, "/x/notes.md");

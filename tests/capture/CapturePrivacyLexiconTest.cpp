@@ -23,12 +23,11 @@ TEST(CapturePrivacyLexicon, EntriesAreLowerCasedWhenLoaded) {
 }
 
 TEST(CapturePrivacyLexicon, AnyFaultInTheFileGivesAllFourBuiltInLists) {
-  for (const char* faulty :
-       {R"({"prohibitedBundleFragments": [], "prohibitedTitleFragments": [],
+  for (const char* faulty : {R"({"prohibitedBundleFragments": [], "prohibitedTitleFragments": [],
             "screenSharingOwners": []})",
-        R"({"prohibitedBundleFragments": [1], "prohibitedTitleFragments": [],
+                             R"({"prohibitedBundleFragments": [1], "prohibitedTitleFragments": [],
             "screenSharingOwners": [], "screenSharingTitleFragments": []})",
-        "not json", "[]"}) {
+                             "not json", "[]"}) {
     EXPECT_FALSE(CapturePrivacyLexicon::fromJson(faulty)) << faulty;
   }
   storetest::ScratchFolder bundle;

@@ -20,8 +20,7 @@ inline Date wholeSecondNow() {
 struct HistoryFixture {
   storetest::ScratchFolder folder;
   std::filesystem::path ring = folder / "Mivora/context-activity.ring";
-  std::shared_ptr<EvidenceIndex> evidence =
-      std::make_shared<EvidenceIndex>(folder / ":memory:");
+  std::shared_ptr<EvidenceIndex> evidence = std::make_shared<EvidenceIndex>(folder / ":memory:");
   std::shared_ptr<ActivityStore> timeline = std::make_shared<ActivityStore>(std::nullopt);
   std::shared_ptr<ActivityHistory> history =
       std::make_shared<ActivityHistory>(ring, 4096, evidence, timeline);

@@ -38,10 +38,10 @@ TEST(LegacyImport, TheRingIsStoredOnceUnderStableIdsAndDeleted) {
   again.purgeExpired(f.now);
   const auto stored = f.stored();
   ASSERT_EQ(stored.size(), 2U);
-  const std::string seconds = std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
-                                                  seen.time_since_epoch())
-                                                  .count()) +
-                              ".0";
+  const std::string seconds =
+      std::to_string(
+          std::chrono::duration_cast<std::chrono::seconds>(seen.time_since_epoch()).count()) +
+      ".0";
   EXPECT_EQ(stored[1].id, "legacy:" + seconds + ":opened:/d/a.md");
   EXPECT_EQ(stored[0].id, "legacy:" + seconds + ":observed:/d/b.md");
   EXPECT_EQ(stored[1].source, EvidenceSource::legacyActivity);
@@ -85,16 +85,18 @@ TEST(LegacyImport, AnUpperCaseWordTableEntryKeepsItsApplicationsOut) {
   CapturePrivacyLexicon::setShared(*lexicon);
   HistoryFixture f;
   f.timeline->record({.time = f.now - 3h, .app = "Vault", .bundleID = "com.keychain.x"});
-  MivoraEvidenceEvent kept{.id = "kept", .start = f.now - 2h, .appName = "Text Editor",
+  MivoraEvidenceEvent kept{.id = "kept",
+                           .start = f.now - 2h,
+                           .appName = "Text Editor",
                            .source = EvidenceSource::activity,
                            .strength = EvidenceStrength::foregroundDocument};
   MivoraEvidenceEvent refused = kept;
   refused.id = "refused";
   refused.appName = "Vault";
   refused.appBundleIdentifier = "com.keychain.x";
-  f.evidence->record(std::vector{MivoraEvidenceEvent::normalized(kept),
-                                 MivoraEvidenceEvent::normalized(refused)},
-                     IndexPolicy::defaultPolicy(), f.now);
+  f.evidence->record(
+      std::vector{MivoraEvidenceEvent::normalized(kept), MivoraEvidenceEvent::normalized(refused)},
+      IndexPolicy::defaultPolicy(), f.now);
   f.history->importLegacyCaptures(f.now);
   CapturePrivacyLexicon::setShared(std::nullopt);
 

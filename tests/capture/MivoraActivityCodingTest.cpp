@@ -29,17 +29,18 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({"date": 0, "app": "A", "runningApps": [], "title": null})", true},
         DecodeCase{"MissingRunningApps", R"({"date": 0, "app": "A"})", false},
         DecodeCase{"MissingDate", R"({"app": "A", "runningApps": []})", false},
-        DecodeCase{"UnknownKind",
-                   R"({"date": 0, "app": "A", "runningApps": [], "kind": "Opened"})", false},
-        DecodeCase{"NumberForATitle",
-                   R"({"date": 0, "app": "A", "runningApps": [], "title": 5})", false},
+        DecodeCase{"UnknownKind", R"({"date": 0, "app": "A", "runningApps": [], "kind": "Opened"})",
+                   false},
+        DecodeCase{"NumberForATitle", R"({"date": 0, "app": "A", "runningApps": [], "title": 5})",
+                   false},
         DecodeCase{"DateBeyondTheClock", R"({"date": 1e300, "app": "A", "runningApps": []})",
                    false},
         DecodeCase{"NotAnObject", R"([1, 2])", false}),
     rowName);
 
 TEST(MivoraActivityCoding, DatesCountFrom2001AndFieldsRoundTrip) {
-  const auto minimal = MivoraActivityCoding::decoded(R"({"date": 0, "app": "A", "runningApps": []})");
+  const auto minimal =
+      MivoraActivityCoding::decoded(R"({"date": 0, "app": "A", "runningApps": []})");
   ASSERT_TRUE(minimal);
   EXPECT_EQ(secondsSince1970(minimal->date), 978'307'200);
   EXPECT_TRUE(minimal->ocrTerms.empty());

@@ -11,8 +11,8 @@
 #include "core/capture/VisualEvidenceProcessor.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
-#include "core/store/ProjectRoots.h"
 #include "core/runtime/Uuid.h"
+#include "core/store/ProjectRoots.h"
 #include "platform/Paths.h"
 
 namespace mivora {
@@ -25,30 +25,42 @@ constexpr const char* kRingFileName = "context-activity.ring";
 // The source an activity of this kind comes from when it is recorded as plain activity.
 EvidenceSource sourceOf(Kind kind) {
   switch (kind) {
-    case Kind::viewed: return EvidenceSource::preview;
-    case Kind::opened: return EvidenceSource::mivoraAction;
+    case Kind::viewed:
+      return EvidenceSource::preview;
+    case Kind::opened:
+      return EvidenceSource::mivoraAction;
     case Kind::edited:
     case Kind::created:
-    case Kind::downloaded: return EvidenceSource::fileSystem;
-    case Kind::copied: return EvidenceSource::clipboard;
-    case Kind::visited: return EvidenceSource::browserHistory;
+    case Kind::downloaded:
+      return EvidenceSource::fileSystem;
+    case Kind::copied:
+      return EvidenceSource::clipboard;
+    case Kind::visited:
+      return EvidenceSource::browserHistory;
     case Kind::observed:
-    case Kind::workedOn: return EvidenceSource::activity;
+    case Kind::workedOn:
+      return EvidenceSource::activity;
   }
   return EvidenceSource::activity;
 }
 
 EvidenceStrength strengthOf(Kind kind) {
   switch (kind) {
-    case Kind::viewed: return EvidenceStrength::previewed;
-    case Kind::opened: return EvidenceStrength::explicitMivoraOpen;
+    case Kind::viewed:
+      return EvidenceStrength::previewed;
+    case Kind::opened:
+      return EvidenceStrength::explicitMivoraOpen;
     case Kind::edited:
     case Kind::created:
-    case Kind::downloaded: return EvidenceStrength::fileSystemEvent;
-    case Kind::copied: return EvidenceStrength::clipboardCapture;
-    case Kind::visited: return EvidenceStrength::browserVisit;
+    case Kind::downloaded:
+      return EvidenceStrength::fileSystemEvent;
+    case Kind::copied:
+      return EvidenceStrength::clipboardCapture;
+    case Kind::visited:
+      return EvidenceStrength::browserVisit;
     case Kind::observed:
-    case Kind::workedOn: return EvidenceStrength::foregroundDocument;
+    case Kind::workedOn:
+      return EvidenceStrength::foregroundDocument;
   }
   return EvidenceStrength::foregroundDocument;
 }
@@ -67,7 +79,8 @@ MivoraActivity bounded(MivoraActivity activity) {
     app = text::graphemePrefix(app, ActivityHistory::kMaximumRunningAppCharacters);
   }
   activity.title = cut(activity.title, ActivityHistory::kMaximumTitleCharacters);
-  activity.documentPath = cut(activity.documentPath, ActivityHistory::kMaximumDocumentPathCharacters);
+  activity.documentPath =
+      cut(activity.documentPath, ActivityHistory::kMaximumDocumentPathCharacters);
   return activity;
 }
 
@@ -107,8 +120,9 @@ std::shared_ptr<ActivityHistory> ActivityHistory::shared() {
   std::lock_guard lock(sharedMutex);
   auto& history = installedHistory();
   if (!history) {
-    history = std::make_shared<ActivityHistory>(defaultRingLocation(), LegacyActivityRing::kSlotCount,
-                                                EvidenceIndex::shared(), ActivityStore::shared());
+    history =
+        std::make_shared<ActivityHistory>(defaultRingLocation(), LegacyActivityRing::kSlotCount,
+                                          EvidenceIndex::shared(), ActivityStore::shared());
   }
   return history;
 }
@@ -127,13 +141,11 @@ ActivityHistory::ActivityHistory(std::filesystem::path ring, std::size_t capacit
       timeline_(std::move(timeline)) {}
 
 ActivityHistory::ActivityHistory(const std::filesystem::path& ring, std::size_t capacity)
-    : ActivityHistory(
-          ring, std::clamp<std::size_t>(capacity, 1, LegacyActivityRing::kSlotCount),
-          std::make_shared<EvidenceIndex>(std::filesystem::path(ring).replace_extension(
-                                              "evidence.sqlite"),
-                                          EvidenceIndex::kDefaultRetention,
-                                          static_cast<std::int64_t>(capacity)),
-          std::make_shared<ActivityStore>(std::nullopt)) {}
+    : ActivityHistory(ring, std::clamp<std::size_t>(capacity, 1, LegacyActivityRing::kSlotCount),
+                      std::make_shared<EvidenceIndex>(
+                          std::filesystem::path(ring).replace_extension("evidence.sqlite"),
+                          EvidenceIndex::kDefaultRetention, static_cast<std::int64_t>(capacity)),
+                      std::make_shared<ActivityStore>(std::nullopt)) {}
 
 MivoraEvidenceEvent ActivityHistory::event(const MivoraActivity& activity, EvidenceSource source) {
   const Kind kind = activity.kind.value_or(Kind::observed);
@@ -164,9 +176,8 @@ MivoraActivity ActivityHistory::activity(const MivoraEvidenceEvent& event) {
       .ocrTerms = onScreen ? event.terms : std::vector<std::string>{},
       .title = event.title,
       .documentPath = event.documentPath,
-      .clipboardID = event.resourceType == SearchCandidateType::clipboard
-                         ? event.resourceID
-                         : std::nullopt,
+      .clipboardID =
+          event.resourceType == SearchCandidateType::clipboard ? event.resourceID : std::nullopt,
       .kind = event.kind,
       .resourceType = event.resourceType,
       .resourceID = event.resourceID,
@@ -257,11 +268,12 @@ std::vector<MivoraActivity> ActivityHistory::search(const std::set<std::string>&
   // as a stable sort of the two lists one after the other would.
   std::vector<MivoraActivity> found;
   found.reserve(evidenceActivities.size() + frameActivities.size());
-  std::ranges::merge(std::make_move_iterator(evidenceActivities.begin()),
-                     std::make_move_iterator(evidenceActivities.end()),
-                     std::make_move_iterator(frameActivities.begin()),
-                     std::make_move_iterator(frameActivities.end()), std::back_inserter(found),
-                     [](const MivoraActivity& a, const MivoraActivity& b) { return a.date > b.date; });
+  std::ranges::merge(
+      std::make_move_iterator(evidenceActivities.begin()),
+      std::make_move_iterator(evidenceActivities.end()),
+      std::make_move_iterator(frameActivities.begin()),
+      std::make_move_iterator(frameActivities.end()), std::back_inserter(found),
+      [](const MivoraActivity& a, const MivoraActivity& b) { return a.date > b.date; });
   return found;
 }
 
@@ -271,11 +283,10 @@ void ActivityHistory::importLegacyCaptures(Date now) {
   timeline_->removeApps(prohibited);
   std::vector<MivoraEvidenceEvent> events;
   try {
-    events = evidence_->query(
-        EvidenceQuery::normalized(
-            {.sources = {EvidenceSource::visualMivora, EvidenceSource::activity},
-             .limit = EvidenceQuery::kMaximumLimit}),
-        IndexPolicy::defaultPolicy(), now);
+    events = evidence_->query(EvidenceQuery::normalized({.sources = {EvidenceSource::visualMivora,
+                                                                     EvidenceSource::activity},
+                                                         .limit = EvidenceQuery::kMaximumLimit}),
+                              IndexPolicy::defaultPolicy(), now);
   } catch (const std::exception&) {
     return;
   }
@@ -283,8 +294,9 @@ void ActivityHistory::importLegacyCaptures(Date now) {
   for (const MivoraEvidenceEvent& each : events) {
     const std::string key =
         text::lowercased(each.appBundleIdentifier.value_or("") + " " + each.appName.value_or(""));
-    const bool isProhibited = std::ranges::any_of(
-        prohibited, [&key](const std::string& fragment) { return key.find(fragment) != std::string::npos; });
+    const bool isProhibited = std::ranges::any_of(prohibited, [&key](const std::string& fragment) {
+      return key.find(fragment) != std::string::npos;
+    });
     if (isProhibited) continue;
     frames.push_back({
         .time = each.start,
@@ -292,8 +304,8 @@ void ActivityHistory::importLegacyCaptures(Date now) {
         .bundleID = each.appBundleIdentifier,
         .title = each.title,
         .documentPath = each.documentPath,
-        .projectRoot = each.documentPath ? ProjectRoots::cachedRootPath(*each.documentPath)
-                                         : std::nullopt,
+        .projectRoot =
+            each.documentPath ? ProjectRoots::cachedRootPath(*each.documentPath) : std::nullopt,
         .text = each.source == EvidenceSource::visualMivora ? text::joined(each.terms, " ") : "",
     });
   }
@@ -349,7 +361,8 @@ void ActivityHistory::migrate(const IndexPolicy& policy, Date now) {
 std::vector<MivoraActivity> ActivityHistory::readLegacyRecords() const {
   std::vector<MivoraActivity> activities;
   for (const std::string& record : LegacyActivityRing::records(ring_, capacity_)) {
-    if (auto decoded = MivoraActivityCoding::decoded(record)) activities.push_back(std::move(*decoded));
+    if (auto decoded = MivoraActivityCoding::decoded(record))
+      activities.push_back(std::move(*decoded));
   }
   return activities;
 }

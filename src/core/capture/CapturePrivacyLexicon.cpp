@@ -1,8 +1,7 @@
 #include "core/capture/CapturePrivacyLexicon.h"
 
-#include <nlohmann/json.hpp>
-
 #include <mutex>
+#include <nlohmann/json.hpp>
 
 #include "core/runtime/Text.h"
 #include "platform/SafeFileReader.h"

@@ -18,7 +18,8 @@ std::vector<std::string> LegacyActivityRing::records(const std::filesystem::path
                                                      std::size_t capacity) {
   std::error_code error;
   std::ifstream ring(file, std::ios::binary);
-  if (!ring || !std::filesystem::is_regular_file(file, error)) throw ReadError("Unable to open the activity ring " + file.string());
+  if (!ring || !std::filesystem::is_regular_file(file, error))
+    throw ReadError("Unable to open the activity ring " + file.string());
   if (!ring.seekg(static_cast<std::streamoff>(kHeaderSize))) {
     throw ReadError("Unable to position in the activity ring " + file.string());
   }

@@ -1,8 +1,7 @@
 #include "core/capture/MivoraActivityCoding.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 namespace mivora::MivoraActivityCoding {
 namespace {
@@ -81,8 +80,8 @@ std::optional<MivoraActivity> decoded(std::string_view input) {
         .date = dateFromSecondsSince1970(date.get<double>() + kReferenceDateOffset),
         .app = text(required(object, "app")),
         .runningApps = texts(required(object, "runningApps")),
-        .ocrTerms = optional<std::vector<std::string>>(object, "ocrTerms", texts).value_or(
-            std::vector<std::string>{}),
+        .ocrTerms = optional<std::vector<std::string>>(object, "ocrTerms", texts)
+                        .value_or(std::vector<std::string>{}),
         .title = optional<std::string>(object, "title", text),
         .documentPath = optional<std::string>(object, "documentPath", text),
         .clipboardID = optional<std::string>(object, "clipboardID", text),
