@@ -25,6 +25,10 @@ constexpr const char* kUsage =
     "                                                 runs the executor over fake capabilities\n"
     "  plan-exec --query <text> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 plans the text, shows what each source is asked\n"
+    "  evidence record|query|count|clear --db <file> [--now <ISO>] [options]\n"
+    "                                                 records evidence (JSON lines on stdin) or reads it back\n"
+    "  evidence join <plan.json> --db <file> [--now <ISO>]\n"
+    "                                                 pairs of evidence records related in time\n"
     "  focus-tab <tab id> [--running <id>[:<pid>],...]\n"
     "                                                 brings an open browser tab to the front\n"
     "  frequent-sites [--browser <name>] [--limit N]  the most-visited pages of the browsers' histories\n"
@@ -70,6 +74,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"calc", calcCommand},
       {"calendar", calendarCommand},
       {"candidate-icon", candidateIconCommand},
+      {"evidence", evidenceCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
       {"focus-tab", focusTabCommand},

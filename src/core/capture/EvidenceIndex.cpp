@@ -1,5 +1,6 @@
 #include "core/capture/EvidenceIndex.h"
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <regex>
@@ -63,21 +64,6 @@ bool isUuid(std::string_view id) {
   static const std::regex kUuid(
       "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
   return id.size() == 36 && std::regex_match(id.begin(), id.end(), kUuid);
-}
-
-std::string derivedKey(const MivoraEvidenceEvent& event) {
-  const auto milliseconds =
-      static_cast<std::int64_t>(std::round(secondsSince1970(event.start) * 1000.0));
-  std::string resource = "event";
-  for (const auto* field : {&event.resourceID, &event.documentPath, &event.sourceURL,
-                            &event.title, &event.appName}) {
-    if (*field) {
-      resource = **field;
-      break;
-    }
-  }
-  return std::string(toString(event.source)) + ":" + std::string(toString(event.kind)) + ":" +
-         std::to_string(milliseconds) + ":" + resource;
 }
 
 void cut(std::optional<std::string>& field, std::size_t characters) {
@@ -188,6 +174,22 @@ void EvidenceIndex::guarded(const std::function<void(SQLiteDatabase&)>& operatio
 }
 
 // --- Recording ---
+
+std::string EvidenceIndex::derivedKey(const MivoraEvidenceEvent& event) {
+  const auto milliseconds =
+      static_cast<std::int64_t>(std::round(secondsSince1970(event.start) * 1000.0));
+  std::string resource = "event";
+  for (const auto* field : {&event.resourceID, &event.documentPath, &event.sourceURL,
+                            &event.title, &event.appName}) {
+    if (*field) {
+      resource = **field;
+      break;
+    }
+  }
+  return std::string(toString(event.source)) + ":" + std::string(toString(event.kind)) + ":" +
+         std::to_string(milliseconds) + ":" + resource;
+}
+
 
 bool EvidenceIndex::allows(const MivoraEvidenceEvent& event, const IndexPolicy& policy) {
   if (event.documentPath) {

@@ -88,6 +88,9 @@ class EvidenceIndex final : public EvidenceProvider {
   // The record as it is written: a UUID id replaced by the key of source, kind, start in
   // milliseconds and resource; texts cut to their limits; confidence clamped.
   static MivoraEvidenceEvent bounded(const MivoraEvidenceEvent& event);
+  // The key of source, kind, start in whole milliseconds and the first present of resource
+  // id, document path, page address, title and app name (else "event"), joined by ":".
+  static std::string derivedKey(const MivoraEvidenceEvent& event);
 
   const std::filesystem::path& file() const { return file_; }
   std::chrono::duration<double> retention() const { return retention_; }

@@ -1,6 +1,7 @@
 #include "core/capture/EvidenceJoinEngine.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <unordered_set>
 
