@@ -9,6 +9,7 @@
 
 #include "app/AppDelegate.h"
 #include "core/application/DefaultsMigration.h"
+#include "core/capture/HistoryRecentActivity.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/files/PreviewPanel.h"
 #include "core/files/ThumbnailMaker.h"
@@ -47,6 +48,7 @@ std::shared_ptr<PreviewWindow> installDesktopServices() {
   ThumbnailMaker::setShared(std::make_shared<QtThumbnailMaker>());
   auto previewWindow = std::make_shared<PreviewWindow>();
   PreviewPanel::setShared(previewWindow);
+  RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());
   return previewWindow;
 }
 

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "core/browser/BrowserTabService.h"
+#include "core/capture/HistoryRecentActivity.h"
 #include "core/browser/VisitedSites.h"
 #include "core/diagnostics/LiveEvalRun.h"
 #include "core/diagnostics/ViewModelLauncher.h"
@@ -56,6 +57,7 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QtMainLoop mainLoop;
   registerFileSearchCapability();
   registerSearchSources();
+  RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {
     LiveEval::run(paths, evaluationEnvironment(mainLoop), [&status](int exitStatus) {

@@ -433,7 +433,7 @@ TEST_F(LauncherViewModelCommandsTest, emptyTrashEmptiesTheHomeTrashOnlyOnTheSeco
       .store = std::make_shared<MivoraDataStore>(/*inMemory=*/true),
       .settings = settings,
       .toggles = SystemTogglePerformer::standard(),
-      .activity = OpenedResultRecorder::standIn(),
+      .activity = OpenedResultRecorder::standard(),
   });
   LauncherServices s = services();
   s.dispatch = [&dispatcher](const SearchCandidate& chosen, SearchAction action,

@@ -20,6 +20,7 @@ std::optional<std::string> option(const Arguments& arguments, const std::string&
 std::string requiredOption(const Arguments& arguments, const std::string& name);
 nlohmann::json readJsonFile(const std::string& path);
 
+nlohmann::json activityCommand(const Arguments& arguments);
 nlohmann::json analyzeCommand(const Arguments& arguments);
 nlohmann::json calcCommand(const Arguments& arguments);
 nlohmann::json calendarCommand(const Arguments& arguments);

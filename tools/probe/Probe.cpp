@@ -13,6 +13,8 @@ using nlohmann::json;
 constexpr const char* kUsage =
     "usage: mivora-probe <command> [arguments]\n"
     "commands:\n"
+    "  activity search [--from <ISO>] [--to <ISO>] [<terms...>]\n"
+    "                                                 the activity history, merged newest first\n"
     "  calc <expression>                              the calculator's answer and its display text\n"
     "  calendar events|meetings --from <ISO> --to <ISO> [--tz <zone>]\n"
     "                                                 what the calendar files hold in the range\n"
@@ -70,6 +72,7 @@ json indexSubcommand(const Arguments& arguments) {
 
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
+      {"activity", activityCommand},
       {"calc", calcCommand},
       {"calendar", calendarCommand},
       {"candidate-icon", candidateIconCommand},

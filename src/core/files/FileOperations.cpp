@@ -1,14 +1,12 @@
 #include "core/files/FileOperations.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
+#include "core/runtime/Uuid.h"
 #include "platform/FileMover.h"
 #include "platform/Trash.h"
 
@@ -37,20 +35,6 @@ Url urlOf(const fs::path& path) { return Url::fromFilePath(path.string()); }
 MoveRecord recordOf(MoveRecord::Kind kind, const Url& origin, const Url& current) {
   return MoveRecord{
       .kind = kind, .origin = origin, .current = current, .date = Clock::shared()->now()};
-}
-
-// A random (version 4) UUID in its standard upper-case form, as a temporary name.
-std::string randomUuid() {
-  thread_local std::mt19937_64 engine{std::random_device{}()};
-  std::uint64_t high = engine();
-  std::uint64_t low = engine();
-  high = (high & ~std::uint64_t{0xF000}) | 0x4000;
-  low = (low & ~(std::uint64_t{0xC0} << 56)) | (std::uint64_t{0x80} << 56);
-  char text[37];
-  std::snprintf(text, sizeof text,
-                "%08" PRIX64 "-%04" PRIX64 "-%04" PRIX64 "-%04" PRIX64 "-%012" PRIX64, high >> 32,
-                (high >> 16) & 0xFFFF, high & 0xFFFF, low >> 48, low & 0xFFFFFFFFFFFF);
-  return text;
 }
 
 // Renames within a folder through a temporary name. When the second step fails the item is

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cinttypes>
-#include <cstdio>
 #include <iostream>
 #include <limits>
-#include <random>
 
 #include "core/model/QueryMemory.h"
 #include "core/model/RecordsDatabase.h"
@@ -14,6 +11,7 @@
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Fatal.h"
 #include "core/runtime/Text.h"
+#include "core/runtime/Uuid.h"
 #include "platform/Paths.h"
 
 namespace mivora {
@@ -31,25 +29,6 @@ std::unique_ptr<RecordsDatabase> openOrStop(const auto& open) {
   } catch (const Error& error) {
     fatal(std::string("Initialising the record store's container failed: ") + error.what());
   }
-}
-
-// A random (version 4) UUID in upper-case 8-4-4-4-12 form.
-std::string newUuid() {
-  thread_local std::mt19937_64 engine = [] {
-    std::random_device device;
-    std::seed_seq seed{device(), device(), device(), device(),
-                       device(), device(), device(), device()};
-    return std::mt19937_64(seed);
-  }();
-  std::uint64_t high = engine();
-  std::uint64_t low = engine();
-  high = (high & ~std::uint64_t{0xF000}) | 0x4000;                           // version 4
-  low = (low & ~(std::uint64_t{0xC0} << 56)) | (std::uint64_t{0x80} << 56);  // RFC 4122 variant
-  std::array<char, 37> text{};
-  std::snprintf(text.data(), text.size(),
-                "%08" PRIX64 "-%04" PRIX64 "-%04" PRIX64 "-%04" PRIX64 "-%012" PRIX64, high >> 32,
-                (high >> 16) & 0xFFFF, high & 0xFFFF, low >> 48, low & 0xFFFFFFFFFFFF);
-  return text.data();
 }
 
 std::int64_t asSqlCount(std::size_t count) {
@@ -249,7 +228,7 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
     }
     // Copies: the work runs again when it found the store damaged.
     const auto entry =
-        ClipboardEntry::create(newUuid(), content, now, originApp, sourceUrl, windowTitle);
+        ClipboardEntry::create(randomUuid(), content, now, originApp, sourceUrl, windowTitle);
     database
         .prepare(
             "INSERT INTO ClipboardEntry (id, content, timestamp, charCount, originApp, "
@@ -393,7 +372,7 @@ void MivoraDataStore::recordSearch(const std::string& query,
         .prepare(
             "INSERT INTO SearchHistory (id, query, selectedCandidateId, candidateType, "
             "timestamp, selectedRank, topCandidateId) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bind(newUuid(), query, selectedCandidateId, candidateType, Clock::shared()->now(),
+        .bind(randomUuid(), query, selectedCandidateId, candidateType, Clock::shared()->now(),
               selectedRank, topCandidateId)
         .run();
   });

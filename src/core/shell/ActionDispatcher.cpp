@@ -95,7 +95,7 @@ ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLo
       .shortcuts = ShortcutRunner::shared(),
       .tabs = BrowserTabFocuser::standard(),
       .toggles = SystemTogglePerformer::standard(),
-      .activity = OpenedResultRecorder::standIn(),
+      .activity = OpenedResultRecorder::standard(),
       .editor = CodeEditorLauncher::standIn(),
       .accessibility = AccessibilityTree::shared(),
   };

@@ -1,6 +1,5 @@
 #include "core/shell/BrowserTabFocuser.h"
 #include "core/shell/CodeEditorLauncher.h"
-#include "core/shell/OpenedResultRecorder.h"
 
 namespace mivora {
 namespace {
@@ -8,11 +7,6 @@ namespace {
 class NoTabFocusing final : public BrowserTabFocuser {
  public:
   bool focusTab(const SearchCandidate&) override { return false; }
-};
-
-class NoActivityRecording final : public OpenedResultRecorder {
- public:
-  void recordOpened(const SearchCandidate&, Date) override {}
 };
 
 class NoCodeEditor final : public CodeEditorLauncher {
@@ -24,10 +18,6 @@ class NoCodeEditor final : public CodeEditorLauncher {
 
 std::shared_ptr<BrowserTabFocuser> BrowserTabFocuser::standIn() {
   return std::make_shared<NoTabFocusing>();
-}
-
-std::shared_ptr<OpenedResultRecorder> OpenedResultRecorder::standIn() {
-  return std::make_shared<NoActivityRecording>();
 }
 
 std::shared_ptr<CodeEditorLauncher> CodeEditorLauncher::standIn() {

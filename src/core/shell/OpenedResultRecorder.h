@@ -7,6 +7,8 @@
 
 namespace mivora {
 
+class ActivityHistory;
+
 // Notes in the activity history that the user opened a result, as evidence for later questions
 // about past activity.
 class OpenedResultRecorder {
@@ -16,8 +18,11 @@ class OpenedResultRecorder {
   // Main thread; may wait for the activity history. May throw; callers ignore the failure.
   virtual void recordOpened(const SearchCandidate& candidate, Date now) = 0;
 
-  // Until the activity history exists: records nothing.
-  static std::shared_ptr<OpenedResultRecorder> standIn();
+  // Records an opened activity in the history; without one, in the shared history at the time
+  // of each record.
+  static std::shared_ptr<OpenedResultRecorder> into(std::shared_ptr<ActivityHistory> history);
+  // The program's recorder: into the shared history.
+  static std::shared_ptr<OpenedResultRecorder> standard();
 };
 
 }  // namespace mivora

@@ -1,8 +1,10 @@
 #include "core/shell/PreviewScheduler.h"
 
+#include "core/capture/ActivityHistory.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/PreviewService.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
 
 namespace mivora {
@@ -55,6 +57,10 @@ PreviewScheduler::Environment PreviewScheduler::live(MainLoop& mainLoop) {
   };
   environment.policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); };
   environment.recordsActivity = [] { return UserSettings::shared()->activityContextEnabled(); };
+  environment.recordViewed = [](const SearchCandidate& candidate) {
+    ActivityHistory::shared()->record(candidate, MivoraActivity::Kind::viewed, std::nullopt,
+                                      Clock::shared()->now());
+  };
   return environment;
 }
 

@@ -49,7 +49,7 @@ class PreviewScheduler {
   };
 
   // The program's environment: the file index of the shared file provider, the preview
-  // service, the shared settings and the shared pool; no activity history yet.
+  // service, the shared settings, the shared pool and the shared activity history.
   static Environment live(MainLoop& mainLoop);
 
   struct Callbacks {
