@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "browser/HistoryDatabases.h"
 #include "core/browser/BrowserTab.h"
@@ -104,6 +107,22 @@ TEST(BrowserTabCapabilityTest, offersToOpenAnAddressInTheNamedBrowser) {
                                {"targetUrl", "https://example.org"},
                                {"browserTabAction", "openNewTab"},
                                {"openWithAppPath", "/usr/share/applications/firefox-esr.desktop"}}));
+}
+
+TEST(BrowserTabCapabilityTest, anAddressSplitIntoWordsIsOpenedAsTyped) {
+  CapabilityRig rig;
+  for (const auto& [typed, keywords, address] :
+       std::vector<std::tuple<std::string, std::vector<std::string>, std::string>>{
+           {"open example.org in firefox esr", {"example", "org"}, "https://example.org"},
+           {"open localhost:3000, in firefox esr", {"localhost", "3000"}, "https://localhost:3000"},
+           {"open example org in firefox esr", {"example", "org"}, "?q=example%20org"}}) {
+    const SearchIntent intent(
+        {.keywords = keywords, .action = SearchAction::open, .rawQuery = typed});
+    const auto rows = rig.capability->fetchCandidates(typed, intent, {{"app", "Firefox ESR"}},
+                                                      SearchContext{}, {});
+    ASSERT_EQ(rows.size(), 1u) << typed;
+    EXPECT_TRUE(rows[0].sourceUrl()->ends_with(address)) << typed << ": " << *rows[0].sourceUrl();
+  }
 }
 
 TEST(BrowserTabCapabilityTest, aBrowserIsNamedByItsNameIdOrDesktopEntryName) {
