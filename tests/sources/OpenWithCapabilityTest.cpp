@@ -232,6 +232,15 @@ TEST(OpenWithCapabilityTest, onlyABrowserWithoutTabsOrFilesGetsTheWebRow) {
                                 {"targetUrl", address}}));
 }
 
+TEST(OpenWithCapabilityTest, anAddressUnderstandingSplitIntoWordsIsOpenedAsTyped) {
+  OpenWithRig rig;
+  const SearchIntent typed({.rawQuery = "open example.org with Firefox ESR"});
+  const auto rows = rig.capability->fetchCandidates(
+      "", typed, {{"app", "Firefox ESR"}, {"target", "example org"}}, SearchContext{}, {});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].sourceUrl(), "https://example.org");
+}
+
 TEST(OpenWithCapabilityTest, webTargetsBecomeAddressesOrSearchesEncodedAsFormValues) {
   const std::string search = "https://www.google.com/search?q=";
   const std::vector<std::pair<std::string, std::string>> rows = {

@@ -1,7 +1,6 @@
 #include "core/browser/BrowserTabCapability.h"
 
 #include <algorithm>
-#include <sstream>
 
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
@@ -53,22 +52,6 @@ std::string capitalised(const std::string& text) {
   return shown;
 }
 
-// Understanding splits "example.org" into "example" and "org"; when the typed request holds an
-// address made of exactly the terms, that address is the one term.
-std::vector<std::string> withTypedAddress(const std::string& rawQuery,
-                                          std::vector<std::string> terms) {
-  if (terms.size() < 2) return terms;
-  std::istringstream tokens(text::lowercased(rawQuery));
-  for (std::string token; tokens >> token;) {
-    while (!token.empty() && std::string_view(",;!?\"'").find(token.back()) != std::string_view::npos) {
-      token.pop_back();
-    }
-    const bool addressLike = token.find('.') != std::string::npos || token.starts_with("localhost");
-    if (addressLike && searchTerms(text::words(token, text::WordCase::kept)) == terms) return {token};
-  }
-  return terms;
-}
-
 bool isAddressTerm(const std::vector<std::string>& terms) {
   return terms.size() == 1 &&
          (terms[0].find('.') != std::string::npos || terms[0].starts_with("localhost"));
@@ -106,7 +89,8 @@ std::vector<SearchCandidate> BrowserTabCapability::fetchCandidates(
   }
 
   auto tabs = services_.tabs(browser);
-  const auto terms = withTypedAddress(intent.rawQuery, searchTerms(intent.keywords));
+  auto terms = searchTerms(intent.keywords);
+  if (auto address = typedAddress(intent.rawQuery, terms)) terms = {std::move(*address)};
   if (terms.empty()) return tabs;
 
   std::vector<SearchCandidate> scored;

@@ -1,5 +1,7 @@
 #include "core/browser/WebAddress.h"
 
+#include <sstream>
+
 #include "core/runtime/Text.h"
 
 namespace mivora {
@@ -52,6 +54,22 @@ constexpr std::string_view kFormValuePunctuation = "-._~";
 
 std::string webSearchAddress(std::string_view text) {
   return std::string(kWebSearchPage) + text::percentEncoded(text, kFormValuePunctuation);
+}
+
+std::optional<std::string> typedAddress(std::string_view typed,
+                                        const std::vector<std::string>& words) {
+  if (words.size() < 2) return std::nullopt;
+  std::vector<std::string> wanted;
+  for (const auto& word : words) wanted.push_back(text::lowercased(word));
+  std::istringstream tokens(text::lowercased(typed));
+  for (std::string token; tokens >> token;) {
+    while (!token.empty() && std::string_view(",;!?\"'").find(token.back()) != std::string_view::npos) {
+      token.pop_back();
+    }
+    const bool addressLike = token.find('.') != std::string::npos || token.starts_with("localhost");
+    if (addressLike && text::words(token, text::WordCase::kept) == wanted) return token;
+  }
+  return std::nullopt;
 }
 
 }  // namespace mivora

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mivora {
 
@@ -25,5 +26,10 @@ struct WebAddress {
 // The results page of a web search for the text, the text encoded as a form value: every
 // byte but A–Z, a–z, 0–9 and "-._~" percent-encoded, so "tom & jerry" and "c++" stay whole.
 std::string webSearchAddress(std::string_view text);
+
+// The word of the typed request that is an address ("example.org", "localhost:3000") made of
+// exactly `words`, lower-cased: understanding splits such an address into its words. Null when
+// there is none.
+std::optional<std::string> typedAddress(std::string_view typed, const std::vector<std::string>& words);
 
 }  // namespace mivora

@@ -31,8 +31,9 @@ std::string applicationText(const SearchIntent& intent, const CapabilitySlots& s
 }
 
 std::string targetText(const SearchIntent& intent, const CapabilitySlots& slots) {
-  if (const auto target = slots.find("target"); target != slots.end()) return target->second;
-  return text::joined(intent.keywords, " ");
+  const auto slot = slots.find("target");
+  std::string target = slot != slots.end() ? slot->second : text::joined(intent.keywords, " ");
+  return typedAddress(intent.rawQuery, text::words(target, text::WordCase::kept)).value_or(target);
 }
 
 // The name of the application's desktop file without ".desktop".
