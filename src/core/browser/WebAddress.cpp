@@ -63,7 +63,8 @@ std::optional<std::string> typedAddress(std::string_view typed,
   for (const auto& word : words) wanted.push_back(text::lowercased(word));
   std::istringstream tokens(text::lowercased(typed));
   for (std::string token; tokens >> token;) {
-    while (!token.empty() && std::string_view(",;!?\"'").find(token.back()) != std::string_view::npos) {
+    constexpr std::string_view kTrailingPunctuation = ",;!?\"'";
+    while (!token.empty() && kTrailingPunctuation.find(token.back()) != std::string_view::npos) {
       token.pop_back();
     }
     const bool addressLike = token.find('.') != std::string::npos || token.starts_with("localhost");

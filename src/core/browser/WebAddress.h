@@ -30,6 +30,7 @@ std::string webSearchAddress(std::string_view text);
 // The word of the typed request that is an address ("example.org", "localhost:3000") made of
 // exactly `words`, lower-cased: understanding splits such an address into its words. Null when
 // there is none.
-std::optional<std::string> typedAddress(std::string_view typed, const std::vector<std::string>& words);
+std::optional<std::string> typedAddress(std::string_view typed,
+                                        const std::vector<std::string>& words);
 
 }  // namespace mivora
