@@ -7,8 +7,8 @@
 #include <iostream>
 
 #include "core/browser/BrowserTabService.h"
-#include "core/capture/HistoryRecentActivity.h"
 #include "core/browser/VisitedSites.h"
+#include "core/capture/HistoryRecentActivity.h"
 #include "core/diagnostics/LiveEvalRun.h"
 #include "core/diagnostics/ViewModelLauncher.h"
 #include "core/files/FileCandidateProvider.h"

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "core/capture/ActivityHistory.h"
+#include "core/capture/MivoraActivityCoding.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "platform/IcuCalendar.h"
@@ -43,24 +44,8 @@ ActivityArguments parsed(const Arguments& arguments) {
   return result;
 }
 
-void setIfPresent(json& object, const char* key, const std::optional<std::string>& value) {
-  if (value) object[key] = *value;
-}
-
 json activityJson(const MivoraActivity& activity, const std::string& timeZone) {
-  json object = {{"date", formatInstant(activity.date, timeZone)},
-                 {"app", activity.app},
-                 {"runningApps", activity.runningApps},
-                 {"ocrTerms", activity.ocrTerms}};
-  setIfPresent(object, "title", activity.title);
-  setIfPresent(object, "documentPath", activity.documentPath);
-  setIfPresent(object, "clipboardID", activity.clipboardID);
-  if (activity.kind) object["kind"] = std::string(toString(*activity.kind));
-  if (activity.resourceType) object["resourceType"] = std::string(toString(*activity.resourceType));
-  setIfPresent(object, "resourceID", activity.resourceID);
-  setIfPresent(object, "url", activity.url);
-  setIfPresent(object, "text", activity.text);
-  return object;
+  return MivoraActivityCoding::encodedWithDate(activity, formatInstant(activity.date, timeZone));
 }
 
 }  // namespace

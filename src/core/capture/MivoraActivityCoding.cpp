@@ -1,6 +1,7 @@
 #include "core/capture/MivoraActivityCoding.h"
 
 #include <cmath>
+#include <utility>
 #include <nlohmann/json.hpp>
 
 namespace mivora::MivoraActivityCoding {
@@ -55,7 +56,11 @@ void setIfPresent(json& object, const char* key, const std::optional<std::string
 }  // namespace
 
 std::string encoded(const MivoraActivity& activity) {
-  json object = {{"date", secondsSince1970(activity.date) - kReferenceDateOffset},
+  return encodedWithDate(activity, secondsSince1970(activity.date) - kReferenceDateOffset).dump();
+}
+
+json encodedWithDate(const MivoraActivity& activity, json date) {
+  json object = {{"date", std::move(date)},
                  {"app", activity.app},
                  {"runningApps", activity.runningApps},
                  {"ocrTerms", activity.ocrTerms}};
@@ -67,7 +72,7 @@ std::string encoded(const MivoraActivity& activity) {
   setIfPresent(object, "resourceID", activity.resourceID);
   setIfPresent(object, "url", activity.url);
   setIfPresent(object, "text", activity.text);
-  return object.dump();
+  return object;
 }
 
 std::optional<MivoraActivity> decoded(std::string_view input) {

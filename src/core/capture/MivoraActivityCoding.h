@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include <nlohmann/json.hpp>
+
 #include "core/model/MivoraActivity.h"
 
 namespace mivora {
@@ -18,6 +20,9 @@ inline constexpr double kReferenceDateOffset = 978'307'200;
 
 // Always `date`, `app`, `runningApps` and `ocrTerms`; each optional field only when present.
 std::string encoded(const MivoraActivity& activity);
+
+// The same object with `date` given as the caller shows it (a readable date in a report).
+nlohmann::json encodedWithDate(const MivoraActivity& activity, nlohmann::json date);
 
 // The activity, or nothing when the text is not such an object: `date`, `app` and
 // `runningApps` are required, a missing `ocrTerms` is an empty list, the rest may be missing,
