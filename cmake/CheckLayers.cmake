@@ -5,10 +5,10 @@
 #
 # The layers, lowest first; a file may include its own layer and the layers before it. Layers
 # that share a rank (files and browser; application and diagnostics) are siblings and may not
-# include one another; sources, one rank higher, may include both.
+# include one another; the layers above them (intelligence, sources) may include both.
 set(MIVORA_CORE_LAYERS
   "core/runtime" "platform" "core/sqlite" "core/model" "core/understanding" "core/store"
-  "core/ranking" "core/files|core/browser" "core/sources" "core/shell"
+  "core/ranking" "core/files|core/browser" "core/intelligence" "core/sources" "core/shell"
   "core/application|core/diagnostics")
 # Everything of the core that a layer above it may include.
 set(MIVORA_OUTER_LAYERS

@@ -24,6 +24,7 @@ nlohmann::json analyzeCommand(const Arguments& arguments);
 nlohmann::json calcCommand(const Arguments& arguments);
 nlohmann::json calendarCommand(const Arguments& arguments);
 nlohmann::json candidateIconCommand(const Arguments& arguments);
+nlohmann::json codeCommand(const Arguments& arguments);
 nlohmann::json frequentSitesCommand(const Arguments& arguments);
 nlohmann::json fuzzyCommand(const Arguments& arguments);
 nlohmann::json historyCommand(const Arguments& arguments);

@@ -17,6 +17,8 @@ constexpr const char* kUsage =
     "  calendar events|meetings --from <ISO> --to <ISO> [--tz <zone>]\n"
     "                                                 what the calendar files hold in the range\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
+    "  code answer --db <file> <query>               code search's direct answer to a code question\n"
+    "  code search --db <file> <keywords...>          the code source's rows for the keywords\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 the fast plan of a query and its bridge forms\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
@@ -67,6 +69,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"calc", calcCommand},
       {"calendar", calendarCommand},
       {"candidate-icon", candidateIconCommand},
+      {"code", codeCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
       {"focus-tab", focusTabCommand},

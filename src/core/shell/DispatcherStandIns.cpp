@@ -1,5 +1,4 @@
 #include "core/shell/BrowserTabFocuser.h"
-#include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
 
 namespace mivora {
@@ -15,11 +14,6 @@ class NoActivityRecording final : public OpenedResultRecorder {
   void recordOpened(const SearchCandidate&, Date) override {}
 };
 
-class NoCodeEditor final : public CodeEditorLauncher {
- public:
-  bool open(const std::filesystem::path&, std::int64_t) override { return false; }
-};
-
 }  // namespace
 
 std::shared_ptr<BrowserTabFocuser> BrowserTabFocuser::standIn() {
@@ -28,10 +22,6 @@ std::shared_ptr<BrowserTabFocuser> BrowserTabFocuser::standIn() {
 
 std::shared_ptr<OpenedResultRecorder> OpenedResultRecorder::standIn() {
   return std::make_shared<NoActivityRecording>();
-}
-
-std::shared_ptr<CodeEditorLauncher> CodeEditorLauncher::standIn() {
-  return std::make_shared<NoCodeEditor>();
 }
 
 }  // namespace mivora
