@@ -1,6 +1,7 @@
 #include "core/shell/LiveCodeMailIntelligence.h"
 
 #include "core/intelligence/CodeSearch.h"
+#include "core/understanding/planning/QueryPlanner.h"
 
 namespace mivora {
 
@@ -18,8 +19,14 @@ std::optional<PlanAnswer> LiveCodeMailIntelligence::codeAnswer(
   return PlanAnswer{std::move(answer->candidates), std::move(answer->summary)};
 }
 
-std::optional<QueryPlan> LiveCodeMailIntelligence::refinedPlan(std::string_view, const QueryPlan&) {
-  return std::nullopt;
+bool LiveCodeMailIntelligence::canRefinePlans() const {
+  const QueryPlanner& planner = QueryPlanner::shared();
+  return planner.isEnabled() && planner.isModelAvailable();
+}
+
+std::optional<QueryPlan> LiveCodeMailIntelligence::refinedPlan(std::string_view query,
+                                                               const QueryPlan& rules) {
+  return QueryPlanner::shared().refinedPlan(query, rules);
 }
 
 }  // namespace mivora

@@ -4,8 +4,8 @@
 
 namespace mivora {
 
-// Code questions answered by code search over the file index. Mail has no index to answer
-// from yet and no on-device planner refines plans here, so those answer nothing.
+// Code questions answered by code search over the file index, plans refined by the program's
+// `QueryPlanner`. Mail has no index to answer from yet, so mail answers nothing.
 class LiveCodeMailIntelligence final : public CodeMailIntelligence {
  public:
   std::optional<PlanAnswer> mailAnswer(const QueryPlan& plan, const SearchIntent& intent,
@@ -13,7 +13,7 @@ class LiveCodeMailIntelligence final : public CodeMailIntelligence {
   std::optional<PlanAnswer> codeAnswer(const QueryPlan& plan,
                                        const std::vector<std::string>& keywords,
                                        const std::shared_ptr<MivoraStore>& store) override;
-  bool canRefinePlans() const override { return false; }
+  bool canRefinePlans() const override;
   std::optional<QueryPlan> refinedPlan(std::string_view query, const QueryPlan& rules) override;
 };
 
