@@ -5,11 +5,12 @@
 #
 # The layers, lowest first; a file may include its own layer and the layers before it. Layers
 # that share a rank (files and browser; application and diagnostics) are siblings and may not
-# include one another; capture, one rank higher, may include both, and sources, above capture,
-# all three.
+# include one another; capture and intelligence, one rank higher, may include both (but not each
+# other), and sources, above them, all four.
 set(MIVORA_CORE_LAYERS
   "core/runtime" "platform" "core/sqlite" "core/model" "core/understanding" "core/store"
-  "core/ranking" "core/files|core/browser" "core/capture" "core/sources" "core/shell"
+  "core/ranking" "core/files|core/browser" "core/capture|core/intelligence" "core/sources"
+  "core/shell"
   "core/application|core/diagnostics")
 # Everything of the core that a layer above it may include.
 set(MIVORA_OUTER_LAYERS

@@ -13,6 +13,7 @@
 #include "core/files/FileSearchCapability.h"
 #include "core/files/PreviewPanel.h"
 #include "core/files/ThumbnailMaker.h"
+#include "core/intelligence/CodeSearchCapability.h"
 #include "core/runtime/BuildInfo.h"
 #include "core/sources/SearchSources.h"
 #include "platform/DefaultsStore.h"
@@ -81,6 +82,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
 
   migrateLegacyDefaults();
   QtMainLoop mainLoop;
+  registerCodeSearchCapability();
   registerFileSearchCapability();
   registerSearchSources();
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();

@@ -13,6 +13,7 @@
 #include "core/diagnostics/ViewModelLauncher.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileSearchCapability.h"
+#include "core/intelligence/CodeSearchCapability.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
@@ -55,6 +56,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
 void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
+  registerCodeSearchCapability();
   registerFileSearchCapability();
   registerSearchSources();
   RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());

@@ -27,6 +27,8 @@
 #include "platform/fake/FakeShortcutRunner.h"
 #include "platform/fake/FakeStandardApplications.h"
 #include "platform/fake/FakeWindowManager.h"
+#include "platform/RecordingHandler.h"
+#include "platform/ScopedEnvironment.h"
 #include "platform/linux/InMemoryPasteboard.h"
 #include "shell/QueuedRunner.h"
 #include "store/ScratchFolder.h"
@@ -282,6 +284,30 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"beyond64Bits", "9223372036854775808", true, std::nullopt, true},
         LineCase{"editorFails", "12", false, "/src/main.cpp:12", true}),
     rowName);
+
+TEST_F(ActionDispatcherTest, aCodeRowStartsTheEditorFoundOnPathAtItsLine) {
+  const fs::path bin = home_.folder("bin");
+  const fs::path recorded = home_ / "code.out";
+  platformtest::writeRecorder(bin / "code", recorded);
+  platformtest::ScopedEnvironment path("PATH", bin.c_str());
+  ActionDispatcher::Services live = services();
+  live.editor = CodeEditorLauncher::live();
+  ActionDispatcher dispatcher(live);
+  const std::string file = (home_ / "my src" / "x.py").string();
+
+  dispatcher.execute(fileAt(file, {{"openWithLine", "12"}}), SearchAction::open, "q");
+
+  const auto lines = platformtest::recordedLines(recorded);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+            (std::vector<std::string>{"--goto", file + ":12"}));
+  EXPECT_TRUE(launcher_->openedUris().empty());
+
+  fs::remove(bin / "code");
+  dispatcher.execute(fileAt(file, {{"openWithLine", "12"}}), SearchAction::open, "q");
+  EXPECT_EQ(launcher_->openedUris(), std::vector<std::string>{Url::fromFilePath(file).string()})
+      << "without an editor the file opens with its default application";
+}
 
 TEST_F(ActionDispatcherTest, showInFinderRevealsAFileAndOpenWithUsesTheChosenApplication) {
   execute(fileAt("/docs/a.txt"), SearchAction::showInFinder);

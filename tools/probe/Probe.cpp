@@ -20,6 +20,8 @@ constexpr const char* kUsage =
     "                                                 what the calendar files hold in the range\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  clone-name <command>                           the folder a git clone command made\n"
+    "  code answer --db <file> <query>               code search's direct answer to a code question\n"
+    "  code search --db <file> <keywords...>          the code source's rows for the keywords\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 the fast plan of a query and its bridge forms\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
@@ -78,6 +80,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"candidate-icon", candidateIconCommand},
       {"clone-name", cloneNameCommand},
       {"evidence", evidenceCommand},
+      {"code", codeCommand},
       {"plan", planCommand},
       {"plan-exec", planExecCommand},
       {"focus-tab", focusTabCommand},

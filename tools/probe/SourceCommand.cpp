@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "core/files/FileSearchCapability.h"
+#include "core/intelligence/CodeSearchCapability.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraQueryExecutor.h"
 #include "core/sources/SearchSources.h"
@@ -47,6 +48,7 @@ json sourceCommand(const Arguments& arguments) {
   const std::string& id = arguments[1];
   const std::string& query = arguments[2];
   CapabilityRegistry registry;
+  registerCodeSearchCapability(registry);
   registerFileSearchCapability(registry);
   registerSearchSources(registry);
   const auto capability = requiredCapability(registry, id);

@@ -52,6 +52,9 @@ inline constexpr std::string_view preview = "preview";  // the text a preview sh
 inline constexpr std::string_view contextScore = "contextScore";          // real, 0…1
 inline constexpr std::string_view sessionDuration = "sessionDuration";    // real, seconds
 inline constexpr std::string_view browserProfile = "browserProfile";  // a visit's profile name
+inline constexpr std::string_view chunkType = "chunkType";  // "code" for code search rows
+inline constexpr std::string_view symbol = "symbol";        // a code row's name
+inline constexpr std::string_view language = "language";    // a code row's language id
 
 }  // namespace mivora::MetadataKey
 

@@ -96,7 +96,7 @@ ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLo
       .tabs = BrowserTabFocuser::standard(),
       .toggles = SystemTogglePerformer::standard(),
       .activity = OpenedResultRecorder::standard(),
-      .editor = CodeEditorLauncher::standIn(),
+      .editor = CodeEditorLauncher::live(),
       .accessibility = AccessibilityTree::shared(),
   };
 }

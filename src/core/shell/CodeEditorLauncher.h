@@ -14,8 +14,9 @@ class CodeEditorLauncher {
   // Main thread. False when no editor could open the file at the line.
   virtual bool open(const std::filesystem::path& file, std::int64_t line) = 0;
 
-  // Until editors are known here: opens nothing and answers false.
-  static std::shared_ptr<CodeEditorLauncher> standIn();
+  // The first installed code editor of `CodeEditorOpener`'s table, started through the
+  // process-wide editor commands.
+  static std::shared_ptr<CodeEditorLauncher> live();
 };
 
 }  // namespace mivora

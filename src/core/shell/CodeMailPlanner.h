@@ -23,8 +23,11 @@ class CodeMailPlanner {
   // planner; does not wait.
   virtual void rebuildMailIndex(const std::string& home) = 0;
 
-  // Until code and mail intelligence exists: nobody known, refinement off, nothing to rebuild.
+  // Nobody known, refinement off, nothing to rebuild (for tests).
   static std::shared_ptr<CodeMailPlanner> standIn();
+  // The program's `QueryPlanner`: its setting, model and known people. The mail index is not
+  // read yet, so rebuilding it does nothing.
+  static std::shared_ptr<CodeMailPlanner> live();
 };
 
 }  // namespace mivora

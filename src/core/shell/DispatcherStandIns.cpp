@@ -1,5 +1,4 @@
 #include "core/shell/BrowserTabFocuser.h"
-#include "core/shell/CodeEditorLauncher.h"
 
 namespace mivora {
 namespace {
@@ -9,19 +8,10 @@ class NoTabFocusing final : public BrowserTabFocuser {
   bool focusTab(const SearchCandidate&) override { return false; }
 };
 
-class NoCodeEditor final : public CodeEditorLauncher {
- public:
-  bool open(const std::filesystem::path&, std::int64_t) override { return false; }
-};
-
 }  // namespace
 
 std::shared_ptr<BrowserTabFocuser> BrowserTabFocuser::standIn() {
   return std::make_shared<NoTabFocusing>();
-}
-
-std::shared_ptr<CodeEditorLauncher> CodeEditorLauncher::standIn() {
-  return std::make_shared<NoCodeEditor>();
 }
 
 }  // namespace mivora

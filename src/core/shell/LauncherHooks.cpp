@@ -5,10 +5,10 @@
 
 #include "core/runtime/Text.h"
 #include "core/shell/CodeAndMailAnswers.h"
-#include "core/shell/CodeMailIntelligence.h"
 #include "core/shell/ContextualSearchService.h"
 #include "core/shell/EmptyQuerySuggestions.h"
 #include "core/shell/LauncherFollowUps.h"
+#include "core/shell/LiveCodeMailIntelligence.h"
 #include "core/shell/LocalAIHealthMonitor.h"
 #include "core/shell/LocalModelReranker.h"
 #include "core/shell/OpenWithResolver.h"
@@ -79,7 +79,7 @@ void connectCodeAndMail(LauncherViewModel& viewModel, MainLoop& mainLoop) {
     viewModel.setStatusMessage(std::move(text));
   };
   auto answers = std::make_shared<CodeAndMailAnswers>(
-      CodeAndMailAnswers::live(mainLoop, std::make_shared<NoCodeMailIntelligence>()),
+      CodeAndMailAnswers::live(mainLoop, std::make_shared<LiveCodeMailIntelligence>()),
       std::move(host));
   viewModel.hooks.planAnswer = [answers](const QueryPlan& rules, const SearchIntent& intent) {
     return answers->answer(rules, intent);

@@ -129,7 +129,7 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop, UserInterface userIn
   };
   s.workspaces = ActivityWorkspaces::standIn();
   s.anchors = ContextualAnchors::standIn();
-  s.codeMail = CodeMailPlanner::standIn();
+  s.codeMail = CodeMailPlanner::live();
   s.home = paths::home().string();
   addCommandServices(s, mainLoop, std::move(userInterface));
   return s;

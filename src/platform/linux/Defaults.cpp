@@ -11,6 +11,7 @@
 #include "platform/CalendarStore.h"
 #include "platform/DefaultsStore.h"
 #include "platform/DocumentText.h"
+#include "platform/EditorCommands.h"
 #include "platform/EmbeddingProvider.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileEnumerator.h"
@@ -53,6 +54,7 @@
 #include "platform/linux/NullFloatingWindowSystem.h"
 #include "platform/linux/NullGlobalShortcut.h"
 #include "platform/linux/NullWindowManager.h"
+#include "platform/linux/PathEditorCommands.h"
 #include "platform/linux/PosixProcessRunner.h"
 #include "platform/linux/TesseractTextRecognition.h"
 #include "platform/linux/UnavailableAirDrop.h"
@@ -197,6 +199,11 @@ std::shared_ptr<ShortcutRunner> platformDefault<ShortcutRunner>() {
 template <>
 std::shared_ptr<StandardApplications> platformDefault<StandardApplications>() {
   return std::make_shared<XdgStandardApplications>();
+}
+
+template <>
+std::shared_ptr<EditorCommands> platformDefault<EditorCommands>() {
+  return std::make_shared<PathEditorCommands>();
 }
 
 template <>

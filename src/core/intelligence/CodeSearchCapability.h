@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/files/FileCandidateProvider.h"
+#include "core/model/CapabilityRegistry.h"
+#include "core/model/MivoraCapability.h"
+#include "core/model/UserSettings.h"
+
+namespace mivora {
+
+// Code search as one of the registry's sources: the intent's keywords searched in the code
+// chunks of the file index, in every language, as at most 30 files under "Code". Nothing, and
+// no index query, while file results are switched off. Immutable; calls may overlap.
+class CodeSearchCapability final : public MivoraCapability {
+ public:
+  // Reached only when file results are on; the store is asked for anew on every call.
+  using StoreAccess = std::function<std::shared_ptr<MivoraStore>()>;
+  using SettingsAccess = std::function<std::shared_ptr<UserSettings>()>;
+
+  static constexpr const char* kId = "code_search";
+  static constexpr const char* kDisplayName = "Code & Symbol Search";
+  static constexpr int kLimit = 30;
+
+  // The file provider's index and the program's settings unless others are given.
+  explicit CodeSearchCapability(StoreAccess store = defaultStore(),
+                                SettingsAccess settings = UserSettings::shared);
+
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return displayName_; }
+  // Only the intent's keywords are used.
+  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
+                                               const CapabilitySlots& slots,
+                                               const SearchContext& context,
+                                               std::stop_token stop) const override;
+
+  static StoreAccess defaultStore();
+
+ private:
+  const std::string id_ = kId;
+  const std::string displayName_ = kDisplayName;
+  StoreAccess store_;
+  SettingsAccess settings_;
+};
+
+// Puts code search in the place of its stand-in in the registry (the fourth built-in source).
+// The model layer cannot reach code search, so the program calls this once at start.
+void registerCodeSearchCapability(
+    CapabilityRegistry& registry = CapabilityRegistry::shared(),
+    CodeSearchCapability::StoreAccess store = CodeSearchCapability::defaultStore());
+
+}  // namespace mivora

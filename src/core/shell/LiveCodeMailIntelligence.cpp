@@ -1,0 +1,32 @@
+#include "core/shell/LiveCodeMailIntelligence.h"
+
+#include "core/intelligence/CodeSearch.h"
+#include "core/understanding/planning/QueryPlanner.h"
+
+namespace mivora {
+
+std::optional<PlanAnswer> LiveCodeMailIntelligence::mailAnswer(const QueryPlan&, const SearchIntent&,
+                                                               const std::vector<SearchCandidate>&) {
+  return std::nullopt;
+}
+
+std::optional<PlanAnswer> LiveCodeMailIntelligence::codeAnswer(
+    const QueryPlan& plan, const std::vector<std::string>& keywords,
+    const std::shared_ptr<MivoraStore>& store) {
+  if (!store) return std::nullopt;
+  auto answer = CodeSearch::answer(plan, keywords, *store);
+  if (!answer) return std::nullopt;
+  return PlanAnswer{std::move(answer->candidates), std::move(answer->summary)};
+}
+
+bool LiveCodeMailIntelligence::canRefinePlans() const {
+  const QueryPlanner& planner = QueryPlanner::shared();
+  return planner.isEnabled() && planner.isModelAvailable();
+}
+
+std::optional<QueryPlan> LiveCodeMailIntelligence::refinedPlan(std::string_view query,
+                                                               const QueryPlan& rules) {
+  return QueryPlanner::shared().refinedPlan(query, rules);
+}
+
+}  // namespace mivora

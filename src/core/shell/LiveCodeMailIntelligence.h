@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/shell/CodeMailIntelligence.h"
+
+namespace mivora {
+
+// Code questions answered by code search over the file index, plans refined by the program's
+// `QueryPlanner`. Mail has no index to answer from yet, so mail answers nothing.
+class LiveCodeMailIntelligence final : public CodeMailIntelligence {
+ public:
+  std::optional<PlanAnswer> mailAnswer(const QueryPlan& plan, const SearchIntent& intent,
+                                       const std::vector<SearchCandidate>& savedFiles) override;
+  std::optional<PlanAnswer> codeAnswer(const QueryPlan& plan,
+                                       const std::vector<std::string>& keywords,
+                                       const std::shared_ptr<MivoraStore>& store) override;
+  bool canRefinePlans() const override;
+  std::optional<QueryPlan> refinedPlan(std::string_view query, const QueryPlan& rules) override;
+};
+
+}  // namespace mivora

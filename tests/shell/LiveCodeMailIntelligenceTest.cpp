@@ -1,0 +1,31 @@
+#include <gtest/gtest.h>
+
+#include "core/shell/LiveCodeMailIntelligence.h"
+#include "core/store/CodeChunker.h"
+#include "store/StoreTestSupport.h"
+
+namespace mivora {
+namespace {
+
+TEST(LiveCodeMailIntelligence, CodeAnswersComeFromCodeSearchAndMailStaysEmpty) {
+  auto store = std::make_shared<MivoraStore>(std::nullopt);
+  IndexEntry entry = storetest::entry("/p/dates.py");
+  entry.code = CodeChunker::chunks("def parse_date(text):\n    return text\n", "python", false);
+  store->upsert({entry}, 1);
+  QueryPlan plan;
+  plan.source = QueryPlan::Source::code;
+  plan.symbol = "parse_date";
+
+  LiveCodeMailIntelligence intelligence;
+  const auto answer = intelligence.codeAnswer(plan, {}, store);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->summary, "1 definition of parse_date");
+  ASSERT_EQ(answer->candidates.size(), 1u);
+  EXPECT_EQ(answer->candidates[0].id(), "codedef::/p/dates.py:1");
+  EXPECT_FALSE(intelligence.codeAnswer(plan, {}, nullptr));
+  EXPECT_FALSE(intelligence.mailAnswer(QueryPlan{}, SearchIntent({}), {}));
+  EXPECT_FALSE(intelligence.canRefinePlans());
+}
+
+}  // namespace
+}  // namespace mivora
