@@ -81,6 +81,23 @@ TEST_F(CapturePrivacyGateTest, TitlesBySensitiveWordsThenByTheUsersSites) {
   for (const auto& [title, expected] : cases) EXPECT_EQ(gate.evaluateTitle(title), expected) << title;
 }
 
+TEST_F(CapturePrivacyGateTest, TheShippedTableKeepsLinuxSecretKeepersAndSharingOut) {
+  lexicon_ = CapturePrivacyLexicon::load(MivoraResources::bundle());
+  ASSERT_NE(lexicon_, CapturePrivacyLexicon::builtIn());
+  const auto gate = gateWith({{"Firefox", "meet.example.org is sharing your screen."}});
+  for (const char* app : {"org.keepassxc.KeePassXC", "com.bitwarden.desktop", "1password",
+                          "org.gnome.seahorse.Application", "org.kde.kwalletmanager5",
+                          "pinentry-gnome3", "polkit-gnome-authentication-agent-1"}) {
+    EXPECT_FALSE(gate.evaluateApp(app).isAllowed()) << app;
+  }
+  for (const char* title : {"Mozilla Firefox Private Browsing", "New Incognito Tab",
+                            "Enter passphrase for key", "Change password"}) {
+    EXPECT_FALSE(gate.evaluateTitle(title).isAllowed()) << title;
+  }
+  EXPECT_EQ(gate.evaluateContext(), CaptureGateResult::paused("screen sharing"));
+  EXPECT_TRUE(gate.evaluateApp("org.gnome.TextEditor").isAllowed());
+}
+
 TEST_F(CapturePrivacyGateTest, AGateMadeWhileTheScreenIsLockedStartsPaused) {
   session_->setLocked(true);
   SessionState::setShared(session_);

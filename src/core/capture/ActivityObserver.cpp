@@ -93,10 +93,17 @@ ActivityObserver::ActivityObserver(MainLoop& mainLoop, Services services)
 
 ActivityObserver::~ActivityObserver() = default;
 
+namespace {
+std::atomic<ActivityObserver*> sharedObserver{nullptr};
+}  // namespace
+
 ActivityObserver& ActivityObserver::shared(MainLoop& mainLoop) {
   static ActivityObserver observer(mainLoop, Services::standard());
+  sharedObserver = &observer;
   return observer;
 }
+
+ActivityObserver* ActivityObserver::sharedIfMade() { return sharedObserver; }
 
 bool ActivityObserver::recordingIsOn() const { return services_.settings->activityContextEnabled(); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -76,6 +77,9 @@ class ActivityObserver {
 
   // The program's recorder, made at the first call over that main loop.
   static ActivityObserver& shared(MainLoop& mainLoop);
+  // Any thread. The program's recorder once `shared` made it; nothing before (a program that
+  // never starts recording, such as the evaluation mode, never makes one).
+  static ActivityObserver* sharedIfMade();
 
   // Applies the recording switch: always from a clean slate (schedule stopped, the sample in
   // flight forgotten, the last sample and project forgotten); on: the legacy import in the
