@@ -32,6 +32,7 @@
 #include "platform/RecentlyUsedFiles.h"
 #include "platform/ShortcutRunner.h"
 #include "platform/StandardApplications.h"
+#include "platform/ScreenCapture.h"
 #include "platform/TextRecognition.h"
 #include "platform/Trash.h"
 #include "platform/UpdateFramework.h"
@@ -52,6 +53,7 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/NullFloatingWindowSystem.h"
 #include "platform/linux/NullGlobalShortcut.h"
+#include "platform/linux/NullScreenCapture.h"
 #include "platform/linux/NullWindowManager.h"
 #include "platform/linux/PosixProcessRunner.h"
 #include "platform/linux/TesseractTextRecognition.h"
@@ -62,6 +64,7 @@
 #include "platform/linux/WindowManagerFrontmostApp.h"
 #include "platform/linux/X11FloatingWindowSystem.h"
 #include "platform/linux/X11GlobalShortcut.h"
+#include "platform/linux/X11ScreenCapture.h"
 #include "platform/linux/X11WindowManager.h"
 #include "platform/linux/XTestPasteKeystroke.h"
 #include "platform/linux/XattrExtendedAttributes.h"
@@ -197,6 +200,12 @@ std::shared_ptr<ShortcutRunner> platformDefault<ShortcutRunner>() {
 template <>
 std::shared_ptr<StandardApplications> platformDefault<StandardApplications>() {
   return std::make_shared<XdgStandardApplications>();
+}
+
+template <>
+std::shared_ptr<ScreenCapture> platformDefault<ScreenCapture>() {
+  if (auto x11 = X11ScreenCapture::connect()) return x11;
+  return std::make_shared<NullScreenCapture>();
 }
 
 template <>
