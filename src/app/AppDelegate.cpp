@@ -6,6 +6,7 @@
 
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
+#include "core/capture/ActivityObserver.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/model/SystemPermission.h"
@@ -14,6 +15,7 @@
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
+#include "core/sources/ActivitySampleRequester.h"
 #include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "platform/FrontmostApp.h"
@@ -79,7 +81,13 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
   environment.warmApplications = [] { ApplicationCandidateProvider::shared()->warmCache(); };
   environment.observeClipboard = [&mainLoop] {
-    ClipboardCandidateProvider::shared()->startObserving(mainLoop);
+    const auto clipboard = ClipboardCandidateProvider::shared();
+    clipboard->setSampleRequester(
+        std::make_shared<ActivitySampleRequester>(ActivityObserver::shared(mainLoop)));
+    clipboard->startObserving(mainLoop);
+  };
+  environment.configureActivityObserver = [&mainLoop] {
+    ActivityObserver::shared(mainLoop).configure();
   };
   // No local model runs on this platform yet: its health stays off and needs no check.
   environment.refreshLocalAIHealth = [] {};
@@ -107,7 +115,12 @@ void AppDelegate::startApp() {
   hasStarted_ = true;
   setupLauncherPanel();
   setupGlobalShortcut();
-  // Activity capture is not built yet; nothing to start for it.
+  if (environment_.settings->activityContextEnabled() && environment_.configureActivityObserver) {
+    environment_.configureActivityObserver();
+  }
+  if (environment_.settings->visualMivoraEnabled() && environment_.configureVisualCapture) {
+    environment_.configureVisualCapture();
+  }
   if (environment_.observeClipboard) environment_.observeClipboard();
   environment_.runInBackground(environment_.warmApplications);
   if (const auto step = OnboardingProgress::firstIncompleteStep(*environment_.settings)) {
@@ -145,6 +158,8 @@ void AppDelegate::setupGlobalShortcut() {
       environment_.settings->hotkeyKeyCode(), environment_.settings->hotkeyModifiers());
   UserSettings::Hooks hooks;
   hooks.mainLoop = environment_.mainLoop;
+  hooks.configureActivityObserver = environment_.configureActivityObserver;
+  hooks.configureVisualCapture = environment_.configureVisualCapture;
   hooks.updateShortcut = [shortcuts = environment_.shortcuts](std::uint32_t keyCode,
                                                               std::uint32_t modifiers) {
     shortcuts->updateShortcut(keyCode, modifiers);

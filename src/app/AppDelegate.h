@@ -43,6 +43,10 @@ class AppDelegate {
     std::function<void()> warmApplications;
     // Main thread: starts keeping what the user copies.
     std::function<void()> observeClipboard;
+    // Main thread: applies the recording switch to the activity recorder, and the on-screen
+    // text switch to its capture (each at start-up when on, then at every change).
+    std::function<void()> configureActivityObserver;
+    std::function<void()> configureVisualCapture;
     // Checks the local model's health again (after start-up).
     std::function<void()> refreshLocalAIHealth;
     std::function<LocalAIStatus()> localAIStatus;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,12 +22,25 @@ class FrontmostApp {
     friend bool operator==(const Context&, const Context&) = default;
   };
 
+  // The window in front as activity capture sees it: the launcher's own windows included.
+  struct FrontWindow {
+    Context application;
+    std::int64_t processId = 0;   // 0 when unknown
+    std::uint32_t windowId = 0;   // the window system's id
+    std::string title;            // as the window manager reads it
+    bool isLauncher = false;      // one of this program's windows
+    friend bool operator==(const FrontWindow&, const FrontWindow&) = default;
+  };
+
   virtual ~FrontmostApp() = default;
 
   // Any thread. Both parts empty when no application has the focus or it cannot be told.
   // The launcher's own windows never count: while one of them has the focus, the answer is
   // the application that had it when the launcher last showed its panel.
   virtual Context current() const = 0;
+
+  // Any thread. The window that has the focus now, ours too; nothing without one.
+  virtual std::optional<FrontWindow> frontWindow() const { return std::nullopt; }
 
   // Main thread, right before the launcher shows its panel: notes the application in front,
   // which `current()` answers with while the launcher's windows have the focus.

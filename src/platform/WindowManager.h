@@ -38,6 +38,15 @@ struct DesktopWindow {
   friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };
 
+// The window that has the focus, whatever application a desktop entry says it is.
+struct ActiveWindow {
+  std::uint32_t id = 0;           // the window system's id of the window
+  RunningApplication application;
+  std::int64_t processId = 0;     // the window's process on this machine; 0 when unknown
+  std::string title;              // as `DesktopWindow::title`
+  friend bool operator==(const ActiveWindow&, const ActiveWindow&) = default;
+};
+
 class WindowManager;
 template <>
 std::shared_ptr<WindowManager> platformDefault<WindowManager>();
@@ -53,6 +62,9 @@ class WindowManager {
 
   // Any thread. The application of the window that has the focus.
   virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+
+  // Any thread. The window that has the focus; nothing without one or a window system.
+  virtual std::optional<ActiveWindow> activeWindow() const { return std::nullopt; }
 
   // Any thread. One entry per application with a window, in the order their first windows
   // were mapped.

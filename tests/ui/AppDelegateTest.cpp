@@ -37,6 +37,8 @@ class AppDelegateTest : public uitest::LauncherViewModelFixture {
     e.refreshLocalAIHealth = [this] { ++healthChecks; };
     e.localAIStatus = [] { return LocalAIStatus{}; };
     e.quit = [this] { ++quits; };
+    e.configureActivityObserver = [this] { ++activityConfigurations; };
+    e.configureVisualCapture = [this] { ++visualConfigurations; };
     return e;
   }
 
@@ -47,7 +49,27 @@ class AppDelegateTest : public uitest::LauncherViewModelFixture {
   int applicationWarmUps = 0;
   int healthChecks = 0;
   int quits = 0;
+  int activityConfigurations = 0;
+  int visualConfigurations = 0;
 };
+
+TEST_F(AppDelegateTest, CaptureStartsWhenItsSwitchIsOnAndFollowsEveryChange) {
+  settings->setPermissionSetupCompleted(true);
+  settings->setVisualMivoraEnabled(false);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  EXPECT_EQ(activityConfigurations, settings->activityContextEnabled() ? 1 : 0);
+  EXPECT_EQ(visualConfigurations, 0);
+  const int before = activityConfigurations;
+
+  settings->setActivityContextEnabled(false);  // the settings' hooks, queued on the main loop
+  settings->setVisualMivoraEnabled(true);
+  loop.runPending();
+  EXPECT_EQ(activityConfigurations, before + 1);
+  EXPECT_GE(visualConfigurations, 1);
+  settings->setHotkeyKeyCode(36);  // the hot-key hook is carried in the same hooks
+  EXPECT_EQ(shortcuts->registered()->keyCode, 36u);
+}
 
 TEST_F(AppDelegateTest, WithSetupCompleteThePanelShowsAndTheHealthCheckWaitsFiveSeconds) {
   settings->setPermissionSetupCompleted(true);

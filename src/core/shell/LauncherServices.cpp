@@ -20,6 +20,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/ActivityWorkspaces.h"
+#include "core/shell/ObservedWorkspaces.h"
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/ContextualAnchors.h"
 #include "core/shell/ResultActionExecutor.h"
@@ -127,7 +128,7 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop, UserInterface userIn
     if (name && name->empty()) return std::nullopt;
     return name;
   };
-  s.workspaces = ActivityWorkspaces::standIn();
+  s.workspaces = std::make_shared<ObservedWorkspaces>();
   s.anchors = ContextualAnchors::standIn();
   s.codeMail = CodeMailPlanner::standIn();
   s.home = paths::home().string();

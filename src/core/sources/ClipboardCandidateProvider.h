@@ -41,6 +41,11 @@ class ClipboardCandidateProvider
   // The one provider of the program, made on first use.
   static std::shared_ptr<ClipboardCandidateProvider> shared();
 
+  // Main thread, before `startObserving`: who is asked for an extra sample of each kept copy.
+  void setSampleRequester(std::shared_ptr<ClipboardSampleRequester> requester) {
+    sampleRequester_ = std::move(requester);
+  }
+
   // Main thread. Starts polling the pasteboard on `mainLoop` every `kPollInterval`, for the life
   // of the program; later calls do nothing. What is on the pasteboard already is not kept.
   void startObserving(MainLoop& mainLoop);

@@ -14,6 +14,16 @@ class FakeFrontmostApp final : public FrontmostApp {
     return context_;
   }
 
+  std::optional<FrontWindow> frontWindow() const override {
+    std::lock_guard lock(mutex_);
+    return frontWindow_;
+  }
+
+  void setFrontWindow(std::optional<FrontWindow> window) {
+    std::lock_guard lock(mutex_);
+    frontWindow_ = std::move(window);
+  }
+
   void set(Context context) {
     std::lock_guard lock(mutex_);
     context_ = std::move(context);
@@ -21,7 +31,8 @@ class FakeFrontmostApp final : public FrontmostApp {
 
  private:
   mutable std::mutex mutex_;
-  Context context_;  // guarded by mutex_
+  Context context_;                        // guarded by mutex_
+  std::optional<FrontWindow> frontWindow_;  // guarded by mutex_
 };
 
 }  // namespace mivora

@@ -20,6 +20,8 @@
 #include "platform/FloatingWindowSystem.h"
 #include "platform/FolderTags.h"
 #include "platform/FrontmostApp.h"
+#include "platform/SessionState.h"
+#include "platform/WindowDocuments.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/InstalledApplications.h"
 #include "platform/LanguageModelService.h"
@@ -62,6 +64,8 @@
 #include "platform/linux/UnavailableLanguageModelService.h"
 #include "platform/linux/UnavailableShortcutRunner.h"
 #include "platform/linux/WindowManagerFrontmostApp.h"
+#include "platform/linux/BusSessionState.h"
+#include "platform/linux/ProcWindowDocuments.h"
 #include "platform/linux/X11FloatingWindowSystem.h"
 #include "platform/linux/X11GlobalShortcut.h"
 #include "platform/linux/X11ScreenCapture.h"
@@ -149,6 +153,16 @@ std::shared_ptr<FolderTags> platformDefault<FolderTags>() {
 template <>
 std::shared_ptr<FrontmostApp> platformDefault<FrontmostApp>() {
   return std::make_shared<WindowManagerFrontmostApp>();
+}
+
+template <>
+std::shared_ptr<SessionState> platformDefault<SessionState>() {
+  return std::make_shared<BusSessionState>();
+}
+
+template <>
+std::shared_ptr<WindowDocuments> platformDefault<WindowDocuments>() {
+  return std::make_shared<ProcWindowDocuments>();
 }
 
 template <>

@@ -1,5 +1,7 @@
 #include "platform/linux/WindowManagerFrontmostApp.h"
 
+#include <unistd.h>
+
 #include "core/runtime/BuildInfo.h"
 #include "core/runtime/Text.h"
 
@@ -27,6 +29,18 @@ FrontmostApp::Context WindowManagerFrontmostApp::current() const {
   if (!isLauncher(*application)) return contextOf(*application);
   std::lock_guard lock(mutex_);
   return beforeLauncher_;
+}
+
+std::optional<FrontmostApp::FrontWindow> WindowManagerFrontmostApp::frontWindow() const {
+  const auto windows = windows_ ? windows_ : WindowManager::shared();
+  auto active = windows->activeWindow();
+  if (!active) return std::nullopt;
+  const bool ours = isLauncher(active->application) || active->processId == getpid();
+  return FrontWindow{.application = contextOf(active->application),
+                     .processId = active->processId,
+                     .windowId = active->id,
+                     .title = std::move(active->title),
+                     .isLauncher = ours};
 }
 
 void WindowManagerFrontmostApp::rememberBeforeLauncherShows() {

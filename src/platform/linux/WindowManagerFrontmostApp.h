@@ -17,6 +17,7 @@ class WindowManagerFrontmostApp final : public FrontmostApp {
       : windows_(std::move(windows)) {}
 
   Context current() const override;
+  std::optional<FrontWindow> frontWindow() const override;
   void rememberBeforeLauncherShows() override;
 
   // Whether the application is this program (its windows' class, or its desktop entry).

@@ -226,6 +226,17 @@ std::optional<RunningApplication> X11WindowManager::frontmostApplication() const
   return applicationOf(*activeClass);
 }
 
+std::optional<ActiveWindow> X11WindowManager::activeWindow() const {
+  const auto active = connection_->windows(connection_->root(), "_NET_ACTIVE_WINDOW");
+  if (active.empty() || active.front() == XCB_WINDOW_NONE) return std::nullopt;
+  const xcb_window_t window = active.front();
+  const auto activeClass = windowClass(window);
+  return ActiveWindow{.id = window,
+                      .application = activeClass ? applicationOf(*activeClass) : RunningApplication{},
+                      .processId = processOf(window).value_or(0),
+                      .title = windowTitle(window)};
+}
+
 std::vector<RunningApplication> X11WindowManager::runningApplications() const {
   std::vector<RunningApplication> running;
   std::set<std::string> seenClasses;

@@ -27,6 +27,7 @@ class X11WindowManager final : public WindowManager {
   explicit X11WindowManager(std::unique_ptr<XcbConnection> connection);
 
   std::optional<RunningApplication> frontmostApplication() const override;
+  std::optional<ActiveWindow> activeWindow() const override;
   std::vector<RunningApplication> runningApplications() const override;
   std::vector<RegularApplication> regularApplications() const override;
   std::vector<DesktopWindow> windows() const override;

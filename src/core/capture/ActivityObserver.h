@@ -1,0 +1,130 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/capture/ActivityHistory.h"
+#include "core/capture/CapturePrivacyGate.h"
+#include "core/capture/CaptureScheduler.h"
+#include "core/capture/FocusedWindow.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/MainLoop.h"
+#include "core/store/TabRecord.h"
+#include "platform/FrontmostApp.h"
+
+namespace mivora {
+
+class UserSettings;
+
+// The activity recorder: while recording is on it looks every 10 seconds at the window in
+// front (the application, its title and document, or a browser's front tab), asks the privacy
+// gate, and writes a frame to the activity timeline; a copy the clipboard history kept asks for
+// an extra sample that also stores a "copied" activity. At most once a minute per browser it
+// stores a snapshot of that browser's tabs. It remembers the project folder of the last
+// sample, which gives the launcher the front application's workspace. Switching recording off
+// empties the recorded activity.
+//
+// Main thread, except `workspace`. The slow reads (the window's files, a browser's session
+// files) run in the background; one sample at a time, and a sample begun under an older
+// configuration writes nothing.
+class ActivityObserver {
+ public:
+  static constexpr std::chrono::seconds kInterval{10};
+  // A sample repeating the last stored one within this long is not stored again.
+  static constexpr std::chrono::seconds kRepeatWindow{60};
+  static constexpr std::chrono::seconds kTabSnapshotInterval{60};
+  // The launcher's question: the front application's workspace seen within this long.
+  static constexpr std::chrono::seconds kWorkspaceAge{900};
+  // The name given to an application that has none.
+  static constexpr std::string_view kUnnamedApp = "Application";
+
+  struct FrontTab {
+    std::string title;
+    std::string url;
+  };
+
+  // Everything the recorder reaches; `standard` gives the program's.
+  struct Services {
+    std::shared_ptr<UserSettings> settings;
+    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<FrontmostApp> frontmost;
+    std::function<const CapturePrivacyGate&()> gate;
+    std::shared_ptr<ActivityHistory> history;  // its timeline is where frames go
+    // The browser's front tab, when its window (of this title) shows one that can be read.
+    std::function<std::optional<FrontTab>(const std::string& browserId, const std::string& windowTitle)>
+        frontTab;
+    // The browser's open tabs now, as the timeline keeps them.
+    std::function<std::vector<TabRecord>(const std::string& browserId, Date at)> tabSnapshot;
+    std::function<FocusedWindow::Info(const FrontmostApp::FrontWindow&, const IndexPolicy&)>
+        readWindow;
+    // Runs slow work away from the main thread, at low priority.
+    std::function<void(std::function<void()>)> runInBackground;
+
+    static Services standard();
+  };
+
+  ActivityObserver(MainLoop& mainLoop, Services services);
+  ~ActivityObserver();
+  ActivityObserver(const ActivityObserver&) = delete;
+  ActivityObserver& operator=(const ActivityObserver&) = delete;
+
+  // The program's recorder, made at the first call over that main loop.
+  static ActivityObserver& shared(MainLoop& mainLoop);
+  // Any thread. The program's recorder once `shared` made it; nothing before (a program that
+  // never starts recording, such as the evaluation mode, never makes one).
+  static ActivityObserver* sharedIfMade();
+
+  // Applies the recording switch: always from a clean slate (schedule stopped, the sample in
+  // flight forgotten, the last sample and project forgotten); on: the legacy import in the
+  // background and a sample now and every 10 s; off: the history and timeline emptied.
+  void configure();
+  // Starts one sample. The clipboard passes its entry's id ("clip::…") and the name of the
+  // application the copy came from; nothing is sampled when another application is in front.
+  void sample(const std::optional<std::string>& clipboardId = std::nullopt,
+              const std::optional<std::string>& expectedAppName = std::nullopt);
+  // Any thread. The project folder of the last stored sample, when recording is on, it was of
+  // this application, and it is at most `maxAge` old.
+  std::optional<std::string> workspace(const std::optional<std::string>& appName, Date now,
+                                       std::chrono::seconds maxAge) const;
+
+ private:
+  struct Sample;
+  struct Reading;
+  struct LastActivity {
+    Date date;
+    std::string app;
+    std::optional<std::string> title;
+    std::optional<std::string> documentPath;
+    std::optional<std::string> url;
+  };
+  struct LastProject {
+    std::string app;
+    std::string root;
+    Date date;
+  };
+
+  bool recordingIsOn() const;
+  void finish(const Sample& sample, Reading reading);
+  void store(const Sample& sample, const Reading& reading);
+  bool repeatsLast(const LastActivity& activity) const;
+  void clearRecorded() const;
+
+  MainLoop& mainLoop_;
+  Services services_;
+  CaptureScheduler scheduler_;
+  std::optional<CaptureScheduler::Generation> inFlight_;  // the sample running, by generation
+  std::optional<LastActivity> last_;
+  std::map<std::string, Date> lastTabSnapshot_;  // by browser id
+  mutable std::mutex projectMutex_;
+  std::optional<LastProject> lastProject_;  // guarded by projectMutex_
+  std::shared_ptr<int> life_ = std::make_shared<int>(0);
+};
+
+}  // namespace mivora

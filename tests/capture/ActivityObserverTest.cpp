@@ -1,0 +1,259 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "HistoryTestSupport.h"
+#include "core/capture/ActivityObserver.h"
+#include "core/model/UserSettings.h"
+#include "core/runtime/ManualMainLoop.h"
+#include "model/TestSettings.h"
+#include "platform/fake/FakeFrontmostApp.h"
+#include "platform/fake/FakeSessionState.h"
+
+namespace mivora {
+namespace {
+
+using std::chrono::seconds;
+
+constexpr std::int64_t kEditorPid = 100;
+
+FrontmostApp::FrontWindow editorWindow(std::string title) {
+  return {.application = {.appName = "Text Editor", .bundleId = "org.gnome.TextEditor"},
+          .processId = kEditorPid,
+          .windowId = 7,
+          .title = std::move(title)};
+}
+
+FrontmostApp::FrontWindow browserWindow(std::string title) {
+  return {.application = {.appName = "Firefox", .bundleId = "firefox"},
+          .processId = 200,
+          .windowId = 8,
+          .title = std::move(title)};
+}
+
+// The recorder over a manual loop and clock, a fake front window and session, an in-memory
+// history, and background work run at once or, when held, when the test says.
+class ActivityObserverTest : public ::testing::Test {
+ protected:
+  ActivityObserverTest()
+      : clock_(std::make_shared<ManualClock>(history_.now)),
+        loop_(clock_.get()),
+        gate_({.session = session_,
+               .settings = settings_,
+               .screenWindows = [] { return std::vector<CapturePrivacyGate::ScreenWindow>{}; },
+               .lexicon = &lexicon_}),
+        observer_(loop_, services()) {
+    frontmost_->setFrontWindow(editorWindow("notes.md — Text Editor"));
+  }
+
+  ActivityObserver::Services services() {
+    return {.settings = settings_,
+            .clock = clock_,
+            .frontmost = frontmost_,
+            .gate = [this]() -> const CapturePrivacyGate& { return gate_; },
+            .history = history_.history,
+            .frontTab =
+                [this](const std::string&, const std::string& windowTitle)
+                -> std::optional<ActivityObserver::FrontTab> {
+              if (!tabReadable_) return std::nullopt;
+              return ActivityObserver::FrontTab{windowTitle, "https://example.org/" + windowTitle};
+            },
+            .tabSnapshot =
+                [this](const std::string& browser, Date at) {
+                  ++snapshots_;
+                  return std::vector<TabRecord>{{.time = at, .browser = browser, .title = "t",
+                                                 .url = "https://example.org/t"}};
+                },
+            .readWindow =
+                [this](const FrontmostApp::FrontWindow& window, const IndexPolicy&) {
+                  FocusedWindow::Info info{.title = window.title};
+                  if (window.processId == kEditorPid) {
+                    info.documentPath = "/home/u/p/notes.md";
+                    info.projectRoot = projectRoot_;
+                  }
+                  return info;
+                },
+            .runInBackground =
+                [this](std::function<void()> work) {
+                  if (holdBackground_) {
+                    background_.push_back(std::move(work));
+                  } else {
+                    work();
+                  }
+                }};
+  }
+
+  // Runs the background work queued so far and what it posts to the main loop.
+  void settle() {
+    while (!background_.empty()) {
+      auto work = std::move(background_.front());
+      background_.pop_front();
+      work();
+      loop_.runPending();
+    }
+    loop_.runPending();
+  }
+  void advance(seconds by) {
+    loop_.advance(by);
+    settle();
+  }
+  std::int64_t frames() { return history_.timeline->frameCount(); }
+
+  historytest::HistoryFixture history_;
+  std::shared_ptr<ManualClock> clock_;
+  ManualMainLoop loop_;
+  std::shared_ptr<UserSettings> settings_ = settingsWith();
+  std::shared_ptr<FakeSessionState> session_ = std::make_shared<FakeSessionState>();
+  std::shared_ptr<FakeFrontmostApp> frontmost_ = std::make_shared<FakeFrontmostApp>();
+  CapturePrivacyLexicon lexicon_ = CapturePrivacyLexicon::builtIn();
+  CapturePrivacyGate gate_;
+  bool holdBackground_ = false;  // background work waits for `settle`
+  std::deque<std::function<void()>> background_;
+  bool tabReadable_ = true;
+  int snapshots_ = 0;
+  std::optional<std::string> projectRoot_ = "/home/u/p";
+  ActivityObserver observer_;
+};
+
+TEST_F(ActivityObserverTest, TheSameWindowIsStoredAgainOnlyAfterAMinute) {
+  observer_.configure();
+  settle();
+  EXPECT_EQ(frames(), 1);
+  advance(seconds(10));
+  EXPECT_EQ(frames(), 1);
+  advance(seconds(50));
+  EXPECT_EQ(frames(), 2);
+  frontmost_->setFrontWindow(editorWindow("other.md — Text Editor"));
+  advance(seconds(10));
+  EXPECT_EQ(frames(), 3);
+}
+
+TEST_F(ActivityObserverTest, NothingIsSampledWhenTheGateOrTheFrontWindowSaysNo) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+  };
+  const Case cases[] = {
+      {"recording off", [&] { settings_->setActivityContextEnabled(false); }},
+      {"screen locked", [&] { session_->setLocked(true); }},
+      {"launcher in front",
+       [&] {
+         auto ours = editorWindow("Orvanta");
+         ours.isLauncher = true;
+         frontmost_->setFrontWindow(ours);
+       }},
+      {"no front window", [&] { frontmost_->setFrontWindow(std::nullopt); }},
+      {"excluded application",
+       [&] { settings_->setVisualMivoraExcludedBundleIDs({"org.gnome.TextEditor"}); }},
+      {"sensitive title", [&] { frontmost_->setFrontWindow(editorWindow("Change password")); }},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    observer_.sample();
+    observer_.sample("clip::1", "Text Editor");
+    settle();
+    EXPECT_EQ(frames(), 0) << c.name;
+    settings_->setActivityContextEnabled(true);
+    session_->setLocked(false);
+    settings_->setVisualMivoraExcludedBundleIDs({});
+    frontmost_->setFrontWindow(editorWindow("notes.md — Text Editor"));
+  }
+}
+
+TEST_F(ActivityObserverTest, AClipboardSampleStoresACopiedActivityAndAFrameEvenAsARepeat) {
+  observer_.sample();
+  settle();
+  observer_.sample("clip::42", "Another App");
+  settle();
+  EXPECT_EQ(frames(), 1);
+  EXPECT_TRUE(history_.stored().empty());
+
+  observer_.sample("clip::42", "Text Editor");
+  settle();
+  EXPECT_EQ(frames(), 2);
+  const auto stored = history_.stored();
+  ASSERT_EQ(stored.size(), 1u);
+  EXPECT_EQ(stored[0].source, EvidenceSource::clipboard);
+  EXPECT_EQ(stored[0].strength, EvidenceStrength::clipboardCapture);
+  EXPECT_EQ(static_cast<int>(stored[0].strength), 60);
+  EXPECT_EQ(stored[0].resourceID, "clip::42");
+  EXPECT_EQ(stored[0].resourceType, SearchCandidateType::clipboard);
+}
+
+TEST_F(ActivityObserverTest, BrowserTabsAreSnapshotAtMostOnceAMinuteAndAStaleTabIsNothing) {
+  frontmost_->setFrontWindow(browserWindow("Page 0 — Firefox"));
+  observer_.configure();
+  settle();
+  for (int i = 1; i <= 7; ++i) {
+    frontmost_->setFrontWindow(browserWindow("Page " + std::to_string(i) + " — Firefox"));
+    advance(seconds(10));
+  }
+  EXPECT_EQ(frames(), 8);
+  EXPECT_EQ(snapshots_, 2);  // at 0 s and 60 s
+
+  tabReadable_ = false;
+  frontmost_->setFrontWindow(browserWindow("Page 8 — Firefox"));
+  advance(seconds(10));
+  EXPECT_EQ(frames(), 8);
+}
+
+TEST_F(ActivityObserverTest, TheWorkspaceIsTheLastProjectOfThatAppFor900Seconds) {
+  observer_.sample();
+  settle();
+  const Date seen = clock_->now();
+  const auto max = ActivityObserver::kWorkspaceAge;
+  EXPECT_EQ(observer_.workspace("Text Editor", seen + max, max), "/home/u/p");
+  EXPECT_EQ(observer_.workspace("Text Editor", seen + max + seconds(1), max), std::nullopt);
+  EXPECT_EQ(observer_.workspace("Files", seen, max), std::nullopt);
+  EXPECT_EQ(observer_.workspace(std::nullopt, seen, max), std::nullopt);
+
+  projectRoot_.reset();
+  frontmost_->setFrontWindow(editorWindow("plain.txt — Text Editor"));
+  clock_->advance(seconds(10));
+  observer_.sample();
+  settle();
+  EXPECT_EQ(observer_.workspace("Text Editor", clock_->now(), max), std::nullopt);
+}
+
+TEST_F(ActivityObserverTest, SwitchingRecordingOffEmptiesWhatWasRecorded) {
+  observer_.configure();
+  settle();
+  observer_.sample("clip::1", "Text Editor");
+  settle();
+  ASSERT_GT(frames(), 0);
+  ASSERT_FALSE(history_.stored().empty());
+
+  settings_->setActivityContextEnabled(false);
+  observer_.configure();
+  settle();
+  EXPECT_EQ(frames(), 0);
+  EXPECT_TRUE(history_.stored().empty());
+  advance(seconds(30));
+  EXPECT_EQ(frames(), 0);
+}
+
+TEST_F(ActivityObserverTest, ASampleBegunBeforeOffAndOnWritesNothingAndLeavesTheNewOneAlone) {
+  holdBackground_ = true;
+  observer_.sample();  // its read waits in the background queue
+  settings_->setActivityContextEnabled(false);
+  observer_.configure();
+  settings_->setActivityContextEnabled(true);
+  observer_.configure();  // samples at once: a second read waits behind the first
+  loop_.runPending();
+
+  ASSERT_EQ(background_.size(), 3u);  // the old read, the legacy import, the new read
+  auto oldRead = std::move(background_.front());
+  background_.pop_front();
+  oldRead();
+  loop_.runPending();
+  EXPECT_EQ(frames(), 0);
+  observer_.sample();  // the new sample is still in flight
+  EXPECT_EQ(background_.size(), 2u);
+
+  settle();
+  EXPECT_EQ(frames(), 1);
+}
+
+}  // namespace
+}  // namespace mivora
