@@ -228,5 +228,28 @@ TEST_F(X11WindowActionsTest, theLauncherNeverCountsAsTheFrontmostApplication) {
   FrontmostApp::setShared(nullptr);
 }
 
+TEST_F(X11WindowActionsTest, theFrontWindowCarriesItsIdTitleAndProcessAndMarksTheLauncher) {
+  openNote("Quarterly report 2024");
+  const WindowManagerFrontmostApp frontmost(windows_);
+  const auto note = frontmost.frontWindow();
+  ASSERT_TRUE(note);
+  EXPECT_EQ(note->title, "Quarterly report 2024");
+  EXPECT_EQ(std::to_string(note->windowId), windowOf("Quarterly report 2024"));
+  EXPECT_EQ(note->application.appName, "Xmessage");
+  // Xt programs name no process; when one does, it is the note's.
+  EXPECT_TRUE(note->processId == 0 || note->processId == notes_.back()->pid()) << note->processId;
+  EXPECT_FALSE(note->isLauncher);
+
+  LauncherLikeWindow launcher;
+  ASSERT_TRUE(eventually([&launcher] {
+    platformtest::runProgram({"xdotool", "windowactivate", launcher.id()});
+    return activeWindowName() == "Orvanta";
+  }));
+  const auto ours = frontmost.frontWindow();
+  ASSERT_TRUE(ours);
+  EXPECT_TRUE(ours->isLauncher);
+  EXPECT_EQ(ours->title, "Orvanta");
+}
+
 }  // namespace
 }  // namespace mivora

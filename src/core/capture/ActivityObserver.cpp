@@ -3,6 +3,7 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/Text.h"
 #include "core/runtime/ThreadPool.h"
 #include "platform/SupportedBrowsers.h"
 
@@ -191,7 +192,8 @@ void ActivityObserver::finish(const Sample& sample, Reading reading) {
   if (!recordingIsOn()) return;
   if (sample.isBrowser) {
     if (!reading.tab) return;
-    reading.window = {.title = nonEmpty(reading.tab->title)};
+    reading.window = {.title = nonEmpty(
+                          text::graphemePrefix(reading.tab->title, FocusedWindow::kMaxTitleCharacters))};
   }
   if (reading.window.title &&
       !services_.gate().evaluateTitle(*reading.window.title).isAllowed()) {
