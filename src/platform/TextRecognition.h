@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/runtime/RgbaImage.h"
 #include "platform/ProcessWide.h"
 
 namespace mivora {
@@ -27,6 +28,9 @@ class TextRecognition {
     // the caps or cannot be decoded, or recognition fails.
     virtual std::optional<std::vector<std::string>> recognize(
         const std::filesystem::path& image) = 0;
+    // The recognised text lines of a picture in memory (a screenshot), in reading order.
+    // Nothing for an empty image, one over 50 million pixels, or when recognition fails.
+    virtual std::optional<std::vector<std::string>> recognize(const RgbaImage& image) = 0;
   };
 
   virtual ~TextRecognition() = default;

@@ -50,18 +50,20 @@ TEST_F(FocusedWindowTest, PolicyWithholdsTitlesAndDocuments) {
     const char* title;
     std::optional<std::string> expectedTitle;
     std::optional<std::string> expectedDocument;
+    bool expectedWithheld;  // a picture of the window would show what the policy kept back
   };
   const Case cases[] = {
-      {".env", std::nullopt, std::nullopt},
-      {"plan.md — Editor", "plan.md — Editor", std::nullopt},
-      {"id_rsa_work — Viewer", std::nullopt, std::nullopt},
-      {"", std::nullopt, std::nullopt},
+      {".env", std::nullopt, std::nullopt, true},
+      {"plan.md — Editor", "plan.md — Editor", std::nullopt, true},
+      {"id_rsa_work — Viewer", std::nullopt, std::nullopt, true},
+      {"", std::nullopt, std::nullopt, false},
   };
   for (const Case& c : cases) {
     const auto info = read(c.title, policy);
     EXPECT_EQ(info.title, c.expectedTitle) << c.title;
     EXPECT_EQ(info.documentPath, c.expectedDocument) << c.title;
     EXPECT_EQ(info.projectRoot, std::nullopt) << c.title;
+    EXPECT_EQ(info.withheld, c.expectedWithheld) << c.title;
   }
 }
 

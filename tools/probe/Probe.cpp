@@ -47,6 +47,7 @@ constexpr const char* kUsage =
     "                                                 the token-level reading of a query\n"
     "  timeline record|segments|frames --db <file> [options]\n"
     "                                                 records into or lists an activity timeline\n"
+    "  context-health                                 how the context sources stand (settings page)\n"
     "  profiles [--browser <name>]                    the browser history databases found\n"
     "  route <query> [--apps <file>] [--people <file>] [--now <ISO>] [--tz <zone>] [--routes <file>]\n"
     "                                                 the intent router's prediction for a query\n"
@@ -92,6 +93,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"index", indexSubcommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
+      {"context-health", contextHealthCommand},
       {"profiles", profilesCommand},
       {"route", routeCommand},
       {"route-examples", routeExamplesCommand},

@@ -89,6 +89,11 @@ ActivityObserver::Services ActivityObserver::Services::standard() {
               [](std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); }};
 }
 
+std::optional<ActivityObserver::FrontTab> ActivityObserver::frontTabFromSessions(
+    const std::string& browserId, const std::string& windowTitle) {
+  return sessionFrontTab(browserId, windowTitle);
+}
+
 ActivityObserver::ActivityObserver(MainLoop& mainLoop, Services services)
     : mainLoop_(mainLoop), services_(std::move(services)), scheduler_(mainLoop) {}
 

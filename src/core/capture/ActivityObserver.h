@@ -70,6 +70,11 @@ class ActivityObserver {
     static Services standard();
   };
 
+  // Any thread. The browser's front tab in the window of this title, from its session files:
+  // a tab counts only when the window's title begins with the tab's title.
+  static std::optional<FrontTab> frontTabFromSessions(const std::string& browserId,
+                                                      const std::string& windowTitle);
+
   ActivityObserver(MainLoop& mainLoop, Services services);
   ~ActivityObserver();
   ActivityObserver(const ActivityObserver&) = delete;

@@ -39,9 +39,14 @@ FocusedWindow::Info FocusedWindow::read(const FrontmostApp::FrontWindow& window,
                                         const IndexPolicy& policy,
                                         const WindowDocuments& documents) {
   Info info{.title = titleOf(window.title, policy)};
+  info.withheld = !window.title.empty() && !info.title;
   // The raw title names the document even when it is itself withheld.
   const auto document = documentOf(window.title, documents.candidates(window.processId));
-  if (!document || withholds(*document, policy)) return info;
+  if (!document) return info;
+  if (withholds(*document, policy)) {
+    info.withheld = true;
+    return info;
+  }
   info.documentPath = document;
   info.projectRoot = ProjectRoots::cachedRootPath(*document);
   return info;

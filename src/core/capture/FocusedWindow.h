@@ -20,6 +20,9 @@ class FocusedWindow {
     std::optional<std::string> title;         // at most 256 characters
     std::optional<std::string> documentPath;
     std::optional<std::string> projectRoot;
+    // The policy kept back the title or the document: a picture of the window would show
+    // what it withholds.
+    bool withheld = false;
     friend bool operator==(const Info&, const Info&) = default;
   };
 

@@ -10,6 +10,7 @@
 namespace mivora {
 
 // Recognises the lines the test set for an image's file name (no lines for any other image)
+// and for every picture in memory,
 // and counts engines started and images recognised.
 class FakeTextRecognition final : public TextRecognition {
  public:
@@ -21,6 +22,11 @@ class FakeTextRecognition final : public TextRecognition {
   void setLines(const std::string& fileName, std::vector<std::string> lines) {
     std::lock_guard lock(mutex_);
     lines_[fileName] = std::move(lines);
+  }
+  // The lines recognised in every picture in memory.
+  void setImageLines(std::vector<std::string> lines) {
+    std::lock_guard lock(mutex_);
+    imageLines_ = std::move(lines);
   }
   int enginesStarted() const { return enginesStarted_; }
   int imagesRecognized() const { return imagesRecognized_; }
@@ -36,6 +42,11 @@ class FakeTextRecognition final : public TextRecognition {
       if (found == owner_.lines_.end()) return std::vector<std::string>{};
       return found->second;
     }
+    std::optional<std::vector<std::string>> recognize(const RgbaImage&) override {
+      ++owner_.imagesRecognized_;
+      std::lock_guard lock(owner_.mutex_);
+      return owner_.imageLines_;
+    }
 
    private:
     FakeTextRecognition& owner_;
@@ -45,6 +56,7 @@ class FakeTextRecognition final : public TextRecognition {
   std::atomic<int> imagesRecognized_{0};
   std::mutex mutex_;
   std::map<std::string, std::vector<std::string>> lines_;  // guarded by mutex_
+  std::vector<std::string> imageLines_;                    // guarded by mutex_
 };
 
 }  // namespace mivora

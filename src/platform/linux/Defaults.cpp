@@ -35,6 +35,7 @@
 #include "platform/RecentlyUsedFiles.h"
 #include "platform/ShortcutRunner.h"
 #include "platform/StandardApplications.h"
+#include "platform/ScreenCapture.h"
 #include "platform/TextRecognition.h"
 #include "platform/Trash.h"
 #include "platform/UpdateFramework.h"
@@ -55,6 +56,7 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/NullFloatingWindowSystem.h"
 #include "platform/linux/NullGlobalShortcut.h"
+#include "platform/linux/NullScreenCapture.h"
 #include "platform/linux/NullWindowManager.h"
 #include "platform/linux/PathEditorCommands.h"
 #include "platform/linux/PosixProcessRunner.h"
@@ -68,6 +70,7 @@
 #include "platform/linux/ProcWindowDocuments.h"
 #include "platform/linux/X11FloatingWindowSystem.h"
 #include "platform/linux/X11GlobalShortcut.h"
+#include "platform/linux/X11ScreenCapture.h"
 #include "platform/linux/X11WindowManager.h"
 #include "platform/linux/XTestPasteKeystroke.h"
 #include "platform/linux/XattrExtendedAttributes.h"
@@ -218,6 +221,12 @@ std::shared_ptr<StandardApplications> platformDefault<StandardApplications>() {
 template <>
 std::shared_ptr<EditorCommands> platformDefault<EditorCommands>() {
   return std::make_shared<PathEditorCommands>();
+}
+
+template <>
+std::shared_ptr<ScreenCapture> platformDefault<ScreenCapture>() {
+  if (auto x11 = X11ScreenCapture::connect()) return x11;
+  return std::make_shared<NullScreenCapture>();
 }
 
 template <>

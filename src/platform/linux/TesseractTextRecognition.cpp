@@ -78,6 +78,18 @@ class TesseractEngine final : public TextRecognition::Engine {
     return lines;
   }
 
+  std::optional<std::vector<std::string>> recognize(const RgbaImage& image) override {
+    if (image.isEmpty() || static_cast<std::size_t>(image.width) *
+                                   static_cast<std::size_t>(image.height) >
+                               TesseractTextRecognition::kMaxImagePixels)
+      return std::nullopt;
+    api_.SetImage(image.pixels.data(), image.width, image.height,
+                  static_cast<int>(RgbaImage::kBytesPerPixel), static_cast<int>(image.bytesPerRow()));
+    std::optional<std::vector<std::string>> lines = recognizedLines();
+    api_.Clear();
+    return lines;
+  }
+
  private:
   static std::unique_ptr<Pix, PixDestroyer> decoded(const std::string& bytes) {
     const auto* data = reinterpret_cast<const l_uint8*>(bytes.data());

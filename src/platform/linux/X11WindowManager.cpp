@@ -212,6 +212,12 @@ void X11WindowManager::focus(xcb_window_t window) const {
                                    {kSourcePager, XCB_CURRENT_TIME, XCB_WINDOW_NONE});
 }
 
+std::string X11WindowManager::ownerName(xcb_window_t window) const {
+  const auto itsClass = windowClass(window);
+  if (!itsClass) return {};
+  return applicationOf(*itsClass).name;
+}
+
 std::optional<RunningApplication> X11WindowManager::frontmostApplication() const {
   const auto active = connection_->windows(connection_->root(), "_NET_ACTIVE_WINDOW");
   if (active.empty() || active.front() == XCB_WINDOW_NONE) return std::nullopt;

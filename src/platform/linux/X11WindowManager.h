@@ -37,11 +37,18 @@ class X11WindowManager final : public WindowManager {
   bool quit(const std::string& applicationId) override;
   bool raiseWindow(const std::string& applicationId, const std::string& title) override;
 
- private:
+  // The reads the screen capture shares.
+  const XcbConnection& connection() const { return *connection_; }
   // The managed top-level windows, bottom to top when the window manager tells the stacking.
   std::vector<xcb_window_t> clientWindows() const;
-  std::optional<WindowClass> windowClass(xcb_window_t window) const;
   std::string windowTitle(xcb_window_t window) const;
+  // The window's process (_NET_WM_PID), when that process runs on this machine.
+  std::optional<std::uint32_t> processOf(xcb_window_t window) const;
+  // The name of the desktop entry its class names, else the class; empty without WM_CLASS.
+  std::string ownerName(xcb_window_t window) const;
+
+ private:
+  std::optional<WindowClass> windowClass(xcb_window_t window) const;
   // The atoms of an ATOM[] property; empty when the window has none.
   std::vector<xcb_atom_t> atoms(xcb_window_t window, const std::string& name) const;
   // A normal window (of the normal type, or of none) not marked to stay off the taskbar.
@@ -49,8 +56,6 @@ class X11WindowManager final : public WindowManager {
   // The regular windows in _NET_CLIENT_LIST order, each with the desktop entry it was matched
   // to (nothing when none describes it); remembers the matches for the next call.
   std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>> regularWindows() const;
-  // The window's process (_NET_WM_PID), when that process runs on this machine.
-  std::optional<std::uint32_t> processOf(xcb_window_t window) const;
   // The canonical path of the program of the window's process (_NET_WM_PID), when that
   // process runs on this machine.
   std::optional<std::filesystem::path> programOf(xcb_window_t window) const;

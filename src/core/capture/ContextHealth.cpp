@@ -1,0 +1,77 @@
+#include "core/capture/ContextHealth.h"
+
+#include "core/browser/BrowserProfiles.h"
+#include "core/capture/EvidenceIndex.h"
+#include "core/model/IndexPolicy.h"
+#include "core/model/UserSettings.h"
+#include "core/sqlite/SQLiteDatabase.h"
+#include "core/store/ActivityStore.h"
+#include "platform/PermissionBackend.h"
+#include "platform/ScreenCapture.h"
+
+namespace mivora {
+namespace {
+
+std::optional<Date> newestEvidence(EvidenceIndex& evidence, Date now) {
+  EvidenceQuery newest;
+  newest.limit = 1;
+  try {
+    const auto events = evidence.query(newest, IndexPolicy::defaultPolicy(), now);
+    if (events.empty()) return std::nullopt;
+    return events.front().start;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+bool opensReadOnly(const std::filesystem::path& file) {
+  try {
+    const auto database = SQLiteDatabase::openReadOnly(file);
+    return database && database->scalarInt("SELECT count(*) FROM sqlite_master").has_value();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
+
+ContextHealth::Services ContextHealth::Services::standard() {
+  return {.settings = UserSettings::shared(),
+          .evidence = EvidenceIndex::shared(),
+          .timeline = ActivityStore::shared(),
+          .screenCaptureAccess = [] { return ScreenCapture::shared()->hasAccess(); },
+          .calendarAccess =
+              [] {
+                return PermissionBackend::shared()->isGranted(PermissionBackend::Grant::calendar);
+              },
+          .browserHistoryReadable =
+              [] { return anyHistoryOpensReadOnly(BrowserHomes::forCurrentUser()); }};
+}
+
+bool ContextHealth::anyHistoryOpensReadOnly(const BrowserHomes& homes) {
+  for (const BrowserProfile& profile : BrowserHistory::profiles(homes)) {
+    if (opensReadOnly(profile.database)) return true;
+  }
+  return false;
+}
+
+ContextHealthSnapshot ContextHealth::snapshot(const Services& services, Date now) {
+  ContextHealthSnapshot snapshot;
+  snapshot.lastEvidenceEvent = newestEvidence(*services.evidence, now);
+  snapshot.totalEvidenceCount = services.evidence->count();
+  snapshot.visualEvidenceCount = services.timeline->frameCount();
+  snapshot.browserAvailable = services.browserHistoryReadable();
+  snapshot.calendarAvailable = services.calendarAccess();
+  snapshot.screenCapturePermission = services.screenCaptureAccess();
+  snapshot.activityEnabled = services.settings->activityContextEnabled();
+  snapshot.visualCaptureEnabled = services.settings->visualMivoraEnabled();
+  if (snapshot.visualCaptureEnabled && !snapshot.screenCapturePermission)
+    snapshot.sourceErrors.emplace_back(kNoScreenCapture);
+  if (services.settings->browserHistoryEnabled() && !snapshot.browserAvailable)
+    snapshot.sourceErrors.emplace_back(kNoBrowserHistory);
+  if (services.settings->calendarContextEnabled() && !snapshot.calendarAvailable)
+    snapshot.sourceErrors.emplace_back(kNoCalendar);
+  return snapshot;
+}
+
+}  // namespace mivora

@@ -1,0 +1,31 @@
+// mivora-probe context-health
+// How the context sources stand for the user whose settings and stores the environment names:
+// the switches, screen-capture and calendar access, the newest evidence, the evidence and
+// timeline counts, readable browser history, and the messages of sources that cannot work.
+#include "core/capture/ContextHealth.h"
+#include "core/runtime/Clock.h"
+#include "probe/Commands.h"
+#include "probe/ProbeTime.h"
+
+namespace mivora::probe {
+
+nlohmann::json contextHealthCommand(const Arguments& arguments) {
+  if (arguments.size() > 1) throw UsageError("context-health takes no arguments");
+  const ContextHealthSnapshot snapshot =
+      ContextHealth::snapshot(ContextHealth::Services::standard(), Clock::shared()->now());
+  nlohmann::json result = {{"activityEnabled", snapshot.activityEnabled},
+                           {"visualCaptureEnabled", snapshot.visualCaptureEnabled},
+                           {"screenCapturePermission", snapshot.screenCapturePermission},
+                           {"lastEvidenceEvent", nullptr},
+                           {"totalEvidenceCount", snapshot.totalEvidenceCount},
+                           {"visualEvidenceCount", snapshot.visualEvidenceCount},
+                           {"browserAvailable", snapshot.browserAvailable},
+                           {"calendarAvailable", snapshot.calendarAvailable},
+                           {"retentionDays", snapshot.retentionDays},
+                           {"sourceErrors", snapshot.sourceErrors}};
+  if (snapshot.lastEvidenceEvent)
+    result["lastEvidenceEvent"] = formatInstant(*snapshot.lastEvidenceEvent, "UTC");
+  return result;
+}
+
+}  // namespace mivora::probe
