@@ -7,6 +7,7 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/capture/ActivityObserver.h"
+#include "core/capture/VisualCaptureService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/model/SystemPermission.h"
@@ -88,6 +89,9 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   };
   environment.configureActivityObserver = [&mainLoop] {
     ActivityObserver::shared(mainLoop).configure();
+  };
+  environment.configureVisualCapture = [&mainLoop] {
+    VisualCaptureService::shared(mainLoop).configure();
   };
   // No local model runs on this platform yet: its health stays off and needs no check.
   environment.refreshLocalAIHealth = [] {};
