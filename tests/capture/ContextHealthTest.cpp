@@ -7,6 +7,7 @@
 #include "browser/HistoryDatabases.h"
 #include "core/capture/ContextHealth.h"
 #include "core/model/UserSettings.h"
+#include "core/sqlite/SQLiteDatabase.h"
 #include "model/TestSettings.h"
 
 namespace mivora {
@@ -86,6 +87,10 @@ TEST_F(ContextHealthTest, BrowserHistoryCountsOnlyWhenItOpensReadOnly) {
   EXPECT_FALSE(ContextHealth::anyHistoryOpensReadOnly(homes));
   testenv::writeHistory(config / "chromium/Default/History",
                             testenv::HistoryWriter::Kind::chromium, {});
+  EXPECT_TRUE(ContextHealth::anyHistoryOpensReadOnly(homes));
+  // A running browser holds its history locked; it is read past the lock, as search does.
+  SQLiteDatabase browser((config / "chromium/Default/History").string());
+  browser.execute("BEGIN EXCLUSIVE");
   EXPECT_TRUE(ContextHealth::anyHistoryOpensReadOnly(homes));
 }
 

@@ -1,6 +1,7 @@
 #include "core/capture/ContextHealth.h"
 
 #include "core/browser/BrowserProfiles.h"
+#include "core/browser/HistoryConnection.h"
 #include "core/capture/EvidenceIndex.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
@@ -24,13 +25,20 @@ std::optional<Date> newestEvidence(EvidenceIndex& evidence, Date now) {
   }
 }
 
-bool opensReadOnly(const std::filesystem::path& file) {
-  try {
-    const auto database = SQLiteDatabase::openReadOnly(file);
-    return database && database->scalarInt("SELECT count(*) FROM sqlite_master").has_value();
-  } catch (const std::exception&) {
-    return false;
+// Read as the history search reads it: as it is, then past a running browser's lock.
+bool opensReadOnly(const BrowserProfile& profile) {
+  for (const bool retry : {false, true}) {
+    try {
+      const auto connection = BrowserHistory::HistoryConnection::open(profile, retry, {});
+      if (connection &&
+          connection->database().scalarInt("SELECT count(*) FROM sqlite_master").has_value()) {
+        return true;
+      }
+    } catch (const std::exception&) {
+      // A locked or damaged file: the retry, or nothing.
+    }
   }
+  return false;
 }
 
 }  // namespace
@@ -50,7 +58,7 @@ ContextHealth::Services ContextHealth::Services::standard() {
 
 bool ContextHealth::anyHistoryOpensReadOnly(const BrowserHomes& homes) {
   for (const BrowserProfile& profile : BrowserHistory::profiles(homes)) {
-    if (opensReadOnly(profile.database)) return true;
+    if (opensReadOnly(profile)) return true;
   }
   return false;
 }
