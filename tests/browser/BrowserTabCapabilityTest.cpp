@@ -55,11 +55,18 @@ struct CapabilityRig {
         .visitedAddress = [this](const std::vector<std::string>&,
                                  const std::optional<std::string>&) { return visited; },
         .windowsEnabled = [this] { return windowsEnabled; },
-        .installed = [](const std::string& id) -> std::optional<InstalledApplication> {
-          const std::string name = id == "chromium" ? "Chromium Web Browser" : id;
-          return InstalledApplication{
-              .id = id, .path = fs::path("/usr/share/applications") / (id + ".desktop"), .name = name};
-        },
+        .installed =
+            [] {
+              std::vector<InstalledApplication> installed;
+              for (const auto& browser : supportedBrowsers()) {
+                const std::string id(browser.desktopId);
+                installed.push_back(
+                    {.id = id,
+                     .path = fs::path("/usr/share/applications") / (id + ".desktop"),
+                     .name = id == "chromium" ? "Chromium Web Browser" : id});
+              }
+              return installed;
+            },
     });
   }
   std::vector<SearchCandidate> ask(std::vector<std::string> keywords, SearchAction action,

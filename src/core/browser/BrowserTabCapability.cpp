@@ -19,11 +19,10 @@ constexpr double kActionScore = 0.8;
 constexpr double kFuzzyCredit = 0.9;
 constexpr std::size_t kFuzzyTermLength = 5;
 
-std::optional<InstalledApplication> installedApplication(const std::string& desktopId) {
-  const auto installed = InstalledApplications::shared()->installed();
+const InstalledApplication* entryOf(const std::vector<InstalledApplication>& installed,
+                                   std::string_view desktopId) {
   const auto entry = std::ranges::find(installed, desktopId, &InstalledApplication::id);
-  if (entry == installed.end()) return std::nullopt;
-  return *entry;
+  return entry == installed.end() ? nullptr : &*entry;
 }
 
 // The keywords, lower-cased, of two or more characters.
@@ -69,7 +68,7 @@ BrowserTabCapability::Services BrowserTabCapability::Services::standard() {
             return VisitedSites::shared().visitedAddress(terms, browser);
           },
       .windowsEnabled = [] { return UserSettings::shared()->windowsEnabled(); },
-      .installed = installedApplication,
+      .installed = [] { return InstalledApplications::shared()->installed(); },
   };
 }
 
@@ -118,9 +117,10 @@ const SupportedBrowser* BrowserTabCapability::browserNamed(const std::string& hi
     if (text::lowercased(browser.appName) == wanted || browser.desktopId == wanted) return &browser;
   }
   // The user may name the browser as its desktop entry does: "Chromium Web Browser".
+  const auto installed = services_.installed();
   for (const auto& browser : supportedBrowsers()) {
-    const auto entry = services_.installed(std::string(browser.desktopId));
-    if (entry && text::lowercased(entry->name) == wanted) return &browser;
+    const auto* entry = entryOf(installed, browser.desktopId);
+    if (entry != nullptr && text::lowercased(entry->name) == wanted) return &browser;
   }
   return nullptr;
 }
@@ -185,7 +185,8 @@ SearchCandidate BrowserTabCapability::openPageAction(const std::vector<std::stri
                      {std::string(MetadataKey::browserTabAction), "openNewTab"}};
   if (row != nullptr) {
     fields.appBundleIdentifier = std::string(row->desktopId);
-    if (const auto entry = services_.installed(std::string(row->desktopId))) {
+    const auto installed = services_.installed();
+    if (const auto* entry = entryOf(installed, row->desktopId)) {
       fields.metadata.emplace(std::string(MetadataKey::openWithAppPath), entry->path.string());
     }
   }

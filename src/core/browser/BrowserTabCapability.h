@@ -31,8 +31,8 @@ class BrowserTabCapability final : public MivoraCapability {
         visitedAddress;
     // The windows-and-tabs switch of the settings.
     std::function<bool()> windowsEnabled;
-    // An installed application, by its desktop-file id.
-    std::function<std::optional<InstalledApplication>(const std::string& desktopId)> installed;
+    // The installed applications (read from disk: asked at most once a search).
+    std::function<std::vector<InstalledApplication>()> installed;
 
     static Services standard();
   };
