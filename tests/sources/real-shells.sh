@@ -18,10 +18,20 @@ for tool in bash zsh fish script python3; do
 done
 
 root=$(mktemp -d /tmp/orvanta-shells-XXXXXX)
-trap 'rm -rf "$root"' EXIT
+remove_root() {
+  # A shell may still be writing under the home for a moment after it exits.
+  for _ in 1 2 3 4 5 6 7 8 9 10; do
+    rm -rf "$root" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  rm -rf "$root" || true
+}
+trap remove_root EXIT
 export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
        XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+# fish scans every man page in the background on its first start unless this folder exists.
+mkdir -p "$XDG_DATA_HOME/fish/generated_completions"
 unset HISTFILE HISTTIMEFORMAT ZDOTDIR
 
 cat >"$HOME/.zshrc" <<'ZSHRC'
