@@ -108,7 +108,7 @@ class XvfbServer {
   // exits or says nothing within the timeout.
   bool launch(const std::vector<std::string>& extraArguments) {
     constexpr int kAnnouncementFd = 3;
-    constexpr int kStartTimeoutMs = 3000;
+    constexpr int kStartTimeoutMs = 20000;  // a loaded machine can take seconds to start it
     int announcement[2];
     if (pipe2(announcement, O_CLOEXEC) != 0) return false;
     std::vector<std::string> arguments = {
