@@ -30,15 +30,19 @@ if [ -z "${MIVORA_CAPTURE_BENCH_BUS:-}" ]; then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mivora-capture-cost-XXXXXX")
-pids=()
+pids=()          # the processes of one run
+display_pids=()  # Xvfb and openbox, shared by the runs
 stop_all() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   pids=()
 }
 cleanup() {
   stop_all
+  local pid
+  for pid in "${display_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -53,11 +57,12 @@ rss_kib() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
 
 start_display() {
   Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.05; done
+  display_pids+=($!)
+  for _ in $(seq 400); do [ -s "$work/display" ] && break; sleep 0.05; done
+  [ -s "$work/display" ] || { echo "Xvfb did not start" >&2; exit 1; }
   export DISPLAY=:$(head -1 "$work/display")
   openbox >"$work/openbox.log" 2>&1 &
-  pids+=($!)
+  display_pids+=($!)
   sleep 1
 }
 
@@ -90,7 +95,6 @@ run() {
   printf '%s\n' "$settings" >"$XDG_CONFIG_HOME/mivora/defaults.json"
   printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupWMClass=Xmessage\n' \
     >"$XDG_DATA_HOME/applications/xmessage.desktop"
-  start_display
   open_windows
   "$orvanta" >"$work/$name-orvanta.log" 2>&1 &
   local pid=$!
@@ -140,6 +144,7 @@ run() {
 }
 
 echo "orvanta: $orvanta, $duration s per run"
+start_display
 for name in "${runs[@]}"; do
   case $name in
     off) run off '{"onboarding_permissions_completed": true, "context_activity_enabled": false}' 7 ;;
