@@ -26,6 +26,7 @@ nlohmann::json calcCommand(const Arguments& arguments);
 nlohmann::json calendarCommand(const Arguments& arguments);
 nlohmann::json evidenceCommand(const Arguments& arguments);
 nlohmann::json candidateIconCommand(const Arguments& arguments);
+nlohmann::json captureCommand(const Arguments& arguments);
 nlohmann::json cloneNameCommand(const Arguments& arguments);
 nlohmann::json codeCommand(const Arguments& arguments);
 nlohmann::json contextHealthCommand(const Arguments& arguments);

@@ -18,6 +18,8 @@ constexpr const char* kUsage =
     "  calc <expression>                              the calculator's answer and its display text\n"
     "  calendar events|meetings --from <ISO> --to <ISO> [--tz <zone>]\n"
     "                                                 what the calendar files hold in the range\n"
+    "  capture replay <script.json>                   replays a script of front windows, copies and opened\n"
+    "                                                 results through the activity recorder into the stores\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  clone-name <command>                           the folder a git clone command made\n"
     "  code answer --db <file> <query>               code search's direct answer to a code question\n"
@@ -79,6 +81,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"calc", calcCommand},
       {"calendar", calendarCommand},
       {"candidate-icon", candidateIconCommand},
+      {"capture", captureCommand},
       {"clone-name", cloneNameCommand},
       {"evidence", evidenceCommand},
       {"code", codeCommand},

@@ -21,17 +21,28 @@ constexpr const char* kLanguage = "eng";
 // The OpenMP runtime reads OMP_THREAD_LIMIT once, when it is loaded with tesseract before main
 // runs: setting it here only reaches a runtime loaded later. What takes effect in this process
 // is making every parallel region inactive (the only OpenMP user in the program is tesseract).
+// That setting belongs to the calling thread's data environment, so every recognising thread
+// makes it before it recognises: made once on another thread, a pool thread's recognition ran
+// with OpenMP's spinning workers and cost most of a core.
 // Leptonica's and tesseract's diagnostics are of no use to a background crawl either.
+using SetMaxActiveLevels = void (*)(int);
+
+SetMaxActiveLevels setMaxActiveLevels() {
+  static const auto function =
+      reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels"));
+  return function;
+}
+
 void prepareEngines() {
   static std::once_flag once;
   std::call_once(once, [] {
     setenv("OMP_THREAD_LIMIT", "1", /*overwrite=*/1);
-    using SetMaxActiveLevels = void (*)(int);
-    if (const auto setMaxActiveLevels =
-            reinterpret_cast<SetMaxActiveLevels>(dlsym(RTLD_DEFAULT, "omp_set_max_active_levels")))
-      setMaxActiveLevels(0);
     setMsgSeverity(L_SEVERITY_NONE);
   });
+}
+
+void recogniseOnThisThreadAlone() {
+  if (const SetMaxActiveLevels function = setMaxActiveLevels()) function(0);
 }
 
 struct PixDestroyer {
@@ -104,6 +115,7 @@ class TesseractEngine final : public TextRecognition::Engine {
   }
 
   std::optional<std::vector<std::string>> recognizedLines() {
+    recogniseOnThisThreadAlone();
     if (api_.Recognize(nullptr) != 0) return std::nullopt;
     std::vector<std::string> lines;
     const std::unique_ptr<tesseract::ResultIterator> line(api_.GetIterator());
