@@ -22,14 +22,14 @@
 #include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/UpdateFramework.h"
-#include "ui/AuxiliaryWindowActions.h"
-#include "ui/FloatingPanel.h"
-#include "ui/FolderChooser.h"
+#include "ui/launcher/AuxiliaryWindowActions.h"
+#include "ui/launcher/FloatingPanel.h"
+#include "ui/launcher/FolderChooser.h"
 #include "ui/OnboardingPlaceholderWindow.h"
-#include "ui/PanelSizeBinding.h"
+#include "ui/launcher/PanelSizeBinding.h"
 #include "ui/SettingsPlaceholderWindow.h"
-#include "ui/SharingPopover.h"
-#include "ui/StatusTrayIcon.h"
+#include "ui/launcher/SharingPopover.h"
+#include "ui/launcher/StatusTrayIcon.h"
 
 namespace mivora {
 namespace {
