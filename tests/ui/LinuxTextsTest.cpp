@@ -265,7 +265,7 @@ TEST_F(LinuxTextsTest, everyShownTextSpeaksLinuxAndStoredValuesStay) {
         "Open Source Page Alt+Enter", "Open Enter", "· Ctrl+Z to undo", "Preview (Ctrl+Y)",
         "Settings (Ctrl+,)", "Press Enter to Trash", "— Enter to confirm, Esc to cancel",
         "Press Enter again to move the duplicates to Trash", "(Ctrl+, to fix)",
-        "Show and hide Orvanta: Alt+Space"}) {
+        "Show the preview pane (Ctrl+Y)", "Shift+Alt+Space"}) {
     EXPECT_TRUE(saysSomewhere(expected)) << expected;
   }
   EXPECT_NE(std::find(trayTexts.begin(), trayTexts.end(), "Toggle Orvanta (Alt+Space)"),

@@ -13,7 +13,8 @@ constexpr double kCaptionPx = 11;
 FootnoteText::FootnoteText(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(true);
-  setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+  // A wrapped label asks for a wide minimum of its own; the container's width decides.
+  setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
   setFont(LauncherStyle::font(kCaptionPx));
   applyStyle();
 }

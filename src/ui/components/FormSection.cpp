@@ -61,7 +61,6 @@ FormSection::FormSection(const QString& heading, QWidget* parent)
 void FormSection::addRow(const QString& label, QWidget* control) {
   auto* text = new QLabel(label, box_);
   text->setFont(LauncherStyle::font(kRowPx));
-  text->setWordWrap(true);
   rows_->addWidget(text, rowCount_, 0, Qt::AlignLeft | Qt::AlignVCenter);
   rows_->addWidget(control, rowCount_, 1, Qt::AlignRight | Qt::AlignVCenter);
   ++rowCount_;

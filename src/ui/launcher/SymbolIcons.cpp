@@ -88,6 +88,19 @@ constexpr std::array kSymbols = std::to_array<SymbolEntry>({
     {"sparkle", ""},
     {"sparkles", ""},
     {"exclamationmark.triangle.fill", "dialog-warning-symbolic"},
+    // The settings window.
+    {"gearshape.fill", "emblem-system-symbolic"},
+    {"hand.raised.fill", "security-high-symbolic"},
+    {"chevron.right", "go-next-symbolic"},
+    {"plus.circle", "list-add-symbolic"},
+    {"minus.circle", "list-remove-symbolic"},
+    {"arrow.counterclockwise", "edit-undo-symbolic"},
+    {"arrow.triangle.2.circlepath", "view-refresh-symbolic"},
+    {"arrow.down.circle.fill", "folder-download-symbolic"},
+    {"lock.fill", "changes-prevent-symbolic"},
+    {"network", "network-workgroup-symbolic"},
+    {"checkmark.circle.fill", "object-select-symbolic"},
+    {"exclamationmark.circle.fill", "dialog-warning-symbolic"},
 });
 
 constexpr std::string_view kGenericSymbol = "doc";

@@ -9,6 +9,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include "ui/components/TagPill.h"
 #include "ui/launcher/LauncherStyle.h"
 #include "ui/launcher/SymbolIcons.h"
@@ -91,6 +93,15 @@ class SettingsSidebarRow : public QWidget {
     }
     badge_->setVisible(true);
   }
+  // The row's width while selected (semibold) and carrying a badge (the count of the two
+  // essential permissions has one digit).
+  int widestWidth() {
+    setSelected(true);
+    setBadge(SettingsWindowState::Badge{"2", "#ff9500"});
+    const int width = sizeHint().width();
+    setSelected(false);
+    return width;
+  }
   QString badgeText() const {
     return badge_->isVisibleTo(this) ? QString::fromStdString(badgeText_) : QString();
   }
@@ -143,7 +154,6 @@ SettingsWindow::~SettingsWindow() { state_.setOnChange({}); }
 
 void SettingsWindow::buildSidebar() {
   auto* column = new QWidget(this);
-  column->setFixedWidth(kSidebarWidth);
   column->setAutoFillBackground(true);
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(kSidebarPadding, kSidebarPadding, kSidebarPadding, kSidebarPadding);
@@ -166,6 +176,14 @@ void SettingsWindow::buildSidebar() {
     sidebar_->setItemWidget(item, row);
     rows_.push_back(row);
   }
+  // The column is as wide as its widest row with a badge, so no title is cut off whatever the
+  // font's width, and never narrower than the sidebar's width.
+  int rowWidth = 0;
+  for (SettingsSidebarRow* row : rows_) {
+    rowWidth = std::max(rowWidth, row->widestWidth());
+    row->setBadge(std::nullopt);
+  }
+  column->setFixedWidth(std::max(kSidebarWidth, rowWidth + 2 * kSidebarPadding + 2));
   connect(sidebar_, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0 && row < static_cast<int>(kSettingsPages.size())) {
       state_.select(kSettingsPages[static_cast<std::size_t>(row)]);
