@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include "core/model/UserSettings.h"
 #include "core/runtime/ManualMainLoop.h"
