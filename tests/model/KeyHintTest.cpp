@@ -16,6 +16,8 @@ TEST(KeyHintTest, hotkeyTextNamesTheKeysTheGrabTakes) {
       {"⌘ Space", "Super+Space"},
       {"⌃ Space", "Ctrl+Space"},
       {"⌃⌥⇧⌘ K", "Ctrl+Alt+Shift+Super+K"},
+      {"⇧ ⌥ Space", "Shift+Alt+Space"},  // modifiers spaced apart, as the picker stores them
+      {"⌘ ⌥ Space", "Super+Alt+Space"},
       {"⌘K", "Super+K"},
       {"⌥ ↵", "Alt+Enter"},
       {"⌃ ⌫", "Ctrl+Backspace"},

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/SymbolIcons.h"
+#include "ui/launcher/SymbolIcons.h"
 
 namespace mivora {
 namespace {
@@ -65,9 +65,9 @@ std::vector<Source> symbolSources() {
       {"src/core/model/SearchCandidate.cpp", {dotted, rowEnd, returned}},
       {"src/core/model/SystemPermission.cpp", {dotted, afterTitle}},
       {"src/core/understanding/AtFilter.cpp", {dotted, afterTitle}},
-      {"src/ui/CandidateIconStyle.cpp", {returned}},
+      {"src/ui/launcher/CandidateIconStyle.cpp", {returned}},
   };
-  for (const auto& entry : std::filesystem::directory_iterator(root / "src/ui")) {
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src/ui")) {
     if (entry.path().extension() != ".cpp") continue;
     sources.push_back(
         {std::filesystem::relative(entry.path(), root).string(), {dotted, symbolCall}});

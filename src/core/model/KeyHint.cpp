@@ -1,5 +1,6 @@
 #include "core/model/KeyHint.h"
 
+#include <algorithm>
 #include <array>
 
 #include "core/runtime/Text.h"
@@ -52,6 +53,9 @@ std::string hotkeyText(std::string_view storedName) {
     shown += modifier->name;
     shown += '+';
     rest.remove_prefix(modifier->symbol.size());
+    // Stored names may space their modifiers apart ("⇧ ⌥ Space").
+    const std::string_view afterSpaces = rest.substr(std::min(rest.find_first_not_of(' '), rest.size()));
+    if (leadingModifier(afterSpaces)) rest = afterSpaces;
   }
   if (shown.empty()) return std::string(storedName);
   return shown + keyName(text::trimmedWhitespace(rest));

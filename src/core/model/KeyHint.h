@@ -26,7 +26,7 @@ inline constexpr std::string_view kCommandComma = "Ctrl+,";
 
 // A stored hot-key name as this desktop writes it: the modifier symbols at its front become
 // "Super", "Alt", "Ctrl" and "Shift" in their stored order, joined to the key by "+"
-// ("⌥ Space" → "Alt+Space", "⌃⌥ K" → "Ctrl+Alt+K"). Key symbols become their names ("↵" →
+// ("⌥ Space" → "Alt+Space", "⌃⌥ K" → "Ctrl+Alt+K", "⇧ ⌥ Space" → "Shift+Alt+Space"). Key symbols become their names ("↵" →
 // "Enter", "⌫" → "Backspace", "⎋" → "Esc", "⇥" → "Tab"). A name without modifier symbols
 // comes back as it is. Pure; any thread.
 std::string hotkeyText(std::string_view storedName);

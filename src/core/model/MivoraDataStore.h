@@ -83,6 +83,8 @@ class MivoraDataStore {
                     std::optional<std::int64_t> selectedRank,
                     const std::optional<std::string>& topCandidateId);
   void clearSearchHistory();
+  // The newest `limit` search-history rows, newest first (empty queries included).
+  std::vector<SearchHistory> fetchSearchHistory(std::size_t limit);
   // The choices among the newest 5000 search-history rows, newest first: rows with a chosen
   // result and a non-empty query.
   std::vector<ChoiceRecord> fetchChoiceRecords();

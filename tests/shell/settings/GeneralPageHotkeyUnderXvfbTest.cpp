@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_keysyms.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <utility>
+
+#include "core/model/UserSettings.h"
+#include "core/runtime/ManualMainLoop.h"
+#include "core/shell/settings/GeneralPageModel.h"
+#include "platform/ScopedEnvironment.h"
+#include "platform/XvfbServer.h"
+#include "platform/fake/FakeLoginItemService.h"
+#include "platform/fake/InMemoryDefaultsStore.h"
+#include "platform/linux/X11GlobalShortcut.h"
+
+namespace mivora {
+namespace {
+
+using platformtest::ScopedEnvironment;
+using platformtest::XvfbServer;
+
+// openbox on the display, with the launcher tests' configuration (which leaves Alt+Space free).
+class WindowManager {
+ public:
+  WindowManager() {
+    std::string config = MIVORA_TEST_FIXTURES "/openbox-rc.xml";
+    std::string program = "openbox";
+    std::string option = "--config-file";
+    char* argv[] = {program.data(), option.data(), config.data(), nullptr};
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (posix_spawnp(&pid_, argv[0], &files, nullptr, argv, environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&files);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it take the screen
+  }
+  ~WindowManager() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Another client of the display that holds Shift+Alt+Space.
+class KeyHolder {
+ public:
+  explicit KeyHolder(const std::string& display) : connection_(xcb_connect(display.c_str(), nullptr)) {
+    xcb_key_symbols_t* symbols = xcb_key_symbols_alloc(connection_);
+    xcb_keycode_t* keys = xcb_key_symbols_get_keycode(symbols, ' ');
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    std::free(xcb_request_check(
+        connection_, xcb_grab_key_checked(connection_, 0, root, XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1,
+                                          keys[0], XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+    std::free(keys);
+    xcb_key_symbols_free(symbols);
+  }
+  ~KeyHolder() { xcb_disconnect(connection_); }
+
+ private:
+  xcb_connection_t* connection_;
+};
+
+// The General page's hot-key picker over the real X11 grab: what it chooses opens the
+// launcher at once, without a restart.
+class GeneralPageHotkeyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* tool : {"Xvfb", "xdotool", "openbox"}) {
+      if (!platformtest::isOnPath(tool)) GTEST_SKIP() << "needs " << tool;
+    }
+    server_ = XvfbServer::start();
+    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
+    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
+    windowManager_ = std::make_unique<WindowManager>();
+    shortcuts_ = X11GlobalShortcut::connect(loop_, log_);
+    ASSERT_NE(shortcuts_, nullptr);
+    UserSettings::Hooks hooks;
+    hooks.updateShortcut = [this](std::uint32_t keyCode, std::uint32_t modifiers) {
+      shortcuts_->updateShortcut(keyCode, modifiers);
+    };
+    settings_->setHooks(hooks);
+    shortcuts_->registerShortcut([this] { ++opened_; }, settings_->hotkeyKeyCode(),
+                                 settings_->hotkeyModifiers());
+    ASSERT_TRUE(shortcuts_->isRegistered()) << log_.str();
+    model_ = std::make_unique<GeneralPageModel>(settings_, shortcuts_);
+  }
+  void TearDown() override {
+    if (shortcuts_) shortcuts_->unregister();
+    model_.reset();
+    shortcuts_.reset();
+    windowManager_.reset();
+    display_.reset();
+    server_.reset();
+  }
+
+  // Whether typing the keys (xdotool's words) opened the launcher.
+  bool opens(const std::string& keys) {
+    EXPECT_TRUE(platformtest::runProgram({"xdotool", "key", keys}));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (opened_ == 0 && std::chrono::steady_clock::now() < deadline) {
+      loop_.runPending();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    loop_.runPending();
+    return std::exchange(opened_, 0) > 0;
+  }
+
+  std::unique_ptr<XvfbServer> server_;
+  std::unique_ptr<ScopedEnvironment> display_;
+  std::unique_ptr<WindowManager> windowManager_;
+  ManualMainLoop loop_;
+  std::ostringstream log_;
+  std::shared_ptr<X11GlobalShortcut> shortcuts_;
+  std::shared_ptr<InMemoryDefaultsStore> store_ = std::make_shared<InMemoryDefaultsStore>();
+  std::shared_ptr<UserSettings> settings_ =
+      std::make_shared<UserSettings>(store_, std::make_shared<FakeLoginItemService>());
+  std::unique_ptr<GeneralPageModel> model_;
+  int opened_ = 0;
+};
+
+TEST_F(GeneralPageHotkeyTest, choosingCtrlSpaceMovesTheLauncherToCtrlSpaceAtOnce) {
+  ASSERT_TRUE(opens("alt+space"));
+  model_->applyHotkey("⌃ Space");
+  EXPECT_FALSE(model_->notice());
+  EXPECT_TRUE(opens("ctrl+space"));
+  EXPECT_FALSE(opens("alt+space"));
+  EXPECT_EQ(store_->storedValue("general_hotkey_display_name"), DefaultsValue(std::string("⌃ Space")));
+}
+
+TEST_F(GeneralPageHotkeyTest, aCombinationAnotherClientHoldsKeepsThePreviousKey) {
+  KeyHolder holder(server_->display());
+  model_->applyHotkey("⇧ ⌥ Space");
+  EXPECT_EQ(model_->hotkey(), "⌥ Space");
+  ASSERT_TRUE(model_->notice());
+  EXPECT_EQ(*model_->notice(), "Shift+Alt+Space is taken by another program. Alt+Space still opens Orvanta.");
+  EXPECT_TRUE(opens("alt+space")) << "the previous key still opens the launcher";
+  EXPECT_NE(log_.str().find("Failed to register updated hotkey (49, 2560)"), std::string::npos) << log_.str();
+}
+
+}  // namespace
+}  // namespace mivora
