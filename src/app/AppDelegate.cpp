@@ -6,10 +6,12 @@
 
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
+#include "core/diagnostics/SearchHistoryExport.h"
 #include "core/capture/ActivityObserver.h"
 #include "core/capture/VisualCaptureService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
+#include "core/model/MivoraDataStore.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/MainLoop.h"
@@ -19,17 +21,18 @@
 #include "core/sources/ActivitySampleRequester.h"
 #include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/ClipboardCandidateProvider.h"
+#include "platform/FileRevealer.h"
 #include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/UpdateFramework.h"
-#include "ui/AuxiliaryWindowActions.h"
-#include "ui/FloatingPanel.h"
-#include "ui/FolderChooser.h"
+#include "ui/launcher/AuxiliaryWindowActions.h"
+#include "ui/launcher/FloatingPanel.h"
+#include "ui/launcher/FolderChooser.h"
 #include "ui/OnboardingPlaceholderWindow.h"
-#include "ui/PanelSizeBinding.h"
-#include "ui/SettingsPlaceholderWindow.h"
-#include "ui/SharingPopover.h"
-#include "ui/StatusTrayIcon.h"
+#include "ui/launcher/PanelSizeBinding.h"
+#include "ui/launcher/SharingPopover.h"
+#include "ui/settings/SettingsWindow.h"
+#include "ui/launcher/StatusTrayIcon.h"
 
 namespace mivora {
 namespace {
@@ -249,19 +252,33 @@ void AppDelegate::finishOnboarding() {
 }
 
 void AppDelegate::openSettings() {
-  if (!settingsWindow_) settingsWindow_ = std::make_unique<SettingsPlaceholderWindow>();
+  if (!settingsWindow_) {
+    SettingsPageContext context{.settings = environment_.settings,
+                                .shortcuts = environment_.shortcuts,
+                                .showPage = {}};
+    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), SettingsRouter::shared());
+  }
   show(*settingsWindow_);
 }
 
-// The settings pages come with the settings window; until then every page opens the same one.
-void AppDelegate::openSearchSettings() { openSettings(); }
+void AppDelegate::openSearchSettings() {
+  SettingsRouter::shared().request(SettingsPage::search);
+  openSettings();
+}
 
-void AppDelegate::openPermissionsSettings() { openSettings(); }
+void AppDelegate::openPermissionsSettings() {
+  SettingsRouter::shared().request(SettingsPage::permissions);
+  openSettings();
+}
 
 void AppDelegate::checkForUpdates() { updater_->checkForUpdates(); }
 
-// The search-history export is not built yet.
-void AppDelegate::exportSearchHistory() { QApplication::beep(); }
+// The file is shown in the file manager; a beep says it could not be written.
+void AppDelegate::exportSearchHistory() {
+  const auto file = SearchHistoryExport::exportToDownloads(
+      *MivoraDataStore::shared(), *FileRevealer::shared(), std::chrono::system_clock::now());
+  if (!file) QApplication::beep();
+}
 
 void AppDelegate::quitApp() { environment_.quit(); }
 

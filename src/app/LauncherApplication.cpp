@@ -22,10 +22,10 @@
 #include "platform/qt/QtMainLoop.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtSingleInstance.h"
-#include "ui/FloatingPanel.h"
-#include "ui/IconTheme.h"
-#include "ui/PreviewWindow.h"
-#include "ui/QtThumbnailMaker.h"
+#include "ui/launcher/FloatingPanel.h"
+#include "ui/launcher/IconTheme.h"
+#include "ui/launcher/PreviewWindow.h"
+#include "ui/launcher/QtThumbnailMaker.h"
 
 namespace mivora {
 namespace {

@@ -29,8 +29,11 @@ class DefaultsStore {
   virtual void registerDefaults(const std::map<std::string, DefaultsValue>& defaults) = 0;
   // The stored value of the key, else its registered default, else nothing.
   virtual std::optional<DefaultsValue> value(const std::string& key) const = 0;
-  // Stores the value and makes it durable at once. A failed write is not reported.
+  // Stores the value and makes it durable at once. A failed write keeps the value in memory;
+  // `lastWriteFailure` tells of it.
   virtual void set(const std::string& key, const DefaultsValue& value) = 0;
+  // Why the latest `set` could not make its value durable; nothing when it could.
+  virtual std::optional<std::string> lastWriteFailure() const { return std::nullopt; }
   // The stored values of another program's defaults (by its domain name, such as
   // "com.mivora.launcher"); nothing when that program left none or they cannot be read.
   virtual std::optional<std::map<std::string, DefaultsValue>> persistentDomain(

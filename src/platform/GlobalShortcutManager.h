@@ -28,6 +28,9 @@ class GlobalShortcutManager {
   // Replaces the registered combination.
   virtual void updateShortcut(std::uint32_t keyCode, std::uint32_t modifiers) = 0;
   virtual void unregister() = 0;
+  // Main thread. Whether a combination is registered now (false after a registration the
+  // window system refused).
+  virtual bool isRegistered() const = 0;
   // The window system's time stamp of the last press delivered (0: none), so the window it
   // shows may take the focus.
   virtual std::uint32_t lastTriggerTime() const = 0;

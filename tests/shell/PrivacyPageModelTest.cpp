@@ -100,7 +100,7 @@ TEST_F(PrivacyClearRows, SearchHistoryAndLearnedChoicesGoUsageAndClipboardStay) 
   EXPECT_TRUE(records->fetchQueryAffinities("budget").empty());
   EXPECT_EQ(scalar(folder / "records.sqlite", "SELECT count(*) FROM SearchHistory"), 0);
   EXPECT_EQ(records->fetchUsageCounts().at("file::/a.txt"), 1);
-  EXPECT_EQ(records->fetchRecentClipboard(0).size(), 1u);
+  EXPECT_EQ(records->fetchRecentClipboard(10).size(), 1u);
 }
 
 TEST_F(PrivacyClearRows, ActivityContextEmptiesTheEvidenceAndTheWholeTimeline) {
@@ -110,7 +110,7 @@ TEST_F(PrivacyClearRows, ActivityContextEmptiesTheEvidenceAndTheWholeTimeline) {
   for (const char* table : {"frames", "segments", "tabs", "frames_fts", "tabs_fts"}) {
     EXPECT_EQ(timelineCount(std::string("SELECT count(*) FROM ") + table), 0) << table;
   }
-  EXPECT_EQ(records->fetchRecentClipboard(0).size(), 1u);
+  EXPECT_EQ(records->fetchRecentClipboard(10).size(), 1u);
 }
 
 TEST_F(PrivacyClearRows, VisibleContentTakesOnlyScreenEvidenceAndTheFramesScreenText) {
@@ -133,7 +133,7 @@ TEST_F(PrivacyClearRows, ClipboardEntriesGoEverythingElseStays) {
   for (int press = 0; press < 2; ++press) {
     EXPECT_EQ(PrivacyPageModel::clear(ClearRow::clipboard, stores()), "Clipboard history cleared.");
   }
-  EXPECT_TRUE(records->fetchRecentClipboard(0).empty());
+  EXPECT_TRUE(records->fetchRecentClipboard(10).empty());
   EXPECT_EQ(records->choiceCount(), 1u);
   EXPECT_EQ(records->fetchUsageCounts().size(), 1u);
 }

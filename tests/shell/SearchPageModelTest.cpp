@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,7 +8,6 @@
 #include "core/files/FileSizeText.h"
 #include "core/model/IndexPolicy.h"
 #include "core/shell/settings/SearchPageModel.h"
-#include "core/shell/settings/SettingWrite.h"
 #include "files/ProviderTestSupport.h"
 #include "platform/fake/FakeLoginItemService.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
@@ -46,7 +46,7 @@ TEST(SearchPageModel, APatternIsStoredTrimmedAndLowerCasedOnceAndOnlyANewOneRebu
     bool added;
   };
   const std::vector<Row> rows = {
-      {"  *.SECRET \n", true}, {"*.Secret", false}, {"   ", false}, {"", false}, {"*.env", false}};
+      {"  *.LEDGER \n", true}, {"*.Ledger", false}, {"   ", false}, {"", false}, {"*.env", false}};
   PageRig page;
   int crawls = page.crawls();
   for (const Row& row : rows) {
@@ -58,7 +58,7 @@ TEST(SearchPageModel, APatternIsStoredTrimmedAndLowerCasedOnceAndOnlyANewOneRebu
     crawls = page.crawls();
   }
   const Strings patterns = page.rig.settings->indexSensitivePatterns();
-  EXPECT_EQ(std::ranges::count(patterns, "*.secret"), 1);
+  EXPECT_EQ(std::ranges::count(patterns, "*.ledger"), 1);
   EXPECT_EQ(patterns.size(), IndexPolicy::defaultSensitivePatterns().size() + 1);
 
   page.page->resetPatterns();
@@ -109,18 +109,20 @@ TEST(SearchPageModel, AWriteTheSettingsFileRefusesIsUndoneAndNamed) {
                                      .toMain = [](std::function<void()> step) { step(); }});
   const auto& mail = SearchPageModel::sourceSwitches()[3];
   ASSERT_EQ(mail.title, "Mail");
-  store->setFailsWrites(true);
+  store->failWrites(true);
   EXPECT_FALSE(page->setSwitch(mail, false));
   EXPECT_TRUE(settings->mailEnabled());
-  EXPECT_EQ(page->failedSection(), SearchPageModel::Section::sources);
+  ASSERT_TRUE(page->failure());
+  EXPECT_EQ(page->failure()->section, SearchPageModel::Section::sources);
+  EXPECT_NE(page->failure()->notice.find("Couldn't save"), std::string::npos);
   page->addFolder(FolderList::searched, "/srv/data");
   EXPECT_TRUE(settings->indexExtraFolders().empty());
-  EXPECT_EQ(page->failedSection(), SearchPageModel::Section::searchedFolders);
+  EXPECT_EQ(page->failure()->section, SearchPageModel::Section::searchedFolders);
 
-  store->setFailsWrites(false);
+  store->failWrites(false);
   EXPECT_TRUE(page->setSwitch(mail, false));
   EXPECT_FALSE(settings->mailEnabled());
-  EXPECT_EQ(page->failedSection(), std::nullopt);
+  EXPECT_FALSE(page->failure());
 }
 
 TEST(SearchPageModel, AFileWrittenWhilePausedIsFoundOnceThePauseIsTurnedOff) {
@@ -136,13 +138,15 @@ TEST(SearchPageModel, AFileWrittenWhilePausedIsFoundOnceThePauseIsTurnedOff) {
   EXPECT_TRUE(page.provider->indexStore()->record(file));
 }
 
-TEST(SearchPageModel, ASecretPatternTakesTheStoredContentsOutOfTheIndex) {
+TEST(SearchPageModel, ANeverReadPatternTakesTheStoredContentsOutOfTheIndex) {
   PageRig page(/*prepare=*/false);
-  const std::string file = page.rig.place.write("Documents/vault.secret", "launch code tangerine");
+  // "*.secret" is among the defaults, and a file of an unknown kind has no text read anyway:
+  // a text file's pattern shows the stored text going.
+  const std::string file = page.rig.place.write("Documents/vault-codes.md", "launch code tangerine");
   page.provider->prepareIndex();
   ASSERT_TRUE(page.provider->extractedText(file).has_value());
 
-  page.page->setNewPattern("*.secret");
+  page.page->setNewPattern("*-codes.md");
   ASSERT_TRUE(page.page->addPattern());
   EXPECT_TRUE(page.provider->indexStore()->record(file)) << "still found by name";
   EXPECT_FALSE(page.provider->extractedText(file).has_value());

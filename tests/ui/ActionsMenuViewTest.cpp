@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "NamedRows.h"
-#include "ui/ActionMenuRow.h"
-#include "ui/ActionsMenuView.h"
+#include "ui/launcher/ActionMenuRow.h"
+#include "ui/launcher/ActionsMenuView.h"
 
 namespace mivora {
 namespace {

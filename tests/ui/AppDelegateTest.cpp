@@ -10,7 +10,7 @@
 #include "core/model/UserSettings.h"
 #include "platform/fake/FakeFloatingWindowSystem.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
-#include "ui/FloatingPanel.h"
+#include "ui/launcher/FloatingPanel.h"
 #include "ui/LauncherViewTestModel.h"
 
 namespace mivora {

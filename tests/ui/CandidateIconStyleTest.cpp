@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/model/Url.h"
-#include "ui/CandidateIconStyle.h"
-#include "ui/LauncherStyle.h"
+#include "ui/launcher/CandidateIconStyle.h"
+#include "ui/launcher/LauncherStyle.h"
 
 namespace mivora {
 namespace {

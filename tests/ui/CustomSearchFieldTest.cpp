@@ -6,7 +6,7 @@
 #include <string>
 
 #include "NamedRows.h"
-#include "ui/CustomSearchField.h"
+#include "ui/launcher/CustomSearchField.h"
 
 namespace mivora {
 namespace {

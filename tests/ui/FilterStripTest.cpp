@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/understanding/analysis/AtFilter.h"
-#include "ui/AtFilterChip.h"
-#include "ui/FilterStrip.h"
+#include "ui/launcher/AtFilterChip.h"
+#include "ui/launcher/FilterStrip.h"
 
 namespace mivora {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/FloatingPanelGeometry.h"
+#include "ui/launcher/FloatingPanelGeometry.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 
 #include "core/model/Url.h"
 #include "platform/fake/FakeInstalledApplications.h"
-#include "ui/CandidateIconView.h"
-#include "ui/IconProvider.h"
+#include "ui/launcher/CandidateIconView.h"
+#include "ui/launcher/IconProvider.h"
 
 namespace mivora {
 namespace {

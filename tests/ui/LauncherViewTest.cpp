@@ -9,12 +9,12 @@
 
 #include "core/ranking/MatchReasons.h"
 #include "core/shell/presentation/MatchReasonPhrases.h"
-#include "ui/CustomSearchField.h"
-#include "ui/FooterHint.h"
-#include "ui/HoverGlassIconButton.h"
-#include "ui/LauncherView.h"
+#include "ui/launcher/CustomSearchField.h"
+#include "ui/launcher/FooterHint.h"
+#include "ui/launcher/HoverGlassIconButton.h"
+#include "ui/launcher/LauncherView.h"
 #include "ui/LauncherViewTestModel.h"
-#include "ui/ResultsList.h"
+#include "ui/launcher/ResultsList.h"
 
 namespace mivora {
 namespace {

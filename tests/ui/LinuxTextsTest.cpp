@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
 #include <QDir>
 #include <QMenu>
 
@@ -20,17 +22,18 @@
 #include "core/shell/ResultActionRegistry.h"
 #include "core/shell/StatusMenuModel.h"
 #include "core/shell/presentation/ResultGroupingLabels.h"
+#include "platform/fake/FakeGlobalShortcutManager.h"
 #include "store/ScratchFolder.h"
-#include "ui/FooterHint.h"
-#include "ui/HoverGlassIconButton.h"
-#include "ui/LauncherView.h"
+#include "ui/launcher/FooterHint.h"
+#include "ui/launcher/HoverGlassIconButton.h"
+#include "ui/launcher/LauncherView.h"
 #include "ui/LauncherViewTestModel.h"
-#include "ui/PreviewPaneView.h"
-#include "ui/ResultRow.h"
-#include "ui/ResultsList.h"
-#include "ui/SettingsPlaceholderWindow.h"
-#include "ui/SharingPopover.h"
-#include "ui/StatusTrayIcon.h"
+#include "ui/launcher/PreviewPaneView.h"
+#include "ui/launcher/ResultRow.h"
+#include "ui/launcher/ResultsList.h"
+#include "ui/launcher/SharingPopover.h"
+#include "ui/launcher/StatusTrayIcon.h"
+#include "ui/settings/SettingsWindow.h"
 
 namespace mivora {
 namespace {
@@ -83,6 +86,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
   }
 
   void shown(const std::string& where, const std::string& text) { texts.push_back({where, text}); }
+  SettingsRouter router;
   void shown(const std::string& where, const QString& text) { shown(where, text.toStdString()); }
 
   // The footer, the status line, the rows and the open actions menu as they are now.
@@ -207,7 +211,13 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
   void gatherOtherWindows() {
     SharingPopover share(scratch.path() / "report.pdf");
     for (const QAction* action : share.actions()) shown("share menu", drawnMenuText(action->text()));
-    shown("settings window", SettingsPlaceholderWindow::hotkeyLabelText(settings->hotkeyDisplayName()));
+    SettingsWindow settingsWindow(
+        {.settings = settings, .shortcuts = std::make_shared<FakeGlobalShortcutManager>(), .showPage = {}},
+        router, [] { return 0; });
+    for (const QLabel* label : settingsWindow.findChildren<QLabel*>()) shown("settings window", label->text());
+    for (const QComboBox* picker : settingsWindow.findChildren<QComboBox*>()) {
+      for (int i = 0; i < picker->count(); ++i) shown("settings window", picker->itemText(i));
+    }
     for (const SystemToggle toggle : allCases<SystemToggle>()) {
       // Full disk access and the calendar's permission are the other platform's own; neither
       // is offered here.
@@ -286,7 +296,10 @@ TEST_F(LinuxTextsTest, trayMenuAndSettingsWindowAreDrawnForReading) {
   tray.menu().adjustSize();
   EXPECT_TRUE(tray.menu().grab().save(QStringLiteral(MIVORA_ARTIFACTS_DIR "/texts-tray-menu.png")));
 
-  SettingsPlaceholderWindow settingsWindow;
+  SettingsRouter router;
+  SettingsWindow settingsWindow(
+      {.settings = settings, .shortcuts = std::make_shared<FakeGlobalShortcutManager>(), .showPage = {}},
+      router, [] { return 0; });
   EXPECT_TRUE(settingsWindow.grab().save(QStringLiteral(MIVORA_ARTIFACTS_DIR "/texts-settings.png")));
 }
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/LiquidGlass.h"
+#include "ui/launcher/LiquidGlass.h"
 
 namespace mivora {
 namespace {

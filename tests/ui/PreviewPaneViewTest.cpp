@@ -12,7 +12,7 @@
 #include "core/model/SearchCandidate.h"
 #include "core/ranking/MatchReasons.h"
 #include "core/shell/presentation/MatchReasonPhrases.h"
-#include "ui/PreviewPaneView.h"
+#include "ui/launcher/PreviewPaneView.h"
 
 namespace mivora {
 namespace {

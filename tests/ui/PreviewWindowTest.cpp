@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "ui/PreviewWindow.h"
+#include "ui/launcher/PreviewWindow.h"
 
 namespace mivora {
 namespace {

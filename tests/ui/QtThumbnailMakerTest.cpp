@@ -8,7 +8,7 @@
 #include <fstream>
 #include <thread>
 
-#include "ui/QtThumbnailMaker.h"
+#include "ui/launcher/QtThumbnailMaker.h"
 
 namespace mivora {
 namespace {

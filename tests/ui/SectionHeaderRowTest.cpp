@@ -3,7 +3,7 @@
 #include <QImage>
 #include <QPainter>
 
-#include "ui/SectionHeaderRow.h"
+#include "ui/launcher/SectionHeaderRow.h"
 
 namespace mivora {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/SymbolIcons.h"
+#include "ui/launcher/SymbolIcons.h"
 
 namespace mivora {
 namespace {

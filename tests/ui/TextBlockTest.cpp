@@ -2,8 +2,8 @@
 
 #include <QFont>
 
-#include "ui/LauncherStyle.h"
-#include "ui/TextBlock.h"
+#include "ui/launcher/LauncherStyle.h"
+#include "ui/launcher/TextBlock.h"
 
 namespace mivora {
 namespace {

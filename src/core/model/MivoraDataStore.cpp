@@ -387,6 +387,28 @@ bool MivoraDataStore::clearSearchHistory() {
   return cleared;
 }
 
+std::vector<SearchHistory> MivoraDataStore::fetchSearchHistory(std::size_t limit) {
+  if (limit == 0) return {};
+  std::lock_guard lock(mutex_);
+  return readOrEmpty([&] {
+    auto select = database_->prepare(
+        "SELECT id, query, selectedCandidateId, candidateType, timestamp, selectedRank, "
+        "topCandidateId FROM SearchHistory ORDER BY timestamp DESC, rowid DESC LIMIT ?");
+    select.bind(asSqlCount(limit));
+    std::vector<SearchHistory> rows;
+    while (select.step()) {
+      rows.push_back({.id = select.text(0),
+                      .query = select.text(1),
+                      .selectedCandidateId = select.optionalText(2),
+                      .candidateType = select.optionalText(3),
+                      .timestamp = select.date(4),
+                      .selectedRank = select.optionalInteger(5),
+                      .topCandidateId = select.optionalText(6)});
+    }
+    return rows;
+  });
+}
+
 MivoraDataStore::ChoiceList MivoraDataStore::choiceRecords() {
   if (choiceRecordsCache_) return choiceRecordsCache_;
   auto choices = readOrEmpty([&] {

@@ -86,6 +86,8 @@ class MivoraDataStore {
   // Deletes every search-history row and forgets the choices learned from them; usage counts
   // and clipboard entries stay. False when the deletion failed.
   bool clearSearchHistory();
+  // The newest `limit` search-history rows, newest first (empty queries included).
+  std::vector<SearchHistory> fetchSearchHistory(std::size_t limit);
   // The choices among the newest 5000 search-history rows, newest first: rows with a chosen
   // result and a non-empty query.
   std::vector<ChoiceRecord> fetchChoiceRecords();

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <string_view>
@@ -46,6 +47,10 @@ class UserSettings {
   static void setShared(std::shared_ptr<UserSettings> settings);
 
   void setHooks(Hooks hooks);
+
+  // Why the latest assignment could not be written to the settings file (the value is kept
+  // in memory all the same); nothing when it was written.
+  std::optional<std::string> lastWriteFailure() const { return store_->lastWriteFailure(); }
 
   // Observers of one preference (by its key) hear of real changes only: once before and once
   // after. They run on the assigning thread, outside any lock of the settings.

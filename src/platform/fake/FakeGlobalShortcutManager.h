@@ -30,6 +30,7 @@ class FakeGlobalShortcutManager final : public GlobalShortcutManager {
     onTrigger_ = nullptr;
   }
   std::uint32_t lastTriggerTime() const override { return lastTriggerTime_; }
+  bool isRegistered() const override { return registered_.has_value(); }
 
   // Presses the registered combination at the time stamp; nothing happens when none is.
   void press(std::uint32_t timestamp = 1) {

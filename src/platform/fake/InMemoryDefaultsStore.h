@@ -24,8 +24,19 @@ class InMemoryDefaultsStore final : public DefaultsStore {
   }
   void set(const std::string& key, const DefaultsValue& value) override {
     std::lock_guard lock(mutex_);
-    stored_[key] = value;
     ++writes_[key];
+    if (failingWrites_) return;
+    stored_[key] = value;
+  }
+  std::optional<std::string> lastWriteFailure() const override {
+    std::lock_guard lock(mutex_);
+    if (!failingWrites_) return std::nullopt;
+    return "the settings folder can't be written";
+  }
+  // While on, every write fails and keeps the stored value, as a read-only folder does.
+  void failWrites(bool failing) {
+    std::lock_guard lock(mutex_);
+    failingWrites_ = failing;
   }
 
   std::optional<std::map<std::string, DefaultsValue>> persistentDomain(
@@ -56,6 +67,7 @@ class InMemoryDefaultsStore final : public DefaultsStore {
   std::map<std::string, DefaultsValue> stored_;      // guarded by mutex_
   std::map<std::string, DefaultsValue> registered_;  // guarded by mutex_
   std::map<std::string, int> writes_;                // guarded by mutex_
+  bool failingWrites_ = false;                       // guarded by mutex_
   std::map<std::string, std::map<std::string, DefaultsValue>> domains_;  // guarded by mutex_
 };
 

@@ -95,7 +95,17 @@ std::optional<DefaultsValue> JsonDefaultsStore::value(const std::string& key) co
 void JsonDefaultsStore::set(const std::string& key, const DefaultsValue& value) {
   std::lock_guard lock(mutex_);
   stored_[key] = toJson(value);
-  AtomicFile::write(file_, stored_.dump(2) + "\n", 0600);
+  const AtomicFile::Error error = AtomicFile::write(file_, stored_.dump(2) + "\n", 0600);
+  if (error == AtomicFile::Error::none) {
+    lastWriteFailure_.reset();
+  } else {
+    lastWriteFailure_ = file_.parent_path().string() + " can't be written";
+  }
+}
+
+std::optional<std::string> JsonDefaultsStore::lastWriteFailure() const {
+  std::lock_guard lock(mutex_);
+  return lastWriteFailure_;
 }
 
 

@@ -22,6 +22,7 @@ class JsonDefaultsStore final : public DefaultsStore {
   void registerDefaults(const std::map<std::string, DefaultsValue>& defaults) override;
   std::optional<DefaultsValue> value(const std::string& key) const override;
   void set(const std::string& key, const DefaultsValue& value) override;
+  std::optional<std::string> lastWriteFailure() const override;
   // Another domain's file lies beside this store's folder: <config>/<name>/defaults.json.
   std::optional<std::map<std::string, DefaultsValue>> persistentDomain(
       const std::string& name) const override;
@@ -33,6 +34,7 @@ class JsonDefaultsStore final : public DefaultsStore {
   mutable std::mutex mutex_;
   nlohmann::json stored_ = nlohmann::json::object();  // guarded by mutex_
   std::map<std::string, DefaultsValue> registered_;   // guarded by mutex_
+  std::optional<std::string> lastWriteFailure_;       // guarded by mutex_
 };
 
 }  // namespace mivora

@@ -153,6 +153,11 @@ void X11GlobalShortcut::unregister() {
 
 std::uint32_t X11GlobalShortcut::lastTriggerTime() const { return delivery_->lastTriggerTime; }
 
+bool X11GlobalShortcut::isRegistered() const {
+  std::lock_guard lock(mutex_);
+  return grab_.has_value();
+}
+
 std::optional<X11GlobalShortcut::ErrorCode> X11GlobalShortcut::grab(std::uint32_t keyCode,
                                                                     std::uint32_t modifiers) {
   xcb_connection_t* connection = connection_->get();

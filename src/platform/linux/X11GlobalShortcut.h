@@ -40,6 +40,7 @@ class X11GlobalShortcut final : public GlobalShortcutManager {
   void updateShortcut(std::uint32_t keyCode, std::uint32_t modifiers) override;
   void unregister() override;
   std::uint32_t lastTriggerTime() const override;
+  bool isRegistered() const override;
 
  private:
   // What the main thread keeps of the presses; posted presses reach it only while it lives.

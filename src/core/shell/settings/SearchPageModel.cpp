@@ -133,10 +133,19 @@ void SearchPageModel::inBackground(std::function<void()> work, std::function<voi
 template <typename T, typename Value>
 bool SearchPageModel::write(Section section, T (UserSettings::*getter)() const,
                             void (UserSettings::*setter)(T), Value&& value) {
-  const bool stored = writeSetting(settings(), getter, setter, std::forward<Value>(value));
-  failedSection_ = stored ? std::nullopt : std::optional(section);
+  UserSettings& stored = settings();
+  T previous = (stored.*getter)();
+  T next(std::forward<Value>(value));
+  auto notice = writeSetting(
+      stored, [&] { (stored.*setter)(std::move(next)); },
+      [&] { (stored.*setter)(std::move(previous)); });
+  if (notice) {
+    failure_ = Failure{section, std::move(*notice)};
+  } else {
+    failure_.reset();
+  }
   changed();
-  return stored;
+  return !failure_;
 }
 
 // --- Switches ---

@@ -105,8 +105,12 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
   // stored value and its section the failure). Turning the pause off rebuilds the index, so
   // what changed during the pause is found.
   bool setSwitch(const Switch& control, bool value);
-  // The section whose last change could not be stored.
-  std::optional<Section> failedSection() const { return failedSection_; }
+  // The section whose last change could not be stored, and the footnote saying why.
+  struct Failure {
+    Section section;
+    std::string notice;
+  };
+  const std::optional<Failure>& failure() const { return failure_; }
 
   // --- Local AI and the on-device model ---
   LocalAI localAI() const;
@@ -178,7 +182,7 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
 
   Services services_;
   std::function<void()> onChange_;
-  std::optional<Section> failedSection_;
+  std::optional<Failure> failure_;
   std::string newPattern_;
   IndexFigures figures_;
   std::optional<std::string> clearedNotice_;

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/shell/settings/SettingsPage.h"
+
+namespace mivora {
+
+// The process-wide request for a settings page: a caller sets the page it wants and opens the
+// window; the window shows it, whether made now or already open, and clears the request, so a
+// request is followed exactly once. Main thread only.
+class SettingsRouter {
+ public:
+  using ObserverId = std::uint64_t;
+
+  static SettingsRouter& shared();
+
+  std::optional<SettingsPage> requested() const { return requested_; }
+  // Stores the request (also the same page again) and tells the observers when it changed.
+  void request(std::optional<SettingsPage> page);
+  // The request, which is cleared; nothing when none waits.
+  std::optional<SettingsPage> take();
+
+  ObserverId observe(std::function<void()> onChange);
+  void removeObserver(ObserverId id);
+
+ private:
+  void notify();
+
+  std::optional<SettingsPage> requested_;
+  std::map<ObserverId, std::function<void()>> observers_;
+  ObserverId nextObserverId_ = 1;
+};
+
+}  // namespace mivora

@@ -1,0 +1,159 @@
+#include "ui/launcher/IconProvider.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string_view>
+
+#include "platform/InstalledApplications.h"
+#include "ui/launcher/IconTheme.h"
+#include "ui/launcher/SymbolIcons.h"
+
+namespace mivora {
+namespace {
+
+constexpr std::string_view kDesktopEntryExtension = ".desktop";
+constexpr std::string_view kDesktopEntryGroup = "[Desktop Entry]";
+constexpr std::string_view kIconKey = "Icon=";
+constexpr std::size_t kMaxDesktopEntryLines = 4000;
+
+QString pathKey(const std::string& path) {
+  return QStringLiteral("path:") + QString::fromStdString(path);
+}
+QString bundleKey(const std::string& id) {
+  return QStringLiteral("bundle:") + QString::fromStdString(id);
+}
+
+// The Icon= value of a desktop entry's main group, or nothing.
+std::optional<std::string> desktopEntryIconValue(const std::filesystem::path& file) {
+  std::ifstream stream(file);
+  std::string line;
+  bool inMainGroup = false;
+  for (std::size_t count = 0; count < kMaxDesktopEntryLines && std::getline(stream, line);
+       ++count) {
+    if (line.starts_with('[')) {
+      inMainGroup = line == kDesktopEntryGroup;
+      continue;
+    }
+    if (inMainGroup && line.starts_with(kIconKey)) {
+      std::string value = line.substr(kIconKey.size());
+      while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
+      if (!value.empty()) return value;
+    }
+  }
+  return std::nullopt;
+}
+
+// An Icon= value is an absolute picture file or a theme name; a name written with a picture
+// extension is still looked up as a theme name without it.
+std::optional<QIcon> iconFromIconValue(const std::string& value) {
+  const QString text = QString::fromStdString(value);
+  if (QFileInfo(text).isAbsolute()) {
+    if (!QFileInfo(text).isFile()) return std::nullopt;
+    QIcon picture(text);
+    if (picture.availableSizes().isEmpty() && picture.pixmap(IconProvider::kIconSide).isNull()) {
+      return std::nullopt;
+    }
+    return picture;
+  }
+  if (auto themed = IconTheme::icon(text)) return themed;
+  for (const char* extension : {".png", ".svg", ".xpm"}) {
+    if (text.endsWith(QLatin1String(extension))) return IconTheme::icon(text.chopped(4));
+  }
+  return std::nullopt;
+}
+
+QIcon applicationIcon(const std::filesystem::path& desktopEntry) {
+  if (const auto value = desktopEntryIconValue(desktopEntry)) {
+    if (auto icon = iconFromIconValue(*value)) return *icon;
+  }
+  return IconTheme::icon(QStringLiteral("application-x-executable"))
+      .value_or(SymbolIcons::icon("app"));
+}
+
+QIcon fileTypeIcon(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    return IconTheme::icon(QStringLiteral("folder")).value_or(SymbolIcons::icon("folder"));
+  }
+  static const QMimeDatabase database;
+  const QMimeType type = database.mimeTypeForFile(QString::fromStdString(path));
+  for (const QString& name :
+       {type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")}) {
+    if (auto icon = IconTheme::icon(name)) return *icon;
+  }
+  return SymbolIcons::icon("doc");
+}
+
+bool isDesktopEntry(const std::string& path) { return path.ends_with(kDesktopEntryExtension); }
+
+}  // namespace
+
+IconProvider& IconProvider::shared() {
+  // Never destroyed: icons must not outlive the application object at exit.
+  static IconProvider& provider = *new IconProvider;
+  return provider;
+}
+
+IconProvider::IconProvider() : cache_(kCacheLimit) {}
+
+QIcon IconProvider::iconForPath(const std::string& path) {
+  const QString key = pathKey(path);
+  if (auto icon = cached(key)) return *icon;
+  std::error_code error;
+  const QIcon icon = isDesktopEntry(path) && std::filesystem::is_regular_file(path, error)
+                         ? applicationIcon(path)
+                         : fileTypeIcon(path);
+  store(key, icon);
+  return icon;
+}
+
+std::optional<QIcon> IconProvider::iconForBundleId(const std::string& bundleId) {
+  const QString key = bundleKey(bundleId);
+  if (auto icon = cached(key)) return icon;
+  const auto installed = InstalledApplications::shared()->installed();
+  const auto application = std::ranges::find(installed, bundleId, &InstalledApplication::id);
+  if (application == installed.end()) return std::nullopt;
+  const QIcon icon = applicationIcon(application->path);
+  store(key, icon);
+  return icon;
+}
+
+std::optional<QIcon> IconProvider::icon(const SearchCandidate& candidate) {
+  switch (candidate.type()) {
+    case SearchCandidateType::file:
+      if (!candidate.path()) return std::nullopt;
+      return iconForPath(candidate.path()->filePath());
+    case SearchCandidateType::application:
+      if (candidate.path()) return iconForPath(candidate.path()->filePath());
+      if (candidate.appBundleIdentifier()) return iconForBundleId(*candidate.appBundleIdentifier());
+      return std::nullopt;
+    default: return std::nullopt;
+  }
+}
+
+bool IconProvider::isCached(const QString& key) const {
+  std::lock_guard lock(mutex_);
+  return cache_.contains(key);
+}
+
+int IconProvider::cachedCount() const {
+  std::lock_guard lock(mutex_);
+  return static_cast<int>(cache_.count());
+}
+
+std::optional<QIcon> IconProvider::cached(const QString& key) const {
+  std::lock_guard lock(mutex_);
+  if (const QIcon* icon = cache_.object(key)) return *icon;
+  return std::nullopt;
+}
+
+void IconProvider::store(const QString& key, const QIcon& icon) {
+  std::lock_guard lock(mutex_);
+  cache_.insert(key, new QIcon(icon));
+}
+
+}  // namespace mivora

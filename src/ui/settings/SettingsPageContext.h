@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "core/shell/settings/SettingsPage.h"
+
+namespace mivora {
+
+class GlobalShortcutManager;
+class UserSettings;
+
+// What the settings pages act on, handed to each page when it is made. The application fills
+// it once; a page takes what it needs. Services a page needs besides these are added here.
+struct SettingsPageContext {
+  std::shared_ptr<UserSettings> settings;
+  // The launcher's hot key, registered again when the General page changes it.
+  std::shared_ptr<GlobalShortcutManager> shortcuts;
+  // Asks the window to show another page (a page's link to another page).
+  std::function<void(SettingsPage)> showPage;
+};
+
+}  // namespace mivora
