@@ -6,9 +6,11 @@
 #include <QLabel>
 #include <QLocale>
 #include <QPalette>
+#include <QScrollArea>
 #include <QStyle>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 
 #include "core/capture/ActivityHistory.h"
@@ -40,12 +42,18 @@ QPalette darkPalette() {
   return palette;
 }
 
-void saveShot(QWidget& page, const QString& name, bool dark) {
+void saveShot(QWidget& page, const QString& name, bool dark,
+              const std::function<void()>& prepare = {}) {
   page.setPalette(dark ? darkPalette() : QApplication::style()->standardPalette());
+  if (prepare) prepare();
   page.resize(kPageArea);
   page.show();
   QApplication::processEvents();
-  const QImage picture = page.grab().toImage();
+  // The whole form, not only what the page area shows of it.
+  QWidget* form = page.findChild<QScrollArea*>()->widget();
+  form->adjustSize();
+  QApplication::processEvents();
+  const QImage picture = form->grab().toImage();
   EXPECT_TRUE(picture.save(QStringLiteral(MIVORA_ARTIFACTS_DIR "/") + name));
   if (const char* shots = std::getenv("MIVORA_SHOTS_DIR")) {
     QDir().mkpath(shots);
@@ -109,7 +117,6 @@ TEST(SettingsPages, TheSearchPageShowsTheStoredSettingsAndIsDrawnLightAndDark) {
                    .contextHealth = [health] { return health; },
                    .visualStatus = [] { return std::string("Ready"); },
                    .onDeviceModelAvailable = [] { return false; }});
-  page.openPatterns();
   QApplication::processEvents();
   EXPECT_TRUE(shows(page, "Files indexed"));
   EXPECT_TRUE(shows(page, "—"));

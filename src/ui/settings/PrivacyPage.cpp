@@ -1,6 +1,7 @@
 #include "ui/settings/PrivacyPage.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
@@ -55,6 +56,12 @@ PrivacyPage::PrivacyPage(PrivacyPageModel::PermissionStates initial,
 
 PrivacyPage::~PrivacyPage() { *alive_ = false; }
 
+// Colours are chosen when a row is made: a new palette (light or dark) draws the page again.
+void PrivacyPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && form_) render();
+}
+
 void PrivacyPage::permissionRow(SystemPermission permission) {
   const auto text = PrivacyPageModel::text(permission);
   const bool granted = model_.isGranted(permission);
@@ -75,9 +82,7 @@ void PrivacyPage::permissionRow(SystemPermission permission) {
   QFont caption = detail->font();
   caption.setPointSizeF(caption.pointSizeF() * 0.88);
   detail->setFont(caption);
-  QPalette secondary = detail->palette();
-  secondary.setColor(QPalette::WindowText, SettingsForm::secondaryColor(this));
-  detail->setPalette(secondary);
+  detail->setStyleSheet(QStringLiteral("color: %1;").arg(SettingsForm::secondaryColor(this).name(QColor::HexArgb)));
   texts->addWidget(title);
   texts->addWidget(detail);
   layout->addLayout(texts, 1);
@@ -85,13 +90,7 @@ void PrivacyPage::permissionRow(SystemPermission permission) {
 
   if (granted) {
     auto* allowed = new QLabel(QStringLiteral("Allowed"), row);
-    QPalette green = allowed->palette();
-    green.setColor(QPalette::WindowText, grantedGreen());
-    allowed->setPalette(green);
-    auto* check = new QLabel(row);
-    check->setPixmap(SymbolIcons::pixmap("checkmark.circle.fill", 14, grantedGreen(),
-                                         devicePixelRatioF()));
-    layout->addWidget(check, 0, Qt::AlignVCenter);
+    allowed->setStyleSheet(QStringLiteral("color: %1;").arg(grantedGreen().name()));
     layout->addWidget(allowed, 0, Qt::AlignVCenter);
   } else {
     // Linux asks no questions for these: the button tests again, in case something changed.
@@ -121,7 +120,8 @@ void PrivacyPage::render() {
       "for them: Orvanta tests each one again every second while this page is open."));
 
   form_->section(QStringLiteral("What leaves this computer"));
-  form_->note(QStringLiteral("Your searches, files, clipboard and screen never leave this computer."));
+  form_->note(QStringLiteral("Your searches, files, clipboard and screen never leave this computer."),
+              palette().color(QPalette::WindowText));
   form_->note(QStringLiteral("Orvanta only goes online, if you choose, to download Local AI once."));
 
   form_->section(QStringLiteral("Data on this computer"));

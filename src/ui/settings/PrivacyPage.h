@@ -27,6 +27,9 @@ class PrivacyPage : public QWidget {
   // Runs a clear row and waits for its notice (tests and screenshots).
   void clearNow(PrivacyPageModel::ClearRow row);
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void render();
   void permissionRow(SystemPermission permission);

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,9 +88,15 @@ SearchPage::SearchPage(SearchPageModel::Services services, QWidget* parent)
 
 SearchPage::~SearchPage() { model_->setOnChange({}); }
 
+// Colours are chosen when a row is made: a new palette (light or dark) draws the page again.
+void SearchPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && form_) render();
+}
+
 void SearchPage::openPatterns() {
   patternsOpen_ = true;
-  render();
+  if (auto* group = form_->content()->findChild<AdvancedGroup*>()) group->setOpen(true);
 }
 
 void SearchPage::render() {
@@ -119,12 +126,8 @@ void SearchPage::failureFootnote(Section section) {
 void SearchPage::hint(SystemPermission permission) {
   if (isGranted(permission)) return;
   const auto text = PrivacyPageModel::text(permission);
-  auto* note = form_->note("Not available now: " + qt(text.title) + ". " + qt(text.detail));
-  note->setPalette([&] {
-    QPalette palette = note->palette();
-    palette.setColor(QPalette::WindowText, QColor(0xd9, 0x7b, 0x06));
-    return palette;
-  }());
+  form_->note("Not available now: " + qt(text.title) + ". " + qt(text.detail),
+              QColor(0xd9, 0x7b, 0x06));
 }
 
 void SearchPage::localAISection() {

@@ -24,6 +24,9 @@ class SearchPage : public QWidget {
   // Opens the group of never-read patterns (screenshots).
   void openPatterns();
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void render();
   void localAISection();

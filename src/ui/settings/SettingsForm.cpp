@@ -118,9 +118,7 @@ QWidget* SettingsForm::card() {
   card_ = new QFrame(content_);
   card_->setObjectName("settingsCard");
   card_->setAutoFillBackground(true);
-  QPalette palette = card_->palette();
-  palette.setColor(QPalette::Window, palette.color(QPalette::Base));
-  card_->setPalette(palette);
+  card_->setBackgroundRole(QPalette::Base);
   static_cast<QFrame*>(card_)->setFrameShape(QFrame::StyledPanel);
   cardRows_ = new QVBoxLayout(card_);
   cardRows_->setContentsMargins(0, 4, 0, 4);
@@ -166,7 +164,7 @@ QWidget* SettingsForm::valueRow(const QString& title, const QString& value) {
   layout->addWidget(label(title, row), 1);
   auto* shown = label(value, row);
   QPalette palette = shown->palette();
-  palette.setColor(QPalette::WindowText, secondaryColor(content_));
+  palette.setColor(QPalette::WindowText, secondaryColor(page_));
   shown->setPalette(palette);
   shown->setTextInteractionFlags(Qt::TextSelectableByMouse);
   layout->addWidget(shown);
@@ -176,21 +174,25 @@ QWidget* SettingsForm::valueRow(const QString& title, const QString& value) {
 
 QWidget* SettingsForm::actionRow(const QString& title, std::string_view icon, const QColor& tint,
                                  std::function<void()> action) {
-  auto* row = new ActionRow(title, std::string(icon), tint, std::nullopt, std::move(action));
-  row->setContentsMargins(12, 0, 12, 0);
+  // Inset as the other rows are, so the icons and titles line up with their labels.
+  auto* inset = new QWidget;
+  auto* layout = new QHBoxLayout(inset);
+  layout->setContentsMargins(8, 0, 12, 0);
+  auto* row = new ActionRow(title, std::string(icon), tint, std::nullopt, std::move(action), inset);
   row->setMinimumHeight(kRowHeight);
-  add(row);
+  layout->addWidget(row);
+  add(inset);
   return row;
 }
 
-QLabel* SettingsForm::note(const QString& text) {
+QLabel* SettingsForm::note(const QString& text, std::optional<QColor> color) {
   auto* shown = label(text, nullptr);
   shown->setWordWrap(true);
   shown->setFont(captionFont(content_));
   shown->setContentsMargins(12, 2, 12, 4);
-  QPalette palette = shown->palette();
-  palette.setColor(QPalette::WindowText, secondaryColor(content_));
-  shown->setPalette(palette);
+  // A style sheet colour survives the move into the card, which a palette role does not.
+  shown->setStyleSheet(
+      QStringLiteral("color: %1;").arg(color.value_or(secondaryColor(page_)).name(QColor::HexArgb)));
   add(shown);
   return shown;
 }
@@ -199,11 +201,11 @@ QWidget* SettingsForm::folderRow(const QString& path, std::function<void()> remo
   auto* row = new QWidget;
   auto* layout = rowLayout(row);
   auto* icon = new QLabel(row);
-  icon->setPixmap(SymbolIcons::pixmap("folder", kIconSize, secondaryColor(content_),
+  icon->setPixmap(SymbolIcons::pixmap("folder", kIconSize, secondaryColor(page_),
                                       page_->devicePixelRatioF()));
   layout->addWidget(icon);
   layout->addWidget(new ElidedLabel(path, row), 1);
-  auto* button = symbolButton("xmark.circle.fill", secondaryColor(content_), row);
+  auto* button = symbolButton("xmark.circle.fill", secondaryColor(page_), row);
   button->setToolTip(QStringLiteral("Remove"));
   button->setAccessibleName(QStringLiteral("Remove ") + path);
   QObject::connect(button, &QToolButton::clicked, row, [remove = std::move(remove)] { remove(); });
@@ -219,7 +221,7 @@ QWidget* SettingsForm::removableRow(const QString& text, bool monospaced,
   auto* shown = label(text, row);
   if (monospaced) shown->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   layout->addWidget(shown, 1);
-  auto* button = symbolButton("xmark.circle.fill", secondaryColor(content_), row);
+  auto* button = symbolButton("xmark.circle.fill", secondaryColor(page_), row);
   button->setAccessibleName(QStringLiteral("Remove ") + text);
   QObject::connect(button, &QToolButton::clicked, row, [remove = std::move(remove)] { remove(); });
   layout->addWidget(button);

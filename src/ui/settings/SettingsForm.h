@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 class QBoxLayout;
@@ -35,7 +36,8 @@ class SettingsForm {
   QWidget* actionRow(const QString& title, std::string_view icon, const QColor& tint,
                      std::function<void()> action);
   // A line of small text inside the card (a hint or a status sentence).
-  QLabel* note(const QString& text);
+  // In the secondary colour unless another is given.
+  QLabel* note(const QString& text, std::optional<QColor> color = std::nullopt);
   // A folder of a list, with its remove button.
   QWidget* folderRow(const QString& path, std::function<void()> remove);
   // One line of text with a small button at its end.
