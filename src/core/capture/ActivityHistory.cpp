@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <exception>
 #include <iterator>
 #include <mutex>
 #include <system_error>
@@ -324,6 +325,23 @@ void ActivityHistory::clear() {
   if (std::filesystem::exists(std::filesystem::symlink_status(ring_, error))) {
     std::filesystem::remove(ring_);
   }
+}
+
+bool ActivityHistory::clearEachPart() {
+  bool cleared = true;
+  try {
+    evidence_->clear();
+  } catch (const std::exception&) {
+    cleared = false;
+  }
+  cleared = timeline_->clear() && cleared;
+  std::error_code ignored;
+  if (std::filesystem::exists(std::filesystem::symlink_status(ring_, ignored))) {
+    std::error_code error;
+    std::filesystem::remove(ring_, error);
+    cleared = cleared && !error;
+  }
+  return cleared;
 }
 
 void ActivityHistory::clear(EvidenceSource source) { evidence_->clear(source); }

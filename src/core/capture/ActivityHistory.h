@@ -83,6 +83,9 @@ class ActivityHistory {
   // evidence deletion; a failing timeline wipe is ignored; a ring file that cannot be removed
   // is reported last.
   void clear();
+  // The same three deletions, each attempted whatever became of the others; false when any
+  // of them failed.
+  bool clearEachPart();
   void clear(EvidenceSource source);
   // The ring migration under the policy, then the store's answer to the query unchanged.
   std::vector<MivoraEvidenceEvent> evidence(const EvidenceQuery& plan, const IndexPolicy& policy,

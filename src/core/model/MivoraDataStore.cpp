@@ -259,9 +259,9 @@ std::vector<ClipboardEntry> MivoraDataStore::fetchRecentClipboard(std::size_t li
   });
 }
 
-void MivoraDataStore::clearClipboardHistory() {
+bool MivoraDataStore::clearClipboardHistory() {
   std::lock_guard lock(mutex_);
-  inUnitOfWork(
+  return inUnitOfWork(
       [](RecordsDatabase& database) { database.prepare("DELETE FROM ClipboardEntry").run(); });
 }
 
@@ -379,11 +379,12 @@ void MivoraDataStore::recordSearch(const std::string& query,
   choiceRecordsCache_.reset();
 }
 
-void MivoraDataStore::clearSearchHistory() {
+bool MivoraDataStore::clearSearchHistory() {
   std::lock_guard lock(mutex_);
-  inUnitOfWork(
+  const bool cleared = inUnitOfWork(
       [](RecordsDatabase& database) { database.prepare("DELETE FROM SearchHistory").run(); });
   choiceRecordsCache_.reset();
+  return cleared;
 }
 
 std::vector<SearchHistory> MivoraDataStore::fetchSearchHistory(std::size_t limit) {

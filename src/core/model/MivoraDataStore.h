@@ -67,7 +67,8 @@ class MivoraDataStore {
                                              std::size_t maxEntries);
   // Newest first, at most `limit` (none for 0).
   std::vector<ClipboardEntry> fetchRecentClipboard(std::size_t limit);
-  void clearClipboardHistory();
+  // False when the deletion failed (nothing was deleted then).
+  bool clearClipboardHistory();
 
   std::unordered_map<std::string, std::int64_t> fetchUsageCounts();
   std::unordered_map<std::string, Date> fetchUsageLastOpened();
@@ -82,7 +83,9 @@ class MivoraDataStore {
                     const std::optional<std::string>& candidateType,
                     std::optional<std::int64_t> selectedRank,
                     const std::optional<std::string>& topCandidateId);
-  void clearSearchHistory();
+  // Deletes every search-history row and forgets the choices learned from them; usage counts
+  // and clipboard entries stay. False when the deletion failed.
+  bool clearSearchHistory();
   // The newest `limit` search-history rows, newest first (empty queries included).
   std::vector<SearchHistory> fetchSearchHistory(std::size_t limit);
   // The choices among the newest 5000 search-history rows, newest first: rows with a chosen

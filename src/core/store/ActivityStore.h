@@ -115,6 +115,10 @@ class ActivityStore {
   // in the database file or its log. False when it failed part-way (what ran before stays
   // done) or the log could not be emptied. The one-time import does not run again.
   bool clear();
+  // Forgets the on-screen text of every frame, keeping the frames (app, title, address,
+  // document), their segments and the tabs. False when it failed or the log could not be
+  // emptied.
+  bool forgetScreenText();
   std::int64_t frameCount();
 
   // The FTS5 expression of the words: each a quoted phrase without double quotes, a prefix

@@ -264,6 +264,22 @@ bool ActivityStore::clear() {
       [&] { return startAfreshIfDamaged(); });
 }
 
+// The frames stay with their app, title, place and document; only their text goes, and the
+// full-text index is built again so no word of it stays searchable.
+bool ActivityStore::forgetScreenText() {
+  const Operation operation(*this);
+  return answerFailure(
+      kReportName,
+      [&] {
+        database_->execute(
+            "UPDATE frames_fts SET text = '' WHERE text <> '';"
+            "INSERT INTO frames_fts(frames_fts) VALUES('rebuild');");
+        const auto busy = database_->scalarInt("PRAGMA wal_checkpoint(TRUNCATE)");
+        return busy.value_or(0) == 0;
+      },
+      [&] { return startAfreshIfDamaged(); });
+}
+
 std::int64_t ActivityStore::frameCount() {
   const Operation operation(*this);
   return answerFailure(

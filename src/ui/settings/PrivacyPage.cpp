@@ -1,18 +1,159 @@
 #include "ui/settings/PrivacyPage.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
-#include "ui/components/FormSection.h"
-#include "ui/settings/SettingsPageContext.h"
+#include <thread>
+
+#include "ui/launcher/SymbolIcons.h"
+#include "ui/settings/SettingsForm.h"
 
 namespace mivora {
+namespace {
 
-PrivacyPage::PrivacyPage(const SettingsPageContext&, QWidget* parent) : QWidget(parent) {
-  auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(0, 0, 0, 0);
-  auto* page = new FormPage(this);
-  page->finish();
-  layout->addWidget(page);
+constexpr int kTileSize = 26;
+
+QString qt(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QColor grantedGreen() { return QColor(0x34, 0xa8, 0x53); }
+
+// The permission's symbol, white on a rounded tile: green when held, the accent otherwise.
+QLabel* permissionTile(std::string_view icon, bool granted, QWidget* parent) {
+  auto* tile = new QLabel(parent);
+  tile->setFixedSize(kTileSize, kTileSize);
+  tile->setAlignment(Qt::AlignCenter);
+  const QColor fill = granted ? grantedGreen() : SettingsForm::accentColor(parent);
+  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(fill.name()));
+  tile->setPixmap(SymbolIcons::pixmap(icon, 15, Qt::white, parent->devicePixelRatioF()));
+  return tile;
+}
+
+}  // namespace
+
+PrivacyPage::PrivacyPage(const SettingsPageContext& /*context*/, QWidget* parent)
+    : PrivacyPage(PrivacyPageModel::currentState(), PrivacyPageModel::Stores::standard(), parent) {}
+
+PrivacyPage::PrivacyPage(PrivacyPageModel::PermissionStates initial,
+                         PrivacyPageModel::Stores stores, QWidget* parent)
+    : QWidget(parent), model_(std::move(initial)), stores_(std::move(stores)) {
+  form_ = std::make_unique<SettingsForm>(this);
+  render();
+  poll_ = new QTimer(this);
+  poll_->setInterval(1000);
+  connect(poll_, &QTimer::timeout, this, [this] {
+    if (model_.refresh()) render();
+  });
+  poll_->start();
+}
+
+PrivacyPage::~PrivacyPage() { *alive_ = false; }
+
+// Colours are chosen when a row is made: a new palette (light or dark) draws the page again.
+void PrivacyPage::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::PaletteChange && form_) render();
+}
+
+void PrivacyPage::permissionRow(SystemPermission permission) {
+  const auto text = PrivacyPageModel::text(permission);
+  const bool granted = model_.isGranted(permission);
+  auto* row = new QWidget;
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(12, 6, 12, 6);
+  layout->setSpacing(12);
+  layout->addWidget(permissionTile(text.icon, granted, row), 0, Qt::AlignVCenter);
+
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  auto* title = new QLabel(qt(text.title), row);
+  QFont medium = title->font();
+  medium.setWeight(QFont::Medium);
+  title->setFont(medium);
+  auto* detail = new QLabel(qt(text.detail), row);
+  detail->setWordWrap(true);
+  QFont caption = detail->font();
+  caption.setPointSizeF(caption.pointSizeF() * 0.88);
+  detail->setFont(caption);
+  detail->setStyleSheet(QStringLiteral("color: %1;").arg(SettingsForm::secondaryColor(this).name(QColor::HexArgb)));
+  texts->addWidget(title);
+  texts->addWidget(detail);
+  layout->addLayout(texts, 1);
+  layout->addSpacing(10);
+
+  if (granted) {
+    auto* allowed = new QLabel(QStringLiteral("Allowed"), row);
+    allowed->setStyleSheet(QStringLiteral("color: %1;").arg(grantedGreen().name()));
+    layout->addWidget(allowed, 0, Qt::AlignVCenter);
+  } else {
+    // Linux asks no questions for these: the button tests again, in case something changed.
+    auto* again = new QPushButton(QStringLiteral("Check Again"), row);
+    again->setToolTip(qt(text.detail));
+    connect(again, &QPushButton::clicked, this, [this, permission] {
+      model_.request(permission);
+      render();
+    });
+    layout->addWidget(again, 0, Qt::AlignVCenter);
+  }
+  form_->add(row);
+}
+
+void PrivacyPage::render() {
+  const int position = form_->scrollPosition();
+  form_->clear();
+
+  form_->section(QStringLiteral("Recommended"));
+  for (const auto permission : essentialPermissions()) permissionRow(permission);
+  form_->footnote(QStringLiteral("These two cover most searches. Everything else works without them."));
+
+  form_->section(QStringLiteral("Optional"));
+  for (const auto permission : optionalPermissions()) permissionRow(permission);
+  form_->footnote(QStringLiteral(
+      "Each is needed only when you turn on the feature that uses it. Linux asks no questions "
+      "for them: Orvanta tests each one again every second while this page is open."));
+
+  form_->section(QStringLiteral("What leaves this computer"));
+  form_->note(QStringLiteral("Your searches, files, clipboard and screen never leave this computer."),
+              palette().color(QPalette::WindowText));
+  form_->note(QStringLiteral("Orvanta only goes online, if you choose, to download Local AI once."));
+
+  form_->section(QStringLiteral("Data on this computer"));
+  for (const auto row : PrivacyPageModel::clearRows()) {
+    const auto text = PrivacyPageModel::text(row);
+    const QColor tint = text.destructiveTint ? QColor(0xd9, 0x30, 0x25) : palette().color(QPalette::WindowText);
+    form_->actionRow(qt(text.title), text.icon, tint, [this, row] { startClear(row); });
+  }
+  if (!model_.notice().empty()) form_->note(QString::fromStdString(model_.notice()));
+  form_->footnote(QStringLiteral("What to search and remember is chosen in Search."));
+
+  form_->setScrollPosition(position);
+}
+
+// The deletion runs on a thread of its own; its notice comes back to the page while it lives.
+void PrivacyPage::startClear(PrivacyPageModel::ClearRow row) {
+  QPointer<PrivacyPage> page(this);
+  std::thread([page, row, stores = stores_, alive = alive_] {
+    std::string notice = PrivacyPageModel::clear(row, stores);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [page, alive, notice = std::move(notice)] {
+          if (!*alive || !page) return;
+          page->model_.setNotice(notice);
+          page->render();
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void PrivacyPage::clearNow(PrivacyPageModel::ClearRow row) {
+  model_.setNotice(PrivacyPageModel::clear(row, stores_));
+  render();
 }
 
 }  // namespace mivora

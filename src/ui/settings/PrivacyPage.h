@@ -2,14 +2,44 @@
 
 #include <QWidget>
 
+#include <memory>
+
+#include "core/shell/settings/PrivacyPageModel.h"
+
+class QTimer;
+
 namespace mivora {
 
+class SettingsForm;
 struct SettingsPageContext;
 
-// The Privacy & Permissions page: the permissions, what leaves the computer, clearing data.
+// The Privacy & Permissions page: each permission with what Linux tests for it, what stays on
+// this computer, and the rows that delete stored data, each leaving its notice. The
+// permissions are tested again every second while the page is shown.
 class PrivacyPage : public QWidget {
  public:
   explicit PrivacyPage(const SettingsPageContext& context, QWidget* parent = nullptr);
+  PrivacyPage(PrivacyPageModel::PermissionStates initial, PrivacyPageModel::Stores stores,
+              QWidget* parent = nullptr);
+  ~PrivacyPage() override;
+
+  const PrivacyPageModel& model() const { return model_; }
+  // Runs a clear row and waits for its notice (tests and screenshots).
+  void clearNow(PrivacyPageModel::ClearRow row);
+
+ protected:
+  void changeEvent(QEvent* event) override;
+
+ private:
+  void render();
+  void permissionRow(SystemPermission permission);
+  void startClear(PrivacyPageModel::ClearRow row);
+
+  PrivacyPageModel model_;
+  PrivacyPageModel::Stores stores_;
+  std::unique_ptr<SettingsForm> form_;
+  QTimer* poll_ = nullptr;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mivora
