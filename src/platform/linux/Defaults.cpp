@@ -15,6 +15,7 @@
 #include "platform/EmbeddingProvider.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileEnumerator.h"
+#include "platform/FolderLister.h"
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
 #include "platform/FileTypeDescriptions.h"
@@ -53,6 +54,7 @@
 #include "platform/linux/LinuxBackupExclusion.h"
 #include "platform/linux/LinuxDocumentText.h"
 #include "platform/linux/LinuxFileEnumerator.h"
+#include "platform/linux/PosixFolderLister.h"
 #include "platform/linux/LinuxFileMover.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/NullFloatingWindowSystem.h"
@@ -124,6 +126,11 @@ std::shared_ptr<ExtendedAttributes> platformDefault<ExtendedAttributes>() {
 template <>
 std::shared_ptr<FileEnumerator> platformDefault<FileEnumerator>() {
   return std::make_shared<LinuxFileEnumerator>();
+}
+
+template <>
+std::shared_ptr<FolderLister> platformDefault<FolderLister>() {
+  return std::make_shared<PosixFolderLister>();
 }
 
 template <>
