@@ -22,6 +22,7 @@ constexpr const char* kUsage =
     "  clone-name <command>                           the folder a git clone command made\n"
     "  code answer --db <file> <query>               code search's direct answer to a code question\n"
     "  code search --db <file> <keywords...>          the code source's rows for the keywords\n"
+    "  mail answer --home <folder> <query>            the mail answer to a question over the folder's mail\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 the fast plan of a query and its bridge forms\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
@@ -73,6 +74,11 @@ json indexSubcommand(const Arguments& arguments) {
   return indexCommand(arguments);
 }
 
+json mailSubcommand(const Arguments& arguments) {
+  if (arguments.size() > 1 && arguments[1] == "answer") return mailAnswerCommand(arguments);
+  throw UsageError("mail takes answer --home <folder> <query>");
+}
+
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
       {"activity", activityCommand},
@@ -89,6 +95,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"fuzzy", fuzzyCommand},
       {"history", historyCommand},
       {"hotkey", hotkeyCommand},
+      {"mail", mailSubcommand},
       {"files", filesCommand},
       {"index", indexSubcommand},
       {"analyze", analyzeCommand},

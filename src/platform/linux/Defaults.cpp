@@ -26,6 +26,7 @@
 #include "platform/InstalledApplications.h"
 #include "platform/LanguageModelService.h"
 #include "platform/LoginItemService.h"
+#include "platform/MailParts.h"
 #include "platform/PasteKeystroke.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -46,6 +47,7 @@
 #include "platform/linux/DesktopEntryApplications.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/GmimeMailParts.h"
 #include "platform/linux/GioApplicationLauncher.h"
 #include "platform/linux/GioFileTypeDescriptions.h"
 #include "platform/linux/InMemoryPasteboard.h"
@@ -188,6 +190,11 @@ std::shared_ptr<InstalledApplications> platformDefault<InstalledApplications>() 
 template <>
 std::shared_ptr<LanguageModelService> platformDefault<LanguageModelService>() {
   return std::make_shared<UnavailableLanguageModelService>();
+}
+
+template <>
+std::shared_ptr<MailParts> platformDefault<MailParts>() {
+  return std::make_shared<GmimeMailParts>();
 }
 
 template <>
