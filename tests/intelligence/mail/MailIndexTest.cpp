@@ -95,7 +95,7 @@ TEST(MailIndexBuild, ReadsEveryMessageOfAnMboxLaterOnesNewer) {
   const fs::path folder = home.path() / ".thunderbird/p/Mail/Local Folders";
   const std::string first = "From alice@x.org Mon Mar  4 10:00:00 2024\n" +
                             message("Alice Smith <alice@x.org>", "first") +
-                            ">From the start, said the body\n\n";
+                            ">From the start, said the body\nFrom the kitchen: soup.\n\n";
   const std::string second = "From bob@x.org Tue Mar  5 10:00:00 2024\n" +
                              message("Bob Jones <bob@x.org>", "second",
                                      "Date: Tue, 5 Mar 2024 10:00:00 +0000\n");
