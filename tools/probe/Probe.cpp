@@ -22,7 +22,6 @@ constexpr const char* kUsage =
     "  clone-name <command>                           the folder a git clone command made\n"
     "  code answer --db <file> <query>               code search's direct answer to a code question\n"
     "  code search --db <file> <keywords...>          the code source's rows for the keywords\n"
-    "  mail answer --home <folder> <query>            the mail answer to a question over the folder's mail\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
     "                                                 the fast plan of a query and its bridge forms\n"
     "  plan-exec --plan <plan.json> --fakes <fakes.json> [--query <text>]\n"
@@ -44,6 +43,9 @@ constexpr const char* kUsage =
     "        [--timeout <seconds>]                    file search's candidates with their scores\n"
     "  index query --db <file> [--limit N] <terms...> matches of terms in a file index, read-only\n"
     "  index crawl --home <dir> --db <file>           crawls a folder into an index\n"
+    "  mail index --home <dir> [--limit N]            the mail stores' access, message count and\n"
+    "                                                 known people\n"
+    "  mail answer --home <dir> <query>               the mail answer to a question over the mail\n"
     "  analyze <query> --now <ISO-8601> [--tz <zone>] [--apps <file.json>]\n"
     "                                                 the token-level reading of a query\n"
     "  timeline record|segments|frames --db <file> [options]\n"
@@ -74,11 +76,6 @@ json indexSubcommand(const Arguments& arguments) {
   return indexCommand(arguments);
 }
 
-json mailSubcommand(const Arguments& arguments) {
-  if (arguments.size() > 1 && arguments[1] == "answer") return mailAnswerCommand(arguments);
-  throw UsageError("mail takes answer --home <folder> <query>");
-}
-
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
       {"activity", activityCommand},
@@ -95,9 +92,9 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"fuzzy", fuzzyCommand},
       {"history", historyCommand},
       {"hotkey", hotkeyCommand},
-      {"mail", mailSubcommand},
       {"files", filesCommand},
       {"index", indexSubcommand},
+      {"mail", mailCommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
       {"context-health", contextHealthCommand},
