@@ -22,12 +22,22 @@ constexpr int kMessages = 150'000;
 constexpr int kPeople = 300;
 constexpr int kAnsweredPerson = 7;
 
-fs::path benchFolder() {
-  static const fs::path folder = [] {
+// A temporary folder of the run, removed when the program ends.
+struct BenchFolder {
+  fs::path path;
+  BenchFolder() {
     std::string pattern = (fs::temp_directory_path() / "mivora-mail-bench-XXXXXX").string();
-    return fs::path(mkdtemp(pattern.data()));
-  }();
-  return folder;
+    path = mkdtemp(pattern.data());
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+fs::path benchFolder() {
+  static const BenchFolder folder;
+  return folder.path;
 }
 
 // Four digits each, so no name begins another.
