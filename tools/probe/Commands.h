@@ -38,6 +38,8 @@ nlohmann::json filesCommand(const Arguments& arguments);
 nlohmann::json focusTabCommand(const Arguments& arguments);
 nlohmann::json indexCommand(const Arguments& arguments);
 nlohmann::json indexCrawlCommand(const Arguments& arguments);
+nlohmann::json mailAnswerCommand(const Arguments& arguments);
+nlohmann::json mailCommand(const Arguments& arguments);
 nlohmann::json planCommand(const Arguments& arguments);
 nlohmann::json planExecCommand(const Arguments& arguments);
 nlohmann::json profilesCommand(const Arguments& arguments);

@@ -45,6 +45,9 @@ constexpr const char* kUsage =
     "        [--timeout <seconds>]                    file search's candidates with their scores\n"
     "  index query --db <file> [--limit N] <terms...> matches of terms in a file index, read-only\n"
     "  index crawl --home <dir> --db <file>           crawls a folder into an index\n"
+    "  mail index --home <dir> [--limit N]            the mail stores' access, message count and\n"
+    "                                                 known people\n"
+    "  mail answer --home <dir> <query>               the mail answer to a question over the mail\n"
     "  analyze <query> --now <ISO-8601> [--tz <zone>] [--apps <file.json>]\n"
     "                                                 the token-level reading of a query\n"
     "  timeline record|segments|frames --db <file> [options]\n"
@@ -94,6 +97,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"hotkey", hotkeyCommand},
       {"files", filesCommand},
       {"index", indexSubcommand},
+      {"mail", mailCommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
       {"context-health", contextHealthCommand},

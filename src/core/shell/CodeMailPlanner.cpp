@@ -1,5 +1,6 @@
 #include "core/shell/CodeMailPlanner.h"
 
+#include "core/intelligence/mail/MailIntelligence.h"
 #include "core/understanding/planning/QueryPlanner.h"
 
 namespace mivora {
@@ -13,7 +14,12 @@ class SharedQueryPlanner final : public CodeMailPlanner {
   bool isEnabled() const override { return QueryPlanner::shared().isEnabled(); }
   bool isModelAvailable() const override { return QueryPlanner::shared().isModelAvailable(); }
   void prewarm() override { QueryPlanner::shared().prewarm(); }
-  void rebuildMailIndex(const std::string&) override {}
+  // The people known from the new index reach the planner on the rebuild's own thread.
+  void rebuildMailIndex(const std::string& home) override {
+    MailIntelligence::shared().rebuild(home, [] {
+      QueryPlanner::shared().setKnownPeople(MailIntelligence::shared().knownPeople());
+    });
+  }
 };
 
 }  // namespace

@@ -25,8 +25,8 @@ class CodeMailPlanner {
 
   // Nobody known, refinement off, nothing to rebuild (for tests).
   static std::shared_ptr<CodeMailPlanner> standIn();
-  // The program's `QueryPlanner`: its setting, model and known people. The mail index is not
-  // read yet, so rebuilding it does nothing.
+  // The program's `QueryPlanner`: its setting, model and known people, which a rebuild of the
+  // program's mail index replaces when it finishes.
   static std::shared_ptr<CodeMailPlanner> live();
 };
 

@@ -1,13 +1,17 @@
 #include "core/shell/LiveCodeMailIntelligence.h"
 
 #include "core/intelligence/CodeSearch.h"
+#include "core/intelligence/mail/MailIntelligence.h"
 #include "core/understanding/planning/QueryPlanner.h"
 
 namespace mivora {
 
-std::optional<PlanAnswer> LiveCodeMailIntelligence::mailAnswer(const QueryPlan&, const SearchIntent&,
-                                                               const std::vector<SearchCandidate>&) {
-  return std::nullopt;
+std::optional<PlanAnswer> LiveCodeMailIntelligence::mailAnswer(
+    const QueryPlan& plan, const SearchIntent& intent,
+    const std::vector<SearchCandidate>& savedFiles) {
+  auto answer = MailIntelligence::shared().answer(plan, intent, savedFiles);
+  if (!answer) return std::nullopt;
+  return PlanAnswer{std::move(answer->candidates), std::move(answer->summary)};
 }
 
 std::optional<PlanAnswer> LiveCodeMailIntelligence::codeAnswer(

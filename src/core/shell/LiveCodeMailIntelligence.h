@@ -4,8 +4,8 @@
 
 namespace mivora {
 
-// Code questions answered by code search over the file index, plans refined by the program's
-// `QueryPlanner`. Mail has no index to answer from yet, so mail answers nothing.
+// Code questions answered by code search over the file index, mail questions by the program's
+// mail service, plans refined by the program's `QueryPlanner`.
 class LiveCodeMailIntelligence final : public CodeMailIntelligence {
  public:
   std::optional<PlanAnswer> mailAnswer(const QueryPlan& plan, const SearchIntent& intent,

@@ -15,6 +15,7 @@
 #include "platform/EmbeddingProvider.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileEnumerator.h"
+#include "platform/FolderLister.h"
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
 #include "platform/FileTypeDescriptions.h"
@@ -25,6 +26,7 @@
 #include "platform/InstalledApplications.h"
 #include "platform/LanguageModelService.h"
 #include "platform/LoginItemService.h"
+#include "platform/MailParts.h"
 #include "platform/PasteKeystroke.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -45,6 +47,7 @@
 #include "platform/linux/DesktopEntryApplications.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/GmimeMailParts.h"
 #include "platform/linux/GioApplicationLauncher.h"
 #include "platform/linux/GioFileTypeDescriptions.h"
 #include "platform/linux/InMemoryPasteboard.h"
@@ -53,6 +56,7 @@
 #include "platform/linux/LinuxBackupExclusion.h"
 #include "platform/linux/LinuxDocumentText.h"
 #include "platform/linux/LinuxFileEnumerator.h"
+#include "platform/linux/PosixFolderLister.h"
 #include "platform/linux/LinuxFileMover.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 #include "platform/linux/NullFloatingWindowSystem.h"
@@ -127,6 +131,11 @@ std::shared_ptr<FileEnumerator> platformDefault<FileEnumerator>() {
 }
 
 template <>
+std::shared_ptr<FolderLister> platformDefault<FolderLister>() {
+  return std::make_shared<PosixFolderLister>();
+}
+
+template <>
 std::shared_ptr<FileMover> platformDefault<FileMover>() {
   return std::make_shared<LinuxFileMover>();
 }
@@ -181,6 +190,11 @@ std::shared_ptr<InstalledApplications> platformDefault<InstalledApplications>() 
 template <>
 std::shared_ptr<LanguageModelService> platformDefault<LanguageModelService>() {
   return std::make_shared<UnavailableLanguageModelService>();
+}
+
+template <>
+std::shared_ptr<MailParts> platformDefault<MailParts>() {
+  return std::make_shared<GmimeMailParts>();
 }
 
 template <>

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/mail/MailPerson.h"
+#include "core/runtime/Date.h"
 
 // Text functions of mail headers: RFC 2047 encoded words, address lists and the word rule by
 // which people and subjects are matched. All are pure and safe to call from any thread.
@@ -26,6 +27,11 @@ std::optional<std::string> decodePayload(std::string_view payload, std::string_v
 // address in angle brackets nor an at sign are dropped; a group's name is dropped and its
 // members are listed.
 std::vector<MailPerson> parseAddresses(std::string_view raw);
+
+// The instant of a Date header value, read by the first of five RFC 5322 patterns that takes
+// the whole text (locale "en_US_POSIX"; a zone name in parentheses at the end is dropped).
+// Nothing when none does. Any thread: each thread keeps its own formatters.
+std::optional<Date> parseDate(std::string_view raw);
 
 // The folded words of a text: case and accents folded away, then the maximal runs of
 // letters and numbers.

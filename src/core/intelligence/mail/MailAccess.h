@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mivora {
+
+struct IndexPolicy;
+
+// Whether the mail stores of this computer can be read. The stores are ~/Maildir,
+// ~/.local/share/evolution/mail/local, and Mail and ImapMail of every profile under
+// ~/.thunderbird; folders the index policy excludes do not count.
+struct MailAccess {
+  enum class State {
+    ready,                // at least one store can be listed: `roots`
+    needsFullDiskAccess,  // none can, and one was refused (EACCES or EPERM): `refusedFolder`
+    notConfigured,        // no store exists, or none can be listed for another reason
+  };
+
+  State state = State::notConfigured;
+  std::vector<std::string> roots;  // the readable stores, in the order above
+  std::string refusedFolder;       // the first store (or profile folder) that was refused
+
+  // Lists the stores of `home` through FolderLister::shared(). Any thread.
+  static MailAccess check(const std::string& home, const IndexPolicy& policy);
+
+  bool operator==(const MailAccess&) const = default;
+};
+
+}  // namespace mivora

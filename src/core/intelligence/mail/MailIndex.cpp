@@ -1,0 +1,193 @@
+#include "core/intelligence/mail/MailIndex.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <unordered_map>
+
+#include "core/intelligence/mail/MailStoreWalk.h"
+#include "core/model/IndexPolicy.h"
+#include "core/model/mail/MailHeaderParser.h"
+#include "core/model/mail/MailText.h"
+#include "core/runtime/FanOut.h"
+#include "core/runtime/ThreadPool.h"
+#include "platform/SafeFileReader.h"
+
+namespace mivora {
+namespace {
+
+// The most of each message read for its headers (the parser looks at less).
+constexpr std::size_t kHeaderReadBytes = 40000;
+constexpr std::size_t kKnownPeopleMessages = 20000;
+constexpr std::size_t kMaxKnownPeople = 500;
+constexpr std::size_t kChunksPerWorker = 4;
+
+// The header bytes of a message: a Maildir file from its start, an mbox message from the line
+// after its "From " line.
+std::optional<std::string> headerBytes(const MailFileItem& item) {
+  if (!item.mboxOffset) return readRegularFile(item.path, kHeaderReadBytes);
+  const std::size_t wanted =
+      static_cast<std::size_t>(std::min<std::uint64_t>(item.mboxLength, kHeaderReadBytes));
+  std::optional<std::string> bytes = readRegularFileAt(item.path, *item.mboxOffset, wanted);
+  if (!bytes) return std::nullopt;
+  const std::size_t lineEnd = bytes->find('\n');
+  if (lineEnd == std::string::npos) return std::string();
+  bytes->erase(0, lineEnd + 1);
+  return bytes;
+}
+
+std::optional<MailMessage> messageOf(const MailFileItem& item) {
+  const std::optional<std::string> bytes = headerBytes(item);
+  if (!bytes) return std::nullopt;
+  std::optional<MailMessage> message = parseMailHeaders(*bytes, item.path);
+  if (!message) return std::nullopt;
+  message->mboxOffset = item.mboxOffset;
+  message->mboxLength = item.mboxLength;
+  if (!message->date) message->date = item.modified;
+  return message;
+}
+
+// Parses the items on the shared pool, one worker per processor taking small chunks in turn,
+// so slow files do not hold up the rest. The slots keep the items' order.
+std::vector<MailMessage> parseAll(const std::vector<MailFileItem>& items,
+                                  const std::function<bool()>& isCancelled) {
+  const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t chunkSize = std::max<std::size_t>(1, items.size() / (kChunksPerWorker * workers));
+  std::vector<std::optional<MailMessage>> slots(items.size());
+  std::atomic<std::size_t> nextChunk{0};
+  std::vector<std::function<bool()>> jobs;
+  for (std::size_t w = 0; w < std::min(workers, items.size()); ++w) {
+    jobs.emplace_back([&] {
+      while (true) {
+        const std::size_t begin = nextChunk.fetch_add(chunkSize);
+        if (begin >= items.size()) return true;
+        const std::size_t end = std::min(begin + chunkSize, items.size());
+        for (std::size_t i = begin; i < end; ++i) {
+          if (isCancelled && isCancelled()) return true;
+          slots[i] = messageOf(items[i]);  // every slot has one writer
+        }
+      }
+    });
+  }
+  fanOutAndWait<bool>(ThreadPool::shared(), std::move(jobs), [](bool&&) {});
+  std::vector<MailMessage> messages;
+  messages.reserve(items.size());
+  for (std::optional<MailMessage>& slot : slots) {
+    if (slot) messages.push_back(std::move(*slot));
+  }
+  return messages;
+}
+
+bool isLaterThan(const MailMessage& a, const MailMessage& b) {
+  return a.date.value_or(kDistantPast) > b.date.value_or(kDistantPast);
+}
+
+// The folded words of a subject, each with a blank in front: " q3 report final".
+std::string subjectWordsText(std::string_view subject) {
+  std::string text;
+  for (const std::string& word : MailText::tokens(subject)) {
+    text.push_back(' ');
+    text.append(word);
+  }
+  return text;
+}
+
+bool subjectHasWordsBeginning(const std::string& subjectText,
+                              const std::vector<std::vector<std::string>>& wordTokens) {
+  return std::ranges::all_of(wordTokens, [&subjectText](const std::vector<std::string>& tokens) {
+    if (tokens.empty()) return !subjectText.empty();
+    return std::ranges::all_of(tokens, [&subjectText](const std::string& token) {
+      return subjectText.find(" " + token) != std::string::npos;
+    });
+  });
+}
+
+}  // namespace
+
+MailIndex::MailIndex(std::vector<MailMessage> messages) : messages_(std::move(messages)) {
+  std::ranges::stable_sort(messages_, isLaterThan);
+  subjectWords_.reserve(messages_.size());
+  participants_.reserve(messages_.size());
+  std::unordered_map<std::string, std::uint32_t> personIds;  // name, NUL, address
+  for (const MailMessage& message : messages_) {
+    subjectWords_.push_back(subjectWordsText(message.subject));
+    std::vector<std::uint32_t> ids;
+    for (const std::vector<MailPerson>* list : {&message.from, &message.to, &message.cc}) {
+      for (const MailPerson& person : *list) {
+        std::string key = person.name + '\0' + person.email;
+        const auto [found, added] =
+            personIds.try_emplace(std::move(key), static_cast<std::uint32_t>(people_.size()));
+        if (added) people_.push_back(person);
+        ids.push_back(found->second);
+      }
+    }
+    participants_.push_back(std::move(ids));
+  }
+}
+
+std::shared_ptr<const MailIndex> MailIndex::empty() {
+  static const auto index = std::make_shared<const MailIndex>(std::vector<MailMessage>{});
+  return index;
+}
+
+std::shared_ptr<const MailIndex> MailIndex::build(const std::vector<std::string>& roots,
+                                                  const IndexPolicy& policy,
+                                                  std::size_t maxMessages,
+                                                  const std::function<bool()>& isCancelled) {
+  std::optional<std::vector<MailFileItem>> items = findMailFiles(roots, policy, isCancelled);
+  if (!items) return empty();
+  if (items->size() > maxMessages) items->resize(maxMessages);
+  return std::make_shared<const MailIndex>(parseAll(*items, isCancelled));
+}
+
+std::vector<std::string> MailIndex::knownPeople() const {
+  std::unordered_map<std::string_view, std::size_t> counts;
+  const std::size_t considered = std::min(messages_.size(), kKnownPeopleMessages);
+  for (std::size_t i = 0; i < considered; ++i) {
+    for (const std::uint32_t id : participants_[i]) {
+      const std::string& name = people_[id].name;
+      if (name.find(' ') != std::string::npos) ++counts[name];
+    }
+  }
+  std::vector<std::pair<std::string_view, std::size_t>> ranked(counts.begin(), counts.end());
+  std::ranges::sort(ranked, [](const auto& a, const auto& b) {
+    return a.second != b.second ? a.second > b.second : a.first < b.first;
+  });
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::min(ranked.size(), kMaxKnownPeople); ++i) {
+    names.emplace_back(ranked[i].first);
+  }
+  return names;
+}
+
+std::vector<MailMessage> MailIndex::messages(const std::vector<std::string>& people,
+                                             const std::optional<DateInterval>& range,
+                                             const std::vector<std::string>& subjectWords) const {
+  // Each distinct person is matched once, not once per message.
+  std::vector<bool> personMatches;
+  if (!people.empty()) {
+    personMatches.reserve(people_.size());
+    for (const MailPerson& person : people_) {
+      personMatches.push_back(std::ranges::any_of(
+          people, [&person](const std::string& query) { return person.matches(query); }));
+    }
+  }
+  std::vector<std::vector<std::string>> wordTokens;
+  for (const std::string& word : subjectWords) wordTokens.push_back(MailText::tokens(word));
+
+  std::vector<MailMessage> found;
+  for (std::size_t i = 0; i < messages_.size(); ++i) {
+    const MailMessage& message = messages_[i];
+    if (range && message.date && !range->contains(*message.date)) continue;
+    if (!people.empty() && std::ranges::none_of(participants_[i], [&](std::uint32_t id) {
+          return static_cast<bool>(personMatches[id]);
+        })) {
+      continue;
+    }
+    if (!wordTokens.empty() && !subjectHasWordsBeginning(subjectWords_[i], wordTokens)) continue;
+    found.push_back(message);
+  }
+  return found;
+}
+
+}  // namespace mivora

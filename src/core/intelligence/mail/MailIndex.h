@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/mail/MailMessage.h"
+#include "core/runtime/Date.h"
+
+namespace mivora {
+
+struct IndexPolicy;
+
+// The headers of the mail on this computer, in memory; nothing of it is written anywhere.
+// Immutable once made, so any thread may read it without a lock.
+class MailIndex {
+ public:
+  // The messages in index order: latest date first, equal dates keeping the given order.
+  explicit MailIndex(std::vector<MailMessage> messages);
+
+  // The one index without messages.
+  static std::shared_ptr<const MailIndex> empty();
+
+  static constexpr std::size_t kDefaultMaxMessages = 150000;
+
+  // Reads the messages of the mail stores `roots` (MailAccess::ready): Maildir messages
+  // (files in cur/ and new/ of a folder holding cur, new and tmp; hidden Maildir++ folders
+  // included, tmp/ never) and the messages of mbox files (regular files beginning with
+  // "From "). Folders the policy excludes and symbolic links are not entered. Of more than
+  // `maxMessages` messages the most recently modified are kept (in an mbox, later messages
+  // count as newer). A message without a readable date takes its file's modification time.
+  // `isCancelled`, asked from several threads, ends the build early: during the walk with an
+  // empty index, during parsing with what was parsed. The caller's thread waits; parsing
+  // runs on the shared thread pool.
+  static std::shared_ptr<const MailIndex> build(const std::vector<std::string>& roots,
+                                                const IndexPolicy& policy,
+                                                std::size_t maxMessages = kDefaultMaxMessages,
+                                                const std::function<bool()>& isCancelled = {});
+
+  const std::vector<MailMessage>& messages() const { return messages_; }
+
+  // The names of the people written with most, most frequent first, at most 500, counted over
+  // the newest 20000 messages. Only names of two words or more count, exactly as written.
+  std::vector<std::string> knownPeople() const;
+
+  // The messages, in index order, that lie within `range` (when given), involve one of
+  // `people` (when any; MailPerson::matches against every participant) and whose subject has,
+  // for each of `subjectWords`, a word that begins with it. The subject words are folded as
+  // the subject's words are, so "Café" finds "cafe" and "Report" finds "report".
+  std::vector<MailMessage> messages(const std::vector<std::string>& people,
+                                    const std::optional<DateInterval>& range,
+                                    const std::vector<std::string>& subjectWords) const;
+
+ private:
+  std::vector<MailMessage> messages_;
+  // Beside each message: its subject's folded words, each after a blank, and its
+  // participants as indexes into `people_`, the distinct persons of the index.
+  std::vector<std::string> subjectWords_;
+  std::vector<std::vector<std::uint32_t>> participants_;
+  std::vector<MailPerson> people_;
+};
+
+}  // namespace mivora

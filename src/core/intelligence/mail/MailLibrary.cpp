@@ -1,0 +1,73 @@
+#include "core/intelligence/mail/MailLibrary.h"
+
+#include <utility>
+
+#include "core/runtime/ThreadPool.h"
+
+namespace mivora {
+
+MailLibrary::MailLibrary()
+    : MailLibrary([](const std::vector<std::string>& roots, const IndexPolicy& policy) {
+        return MailIndex::build(roots, policy);
+      }) {}
+
+MailLibrary::MailLibrary(Builder builder)
+    : builder_(std::move(builder)), state_(std::make_shared<State>()) {
+  state_->index = MailIndex::empty();
+}
+
+MailAccess MailLibrary::access() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->access;
+}
+
+std::shared_ptr<const MailIndex> MailLibrary::index() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->index;
+}
+
+std::size_t MailLibrary::messageCount() const { return index()->messages().size(); }
+
+bool MailLibrary::isBuilding() const {
+  std::lock_guard lock(state_->mutex);
+  return state_->building;
+}
+
+std::vector<std::string> MailLibrary::knownPeople() const { return index()->knownPeople(); }
+
+void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
+                          std::function<void()> completion) {
+  MailAccess checked = MailAccess::check(home, policy);
+  {
+    std::lock_guard lock(state_->mutex);
+    state_->access = checked;
+    if (state_->building || checked.state != MailAccess::State::ready) return;
+    state_->building = true;
+  }
+  std::weak_ptr<State> weakState = state_;
+  ThreadPool::shared().submit([weakState, builder = builder_, roots = std::move(checked.roots),
+                               policy, completion = std::move(completion)] {
+    std::shared_ptr<const MailIndex> built;
+    try {
+      built = builder(roots, policy);
+    } catch (...) {
+      // Out of memory, most likely: the library keeps answering from an empty index.
+    }
+    if (std::shared_ptr<State> state = weakState.lock()) {
+      std::lock_guard lock(state->mutex);
+      state->index = built ? std::move(built) : MailIndex::empty();
+      state->building = false;
+    }
+    if (completion) completion();
+  });
+}
+
+void MailLibrary::install(std::shared_ptr<const MailIndex> index,
+                          std::optional<MailAccess> access) {
+  std::lock_guard lock(state_->mutex);
+  state_->index = index ? std::move(index) : MailIndex::empty();
+  state_->building = false;
+  if (access) state_->access = std::move(*access);
+}
+
+}  // namespace mivora

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "core/intelligence/mail/MailAccess.h"
+#include "core/model/IndexPolicy.h"
+#include "intelligence/mail/MailStoreFixture.h"
+
+namespace mivora {
+namespace {
+
+using namespace mailtest;
+using State = MailAccess::State;
+
+TEST(MailAccess, NoStoreIsNotConfigured) {
+  const TemporaryHome home;
+  fs::create_directories(home.path() / ".thunderbird/t.default");  // a profile without mail
+  EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy()),
+            MailAccess{});
+}
+
+TEST(MailAccess, ListsTheStoresThatCanBeRead) {
+  const TemporaryHome home;
+  makeMaildir(home.path() / "Maildir");
+  fs::create_directories(home.path() / ".local/share/evolution/mail/local");
+  fs::create_directories(home.path() / ".thunderbird/b.other/ImapMail");
+  fs::create_directories(home.path() / ".thunderbird/a.default/Mail/Local Folders");
+  fs::create_symlink(home.path() / "Maildir", home.path() / ".thunderbird/a.default/ImapMail");
+  const MailAccess access = MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy());
+  EXPECT_EQ(access.state, State::ready);
+  EXPECT_EQ(access.roots, (std::vector<std::string>{home / "Maildir",
+                                                    home / ".local/share/evolution/mail/local",
+                                                    home / ".thunderbird/a.default/Mail",
+                                                    home / ".thunderbird/b.other/ImapMail"}));
+}
+
+TEST(MailAccess, ARefusedStoreNeedsAccessAndNamesIt) {
+  const TemporaryHome home;
+  makeMaildir(home.path() / "Maildir");
+  for (const int error : {EACCES, EPERM}) {
+    const InstalledLister lister(
+        std::make_shared<RefusingFolderLister>(std::set<std::string>{home / "Maildir"}, error));
+    const MailAccess access =
+        MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy());
+    EXPECT_EQ(access.state, State::needsFullDiskAccess);
+    EXPECT_EQ(access.refusedFolder, home / "Maildir");
+    EXPECT_TRUE(access.roots.empty());
+  }
+}
+
+TEST(MailAccess, OneReadableStoreIsEnoughAndOtherFailuresAreNoRefusal) {
+  const TemporaryHome home;
+  makeMaildir(home.path() / "Maildir");
+  fs::create_directories(home.path() / ".thunderbird/p/Mail");
+  {
+    const InstalledLister lister(
+        std::make_shared<RefusingFolderLister>(std::set<std::string>{home / "Maildir"}));
+    EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy()).roots,
+              std::vector<std::string>{home / ".thunderbird/p/Mail"});
+  }
+  const InstalledLister lister(std::make_shared<RefusingFolderLister>(
+      std::set<std::string>{home / "Maildir", home / ".thunderbird/p/Mail"}, EIO));
+  EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy()).state,
+            State::notConfigured);
+}
+
+TEST(MailAccess, AnExcludedStoreDoesNotCount) {
+  const TemporaryHome home;
+  makeMaildir(home.path() / "Maildir");
+  const IndexPolicy policy({home / "Maildir"}, {}, {});
+  EXPECT_EQ(MailAccess::check(home.path().string(), policy).state, State::notConfigured);
+}
+
+}  // namespace
+}  // namespace mivora

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "platform/FolderLister.h"
+#include "platform/linux/PosixFolderLister.h"
+
+namespace mivora::mailtest {
+
+namespace fs = std::filesystem;
+
+// A fresh home folder for one test, removed at the end.
+class TemporaryHome {
+ public:
+  TemporaryHome() {
+    std::string pattern = (fs::temp_directory_path() / "mivora-mail-XXXXXX").string();
+    root_ = mkdtemp(pattern.data());
+  }
+  ~TemporaryHome() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  TemporaryHome(const TemporaryHome&) = delete;
+  TemporaryHome& operator=(const TemporaryHome&) = delete;
+
+  const fs::path& path() const { return root_; }
+  std::string operator/(std::string_view relative) const { return (root_ / relative).string(); }
+
+ private:
+  fs::path root_;
+};
+
+inline void writeFile(const fs::path& path, std::string_view bytes,
+                      std::optional<fs::file_time_type> modified = {}) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << bytes;
+  if (modified) fs::last_write_time(path, *modified);
+}
+
+// A Maildir folder: cur, new and tmp.
+inline fs::path makeMaildir(const fs::path& folder) {
+  for (const char* sub : {"cur", "new", "tmp"}) fs::create_directories(folder / sub);
+  return folder;
+}
+
+// `minutes` minutes before now, as a file time.
+inline fs::file_time_type minutesAgo(int minutes) {
+  return fs::file_time_type::clock::now() - std::chrono::minutes(minutes);
+}
+
+inline std::string message(std::string_view from, std::string_view subject,
+                           std::string_view extraHeaders = "") {
+  return "From: " + std::string(from) + "\nTo: Me <me@example.org>\nSubject: " +
+         std::string(subject) + "\n" + std::string(extraHeaders) + "\nBody.\n";
+}
+
+// The real lister, except that listing one of the given folders fails as a refused one does:
+// tests run as root, whom chmod 000 does not stop.
+class RefusingFolderLister final : public FolderLister {
+ public:
+  explicit RefusingFolderLister(std::set<std::string> refused, int error = EACCES)
+      : refused_(std::move(refused)), error_(error) {}
+  Listing list(const std::string& path) override {
+    if (refused_.contains(path)) return Listing{.entries = {}, .error = error_};
+    return real_.list(path);
+  }
+
+ private:
+  std::set<std::string> refused_;
+  int error_;
+  PosixFolderLister real_;
+};
+
+// Installs a lister for the test's duration.
+class InstalledLister {
+ public:
+  explicit InstalledLister(std::shared_ptr<FolderLister> lister) {
+    FolderLister::setShared(std::move(lister));
+  }
+  ~InstalledLister() { FolderLister::setShared(nullptr); }
+  InstalledLister(const InstalledLister&) = delete;
+  InstalledLister& operator=(const InstalledLister&) = delete;
+};
+
+}  // namespace mivora::mailtest
