@@ -67,5 +67,36 @@ TEST_F(ContextCommand, PipelinePrintsItsCallsAndTheExitItTook) {
   EXPECT_TRUE(off["candidates"].empty());
 }
 
+TEST_F(ContextCommand, PlanMatchesTheNamedMeetingAndScoreKeepsTheObservedDocument) {
+  const std::string meetings = readersFile(json::array(
+      {{{"title", "Budget review"}, {"start", "2026-12-10T10:00:00"}, {"end", "2026-12-10T10:30:00"}},
+       {{"title", "Standup"}, {"start", "2026-12-10T10:30:00"}, {"end", "2026-12-10T10:45:00"}}}));
+  const json plan = probe::contextCommand(
+      {"context", "plan", "what did I edit during the budget review meeting at 10", "--now",
+       "2026-12-10T12:00:00", "--tz", "UTC", "--meetings", meetings});
+  EXPECT_EQ(plan["meetingRange"]["start"], "2026-12-10T00:00:00+00:00");
+  ASSERT_EQ(plan["matches"].size(), 1U);
+  EXPECT_EQ(plan["matches"][0]["title"], "Budget review");
+  EXPECT_EQ(plan["matches"][0]["interval"]["end"], "2026-12-10T10:30:00+00:00");
+
+  const std::string candidates = readersFile(json::array(
+      {{{"id", "file:///home/u/plan.md"}, {"title", "plan.md"}, {"path", "file:///home/u/plan.md"}},
+       {{"id", "file:///home/u/other.md"}, {"title", "other.md"}, {"path", "file:///home/u/other.md"}}}));
+  const std::filesystem::path observations = readersFile_.string() + ".observations";
+  std::ofstream(observations) << json::array({{{"date", "2026-12-10T10:10:00Z"},
+                                               {"app", "Text Editor"},
+                                               {"documentPath", "/home/u/plan.md"},
+                                               {"kind", "observed"}}})
+                                     .dump();
+  const json scored = probe::contextCommand(
+      {"context", "score", "what did I edit during the budget review", "--now",
+       "2026-12-10T12:00:00", "--tz", "UTC", "--from", "2026-12-10T10:00:00", "--to",
+       "2026-12-10T10:30:00", "--candidates", candidates, "--observations", observations});
+  std::filesystem::remove(observations);
+  ASSERT_EQ(scored["candidates"].size(), 1U);
+  EXPECT_EQ(scored["candidates"][0]["id"], "file:///home/u/plan.md");
+  EXPECT_EQ(scored["candidates"][0]["explanations"][0]["strength"], 70);
+}
+
 }  // namespace
 }  // namespace mivora

@@ -1,3 +1,4 @@
+// mivora-probe context plan|score: see ContextPlanCommands.cpp.
 // mivora-probe context read <reader> [--from <ISO>] [--to <ISO>] [--browser <name>] [<terms>…]
 //   One live contextual reader on this user's data (point HOME and XDG_* elsewhere to read a
 //   fixture home): meetings, activity, files, visits, segments, tabs, pageFrames or
@@ -34,7 +35,9 @@ using nlohmann::json;
 using namespace std::chrono_literals;
 
 constexpr const char* kUsage =
-    "context takes read <reader> [--from <ISO>] [--to <ISO>] [--browser <name>] [<terms>…], or "
+    "context takes plan \"<query>\" [--meetings <m.json>] [--choices <c.json>], "
+    "score \"<query>\" --from <ISO> --to <ISO> --candidates <c.json> [--observations <o.json>], "
+    "read <reader> [--from <ISO>] [--to <ISO>] [--browser <name>] [<terms>…], or "
     "pipeline \"<query>\" --readers <r.json> [--now <ISO>] [--anchor <ISO>] [--tz <zone>] "
     "[--off <sources>]";
 
@@ -173,6 +176,8 @@ json pipelineCommand(const Arguments& arguments) {
 json contextCommand(const Arguments& arguments) {
   if (arguments.size() >= 2 && arguments[1] == "read") return readCommand(arguments);
   if (arguments.size() >= 2 && arguments[1] == "pipeline") return pipelineCommand(arguments);
+  if (arguments.size() >= 2 && arguments[1] == "plan") return contextPlanCommand(arguments);
+  if (arguments.size() >= 2 && arguments[1] == "score") return contextScoreCommand(arguments);
   throw UsageError(kUsage);
 }
 

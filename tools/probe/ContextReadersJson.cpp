@@ -104,6 +104,24 @@ json termsJson(const auto& terms) { return json(std::vector<std::string>(terms.b
 
 }  // namespace
 
+std::vector<MivoraActivity> activitiesFromJson(const json& list, const Calendar& calendar) {
+  const Reader reader(calendar);
+  try {
+    return reader.list<MivoraActivity>(json{{"activity", list}}, "activity",
+                                       [&](const json& each) { return reader.activity(each); });
+  } catch (const json::exception& error) {
+    throw UsageError(std::string("an activity record does not fit: ") + error.what());
+  }
+}
+
+std::vector<MivoraMeeting> meetingsFromJson(const json& list, const Calendar& calendar) {
+  try {
+    return Reader(calendar).meetings({{"meetings", list}}).meetings;
+  } catch (const json::exception& error) {
+    throw UsageError(std::string("a meeting does not fit: ") + error.what());
+  }
+}
+
 json intervalJson(const std::optional<DateInterval>& interval, const std::string& zoneId) {
   if (!interval) return nullptr;
   return {{"start", formatInstant(interval->start, zoneId)},

@@ -30,6 +30,11 @@ struct FileContextReaders {
 FileContextReaders fileContextReaders(const nlohmann::json& file, const Calendar& calendar,
                                       const std::string& zoneId);
 
+// Activity records of the activity history's coding, "date" as in the readers file.
+std::vector<MivoraActivity> activitiesFromJson(const nlohmann::json& list, const Calendar& calendar);
+// Meetings as in the readers file's "meetings".
+std::vector<MivoraMeeting> meetingsFromJson(const nlohmann::json& list, const Calendar& calendar);
+
 nlohmann::json meetingsJson(const CalendarContextResult& result, const std::string& zoneId);
 nlohmann::json activitiesJson(const std::vector<MivoraActivity>& activities,
                               const std::string& zoneId);
