@@ -22,6 +22,14 @@ constexpr const char* kUsage =
     "                                                 results through the activity recorder into the stores\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  clone-name <command>                           the folder a git clone command made\n"
+    "  context plan <query> [--now <ISO>] [--meetings <m.json>] [--choices <c.json>]\n"
+    "                                                 a contextual question's meeting range, matches, anchor\n"
+    "  context score <query> --from <ISO> --to <ISO> --candidates <c.json> [--observations <o.json>]\n"
+    "                                                 the evidence pass's kept candidates, scored\n"
+    "  context read <reader> [--from <ISO>] [--to <ISO>] [--browser <name>] [<terms...>]\n"
+    "                                                 one live contextual reader on this home\n"
+    "  context pipeline <query> --readers <r.json> [--now <ISO>] [--anchor <ISO>] [--off <sources>]\n"
+    "                                                 contextual enrichment over readers from a file\n"
     "  code answer --db <file> <query>               code search's direct answer to a code question\n"
     "  code search --db <file> <keywords...>          the code source's rows for the keywords\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
@@ -100,6 +108,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"mail", mailCommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
+      {"context", contextCommand},
       {"context-health", contextHealthCommand},
       {"profiles", profilesCommand},
       {"route", routeCommand},
