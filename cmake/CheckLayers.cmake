@@ -6,10 +6,11 @@
 # The layers, lowest first; a file may include its own layer and the layers before it. Layers
 # that share a rank (files and browser; application and diagnostics) are siblings and may not
 # include one another; capture and intelligence, one rank higher, may include both (but not each
-# other), and sources, above them, all four.
+# other); contextual search stands over all four, and sources over it.
 set(MIVORA_CORE_LAYERS
   "core/runtime" "platform" "core/sqlite" "core/model" "core/understanding" "core/store"
-  "core/ranking" "core/files|core/browser" "core/capture|core/intelligence" "core/sources"
+  "core/ranking" "core/files|core/browser" "core/capture|core/intelligence" "core/contextual"
+  "core/sources"
   "core/shell"
   "core/application|core/diagnostics")
 # Everything of the core that a layer above it may include.

@@ -1,32 +1,16 @@
 #pragma once
 
 #include <optional>
-#include <string>
 #include <vector>
 
+#include "core/contextual/ContextSearchResult.h"
+#include "core/contextual/ContextSourceOptions.h"
 #include "core/model/ChoiceRecord.h"
 #include "core/model/ContextualMivora.h"
-#include "core/model/IndexPolicy.h"
 #include "core/model/SearchCandidate.h"
 #include "core/runtime/Date.h"
 
 namespace mivora {
-
-// Which sources a contextual run may read.
-struct ContextSourceOptions {
-  bool calendar = false;
-  bool browser = false;
-  bool files = false;
-  bool activity = false;
-  IndexPolicy policy = IndexPolicy::defaultPolicy();
-};
-
-// The outcome of a contextual run: its results before the baseline rows, and the line to show
-// under the query.
-struct ContextSearchResult {
-  std::vector<SearchCandidate> candidates;
-  std::string notice;
-};
 
 // What the launcher asks of contextual search. Blocking; off the main thread.
 class ContextualSearchService {

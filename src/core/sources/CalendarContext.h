@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "core/runtime/Date.h"
-#include "core/sources/CalendarContextResult.h"
+#include "core/model/CalendarContextResult.h"
 #include "platform/CalendarEvent.h"
 #include "platform/CalendarStore.h"
 
