@@ -149,6 +149,9 @@ void ActivityObserver::sample(const std::optional<std::string>& clipboardId,
   if (expectedAppName && (!named || *name != *expectedAppName)) return;
   const std::string bundleId = front->application.bundleId.value_or("");
   if (!gate.evaluateApp(bundleId).isAllowed()) return;
+  // The window's own title too: the index policy may withhold a title ("Change password")
+  // before the title test below would see it, and the window is sensitive all the same.
+  if (!front->title.empty() && !gate.evaluateTitle(front->title).isAllowed()) return;
 
   Sample sample{.clipboardId = clipboardId,
                 .app = named ? *name : std::string(kUnnamedApp),

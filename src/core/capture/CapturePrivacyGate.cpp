@@ -4,7 +4,7 @@
 
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
-#include "platform/WindowManager.h"
+#include "platform/ScreenCapture.h"
 
 namespace mivora {
 namespace {
@@ -15,10 +15,12 @@ bool containsAny(std::string_view text, const std::vector<std::string>& fragment
   });
 }
 
-std::vector<CapturePrivacyGate::ScreenWindow> windowManagerWindows() {
+// Every window on the screen, front first (`_NET_CLIENT_LIST_STACKING`), not only those of
+// applications a desktop entry describes: a sharing indicator is often a bare window.
+std::vector<CapturePrivacyGate::ScreenWindow> onScreenWindows() {
   std::vector<CapturePrivacyGate::ScreenWindow> windows;
-  for (const DesktopWindow& window : WindowManager::shared()->windows()) {
-    windows.push_back({.owner = window.applicationName, .title = window.title});
+  for (const OnScreenWindow& window : ScreenCapture::shared()->onScreenWindows()) {
+    windows.push_back({.owner = window.owner, .title = window.title});
   }
   return windows;
 }
@@ -33,7 +35,7 @@ CapturePrivacyGate::CapturePrivacyGate(Services services) : services_(std::move(
   // The session's state is the platform service's, read when that service is made: made
   // here, a gate made while the screen is locked starts paused.
   if (!services_.session) services_.session = SessionState::shared();
-  if (!services_.screenWindows) services_.screenWindows = windowManagerWindows;
+  if (!services_.screenWindows) services_.screenWindows = onScreenWindows;
 }
 
 CapturePrivacyGate& CapturePrivacyGate::shared() {

@@ -58,7 +58,7 @@ class CapturePrivacyGate {
   struct Services {
     std::shared_ptr<SessionState> session;    // the shared session state when absent
     std::shared_ptr<UserSettings> settings;   // the shared settings when absent
-    ScreenWindows screenWindows;              // the window manager's windows when absent
+    ScreenWindows screenWindows;              // the screen's windows when absent
     const CapturePrivacyLexicon* lexicon = nullptr;  // the shared table when absent
   };
 

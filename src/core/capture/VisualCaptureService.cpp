@@ -60,7 +60,8 @@ VisualCaptureService::Services VisualCaptureService::Services::standard() {
               },
           .record = [](const ActivityFrame& frame) { ActivityStore::shared()->record(frame); },
           .runInBackground =
-              [](std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); }};
+              [](std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); },
+          .clock = Clock::shared()};
 }
 
 VisualCaptureService::VisualCaptureService(MainLoop& mainLoop, Services services)
@@ -95,7 +96,8 @@ void VisualCaptureService::configure() {
   setHealth(VisualCaptureHealth::of(VisualCaptureHealth::State::ready));
   std::weak_ptr<int> life = life_;
   scheduler_.start(kInterval, /*immediate=*/true, [this, life] {
-    if (!life.expired()) sampleIfNeeded(std::chrono::system_clock::now());
+    if (!life.expired())
+      sampleIfNeeded(services_.clock ? services_.clock->now() : std::chrono::system_clock::now());
   });
 }
 

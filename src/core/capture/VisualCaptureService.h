@@ -15,6 +15,7 @@
 #include "core/capture/CaptureScheduler.h"
 #include "core/capture/FocusedWindow.h"
 #include "core/capture/VisualCaptureHealth.h"
+#include "core/runtime/Clock.h"
 #include "core/runtime/MainLoop.h"
 #include "core/store/ActivityFrame.h"
 #include "platform/FrontmostApp.h"
@@ -64,6 +65,8 @@ class VisualCaptureService {
     std::function<void(const ActivityFrame&)> record;
     // Runs slow work away from the main thread, at low priority.
     std::function<void(std::function<void()>)> runInBackground;
+    // The time of each pass; the system's when absent.
+    std::shared_ptr<const Clock> clock;
 
     static Services standard();
   };

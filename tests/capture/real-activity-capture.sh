@@ -1,0 +1,165 @@
+#!/usr/bin/env bash
+# Activity recording and on-screen text capture of the real program, inside the privacy rules:
+#   real-activity-capture.sh <orvanta> <mivora-probe> [<screenshot folder>]
+# On a virtual X display with openbox and a private session bus, `orvanta` runs with on-screen
+# text capture on in a temporary home while xmessage windows come to the front:
+#   - "Quarterly report 2024" is recorded as a frame holding that text;
+#   - a "Change password" window, an excluded application's window and an "id_rsa — Viewer"
+#     window leave no frame of theirs, and their text (a unique marker) is nowhere in the
+#     databases or their -wal files;
+#   - with the screen saver active, nothing is stored and `mivora-probe context-health` says
+#     "Paused · screen locked"; an `orvanta` started while it is active records nothing.
+# With a screenshot folder, the screen showing the first window is saved there.
+# Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, dbus-run-session, Python's GLib
+# bindings or tesseract's English data are not installed.
+set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=../browser/browser-test-home.sh
+. "$here/../browser/browser-test-home.sh"
+
+orvanta=$(realpath "$1")
+probe=$(realpath "$2")
+shots=${3:+$(realpath -m "$3")}
+require_tools Xvfb openbox xmessage xdotool xprop dbus-run-session gdbus
+/usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
+compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
+if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
+  exec env MIVORA_CAPTURE_TEST_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+bus=$DBUS_SESSION_BUS_ADDRESS
+make_test_home
+export DBUS_SESSION_BUS_ADDRESS=$bus
+data=$XDG_DATA_HOME/Mivora
+
+fail() {
+  echo "FAILED: $1"
+  "$probe" timeline frames --db "$data/activity.sqlite" 2>&1 | tail -40 || true
+  for log in "$root"/*.log; do echo "--- $(basename "$log")"; tail -15 "$log"; done
+  exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
+[ -s "$root/display" ] || fail "Xvfb did not start"
+export DISPLAY=:$(head -1 "$root/display")
+openbox >"$root/openbox.log" 2>&1 &
+pids+=($!)
+
+# The screen saver, inactive at first; `screen_saver true|false` switches it.
+/usr/bin/python3 "$here/screensaver-service.py" false "$root/screensaver.ready" >"$root/screensaver.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do [ -s "$root/screensaver.ready" ] && break; sleep 0.05; done
+[ -s "$root/screensaver.ready" ] || fail "the test screen saver did not start"
+screen_saver() {
+  gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver \
+    --method org.freedesktop.ScreenSaver.SetActive "$1" >/dev/null
+}
+
+mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME/applications"
+printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"]}\n' \
+  >"$XDG_CONFIG_HOME/mivora/defaults.json"
+# Every xmessage window is "Message" (class Xmessage); a window whose class the test changes to
+# Xsecret is the excluded application.
+printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupWMClass=Xmessage\n' \
+  >"$XDG_DATA_HOME/applications/xmessage.desktop"
+printf '[Desktop Entry]\nName=Secret Notes\nExec=xmessage\nType=Application\nStartupWMClass=Xsecret\n' \
+  >"$XDG_DATA_HOME/applications/xmessage-secret.desktop"
+
+start_orvanta() {
+  "$orvanta" >>"$root/orvanta.log" 2>&1 &
+  orvanta_pid=$!
+  pids+=("$orvanta_pid")
+  sleep 3
+  xdotool key Escape
+}
+
+# show <title> <body> [<window class>]: an xmessage window brought to the front, with the pid
+# a window manager would know it by.
+show() {
+  xmessage -title "$1" -fn "-*-*-*-*-*-*-34-*-*-*-*-*-*-*" "$2" >/dev/null 2>&1 &
+  local pid=$! window=
+  pids+=("$pid")
+  for _ in $(seq 100); do
+    window=$(xdotool search --pid "$pid" 2>/dev/null | head -1 || true)
+    [ -z "$window" ] && window=$(xdotool search --name "^$1\$" 2>/dev/null | tail -1 || true)
+    [ -n "$window" ] && break
+    sleep 0.05
+  done
+  [ -n "$window" ] || fail "the window \"$1\" did not appear"
+  [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
+  xprop -id "$window" -f _NET_WM_PID 32c -set _NET_WM_PID "$pid"
+  xdotool windowactivate "$window" 2>/dev/null || true
+}
+
+frames() { "$probe" timeline frames --db "$data/activity.sqlite" 2>/dev/null || true; }
+frame_count() { frames | grep -c '"time"' || true; }
+# Whether the marker is anywhere in the data folder: databases, -wal and -shm files.
+stored_anywhere() { grep -rqaF "$1" "$data" 2>/dev/null; }
+# Waits through two samples of the activity recorder and several on-screen text passes.
+wait_samples() { sleep 11; }
+
+marker() { echo "m$RANDOM$RANDOM$RANDOM"; }
+
+start_orvanta
+show "Report" "Quarterly report 2024"
+found=
+for _ in $(seq 30); do
+  frames | grep -q 'Quarterly report 2024' && { found=1; break; }
+  sleep 0.5
+done
+[ -n "$found" ] || fail "no frame holds \"Quarterly report 2024\""
+echo "ok: a frame holds \"Quarterly report 2024\""
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  import -window root "$shots/activity-capture-quarterly-report.png" 2>/dev/null &&
+    echo "screenshot: $shots/activity-capture-quarterly-report.png"
+fi
+
+check_withheld() {
+  local what=$1 secret=$2 title_pattern=$3
+  stored_anywhere "$secret" && fail "$what: its text was stored"
+  frames | grep -qiE "\"title\": \"[^\"]*($title_pattern)" && fail "$what: a frame names it"
+  echo "ok: $what left nothing"
+}
+
+secret=$(marker)
+show "Change password" "New password $secret"
+wait_samples
+check_withheld "a \"Change password\" window" "$secret" "password"
+
+secret=$(marker)
+show "Secret notes" "Notes $secret" Xsecret
+wait_samples
+check_withheld "an excluded application" "$secret" "secret notes"
+frames | grep -q '"app": "Secret Notes"' && fail "an excluded application: a frame of it"
+
+secret=$(marker)
+show "id_rsa — Viewer" "Key $secret"
+wait_samples
+check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
+frames | grep -q 'id_rsa' && fail "an \"id_rsa — Viewer\" window: a document or title names it"
+
+screen_saver true
+sleep 1
+before=$(frame_count)
+secret=$(marker)
+show "While locked" "Locked $secret"
+wait_samples
+[ "$(frame_count)" -eq "$before" ] || fail "frames were stored with the screen saver active"
+stored_anywhere "$secret" && fail "text was stored with the screen saver active"
+health=$("$probe" context-health)
+grep -q '"capture": "Paused · screen locked"' <<<"$health" || fail "context-health: $health"
+echo "ok: nothing stored while locked; context-health says Paused · screen locked"
+
+kill "$orvanta_pid"
+wait "$orvanta_pid" 2>/dev/null || true
+start_orvanta
+secret=$(marker)
+show "Started locked" "Started $secret"
+wait_samples
+[ "$(frame_count)" -eq "$before" ] || fail "an orvanta started while locked stored frames"
+stored_anywhere "$secret" && fail "an orvanta started while locked stored text"
+echo "ok: an orvanta started while locked recorded nothing"
+echo "passed"
