@@ -20,7 +20,7 @@ for tool in khal sqlite3 python3; do
 done
 
 root=$(mktemp -d /tmp/orvanta-context-XXXXXX)
-trap 'rm -rf "$root"' EXIT
+[ -n "${KEEP_ROOT:-}" ] && echo "home in $root" >&2 || trap 'rm -rf "$root"' EXIT
 export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
        XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
        XDG_RUNTIME_DIR=$root/runtime

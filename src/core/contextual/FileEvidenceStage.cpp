@@ -121,11 +121,15 @@ ContextSearchResult evidence(const EnrichmentCall& call, EnrichmentState& state,
     return ContextSearchResult{call.baseline, state.notice, {}, {}};
   }
   FileCandidates files = fileCandidates(call, state, services);
-  ContextEvidencePass pass({call.plan, state.activityObservations, files.projectDocumentIds,
-                            clipboardIds(state.activityObservations), *state.anchorInterval, services.similarity});
+  const Candidates toEvaluate =
+      merge(observationCandidates(state.activityObservations), std::move(files.candidates));
+  std::set<std::string> clipboard = clipboardIds(state.activityObservations);
+  // The observations are not read again by this call, so the pass takes them over.
+  ContextEvidencePass pass({call.plan, std::move(state.activityObservations),
+                            std::move(files.projectDocumentIds), std::move(clipboard),
+                            *state.anchorInterval, services.similarity});
   Candidates evaluated;
-  for (const SearchCandidate& candidate :
-       merge(observationCandidates(state.activityObservations), std::move(files.candidates))) {
+  for (const SearchCandidate& candidate : toEvaluate) {
     if (auto kept = pass.attach(candidate)) evaluated.push_back(std::move(*kept));
   }
   Candidates segments = segmentCandidates(call, state);
