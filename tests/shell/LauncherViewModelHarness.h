@@ -107,7 +107,7 @@ class LauncherViewModelTest : public ::testing::Test {
     };
     s.queryAffinities = [this](std::string_view, Date) { return affinities; };
     s.workspaces = ActivityWorkspaces::standIn();
-    s.anchors = ContextualAnchors::standIn();
+    s.anchors = ContextualAnchors::fromChoices();
     s.codeMail = CodeMailPlanner::standIn();
     s.indexChanges = indexChanges;
     return s;

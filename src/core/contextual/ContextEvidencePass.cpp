@@ -5,7 +5,6 @@
 #include "core/contextual/ContextMatching.h"
 #include "core/contextual/ContextRankingSignals.h"
 #include "core/contextual/ContextScoring.h"
-#include "core/contextual/LowerCasedText.h"
 #include "core/model/MetadataValue.h"
 #include "core/ranking/MatchReasons.h"
 #include "core/runtime/Text.h"
@@ -67,24 +66,28 @@ void writeSignals(SearchCandidate& candidate, const ContextRankingSignals& signa
 }
 
 // "OCR matched" and the first three keywords (as the intent writes them) found in the
-// candidate's captured text; none when none is.
-std::optional<EvidenceExplanation> contentMatch(const SearchCandidate& candidate,
+// candidate's lower-cased captured text; none when none is.
+std::optional<EvidenceExplanation> contentMatch(std::string_view loweredLocalText,
                                                 const SearchIntent& intent) {
-  const auto& metadata = candidate.metadata();
-  const auto at = metadata.find("localSearchText");
-  if (at == metadata.end()) return std::nullopt;
-  const LowerCasedText content(at->second);
   std::vector<std::string> found;
   for (const std::string& keyword : intent.keywords) {
-    if (content.contains(text::lowercased(keyword))) found.push_back(keyword);
+    if (found.size() == kShownKeywords) break;
+    if (loweredLocalText.find(text::lowercased(keyword)) != std::string_view::npos) {
+      found.push_back(keyword);
+    }
   }
   if (found.empty()) return std::nullopt;
-  if (found.size() > kShownKeywords) found.resize(kShownKeywords);
   return EvidenceExplanation{.kind = EvidenceExplanation::Kind::contentMatch,
                              .text = std::string(kOcrMatched) + text::joined(found, " "),
                              .source = EvidenceSource::fileSystem,
                              .strength = EvidenceStrength::fileSystemEvent,
                              .verified = true};
+}
+
+std::string loweredLocalText(const SearchCandidate& candidate) {
+  const auto& metadata = candidate.metadata();
+  const auto at = metadata.find("localSearchText");
+  return at == metadata.end() ? std::string() : text::lowercased(at->second);
 }
 
 }  // namespace
@@ -95,7 +98,9 @@ std::optional<SearchCandidate> ContextEvidencePass::attach(const SearchCandidate
   const ContextualMivora& plan = inputs_.plan;
   const bool allowSemantic = visualBudget_ > 0;
   if (isVisual(candidate)) --visualBudget_;
-  if (!ContextMatching::matchesTarget(candidate, plan.intent, allowSemantic, inputs_.similarity)) {
+  const std::string lowered = loweredLocalText(candidate);
+  if (!ContextMatching::matchesTarget(candidate, plan.intent, allowSemantic, inputs_.similarity,
+                                      lowered)) {
     return std::nullopt;
   }
 
@@ -148,10 +153,11 @@ std::optional<SearchCandidate> ContextEvidencePass::attach(const SearchCandidate
   tagged.metadata()["contextEvidence"] = primary.text;
   tagged.metadata()["localContextOnly"] = std::string(MetadataValue::kTrue);
   writeSignals(tagged, ContextScoring::rankingSignals(tagged, plan.intent, inputs_.interval,
-                                                      primary.strength, inputs_.similarity));
+                                                      primary.strength, inputs_.similarity,
+                                                      lowered));
 
   std::vector<EvidenceExplanation> explanations{primary};
-  if (auto content = contentMatch(tagged, plan.intent)) explanations.push_back(std::move(*content));
+  if (auto content = contentMatch(lowered, plan.intent)) explanations.push_back(std::move(*content));
   explanations_[candidate.id()] = std::move(explanations);
   return MatchReasons::adding(reasonTag, std::move(tagged));
 }

@@ -1,14 +1,12 @@
 #include "core/contextual/ContextMatching.h"
 
 #include <algorithm>
-#include <functional>
 #include <unordered_set>
 
 #include "core/contextual/ContextDateText.h"
 #include "core/model/FileCategory.h"
 #include "core/model/MetadataValue.h"
 #include "core/model/ResourceType.h"
-#include "core/runtime/LocalizedText.h"
 #include "core/runtime/Text.h"
 
 namespace mivora::ContextMatching {
@@ -18,13 +16,9 @@ constexpr std::string_view kEnDash = "\u2013";
 constexpr std::chrono::seconds kOneClockTime{60};
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-struct AsciiLowerHash {
-  std::size_t operator()(char c) const { return std::hash<char>{}(asciiLower(c)); }
-};
-struct AsciiLowerEqual {
-  bool operator()(char a, char b) const { return asciiLower(a) == asciiLower(b); }
-};
+bool isAsciiLetterOrDigit(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
 
 std::string_view metadataText(const SearchCandidate& candidate, const std::string& key) {
   const auto& metadata = candidate.metadata();
@@ -71,19 +65,51 @@ std::string_view optionalText(const std::optional<std::string>& value) {
   return value ? std::string_view(*value) : std::string_view();
 }
 
-// Title, URL, application, clipboard text and captured text, each cut to `fieldLimit`
-// characters, joined with spaces.
-std::string haystack(const SearchCandidate& candidate) {
-  const std::string_view fields[] = {
-      candidate.title(), optionalText(candidate.sourceUrl()),
-      optionalText(candidate.originApp()), optionalText(candidate.clipboardContent()),
-      metadataText(candidate, "localSearchText")};
+// Title, URL, application, clipboard text and captured text (already cut and lower-cased),
+// each cut to `fieldLimit` characters, lower-cased and joined with spaces.
+std::string loweredHaystack(const SearchCandidate& candidate, std::string_view loweredLocalText) {
+  const std::string_view fields[] = {candidate.title(), optionalText(candidate.sourceUrl()),
+                                     optionalText(candidate.originApp()),
+                                     optionalText(candidate.clipboardContent())};
   std::string joined;
-  for (std::size_t i = 0; i < std::size(fields); ++i) {
-    if (i > 0) joined += ' ';
-    joined += codePointPrefix(fields[i], fieldLimit);
+  for (std::string_view field : fields) {
+    joined += text::lowercased(codePointPrefix(field, fieldLimit));
+    joined += ' ';
   }
+  joined += loweredLocalText;
   return joined;
+}
+
+// `frameTermHits` for plain ASCII texts and terms, without collecting the words: at each word
+// start, the terms that the word begins with.
+std::size_t asciiTermHits(std::span<const std::string_view> fields,
+                          std::span<const std::string> loweredTerms) {
+  std::vector<bool> hit(loweredTerms.size(), false);
+  bool anyWord = false;
+  for (std::string_view field : fields) {
+    for (std::size_t i = 0; i < field.size(); ++i) {
+      if (!isAsciiLetterOrDigit(field[i]) || (i > 0 && isAsciiLetterOrDigit(field[i - 1]))) {
+        continue;
+      }
+      anyWord = true;
+      for (std::size_t t = 0; t < loweredTerms.size(); ++t) {
+        const std::string& term = loweredTerms[t];
+        if (hit[t] || term.empty() || term.size() > field.size() - i) continue;
+        std::size_t j = 0;
+        while (j < term.size() && isAsciiLetterOrDigit(field[i + j]) &&
+               asciiLower(field[i + j]) == term[j]) {
+          ++j;
+        }
+        hit[t] = j == term.size();
+      }
+    }
+  }
+  std::size_t hits = 0;
+  for (std::size_t t = 0; t < loweredTerms.size(); ++t) {
+    // Every word begins with the empty term.
+    if (hit[t] || (loweredTerms[t].empty() && anyWord)) ++hits;
+  }
+  return hits;
 }
 
 bool semanticallyMatches(const SearchCandidate& candidate, const SearchIntent& intent,
@@ -102,17 +128,6 @@ bool semanticallyMatches(const SearchCandidate& candidate, const SearchIntent& i
 }
 
 }  // namespace
-
-bool containsIgnoringCase(std::string_view text, std::string_view part) {
-  if (text.empty() || part.empty()) return false;
-  if (!text::isAscii(part) || !text::isAscii(text)) {
-    return text::localizedCaseInsensitiveContains(text, part);
-  }
-  if (part.size() > text.size()) return false;
-  const std::boyer_moore_horspool_searcher searcher(part.begin(), part.end(), AsciiLowerHash{},
-                                                    AsciiLowerEqual{});
-  return std::search(text.begin(), text.end(), searcher) != text.end();
-}
 
 std::string_view codePointPrefix(std::string_view utf8, std::size_t count) {
   if (utf8.size() <= count) return utf8;
@@ -143,9 +158,16 @@ std::vector<ActivitySegment> latestCluster(std::span<const ActivitySegment> segm
 }
 
 std::size_t frameTermHits(const ActivityFrame& frame, std::span<const std::string> loweredTerms) {
-  const std::string joined = frame.title.value_or("") + " " + frame.url.value_or("") + " " +
-                             frame.text;
-  const std::vector<std::string> words = sortedWords(joined);
+  const std::string_view title = optionalText(frame.title);
+  const std::string_view url = optionalText(frame.url);
+  const std::string_view fields[] = {title, url, frame.text};
+  const bool ascii =
+      text::isAscii(title) && text::isAscii(url) && text::isAscii(frame.text) &&
+      std::all_of(loweredTerms.begin(), loweredTerms.end(),
+                  [](const std::string& term) { return text::isAscii(term); });
+  if (ascii) return asciiTermHits(fields, loweredTerms);
+  const std::vector<std::string> words =
+      sortedWords(std::string(title) + " " + std::string(url) + " " + frame.text);
   return std::count_if(loweredTerms.begin(), loweredTerms.end(),
                        [&](const std::string& term) { return beginsAWord(words, term); });
 }
@@ -193,11 +215,24 @@ std::vector<SearchCandidate> merge(std::vector<SearchCandidate> candidates,
 
 bool matchesTarget(const SearchCandidate& candidate, const SearchIntent& intent,
                    bool allowSemanticFallback, const SemanticSimilarity& similarity) {
+  return matchesTarget(candidate, intent, allowSemanticFallback, similarity,
+                       text::lowercased(metadataText(candidate, "localSearchText")));
+}
+
+bool matchesTarget(const SearchCandidate& candidate, const SearchIntent& intent,
+                   bool allowSemanticFallback, const SemanticSimilarity& similarity,
+                   std::string_view loweredLocalText) {
   if (intent.resourceType && !isOfResourceType(candidate, *intent.resourceType)) return false;
-  const std::string text = haystack(candidate);
-  const bool holdsAll = std::all_of(
-      intent.keywords.begin(), intent.keywords.end(),
-      [&](const std::string& keyword) { return containsIgnoringCase(text, keyword); });
+  const std::string_view local = codePointPrefix(loweredLocalText, fieldLimit);
+  std::optional<std::string> haystack;  // made only when a keyword is not in the captured text
+  const bool holdsAll =
+      std::all_of(intent.keywords.begin(), intent.keywords.end(), [&](const std::string& keyword) {
+        if (keyword.empty()) return false;
+        const std::string lowered = text::lowercased(keyword);
+        if (local.find(lowered) != std::string_view::npos) return true;
+        if (!haystack) haystack = loweredHaystack(candidate, local);
+        return haystack->find(lowered) != std::string::npos;
+      });
   if (holdsAll) return true;
   if (!allowSemanticFallback || !isVisual(candidate) || intent.keywords.empty() || !similarity) {
     return false;

@@ -55,22 +55,24 @@ std::vector<ActivityFrame> closest(std::span<const ActivityFrame> frames,
 std::vector<SearchCandidate> merge(std::vector<SearchCandidate> candidates,
                                    std::vector<SearchCandidate> baseline);
 
-// Whether the candidate is of the kind the intent asks for and holds all its keywords (in its
-// title, URL, application, clipboard text or captured text); a candidate seen on screen that
+// Whether the candidate is of the kind the intent asks for and holds all its keywords, letter
+// case ignored (in its title, URL, application, clipboard text or captured text; an empty
+// keyword is held nowhere); a candidate seen on screen that
 // misses a keyword may still pass on meaning when the fallback is allowed and `similarity` is
 // available.
 bool matchesTarget(const SearchCandidate& candidate, const SearchIntent& intent,
                    bool allowSemanticFallback, const SemanticSimilarity& similarity = {});
+// The same, with the candidate's "localSearchText" already lower-cased (`text::lowercased`) by
+// a caller that reads it again for scoring.
+bool matchesTarget(const SearchCandidate& candidate, const SearchIntent& intent,
+                   bool allowSemanticFallback, const SemanticSimilarity& similarity,
+                   std::string_view loweredLocalText);
 
 // The label of the candidate's own date when it lies in [range.start, range.end): "visited"
 // for a web page, "copied" for a clipboard item, "added to folder" (its "addedAt") for a
 // download, "modified" for another file; none otherwise.
 std::optional<std::string_view> timestampEvidence(const SearchCandidate& candidate,
                                                   DateInterval range, bool download);
-
-// Whether `text` contains `part` with letter case ignored as the user's locale does it (plain
-// ASCII takes a fast path with the same answer); an empty part is contained nowhere.
-bool containsIgnoringCase(std::string_view text, std::string_view part);
 
 // The first `count` code points of the UTF-8 text.
 std::string_view codePointPrefix(std::string_view utf8, std::size_t count);

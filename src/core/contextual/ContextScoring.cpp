@@ -7,7 +7,6 @@
 
 #include "core/contextual/ContextDateText.h"
 #include "core/contextual/ContextMatching.h"
-#include "core/contextual/LowerCasedText.h"
 #include "core/model/MetadataValue.h"
 #include "core/runtime/Text.h"
 
@@ -53,20 +52,21 @@ double metadataNumber(const SearchCandidate& candidate, const std::string& key) 
   return MetadataValue::parseReal(at->second).value_or(0);
 }
 
-double shareOf(const std::vector<std::string>& terms, const LowerCasedText& text) {
-  const auto found = std::count_if(terms.begin(), terms.end(),
-                                   [&](const std::string& term) { return text.contains(term); });
+// The share of the (lower-case) terms found in the lower-cased text.
+double shareOf(const std::vector<std::string>& terms, std::string_view loweredText) {
+  const auto found = std::count_if(terms.begin(), terms.end(), [&](const std::string& term) {
+    return loweredText.find(term) != std::string_view::npos;
+  });
   return static_cast<double>(found) / static_cast<double>(terms.size());
 }
 
 // The similarity of the terms to the first words of the lower-cased text, or nothing when the
 // text has no words.
 std::optional<double> semanticShare(const std::vector<std::string>& terms,
-                                    const LowerCasedText& text,
+                                    std::string_view loweredText,
                                     const SemanticSimilarity& similarity) {
-  const std::string lowered = text.str();
   std::vector<std::string> words;
-  std::string_view rest = lowered;
+  std::string_view rest = loweredText;
   while (!rest.empty() && words.size() < ContextMatching::semanticWordLimit) {
     const auto space = rest.find(' ');
     if (space != 0) words.emplace_back(rest.substr(0, space));
@@ -74,6 +74,12 @@ std::optional<double> semanticShare(const std::vector<std::string>& terms,
   }
   if (words.empty()) return std::nullopt;
   return similarity(text::joined(terms, " "), text::joined(words, " "));
+}
+
+std::string_view metadataText(const SearchCandidate& candidate, const std::string& key) {
+  const auto& metadata = candidate.metadata();
+  const auto at = metadata.find(key);
+  return at == metadata.end() ? std::string_view() : std::string_view(at->second);
 }
 
 double timeProximity(const SearchCandidate& candidate, DateInterval range) {
@@ -91,26 +97,29 @@ double timeProximity(const SearchCandidate& candidate, DateInterval range) {
 ContextRankingSignals rankingSignals(const SearchCandidate& candidate, const SearchIntent& intent,
                                      DateInterval range, EvidenceStrength strength,
                                      const SemanticSimilarity& similarity) {
+  return rankingSignals(candidate, intent, range, strength, similarity,
+                        text::lowercased(metadataText(candidate, "localSearchText")));
+}
+
+ContextRankingSignals rankingSignals(const SearchCandidate& candidate, const SearchIntent& intent,
+                                     DateInterval range, EvidenceStrength strength,
+                                     const SemanticSimilarity& similarity,
+                                     std::string_view loweredLocalText) {
   std::vector<std::string> terms;
   for (const std::string& keyword : intent.keywords) {
     if (!keyword.empty()) terms.push_back(text::lowercased(keyword));
   }
   ContextRankingSignals signals;
 
-  const std::string named = candidate.title() + " " +
-                            (candidate.path() ? candidate.path()->lastPathComponent() : "") +
-                            " " + candidate.sourceUrl().value_or("");
-  signals.lexical = terms.empty() ? 0.8 : shareOf(terms, LowerCasedText(named));
+  const std::string named = text::lowercased(
+      candidate.title() + " " + (candidate.path() ? candidate.path()->lastPathComponent() : "") +
+      " " + candidate.sourceUrl().value_or(""));
+  signals.lexical = terms.empty() ? 0.8 : shareOf(terms, named);
 
-  const auto& metadata = candidate.metadata();
-  const auto localText = metadata.find("localSearchText");
-  const LowerCasedText content(localText == metadata.end() ? std::string_view()
-                                                           : std::string_view(localText->second));
-  double share = !terms.empty() && !content.empty() ? shareOf(terms, content) : 0;
-  const auto visual = metadata.find("visualEvidence");
-  const bool isVisual = visual != metadata.end() && visual->second == MetadataValue::kTrue;
+  double share = !terms.empty() && !loweredLocalText.empty() ? shareOf(terms, loweredLocalText) : 0;
+  const bool isVisual = metadataText(candidate, "visualEvidence") == MetadataValue::kTrue;
   if (isVisual && share < 1 && !terms.empty() && similarity) {
-    const auto semantic = semanticShare(terms, content, similarity);
+    const auto semantic = semanticShare(terms, loweredLocalText, similarity);
     if (semantic && *semantic >= ContextMatching::semanticThreshold) {
       share = std::max(share, *semantic);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "core/contextual/ContextRankingSignals.h"
 #include "core/contextual/EvidenceExplanation.h"
@@ -20,6 +21,11 @@ namespace mivora::ContextScoring {
 ContextRankingSignals rankingSignals(const SearchCandidate& candidate, const SearchIntent& intent,
                                      DateInterval range, EvidenceStrength strength,
                                      const SemanticSimilarity& similarity = {});
+// The same, with the candidate's "localSearchText" already lower-cased (`text::lowercased`).
+ContextRankingSignals rankingSignals(const SearchCandidate& candidate, const SearchIntent& intent,
+                                     DateInterval range, EvidenceStrength strength,
+                                     const SemanticSimilarity& similarity,
+                                     std::string_view loweredLocalText);
 
 // The candidate's last opening, else its modification, else its creation.
 std::optional<Date> contextualDate(const SearchCandidate& candidate);

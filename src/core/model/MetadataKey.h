@@ -51,6 +51,7 @@ inline constexpr std::string_view localContextOnly = "localContextOnly";  // fla
 inline constexpr std::string_view preview = "preview";  // the text a preview shows
 inline constexpr std::string_view contextScore = "contextScore";          // real, 0…1
 inline constexpr std::string_view sessionDuration = "sessionDuration";    // real, seconds
+inline constexpr std::string_view activitySession = "activitySession";    // flag: a work segment
 inline constexpr std::string_view browserProfile = "browserProfile";  // a visit's profile name
 inline constexpr std::string_view chunkType = "chunkType";  // "code" for code search rows
 inline constexpr std::string_view symbol = "symbol";        // a code row's name

@@ -19,8 +19,9 @@ class ContextualAnchors {
   virtual std::optional<Date> anchor(const ContextualMivora& request,
                                      const std::vector<ChoiceRecord>& choices, Date now) const = 0;
 
-  // Until contextual search exists: no anchor.
-  static std::shared_ptr<ContextualAnchors> standIn();
+  // The time of the latest earlier choice whose query held the request's anchor terms
+  // (`ContextualPlan::anchor`).
+  static std::shared_ptr<ContextualAnchors> fromChoices();
 };
 
 }  // namespace mivora

@@ -129,7 +129,7 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop, UserInterface userIn
     return name;
   };
   s.workspaces = std::make_shared<ObservedWorkspaces>();
-  s.anchors = ContextualAnchors::standIn();
+  s.anchors = ContextualAnchors::fromChoices();
   s.codeMail = CodeMailPlanner::live();
   s.home = paths::home().string();
   addCommandServices(s, mainLoop, std::move(userInterface));

@@ -1,6 +1,5 @@
 #include "core/shell/ActivityWorkspaces.h"
 #include "core/shell/CodeMailPlanner.h"
-#include "core/shell/ContextualAnchors.h"
 
 namespace mivora {
 namespace {
@@ -22,14 +21,6 @@ class NoActivityWorkspaces final : public ActivityWorkspaces {
   }
 };
 
-class NoContextualAnchors final : public ContextualAnchors {
- public:
-  std::optional<Date> anchor(const ContextualMivora&, const std::vector<ChoiceRecord>&,
-                             Date) const override {
-    return std::nullopt;
-  }
-};
-
 }  // namespace
 
 std::shared_ptr<CodeMailPlanner> CodeMailPlanner::standIn() {
@@ -38,10 +29,6 @@ std::shared_ptr<CodeMailPlanner> CodeMailPlanner::standIn() {
 
 std::shared_ptr<ActivityWorkspaces> ActivityWorkspaces::standIn() {
   return std::make_shared<NoActivityWorkspaces>();
-}
-
-std::shared_ptr<ContextualAnchors> ContextualAnchors::standIn() {
-  return std::make_shared<NoContextualAnchors>();
 }
 
 }  // namespace mivora

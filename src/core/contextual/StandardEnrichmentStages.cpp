@@ -1,0 +1,7 @@
+#include "core/contextual/EnrichmentStages.h"
+
+namespace mivora {
+
+EnrichmentStages EnrichmentStages::standard() { return {}; }
+
+}  // namespace mivora
