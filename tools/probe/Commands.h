@@ -29,6 +29,7 @@ nlohmann::json candidateIconCommand(const Arguments& arguments);
 nlohmann::json captureCommand(const Arguments& arguments);
 nlohmann::json cloneNameCommand(const Arguments& arguments);
 nlohmann::json codeCommand(const Arguments& arguments);
+nlohmann::json contextCommand(const Arguments& arguments);
 nlohmann::json contextHealthCommand(const Arguments& arguments);
 nlohmann::json frequentSitesCommand(const Arguments& arguments);
 nlohmann::json fuzzyCommand(const Arguments& arguments);

@@ -22,6 +22,10 @@ constexpr const char* kUsage =
     "                                                 results through the activity recorder into the stores\n"
     "  candidate-icon <path>                          icon of a file candidate at the path\n"
     "  clone-name <command>                           the folder a git clone command made\n"
+    "  context read <reader> [--from <ISO>] [--to <ISO>] [--browser <name>] [<terms...>]\n"
+    "                                                 one live contextual reader on this home\n"
+    "  context pipeline <query> --readers <r.json> [--now <ISO>] [--anchor <ISO>] [--off <sources>]\n"
+    "                                                 contextual enrichment over readers from a file\n"
     "  code answer --db <file> <query>               code search's direct answer to a code question\n"
     "  code search --db <file> <keywords...>          the code source's rows for the keywords\n"
     "  plan <query> [--now <ISO>] [--tz <zone>] [--apps <file>] [--people <file>]\n"
@@ -96,6 +100,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"index", indexSubcommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
+      {"context", contextCommand},
       {"context-health", contextHealthCommand},
       {"profiles", profilesCommand},
       {"route", routeCommand},
