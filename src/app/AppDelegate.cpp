@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 
+#include "app/LiveContextualSearchSetup.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/diagnostics/SearchHistoryExport.h"
@@ -77,7 +78,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
     return LauncherServices::live(mainLoop, windowServices());
   };
   environment.connectHooks = [&mainLoop](LauncherViewModel& viewModel) {
-    connectLiveHooks(viewModel, mainLoop);
+    connectLiveHooks(viewModel, mainLoop, LiveContextualSearchSetup::launcherSearch());
   };
   environment.runInBackground = [](std::function<void()> job) {
     ThreadPool::shared().submit(std::move(job));

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/LiveContextualSearchSetup.h"
 #include "core/application/DefaultsMigration.h"
 #include "core/capture/HistoryRecentActivity.h"
 #include "core/files/FileSearchCapability.h"
@@ -84,6 +85,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   QtMainLoop mainLoop;
   registerCodeSearchCapability();
   registerFileSearchCapability();
+  LiveContextualSearchSetup::registerCapability();
   registerSearchSources();
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();
 

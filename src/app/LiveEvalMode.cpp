@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "app/LiveContextualSearchSetup.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/capture/HistoryRecentActivity.h"
@@ -38,7 +39,8 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   // otherwise start it and not wait) exists.
   environment.preparations = {[] { FileCandidateProvider::shared().prepareIndex(); }};
   environment.makeLauncher = [&mainLoop]() -> std::unique_ptr<EvaluatedLauncher> {
-    return ViewModelLauncher::headless(LauncherServices::live(mainLoop));
+    return ViewModelLauncher::headless(LauncherServices::live(mainLoop),
+                                       LiveContextualSearchSetup::launcherSearch());
   };
   environment.warmUps = {
       [] { BrowserTabService::shared().prefetch(); },
@@ -58,6 +60,7 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QtMainLoop mainLoop;
   registerCodeSearchCapability();
   registerFileSearchCapability();
+  LiveContextualSearchSetup::registerCapability();
   registerSearchSources();
   RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());
   int status = LiveEval::kExitSuccess;

@@ -4,7 +4,10 @@
 
 #include <stdexcept>
 
+#include "core/contextual/ContextDateText.h"
+#include "core/contextual/ContextualStages.h"
 #include "core/runtime/ManualMainLoop.h"
+#include "core/shell/LiveContextualSearch.h"
 #include "core/understanding/planning/IntentDescription.h"
 #include "model/TestSettings.h"
 #include "shell/FakeLocalAIHealth.h"
@@ -84,7 +87,7 @@ class FollowUpPassesTest : public ::testing::Test {
       std::reverse(rows.begin(), rows.end());
       return rows;
     };
-    env.contextual = contextual;
+    env.contextual = engine ? engine : contextual;
     env.choiceRecords = [this] { return choices; };
     env.health = health;
     env.reranker = reranker;
@@ -121,6 +124,8 @@ class FollowUpPassesTest : public ::testing::Test {
   std::shared_ptr<FakeReranker> reranker = std::make_shared<FakeReranker>();
   std::shared_ptr<RecordingContextualSearch> contextual =
       std::make_shared<RecordingContextualSearch>();
+  // The contextual search the passes use instead of `contextual` when set.
+  std::shared_ptr<ContextualSearchService> engine;
   std::vector<ChoiceRecord> choices;
   std::uint64_t generation = 5;
   std::vector<SearchCandidate> shown;
@@ -268,6 +273,37 @@ TEST_F(FollowUpPassesTest, theContextualPassWaits200MsThenShowsItsResultsAndNoti
   EXPECT_EQ(status, "3 results");
   EXPECT_EQ(stages, std::vector<std::string>{"context"});
   EXPECT_EQ(finishes, 1);
+}
+
+TEST_F(FollowUpPassesTest, theEngineOverFakeReadersRepublishesItsOrderAndNotice200MsAfterThePaint) {
+  health->current = {LocalAIStatus::State::off, ""};
+  const Date start = Date{} - 1h;
+  const Date end = Date{} - 30min;
+  SearchCandidate edited = file("/home/ana/standup-notes.md", 0.2);
+  edited = SearchCandidate({.id = edited.id(), .title = "standup-notes.md", .path = edited.path(),
+                            .modifiedAt = start + 10min});
+  ContextSourceReaders readers;
+  readers.meetings = [=](DateInterval, std::stop_token) {
+    return CalendarContextResult{{{"Standup", start, end}}, std::nullopt};
+  };
+  readers.files = [=](const SearchIntent&, std::stop_token) { return std::vector{edited}; };
+  readers.segments = [](auto&, auto&) { return std::vector<ActivitySegment>{}; };
+  engine = std::make_shared<LiveContextualSearch>(readers, ContextualStages::make({}));
+  FollowUpPasses passes = make();
+  FollowUpPasses::Inputs in = inputs(kTwoFiles);
+  ContextualMivora request;
+  request.intent = SearchIntent(SearchIntent::Arguments{.resourceType = ResourceType::file()});
+  request.kind = ContextualMivora::Kind::meeting;
+  request.contextTerms = {"standup"};
+  in.contextual = request;
+  passes.start(in);
+  loop.advance(199ms);
+  EXPECT_EQ(publishes, 0);
+  loop.advance(1ms);
+  EXPECT_EQ(ids(shown), (std::vector<std::string>{edited.id(), kTwoFiles[0].id(), kTwoFiles[1].id()}));
+  EXPECT_EQ(intentLine, "Standup \u00b7 " + ContextDateText::mediumDateShortTime(start) + "\u2013" +
+                            ContextDateText::shortTime(end) + " \u00b7 during scheduled event");
+  EXPECT_EQ(stages, std::vector<std::string>{"context"});
 }
 
 TEST_F(FollowUpPassesTest, aSourceSwitchedOffDuringTheContextualPassDiscardsItsResult) {

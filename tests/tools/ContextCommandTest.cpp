@@ -54,10 +54,14 @@ TEST_F(ContextCommand, PipelinePrintsItsCallsAndTheExitItTook) {
   probe::Arguments arguments = {"context", "pipeline", "what did I edit during the standup",
                                 "--readers", readers, "--now", "2026-12-10T12:00:00", "--tz", "UTC"};
 
+  // The one meeting anchors the question; the file evidence then reads files and work segments.
   const json asked = probe::contextCommand(arguments);
-  ASSERT_EQ(asked["calls"].size(), 1U);
+  ASSERT_EQ(asked["calls"].size(), 3U);
   EXPECT_EQ(asked["calls"][0]["reader"], "meetings");
+  EXPECT_EQ(asked["calls"][1]["reader"], "files");
+  EXPECT_EQ(asked["calls"][2]["reader"], "segments");
   EXPECT_EQ(asked["contextualMivora"]["kind"], "meeting");
+  EXPECT_EQ(asked["diagnostics"], json::array({"noEvidence"}));
 
   arguments.insert(arguments.end(), {"--off", "calendar"});
   const json off = probe::contextCommand(arguments);

@@ -36,9 +36,10 @@ std::string wordCapitalized(std::string_view words) {
   return out;
 }
 
-bool proves(const MivoraActivity& activity, const SearchCandidate& candidate) {
-  if (candidate.path() && activity.documentPath &&
-      *activity.documentPath == candidate.path()->filePath()) {
+// `candidatePath` is the candidate's file path, worked out once for all the observations.
+bool proves(const MivoraActivity& activity, const SearchCandidate& candidate,
+            const std::optional<std::string>& candidatePath) {
+  if (candidatePath && activity.documentPath && *activity.documentPath == *candidatePath) {
     return true;
   }
   if (candidate.type() == SearchCandidateType::clipboard && activity.clipboardID == candidate.id()) {
@@ -105,8 +106,10 @@ std::optional<SearchCandidate> ContextEvidencePass::attach(const SearchCandidate
 
   const MivoraActivity* proving = nullptr;
   if (seeksActivity(plan.relation)) {
+    const std::optional<std::string> candidatePath =
+        candidate.path() ? std::optional(candidate.path()->filePath()) : std::nullopt;
     for (const MivoraActivity& activity : inputs_.observations) {
-      if (proves(activity, candidate)) {
+      if (proves(activity, candidate, candidatePath)) {
         proving = &activity;
         break;
       }

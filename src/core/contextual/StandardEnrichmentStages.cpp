@@ -1,7 +1,9 @@
 #include "core/contextual/EnrichmentStages.h"
 
+#include "core/contextual/ContextualStages.h"
+
 namespace mivora {
 
-EnrichmentStages EnrichmentStages::standard() { return {}; }
+EnrichmentStages EnrichmentStages::standard() { return ContextualStages::make({}); }
 
 }  // namespace mivora

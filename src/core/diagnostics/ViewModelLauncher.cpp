@@ -18,7 +18,8 @@ void ViewModelLauncher::rowsWritten(std::uint64_t generation) {
   if (listener_) listener_();
 }
 
-std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(LauncherServices services) {
+std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(
+    LauncherServices services, std::shared_ptr<ContextualSearchService> contextual) {
   MainLoop& mainLoop = *services.mainLoop;
   // Each replayed query is measured from its typing; a re-run between queries would restart
   // the stage clock of the query being read.
@@ -26,7 +27,7 @@ std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(LauncherServices 
   auto viewModel = std::make_unique<LauncherViewModel>(std::move(services), /*onDismiss=*/nullptr,
                                                        /*startsBackgroundWork=*/true,
                                                        /*animatesLayout=*/false);
-  connectLiveHooks(*viewModel, mainLoop);
+  connectLiveHooks(*viewModel, mainLoop, std::move(contextual));
   return std::make_unique<ViewModelLauncher>(std::move(viewModel));
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/diagnostics/EvaluatedLauncher.h"
+#include "core/shell/ContextualSearchService.h"
 #include "core/shell/LauncherViewModel.h"
 
 namespace mivora {
@@ -15,9 +16,11 @@ class ViewModelLauncher final : public EvaluatedLauncher {
  public:
   explicit ViewModelLauncher(std::unique_ptr<LauncherViewModel> viewModel);
 
-  // A view model as the evaluation mode runs it: the program's own hooks, no dismiss handler,
-  // its start-up work running, no layout animation. `services` must name a main loop.
-  static std::unique_ptr<ViewModelLauncher> headless(LauncherServices services);
+  // A view model as the evaluation mode runs it: the program's own hooks (with `contextual`
+  // answering the contextual pass), no dismiss handler, its start-up work running, no layout
+  // animation. `services` must name a main loop.
+  static std::unique_ptr<ViewModelLauncher> headless(
+      LauncherServices services, std::shared_ptr<ContextualSearchService> contextual);
 
   void setQuery(std::string text) override { viewModel_->setQuery(std::move(text)); }
   const std::vector<SearchCandidate>& candidates() const override {

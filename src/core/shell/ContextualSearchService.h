@@ -12,7 +12,8 @@
 
 namespace mivora {
 
-// What the launcher asks of contextual search. Blocking; off the main thread.
+// What the launcher asks of contextual search (`LiveContextualSearch` in the program). Blocking;
+// off the main thread.
 class ContextualSearchService {
  public:
   virtual ~ContextualSearchService() = default;
@@ -23,21 +24,6 @@ class ContextualSearchService {
                                      const std::vector<SearchCandidate>& baseline,
                                      std::optional<Date> anchor,
                                      const ContextSourceOptions& options, Date now) = 0;
-};
-
-// Until contextual search exists: no anchor, the baseline unchanged and the request's own
-// notice.
-class NoContextualSearch final : public ContextualSearchService {
- public:
-  std::optional<Date> anchor(const ContextualMivora&, const std::vector<ChoiceRecord>&,
-                             Date) override {
-    return std::nullopt;
-  }
-  ContextSearchResult enrich(const ContextualMivora& request,
-                             const std::vector<SearchCandidate>& baseline, std::optional<Date>,
-                             const ContextSourceOptions&, Date) override {
-    return {baseline, request.notice};
-  }
 };
 
 }  // namespace mivora

@@ -106,10 +106,11 @@ void connectOpenWith(LauncherViewModel& viewModel,
 
 }  // namespace
 
-void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop) {
+void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop,
+                      std::shared_ptr<ContextualSearchService> contextual) {
   const auto applications = std::make_shared<ProviderApplicationSource>();
   connectFollowUpPasses(viewModel, FollowUpPasses::live(mainLoop, viewModel.searchRanker(),
-                                                        std::make_shared<NoContextualSearch>(),
+                                                        std::move(contextual),
                                                         std::make_shared<LocalAIHealthOff>(),
                                                         std::make_shared<LocalModelRerankerOff>()));
   connectPreview(viewModel, mainLoop);

@@ -1,0 +1,40 @@
+#include "app/LiveContextualSearchSetup.h"
+
+#include <string>
+
+#include "app/context/LiveContextReaders.h"
+#include "core/contextual/ContextualMivoraCapability.h"
+#include "core/contextual/ContextualStages.h"
+#include "core/files/FileCandidateProvider.h"
+#include "core/files/FileCandidates.h"
+#include "core/model/UserSettings.h"
+#include "core/shell/LiveContextualSearch.h"
+
+namespace mivora::LiveContextualSearchSetup {
+
+ContextStageServices stageServices() {
+  ContextStageServices services;
+  services.contextualProject = [](const std::string& path, const IndexPolicy& policy) {
+    return FileCandidateProvider::shared().contextualProject(path, policy);
+  };
+  services.candidateForPath = [](const std::string& path) {
+    return FileCandidates::candidateForPath(path);
+  };
+  services.indexedText = [](const std::string& path) {
+    return FileCandidateProvider::shared().extractedText(path);
+  };
+  services.browserTabsEnabled = [] { return UserSettings::shared()->browserTabsEnabled(); };
+  return services;
+}
+
+EnrichmentStages stages() { return ContextualStages::make(stageServices()); }
+
+std::shared_ptr<ContextualSearchService> launcherSearch() {
+  return std::make_shared<LiveContextualSearch>(LiveContextReaders::make(), stages());
+}
+
+void registerCapability() {
+  registerContextualMivoraCapability(LiveContextReaders::make(), stages());
+}
+
+}  // namespace mivora::LiveContextualSearchSetup

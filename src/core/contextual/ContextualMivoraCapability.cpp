@@ -1,0 +1,60 @@
+#include "core/contextual/ContextualMivoraCapability.h"
+
+#include <utility>
+
+#include "core/contextual/ContextualEnrichment.h"
+#include "core/model/IndexPolicy.h"
+#include "core/understanding/QueryUnderstanding.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
+
+namespace mivora {
+
+ContextualMivoraCapability::ContextualMivoraCapability(Engine engine, Planner planner,
+                                                       SettingsAccess settings)
+    : engine_(std::move(engine)), planner_(std::move(planner)), settings_(std::move(settings)) {}
+
+std::vector<SearchCandidate> ContextualMivoraCapability::fetchCandidates(
+    std::string_view query, const SearchIntent&, const CapabilitySlots&,
+    const SearchContext& context, std::stop_token stop) const {
+  const std::optional<ContextualMivora> question =
+      contextualMivora(planner_(query, context.referenceDate));
+  if (!question) return {};
+  return engine_(*question, context.mivoraAnchor, contextSourceOptions(*settings_()),
+                 context.referenceDate, std::move(stop))
+      .candidates;
+}
+
+ContextualMivoraCapability::Planner ContextualMivoraCapability::sharedFastPlan() {
+  return [](std::string_view query, Date now) {
+    return QueryUnderstanding::shared()->fastPlan(query, now);
+  };
+}
+
+ContextualMivoraCapability::Engine ContextualMivoraCapability::pipeline(
+    ContextSourceReaders readers, EnrichmentStages stages) {
+  auto shared = std::make_shared<const std::pair<ContextSourceReaders, EnrichmentStages>>(
+      std::move(readers), std::move(stages));
+  return [shared](const ContextualMivora& question, std::optional<Date> anchor,
+                  const ContextSourceOptions& options, Date now, std::stop_token stop) {
+    return ContextualSearch::enrich(question, /*baseline=*/{}, anchor, options, now,
+                                    shared->first, std::move(stop), shared->second);
+  };
+}
+
+ContextSourceOptions contextSourceOptions(const UserSettings& settings) {
+  ContextSourceOptions options;
+  options.calendar = settings.calendarContextEnabled();
+  options.browser = settings.browserHistoryEnabled();
+  options.files = settings.filesEnabled();
+  options.activity = settings.activityContextEnabled();
+  options.policy = IndexPolicy::fromSettings(settings);
+  return options;
+}
+
+void registerContextualMivoraCapability(ContextSourceReaders readers, EnrichmentStages stages,
+                                        CapabilityRegistry& registry) {
+  registry.registerCapability(std::make_shared<ContextualMivoraCapability>(
+      ContextualMivoraCapability::pipeline(std::move(readers), std::move(stages))));
+}
+
+}  // namespace mivora

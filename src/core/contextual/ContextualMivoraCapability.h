@@ -1,0 +1,73 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "core/contextual/ContextSearchResult.h"
+#include "core/contextual/ContextSourceOptions.h"
+#include "core/contextual/ContextSourceReaders.h"
+#include "core/contextual/EnrichmentStages.h"
+#include "core/model/CapabilityRegistry.h"
+#include "core/model/ContextualMivora.h"
+#include "core/model/MivoraCapability.h"
+#include "core/model/UserSettings.h"
+#include "core/understanding/MivoraPlan.h"
+
+namespace mivora {
+
+// Contextual search as one of the registry's sources: the raw query is planned afresh, and a
+// contextual question is answered by the enrichment pipeline with an empty baseline, the user's
+// source switches and the context's anchor time. Any other text answers nothing and reads no
+// source. Immutable; any number of calls may run at once.
+class ContextualMivoraCapability final : public MivoraCapability {
+ public:
+  static constexpr const char* kId = "contextual_mivora";
+  static constexpr const char* kDisplayName = "Contextual Mivora";
+
+  // The fast plan of a text at a reference time.
+  using Planner = std::function<MivoraPlan(std::string_view query, Date now)>;
+  using SettingsAccess = std::function<std::shared_ptr<UserSettings>()>;
+  // Answers a contextual question with no baseline.
+  using Engine = std::function<ContextSearchResult(
+      const ContextualMivora& question, std::optional<Date> anchor,
+      const ContextSourceOptions& options, Date now, std::stop_token stop)>;
+
+  explicit ContextualMivoraCapability(Engine engine, Planner planner = sharedFastPlan(),
+                                      SettingsAccess settings = UserSettings::shared);
+
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return displayName_; }
+  // Only the query text, the context's reference date and anchor count; the intent and slots
+  // are not used.
+  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
+                                               const CapabilitySlots& slots,
+                                               const SearchContext& context,
+                                               std::stop_token stop) const override;
+
+  // The shared query understanding's fast plan.
+  static Planner sharedFastPlan();
+  // The pipeline over these readers and stages.
+  static Engine pipeline(ContextSourceReaders readers, EnrichmentStages stages);
+
+ private:
+  const std::string id_ = kId;
+  const std::string displayName_ = kDisplayName;
+  Engine engine_;
+  Planner planner_;
+  SettingsAccess settings_;
+};
+
+// The sources a contextual search may read under these settings: the calendar, browser
+// history, file and activity switches and the settings' index policy.
+ContextSourceOptions contextSourceOptions(const UserSettings& settings);
+
+// Puts contextual search in the place of its stand-in in the registry. Contextual search may
+// call no reader of its own, so the program calls this once at start with the live readers.
+void registerContextualMivoraCapability(ContextSourceReaders readers, EnrichmentStages stages,
+                                        CapabilityRegistry& registry = CapabilityRegistry::shared());
+
+}  // namespace mivora

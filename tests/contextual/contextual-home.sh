@@ -1,0 +1,203 @@
+#!/usr/bin/env bash
+# Contextual questions over a home made the way a user's day leaves it: a project and documents
+# edited in the last hours, a calendar event written by khal, a Chromium history, activity
+# recorded by the real recorder through `mivora-probe capture replay`, and downloads written a
+# second apart. `orvanta --live-eval` must answer each question from that day.
+#
+# usage: contextual-home.sh <orvanta> <mivora-probe> <fixtures folder>
+set -euo pipefail
+
+orvanta=$1
+probe=$2
+fixtures=$3
+
+skip() {
+  echo "skipped: $1"
+  exit 77
+}
+for tool in khal sqlite3 python3; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+root=$(mktemp -d /tmp/orvanta-context-XXXXXX)
+[ -n "${KEEP_ROOT:-}" ] && echo "home in $root" >&2 || trap 'rm -rf "$root"' EXIT
+export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
+       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
+       XDG_RUNTIME_DIR=$root/runtime
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+
+# A fixed zone in which the clock now reads 15:xx, so that nothing below crosses midnight.
+offset=$(( $(date -u +%-H) - 15 ))
+[ "$offset" -lt -14 ] && offset=$((offset + 24))
+if [ "$offset" -eq 0 ]; then
+  export TZ=Etc/GMT
+elif [ "$offset" -gt 0 ]; then
+  export TZ=Etc/GMT+$offset
+else
+  export TZ=Etc/GMT$offset
+fi
+
+now=$(date +%s)
+minutes_ago() { echo $((now - $1 * 60)); }
+days_ago=$((now - 3 * 86400))
+at() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# file <path> <modified, seconds since 1970> [contents]
+file() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
+  touch -m -t "$(at "$2")" "$1"
+}
+
+project=$HOME/Projects/budget-tool
+mkdir -p "$project/.git"
+printf 'ref: refs/heads/main\n' >"$project/.git/HEAD"
+file "$project/README.md" "$days_ago" "Budget tool"
+file "$project/notes/q3-plan.md" "$(minutes_ago 50)" "Q3 plan: hiring, travel and the tooling budget"
+file "$HOME/Documents/review-notes.md" "$(minutes_ago 30)" "Notes taken in the design review"
+file "$HOME/Documents/q3-budget.pdf" "$days_ago" "%PDF-1.4"
+file "$HOME/Documents/old-letter.txt" "$days_ago" "An old letter"
+find "$HOME/Projects" "$HOME/Documents" -type d -exec touch -m -t "$(at "$days_ago")" {} +
+
+# The week's only calendar event, written by khal.
+calendars=$XDG_DATA_HOME/Mivora/calendars/work
+mkdir -p "$calendars"
+cat >"$root/khal.conf" <<EOF
+[calendars]
+[[work]]
+path = $calendars
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+default_timezone = $TZ
+local_timezone = $TZ
+EOF
+khal -c "$root/khal.conf" new -a work "$(date -d "@$(minutes_ago 45)" '+%Y-%m-%d %H:%M')" \
+  "$(date -d "@$(minutes_ago 15)" '+%H:%M')" "Design review" >/dev/null
+
+# A Chromium history (the browser's own schema) holding one visit at 10:00 and one at 13:00.
+history=$XDG_CONFIG_HOME/chromium/Default/History
+mkdir -p "$(dirname "$history")"
+cp "$fixtures/browser/History" "$history"
+chrome_time() { echo $((($(date -d "today $1" +%s) + 11644473600) * 1000000)); }
+sqlite3 "$history" <<EOF
+DELETE FROM visits; DELETE FROM urls; DELETE FROM visit_source; DELETE FROM segments;
+DELETE FROM segment_usage; DELETE FROM keyword_search_terms; DELETE FROM content_annotations;
+DELETE FROM context_annotations; DELETE FROM clusters_and_visits; DELETE FROM visited_links;
+INSERT INTO urls(id, url, title, visit_count, last_visit_time)
+  VALUES (1, 'https://wiki.example.org/morning-roadmap', 'Morning roadmap', 1, $(chrome_time 10:00)),
+         (2, 'https://wiki.example.org/afternoon-retro', 'Afternoon retro', 1, $(chrome_time 13:00));
+INSERT INTO visits(id, url, visit_time, transition) VALUES (1, 1, $(chrome_time 10:00), 805306368),
+                                                           (2, 2, $(chrome_time 13:00), 805306368);
+EOF
+
+# The day's activity, recorded by the real recorder from a script of front windows.
+replay() {
+  "$probe" capture replay "$1" >"$root/replay.log" 2>&1 || fail "the replay failed: $(cat "$root/replay.log")"
+}
+cat >"$root/day.json" <<EOF
+{
+  "start": $(minutes_ago 130),
+  "samples": [
+    {"at": 0, "until": 1200, "app": "Terminal", "bundleId": "org.gnome.Terminal",
+     "title": "budget-tool — Terminal"},
+    {"at": 4320, "until": 4800, "app": "Text Editor", "bundleId": "org.gnome.TextEditor",
+     "title": "q3-plan.md — Text Editor", "document": "$project/notes/q3-plan.md"},
+    {"at": 5400, "until": 6000, "app": "Text Editor", "bundleId": "org.gnome.TextEditor",
+     "title": "review-notes.md — Text Editor", "document": "$HOME/Documents/review-notes.md"},
+    {"at": 6000, "until": 6600, "app": "Document Viewer", "bundleId": "org.gnome.Papers",
+     "title": "q3-budget.pdf — Document Viewer", "document": "$HOME/Documents/q3-budget.pdf"}
+  ],
+  "end": 6600
+}
+EOF
+replay "$root/day.json"
+
+# Downloads written in real time a second apart, the invoice seen in front between them. Their
+# modification times are backdated; the time they were added (the birth time) cannot be.
+downloads=$HOME/Downloads
+file "$downloads/a.pdf" "$days_ago" "%PDF-1.4"
+sleep 1
+file "$downloads/invoice-acme-117.pdf" "$days_ago" "%PDF-1.4"
+sleep 1
+cat >"$root/invoice.json" <<EOF
+{
+  "start": $(date +%s),
+  "samples": [
+    {"at": 0, "until": 10, "app": "Document Viewer", "bundleId": "org.gnome.Papers",
+     "title": "invoice-acme-117.pdf — Document Viewer", "document": "$downloads/invoice-acme-117.pdf"}
+  ],
+  "end": 10
+}
+EOF
+replay "$root/invoice.json"
+sleep 1
+file "$downloads/late.zip" "$days_ago" "PK"
+
+cat >"$root/queries.jsonl" <<'EOF'
+{"id": "hour-ago", "q": "what was I doing an hour ago"}
+{"id": "meeting", "q": "files I had open during the meeting"}
+{"id": "design-review", "q": "files I had open during the design review"}
+{"id": "download", "q": "what did I download before the invoice"}
+{"id": "morning", "q": "websites I visited this morning"}
+EOF
+"$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" >"$root/eval.log" 2>&1 ||
+  fail "the live evaluation failed: $(cat "$root/eval.log")"
+
+python3 - "$root/report.json" <<'EOF'
+import json, sys
+
+report = json.load(open(sys.argv[1]))
+rows = {row["id"]: row for row in (report["rows"] if isinstance(report, dict) else report)}
+
+# A result is named by its path, else its address, else its title.
+def name(result):
+    return result.get("path") or result.get("url") or result["title"]
+
+def finds(row, wanted):
+    kind, text = wanted
+    for result in row["results"]:
+        if kind == "title" and result["title"] == text:
+            return True
+        if kind == "name" and text in name(result):
+            return True
+    return False
+
+expectations = {
+    "hour-ago": ([("title", "budget-tool"), ("name", "/Documents/review-notes.md"),
+                  ("name", "/Documents/q3-budget.pdf")],
+                 [("name", "Terminal")]),
+    "meeting": ([("name", "/Documents/review-notes.md"), ("title", "review-notes.md \u2014 Text Editor"),
+                 ("title", "q3-budget.pdf \u2014 Document Viewer")],
+                [("name", "q3-plan.md")]),
+    "design-review": ([("name", "/Documents/review-notes.md")], [("name", "q3-plan.md")]),
+    "download": ([("name", "/Downloads/a.pdf"), ("name", "/Downloads/invoice-acme-117.pdf")],
+                 [("name", "late.zip"), ("name", "/Documents/"), ("name", "/Projects/")]),
+    "morning": ([("name", "morning-roadmap")], [("name", "afternoon-retro")]),
+}
+failures = []
+for key, (wanted, unwanted) in expectations.items():
+    row = rows[key]
+    shown = [name(result) for result in row["results"]]
+    failures += [f"{row['query']!r}: no {w} in {shown}" for w in wanted if not finds(row, w)]
+    failures += [f"{row['query']!r}: {u} should not be in {shown}" for u in unwanted if finds(row, u)]
+    if "context" not in row["stages"]:
+        failures.append(f"{row['query']!r}: no context stage in {row['stages']}")
+    if key != "morning" and not any("context-time" in (r.get("why") or "") for r in row["results"]):
+        failures.append(f"{row['query']!r}: no result carries context-time: {row['results']}")
+if failures:
+    print("\n".join(failures), file=sys.stderr)
+    sys.exit(1)
+print("ok: the five contextual questions are answered from the day's activity")
+EOF
