@@ -4,12 +4,13 @@
 # generated mbox of about 1 GB (Thunderbird's layout), each run on two cores. Prints the build
 # time the probe measures, the wall time and the peak memory of the whole probe process.
 #
-# usage: bench/mail-index.sh [path/to/mivora-probe] [mbox megabytes]
+# usage: bench/mail-index.sh [path/to/mivora-probe] [mbox megabytes (0: none)] [Maildir sizes]
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
 set -euo pipefail
 
 probe=${1:-build/bin/mivora-probe}
 mbox_megabytes=${2:-1024}
+maildir_sizes=${3:-20000 150000}
 [ -x "$probe" ] || { echo "no probe at $probe (build it, or pass its path)" >&2; exit 2; }
 probe=$(cd "$(dirname "$probe")" && pwd)/$(basename "$probe")
 
@@ -88,13 +89,14 @@ print("%-16s %7d messages  build %7.2f s  %6.0f MB/s  wall %s  peak %6.1f MB  %d
 PYTHON
 }
 
-for count in 20000 150000; do
+for count in $maildir_sizes; do
   home="$work/maildir-$count"
   mkdir -p "$home"
   generate "$home" maildir "$count"
   sync; measure "maildir $count" "$home"
   rm -rf "$home"
 done
+[ "$mbox_megabytes" -gt 0 ] || exit 0
 home="$work/mbox"
 mkdir -p "$home"
 generate "$home" mbox "$mbox_megabytes"

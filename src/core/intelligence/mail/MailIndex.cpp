@@ -1,5 +1,7 @@
 #include "core/intelligence/mail/MailIndex.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -22,6 +24,16 @@ constexpr std::size_t kKnownPeopleMessages = 20000;
 constexpr std::size_t kMaxKnownPeople = 500;
 constexpr std::size_t kChunksPerWorker = 4;
 
+// The processors this process may run on (fewer than the machine's under an affinity mask).
+std::size_t activeProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0 && CPU_COUNT(&set) > 0) {
+    return static_cast<std::size_t>(CPU_COUNT(&set));
+  }
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
 // The header bytes of a message: a Maildir file from its start, an mbox message from the line
 // after its "From " line.
 std::optional<std::string> headerBytes(const MailFileItem& item) {
@@ -36,10 +48,11 @@ std::optional<std::string> headerBytes(const MailFileItem& item) {
   return bytes;
 }
 
-std::optional<MailMessage> messageOf(const MailFileItem& item) {
+// The message of an item; its path moves into the message, so the paths are held once.
+std::optional<MailMessage> messageOf(MailFileItem& item) {
   const std::optional<std::string> bytes = headerBytes(item);
   if (!bytes) return std::nullopt;
-  std::optional<MailMessage> message = parseMailHeaders(*bytes, item.path);
+  std::optional<MailMessage> message = parseMailHeaders(*bytes, std::move(item.path));
   if (!message) return std::nullopt;
   message->mboxOffset = item.mboxOffset;
   message->mboxLength = item.mboxLength;
@@ -48,12 +61,13 @@ std::optional<MailMessage> messageOf(const MailFileItem& item) {
 }
 
 // Parses the items on the shared pool, one worker per processor taking small chunks in turn,
-// so slow files do not hold up the rest. The slots keep the items' order.
-std::vector<MailMessage> parseAll(const std::vector<MailFileItem>& items,
+// so slow files do not hold up the rest. Each message lands in its item's slot, so the order
+// survives; the items are released before the messages are gathered.
+std::vector<MailMessage> parseAll(std::vector<MailFileItem> items,
                                   const std::function<bool()>& isCancelled) {
-  const std::size_t workers = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t workers = activeProcessorCount();
   const std::size_t chunkSize = std::max<std::size_t>(1, items.size() / (kChunksPerWorker * workers));
-  std::vector<std::optional<MailMessage>> slots(items.size());
+  std::vector<MailMessage> slots(items.size());  // an empty path marks a skipped item
   std::atomic<std::size_t> nextChunk{0};
   std::vector<std::function<bool()>> jobs;
   for (std::size_t w = 0; w < std::min(workers, items.size()); ++w) {
@@ -64,22 +78,40 @@ std::vector<MailMessage> parseAll(const std::vector<MailFileItem>& items,
         const std::size_t end = std::min(begin + chunkSize, items.size());
         for (std::size_t i = begin; i < end; ++i) {
           if (isCancelled && isCancelled()) return true;
-          slots[i] = messageOf(items[i]);  // every slot has one writer
+          if (std::optional<MailMessage> message = messageOf(items[i])) {
+            slots[i] = std::move(*message);  // every slot has one writer
+          }
         }
       }
     });
   }
   fanOutAndWait<bool>(ThreadPool::shared(), std::move(jobs), [](bool&&) {});
-  std::vector<MailMessage> messages;
-  messages.reserve(items.size());
-  for (std::optional<MailMessage>& slot : slots) {
-    if (slot) messages.push_back(std::move(*slot));
-  }
-  return messages;
+  std::vector<MailFileItem>().swap(items);
+  std::erase_if(slots, [](const MailMessage& message) { return message.path.empty(); });
+  return slots;
 }
 
-bool isLaterThan(const MailMessage& a, const MailMessage& b) {
-  return a.date.value_or(kDistantPast) > b.date.value_or(kDistantPast);
+// Puts the messages in index order without a second array of messages: a stable sort of
+// their positions, then the permutation applied in place, cycle by cycle.
+void sortIntoIndexOrder(std::vector<MailMessage>& messages) {
+  std::vector<std::uint32_t> order(messages.size());
+  for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::ranges::stable_sort(order, [&messages](std::uint32_t a, std::uint32_t b) {
+    return messages[a].date.value_or(kDistantPast) > messages[b].date.value_or(kDistantPast);
+  });
+  for (std::uint32_t start = 0; start < order.size(); ++start) {
+    if (order[start] == start) continue;
+    MailMessage held = std::move(messages[start]);
+    std::uint32_t at = start;
+    while (order[at] != start) {
+      const std::uint32_t from = order[at];
+      messages[at] = std::move(messages[from]);
+      order[at] = at;
+      at = from;
+    }
+    messages[at] = std::move(held);
+    order[at] = at;
+  }
 }
 
 // The folded words of a subject, each with a blank in front: " q3 report final".
@@ -92,12 +124,12 @@ std::string subjectWordsText(std::string_view subject) {
   return text;
 }
 
-bool subjectHasWordsBeginning(const std::string& subjectText,
+bool subjectHasWordsBeginning(std::string_view subjectText,
                               const std::vector<std::vector<std::string>>& wordTokens) {
   return std::ranges::all_of(wordTokens, [&subjectText](const std::vector<std::string>& tokens) {
     if (tokens.empty()) return !subjectText.empty();
     return std::ranges::all_of(tokens, [&subjectText](const std::string& token) {
-      return subjectText.find(" " + token) != std::string::npos;
+      return subjectText.find(" " + token) != std::string_view::npos;
     });
   });
 }
@@ -105,24 +137,40 @@ bool subjectHasWordsBeginning(const std::string& subjectText,
 }  // namespace
 
 MailIndex::MailIndex(std::vector<MailMessage> messages) : messages_(std::move(messages)) {
-  std::ranges::stable_sort(messages_, isLaterThan);
-  subjectWords_.reserve(messages_.size());
-  participants_.reserve(messages_.size());
+  sortIntoIndexOrder(messages_);
+  subjectWordsStart_.reserve(messages_.size() + 1);
+  participantsStart_.reserve(messages_.size() + 1);
   std::unordered_map<std::string, std::uint32_t> personIds;  // name, NUL, address
   for (const MailMessage& message : messages_) {
-    subjectWords_.push_back(subjectWordsText(message.subject));
-    std::vector<std::uint32_t> ids;
+    subjectWordsStart_.push_back(static_cast<std::uint32_t>(subjectWords_.size()));
+    subjectWords_.append(subjectWordsText(message.subject));
+    participantsStart_.push_back(static_cast<std::uint32_t>(participants_.size()));
     for (const std::vector<MailPerson>* list : {&message.from, &message.to, &message.cc}) {
       for (const MailPerson& person : *list) {
         std::string key = person.name + '\0' + person.email;
         const auto [found, added] =
             personIds.try_emplace(std::move(key), static_cast<std::uint32_t>(people_.size()));
         if (added) people_.push_back(person);
-        ids.push_back(found->second);
+        participants_.push_back(found->second);
       }
     }
-    participants_.push_back(std::move(ids));
   }
+  subjectWordsStart_.push_back(static_cast<std::uint32_t>(subjectWords_.size()));
+  participantsStart_.push_back(static_cast<std::uint32_t>(participants_.size()));
+  subjectWords_.shrink_to_fit();
+  participants_.shrink_to_fit();
+}
+
+std::string_view MailIndex::subjectWordsOf(std::size_t message) const {
+  return std::string_view(subjectWords_)
+      .substr(subjectWordsStart_[message],
+              subjectWordsStart_[message + 1] - subjectWordsStart_[message]);
+}
+
+std::span<const std::uint32_t> MailIndex::participantsOf(std::size_t message) const {
+  return std::span<const std::uint32_t>(participants_)
+      .subspan(participantsStart_[message],
+               participantsStart_[message + 1] - participantsStart_[message]);
 }
 
 std::shared_ptr<const MailIndex> MailIndex::empty() {
@@ -137,14 +185,14 @@ std::shared_ptr<const MailIndex> MailIndex::build(const std::vector<std::string>
   std::optional<std::vector<MailFileItem>> items = findMailFiles(roots, policy, isCancelled);
   if (!items) return empty();
   if (items->size() > maxMessages) items->resize(maxMessages);
-  return std::make_shared<const MailIndex>(parseAll(*items, isCancelled));
+  return std::make_shared<const MailIndex>(parseAll(std::move(*items), isCancelled));
 }
 
 std::vector<std::string> MailIndex::knownPeople() const {
   std::unordered_map<std::string_view, std::size_t> counts;
   const std::size_t considered = std::min(messages_.size(), kKnownPeopleMessages);
   for (std::size_t i = 0; i < considered; ++i) {
-    for (const std::uint32_t id : participants_[i]) {
+    for (const std::uint32_t id : participantsOf(i)) {
       const std::string& name = people_[id].name;
       if (name.find(' ') != std::string::npos) ++counts[name];
     }
@@ -179,12 +227,12 @@ std::vector<MailMessage> MailIndex::messages(const std::vector<std::string>& peo
   for (std::size_t i = 0; i < messages_.size(); ++i) {
     const MailMessage& message = messages_[i];
     if (range && message.date && !range->contains(*message.date)) continue;
-    if (!people.empty() && std::ranges::none_of(participants_[i], [&](std::uint32_t id) {
+    if (!people.empty() && std::ranges::none_of(participantsOf(i), [&](std::uint32_t id) {
           return static_cast<bool>(personMatches[id]);
         })) {
       continue;
     }
-    if (!wordTokens.empty() && !subjectHasWordsBeginning(subjectWords_[i], wordTokens)) continue;
+    if (!wordTokens.empty() && !subjectHasWordsBeginning(subjectWordsOf(i), wordTokens)) continue;
     found.push_back(message);
   }
   return found;

@@ -5,7 +5,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/model/mail/MailMessage.h"
@@ -56,11 +58,17 @@ class MailIndex {
                                     const std::vector<std::string>& subjectWords) const;
 
  private:
+  std::string_view subjectWordsOf(std::size_t message) const;
+  std::span<const std::uint32_t> participantsOf(std::size_t message) const;
+
   std::vector<MailMessage> messages_;
-  // Beside each message: its subject's folded words, each after a blank, and its
-  // participants as indexes into `people_`, the distinct persons of the index.
-  std::vector<std::string> subjectWords_;
-  std::vector<std::vector<std::uint32_t>> participants_;
+  // Beside the messages, in one array each (message i's part runs from start[i] to
+  // start[i + 1]): the folded words of the subjects, each after a blank, and the participants
+  // as indexes into `people_`, the distinct persons of the index.
+  std::string subjectWords_;
+  std::vector<std::uint32_t> subjectWordsStart_;
+  std::vector<std::uint32_t> participants_;
+  std::vector<std::uint32_t> participantsStart_;
   std::vector<MailPerson> people_;
 };
 

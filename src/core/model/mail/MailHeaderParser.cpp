@@ -108,6 +108,10 @@ std::optional<MailMessage> parseMailHeaders(std::string_view bytes, std::string 
   message.from = MailText::parseAddresses(valueOf(table, "from"));
   message.to = MailText::parseAddresses(valueOf(table, "to"));
   message.cc = MailText::parseAddresses(valueOf(table, "cc"));
+  // Many messages are held at once: no spare room in their lists.
+  message.from.shrink_to_fit();
+  message.to.shrink_to_fit();
+  message.cc.shrink_to_fit();
   if (table.contains("date")) message.date = MailText::parseDate(valueOf(table, "date"));
   return message;
 }
