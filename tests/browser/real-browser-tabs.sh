@@ -80,15 +80,20 @@ for tab in json.load(sys.stdin).get("tabs", []):
 ' 2>/dev/null || true
 }
 
+# A tab reads its address as its title until the page has loaded.
+titled_tabs() {
+  awk -F'|' '$2 != "" && $2 !~ /^https?:/' <<<"$1" | wc -l
+}
+
 listed=
 for _ in $(seq 90); do
   listed=$(tabs_listed)
-  [ "$(grep -c '|[^|]\+|http' <<<"$listed")" -ge 4 ] && break
+  [ "$(titled_tabs "$listed")" -ge 4 ] && break
   sleep 0.5
 done
 echo "tabs:"
 sed 's/^/  /' <<<"$listed"
-[ "$(grep -c '|[^|]\+|http' <<<"$listed")" -eq 4 ] || fail "the probe did not list the four tabs with titles"
+[ "$(titled_tabs "$listed")" -eq 4 ] || fail "the probe did not list the four tabs with titles"
 for expected in "tab::chromium::[0-9]*::1|Quarterly Report Draft|$site/a.html|Chromium" \
                 "tab::chromium::[0-9]*::2|Onboarding Flow Notes|$site/b.html|Chromium" \
                 "tab::firefox-esr::1::1|Release Checklist|$site/c.html|Firefox ESR" \
