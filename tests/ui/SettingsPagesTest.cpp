@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
+#include <QLineEdit>
 #include <QPalette>
 #include <QScrollArea>
 #include <QStyle>
@@ -125,6 +126,30 @@ TEST(SettingsPages, TheSearchPageShowsTheStoredSettingsAndIsDrawnLightAndDark) {
 
   saveShot(page, "settings-search-light.png", false);
   saveShot(page, "settings-search-dark.png", true);
+}
+
+bool showsPatternField(const QWidget& page) {
+  for (const auto* field : page.findChildren<QLineEdit*>()) {
+    if (field->isVisibleTo(&page) && field->placeholderText().startsWith("Add a pattern")) {
+      return true;
+    }
+  }
+  return false;
+}
+
+TEST(SettingsPages, ThePatternGroupStaysAsTheUserLeftItWhenThePageIsDrawnAgain) {
+  SearchPage page({.settings = settingsWith(),
+                   .background = inlineRunner(),
+                   .toMain = [](std::function<void()> step) { step(); }});
+  page.show();
+  QApplication::processEvents();
+  EXPECT_FALSE(showsPatternField(page));
+  page.openPatterns();
+  QApplication::processEvents();
+  EXPECT_TRUE(showsPatternField(page));
+  page.setPalette(darkPalette());  // a new appearance draws every row again
+  QApplication::processEvents();
+  EXPECT_TRUE(showsPatternField(page));
 }
 
 }  // namespace

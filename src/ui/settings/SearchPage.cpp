@@ -96,13 +96,13 @@ void SearchPage::changeEvent(QEvent* event) {
 
 void SearchPage::openPatterns() {
   patternsOpen_ = true;
-  if (auto* group = form_->content()->findChild<AdvancedGroup*>()) group->setOpen(true);
+  if (patternsGroup_) patternsGroup_->setOpen(true);
 }
 
 void SearchPage::render() {
   if (rendering_) return;
   rendering_ = true;
-  if (auto* group = form_->content()->findChild<AdvancedGroup*>()) patternsOpen_ = group->isOpen();
+  if (patternsGroup_) patternsOpen_ = patternsGroup_->isOpen();
   const int position = form_->scrollPosition();
   form_->clear();
   localAISection();
@@ -248,6 +248,7 @@ void SearchPage::indexSection() {
                                   [this] { return patternsContent(); });
   group->setContentsMargins(12, 4, 12, 4);
   form_->add(group);
+  patternsGroup_ = group;
   if (patternsOpen_) group->setOpen(true);
   form_->footnote(kIndexFootnote);
   failureFootnote(Section::index);

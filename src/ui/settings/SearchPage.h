@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -8,6 +9,7 @@
 
 namespace mivora {
 
+class AdvancedGroup;
 class SettingsForm;
 struct SettingsPageContext;
 
@@ -44,6 +46,8 @@ class SearchPage : public QWidget {
   std::unique_ptr<SettingsForm> form_;
   bool rendering_ = false;
   bool patternsOpen_ = false;
+  // Held by pointer: without a meta-object of its own, findChild would mistake any widget for it.
+  QPointer<AdvancedGroup> patternsGroup_;
 };
 
 }  // namespace mivora
