@@ -7,9 +7,9 @@
 #include "app/LiveContextualSearchSetup.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
-#include "core/diagnostics/SearchHistoryExport.h"
 #include "core/capture/ActivityObserver.h"
 #include "core/capture/VisualCaptureService.h"
+#include "core/diagnostics/SearchHistoryExport.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/model/MivoraDataStore.h"
@@ -26,14 +26,14 @@
 #include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/UpdateFramework.h"
+#include "ui/OnboardingPlaceholderWindow.h"
 #include "ui/launcher/AuxiliaryWindowActions.h"
 #include "ui/launcher/FloatingPanel.h"
 #include "ui/launcher/FolderChooser.h"
-#include "ui/OnboardingPlaceholderWindow.h"
 #include "ui/launcher/PanelSizeBinding.h"
 #include "ui/launcher/SharingPopover.h"
-#include "ui/settings/SettingsWindow.h"
 #include "ui/launcher/StatusTrayIcon.h"
+#include "ui/settings/SettingsWindow.h"
 
 namespace mivora {
 namespace {

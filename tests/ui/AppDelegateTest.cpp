@@ -10,8 +10,8 @@
 #include "core/model/UserSettings.h"
 #include "platform/fake/FakeFloatingWindowSystem.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
-#include "ui/launcher/FloatingPanel.h"
 #include "ui/LauncherViewTestModel.h"
+#include "ui/launcher/FloatingPanel.h"
 
 namespace mivora {
 namespace {

@@ -9,11 +9,11 @@
 
 #include "core/ranking/MatchReasons.h"
 #include "core/shell/presentation/MatchReasonPhrases.h"
+#include "ui/LauncherViewTestModel.h"
 #include "ui/launcher/CustomSearchField.h"
 #include "ui/launcher/FooterHint.h"
 #include "ui/launcher/HoverGlassIconButton.h"
 #include "ui/launcher/LauncherView.h"
-#include "ui/LauncherViewTestModel.h"
 #include "ui/launcher/ResultsList.h"
 
 namespace mivora {

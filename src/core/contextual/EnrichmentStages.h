@@ -4,11 +4,11 @@
 #include <optional>
 #include <vector>
 
+#include "core/browser/BrowserHistoryResult.h"
 #include "core/contextual/ContextSearchResult.h"
 #include "core/contextual/EnrichmentCall.h"
 #include "core/contextual/EnrichmentState.h"
 #include "core/model/CalendarContextResult.h"
-#include "core/browser/BrowserHistoryResult.h"
 #include "core/model/MivoraActivity.h"
 #include "core/store/ActivitySegment.h"
 

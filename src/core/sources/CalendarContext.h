@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/runtime/Date.h"
 #include "core/model/CalendarContextResult.h"
+#include "core/runtime/Date.h"
 #include "platform/CalendarEvent.h"
 #include "platform/CalendarStore.h"
 

@@ -7,8 +7,8 @@
 
 #include "core/intelligence/mail/AttachmentName.h"
 #include "core/intelligence/mail/MailRowFiles.h"
-#include "platform/linux/GmimeMailParts.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/linux/GmimeMailParts.h"
 
 namespace mivora {
 namespace {
