@@ -546,6 +546,13 @@ TEST(MivoraPlanBridge, codeAndMailRoutesHaveACodeOrMailPlan) {
   EXPECT_EQ(mailPlan->source, QueryPlan::Source::mail);
   EXPECT_EQ(mailPlan->people, Strings{"Anna Schmidt"});
 
+  // A first name alone is a correspondent when the front door recognised it as one.
+  mail.rawQuery = "the pdf anna sent last week";
+  mail.entities = {{.kind = Plan::Entity::Kind::person, .span = "anna", .name = "anna schmidt"}};
+  EXPECT_EQ(codeOrMailPlan(mail, {"Anna Schmidt"})->people, Strings{"Anna Schmidt"});
+  mail.entities.clear();
+  EXPECT_EQ(codeOrMailPlan(mail, {"Anna Schmidt"})->people, Strings{});
+
   for (const Route route : {Route::files, Route::any, Route::activity}) {
     Plan other = planOf(route);
     other.rawQuery = mail.rawQuery;

@@ -99,8 +99,7 @@ PY
 index=$("$probe" mail index --home "$HOME") || fail "the probe could not index: $index"
 grep -q '"Alice Smith"' <<<"$index" || fail "Alice Smith is not known: $index"
 
-# The launcher's router reads "pdf from alice" as a file search; "attachments from alice" is mail.
-printf '%s\n' '{"id": "warm", "q": "lunch"}' '{"id": "attachments", "q": "attachments from alice"}' \
+printf '%s\n' '{"id": "warm", "q": "lunch"}' '{"id": "pdf", "q": "the pdf alice sent last week"}' \
   >"$root/queries.jsonl"
 QT_QPA_PLATFORM=offscreen "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" \
   >"$root/eval.log" 2>&1 || fail "the live evaluation failed: $(cat "$root/eval.log")"

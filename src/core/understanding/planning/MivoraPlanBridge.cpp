@@ -372,13 +372,39 @@ std::vector<std::string> webSearchTerms(const std::vector<std::string>& terms,
   return result;
 }
 
+namespace {
+
+// The correspondents the plan's person entities name, spelled as the mail index knows them.
+std::vector<std::string> recognisedPeople(const MivoraPlan& plan,
+                                          const std::vector<std::string>& knownPeople) {
+  std::vector<std::string> people;
+  for (const MivoraPlan::Entity& entity : plan.entities) {
+    if (entity.kind != MivoraPlan::Entity::Kind::person || entity.name.empty()) continue;
+    const std::string wanted = text::lowercased(entity.name);
+    const auto known = std::find_if(knownPeople.begin(), knownPeople.end(), [&](const auto& name) {
+      return text::lowercased(name) == wanted;
+    });
+    const std::string name = known == knownPeople.end() ? entity.name : *known;
+    if (std::find(people.begin(), people.end(), name) == people.end()) people.push_back(name);
+  }
+  return people;
+}
+
+}  // namespace
+
 std::optional<QueryPlan> codeOrMailPlan(const MivoraPlan& plan,
                                         const std::vector<std::string>& knownPeople) {
   std::optional<QueryPlan::Source> source;
   if (plan.route == Route::code) source = QueryPlan::Source::code;
   if (plan.route == Route::mail) source = QueryPlan::Source::mail;
   if (!source) return std::nullopt;
-  return RuleBasedPlanner{.knownPeople = knownPeople}.plan(plan.rawQuery, source);
+  QueryPlan rules = RuleBasedPlanner{.knownPeople = knownPeople}.plan(plan.rawQuery, source);
+  // The rules know a correspondent only by full name or after "from"; the front door also
+  // knows "alice" in "the pdf alice sent" as one of them.
+  if (rules.source == QueryPlan::Source::mail && rules.people.empty()) {
+    rules.people = recognisedPeople(plan, knownPeople);
+  }
+  return rules;
 }
 
 }  // namespace mivora
