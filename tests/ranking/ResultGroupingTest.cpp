@@ -201,6 +201,11 @@ TEST_F(KindLabelTest, namesTheKindOfEveryResult) {
       {fileAt("/h/notes.txt"), "Plain text document"},
       {fileAt("/h/mail.eml"), "Écrit"},
       {fileAt("/h/x.qqq"), "QQQ file"},
+      {SearchCandidate({.id = "mail::/h/Maildir/cur/1765.M1P2.host:2,S",
+                        .type = SearchCandidateType::file,
+                        .title = "Q3 numbers",
+                        .path = Url::fromFilePath("/h/Maildir/cur/1765.M1P2.host:2,S")}),
+       "Écrit"},
   };
   for (const auto& [candidate, label] : table) {
     EXPECT_EQ(ResultGrouping::kindLabel(candidate), label) << candidate.id();

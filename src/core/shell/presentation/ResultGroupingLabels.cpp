@@ -91,8 +91,7 @@ KindLabelCache& kindLabelCache() {
   return cache;
 }
 
-std::string fileKindLabel(const SearchCandidate& candidate) {
-  const std::string extension = lowerExtension(candidate);
+std::string fileKindLabel(const std::string& extension) {
   if (extension.empty()) return "Document";
   if (auto cached = kindLabelCache().find(extension)) return *cached;
   const std::string description = FileTypeDescriptions::shared()->description(extension).value_or(
@@ -109,7 +108,9 @@ std::string kindLabel(const SearchCandidate& candidate) {
     return std::string(typeKindLabel(candidate.type()));
   }
   if (isFolder(candidate)) return "Folder";
-  return fileKindLabel(candidate);
+  // A mail store's message file ends in its delivery flags (":2,S"), not in an extension.
+  if (candidate.id().starts_with("mail::")) return fileKindLabel("eml");
+  return fileKindLabel(lowerExtension(candidate));
 }
 
 void purgeKindLabels() { kindLabelCache().clear(); }
