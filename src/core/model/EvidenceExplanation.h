@@ -24,6 +24,7 @@ struct EvidenceExplanation {
   EvidenceSource source = EvidenceSource::activity;
   EvidenceStrength strength = EvidenceStrength::inferredTimestamp;
   std::optional<Date> timestamp;
+  // True when an observation or the content backs the claim, false when only a date does.
   bool verified = false;
 
   friend bool operator==(const EvidenceExplanation&, const EvidenceExplanation&) = default;
