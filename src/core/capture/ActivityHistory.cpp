@@ -1,7 +1,7 @@
 #include "core/capture/ActivityHistory.h"
+#include "core/model/MetadataValue.h"
 
 #include <algorithm>
-#include <charconv>
 #include <exception>
 #include <iterator>
 #include <mutex>
@@ -97,12 +97,7 @@ bool frameAllowed(const ActivityFrame& frame, const IndexPolicy& policy) {
 // A date as seconds since 1970, in the shortest digits that read back the same, with ".0"
 // when whole.
 std::string secondsText(Date date) {
-  const double seconds = secondsSince1970(date);
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-  std::string textForm(buffer, error == std::errc() ? end : buffer);
-  if (textForm.find_first_of(".eE") == std::string::npos) textForm += ".0";
-  return textForm;
+  return MetadataValue::realWithPoint(secondsSince1970(date));
 }
 
 std::mutex sharedMutex;

@@ -1,6 +1,6 @@
 #include "core/contextual/ContextCandidates.h"
+#include "core/model/MetadataValue.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -20,16 +20,6 @@ constexpr std::string_view kSegmentPrefix = "activity-segment::";
 constexpr std::string_view kTrue = "true";
 constexpr std::chrono::seconds kSubstantialLength{1};
 constexpr std::int64_t kSubstantialFrames = 2;
-
-// Seconds in the shortest digits that read back the same, ".0" kept on whole numbers
-// ("5400.0").
-std::string secondsText(double seconds) {
-  char buffer[64];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, seconds);
-  std::string text(buffer, error == std::errc() ? end : buffer);
-  if (std::isfinite(seconds) && text.find_first_of(".e") == std::string::npos) text += ".0";
-  return text;
-}
 
 // The first lines of the summary that hold something, joined with line breaks.
 std::string summaryPreview(std::string_view summary) {
@@ -98,7 +88,8 @@ SearchCandidate segmentCandidate(const ActivitySegment& segment) {
   CandidateMetadata metadata;
   put(metadata, MetadataKey::activitySession, std::string(kTrue));
   put(metadata, MetadataKey::sessionDuration,
-      secondsText(std::chrono::duration<double>(segment.end - segment.start).count()));
+      MetadataValue::realWithPoint(
+          std::chrono::duration<double>(segment.end - segment.start).count()));
   put(metadata, MetadataKey::contextEvidence, "recorded session");
   put(metadata, MetadataKey::localContextOnly, std::string(kTrue));
   put(metadata, MetadataKey::preview, summaryPreview(segment.summary));

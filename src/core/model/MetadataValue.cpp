@@ -16,6 +16,12 @@ std::string real(double value) {
   return std::string(buffer, result.ptr);
 }
 
+std::string realWithPoint(double value) {
+  std::string text = real(value);
+  if (std::isfinite(value) && text.find_first_of(".eE") == std::string::npos) text += ".0";
+  return text;
+}
+
 std::optional<double> parseReal(std::string_view text) {
   if (text.empty()) return std::nullopt;
   double value = 0;

@@ -20,6 +20,8 @@ bool isFlagSet(const std::optional<std::string>& value);
 
 // The shortest decimal text that reads back as the same double ("0.35").
 std::string real(double value);
+// As `real`, with ".0" on a whole number ("5400.0").
+std::string realWithPoint(double value);
 // A real, or nothing when the text is not entirely a decimal floating-point number.
 std::optional<double> parseReal(std::string_view text);
 
