@@ -1,5 +1,4 @@
 #include "core/capture/ActivityHistory.h"
-#include "core/model/MetadataValue.h"
 
 #include <algorithm>
 #include <exception>
@@ -10,6 +9,7 @@
 #include "core/capture/CapturePrivacyLexicon.h"
 #include "core/capture/MivoraActivityCoding.h"
 #include "core/capture/VisualEvidenceProcessor.h"
+#include "core/model/MetadataValue.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/Uuid.h"

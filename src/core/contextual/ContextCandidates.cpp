@@ -1,5 +1,4 @@
 #include "core/contextual/ContextCandidates.h"
-#include "core/model/MetadataValue.h"
 
 #include <cmath>
 #include <string>
@@ -8,6 +7,7 @@
 #include "core/contextual/ContextDateText.h"
 #include "core/contextual/ContextMatching.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/MetadataValue.h"
 #include "core/model/Url.h"
 #include "core/model/UrlHost.h"
 
