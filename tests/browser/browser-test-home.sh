@@ -44,6 +44,18 @@ make_test_home() {
   unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
 }
 
+# A virtual desktop: Xvfb (it picks a free display itself and writes its number, so parallel
+# tests never collide) with openbox; DISPLAY is set to it. `fail` must be defined.
+start_desktop() {
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
+  [ -s "$root/display" ] || fail "Xvfb did not start"
+  export DISPLAY=:$(head -1 "$root/display")
+  openbox >"$root/openbox.log" 2>&1 &
+  pids+=($!)
+}
+
 stop_browsers() {
   local pid
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done

@@ -27,14 +27,7 @@ fail() {
   exit 1
 }
 
-# Xvfb picks a free display itself and writes its number, so parallel tests never collide.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
-[ -s "$root/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$root/display")
-openbox >"$root/openbox.log" 2>&1 &
-pids+=($!)
+start_desktop
 
 # A session bus with the accessibility bus on it, switched on as a screen reader would.
 dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >"$root/dbus.log" 2>&1 &

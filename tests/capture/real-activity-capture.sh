@@ -39,13 +39,7 @@ fail() {
   exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
-[ -s "$root/display" ] || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$root/display")
-openbox >"$root/openbox.log" 2>&1 &
-pids+=($!)
+start_desktop
 
 # The screen saver, inactive at first; `screen_saver true|false` switches it.
 /usr/bin/python3 "$here/screensaver-service.py" false "$root/screensaver.ready" >"$root/screensaver.log" 2>&1 &
