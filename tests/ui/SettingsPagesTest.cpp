@@ -20,6 +20,7 @@
 #include "core/store/ActivityStore.h"
 #include "model/TestSettings.h"
 #include "platform/Paths.h"
+#include "ui/DarkPalette.h"
 #include "ui/settings/PrivacyPage.h"
 #include "ui/settings/SearchPage.h"
 
@@ -31,17 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 constexpr QSize kPageArea(540, 560);
 
-QPalette darkPalette() {
-  QPalette palette;
-  palette.setColor(QPalette::Window, QColor(0x2b, 0x2b, 0x2d));
-  palette.setColor(QPalette::WindowText, QColor(0xec, 0xec, 0xec));
-  palette.setColor(QPalette::Base, QColor(0x36, 0x36, 0x39));
-  palette.setColor(QPalette::Text, QColor(0xec, 0xec, 0xec));
-  palette.setColor(QPalette::Button, QColor(0x3a, 0x3a, 0x3d));
-  palette.setColor(QPalette::ButtonText, QColor(0xec, 0xec, 0xec));
-  palette.setColor(QPalette::PlaceholderText, QColor(0x9a, 0x9a, 0x9e));
-  return palette;
-}
+using uitest::darkPalette;
 
 void saveShot(QWidget& page, const QString& name, bool dark,
               const std::function<void()>& prepare = {}) {

@@ -17,6 +17,7 @@
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "platform/fake/FakeLoginItemService.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
+#include "ui/DarkPalette.h"
 #include "ui/components/ActionRow.h"
 #include "ui/components/AdvancedGroup.h"
 #include "ui/components/PrimaryPill.h"
@@ -33,19 +34,7 @@ double millisecondsSince(Clock::time_point start) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-QPalette darkPalette() {
-  QPalette dark;
-  dark.setColor(QPalette::Window, QColor(0x1e, 0x1e, 0x1e));
-  dark.setColor(QPalette::WindowText, QColor(0xec, 0xec, 0xec));
-  dark.setColor(QPalette::Base, QColor(0x2a, 0x2a, 0x2a));
-  dark.setColor(QPalette::AlternateBase, QColor(0x32, 0x32, 0x32));
-  dark.setColor(QPalette::Text, QColor(0xec, 0xec, 0xec));
-  dark.setColor(QPalette::Button, QColor(0x33, 0x33, 0x33));
-  dark.setColor(QPalette::ButtonText, QColor(0xec, 0xec, 0xec));
-  dark.setColor(QPalette::Mid, QColor(0x44, 0x44, 0x44));
-  dark.setColor(QPalette::Highlight, QColor(10, 122, 255));
-  return dark;
-}
+using uitest::darkPalette;
 
 class SettingsWindowTest : public testing::Test {
  protected:
