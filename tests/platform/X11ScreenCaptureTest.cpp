@@ -32,6 +32,7 @@ class X11ScreenCaptureTest : public testing::Test {
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
     windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
         "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
+    ASSERT_TRUE(eventually(platformtest::hasWindowManager)) << "openbox did not start";
     capture_ = X11ScreenCapture::connect();
     ASSERT_NE(capture_, nullptr);
   }
@@ -66,7 +67,8 @@ class X11ScreenCaptureTest : public testing::Test {
 TEST_F(X11ScreenCaptureTest, ListsViewableWindowsFrontFirstWithProcessOwnerAndSize) {
   EXPECT_TRUE(capture_->hasAccess());
   const pid_t first = openNote("Quarterly report 2024");
-  ASSERT_TRUE(eventually([this] { return titles() == std::vector<std::string>{"Quarterly report 2024"}; }));
+  ASSERT_TRUE(eventually([this] { return titles() == std::vector<std::string>{"Quarterly report 2024"}; }))
+      << testing::PrintToString(titles());
   openNote("Second note");
   ASSERT_TRUE(eventually([this] { return titles().size() == 2 && titles().front() == "Second note"; }))
       << testing::PrintToString(titles());

@@ -32,24 +32,9 @@ namespace {
 using namespace std::chrono_literals;
 using platformtest::BackgroundProgram;
 using platformtest::eventually;
+using platformtest::outputOf;
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
-
-// What a program printed on its standard output (no shell involved), without the last newline.
-std::string outputOf(const std::vector<std::string>& arguments) {
-  std::string command;
-  for (const std::string& argument : arguments) command += "'" + argument + "' ";
-  // The arguments are the test's own constants and window ids, never outside input.
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + "2>/dev/null").c_str(), "r"),
-                                             pclose);
-  if (!pipe) return {};
-  std::string output;
-  std::array<char, 256> buffer{};
-  while (fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) output += buffer.data();
-  while (!output.empty() && output.back() == '\n') output.pop_back();
-  return output;
-}
-
 
 std::string activeWindowName() { return outputOf({"xdotool", "getactivewindow", "getwindowname"}); }
 
@@ -121,9 +106,7 @@ class X11WindowActionsTest : public testing::Test {
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
     windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
         "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
-    ASSERT_TRUE(eventually([] {
-      return !outputOf({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).ends_with("not found.");
-    })) << "openbox did not start";
+    ASSERT_TRUE(eventually(platformtest::hasWindowManager)) << "openbox did not start";
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
   }

@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +80,26 @@ inline bool isOnPath(const std::string& program) {
     start = end + 1;
   }
   return false;
+}
+
+// What a program printed on its standard output (no shell involved), without the last newline.
+inline std::string outputOf(const std::vector<std::string>& arguments) {
+  std::string command;
+  for (const std::string& argument : arguments) command += "'" + argument + "' ";
+  // The arguments are the test's own constants and window ids, never outside input.
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen((command + "2>/dev/null").c_str(), "r"),
+                                             pclose);
+  if (!pipe) return {};
+  std::string output;
+  std::array<char, 256> buffer{};
+  while (fgets(buffer.data(), buffer.size(), pipe.get()) != nullptr) output += buffer.data();
+  while (!output.empty() && output.back() == '\n') output.pop_back();
+  return output;
+}
+
+// Whether a window manager has announced itself on the display.
+inline bool hasWindowManager() {
+  return !outputOf({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).ends_with("not found.");
 }
 
 // A private X server (Xvfb) on a display number it picks itself, stopped when this goes.
