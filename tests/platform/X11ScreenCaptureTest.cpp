@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Eventually.h"
+#include "Openbox.h"
 #include "ScopedEnvironment.h"
 #include "XvfbServer.h"
 #include "platform/linux/X11ScreenCapture.h"
@@ -30,9 +31,8 @@ class X11ScreenCaptureTest : public testing::Test {
     server_ = XvfbServer::start({"-screen", "0", "1280x1024x24"});
     ASSERT_NE(server_, nullptr) << "Xvfb did not start";
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
-        "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
-    ASSERT_TRUE(eventually(platformtest::hasWindowManager)) << "openbox did not start";
+    windowManager_ = platformtest::startOpenbox();
+    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
     capture_ = X11ScreenCapture::connect();
     ASSERT_NE(capture_, nullptr);
   }

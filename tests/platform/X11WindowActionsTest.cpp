@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Eventually.h"
+#include "Openbox.h"
 #include "ScopedEnvironment.h"
 #include "XvfbServer.h"
 #include "core/runtime/ManualMainLoop.h"
@@ -104,9 +105,8 @@ class X11WindowActionsTest : public testing::Test {
     server_ = XvfbServer::start();
     ASSERT_NE(server_, nullptr) << "Xvfb did not start";
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
-        "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
-    ASSERT_TRUE(eventually(platformtest::hasWindowManager)) << "openbox did not start";
+    windowManager_ = platformtest::startOpenbox();
+    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
   }

@@ -97,11 +97,6 @@ inline std::string outputOf(const std::vector<std::string>& arguments) {
   return output;
 }
 
-// Whether a window manager has announced itself on the display.
-inline bool hasWindowManager() {
-  return !outputOf({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).ends_with("not found.");
-}
-
 // A private X server (Xvfb) on a display number it picks itself, stopped when this goes.
 // Xvfb announces the number once it accepts connections, so tests running side by side
 // never race for the same display.

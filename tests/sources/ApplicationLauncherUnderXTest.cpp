@@ -22,6 +22,7 @@
 #include "core/understanding/planning/LiveAppCatalog.h"
 #include "model/TestSettings.h"
 #include "platform/Eventually.h"
+#include "platform/Openbox.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/XvfbServer.h"
@@ -131,12 +132,10 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
     server_ = XvfbServer::start();
     ASSERT_NE(server_, nullptr) << "Xvfb did not start";
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
-        "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
+    windowManager_ = platformtest::startOpenbox();
+    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
-    ASSERT_TRUE(eventually([this] { return windowManagerRuns(); })) << "openbox did not start";
-    ASSERT_TRUE(managesNewWindows()) << "openbox manages no window";
     UserSettings::setShared(settingsWith());
   }
   void TearDown() override {
@@ -158,42 +157,6 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
     entries_.push_back(file);
   }
 
-  // Openbox may pass over a window mapped in its first moments although it already names
-  // itself on the root window: a note is shown until one is managed, then closed again.
-  bool managesNewWindows() {
-    const auto listsNote = [this] {
-      const auto windows = windows_->windows();
-      return std::ranges::any_of(
-          windows, [](const DesktopWindow& window) { return window.title == "Ready"; });
-    };
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      auto note = std::make_unique<BackgroundProgram>(
-          std::vector<std::string>{"xmessage", "-title", "Ready", "ready"});
-      if (!eventually(listsNote, 2s)) continue;
-      note.reset();
-      return eventually([&] { return !listsNote(); });
-    }
-    return false;
-  }
-
-  bool windowManagerRuns() const {
-    // openbox names itself on the root window once it manages the screen.
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    const char name[] = "_NET_SUPPORTING_WM_CHECK";
-    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, screen->root, atom->atom, XCB_ATOM_WINDOW, 0, 1),
-        nullptr);
-    const bool runs = reply != nullptr && xcb_get_property_value_length(reply) > 0;
-    free(reply);
-    free(atom);
-    xcb_disconnect(connection);
-    return runs;
-  }
-
   std::vector<std::string> runningIds(const DesktopEntryApplications& applications) const {
     std::vector<std::string> ids;
     for (const auto& application : applications.running()) ids.push_back(application.id);
@@ -209,7 +172,6 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
 
 TEST_F(ApplicationLauncherUnderXTest, onlyNormalTaskbarWindowsWithADesktopEntryAreRunning) {
   const DesktopEntryApplications applications({}, [this] { return windows_; });
-  // Once a program's window is managed, openbox manages every window mapped after it.
   BackgroundProgram notes({"xmessage", "-title", "Notes", "a note"});
   ASSERT_TRUE(eventually([&] {
     return runningIds(applications) == std::vector<std::string>{"org.example.Notes"};
@@ -235,7 +197,6 @@ TEST_F(ApplicationLauncherUnderXTest, onlyNormalTaskbarWindowsWithADesktopEntryA
 }
 
 TEST_F(ApplicationLauncherUnderXTest, theWindowListHasTheRegularWindowsWithTheirTitles) {
-  // Once a program's window is managed, openbox manages every window mapped after it.
   BackgroundProgram notes({"xmessage", "-title", "Notes", "a note"});
   ASSERT_TRUE(eventually([this] { return windows_->windows().size() == 1; }));
   TestClient client;

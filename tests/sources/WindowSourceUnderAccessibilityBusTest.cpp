@@ -23,6 +23,7 @@
 #include "core/shell/ActionDispatcher.h"
 #include "core/sources/WindowCandidateProvider.h"
 #include "platform/Eventually.h"
+#include "platform/Openbox.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/XvfbServer.h"
@@ -43,11 +44,6 @@ using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
 
 constexpr const char* kBusLauncher = "/usr/libexec/at-spi-bus-launcher";
-
-std::string rootProperty(const XcbConnection& connection, const std::string& name) {
-  const auto value = connection.property(connection.root(), connection.atom(name));
-  return value ? value->bytes : std::string();
-}
 
 // The children of a process started here.
 std::vector<pid_t> childrenOf(pid_t parent) {
@@ -142,12 +138,10 @@ class WindowSourceUnderAccessibilityBusTest : public ::testing::Test {
     server_ = XvfbServer::start();
     ASSERT_NE(server_, nullptr) << "Xvfb did not start";
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = std::make_unique<BackgroundProgram>(std::vector<std::string>{
-        "openbox", "--config-file", MIVORA_TEST_FIXTURES "/openbox-rc.xml"});
+    windowManager_ = platformtest::startOpenbox();
+    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
     x_ = XcbConnection::open();
     ASSERT_NE(x_, nullptr);
-    ASSERT_TRUE(eventually([this] { return !rootProperty(*x_, "_NET_SUPPORTING_WM_CHECK").empty(); }))
-        << "openbox did not start";
 
     // A session bus of its own with the accessibility bus launcher on it, where the program
     // and the tree ask for the accessibility bus.

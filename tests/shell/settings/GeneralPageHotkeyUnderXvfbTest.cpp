@@ -1,7 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
@@ -15,6 +12,7 @@
 #include "core/model/UserSettings.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/shell/settings/GeneralPageModel.h"
+#include "platform/Openbox.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/XvfbServer.h"
 #include "platform/fake/FakeLoginItemService.h"
@@ -26,32 +24,6 @@ namespace {
 
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
-
-// openbox on the display, with the launcher tests' configuration (which leaves Alt+Space free).
-class WindowManager {
- public:
-  WindowManager() {
-    std::string config = MIVORA_TEST_FIXTURES "/openbox-rc.xml";
-    std::string program = "openbox";
-    std::string option = "--config-file";
-    char* argv[] = {program.data(), option.data(), config.data(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    if (posix_spawnp(&pid_, argv[0], &files, nullptr, argv, environ) != 0) pid_ = 0;
-    posix_spawn_file_actions_destroy(&files);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // let it take the screen
-  }
-  ~WindowManager() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 // Another client of the display that holds Shift+Alt+Space.
 class KeyHolder {
@@ -83,7 +55,8 @@ class GeneralPageHotkeyTest : public testing::Test {
     server_ = XvfbServer::start();
     ASSERT_NE(server_, nullptr) << "Xvfb did not start";
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = std::make_unique<WindowManager>();
+    windowManager_ = platformtest::startOpenbox();
+    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
     shortcuts_ = X11GlobalShortcut::connect(loop_, log_);
     ASSERT_NE(shortcuts_, nullptr);
     UserSettings::Hooks hooks;
@@ -120,7 +93,7 @@ class GeneralPageHotkeyTest : public testing::Test {
 
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<ScopedEnvironment> display_;
-  std::unique_ptr<WindowManager> windowManager_;
+  std::unique_ptr<platformtest::BackgroundProgram> windowManager_;
   ManualMainLoop loop_;
   std::ostringstream log_;
   std::shared_ptr<X11GlobalShortcut> shortcuts_;
