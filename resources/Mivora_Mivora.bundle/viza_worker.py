@@ -158,33 +158,28 @@ class Int8Matrix:
     def __init__(self, weights):
         self.shape = weights.shape
         peak = np.abs(weights).max(axis=1)
-        self.scales = np.where(peak > 0, peak / 127.0, 1.0).astype(np.float32)
-        self.values = np.rint(weights / self.scales[:, None]).clip(-127, 127).astype(np.int8)
+        self.scales = np.where(peak > 0, peak / np.float32(127.0), np.float32(1.0))
+        scaled = weights / self.scales[:, None]
+        np.rint(scaled, out=scaled)
+        np.clip(scaled, -127, 127, out=scaled)
+        self.values = scaled.astype(np.int8)
 
     def matrix(self):
-        result = self.values.astype(np.float32)
-        result *= self.scales[:, None]
-        return result
+        return np.multiply(self.values, self.scales[:, None], dtype=np.float32)
 
     def rows(self, indices):
-        return self.values[indices].astype(np.float32) * self.scales[indices, None]
-
-
-def _int4_table():
-    byte = np.arange(256)
-    return np.stack([(byte & 0x0F) - 8, (byte >> 4) - 8], axis=1).astype(np.float32)
+        return np.multiply(self.values[indices], self.scales[indices, None], dtype=np.float32)
 
 
 class Int4Matrix:
-    """Symmetric 4-bit weights, two to a byte, with one scale per group of 32 in a row.
+    """Symmetric 4-bit weights with one scale per group of 32 in a row.
 
-    A row whose length is not a multiple of the group is padded with zeros."""
-
-    TABLE = None
+    Two weights share a byte as two's-complement nibbles: byte k of a group holds weight k in
+    its low half and weight k + 16 in its high half, so both halves unpack with shifts of int8
+    into contiguous runs. A row whose length is not a multiple of the group is padded with
+    zeros."""
 
     def __init__(self, weights):
-        if Int4Matrix.TABLE is None:
-            Int4Matrix.TABLE = _int4_table()
         self.shape = weights.shape
         rows, columns = weights.shape
         padded = -columns % INT4_GROUP
@@ -192,15 +187,25 @@ class Int4Matrix:
             weights = np.concatenate([weights, np.zeros((rows, padded), np.float32)], axis=1)
         groups = weights.reshape(rows, -1, INT4_GROUP)
         peak = np.abs(groups).max(axis=2)
-        self.scales = np.where(peak > 0, peak / 7.0, 1.0).astype(np.float32)
-        codes = np.rint(groups / self.scales[:, :, None]).clip(-8, 7).astype(np.int16) + 8
-        codes = codes.reshape(rows, -1).astype(np.uint8)
-        self.values = codes[:, 0::2] | (codes[:, 1::2] << 4)
+        self.scales = np.where(peak > 0, peak / np.float32(7.0), np.float32(1.0))
+        scaled = groups / self.scales[:, :, None]
+        np.rint(scaled, out=scaled)
+        np.clip(scaled, -8, 7, out=scaled)
+        codes = scaled.astype(np.int8).view(np.uint8)
+        half = INT4_GROUP // 2
+        self.values = (codes[:, :, :half] & 0x0F) | (codes[:, :, half:] << 4)
 
     def _expand(self, packed, scales):
-        result = Int4Matrix.TABLE[packed].reshape(packed.shape[0], -1, INT4_GROUP)
-        result *= scales[:, :, None]
-        return result.reshape(packed.shape[0], -1)[:, :self.shape[1]]
+        rows, groups, half = packed.shape
+        codes = np.empty((rows, groups, 2, half), np.int8)
+        np.right_shift((packed << 4).view(np.int8), 4, out=codes[:, :, 0, :])
+        np.right_shift(packed.view(np.int8), 4, out=codes[:, :, 1, :])
+        result = np.empty((rows, groups, 2 * half), np.float32)
+        np.multiply(codes.reshape(rows, groups, 2 * half), scales[:, :, None], out=result)
+        result = result.reshape(rows, -1)
+        if result.shape[1] != self.shape[1]:
+            result = np.ascontiguousarray(result[:, :self.shape[1]])
+        return result
 
     def matrix(self):
         return self._expand(self.values, self.scales)
@@ -372,18 +377,29 @@ class WordPieceTokenizer:
 # ----------------------------------------------------------------------------- encoder
 
 
-def _erf(x):
-    # Abramowitz and Stegun 7.1.26 (error below 1.5e-7, under float32's resolution of GELU).
-    sign = np.sign(x)
-    a = np.abs(x)
-    t = 1.0 / (1.0 + 0.3275911 * a)
-    poly = t * (0.254829592 + t * (-0.284496736 + t * (1.421413741 + t * (-1.453152027
-                                                                          + t * 1.061405429))))
-    return sign * (1.0 - poly * np.exp(-a * a))
-
-
 def _gelu(x):
-    return 0.5 * x * (1.0 + _erf(x * np.float32(0.7071067811865476)))
+    """x * Phi(x) with erf after Abramowitz and Stegun 7.1.26 (error below 1.5e-7, under float32's
+    resolution here), computed in place in few passes: the intermediate matrix is the largest."""
+    f32 = np.float32
+    t = np.multiply(x, f32(0.7071067811865476))
+    z = np.square(t)
+    np.negative(z, out=z)
+    np.exp(z, out=z)
+    np.abs(t, out=t)
+    t *= f32(0.3275911)
+    t += f32(1.0)
+    np.reciprocal(t, out=t)
+    poly = t * f32(1.061405429)
+    for coefficient in (-1.453152027, 1.421413741, -0.284496736, 0.254829592):
+        poly += f32(coefficient)
+        poly *= t
+    poly *= z                        # 1 - erf(|x| / sqrt 2)
+    np.subtract(f32(1.0), poly, out=poly)
+    np.copysign(poly, x, out=poly)   # erf(x / sqrt 2)
+    poly += f32(1.0)
+    poly *= x
+    poly *= f32(0.5)
+    return poly
 
 
 def _gelu_tanh(x):
@@ -503,9 +519,12 @@ class EncoderLayer:
             return (take(prefix + name + ".weight", (h,)).copy(),
                     take(prefix + name + ".bias", (h,)).copy())
 
-        self.query = dense("attention.self.query", h, h)
-        self.key = dense("attention.self.key", h, h)
-        self.value = dense("attention.self.value", h, h)
+        # Query, key and value in one matrix: one product instead of three.
+        parts = [(take(prefix + f"attention.self.{name}.weight", (h, h)),
+                  take(prefix + f"attention.self.{name}.bias", (h,)))
+                 for name in ("query", "key", "value")]
+        self.query_key_value = (storage(np.concatenate([w for w, _ in parts])),
+                                np.concatenate([b for _, b in parts]))
         self.attention_output = dense("attention.output.dense", h, h)
         self.attention_norm = norm("attention.output.LayerNorm")
         self.intermediate = dense("intermediate.dense", inner, h)
@@ -529,11 +548,8 @@ class EncoderLayer:
         size = self.shape.hidden_size // heads
         count, width = len(batch.lengths), batch.width
 
-        def split(projection):
-            padded = batch.pad(_dense(x, *projection))
-            return padded.reshape(count, width, heads, size).transpose(0, 2, 1, 3)
-
-        q, k, v = split(self.query), split(self.key), split(self.value)
+        projected = batch.pad(_dense(x, *self.query_key_value))
+        q, k, v = projected.reshape(count, width, 3, heads, size).transpose(2, 0, 3, 1, 4)
         scores = q @ k.transpose(0, 1, 3, 2)
         scores *= np.float32(1.0 / np.sqrt(size))
         scores += batch.key_mask
