@@ -19,6 +19,7 @@ lower-cased when tokenizer_config.json says so) and model.safetensors (F32, F16 
 standard library and numpy are used.
 """
 
+import ctypes
 import json
 import os
 import sys
@@ -37,6 +38,33 @@ try:
 except ImportError as _error:  # reported by "load" so the application can say what is missing
     np = None
     NUMPY_IMPORT_ERROR = str(_error) or "No module named 'numpy'"
+
+
+# Each layer makes temporaries of a few MiB. glibc hands blocks that large out as fresh memory
+# maps and returns them at once, so every one costs page faults again (more than the arithmetic
+# on some machines); kept in the heap they are reused. The load's own peak is given back
+# afterwards with malloc_trim.
+_MALLOC_MMAP_THRESHOLD = -3
+_MALLOC_TRIM_THRESHOLD = -1
+_HEAP_BLOCK_LIMIT = 32 * 1024 * 1024
+
+
+def _libc():
+    try:
+        return ctypes.CDLL("libc.so.6")
+    except OSError:
+        return None
+
+
+LIBC = _libc()
+if LIBC is not None:
+    LIBC.mallopt(_MALLOC_MMAP_THRESHOLD, _HEAP_BLOCK_LIMIT)
+    LIBC.mallopt(_MALLOC_TRIM_THRESHOLD, 8 * _HEAP_BLOCK_LIMIT)
+
+
+def release_free_memory():
+    if LIBC is not None:
+        LIBC.malloc_trim(0)
 
 # Relevance from cosine similarity: a logistic curve, non-decreasing, centred where a
 # sentence-embedding model separates related from unrelated short texts.
@@ -378,8 +406,8 @@ class WordPieceTokenizer:
 
 
 def _gelu(x):
-    """x * Phi(x) with erf after Abramowitz and Stegun 7.1.26 (error below 1.5e-7, under float32's
-    resolution here), computed in place in few passes: the intermediate matrix is the largest."""
+    """x * Phi(x), with erf after Abramowitz and Stegun 7.1.26 (error below 1.5e-7, under
+    float32's resolution here), in few passes and temporaries."""
     f32 = np.float32
     t = np.multiply(x, f32(0.7071067811865476))
     z = np.square(t)
@@ -397,9 +425,9 @@ def _gelu(x):
     np.subtract(f32(1.0), poly, out=poly)
     np.copysign(poly, x, out=poly)   # erf(x / sqrt 2)
     poly += f32(1.0)
-    poly *= x
     poly *= f32(0.5)
-    return poly
+    x *= poly
+    return x
 
 
 def _gelu_tanh(x):
@@ -696,6 +724,8 @@ class Worker:
         except MemoryError:
             log("the model did not load: out of memory")
             return {"loaded": False, "error": "out of memory"}
+        finally:
+            release_free_memory()
         log(f"model loaded ({request.get('quantization', 'fp16')}), "
             f"{resident_bytes() // (1024 * 1024)} MiB resident")
         return {"loaded": True}
@@ -728,6 +758,7 @@ class Worker:
 
     def unload(self, request):
         self.model = None
+        release_free_memory()
         return {"unloaded": True}
 
     def status(self, request):
