@@ -21,6 +21,7 @@ standard library and numpy are used.
 
 import ctypes
 import json
+import mmap
 import os
 import sys
 import unicodedata
@@ -100,9 +101,12 @@ def read_safetensors(path):
 
     Every header entry is checked against the file before any data is read."""
     try:
-        size = os.path.getsize(path)
         with open(path, "rb") as source:
-            data = source.read()
+            size = os.fstat(source.fileno()).st_size
+            # Mapped rather than read: the pages come from the page cache without a copy. The
+            # map goes when the last tensor view of it does, once the weights are stored.
+            data = mmap.mmap(source.fileno(), 0, flags=mmap.MAP_PRIVATE,
+                             prot=mmap.PROT_READ) if size else b""
     except FileNotFoundError:
         raise ModelLoadError(f"safetensors: model.safetensors not found in {os.path.dirname(path)}")
     except OSError as error:
@@ -114,7 +118,7 @@ def read_safetensors(path):
         raise ModelLoadError(f"safetensors: header length {header_length} is beyond the file "
                              f"({size} bytes)")
     try:
-        header = json.loads(data[8:8 + header_length].decode("utf-8"))
+        header = json.loads(bytes(data[8:8 + header_length]).decode("utf-8"))
     except (UnicodeDecodeError, ValueError):
         raise ModelLoadError("safetensors: the header is not valid JSON")
     if not isinstance(header, dict):
@@ -180,17 +184,38 @@ class Fp16Matrix:
         return self.values[indices].astype(np.float32)
 
 
+# Rows quantized at a time: temporaries that stay small and in the cache while a load
+# quantizes tens of millions of weights.
+QUANTIZE_BLOCK_ELEMENTS = 1 << 18
+
+
+def _row_blocks(rows, columns):
+    step = max(1, QUANTIZE_BLOCK_ELEMENTS // max(1, columns))
+    for start in range(0, rows, step):
+        yield slice(start, min(rows, start + step))
+
+
+def _symmetric_codes(groups, largest):
+    """int8 codes within -largest…largest and one float32 scale per group (the last axis)."""
+    peak = np.abs(groups).max(axis=-1)
+    scales = np.where(peak > 0, peak / np.float32(largest), np.float32(1.0)).astype(np.float32)
+    scaled = groups / scales[..., None]
+    np.rint(scaled, out=scaled)
+    np.clip(scaled, -largest, largest, out=scaled)
+    return scaled.astype(np.int8), scales
+
+
 class Int8Matrix:
     """Symmetric 8-bit weights with one scale per row."""
 
     def __init__(self, weights):
         self.shape = weights.shape
-        peak = np.abs(weights).max(axis=1)
-        self.scales = np.where(peak > 0, peak / np.float32(127.0), np.float32(1.0))
-        scaled = weights / self.scales[:, None]
-        np.rint(scaled, out=scaled)
-        np.clip(scaled, -127, 127, out=scaled)
-        self.values = scaled.astype(np.int8)
+        self.values = np.empty(weights.shape, np.int8)
+        self.scales = np.empty(weights.shape[0], np.float32)
+        for block in _row_blocks(*weights.shape):
+            codes, scales = _symmetric_codes(weights[block], 127)
+            self.values[block] = codes
+            self.scales[block] = scales
 
     def matrix(self):
         return np.multiply(self.values, self.scales[:, None], dtype=np.float32)
@@ -210,18 +235,20 @@ class Int4Matrix:
     def __init__(self, weights):
         self.shape = weights.shape
         rows, columns = weights.shape
-        padded = -columns % INT4_GROUP
-        if padded:
-            weights = np.concatenate([weights, np.zeros((rows, padded), np.float32)], axis=1)
-        groups = weights.reshape(rows, -1, INT4_GROUP)
-        peak = np.abs(groups).max(axis=2)
-        self.scales = np.where(peak > 0, peak / np.float32(7.0), np.float32(1.0))
-        scaled = groups / self.scales[:, :, None]
-        np.rint(scaled, out=scaled)
-        np.clip(scaled, -8, 7, out=scaled)
-        codes = scaled.astype(np.int8).view(np.uint8)
+        groups = -(-columns // INT4_GROUP)
         half = INT4_GROUP // 2
-        self.values = (codes[:, :, :half] & 0x0F) | (codes[:, :, half:] << 4)
+        self.values = np.empty((rows, groups, half), np.uint8)
+        self.scales = np.empty((rows, groups), np.float32)
+        for block in _row_blocks(rows, columns):
+            part = weights[block]
+            if groups * INT4_GROUP != columns:
+                part = np.concatenate(
+                    [part, np.zeros((part.shape[0], groups * INT4_GROUP - columns), np.float32)],
+                    axis=1)
+            codes, scales = _symmetric_codes(part.reshape(part.shape[0], groups, INT4_GROUP), 7)
+            codes = codes.view(np.uint8)
+            self.values[block] = (codes[:, :, :half] & 0x0F) | (codes[:, :, half:] << 4)
+            self.scales[block] = scales
 
     def _expand(self, packed, scales):
         rows, groups, half = packed.shape
