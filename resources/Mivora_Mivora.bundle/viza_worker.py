@@ -7,7 +7,8 @@ keeps them in its worker log); request texts never do.
 Requests ("action"):
   load     {"model_id": <model folder>, "quantization": "fp16" | "int8" | "int4"}
            -> {"loaded": true} or {"loaded": false, "error": <reason>}
-  predict  {"id", "state": {"query", "candidates": [...]}, "questions": {"c0": {"type": "noul"}, ...}}
+  predict  {"id", "state": {"query", "candidates": [...]},
+            "questions": {"c0": {"type": "noul", ...}, ...}}
            -> {"answers": {"c0": {"noul": <0..1>}, ...}, "fallback": false}
   batch_predict {"requests": [{"state", "questions"}, ...]} -> {"results": [{"answers"}, ...]}
   warm     {"candidates": [...]} -> embeds them ahead of the next predict
@@ -66,6 +67,7 @@ if LIBC is not None:
 def release_free_memory():
     if LIBC is not None:
         LIBC.malloc_trim(0)
+
 
 # Relevance from cosine similarity: a logistic curve, non-decreasing, centred where a
 # sentence-embedding model separates related from unrelated short texts.
