@@ -77,6 +77,9 @@ NOUL_STEEPNESS = 10.0
 # its topics and summary; the model's own limit applies when it is lower.
 MAX_TEXT_TOKENS = 128
 EMBEDDING_CACHE_ENTRIES = 2048
+# The batch run once after a load: the query and 24 candidates of a typical length.
+WARM_UP_TEXTS = 25
+WARM_UP_TOKENS = 16
 INT4_GROUP = 32
 
 SAFETENSORS_ITEM_SIZES = {
@@ -649,6 +652,13 @@ class Model:
         self.max_tokens = max_tokens
         self.cache = OrderedDict()  # text -> embedding row, least recently used first
 
+    def warm_up(self):
+        """Runs one batch of a typical predict's size, so the first real one finds the BLAS
+        threads started and the heap grown."""
+        filler = min(WARM_UP_TOKENS, self.max_tokens) - 2
+        tokens = [self.tokenizer.cls] + [self.tokenizer.unknown] * filler + [self.tokenizer.sep]
+        self.encoder.embed([tokens] * WARM_UP_TEXTS)
+
     def embeddings(self, texts):
         """One normalised embedding per text; repeated texts are embedded once."""
         missing = [t for t in dict.fromkeys(texts) if t not in self.cache]
@@ -755,6 +765,7 @@ class Worker:
             return {"loaded": False, "error": "out of memory"}
         finally:
             release_free_memory()
+        self.model.warm_up()
         log(f"model loaded ({request.get('quantization', 'fp16')}), "
             f"{resident_bytes() // (1024 * 1024)} MiB resident")
         return {"loaded": True}
