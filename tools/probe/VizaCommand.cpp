@@ -148,20 +148,26 @@ json scoresOf(const json& answers, const std::vector<std::string>& names) {
   return scores;
 }
 
-// Waits for the idle unload, then tells whether the worker's process went with it.
-json afterIdleUnload(VizaRuntimeManager& manager, VizaWorker& worker, json pid, double idleSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long long>(idleSeconds * 1000)) +
-                        kIdleGrace;
-  while (manager.currentState() != VizaModelState::unloaded &&
+bool processExists(const json& pid) {
+  return !pid.is_null() && fs::exists(fs::path("/proc") / std::to_string(pid.get<int>()));
+}
+
+// Waits for the idle unload and for the worker's process to end (it is reaped a moment after
+// its stop), then tells whether it went.
+json afterIdleUnload(VizaRuntimeManager& manager, VizaWorker& worker, const json& pid,
+                     double idleSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline =
+      start + std::chrono::milliseconds(static_cast<long long>(idleSeconds * 1000)) + kIdleGrace;
+  while ((manager.currentState() != VizaModelState::unloaded || processExists(pid)) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kIdlePoll);
   }
-  const bool processGone =
-      pid.is_null() || !fs::exists(fs::path("/proc") / std::to_string(pid.get<int>()));
+  const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   return {{"state", toString(manager.currentState())},
           {"pid", optionalPid(worker)},
-          {"processGone", processGone}};
+          {"processGone", !processExists(pid)},
+          {"waitedSeconds", waited.count()}};
 }
 
 json configCommand() {
