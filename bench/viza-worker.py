@@ -5,6 +5,7 @@
   start + load   from starting the interpreter to the "load" reply
   first predict  the first "predict" of 24 candidates after the load
   warm predict   further predicts of 24 candidates never seen before (nothing cached), p50/p95
+                 and the fastest (the one least disturbed by other work on the machine)
   typing         further predicts of the same 24 candidates with a new query each, p50/p95
   memory         the worker's resident memory after the runs, and its peak
 
@@ -157,8 +158,8 @@ def main():
           f"{os.getloadavg()[0]:.1f}")
     print(f"  start + load   {load_s:8.2f} s    goal <= {GOALS['load_s']:.0f} s")
     print(f"  first predict  {first_ms:8.1f} ms")
-    print(f"  warm predict   p50 {percentile(warm, 0.5):6.1f} ms  p95 {warm_p95:6.1f} ms    "
-          f"goal p95 <= {GOALS['warm_p95_ms']:.0f} ms")
+    print(f"  warm predict   p50 {percentile(warm, 0.5):6.1f} ms  p95 {warm_p95:6.1f} ms  "
+          f"min {min(warm):6.1f} ms    goal p95 <= {GOALS['warm_p95_ms']:.0f} ms")
     print(f"  typing         p50 {percentile(typing, 0.5):6.1f} ms  "
           f"p95 {percentile(typing, 0.95):6.1f} ms  (same candidates, new query)")
     print(f"  memory         {rss_mb:8.1f} MB resident, peak {peak_mb:.1f} MB, worker says "

@@ -17,6 +17,7 @@
 #include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaWorker.h"
 #include "core/localai/VizaWorkerLog.h"
+#include "platform/ScopedEnvironment.h"
 #include "platform/linux/PosixProcessRunner.h"
 
 namespace mivora {
@@ -61,19 +62,22 @@ json relevanceQuestions(const std::string& query, const std::vector<std::string>
   return questions;
 }
 
+// The environment and the models live in a data folder of the suite's own, so the other tests'
+// home keeps having no local-AI environment.
 class VizaWorkerRealScriptTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     if (!succeeds({kDebianPython, "-c", "import numpy"})) return;
     hasNumpy_ = true;
-    models_ = fs::temp_directory_path() / ("mivora-viza-models-" + std::to_string(getpid()));
+    root_ = fs::temp_directory_path() / ("mivora-viza-real-" + std::to_string(getpid()));
+    platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (root_ / "data").c_str());
     environmentMade_ =
         succeeds({kDebianPython, MIVORA_VIZA_FIXTURE_TOOL, "--venv",
-                  localai::pythonEnvironmentFolder().string(), (models_ / "fixture").string()});
+                  localai::pythonEnvironmentFolder().string(), (root_ / "fixture").string()});
   }
   static void TearDownTestSuite() {
     std::error_code ignored;
-    fs::remove_all(models_, ignored);
+    if (!root_.empty()) fs::remove_all(root_, ignored);
   }
 
   void SetUp() override {
@@ -85,17 +89,18 @@ class VizaWorkerRealScriptTest : public ::testing::Test {
     return VizaModelConfiguration("orvanta/viza-fixture", "1", QuantizationMode::int4, folder);
   }
 
-  std::shared_ptr<VizaWorkerLog> log_ =
-      std::make_shared<VizaWorkerLog>(localai::workerLogFile());
-
   static inline bool hasNumpy_ = false;
   static inline bool environmentMade_ = false;
-  static inline fs::path models_;
+  static inline fs::path root_;
+
+  platformtest::ScopedEnvironment dataHome_{"XDG_DATA_HOME", (root_ / "data").c_str()};
+  std::shared_ptr<VizaWorkerLog> log_ =
+      std::make_shared<VizaWorkerLog>(localai::workerLogFile());
 };
 
 TEST_F(VizaWorkerRealScriptTest, loadedFixtureModelRanksTheBudgetSheetFarAboveTheNotes) {
   VizaWorker worker(std::nullopt, log_);
-  ASSERT_TRUE(worker.loadModel(fixture(models_ / "fixture")));
+  ASSERT_TRUE(worker.loadModel(fixture(root_ / "fixture")));
 
   const WorkerStatus status = worker.status();
   EXPECT_TRUE(status.isRunning);
@@ -117,9 +122,9 @@ TEST_F(VizaWorkerRealScriptTest, loadedFixtureModelRanksTheBudgetSheetFarAboveTh
 }
 
 TEST_F(VizaWorkerRealScriptTest, truncatedWeightsLeaveTheWorkerInFallbackWithTheReason) {
-  const fs::path damaged = models_ / "truncated";
+  const fs::path damaged = root_ / "truncated";
   fs::remove_all(damaged);
-  fs::copy(models_ / "fixture", damaged);
+  fs::copy(root_ / "fixture", damaged);
   fs::resize_file(damaged / "model.safetensors", fs::file_size(damaged / "model.safetensors") / 2);
 
   VizaWorker worker(std::nullopt, log_);

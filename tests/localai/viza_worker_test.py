@@ -29,6 +29,7 @@ FIXTURE_MAX_POSITIONS = 64
 
 
 def load_worker_module():
+    sys.dont_write_bytecode = True  # no __pycache__ beside the bundle's script
     spec = importlib.util.spec_from_file_location("viza_worker", WORKER)
     module = importlib.util.module_from_spec(spec)
     spec.loader.exec_module(module)
