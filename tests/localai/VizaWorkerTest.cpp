@@ -311,6 +311,17 @@ TEST_F(VizaWorkerTest, aWorkerThatNeverAnswersIsKilledAtTheDeadline) {
   EXPECT_NE(log_->tail(3).find("deadline"), std::string::npos) << log_->tail(3);
 }
 
+TEST_F(VizaWorkerTest, aWorkerThatReadsNothingIsKilledAtTheDeadlineOfTheWrite) {
+  auto worker = workerRunning("import time\ntime.sleep(30)\n", {.requestDeadline = 200ms});
+  // More than a pipe holds, so the write itself has to wait for the worker.
+  const auto result =
+      worker->predict(Json{{"padding", std::string(1 << 20, 'x')}}, Json::object());
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().is(VizaWorkerErrorCode::emptyResponse));
+  EXPECT_FALSE(worker->isRunning());
+  EXPECT_NE(log_->tail(3).find("took no request"), std::string::npos) << log_->tail(3);
+}
+
 TEST_F(VizaWorkerTest, anOverlongReplyLineStopsTheWorker) {
   auto worker = workerAnswering("reply('\"' + 'x' * 5000 + '\"\\n')\n", {.maxReplyBytes = 1024});
   const auto result = worker->predict(Json::object(), Json::object());

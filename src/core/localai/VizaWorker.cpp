@@ -307,7 +307,7 @@ VizaWorkerResult<std::string> VizaWorker::readLineLocked(Clock::time_point deadl
       case WorkerProcess::Outcome::ended: {
         std::string line = std::exchange(readBuffer_, {});
         retireLocked();
-        if (line.empty()) return emptyResponse();
+        if (line.empty() || line.size() > limits_.maxReplyBytes) return emptyResponse();
         return line;
       }
     }
