@@ -28,8 +28,8 @@ constexpr const char* kUsage =
     "[--manifest <file>] [--idle <seconds>] <query> <name>...";
 
 // The options of `viza predict` and `viza status`, each followed by its value.
-const std::set<std::string> kOptionNames = {"--model",    "--venv",     "--script",
-                                            "--manifest", "--idle",     "--quantization"};
+const std::set<std::string> kOptionNames = {"--model", "--venv", "--script",
+                                            "--manifest", "--idle", "--quantization"};
 // How long, past the idle interval, the probe waits to see the worker gone.
 constexpr std::chrono::seconds kIdleGrace{5};
 constexpr std::chrono::milliseconds kIdlePoll{50};
@@ -42,7 +42,8 @@ class ModelFolderFiles final : public VizaModelInstallProvider {
  public:
   VizaModelResult<void> verifyInstalled(const VizaModelConfiguration& config) const override {
     for (const std::string& file : kModelFiles) {
-      if (!fs::exists(config.localPath / file)) return VizaModelError::notInstalled(config);
+      std::error_code error;
+      if (!fs::exists(config.localPath / file, error)) return VizaModelError::notInstalled(config);
     }
     return {};
   }
@@ -124,7 +125,8 @@ std::pair<json, json> predictRequest(const std::string& query,
   json candidates = json::array();
   json questions = json::object();
   for (std::size_t i = 0; i < names.size(); ++i) {
-    candidates.push_back({{"id", names[i]}, {"type", "file"}, {"name", names[i]}, {"is_dir", false}});
+    candidates.push_back(
+        {{"id", names[i]}, {"type", "file"}, {"name", names[i]}, {"is_dir", false}});
     questions["c" + std::to_string(i)] = {
         {"type", "noul"},
         {"instructions", "Is `candidates[" + std::to_string(i) + "]` (" + names[i] +
@@ -148,20 +150,27 @@ json scoresOf(const json& answers, const std::vector<std::string>& names) {
   return scores;
 }
 
-// Waits for the idle unload, then tells whether the worker's process went with it.
-json afterIdleUnload(VizaRuntimeManager& manager, VizaWorker& worker, json pid, double idleSeconds) {
-  const auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::milliseconds(static_cast<long long>(idleSeconds * 1000)) +
-                        kIdleGrace;
-  while (manager.currentState() != VizaModelState::unloaded &&
+bool processExists(const json& pid) {
+  std::error_code error;
+  return !pid.is_null() && fs::exists(fs::path("/proc") / std::to_string(pid.get<int>()), error);
+}
+
+// Waits for the idle unload and for the worker's process to end (it is reaped a moment after
+// its stop), then tells whether it went.
+json afterIdleUnload(VizaRuntimeManager& manager, VizaWorker& worker, const json& pid,
+                     double idleSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  const auto deadline =
+      start + std::chrono::milliseconds(static_cast<long long>(idleSeconds * 1000)) + kIdleGrace;
+  while ((manager.currentState() != VizaModelState::unloaded || processExists(pid)) &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(kIdlePoll);
   }
-  const bool processGone =
-      pid.is_null() || !fs::exists(fs::path("/proc") / std::to_string(pid.get<int>()));
+  const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
   return {{"state", toString(manager.currentState())},
           {"pid", optionalPid(worker)},
-          {"processGone", processGone}};
+          {"processGone", !processExists(pid)},
+          {"waitedSeconds", waited.count()}};
 }
 
 json configCommand() {

@@ -119,7 +119,7 @@ json ModelManifest::encode() const {
 }
 
 bool isModelRelativePath(std::string_view path) {
-  if (path.empty() || path.front() == '/') return false;
+  if (path.empty() || path.front() == '/' || path.back() == '/') return false;
   while (!path.empty()) {
     const auto end = path.find('/');
     const auto part = path.substr(0, end);
