@@ -9,6 +9,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/localai/VizaWorker.h"
 #include "core/localai/VizaWorkerLog.h"
@@ -45,7 +46,15 @@ class FakeWorkerTest : public testing::Test {
     log_ = std::make_shared<VizaWorkerLog>(folder_ / "logs" / "viza-worker.log");
     launcher_ = std::make_shared<CountingLauncher>();
   }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
+  // A worker that was let go may still be copying its last words into the log for a moment.
+  void TearDown() override {
+    std::error_code failed;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      std::filesystem::remove_all(folder_, failed);
+      if (!failed) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  }
 
   // A worker client over a script whose body runs once per request line, with `request` the
   // parsed request and `reply(text)` writing and flushing raw output.
