@@ -155,7 +155,7 @@ TEST_F(VizaModelInstallViewModelTest, aRunWithTheEnvironmentInPlaceGoesStraightT
   model->run(VizaModelConfiguration::compact(), /*reinstallRuntime=*/true);
   settle();
   EXPECT_EQ(unloads, 1);
-  EXPECT_EQ(phases.at(1), Phase::bootstrappingPython(Python::creatingVirtualEnvironment));
+  EXPECT_EQ(phases.front(), Phase::bootstrappingPython(Python::creatingVirtualEnvironment));
 }
 
 TEST_F(VizaModelInstallViewModelTest, refreshSettlesTheStateOfThisComputer) {
