@@ -24,7 +24,7 @@ set(MIVORA_OUTER_LAYERS
 set(MIVORA_FOREIGN_HEADERS
   "^Q[A-Za-z]+$" "^Qt[A-Za-z]+/" "^q[a-z]+\\.h$" "^X11/" "^xcb/" "^gio/" "^glib" "^gobject/"
   "^atspi/" "^dbus/" "^tesseract/" "^leptonica/" "^poppler/" "^libheif/" "^zip\\.h$"
-  "^pugixml\\.hpp$" "^libical/" "^gmime/")
+  "^pugixml\\.hpp$" "^libical/" "^gmime/" "^curl/" "^openssl/" "^httplib\\.h$")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<src folder> -P CheckLayers.cmake")

@@ -80,6 +80,7 @@ constexpr const char* kUsage =
     "                                                 (toggleDarkMode, wifiOn, emptyTrash, …)\n"
     "  viza config                                    the local model's presets and the preferred one\n"
     "  viza status [--venv <folder>]                  the worker (none is started), runtime and install\n"
+    "  viza health                                    the Local AI health state, checked now\n"
     "  viza predict --model <folder> [--venv <folder>] [--idle <seconds>] <query> <name>...\n"
     "                                                 scores through the runtime manager and the worker\n"
     "  windows                                        the desktop's windows and the window source's\n"

@@ -23,7 +23,7 @@ using nlohmann::json;
 namespace fs = std::filesystem;
 
 constexpr const char* kUsage =
-    "viza config | viza status [--venv <folder>] | "
+    "viza config | viza status [--venv <folder>] | viza health | "
     "viza predict --model <folder> [--venv <folder>] [--script <file>] [--quantization q] "
     "[--manifest <file>] [--idle <seconds>] <query> <name>...";
 
@@ -264,6 +264,7 @@ json vizaCommand(const Arguments& arguments) {
   if (subcommand == "config") return configCommand();
   if (subcommand == "status") return statusCommand(arguments);
   if (subcommand == "predict") return predictCommand(arguments);
+  if (subcommand == "health") return vizaHealthCommand(arguments);
   throw UsageError(kUsage);
 }
 

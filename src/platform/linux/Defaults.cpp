@@ -14,6 +14,7 @@
 #include "platform/EditorCommands.h"
 #include "platform/EmbeddingProvider.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileDownloader.h"
 #include "platform/FileEnumerator.h"
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
@@ -47,6 +48,7 @@
 #include "platform/WorkerLauncher.h"
 #include "platform/linux/AtspiAccessibilityTree.h"
 #include "platform/linux/BusSessionState.h"
+#include "platform/linux/CurlFileDownloader.h"
 #include "platform/linux/DesktopEntryApplications.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/FreedesktopTrash.h"
@@ -221,6 +223,11 @@ std::shared_ptr<PasteKeystroke> platformDefault<PasteKeystroke>() {
 template <>
 std::shared_ptr<Pasteboard> platformDefault<Pasteboard>() {
   return std::make_shared<InMemoryPasteboard>();
+}
+
+template <>
+std::shared_ptr<FileDownloader> platformDefault<FileDownloader>() {
+  return std::make_shared<CurlFileDownloader>();
 }
 
 template <>
