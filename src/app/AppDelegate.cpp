@@ -131,7 +131,8 @@ void AppDelegate::startApp() {
   }
   if (environment_.observeClipboard) environment_.observeClipboard();
   environment_.runInBackground(environment_.warmApplications);
-  if (const auto step = OnboardingProgress::firstIncompleteStep(*environment_.settings)) {
+  if (const auto step = OnboardingProgress::firstIncompleteStep(*environment_.settings,
+                                                                   environment_.onboardingLocalAI)) {
     openOnboarding(*step);
     return;
   }

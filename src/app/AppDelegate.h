@@ -50,6 +50,8 @@ class AppDelegate {
     // Checks the local model's health again (after start-up).
     std::function<void()> refreshLocalAIHealth;
     std::function<LocalAIStatus()> localAIStatus;
+    // Whether Local AI can run here and its model is ready: where the first run starts.
+    OnboardingProgress::LocalAI onboardingLocalAI;
     // Ends the program.
     std::function<void()> quit;
 
