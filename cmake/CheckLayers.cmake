@@ -4,12 +4,12 @@
 #   cmake -DSOURCE_DIR=<the src folder> -P CheckLayers.cmake
 #
 # The layers, lowest first; a file may include its own layer and the layers before it. Layers
-# that share a rank (files and browser; application and diagnostics) are siblings and may not
+# that share a rank (files, browser and localai; application and diagnostics) are siblings and may not
 # include one another; capture and intelligence, one rank higher, may include both (but not each
 # other); contextual search stands over all four, and sources over it.
 set(MIVORA_CORE_LAYERS
   "core/runtime" "platform" "core/sqlite" "core/model" "core/understanding" "core/store"
-  "core/ranking" "core/files|core/browser" "core/capture|core/intelligence" "core/contextual"
+  "core/ranking" "core/files|core/browser|core/localai" "core/capture|core/intelligence" "core/contextual"
   "core/sources"
   "core/shell"
   "core/application|core/diagnostics")
@@ -24,7 +24,7 @@ set(MIVORA_OUTER_LAYERS
 set(MIVORA_FOREIGN_HEADERS
   "^Q[A-Za-z]+$" "^Qt[A-Za-z]+/" "^q[a-z]+\\.h$" "^X11/" "^xcb/" "^gio/" "^glib" "^gobject/"
   "^atspi/" "^dbus/" "^tesseract/" "^leptonica/" "^poppler/" "^libheif/" "^zip\\.h$"
-  "^pugixml\\.hpp$" "^libical/" "^gmime/")
+  "^pugixml\\.hpp$" "^libical/" "^gmime/" "^curl/" "^openssl/" "^httplib\\.h$")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "usage: cmake -DSOURCE_DIR=<src folder> -P CheckLayers.cmake")

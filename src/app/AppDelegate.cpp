@@ -12,6 +12,7 @@
 #include "core/diagnostics/SearchHistoryExport.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
+#include "core/localai/LocalAIHealth.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
@@ -97,9 +98,8 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.configureVisualCapture = [&mainLoop] {
     VisualCaptureService::shared(mainLoop).configure();
   };
-  // No local model runs on this platform yet: its health stays off and needs no check.
-  environment.refreshLocalAIHealth = [] {};
-  environment.localAIStatus = [] { return LocalAIStatus{}; };
+  environment.refreshLocalAIHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); };
+  environment.localAIStatus = [&mainLoop] { return LocalAIHealth::shared(mainLoop)->status(); };
   environment.quit = [] { QApplication::quit(); };
   return environment;
 }

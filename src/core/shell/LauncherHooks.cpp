@@ -109,9 +109,9 @@ void connectOpenWith(LauncherViewModel& viewModel,
 void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop,
                       std::shared_ptr<ContextualSearchService> contextual) {
   const auto applications = std::make_shared<ProviderApplicationSource>();
+  auto health = std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
   connectFollowUpPasses(viewModel, FollowUpPasses::live(mainLoop, viewModel.searchRanker(),
-                                                        std::move(contextual),
-                                                        std::make_shared<LocalAIHealthOff>(),
+                                                        std::move(contextual), std::move(health),
                                                         std::make_shared<LocalModelRerankerOff>()));
   connectPreview(viewModel, mainLoop);
   connectSuggestions(viewModel, mainLoop, applications);

@@ -1,6 +1,10 @@
 #pragma once
 
-#include "core/shell/LocalAIStatus.h"
+#include <memory>
+#include <utility>
+
+#include "core/localai/LocalAIHealth.h"
+#include "core/localai/LocalAIStatus.h"
 
 namespace mivora {
 
@@ -14,12 +18,25 @@ class LocalAIHealthMonitor {
   virtual void refresh() = 0;
 };
 
-// Until the local model exists: always off.
+// Without a local model: always off.
 class LocalAIHealthOff final : public LocalAIHealthMonitor {
  public:
   LocalAIStatus status() const override { return {}; }
   void setStatus(LocalAIStatus) override {}
   void refresh() override {}
+};
+
+// The program's: the process-wide health state.
+class SharedLocalAIHealth final : public LocalAIHealthMonitor {
+ public:
+  explicit SharedLocalAIHealth(std::shared_ptr<LocalAIHealth> health)
+      : health_(std::move(health)) {}
+  LocalAIStatus status() const override { return health_->status(); }
+  void setStatus(LocalAIStatus status) override { health_->setStatus(std::move(status)); }
+  void refresh() override { health_->refresh(); }
+
+ private:
+  std::shared_ptr<LocalAIHealth> health_;
 };
 
 }  // namespace mivora

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "core/localai/LocalAIStatus.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
-#include "core/shell/LocalAIStatus.h"
 
 namespace mivora {
 

@@ -14,6 +14,7 @@
 #include "platform/EditorCommands.h"
 #include "platform/EmbeddingProvider.h"
 #include "platform/ExtendedAttributes.h"
+#include "platform/FileDownloader.h"
 #include "platform/FileEnumerator.h"
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
@@ -42,8 +43,10 @@
 #include "platform/UpdateFramework.h"
 #include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
+#include "platform/WorkerLauncher.h"
 #include "platform/linux/AtspiAccessibilityTree.h"
 #include "platform/linux/BusSessionState.h"
+#include "platform/linux/CurlFileDownloader.h"
 #include "platform/linux/DesktopEntryApplications.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/FreedesktopTrash.h"
@@ -63,6 +66,7 @@
 #include "platform/linux/NullScreenCapture.h"
 #include "platform/linux/NullWindowManager.h"
 #include "platform/linux/PathEditorCommands.h"
+#include "platform/linux/PipeWorkerLauncher.h"
 #include "platform/linux/PosixFolderLister.h"
 #include "platform/linux/PosixProcessRunner.h"
 #include "platform/linux/ProcWindowDocuments.h"
@@ -208,6 +212,11 @@ std::shared_ptr<Pasteboard> platformDefault<Pasteboard>() {
 }
 
 template <>
+std::shared_ptr<FileDownloader> platformDefault<FileDownloader>() {
+  return std::make_shared<CurlFileDownloader>();
+}
+
+template <>
 std::shared_ptr<PermissionBackend> platformDefault<PermissionBackend>() {
   return std::make_shared<LinuxPermissionBackend>();
 }
@@ -262,6 +271,11 @@ template <>
 std::shared_ptr<WindowManager> platformDefault<WindowManager>() {
   if (auto x11 = X11WindowManager::connect()) return x11;
   return std::make_shared<NullWindowManager>();
+}
+
+template <>
+std::shared_ptr<WorkerLauncher> platformDefault<WorkerLauncher>() {
+  return std::make_shared<PipeWorkerLauncher>();
 }
 
 template <>

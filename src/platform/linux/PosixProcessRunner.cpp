@@ -104,12 +104,15 @@ std::optional<std::string> findProgram(const std::string& program) {
   return std::nullopt;
 }
 
-// What the tool starts with: /dev/null as input and error output, the pipe as output and no
-// other descriptor of ours; its own process group; every signal at its default and unblocked
-// (a signal the program ignores would stay ignored in the tool).
+// What the tool starts with: /dev/null as input and as the stream not collected, the pipe as
+// the collected one (output, or error output) and no other descriptor of ours; its own process
+// group; every signal at its default and unblocked (a signal the program ignores would stay
+// ignored in the tool).
 class SpawnSettings {
  public:
-  explicit SpawnSettings(int outputEnd) {
+  SpawnSettings(int collectedEnd, bool collectErrorOutput) {
+    const int collected = collectErrorOutput ? STDERR_FILENO : STDOUT_FILENO;
+    const int discarded = collectErrorOutput ? STDOUT_FILENO : STDERR_FILENO;
     posix_spawn_file_actions_init(&files_);
     posix_spawnattr_init(&attributes_);
     sigset_t all;
@@ -120,8 +123,8 @@ class SpawnSettings {
         static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     complete_ =
         posix_spawn_file_actions_addopen(&files_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-        posix_spawn_file_actions_adddup2(&files_, outputEnd, STDOUT_FILENO) == 0 &&
-        posix_spawn_file_actions_addopen(&files_, STDERR_FILENO, "/dev/null", O_WRONLY, 0) == 0 &&
+        posix_spawn_file_actions_adddup2(&files_, collectedEnd, collected) == 0 &&
+        posix_spawn_file_actions_addopen(&files_, discarded, "/dev/null", O_WRONLY, 0) == 0 &&
         posix_spawn_file_actions_addclosefrom_np(&files_, STDERR_FILENO + 1) == 0 &&
         posix_spawnattr_setflags(&attributes_, kFlags) == 0 &&
         posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
@@ -160,19 +163,27 @@ struct Child {
 
 // posix_spawn rather than fork: it does not copy the program's page tables, and reports a
 // failed exec as its own result.
-std::optional<Child> launch(const std::string& program, const std::vector<std::string>& arguments) {
+std::vector<char*> nullTerminated(const std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (const auto& text : texts) pointers.push_back(const_cast<char*>(text.c_str()));
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+std::optional<Child> launch(const std::string& program, const std::vector<std::string>& arguments,
+                            const Options& options) {
   auto output = makePipe();
   if (!output) return std::nullopt;
-  const SpawnSettings settings(output->writeEnd.get());
+  const SpawnSettings settings(output->writeEnd.get(), options.collectErrorOutput);
   if (!settings.complete()) return std::nullopt;
 
-  std::vector<char*> argv;
-  argv.reserve(arguments.size() + 1);
-  for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-  argv.push_back(nullptr);
+  auto argv = nullTerminated(arguments);
+  std::vector<char*> chosenEnvironment;
+  if (options.environment) chosenEnvironment = nullTerminated(*options.environment);
   pid_t pid = -1;
   if (posix_spawn(&pid, program.c_str(), settings.files(), settings.attributes(), argv.data(),
-                  environ) != 0) {
+                  options.environment ? chosenEnvironment.data() : environ) != 0) {
     return std::nullopt;
   }
   output->writeEnd.reset();
@@ -200,8 +211,12 @@ bool readAvailable(int fd, Result& result, std::size_t maxBytes) {
   }
 }
 
-// Sleeps until the child prints, closes its output or ends, or `left` has passed.
-void awaitActivity(const OwnedFd& output, const OwnedFd& exitWatch, Clock::duration left) {
+// Sleeps until the child prints, closes its output or ends, or `left` has passed; with a stop
+// token, wakes this often to look at it.
+constexpr std::chrono::milliseconds kStopPollInterval{50};
+
+void awaitActivity(const OwnedFd& output, const OwnedFd& exitWatch, Clock::duration left,
+                   bool stoppable) {
   std::array<pollfd, 2> watched{};
   nfds_t count = 0;
   if (output) watched[count++] = {.fd = output.get(), .events = POLLIN};
@@ -210,6 +225,7 @@ void awaitActivity(const OwnedFd& output, const OwnedFd& exitWatch, Clock::durat
   auto wait = std::max(std::chrono::ceil<std::chrono::milliseconds>(left),
                        std::chrono::milliseconds::zero());
   if (!exitWatch) wait = std::min(wait, kExitPollInterval);
+  if (stoppable) wait = std::min(wait, kStopPollInterval);
   poll(watched.data(), count, static_cast<int>(wait.count()));
 }
 
@@ -240,24 +256,28 @@ void signalTool(pid_t child, int signalNumber) {
   if (kill(-child, signalNumber) != 0) kill(child, signalNumber);
 }
 
-// Reads the output to its end while waiting for the exit; at the time-out asks the tool to
-// end, and kills it when it has not ended after the grace. Returns once the child is reaped.
+// Reads the output to its end while waiting for the exit; at the time-out or a stop request
+// asks the tool to end, and kills it when it has not ended after the grace. Returns once the
+// child is reaped.
 Ending collect(Child& child, const Options& options, Result& result) {
   const OwnedFd exitWatch = watchExit(child.pid);
   auto deadline = Clock::now() + options.timeout;
+  bool askedToEnd = false;
   Ending ending;
   while (!ending.ended) {
     const auto now = Clock::now();
-    if (now >= deadline && !result.timedOut) {
-      result.timedOut = true;
+    const bool stopRequested = options.stop.stop_requested();
+    if (!askedToEnd && (stopRequested || now >= deadline)) {
+      askedToEnd = true;
+      (stopRequested ? result.stopped : result.timedOut) = true;
       signalTool(child.pid, SIGTERM);
       deadline = now + kTerminationGrace;
-    } else if (now >= deadline) {
+    } else if (askedToEnd && now >= deadline) {
       signalTool(child.pid, SIGKILL);
       ending = {.ended = true, .waitStatus = waitBlocking(child.pid)};
       break;
     }
-    awaitActivity(child.output, exitWatch, deadline - Clock::now());
+    awaitActivity(child.output, exitWatch, deadline - Clock::now(), options.stop.stop_possible());
     if (child.output && !readAvailable(child.output.get(), result, options.maxOutputBytes)) {
       child.output.reset();
     }
@@ -283,7 +303,7 @@ ProcessRunner::Result PosixProcessRunner::run(const std::vector<std::string>& ar
   if (arguments.empty()) return result;
   const auto program = findProgram(arguments.front());
   if (!program) return result;
-  auto child = launch(*program, arguments);
+  auto child = launch(*program, arguments, options);
   if (!child) return result;
   result.launched = true;
   recordEnding(collect(*child, options, result), result);

@@ -1,0 +1,30 @@
+#include "core/localai/PlatformSupport.h"
+
+#include <sys/utsname.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace mivora {
+
+bool PlatformSupport::isSupported(std::string_view machine, bool manifestListsModel,
+                                  bool forcedOff) {
+  return !forcedOff && manifestListsModel && isSupportedMachine(machine);
+}
+
+bool PlatformSupport::isSupportedMachine(std::string_view machine) {
+  return machine == "x86_64" || machine == "aarch64";
+}
+
+std::string PlatformSupport::machine() {
+  utsname name{};
+  if (uname(&name) != 0) return {};
+  return name.machine;
+}
+
+bool PlatformSupport::isForcedOff() {
+  const char* value = std::getenv(std::string(kForceUnsupportedVariable).c_str());
+  return value != nullptr && *value != '\0' && std::string_view(value) != "0";
+}
+
+}  // namespace mivora
