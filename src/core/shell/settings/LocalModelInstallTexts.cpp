@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/localai/PlatformSupport.h"
+
 namespace mivora {
 
 std::string LocalModelInstallTexts::downloadingText(std::string_view file, std::int64_t index,
@@ -35,6 +37,15 @@ double LocalModelInstallTexts::downloadingFraction(std::int64_t index, std::int6
                                          : 0.0;
   const double value = (static_cast<double>(index - 1) + part) / static_cast<double>(count);
   return std::min(value, kFetchingCap);
+}
+
+std::string LocalModelInstallTexts::unsupportedInSettings() {
+  return std::string(PlatformSupport::kRequirement) + " Search works without it.";
+}
+
+std::string LocalModelInstallTexts::unsupportedOnFirstRun() {
+  return std::string(PlatformSupport::kRequirement) +
+         " Everything else works on this computer, so just continue.";
 }
 
 // The compact preset is a 6-layer, 384-wide sentence-embedding model (about 23 million

@@ -29,13 +29,9 @@ class LocalModelInstallTexts {
   static double downloadingFraction(std::int64_t index, std::int64_t count,
                                     std::int64_t bytesReceived, std::int64_t bytesExpected);
 
-  // Why Local AI cannot run here: the processor, or no model this version can download.
-  static constexpr std::string_view kUnsupportedInSettings =
-      "Local AI needs a 64-bit Intel, AMD or ARM processor and a model this version of Orvanta "
-      "can download. Search works without it.";
-  static constexpr std::string_view kUnsupportedOnFirstRun =
-      "Local AI needs a 64-bit Intel, AMD or ARM processor and a model this version of Orvanta "
-      "can download. Everything else works on this computer, so just continue.";
+  // Why Local AI cannot run here (what the platform requires), and that nothing else needs it.
+  static std::string unsupportedInSettings();
+  static std::string unsupportedOnFirstRun();
   // The switches that choose the larger preset before it is downloaded.
   static constexpr std::string_view kLargerModelInSettings =
       "Use the larger, higher-fidelity model (needs 16GB+ RAM, ~220MB)";
