@@ -143,6 +143,7 @@ TEST_F(OnboardingWindowTest, ThePrimaryPillLeadsThroughTheFourPagesAndFinishesOn
   clickPill(window);
   EXPECT_EQ(visiblePage(window), "readyPage");
   EXPECT_EQ(pill(window)->title(), "Start Searching");
+  EXPECT_TRUE(showsText(window, "Alt+Space"));
   saveShot(window, "onboarding-4-ready.png");
   EXPECT_FALSE(settings->permissionSetupCompleted());
   clickPill(window);

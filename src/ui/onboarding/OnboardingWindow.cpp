@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <optional>
+
 #include "core/model/UserSettings.h"
 #include "core/shell/settings/LocalModelInstallTexts.h"
 #include "ui/components/PrimaryPill.h"
@@ -336,16 +338,20 @@ QWidget* OnboardingWindow::readyPage() {
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(6);
   line->addStretch(1);
-  line->addWidget(text(QStringLiteral("Press"), press, 1.0, QFont::Normal, secondary));
-  auto* key = new QLabel(QString::fromStdString(model_->settings().hotkeyDisplayName()), press);
+  const auto unwrapped = [&](const QString& shown) {
+    QLabel* label = text(shown, press, 1.0, QFont::Normal, secondary);
+    label->setWordWrap(false);
+    return label;
+  };
+  line->addWidget(unwrapped(QStringLiteral("Press")));
+  auto* key = new QLabel(QString::fromStdString(model_->hotkeyLabel()), press);
   key->setObjectName(QStringLiteral("hotkey"));
   key->setTextFormat(Qt::PlainText);
   key->setFont(LauncherStyle::font(13, QFont::DemiBold, /*rounded=*/true));
   key->setStyleSheet(QStringLiteral("background: %1; border-radius: 5px; padding: 2px 8px;")
                          .arg(LauncherStyle::accent(0.15).name(QColor::HexArgb)));
   line->addWidget(key);
-  line->addWidget(text(QStringLiteral("anywhere to open Orvanta."), press, 1.0, QFont::Normal,
-                       secondary));
+  line->addWidget(unwrapped(QStringLiteral("anywhere to open Orvanta.")));
   line->addStretch(1);
   layout->addWidget(press);
 

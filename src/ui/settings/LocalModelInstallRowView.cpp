@@ -109,6 +109,9 @@ QWidget* LocalModelInstallRowView::statusLine(const Row& row) {
     layout->addWidget(new SearchSpinner(line), 0, Qt::AlignTop);
   } else if (row.symbol != Row::Symbol::none) {
     auto* symbol = new QLabel(line);
+    // As high as the text's first line, so the symbol sits beside it.
+    const QFont font = style_ == Style::settings ? captionFont(this) : this->font();
+    symbol->setFixedHeight(QFontMetrics(font).height());
     symbol->setPixmap(SymbolIcons::pixmap(symbolName(row.symbol), 14, toneColor(row.tone, this),
                                           devicePixelRatioF()));
     layout->addWidget(symbol, 0, Qt::AlignTop);

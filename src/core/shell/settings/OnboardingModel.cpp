@@ -1,6 +1,7 @@
 #include "core/shell/settings/OnboardingModel.h"
 
 #include "core/model/UserSettings.h"
+#include "core/shell/settings/GeneralPageModel.h"
 #include "core/shell/settings/LocalModelInstallTexts.h"
 #include "core/shell/settings/LocalModelInstallFlow.h"
 
@@ -154,6 +155,12 @@ void OnboardingModel::setPrefersStandardModel(bool standard) {
   settings().setVizaPreferredModelIsStandard(standard);
   services_.install->refresh(configuration());
   changed();
+}
+
+// --- Closing page ---
+
+std::string OnboardingModel::hotkeyLabel() const {
+  return GeneralPageModel::hotkeyLabel(settings().hotkeyDisplayName());
 }
 
 // --- Permissions page ---

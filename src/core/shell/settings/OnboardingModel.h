@@ -68,6 +68,10 @@ class OnboardingModel {
   void perform(LocalModelInstallRow::Action action);
   void setPrefersStandardModel(bool standard);
 
+  // --- Closing page ---
+  // The hot key as this desktop writes it ("Alt+Space").
+  std::string hotkeyLabel() const;
+
   // --- Permissions page ---
   const PermissionStates& granted() const { return granted_; }
   bool isGranted(SystemPermission permission) const;
