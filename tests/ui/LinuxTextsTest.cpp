@@ -14,6 +14,8 @@
 
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileUndoStack.h"
+#include "core/localai/LocalAIHealth.h"
+#include "core/localai/PlatformSupport.h"
 #include "core/model/SystemToggle.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/ResultGrouping.h"
@@ -160,6 +162,13 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
     gatherView("clean-up confirmation");
     shown("local AI", std::string(FollowUpPasses::kLocalAIBrokenSuffix));
     shown("ranked by local AI", std::string(FollowUpPasses::kRankedByLocalAISuffix));
+    for (std::string_view sentence :
+         {LocalAIHealth::kFilesMissing, LocalAIHealth::kRuntimeMissing,
+          LocalAIHealth::kComponentMissing, LocalAIHealth::kGraphicsFailed,
+          LocalAIHealth::kNotEnoughMemory, LocalAIHealth::kFilesDamaged, LocalAIHealth::kDidNotStart,
+          PlatformSupport::kRequirement}) {
+      shown("local AI health", std::string(sentence));
+    }
   }
 
   void gatherTrashAndUndo() {

@@ -1,18 +1,22 @@
+// The health state's live checks: the shared settings, installers, runtime manager and worker.
 #include "core/localai/LocalAIHealth.h"
+#include "core/localai/ModelReadyResult.h"
 #include "core/localai/PlatformSupport.h"
+#include "core/localai/VizaModelConfiguration.h"
+#include "core/localai/VizaModelInstaller.h"
+#include "core/localai/VizaPythonEnvironmentInstaller.h"
+#include "core/localai/VizaRuntimeManager.h"
+#include "core/localai/VizaWorker.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/ThreadPool.h"
 
 namespace mivora {
 
-// Until the model installers and the runtime manager are connected: the switch is read, and
-// Local AI counts as unsupported (no manifest lists a model yet).
 LocalAIHealth::Checks LocalAIHealth::Checks::live() {
   Checks checks;
   checks.isEnabled = [] { return UserSettings::shared()->vizaAssistanceEnabled(); };
   checks.isSupported = [] {
-    return PlatformSupport::isSupported(PlatformSupport::machine(), false,
-                                        PlatformSupport::isForcedOff());
+    return PlatformSupport::isSupported(VizaModelConfiguration::preferred());
   };
   checks.isInstalled = [] { return LocalAIHealth::isInstalled(); };
   checks.loadAndVerify = [] { return LocalAIHealth::loadAndVerify(); };
@@ -27,9 +31,27 @@ std::shared_ptr<LocalAIHealth> LocalAIHealth::shared(MainLoop& mainLoop) {
 }
 
 LocalAIStatus LocalAIHealth::loadAndVerify() {
-  return LocalAIStatus::notWorking(std::string(kDidNotStart));
+  const VizaModelConfiguration config = VizaModelConfiguration::preferred();
+  const auto manager = VizaRuntimeManager::shared();
+  const ModelReadyResult ready = manager->ensureModelReady(config);
+  if (!ready) {
+    const VizaModelError* model = ready.modelError();
+    return LocalAIStatus::notWorking(describeFailure(
+        model != nullptr && model->kind == VizaModelError::Kind::notInstalled,
+        ready.description()));
+  }
+  const auto worker = VizaWorker::shared();
+  const WorkerStatus status = worker->status();
+  if (!status.isRunning || !status.isModelLoaded || status.isFallback) {
+    return LocalAIStatus::notWorking(describe(worker->lastLoadError()));
+  }
+  manager->markIdle();
+  return LocalAIStatus::of(LocalAIStatus::State::working);
 }
 
-bool LocalAIHealth::isInstalled() { return false; }
+bool LocalAIHealth::isInstalled() {
+  return VizaModelInstaller::shared()->checkStatus(VizaModelConfiguration::preferred()).offlineReady &&
+         VizaPythonEnvironmentInstaller::shared().isInstalled();
+}
 
 }  // namespace mivora

@@ -1,8 +1,5 @@
 #pragma once
 
-// Stand-in until the model installer's own header arrives: only what the install flow's
-// header names. Replaced by that header at the merge.
-
 #include <cstdint>
 #include <filesystem>
 
@@ -10,12 +7,16 @@
 
 namespace mivora {
 
+// Whether a model is completely installed, and how much its folder holds (every file below it,
+// listed in the manifest or not). `offlineReady` always equals `isInstalled`.
 struct ModelInstallStatus {
   bool isInstalled = false;
   std::int64_t diskSizeBytes = 0;
   std::filesystem::path localPath;
-  VizaModelConfiguration config = VizaModelConfiguration::compact();
+  VizaModelConfiguration config;
   bool offlineReady = false;
+
+  friend bool operator==(const ModelInstallStatus&, const ModelInstallStatus&) = default;
 };
 
 }  // namespace mivora

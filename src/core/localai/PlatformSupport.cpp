@@ -5,7 +5,17 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/localai/VizaModelConfiguration.h"
+#include "core/localai/VizaModelInstaller.h"
+
 namespace mivora {
+
+bool PlatformSupport::isSupported(const VizaModelConfiguration& config) {
+  if (isForcedOff()) return false;
+  const auto manifest = VizaModelInstaller::shared()->loadManifest();
+  const bool listed = manifest && manifest.value().entry(config) != nullptr;
+  return isSupported(machine(), listed, false);
+}
 
 bool PlatformSupport::isSupported(std::string_view machine, bool manifestListsModel,
                                   bool forcedOff) {

@@ -14,6 +14,7 @@
 #include "core/localai/ModelInstallStatus.h"
 #include "core/localai/PythonEnvironmentProgress.h"
 #include "core/localai/VizaModelConfiguration.h"
+#include "core/localai/VizaModelError.h"
 
 namespace mivora {
 
@@ -78,8 +79,9 @@ class VizaModelInstallViewModel : public std::enable_shared_from_this<VizaModelI
     // Unloads the model and stops the worker before its environment is rebuilt.
     std::function<void()> unloadModel;
     std::function<void(const PythonEnvironmentProgressHandler&, std::stop_token)> installPython;
-    std::function<ModelInstallStatus(const VizaModelConfiguration&,
-                                     const ModelDownloadProgressHandler&, std::stop_token)>
+    // A failure is the error's value, or thrown (a transfer, the file system, a cancel).
+    std::function<VizaModelResult<ModelInstallStatus>(
+        const VizaModelConfiguration&, const ModelDownloadProgressHandler&, std::stop_token)>
         downloadModel;
     // The health check's own check (`LocalAIHealth::loadAndVerify`), and a fresh shared one.
     std::function<LocalAIStatus()> loadAndVerify;
@@ -111,6 +113,7 @@ class VizaModelInstallViewModel : public std::enable_shared_from_this<VizaModelI
   bool isRunning() const { return runStop_.has_value(); }
 
   // The message of a failed run.
+  static std::string describe(const VizaModelError& error);
   static std::string describe(const std::exception& error);
   // The Debian package a failure of the distribution's road says to install, if any.
   static std::optional<std::string> missingDebianPackage(std::string_view payload);
@@ -120,6 +123,8 @@ class VizaModelInstallViewModel : public std::enable_shared_from_this<VizaModelI
 
   void setPhase(Phase phase);
   void test(std::string sizeText);
+  // The run's end, on the main thread: the test, or the failure's message.
+  void finishRun(std::uint64_t generation, std::function<void(VizaModelInstallViewModel&)> end);
   // Runs `apply` on the main thread while `generation` is still the latest and the model lives.
   void onMain(std::uint64_t generation,
               std::function<void(VizaModelInstallViewModel&)> apply) const;
