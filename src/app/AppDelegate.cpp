@@ -14,6 +14,7 @@
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/localai/LocalAIHealth.h"
 #include "core/localai/VizaWorkerLog.h"
+#include "core/shell/settings/VizaModelInstallViewModel.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
@@ -105,6 +106,10 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.onboardingLocalAI = {.isSupported = health.isSupported,
                                    .isModelReady = health.isInstalled};
   environment.permissions = [] { return PrivacyPageModel::currentState(); };
+  environment.makeInstallFlow = [&mainLoop] {
+    return LocalModelInstallFlow::over(
+        VizaModelInstallViewModel::make(VizaModelInstallViewModel::Services::live(mainLoop)));
+  };
   environment.localAIHealth =
       std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
   environment.localModelInstall = [&mainLoop, makeFlow = environment.makeInstallFlow] {
