@@ -14,6 +14,7 @@
 #include "core/shell/settings/LocalModelInstallSectionModel.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeFileRevealer.h"
+#include "shell/FakeLocalAIHealth.h"
 #include "shell/settings/FakeInstallFlow.h"
 #include "platform/FileRevealer.h"
 #include "ui/DarkPalette.h"
@@ -22,6 +23,7 @@
 #include "ui/onboarding/OnboardingWindow.h"
 #include "ui/settings/LocalModelInstallSection.h"
 #include "ui/settings/PermissionRow.h"
+#include "ui/settings/SearchPage.h"
 
 // The first-run window clicked through its four pages, and the Search page's install view in
 // each phase; the pictures go to the artifacts folder (and $MIVORA_SHOTS_DIR) to be looked at.
@@ -248,6 +250,37 @@ TEST(LocalModelInstallSectionView, EachPhaseShowsItsRowAndTheLogIsRevealed) {
   EXPECT_TRUE(showsText(view, "Local AI is working (88 MB)"));
   EXPECT_NE(button("Remove"), nullptr);
   saveShot(view, "install-view-working.png");
+}
+
+TEST(LocalModelInstallSectionView, TheSearchPageShowsItOnlyWhileLocalAIIsOnAndMakesANewOneEachTime) {
+  auto settings = settingsWith();
+  auto health = std::make_shared<shelltest::FakeHealth>();
+  int flowsMade = 0;
+  SearchPage page({.settings = settings,
+                   .files = nullptr,
+                   .localAI = health,
+                   .background = inlineRunner(),
+                   .toMain = [](std::function<void()> step) { step(); },
+                   .contextHealth = [] { return ContextHealthSnapshot{}; },
+                   .visualStatus = [] { return std::string("Ready"); },
+                   .onDeviceModelAvailable = [] { return false; }},
+                  nullptr, [&] {
+                    ++flowsMade;
+                    return LocalModelInstallSectionModel::Services{
+                        .settings = settings, .install = std::make_shared<FakeInstallFlow>()};
+                  });
+  settle();
+  ASSERT_NE(page.localModelInstall(), nullptr);  // Local AI is on by default
+  EXPECT_EQ(page.localModelInstall()->row().text, "Not downloaded yet");  // checked at once
+  EXPECT_EQ(flowsMade, 1);
+  page.model().setLocalAIEnabled(false);
+  settle();
+  EXPECT_EQ(page.localModelInstall(), nullptr);
+  page.model().setLocalAIEnabled(true);
+  settle();
+  EXPECT_NE(page.localModelInstall(), nullptr);
+  EXPECT_EQ(flowsMade, 2);
+  EXPECT_EQ(health->refreshes, 2);
 }
 
 }  // namespace
