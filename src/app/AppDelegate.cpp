@@ -13,6 +13,8 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/localai/LocalAIHealth.h"
+#include "core/localai/VizaWorkerLog.h"
+#include "core/shell/settings/VizaModelInstallViewModel.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
@@ -27,13 +29,13 @@
 #include "platform/FrontmostApp.h"
 #include "platform/GlobalShortcutManager.h"
 #include "platform/UpdateFramework.h"
-#include "ui/OnboardingPlaceholderWindow.h"
 #include "ui/launcher/AuxiliaryWindowActions.h"
 #include "ui/launcher/FloatingPanel.h"
 #include "ui/launcher/FolderChooser.h"
 #include "ui/launcher/PanelSizeBinding.h"
 #include "ui/launcher/SharingPopover.h"
 #include "ui/launcher/StatusTrayIcon.h"
+#include "ui/onboarding/OnboardingWindow.h"
 #include "ui/settings/SettingsWindow.h"
 
 namespace mivora {
@@ -100,6 +102,25 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   };
   environment.refreshLocalAIHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); };
   environment.localAIStatus = [&mainLoop] { return LocalAIHealth::shared(mainLoop)->status(); };
+  const auto health = LocalAIHealth::Checks::live();
+  environment.onboardingLocalAI = {.isSupported = health.isSupported,
+                                   .isModelReady = health.isInstalled};
+  environment.permissions = [] { return PrivacyPageModel::currentState(); };
+  environment.makeInstallFlow = [&mainLoop] {
+    return LocalModelInstallFlow::over(
+        VizaModelInstallViewModel::make(VizaModelInstallViewModel::Services::live(mainLoop)));
+  };
+  environment.localAIHealth =
+      std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
+  environment.localModelInstall = [&mainLoop, makeFlow = environment.makeInstallFlow] {
+    return LocalModelInstallSectionModel::Services{
+        .settings = UserSettings::shared(),
+        .install = makeFlow ? makeFlow() : LocalModelInstallFlow::unsupported(),
+        .removeModel = {},
+        .refreshHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); },
+        .workerLog = VizaWorkerLog::shared()->fileURL(),
+        .revealer = FileRevealer::shared()};
+  };
   environment.quit = [] { QApplication::quit(); };
   return environment;
 }
@@ -131,7 +152,8 @@ void AppDelegate::startApp() {
   }
   if (environment_.observeClipboard) environment_.observeClipboard();
   environment_.runInBackground(environment_.warmApplications);
-  if (const auto step = OnboardingProgress::firstIncompleteStep(*environment_.settings)) {
+  if (const auto step = OnboardingProgress::firstIncompleteStep(*environment_.settings,
+                                                                   environment_.onboardingLocalAI)) {
     openOnboarding(*step);
     return;
   }
@@ -238,15 +260,25 @@ void AppDelegate::prepareIndexInBackground() {
   environment_.runInBackground(environment_.prepareIndex);
 }
 
-void AppDelegate::openOnboarding(OnboardingProgress::Step) {
+void AppDelegate::openOnboarding(OnboardingProgress::Step step) {
   if (!onboardingWindow_) {
-    onboardingWindow_ = std::make_unique<OnboardingPlaceholderWindow>([this] { finishOnboarding(); });
+    auto install = environment_.makeInstallFlow ? environment_.makeInstallFlow()
+                                                : LocalModelInstallFlow::unsupported();
+    std::weak_ptr<int> life = life_;
+    onboardingWindow_ = std::make_unique<OnboardingWindow>(
+        step, OnboardingModel::Services{.settings = environment_.settings,
+                                        .install = std::move(install),
+                                        .permissions = environment_.permissions,
+                                        .raiseWindow = {},
+                                        .onFinish = [this, life] {
+                                          if (!life.expired()) finishOnboarding();
+                                        }});
   }
   show(*onboardingWindow_);
 }
 
+// The window has marked the setup complete.
 void AppDelegate::finishOnboarding() {
-  environment_.settings->setPermissionSetupCompleted(true);
   onboardingWindow_->close();
   presentLauncher(/*timestamp=*/0, /*requestFocus=*/true);
   prepareIndexInBackground();
@@ -256,7 +288,9 @@ void AppDelegate::openSettings() {
   if (!settingsWindow_) {
     SettingsPageContext context{.settings = environment_.settings,
                                 .shortcuts = environment_.shortcuts,
-                                .showPage = {}};
+                                .showPage = {},
+                                .localAI = environment_.localAIHealth,
+                                .localModelInstall = environment_.localModelInstall};
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), SettingsRouter::shared());
   }
   show(*settingsWindow_);

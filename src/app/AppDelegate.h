@@ -9,6 +9,10 @@
 #include "core/application/OnboardingProgress.h"
 #include "core/shell/LauncherServices.h"
 #include "core/shell/StatusMenuModel.h"
+#include "core/shell/LocalAIHealthMonitor.h"
+#include "core/shell/settings/LocalModelInstallFlow.h"
+#include "core/shell/settings/LocalModelInstallSectionModel.h"
+#include "core/shell/settings/PrivacyPageModel.h"
 
 class QWidget;
 
@@ -50,6 +54,16 @@ class AppDelegate {
     // Checks the local model's health again (after start-up).
     std::function<void()> refreshLocalAIHealth;
     std::function<LocalAIStatus()> localAIStatus;
+    // Whether Local AI can run here and its model is ready: where the first run starts.
+    OnboardingProgress::LocalAI onboardingLocalAI;
+    // A new install flow for the first-run window's model page; empty: Local AI counts as
+    // unsupported there.
+    std::function<std::shared_ptr<LocalModelInstallFlow>()> makeInstallFlow;
+    // The Search page's Local AI switch and install view; empty: the switch stays disabled.
+    std::shared_ptr<LocalAIHealthMonitor> localAIHealth;
+    std::function<LocalModelInstallSectionModel::Services()> localModelInstall;
+    // Every permission's state, tested without asking anyone.
+    std::function<PrivacyPageModel::PermissionStates()> permissions;
     // Ends the program.
     std::function<void()> quit;
 

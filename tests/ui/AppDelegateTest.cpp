@@ -12,6 +12,7 @@
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "ui/LauncherViewTestModel.h"
 #include "ui/launcher/FloatingPanel.h"
+#include "ui/onboarding/OnboardingWindow.h"
 
 namespace mivora {
 namespace {
@@ -99,7 +100,12 @@ TEST_F(AppDelegateTest, AnUnfinishedFirstRunShowsItsWindowUntilFinishShowsThePan
   EXPECT_EQ(viewModelIndexPreparations, 1);  // the view model's own start-up still prepares it
 
   const auto focusBefore = delegate.launcherViewModel()->focusRequestToken();
-  delegate.onboardingWindow()->findChild<QPushButton*>("finish")->click();
+  // Through the four pages; Local AI counts as unsupported without an install flow.
+  auto& onboarding = static_cast<OnboardingWindow*>(delegate.onboardingWindow())->model();
+  for (int page = 0; page < 3; ++page) onboarding.primary();
+  EXPECT_EQ(onboarding.step(), OnboardingStep::ready);
+  EXPECT_FALSE(delegate.launcherPanel()->isVisible());
+  onboarding.primary();
   EXPECT_TRUE(settings->permissionSetupCompleted());
   EXPECT_FALSE(delegate.onboardingWindow()->isVisible());
   EXPECT_TRUE(delegate.launcherPanel()->isVisible());

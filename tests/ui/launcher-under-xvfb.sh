@@ -4,7 +4,8 @@
 #     the hot key shows and hides the panel, another window taking the focus hides it, typing
 #     shows results from the index; a screenshot of the panel is saved in <artifacts>.
 #   launcher-under-xvfb.sh application <orvanta> <fixtures> <artifacts>
-#     the first run shows "Set Up Orvanta" and no panel until Finish; a second start and
+#     the first run shows "Set Up Orvanta" on its welcome page and no panel until its primary
+#     pill was clicked through the four pages (a screenshot of each); a second start and
 #     `orvanta --toggle` reach the running launcher; a launcher over another home runs beside
 #     it; Ctrl+, opens the settings and Ctrl+Q there quits.
 #   launcher-under-xvfb.sh texts <orvanta> <fixtures> <artifacts>
@@ -111,16 +112,33 @@ wait_for_window() {
   return 1
 }
 
+# Clicks the first-run window's primary pill (it has no keyboard equivalent) on each of its
+# four pages, at the right end of the footer, after a screenshot of the page.
+click_through_first_run() {
+  local window x y width height
+  window=$(window_named "Set Up Orvanta")
+  for page in welcome model permissions ready; do
+    sleep 0.6
+    import -window "$window" "$artifacts/first-run-$page.png"
+    [ "$(panel_state)" != IsViewable ] || fail "the panel showed on the $page page"
+    eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
+                                         /Absolute upper-left Y/ {print "y=" $4}
+                                         /Width:/ {print "width=" $2}
+                                         /Height:/ {print "height=" $2}')"
+    xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
+  done
+}
+
 if [ "$mode" = application ]; then
   "$orvanta" >"$root/orvanta.log" 2>&1 &
   launcher=$!
   pids+=($launcher)
   wait_for_window "Set Up Orvanta" || fail "the first run did not show its window"
   [ "$(panel_state)" != IsViewable ] || fail "the panel showed before the first run was done"
-  sleep 0.5
-  xdotool windowactivate --sync "$(window_named "Set Up Orvanta")" 2>/dev/null || true
-  xdotool key Return
-  wait_for_state IsViewable || fail "Finish did not show the panel"
+  click_through_first_run
+  wait_for_state IsViewable || fail "Start Searching did not show the panel"
+  grep -q '"onboarding_permissions_completed": *true' "$XDG_CONFIG_HOME/mivora/defaults.json" ||
+    fail "the finished first run was not stored"
 
   "$orvanta" --toggle >>"$root/second.log" 2>&1 || fail "orvanta --toggle failed"
   wait_for_state IsUnMapped || fail "orvanta --toggle did not hide the panel"
@@ -160,7 +178,7 @@ if [ "$mode" = application ]; then
   xdotool key ctrl+q
   for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
   kill -0 "$launcher" 2>/dev/null && fail "Ctrl+Q did not end the launcher"
-  echo "ok: first run, second start, --toggle, two homes, settings and quit; screenshot in $artifacts/application.png"
+  echo "ok: first run through four pages (first-run-*.png), second start, --toggle, two homes, settings and quit; screenshot in $artifacts/application.png"
   exit 0
 fi
 

@@ -5,9 +5,13 @@
 namespace mivora {
 
 std::optional<OnboardingProgress::Step> OnboardingProgress::firstIncompleteStep(
-    const UserSettings& settings) {
-  if (settings.permissionSetupCompleted()) return std::nullopt;
-  return Step::welcome;
+    const UserSettings& settings, const LocalAI& localAI) {
+  if (!settings.permissionSetupCompleted()) return Step::welcome;
+  if (!settings.vizaAssistanceEnabled()) return std::nullopt;
+  const bool supported = localAI.isSupported && localAI.isSupported();
+  // The model is not asked about on a computer that cannot run it.
+  if (supported && !(localAI.isModelReady && localAI.isModelReady())) return Step::model;
+  return std::nullopt;
 }
 
 }  // namespace mivora

@@ -2,38 +2,19 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <thread>
 
-#include "ui/launcher/SymbolIcons.h"
+#include "ui/settings/PermissionRow.h"
 #include "ui/settings/SettingsForm.h"
 
 namespace mivora {
 namespace {
 
-constexpr int kTileSize = 26;
-
 QString qt(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-QColor grantedGreen() { return QColor(0x34, 0xa8, 0x53); }
-
-// The permission's symbol, white on a rounded tile: green when held, the accent otherwise.
-QLabel* permissionTile(std::string_view icon, bool granted, QWidget* parent) {
-  auto* tile = new QLabel(parent);
-  tile->setFixedSize(kTileSize, kTileSize);
-  tile->setAlignment(Qt::AlignCenter);
-  const QColor fill = granted ? grantedGreen() : SettingsForm::accentColor(parent);
-  tile->setStyleSheet(QStringLiteral("background: %1; border-radius: 6px;").arg(fill.name()));
-  tile->setPixmap(SymbolIcons::pixmap(icon, 15, Qt::white, parent->devicePixelRatioF()));
-  return tile;
 }
 
 }  // namespace
@@ -63,46 +44,10 @@ void PrivacyPage::changeEvent(QEvent* event) {
 }
 
 void PrivacyPage::permissionRow(SystemPermission permission) {
-  const auto text = PrivacyPageModel::text(permission);
-  const bool granted = model_.isGranted(permission);
-  auto* row = new QWidget;
-  auto* layout = new QHBoxLayout(row);
-  layout->setContentsMargins(12, 6, 12, 6);
-  layout->setSpacing(12);
-  layout->addWidget(permissionTile(text.icon, granted, row), 0, Qt::AlignVCenter);
-
-  auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
-  auto* title = new QLabel(qt(text.title), row);
-  QFont medium = title->font();
-  medium.setWeight(QFont::Medium);
-  title->setFont(medium);
-  auto* detail = new QLabel(qt(text.detail), row);
-  detail->setWordWrap(true);
-  QFont caption = detail->font();
-  caption.setPointSizeF(caption.pointSizeF() * 0.88);
-  detail->setFont(caption);
-  detail->setStyleSheet(QStringLiteral("color: %1;").arg(SettingsForm::secondaryColor(this).name(QColor::HexArgb)));
-  texts->addWidget(title);
-  texts->addWidget(detail);
-  layout->addLayout(texts, 1);
-  layout->addSpacing(10);
-
-  if (granted) {
-    auto* allowed = new QLabel(QStringLiteral("Allowed"), row);
-    allowed->setStyleSheet(QStringLiteral("color: %1;").arg(grantedGreen().name()));
-    layout->addWidget(allowed, 0, Qt::AlignVCenter);
-  } else {
-    // Linux asks no questions for these: the button tests again, in case something changed.
-    auto* again = new QPushButton(QStringLiteral("Check Again"), row);
-    again->setToolTip(qt(text.detail));
-    connect(again, &QPushButton::clicked, this, [this, permission] {
-      model_.request(permission);
-      render();
-    });
-    layout->addWidget(again, 0, Qt::AlignVCenter);
-  }
-  form_->add(row);
+  form_->add(new PermissionRow(permission, model_.isGranted(permission), [this] {
+    model_.refresh();
+    render();
+  }));
 }
 
 void PrivacyPage::render() {

@@ -20,6 +20,7 @@
 #include "ui/launcher/FolderChooser.h"
 #include "ui/launcher/LauncherStyle.h"
 #include "ui/launcher/SymbolIcons.h"
+#include "ui/settings/LocalModelInstallSection.h"
 #include "ui/settings/SettingsForm.h"
 #include "ui/settings/SettingsPageContext.h"
 
@@ -70,16 +71,20 @@ SearchPageModel::Services pageServices(const SettingsPageContext& context) {
                               Qt::QueuedConnection);
   });
   if (context.settings) services.settings = context.settings;
+  if (context.localAI) services.localAI = context.localAI;
   return services;
 }
 
 }  // namespace
 
 SearchPage::SearchPage(const SettingsPageContext& context, QWidget* parent)
-    : SearchPage(pageServices(context), parent) {}
+    : SearchPage(pageServices(context), parent, context.localModelInstall) {}
 
-SearchPage::SearchPage(SearchPageModel::Services services, QWidget* parent)
-    : QWidget(parent), model_(SearchPageModel::make(std::move(services))) {
+SearchPage::SearchPage(SearchPageModel::Services services, QWidget* parent,
+                       std::function<LocalModelInstallSectionModel::Services()> localModelInstall)
+    : QWidget(parent),
+      model_(SearchPageModel::make(std::move(services))),
+      localModelInstall_(std::move(localModelInstall)) {
   form_ = std::make_unique<SettingsForm>(this);
   model_->setOnChange([this] { render(); });
   render();
@@ -136,6 +141,7 @@ void SearchPage::localAISection() {
   form_->switchRow("Rank results with Local AI", localAI.on, localAI.available,
                    [this](bool on) { model_->setLocalAIEnabled(on); });
   form_->note(QString::fromStdString(localAI.sentence));
+  localModelInstallView(localAI.available && localAI.on);
   const auto meaning = model_->meaning();
   form_->switchRow(qt(meaning.title), meaning.on, meaning.available, [this](bool on) {
     model_->settings().setAppleIntelligenceEnabled(on);
@@ -143,6 +149,20 @@ void SearchPage::localAISection() {
   if (!meaning.sentence.empty()) form_->note(qt(meaning.sentence));
   form_->footnote(kLocalAIFootnote);
   failureFootnote(Section::localAI);
+}
+
+// Shown only while the switch is on; turning it on makes a new one, which checks the
+// installation at once.
+void SearchPage::localModelInstallView(bool shown) {
+  if (!shown || !localModelInstall_) {
+    localModelInstallModel_.reset();
+    return;
+  }
+  if (!localModelInstallModel_) {
+    localModelInstallModel_ = std::make_shared<LocalModelInstallSectionModel>(localModelInstall_());
+    localModelInstallModel_->appeared();
+  }
+  form_->add(new LocalModelInstallSection(localModelInstallModel_));
 }
 
 void SearchPage::sourcesSection() {

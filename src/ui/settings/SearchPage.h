@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "core/shell/settings/LocalModelInstallSectionModel.h"
 #include "core/shell/settings/SearchPageModel.h"
 
 namespace mivora {
@@ -19,10 +20,14 @@ struct SettingsPageContext;
 class SearchPage : public QWidget {
  public:
   explicit SearchPage(const SettingsPageContext& context, QWidget* parent = nullptr);
-  SearchPage(SearchPageModel::Services services, QWidget* parent = nullptr);
+  // `localModelInstall` gives what each new install view acts on; empty: no install view.
+  SearchPage(SearchPageModel::Services services, QWidget* parent = nullptr,
+             std::function<LocalModelInstallSectionModel::Services()> localModelInstall = {});
   ~SearchPage() override;
 
   SearchPageModel& model() const { return *model_; }
+  // The install view's state while it is shown, else null.
+  LocalModelInstallSectionModel* localModelInstall() const { return localModelInstallModel_.get(); }
   // Opens the group of never-read patterns (screenshots).
   void openPatterns();
 
@@ -32,6 +37,7 @@ class SearchPage : public QWidget {
  private:
   void render();
   void localAISection();
+  void localModelInstallView(bool shown);
   void sourcesSection();
   void contextSection();
   void folderSection(SearchPageModel::FolderList list, const QString& header,
@@ -43,6 +49,9 @@ class SearchPage : public QWidget {
   void addFolder(SearchPageModel::FolderList list);
 
   std::shared_ptr<SearchPageModel> model_;
+  std::function<LocalModelInstallSectionModel::Services()> localModelInstall_;
+  // The install view's state while the Local AI switch is on; a new one each time it is turned on.
+  std::shared_ptr<LocalModelInstallSectionModel> localModelInstallModel_;
   std::unique_ptr<SettingsForm> form_;
   bool rendering_ = false;
   bool patternsOpen_ = false;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/shell/LocalAIHealthMonitor.h"
+#include "core/shell/settings/LocalModelInstallSectionModel.h"
 #include "core/shell/settings/SettingsPage.h"
 
 namespace mivora {
@@ -18,6 +20,10 @@ struct SettingsPageContext {
   std::shared_ptr<GlobalShortcutManager> shortcuts;
   // Asks the window to show another page (a page's link to another page).
   std::function<void(SettingsPage)> showPage;
+  // Local AI's health, and what a new install view of the Search page acts on; without them
+  // the Local AI switch stays disabled.
+  std::shared_ptr<LocalAIHealthMonitor> localAI;
+  std::function<LocalModelInstallSectionModel::Services()> localModelInstall;
 };
 
 }  // namespace mivora
