@@ -4,7 +4,7 @@
 #   cmake -DSOURCE_DIR=<the src folder> -P CheckLayers.cmake
 #
 # The layers, lowest first; a file may include its own layer and the layers before it. Layers
-# that share a rank (files and browser; application and diagnostics) are siblings and may not
+# that share a rank (files, browser and localai; application and diagnostics) are siblings and may not
 # include one another; capture and intelligence, one rank higher, may include both (but not each
 # other); contextual search stands over all four, and sources over it.
 set(MIVORA_CORE_LAYERS

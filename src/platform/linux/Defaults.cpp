@@ -43,6 +43,7 @@
 #include "platform/UpdateFramework.h"
 #include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
+#include "platform/WorkerLauncher.h"
 #include "platform/linux/AtspiAccessibilityTree.h"
 #include "platform/linux/BusSessionState.h"
 #include "platform/linux/CurlFileDownloader.h"
@@ -65,6 +66,7 @@
 #include "platform/linux/NullScreenCapture.h"
 #include "platform/linux/NullWindowManager.h"
 #include "platform/linux/PathEditorCommands.h"
+#include "platform/linux/PipeWorkerLauncher.h"
 #include "platform/linux/PosixFolderLister.h"
 #include "platform/linux/PosixProcessRunner.h"
 #include "platform/linux/ProcWindowDocuments.h"
@@ -269,6 +271,11 @@ template <>
 std::shared_ptr<WindowManager> platformDefault<WindowManager>() {
   if (auto x11 = X11WindowManager::connect()) return x11;
   return std::make_shared<NullWindowManager>();
+}
+
+template <>
+std::shared_ptr<WorkerLauncher> platformDefault<WorkerLauncher>() {
+  return std::make_shared<PipeWorkerLauncher>();
 }
 
 template <>
