@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <utility>
 
 namespace mivora::localaitest {
@@ -18,6 +19,8 @@ LoopbackServer::LoopbackServer() : server_(std::make_unique<httplib::Server>()) 
   });
   port_ = server_->bind_to_any_port("127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the server runs would be lost, and the thread never end.
+  while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 LoopbackServer::~LoopbackServer() {
