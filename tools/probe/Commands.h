@@ -59,6 +59,9 @@ nlohmann::json timelineCommand(const Arguments& arguments);
 nlohmann::json toggleCommand(const Arguments& arguments);
 // `viza config`, `viza status`, `viza predict`: the local model's configurations and runtime.
 nlohmann::json vizaCommand(const Arguments& arguments);
+// `viza install [--manifest <file>] [--standard]`: sets up the Python environment, then downloads
+// the compact (or standard) model; prints each progress value as a JSON line as it comes.
+nlohmann::json vizaInstallCommand(const Arguments& arguments);
 nlohmann::json windowsCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe
