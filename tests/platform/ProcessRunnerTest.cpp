@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -264,6 +265,33 @@ TEST(ProcessRunner, runsToolsFromManyThreadsAtOnce) {
   for (int index = 0; index < kThreads; ++index) {
     EXPECT_EQ(outputs[index], std::to_string(index) + "\n");
   }
+}
+
+}  // namespace
+}  // namespace mivora
+
+namespace mivora {
+namespace {
+
+TEST(ProcessRunnerOptions, collectsErrorOutputInTheGivenEnvironmentAndEndsOnAStopRequest) {
+  ProcessRunner::Options options;
+  options.collectErrorOutput = true;
+  options.environment = std::vector<std::string>{"ONLY=this"};
+  auto result = PosixProcessRunner().run(
+      {"/bin/sh", "-c", "echo out; echo \"$ONLY ${PIP_FIND_LINKS:-none}\" >&2"}, options);
+  EXPECT_EQ(result.output, "this none\n");
+
+  std::stop_source stop;
+  options.stop = stop.get_token();
+  options.timeout = ProcessRunner::kNoTimeout;
+  std::jthread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    stop.request_stop();
+  });
+  result = PosixProcessRunner().run({"/bin/sleep", "30"}, options);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_FALSE(result.succeeded());
 }
 
 }  // namespace

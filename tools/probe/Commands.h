@@ -61,6 +61,9 @@ nlohmann::json toggleCommand(const Arguments& arguments);
 nlohmann::json vizaCommand(const Arguments& arguments);
 // `viza health`: the Local AI health state, checked now.
 nlohmann::json vizaHealthCommand(const Arguments& arguments);
+// `viza install [--manifest <file>] [--standard]`: sets up the Python environment, then downloads
+// the compact (or standard) model; prints each progress value as a JSON line as it comes.
+nlohmann::json vizaInstallCommand(const Arguments& arguments);
 nlohmann::json windowsCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

@@ -25,7 +25,8 @@ namespace fs = std::filesystem;
 constexpr const char* kUsage =
     "viza config | viza status [--venv <folder>] | viza health | "
     "viza predict --model <folder> [--venv <folder>] [--script <file>] [--quantization q] "
-    "[--manifest <file>] [--idle <seconds>] <query> <name>...";
+    "[--manifest <file>] [--idle <seconds>] <query> <name>... | "
+    "viza install [--manifest <file>] [--standard]";
 
 // The options of `viza predict` and `viza status`, each followed by its value.
 const std::set<std::string> kOptionNames = {"--model", "--venv", "--script",
@@ -265,6 +266,7 @@ json vizaCommand(const Arguments& arguments) {
   if (subcommand == "status") return statusCommand(arguments);
   if (subcommand == "predict") return predictCommand(arguments);
   if (subcommand == "health") return vizaHealthCommand(arguments);
+  if (subcommand == "install") return vizaInstallCommand(arguments);
   throw UsageError(kUsage);
 }
 

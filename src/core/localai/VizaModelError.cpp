@@ -20,6 +20,16 @@ VizaModelError VizaModelError::manifestMalformed(std::string detail) {
   return {.kind = Kind::manifestMalformed, .detail = std::move(detail)};
 }
 
+VizaModelError VizaModelError::transferFailed(std::string file, std::string detail) {
+  return {.kind = Kind::transferFailed, .file = std::move(file), .detail = std::move(detail)};
+}
+
+VizaModelError VizaModelError::fileSystemFailed(std::string detail) {
+  return {.kind = Kind::fileSystemFailed, .detail = std::move(detail)};
+}
+
+VizaModelError VizaModelError::cancelled() { return {.kind = Kind::cancelled}; }
+
 std::string VizaModelError::description() const {
   switch (kind) {
     case Kind::notInstalled:
@@ -28,6 +38,9 @@ std::string VizaModelError::description() const {
     case Kind::manifestUnavailable: return "model manifest unavailable";
     case Kind::manifestUnreadable: return "model manifest unreadable: " + detail;
     case Kind::manifestMalformed: return "model manifest malformed: " + detail;
+    case Kind::transferFailed: return "download of " + file + " failed: " + detail;
+    case Kind::fileSystemFailed: return "model files could not be written: " + detail;
+    case Kind::cancelled: return "model download cancelled";
   }
   return "model error";
 }

@@ -18,6 +18,9 @@ struct VizaModelError {
     manifestUnavailable,  // no manifest, or no entry or no valid address for the model
     manifestUnreadable,   // `detail`: the manifest file could not be read
     manifestMalformed,    // `detail`: the manifest is not JSON, or lacks or mistypes a key
+    transferFailed,       // `file`, `detail`: a file's download failed (status, network, stall)
+    fileSystemFailed,     // `detail`: a folder or file could not be made, moved or removed
+    cancelled,            // the caller asked the download to stop
   };
 
   Kind kind = Kind::manifestUnavailable;
@@ -30,6 +33,9 @@ struct VizaModelError {
   static VizaModelError manifestUnavailable();
   static VizaModelError manifestUnreadable(std::string detail);
   static VizaModelError manifestMalformed(std::string detail);
+  static VizaModelError transferFailed(std::string file, std::string detail);
+  static VizaModelError fileSystemFailed(std::string detail);
+  static VizaModelError cancelled();
 
   std::string description() const;
 

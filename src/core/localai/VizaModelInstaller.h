@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <stop_token>
 
+#include "core/localai/ModelDownloadProgress.h"
 #include "core/localai/ModelInstallStatus.h"
 #include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaModelInstallProvider.h"
@@ -32,6 +34,20 @@ class VizaModelInstaller : public VizaModelInstallProvider {
 
   // `notInstalled` unless `checkStatus` reads installed. Neither digests nor sizes are looked at.
   VizaModelResult<void> verifyInstalled(const VizaModelConfiguration& config) const override;
+
+  // Fetches every file of the model's manifest entry into a staging folder
+  // ($TMPDIR/viza-download-<UUID>, always removed), checks each digest, and only when all have
+  // passed moves them into the model's folder; returns the status afterwards. Waits for any
+  // other install of this process first. Fails with `manifestUnavailable` before any transfer
+  // when the entry is missing or unsafe (`checkManifestEntry`), `transferFailed`,
+  // `checksumMismatch` (the model's folder untouched), `fileSystemFailed` or `cancelled`.
+  // `progress` is called on this thread.
+  VizaModelResult<ModelInstallStatus> downloadModel(const VizaModelConfiguration& config,
+                                                    const ModelDownloadProgressHandler& progress = {},
+                                                    std::stop_token stop = {}) const;
+
+  // Deletes the model's folder with everything in it; a missing folder is no error.
+  VizaModelResult<void> removeModel(const VizaModelConfiguration& config) const;
 
   // The total size of the regular files below `folder`, hidden ones included; links are not
   // followed, unreadable entries are skipped, and a folder that cannot be read counts 0.

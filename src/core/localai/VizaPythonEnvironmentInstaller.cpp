@@ -10,6 +10,7 @@
 #include "core/localai/InstallCancelled.h"
 #include "core/localai/InstallerTool.h"
 #include "core/localai/LocalAIInstallLock.h"
+#include "core/localai/LocalAIPaths.h"
 #include "core/localai/StagingFolder.h"
 #include "core/localai/VizaPythonEnvironmentError.h"
 #include "core/model/MivoraResources.h"
@@ -69,7 +70,9 @@ VizaPythonEnvironmentInstaller& VizaPythonEnvironmentInstaller::shared() {
   return installer;
 }
 
-fs::path VizaPythonEnvironmentInstaller::defaultVenvDir() { return paths::dataFolder() / "pyenv"; }
+fs::path VizaPythonEnvironmentInstaller::defaultVenvDir() {
+  return localai::pythonEnvironmentFolder();
+}
 
 fs::path VizaPythonEnvironmentInstaller::defaultRuntimeRoot() {
   return paths::dataFolder() / "python-runtime";
