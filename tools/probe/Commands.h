@@ -57,6 +57,8 @@ nlohmann::json tabsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);
 nlohmann::json timelineCommand(const Arguments& arguments);
 nlohmann::json toggleCommand(const Arguments& arguments);
+// `viza config`, `viza status`, `viza predict`: the local model's configurations and runtime.
+nlohmann::json vizaCommand(const Arguments& arguments);
 nlohmann::json windowsCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

@@ -78,6 +78,10 @@ constexpr const char* kUsage =
     "                                                 time expression recognised in the text\n"
     "  toggle <name>                                  carries out a system toggle, prints its status\n"
     "                                                 (toggleDarkMode, wifiOn, emptyTrash, …)\n"
+    "  viza config                                    the local model's presets and the preferred one\n"
+    "  viza status [--venv <folder>]                  the worker (none is started), runtime and install\n"
+    "  viza predict --model <folder> [--venv <folder>] [--idle <seconds>] <query> <name>...\n"
+    "                                                 scores through the runtime manager and the worker\n"
     "  windows                                        the desktop's windows and the window source's\n"
     "                                                 rows (tabs through the accessibility bus)\n";
 
@@ -120,6 +124,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"tabs", tabsCommand},
       {"temporal", temporalCommand},
       {"toggle", toggleCommand},
+      {"viza", vizaCommand},
       {"windows", windowsCommand},
   };
   return table;

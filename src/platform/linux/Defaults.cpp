@@ -26,7 +26,9 @@
 #include "platform/InstalledApplications.h"
 #include "platform/LanguageModelService.h"
 #include "platform/LoginItemService.h"
+#include "platform/MachineConditions.h"
 #include "platform/MailParts.h"
+#include "platform/MemoryPressureSource.h"
 #include "platform/PasteKeystroke.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -67,7 +69,9 @@
 #include "platform/linux/PipeWorkerLauncher.h"
 #include "platform/linux/PosixFolderLister.h"
 #include "platform/linux/PosixProcessRunner.h"
+#include "platform/linux/ProcMemoryPressureSource.h"
 #include "platform/linux/ProcWindowDocuments.h"
+#include "platform/linux/SysfsMachineConditions.h"
 #include "platform/linux/TesseractTextRecognition.h"
 #include "platform/linux/UnavailableAirDrop.h"
 #include "platform/linux/UnavailableEmbeddingProvider.h"
@@ -171,6 +175,16 @@ std::shared_ptr<FrontmostApp> platformDefault<FrontmostApp>() {
 template <>
 std::shared_ptr<SessionState> platformDefault<SessionState>() {
   return std::make_shared<BusSessionState>();
+}
+
+template <>
+std::shared_ptr<MachineConditions> platformDefault<MachineConditions>() {
+  return std::make_shared<SysfsMachineConditions>();
+}
+
+template <>
+std::shared_ptr<MemoryPressureSource> platformDefault<MemoryPressureSource>() {
+  return std::make_shared<ProcMemoryPressureSource>();
 }
 
 template <>

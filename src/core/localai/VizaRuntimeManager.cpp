@@ -1,0 +1,216 @@
+#include "core/localai/VizaRuntimeManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "core/localai/VizaModelInstaller.h"
+#include "core/localai/VizaWorker.h"
+#include "core/runtime/PoolTimer.h"
+
+namespace mivora {
+namespace {
+
+bool holdsModel(VizaModelState state) {
+  return state == VizaModelState::ready || state == VizaModelState::active ||
+         state == VizaModelState::idleWarm;
+}
+
+std::chrono::milliseconds millisecondsOf(double seconds) {
+  return std::chrono::milliseconds(std::llround(std::max(seconds, 0.0) * 1000));
+}
+
+VizaRuntimeManager::Services withDefaults(VizaRuntimeManager::Services services) {
+  if (!services.memoryPressure) services.memoryPressure = MemoryPressureSource::shared();
+  if (!services.runAfter) {
+    services.runAfter = [](std::chrono::milliseconds delay, std::function<void()> task) {
+      PoolTimer::shared().submitAfter(delay, std::move(task));
+    };
+  }
+  return services;
+}
+
+}  // namespace
+
+VizaRuntimeManager::VizaRuntimeManager(Services services)
+    : services_(withDefaults(std::move(services))),
+      idleUnloadSeconds_(services_.policyManager->activePolicy(false).idleUnloadInterval) {}
+
+std::shared_ptr<VizaRuntimeManager> VizaRuntimeManager::create(Services services) {
+  std::shared_ptr<VizaRuntimeManager> manager(new VizaRuntimeManager(std::move(services)));
+  manager->startMonitoringMemoryPressure();
+  return manager;
+}
+
+// An armed unload finds the manager gone and ends.
+VizaRuntimeManager::~VizaRuntimeManager() {
+  if (pressureObserver_) services_.memoryPressure->removeObserver(*pressureObserver_);
+}
+
+VizaModelState VizaRuntimeManager::currentState() const {
+  std::lock_guard lock(mutex_);
+  return state_;
+}
+
+DecisionEngineMode VizaRuntimeManager::currentMode() const {
+  std::lock_guard lock(mutex_);
+  return mode_;
+}
+
+std::optional<VizaModelConfiguration> VizaRuntimeManager::loadedConfiguration() const {
+  std::lock_guard lock(mutex_);
+  return loadedConfiguration_;
+}
+
+ModelReadyResult VizaRuntimeManager::ensureModelReady(const VizaModelConfiguration& config) {
+  bool unloadFirst = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (holdsModel(state_)) {
+      cancelIdleUnload();
+      if (loadedConfiguration_ == config) {
+        state_ = VizaModelState::active;
+        return {};
+      }
+      // Another configuration is loaded: the one asked for replaces it, so a switch of model
+      // takes effect at the next request instead of at the next unload.
+      unloadFirst = true;
+      loadedConfiguration_.reset();
+    }
+    // A load under way does not stop a second one; the worker serves them one after the other.
+    state_ = VizaModelState::loading;
+  }
+  return loadModel(config, unloadFirst);
+}
+
+ModelReadyResult VizaRuntimeManager::loadModel(const VizaModelConfiguration& config,
+                                               bool unloadFirst) {
+  if (unloadFirst) services_.worker->unloadModel();
+  ModelReadyResult result = loadSteps(config);
+  std::lock_guard lock(mutex_);
+  state_ = result ? VizaModelState::ready : VizaModelState::unloaded;
+  loadedConfiguration_ = result ? std::optional(config) : std::nullopt;
+  return result;
+}
+
+ModelReadyResult VizaRuntimeManager::loadSteps(const VizaModelConfiguration& config) {
+  if (auto installed = services_.modelInstaller->verifyInstalled(config); !installed) {
+    return installed.error();
+  }
+  if (auto running = services_.worker->ensureWorkerRunning(); !running) return running.error();
+  if (auto loaded = services_.worker->loadModel(config); !loaded) return loaded.error();
+  return {};
+}
+
+void VizaRuntimeManager::markActive() {
+  std::lock_guard lock(mutex_);
+  cancelIdleUnload();
+  if (state_ == VizaModelState::idleWarm || state_ == VizaModelState::ready) {
+    state_ = VizaModelState::active;
+  }
+}
+
+void VizaRuntimeManager::markIdle() {
+  std::lock_guard lock(mutex_);
+  if (state_ == VizaModelState::active) state_ = VizaModelState::idleWarm;
+  armIdleUnload();
+}
+
+void VizaRuntimeManager::unload(bool /*immediate*/) {
+  {
+    std::lock_guard lock(mutex_);
+    cancelIdleUnload();
+  }
+  services_.worker->unloadModel();
+  services_.worker->terminate();
+  std::lock_guard lock(mutex_);
+  state_ = VizaModelState::unloaded;
+  loadedConfiguration_.reset();
+}
+
+void VizaRuntimeManager::forceMode(DecisionEngineMode mode) {
+  std::lock_guard lock(mutex_);
+  mode_ = mode;
+}
+
+void VizaRuntimeManager::restoreLocalAIMode() { forceMode(DecisionEngineMode::localAI); }
+
+double VizaRuntimeManager::idleUnloadSeconds() const {
+  std::lock_guard lock(mutex_);
+  return idleUnloadSeconds_;
+}
+
+void VizaRuntimeManager::setIdleUnloadSeconds(double seconds) {
+  std::lock_guard lock(mutex_);
+  idleUnloadSeconds_ = seconds;
+}
+
+void VizaRuntimeManager::setCacheInvalidation(std::function<void()> invalidateCaches) {
+  std::lock_guard lock(mutex_);
+  invalidateCaches_ = std::move(invalidateCaches);
+}
+
+// Each arming has its number; a waking unload acts only if its number is still the armed one.
+void VizaRuntimeManager::armIdleUnload() {
+  idleUnloadSeconds_ = services_.policyManager->activePolicy(false).idleUnloadInterval;
+  const std::uint64_t generation = ++idleGeneration_;
+  idleUnloadArmed_ = true;
+  services_.runAfter(millisecondsOf(idleUnloadSeconds_),
+                     [weak = weak_from_this(), generation] {
+                       if (const auto self = weak.lock()) self->unloadIfStillIdle(generation);
+                     });
+}
+
+void VizaRuntimeManager::cancelIdleUnload() {
+  idleUnloadArmed_ = false;
+  ++idleGeneration_;
+}
+
+void VizaRuntimeManager::unloadIfStillIdle(std::uint64_t generation) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idleUnloadArmed_ || generation != idleGeneration_) return;
+  }
+  unload(true);
+}
+
+void VizaRuntimeManager::startMonitoringMemoryPressure() {
+  pressureObserver_ = services_.memoryPressure->addObserver(
+      [weak = weak_from_this(), runAfter = services_.runAfter](MemoryPressureLevel level) {
+        auto self = weak.lock();
+        if (!self) return;
+        self->handleMemoryPressure(level);
+        // The manager must not end inside the source's call, whose removal waits for it.
+        runAfter(std::chrono::milliseconds::zero(), [last = std::move(self)] {});
+      });
+}
+
+void VizaRuntimeManager::handleMemoryPressure(MemoryPressureLevel level) {
+  if (level == MemoryPressureLevel::normal) {
+    restoreLocalAIMode();
+    return;
+  }
+  forceMode(DecisionEngineMode::deterministicOnly);
+  {
+    std::lock_guard lock(mutex_);
+    cancelIdleUnload();
+  }
+  services_.runAfter(std::chrono::milliseconds::zero(), [self = shared_from_this()] {
+    self->unload(true);
+    std::function<void()> invalidateCaches;
+    {
+      std::lock_guard lock(self->mutex_);
+      invalidateCaches = self->invalidateCaches_;
+    }
+    if (invalidateCaches) invalidateCaches();
+  });
+}
+
+std::shared_ptr<VizaRuntimeManager> VizaRuntimeManager::shared() {
+  static const auto manager = create({.worker = VizaWorker::shared(),
+                                      .policyManager = VizaRuntimePolicyManager::shared(),
+                                      .modelInstaller = VizaModelInstaller::shared()});
+  return manager;
+}
+
+}  // namespace mivora
