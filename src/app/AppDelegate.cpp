@@ -19,6 +19,7 @@
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
+#include "core/shell/LocalAIWarmUp.h"
 #include "core/sources/ActivitySampleRequester.h"
 #include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/ClipboardCandidateProvider.h"
@@ -100,6 +101,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   // No local model runs on this platform yet: its health stays off and needs no check.
   environment.refreshLocalAIHealth = [] {};
   environment.localAIStatus = [] { return LocalAIStatus{}; };
+  environment.warmUpLocalModel = [] { mivora::warmUpLocalModel(); };
   environment.quit = [] { QApplication::quit(); };
   return environment;
 }
@@ -198,6 +200,11 @@ void AppDelegate::toggleLauncher() {
     return;
   }
   prepareIndexInBackground();
+  // The local model loads while the user types, so the first rerank does not wait for it.
+  if (environment_.settings->vizaAssistanceEnabled() &&
+      environment_.localAIStatus().state == LocalAIStatus::State::working) {
+    environment_.runInBackground(environment_.warmUpLocalModel);
+  }
   // The tab listing and the visited sites are read before the user types.
   BrowserTabService::shared().prefetch();
   ThreadPool::shared().submit([] { VisitedSites::shared().sites(); });

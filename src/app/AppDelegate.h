@@ -50,6 +50,8 @@ class AppDelegate {
     // Checks the local model's health again (after start-up).
     std::function<void()> refreshLocalAIHealth;
     std::function<LocalAIStatus()> localAIStatus;
+    // Blocking: loads the local model and warms it with the applications and recent files.
+    std::function<void()> warmUpLocalModel;
     // Ends the program.
     std::function<void()> quit;
 
