@@ -59,6 +59,12 @@ nlohmann::json timelineCommand(const Arguments& arguments);
 nlohmann::json toggleCommand(const Arguments& arguments);
 // `viza config`, `viza status`, `viza predict`: the local model's configurations and runtime.
 nlohmann::json vizaCommand(const Arguments& arguments);
+// `viza rerank --model <folder> [--repeat n] <query> <candidate>...`: the intent reranker over
+// a model folder, each run's order, scores, reasons and "predict" requests.
+nlohmann::json vizaRerankCommand(const Arguments& arguments);
+// `local-ai-status [--model <folder>]`: the reranker debug panel's sections, after a rerank with
+// the given model when one is named.
+nlohmann::json localAIStatusCommand(const Arguments& arguments);
 nlohmann::json windowsCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

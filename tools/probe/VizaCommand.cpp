@@ -255,6 +255,7 @@ json vizaCommand(const Arguments& arguments) {
   if (subcommand == "config") return configCommand();
   if (subcommand == "status") return statusCommand(arguments);
   if (subcommand == "predict") return predictCommand(arguments);
+  if (subcommand == "rerank") return vizaRerankCommand(arguments);
   throw UsageError(kUsage);
 }
 
