@@ -276,8 +276,7 @@ VizaWorkerResult<Json> VizaWorker::exchangeLocked(const std::string& line, Deadl
       stopAfterFailureLocked("the worker took no request within the deadline");
       return emptyResponse();
     case WorkerProcess::Outcome::ended:
-      // It has gone; what it said on its way out is in the log once its error output ends.
-      process_->awaitErrorOutput(kLastWordsGrace);
+      retireLocked();
       return emptyResponse();
   }
   auto reply = readLineLocked(due);
@@ -305,12 +304,12 @@ VizaWorkerResult<std::string> VizaWorker::readLineLocked(Clock::time_point deadl
       case WorkerProcess::Outcome::timedOut:
         stopAfterFailureLocked("the worker gave no reply within the deadline");
         return emptyResponse();
-      case WorkerProcess::Outcome::ended:
-        if (readBuffer_.empty()) {
-          process_->awaitErrorOutput(kLastWordsGrace);
-          return emptyResponse();
-        }
-        return std::exchange(readBuffer_, {});
+      case WorkerProcess::Outcome::ended: {
+        std::string line = std::exchange(readBuffer_, {});
+        retireLocked();
+        if (line.empty()) return emptyResponse();
+        return line;
+      }
     }
   }
   stopAfterFailureLocked("the worker's reply was longer than " +
@@ -326,6 +325,15 @@ void VizaWorker::stopAfterFailureLocked(std::string_view reason) {
   process_->terminate();
   forgetProcessLocked();
   isModelLoaded_ = false;
+}
+
+// A worker whose output has ended can answer nothing more, even while it is still on its way
+// out: it is let go, so the next request starts a new one. What it said on its way out is in
+// the log once its error output has ended.
+void VizaWorker::retireLocked() {
+  process_->awaitErrorOutput(kLastWordsGrace);
+  process_->terminate();
+  forgetProcessLocked();
 }
 
 std::filesystem::path VizaWorker::interpreter() const {

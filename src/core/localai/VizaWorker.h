@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -85,6 +86,7 @@ class VizaWorker final : public VizaWorkerProtocol {
   VizaWorkerResult<nlohmann::json> exchangeLocked(const std::string& line, Deadline deadline);
   VizaWorkerResult<std::string> readLineLocked(std::chrono::steady_clock::time_point deadline);
   void stopAfterFailureLocked(std::string_view reason);  // under mutex_
+  void retireLocked();  // under mutex_
   std::filesystem::path interpreter() const;
 
   const std::filesystem::path scriptPath_;
