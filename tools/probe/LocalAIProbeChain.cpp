@@ -35,15 +35,22 @@ class ModelFolderFiles final : public VizaModelInstallProvider {
   }
 };
 
-// Moves the data folder to a fresh temporary one holding `model` as the preferred model.
-void useModelFolder(const fs::path& model) {
+// Moves the data folder to a fresh temporary one holding `model` as the preferred model; the
+// folder goes when the returned handle does.
+std::shared_ptr<void> useModelFolder(const fs::path& model) {
   std::string pattern = (fs::temp_directory_path() / "mivora-probe-data-XXXXXX").string();
   if (!mkdtemp(pattern.data())) throw UsageError("cannot make a temporary data folder");
+  auto folder = std::shared_ptr<void>(new fs::path(pattern), [](void* path) {
+    std::error_code ignored;
+    fs::remove_all(*static_cast<fs::path*>(path), ignored);
+    delete static_cast<fs::path*>(path);
+  });
   setenv("XDG_DATA_HOME", pattern.c_str(), 1);
   const fs::path link =
       localai::modelsFolder() / VizaModelConfiguration::preferred().identifier;
   fs::create_directories(link.parent_path());
   fs::create_directory_symlink(fs::absolute(model), link);
+  return folder;
 }
 
 }  // namespace
@@ -55,11 +62,12 @@ LocalAIProbeChain LocalAIProbeChain::make(const Arguments& arguments) {
   const fs::path interpreter = option(arguments, "--venv")
                                    ? fs::path(*option(arguments, "--venv")) / "bin/python3"
                                    : localai::pythonInterpreter();
-  useModelFolder(model);
+  std::shared_ptr<void> dataFolder = useModelFolder(model);
   const fs::path script =
       MivoraResources::bundle().url("viza_worker", "py").value_or("viza_worker.py");
 
   LocalAIProbeChain chain;
+  chain.dataFolder = std::move(dataFolder);
   chain.worker = std::make_shared<CountingWorker>(
       std::make_shared<VizaWorker>(script, interpreter, VizaWorkerLog::shared()));
   chain.manager = VizaRuntimeManager::create(

@@ -18,6 +18,7 @@ namespace mivora::probe {
 // folder is moved to a temporary one whose models folder holds the given folder under the
 // preferred model's identifier, so the chain loads it as it would an installed model.
 struct LocalAIProbeChain {
+  std::shared_ptr<void> dataFolder;  // removed with the last copy
   std::shared_ptr<CountingWorker> worker;
   std::shared_ptr<VizaRuntimeManager> manager;
   std::shared_ptr<VizaDecisionEngine> engine;
