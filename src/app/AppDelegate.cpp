@@ -22,6 +22,7 @@
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
+#include "core/shell/LocalAIWarmUp.h"
 #include "core/sources/ActivitySampleRequester.h"
 #include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/ClipboardCandidateProvider.h"
@@ -121,6 +122,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
         .workerLog = VizaWorkerLog::shared()->fileURL(),
         .revealer = FileRevealer::shared()};
   };
+  environment.warmUpLocalModel = [] { mivora::warmUpLocalModel(); };
   environment.quit = [] { QApplication::quit(); };
   return environment;
 }
@@ -220,6 +222,11 @@ void AppDelegate::toggleLauncher() {
     return;
   }
   prepareIndexInBackground();
+  // The local model loads while the user types, so the first rerank does not wait for it.
+  if (environment_.settings->vizaAssistanceEnabled() &&
+      environment_.localAIStatus().state == LocalAIStatus::State::working) {
+    environment_.runInBackground(environment_.warmUpLocalModel);
+  }
   // The tab listing and the visited sites are read before the user types.
   BrowserTabService::shared().prefetch();
   ThreadPool::shared().submit([] { VisitedSites::shared().sites(); });

@@ -64,6 +64,8 @@ class AppDelegate {
     std::function<LocalModelInstallSectionModel::Services()> localModelInstall;
     // Every permission's state, tested without asking anyone.
     std::function<PrivacyPageModel::PermissionStates()> permissions;
+    // Blocking: loads the local model and warms it with the applications and recent files.
+    std::function<void()> warmUpLocalModel;
     // Ends the program.
     std::function<void()> quit;
 

@@ -154,6 +154,7 @@ TEST_F(FollowUpPassesTest, localOrdersLeaveOrDoubtTheLocalAIHealthByTheirReason)
       {"switchedOff", LocalRerankReason::off, false, false},
       {"poolTooSmall", LocalRerankReason::smallPool, false, false},
       {"lowScore", LocalRerankReason::lowScore, false, false},
+      {"pausedUnderMemoryPressure", LocalRerankReason::paused, false, false},
       {"scoringFailed", LocalRerankReason::scoringFailed, true, true},
       {"notModelBacked", LocalRerankReason::notModelBacked, true, true},
       {"unexplainedLocalOrder", LocalRerankReason::none, true, true},

@@ -339,6 +339,7 @@ TEST_F(LauncherSearchTest, onlyARerankThatFailedDoubtsAWorkingLocalAI) {
       {"switchedOff", LocalRerankReason::off, false},
       {"poolTooSmall", LocalRerankReason::smallPool, false},
       {"bestScoreTooLow", LocalRerankReason::lowScore, false},
+      {"pausedUnderMemoryPressure", LocalRerankReason::paused, false},
       {"scoringFailed", LocalRerankReason::scoringFailed, true},
       {"notModelBacked", LocalRerankReason::notModelBacked, true},
       {"threw", std::nullopt, true},

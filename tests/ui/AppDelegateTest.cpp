@@ -36,7 +36,8 @@ class AppDelegateTest : public uitest::LauncherViewModelFixture {
     e.prepareIndex = [this] { ++indexPreparations; };
     e.warmApplications = [this] { ++applicationWarmUps; };
     e.refreshLocalAIHealth = [this] { ++healthChecks; };
-    e.localAIStatus = [] { return LocalAIStatus{}; };
+    e.localAIStatus = [this] { return localAI; };
+    e.warmUpLocalModel = [this] { ++localModelWarmUps; };
     e.quit = [this] { ++quits; };
     e.configureActivityObserver = [this] { ++activityConfigurations; };
     e.configureVisualCapture = [this] { ++visualConfigurations; };
@@ -49,6 +50,8 @@ class AppDelegateTest : public uitest::LauncherViewModelFixture {
   int indexPreparations = 0;
   int applicationWarmUps = 0;
   int healthChecks = 0;
+  LocalAIStatus localAI;
+  int localModelWarmUps = 0;
   int quits = 0;
   int activityConfigurations = 0;
   int visualConfigurations = 0;
@@ -134,6 +137,32 @@ TEST_F(AppDelegateTest, StartsOnceAndTheHotKeyTogglesThePanel) {
 
   settings->setHotkeyKeyCode(36);  // the settings' hook re-registers the key
   EXPECT_EQ(shortcuts->registered()->keyCode, 36u);
+}
+
+TEST_F(AppDelegateTest, OpeningThePanelWarmsTheLocalModelOnlyWhileItWorks) {
+  settings->setPermissionSetupCompleted(true);
+  settings->setVizaAssistanceEnabled(true);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  struct Row {
+    LocalAIStatus::State state;
+    bool switchOn;
+    int warmUps;
+  };
+  for (const Row& row : {Row{LocalAIStatus::State::off, true, 0},
+                         Row{LocalAIStatus::State::checking, true, 0},
+                         Row{LocalAIStatus::State::notWorking, true, 0},
+                         Row{LocalAIStatus::State::working, false, 0},
+                         Row{LocalAIStatus::State::working, true, 1}}) {
+    SCOPED_TRACE(static_cast<int>(row.state));
+    localAI.state = row.state;
+    settings->setVizaAssistanceEnabled(row.switchOn);
+    localModelWarmUps = 0;
+    delegate.launcherPanel()->dismiss();
+    delegate.toggleLauncher();
+    EXPECT_TRUE(delegate.launcherPanel()->isVisible());
+    EXPECT_EQ(localModelWarmUps, row.warmUps);
+  }
 }
 
 TEST_F(AppDelegateTest, TheHotKeyAsksForTheFocusWithThePressTime) {

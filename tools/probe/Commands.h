@@ -64,6 +64,12 @@ nlohmann::json vizaHealthCommand(const Arguments& arguments);
 // `viza install [--manifest <file>] [--standard]`: sets up the Python environment, then downloads
 // the compact (or standard) model; prints each progress value as a JSON line as it comes.
 nlohmann::json vizaInstallCommand(const Arguments& arguments);
+// `viza rerank --model <folder> [--repeat n] <query> <candidate>...`: the intent reranker over
+// a model folder, each run's order, scores, reasons and "predict" requests.
+nlohmann::json vizaRerankCommand(const Arguments& arguments);
+// `local-ai-status [--model <folder>]`: the reranker debug panel's sections, after a rerank with
+// the given model when one is named.
+nlohmann::json localAIStatusCommand(const Arguments& arguments);
 nlohmann::json windowsCommand(const Arguments& arguments);
 
 }  // namespace mivora::probe

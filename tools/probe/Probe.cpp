@@ -78,6 +78,10 @@ constexpr const char* kUsage =
     "                                                 time expression recognised in the text\n"
     "  toggle <name>                                  carries out a system toggle, prints its status\n"
     "                                                 (toggleDarkMode, wifiOn, emptyTrash, …)\n"
+    "  viza rerank --model <folder> [--venv <folder>] [--repeat <n>] <query> <name>:<score>...\n"
+    "                                                 the intent reranker's order with that model\n"
+    "  local-ai-status [--model <folder>] [--venv <folder>]\n"
+    "                                                 the reranker debug panel's sections\n"
     "  viza config                                    the local model's presets and the preferred one\n"
     "  viza status [--venv <folder>]                  the worker (none is started), runtime and install\n"
     "  viza health                                    the Local AI health state, checked now\n"
@@ -126,6 +130,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"temporal", temporalCommand},
       {"toggle", toggleCommand},
       {"viza", vizaCommand},
+      {"local-ai-status", localAIStatusCommand},
       {"windows", windowsCommand},
   };
   return table;

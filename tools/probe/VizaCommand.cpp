@@ -267,6 +267,7 @@ json vizaCommand(const Arguments& arguments) {
   if (subcommand == "predict") return predictCommand(arguments);
   if (subcommand == "health") return vizaHealthCommand(arguments);
   if (subcommand == "install") return vizaInstallCommand(arguments);
+  if (subcommand == "rerank") return vizaRerankCommand(arguments);
   throw UsageError(kUsage);
 }
 

@@ -15,14 +15,23 @@ struct EnumNames<RerankSource> {
   static constexpr std::array<std::string_view, 2> names = {"local", "viza"};
 };
 
-// Why a rerank kept the system's own order. The first three are ordinary outcomes; the last
-// two mean the local model was asked and did not deliver.
-enum class LocalRerankReason { none, off, smallPool, lowScore, scoringFailed, notModelBacked };
+// Why a rerank kept the system's own order. `off`, `smallPool`, `lowScore` and `paused` (the
+// runtime set the model aside, as under memory pressure) are ordinary outcomes;
+// `scoringFailed` and `notModelBacked` mean the local model was asked and did not deliver.
+enum class LocalRerankReason {
+  none,
+  off,
+  smallPool,
+  lowScore,
+  scoringFailed,
+  notModelBacked,
+  paused
+};
 
 template <>
 struct EnumNames<LocalRerankReason> {
-  static constexpr std::array<std::string_view, 6> names = {
-      "none", "off", "smallPool", "lowScore", "scoringFailed", "notModelBacked"};
+  static constexpr std::array<std::string_view, 7> names = {
+      "none", "off", "smallPool", "lowScore", "scoringFailed", "notModelBacked", "paused"};
 };
 
 // The outcome of one local-model rerank. Only a `viza` result becomes the list's new order.

@@ -279,6 +279,7 @@ bool FollowUpPasses::castsDoubtOnHealth(LocalRerankReason reason) {
     case LocalRerankReason::off:
     case LocalRerankReason::smallPool:
     case LocalRerankReason::lowScore:
+    case LocalRerankReason::paused:  // the runtime's own choice; a check would reload the model
       return false;
     case LocalRerankReason::none:  // a local order without a reason is not explained
     case LocalRerankReason::scoringFailed:

@@ -131,7 +131,7 @@ class FollowUpPasses {
   static bool isPermissionGuidance(std::string_view notice);
 
   // A local order that says the local model was asked and failed, so its health is in doubt.
-  // Off, a pool too small and a low best score are ordinary outcomes.
+  // Off, a pool too small, a low best score and a paused model are ordinary outcomes.
   static bool castsDoubtOnHealth(LocalRerankReason reason);
 
  private:

@@ -14,6 +14,7 @@
 #include "core/shell/OpenWithResolver.h"
 #include "core/shell/PreviewScheduler.h"
 #include "core/shell/ProviderApplicationSource.h"
+#include "core/shell/VizaLocalModelReranker.h"
 
 namespace mivora {
 namespace {
@@ -112,7 +113,7 @@ void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop,
   auto health = std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
   connectFollowUpPasses(viewModel, FollowUpPasses::live(mainLoop, viewModel.searchRanker(),
                                                         std::move(contextual), std::move(health),
-                                                        std::make_shared<LocalModelRerankerOff>()));
+                                                        std::make_shared<VizaLocalModelReranker>()));
   connectPreview(viewModel, mainLoop);
   connectSuggestions(viewModel, mainLoop, applications);
   connectCodeAndMail(viewModel, mainLoop);

@@ -1,0 +1,184 @@
+#include "core/localai/VizaIntentReranker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <unordered_set>
+
+#include "core/localai/SearchProfiler.h"
+#include "core/localai/VizaCache.h"
+#include "core/localai/VizaDecisionEngine.h"
+#include "core/localai/VizaRuntimeManager.h"
+#include "core/model/MetadataKey.h"
+#include "core/model/UserSettings.h"
+#include "core/ranking/CandidateFeature.h"
+#include "core/ranking/CandidateRetriever.h"
+#include "core/ranking/HybridRanker.h"
+#include "core/ranking/MatchReasons.h"
+#include "core/understanding/QueryUnderstanding.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
+
+namespace mivora {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+double millisecondsSince(SteadyClock::time_point start) {
+  return std::chrono::duration<double, std::milli>(SteadyClock::now() - start).count();
+}
+
+// The input as it came, with why it stays so.
+RerankResult unchanged(const std::vector<SearchCandidate>& candidates,
+                       SteadyClock::time_point start, LocalRerankReason reason) {
+  RerankResult result;
+  result.candidates = candidates;
+  result.source = RerankSource::local;
+  result.confidence = candidates.empty() ? 0 : candidates.front().localScore();
+  result.latencyMs = millisecondsSince(start);
+  result.localReason = reason;
+  return result;
+}
+
+std::vector<CandidateFeature> featuresOf(const std::vector<SearchCandidate>& candidates,
+                                         Date referenceDate) {
+  std::vector<CandidateFeature> features;
+  features.reserve(candidates.size());
+  for (const SearchCandidate& candidate : candidates) {
+    features.push_back(CandidateFeature::from(candidate, referenceDate));
+  }
+  return features;
+}
+
+double largestScore(const RelevanceScores& scores) {
+  double largest = 0;
+  for (const auto& [id, score] : scores) largest = std::max(largest, score);
+  return largest;
+}
+
+// After the sorted pool come the candidates outside it, in input order, each scored no higher
+// than the one before it, so none outranks the pool.
+void appendOutsidePool(std::vector<SearchCandidate>& sortedPool,
+                       const std::vector<SearchCandidate>& input) {
+  std::unordered_set<std::string> poolIds;
+  for (const SearchCandidate& candidate : sortedPool) poolIds.insert(candidate.id());
+  double floor = sortedPool.empty() ? 0 : sortedPool.back().localScore();
+  for (const SearchCandidate& candidate : input) {
+    if (poolIds.contains(candidate.id())) continue;
+    SearchCandidate capped = candidate;
+    floor = std::min(candidate.localScore(), floor);
+    capped.setLocalScore(floor);
+    sortedPool.push_back(std::move(capped));
+  }
+}
+
+}  // namespace
+
+VizaIntentReranker::VizaIntentReranker(std::shared_ptr<DecisionEngine> engine,
+                                       const CandidateRetriever& retriever,
+                                       const HybridRanker& hybridRanker,
+                                       std::shared_ptr<const UserSettings> settings,
+                                       SearchProfiler& profiler, IntentPlanner planIntent)
+    : engine_(std::move(engine)),
+      retriever_(retriever),
+      hybridRanker_(hybridRanker),
+      settings_(std::move(settings)),
+      profiler_(profiler),
+      planIntent_(std::move(planIntent)) {
+  if (!planIntent_) {
+    planIntent_ = [](std::string_view query, Date at) {
+      return searchIntent(QueryUnderstanding::shared()->fastPlan(query, at));
+    };
+  }
+}
+
+VizaIntentReranker& VizaIntentReranker::shared() {
+  static VizaIntentReranker& reranker = []() -> VizaIntentReranker& {
+    // Verdicts cached before a memory-pressure unload would outlive the model that gave them.
+    VizaRuntimeManager::shared()->setCacheInvalidation([] { VizaCache::shared()->invalidateAll(); });
+    static VizaIntentReranker made(VizaDecisionEngine::shared(), CandidateRetriever::shared(),
+                                   HybridRanker::shared(), UserSettings::shared(),
+                                   SearchProfiler::shared());
+    return made;
+  }();
+  return reranker;
+}
+
+RerankResult VizaIntentReranker::rerank(const std::string& query,
+                                        const std::optional<SearchIntent>& givenIntent,
+                                        const std::vector<SearchCandidate>& candidates,
+                                        const SearchContext& context) const {
+  const SteadyClock::time_point start = SteadyClock::now();
+  if (!settings_->vizaAssistanceEnabled()) {
+    return unchanged(candidates, start, LocalRerankReason::off);
+  }
+  const SearchIntent intent = givenIntent ? *givenIntent : planIntent_(query, context.referenceDate);
+  std::vector<SearchCandidate> pool =
+      retriever_.filterForReranking(candidates, intent, retriever_.maxRerankCandidates);
+  if (pool.size() <= 1) return unchanged(candidates, start, LocalRerankReason::smallPool);
+  // Under memory pressure the runtime scores without the model; such an order says nothing.
+  if (engine_->mode() == DecisionEngineMode::deterministicOnly) {
+    return unchanged(candidates, start, LocalRerankReason::paused);
+  }
+
+  RelevanceResult scored =
+      engine_->scoreRelevance(query, featuresOf(pool, context.referenceDate), context);
+  if (!scored) return unchanged(candidates, start, LocalRerankReason::scoringFailed);
+  const RelevanceScores& relevance = scored.value();
+  if (relevance.empty() || largestScore(relevance) < kMinimumRelevance) {
+    return unchanged(candidates, start, LocalRerankReason::lowScore);
+  }
+  const bool modelBacked = engine_->isModelBacked();
+  if (!modelBacked && engine_->mode() == DecisionEngineMode::deterministicOnly) {
+    return unchanged(candidates, start, LocalRerankReason::paused);
+  }
+
+  for (SearchCandidate& candidate : pool) {
+    const auto found = relevance.find(candidate.id());
+    const std::optional<double> vizaScore =
+        found == relevance.end() ? std::nullopt : std::optional(found->second);
+    candidate.setLocalScore(hybridRanker_.blend(candidate, vizaScore, intent, context, query));
+    if (modelBacked && vizaScore && *vizaScore >= kConfidentRelevance) {
+      candidate = MatchReasons::adding(ReasonTag::viza, std::move(candidate));
+    }
+  }
+  std::stable_sort(pool.begin(), pool.end(), [](const SearchCandidate& a, const SearchCandidate& b) {
+    return a.localScore() > b.localScore();
+  });
+  const int poolSize = static_cast<int>(pool.size());
+  appendOutsidePool(pool, candidates);
+
+  RerankResult result;
+  result.latencyMs = millisecondsSince(start);
+  profiler_.recordRerank(result.latencyMs, static_cast<int>(pool.size()), poolSize,
+                         /*isCold=*/false);
+  result.source = modelBacked ? RerankSource::viza : RerankSource::local;
+  result.localReason = modelBacked ? LocalRerankReason::none : LocalRerankReason::notModelBacked;
+  result.confidence = pool.empty() ? 0 : pool.front().localScore();
+  result.candidates = std::move(pool);
+  return result;
+}
+
+void VizaIntentReranker::prepareForSearch(int recentFileCount,
+                                          const WarmUpSources& sources) const {
+  if (!settings_->vizaAssistanceEnabled()) return;
+  std::vector<SearchCandidate> warmUp;
+  if (sources.applications) warmUp = sources.applications();
+  if (settings_->filesEnabled() && sources.recentFiles) {
+    std::vector<SearchCandidate> files = sources.recentFiles(recentFileCount);
+    warmUp.insert(warmUp.end(), std::make_move_iterator(files.begin()),
+                  std::make_move_iterator(files.end()));
+  }
+  SearchContext context;
+  context.referenceDate = Clock::shared()->now();
+  try {
+    engine_->warm(featuresOf(warmUp, context.referenceDate), kWarmUpChunkSize);
+    if (warmUp.size() < 2) return;
+    const std::size_t count = std::min(kWarmUpRerankCount, warmUp.size());
+    const std::vector<SearchCandidate> first(warmUp.begin(),
+                                             warmUp.begin() + static_cast<std::ptrdiff_t>(count));
+    (void)rerank("open", std::nullopt, first, context);
+  } catch (...) {
+    // A warm-up that fails leaves the first search to load the model.
+  }
+}
+
+}  // namespace mivora

@@ -1,0 +1,105 @@
+#include "probe/LocalAIProbeChain.h"
+
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "core/localai/LocalAIPaths.h"
+#include "core/localai/MemoryProfiler.h"
+#include "core/localai/SearchProfiler.h"
+#include "core/localai/VizaBatchScheduler.h"
+#include "core/localai/VizaCache.h"
+#include "core/localai/VizaModelConfiguration.h"
+#include "core/localai/VizaModelInstallProvider.h"
+#include "core/localai/VizaRuntimePolicyManager.h"
+#include "core/localai/VizaWorker.h"
+#include "core/localai/VizaWorkerLog.h"
+#include "core/model/MivoraResources.h"
+#include "core/model/UserSettings.h"
+#include "core/ranking/CandidateRetriever.h"
+#include "core/ranking/HybridRanker.h"
+
+namespace mivora::probe {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder with the worker's files counts as installed; the fixture models carry no manifest.
+class ModelFolderFiles final : public VizaModelInstallProvider {
+ public:
+  VizaModelResult<void> verifyInstalled(const VizaModelConfiguration& config) const override {
+    for (const char* file : {"config.json", "vocab.txt", "model.safetensors"}) {
+      if (!fs::exists(config.localPath / file)) return VizaModelError::notInstalled(config);
+    }
+    return {};
+  }
+};
+
+// Moves the data folder to a fresh temporary one holding `model` as the preferred model; the
+// folder goes when the returned handle does.
+std::shared_ptr<void> useModelFolder(const fs::path& model) {
+  std::string pattern = (fs::temp_directory_path() / "mivora-probe-data-XXXXXX").string();
+  if (!mkdtemp(pattern.data())) throw UsageError("cannot make a temporary data folder");
+  auto folder = std::shared_ptr<void>(new fs::path(pattern), [](void* path) {
+    std::error_code ignored;
+    fs::remove_all(*static_cast<fs::path*>(path), ignored);
+    delete static_cast<fs::path*>(path);
+  });
+  setenv("XDG_DATA_HOME", pattern.c_str(), 1);
+  const fs::path link =
+      localai::modelsFolder() / VizaModelConfiguration::preferred().identifier;
+  fs::create_directories(link.parent_path());
+  fs::create_directory_symlink(fs::absolute(model), link);
+  return folder;
+}
+
+}  // namespace
+
+LocalAIProbeChain LocalAIProbeChain::make(const Arguments& arguments) {
+  const fs::path model = requiredOption(arguments, "--model");
+  if (!fs::is_directory(model)) throw UsageError("no model folder at " + model.string());
+  // The interpreter is found before the data folder moves.
+  const fs::path interpreter = option(arguments, "--venv")
+                                   ? fs::path(*option(arguments, "--venv")) / "bin/python3"
+                                   : localai::pythonInterpreter();
+  std::shared_ptr<void> dataFolder = useModelFolder(model);
+  const fs::path script =
+      MivoraResources::bundle().url("viza_worker", "py").value_or("viza_worker.py");
+
+  LocalAIProbeChain chain;
+  chain.dataFolder = std::move(dataFolder);
+  chain.worker = std::make_shared<CountingWorker>(
+      std::make_shared<VizaWorker>(script, interpreter, VizaWorkerLog::shared()));
+  chain.manager = VizaRuntimeManager::create(
+      {.worker = chain.worker,
+       .policyManager = std::make_shared<VizaRuntimePolicyManager>(),
+       .modelInstaller = std::make_shared<ModelFolderFiles>()});
+  chain.engine = std::make_shared<VizaDecisionEngine>(
+      VizaDecisionEngine::Services{.worker = chain.worker,
+                                   .runtimeManager = chain.manager,
+                                   .batchScheduler = std::make_shared<VizaBatchScheduler>(),
+                                   .cache = VizaCache::shared(),
+                                   .clock = nullptr});
+  chain.reranker = std::make_unique<VizaIntentReranker>(
+      chain.engine, CandidateRetriever::shared(), HybridRanker::shared(), UserSettings::shared(),
+      SearchProfiler::shared());
+  return chain;
+}
+
+VizaDebugPanelModel::Sources LocalAIProbeChain::panelSources() const {
+  VizaDebugPanelModel::Sources sources = VizaDebugPanelModel::Sources::live();
+  sources.modelState = [manager = manager] {
+    return std::string(toString(manager->currentState()));
+  };
+  sources.engineMode = [manager = manager] {
+    return std::string(toString(manager->currentMode()));
+  };
+  sources.workerStatus = [worker = worker] {
+    const WorkerStatus status = worker->status();
+    return VizaDebugPanelModel::WorkerFlags{status.isRunning, status.isModelLoaded};
+  };
+  sources.unloadModel = [manager = manager] { manager->unload(); };
+  return sources;
+}
+
+}  // namespace mivora::probe
