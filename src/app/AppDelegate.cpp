@@ -13,6 +13,8 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/localai/LocalAIHealth.h"
+#include "core/localai/VizaModelInstaller.h"
+#include "core/localai/VizaRuntimeManager.h"
 #include "core/localai/VizaWorkerLog.h"
 #include "core/shell/settings/VizaModelInstallViewModel.h"
 #include "core/model/MivoraDataStore.h"
@@ -117,7 +119,11 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
     return LocalModelInstallSectionModel::Services{
         .settings = UserSettings::shared(),
         .install = makeFlow ? makeFlow() : LocalModelInstallFlow::unsupported(),
-        .removeModel = {},
+        .removeModel =
+            [](const VizaModelConfiguration& config) {
+              VizaRuntimeManager::shared()->unload(/*immediate=*/true);
+              VizaModelInstaller::shared()->removeModel(config);
+            },
         .refreshHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); },
         .workerLog = VizaWorkerLog::shared()->fileURL(),
         .revealer = FileRevealer::shared()};

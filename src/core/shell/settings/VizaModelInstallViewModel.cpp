@@ -174,6 +174,11 @@ std::string VizaModelInstallViewModel::describe(const VizaModelError& error) {
     case VizaModelError::Kind::manifestUnreadable:
     case VizaModelError::Kind::manifestMalformed:
       return std::string(kManifestUnreadable);
+    case VizaModelError::Kind::transferFailed:
+      return "Couldn't download " + error.file + ": " + error.detail;
+    case VizaModelError::Kind::fileSystemFailed:
+      return "Couldn't write the model files: " + error.detail;
+    case VizaModelError::Kind::cancelled:
     case VizaModelError::Kind::notInstalled:
       break;
   }

@@ -27,11 +27,9 @@ VizaModelInstallViewModel::Services VizaModelInstallViewModel::Services::live(Ma
                               std::stop_token stop) {
     VizaPythonEnvironmentInstaller::shared().install(progress, std::move(stop));
   };
-  // The model download is not connected yet: a run ends as the shipped manifest, which lists
-  // no model, would end it.
-  services.downloadModel = [](const VizaModelConfiguration&, const ModelDownloadProgressHandler&,
-                              std::stop_token) {
-    return VizaModelResult<ModelInstallStatus>(VizaModelError::manifestUnavailable());
+  services.downloadModel = [](const VizaModelConfiguration& config,
+                              const ModelDownloadProgressHandler& progress, std::stop_token stop) {
+    return VizaModelInstaller::shared()->downloadModel(config, progress, std::move(stop));
   };
   services.loadAndVerify = [] { return LocalAIHealth::loadAndVerify(); };
   services.refreshHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); };
