@@ -22,6 +22,11 @@
 #     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
 #     is the window row of "notebook window" in a live evaluation; screenshots show the panel
 #     for "notebook window" and for the name of one of its tabs.
+#   launcher-under-xvfb.sh local-ai <orvanta> <fixtures> <artifacts>
+#     Local AI installed by mivora-probe from a manifest of file:// addresses (the fixture model
+#     and a venv of /usr/bin/python3): after the launcher's health check, "budget" over three
+#     budget files is re-ranked by the model, whose worker then runs; a screenshot shows the
+#     status line. Damaged model files make the health check say so.
 set -euo pipefail
 
 mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
@@ -205,6 +210,23 @@ if [ "$mode" = windows ]; then
     "$notebook" >"$XDG_DATA_HOME/applications/org.example.Notebook.desktop"
 fi
 
+# The local-AI mode installs the fixture model as a user's download would, before the start.
+probe=$(dirname "$orvanta")/mivora-probe
+tools=$(dirname "$fixtures")/../tools
+model_id=orvanta/viza-embed-compact-6x384
+if [ "$mode" = local-ai ]; then
+  /usr/bin/python3 -c 'import numpy, venv' 2>/dev/null ||
+    { echo "skipped: /usr/bin/python3 has no numpy or venv"; exit 77; }
+  "$tools/make-viza-fixture-model" "$root/model" >/dev/null
+  "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" >"$root/manifest.json"
+  export MIVORA_VIZA_MODEL_MANIFEST=$root/manifest.json
+  "$probe" viza install --manifest "$root/manifest.json" >"$root/install.log" 2>&1 ||
+    fail "the install failed: $(tail -5 "$root/install.log")"
+  printf 'Budget for the quarter\n' >"$HOME/Documents/budget-notes.txt"
+  printf 'Notes: the budget meeting moved\n' >"$HOME/Documents/notes.txt"
+  cp "$root/model/config.json" "$HOME/Documents/Budget.json"
+fi
+
 "$orvanta" >"$root/orvanta.log" 2>&1 &
 pids+=($!)
 wait_for_state IsViewable || fail "the panel did not appear at start-up"
@@ -229,6 +251,28 @@ type_until_results() {
   sleep 0.5
   [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
 }
+
+# Whether a local-AI worker of this home runs (its interpreter lives in the home's venv).
+worker_runs() { pgrep -f "$XDG_DATA_HOME/Mivora/pyenv/bin/python3" >/dev/null; }
+
+if [ "$mode" = local-ai ]; then
+  sleep 6  # the launcher checks Local AI's health 5 s after its start
+  worker_runs || fail "the health check started no worker"
+  type_until_results budget
+  sleep 2
+  import -window "$(visible_panel)" "$artifacts/local-ai-ranked.png"
+  worker_runs || fail "no worker ran for the rerank"
+  grep -q '"predict"' "$XDG_DATA_HOME/Mivora/logs/viza-worker.log" 2>/dev/null &&
+    fail "the worker log holds request text"
+  health=$("$probe" viza health)
+  echo "$health" | grep -q '"working"' || fail "the health is not working: $health"
+  : >"$XDG_DATA_HOME/Mivora/models/viza/$model_id/model.safetensors"
+  health=$("$probe" viza health)
+  echo "$health" | grep -qF "Its model files are damaged." ||
+    fail "damaged model files were not told: $health"
+  echo "ok: installed, re-ranked (worker running; screenshot $artifacts/local-ai-ranked.png), damage told"
+  exit 0
+fi
 
 if [ "$mode" = clipboard ]; then
   command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }

@@ -1,10 +1,11 @@
 #include "core/localai/VizaModelInstaller.h"
 
 #include <cerrno>
-#include <system_error>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <utility>
 
 #include "core/localai/VizaModelError.h"
@@ -91,7 +92,11 @@ std::int64_t VizaModelInstaller::calculateDirectorySize(const fs::path& folder) 
 }
 
 std::shared_ptr<VizaModelInstaller> VizaModelInstaller::shared() {
-  static const auto installer = std::make_shared<VizaModelInstaller>();
+  static const auto installer = [] {
+    const char* chosen = std::getenv(std::string(kManifestVariable).c_str());
+    if (chosen == nullptr || *chosen == '\0') return std::make_shared<VizaModelInstaller>();
+    return std::make_shared<VizaModelInstaller>(fs::path(chosen));
+  }();
   return installer;
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <stop_token>
+#include <string_view>
 
 #include "core/localai/ModelDownloadProgress.h"
 #include "core/localai/ModelInstallStatus.h"
@@ -53,7 +54,12 @@ class VizaModelInstaller : public VizaModelInstallProvider {
   // followed, unreadable entries are skipped, and a folder that cannot be read counts 0.
   static std::int64_t calculateDirectorySize(const std::filesystem::path& folder);
 
-  // The installer over the resource bundle's manifest, made on first use.
+  // Names a manifest in place of the bundle's for the shared installer; end-to-end tests
+  // install a fixture model from local files with it.
+  static constexpr std::string_view kManifestVariable = "MIVORA_VIZA_MODEL_MANIFEST";
+
+  // The installer over the resource bundle's manifest (or the one named above), made on first
+  // use.
   static std::shared_ptr<VizaModelInstaller> shared();
 
  private:
