@@ -13,10 +13,10 @@
 
 #include "core/shell/settings/LocalModelInstallSectionModel.h"
 #include "model/TestSettings.h"
+#include "platform/FileRevealer.h"
 #include "platform/fake/FakeFileRevealer.h"
 #include "shell/FakeLocalAIHealth.h"
 #include "shell/settings/FakeInstallFlow.h"
-#include "platform/FileRevealer.h"
 #include "ui/DarkPalette.h"
 #include "ui/components/PrimaryPill.h"
 #include "ui/onboarding/ClickableText.h"

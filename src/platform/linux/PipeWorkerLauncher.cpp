@@ -18,6 +18,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/linux/OwnedPipe.h"
+
 extern char** environ;
 
 namespace mivora {
@@ -30,51 +32,6 @@ using Outcome = WorkerProcess::Outcome;
 constexpr std::chrono::milliseconds kTerminationGrace{2'000};
 // Bytes taken from a pipe at a time.
 constexpr std::size_t kReadChunk = 64 * 1024;
-
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd = -1) : fd_(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept {
-    reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-// The child's standard streams are set up in turn; a pipe end that sat on one of them (in a
-// program started with a standard stream closed) would be overwritten before its turn.
-OwnedFd aboveStandardStreams(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return OwnedFd(fd);
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return OwnedFd(moved);
-}
-
-struct Pipe {
-  OwnedFd readEnd;
-  OwnedFd writeEnd;
-};
-
-std::optional<Pipe> makePipe() {
-  std::array<int, 2> ends{};
-  if (pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
-  Pipe made{aboveStandardStreams(ends[0]), aboveStandardStreams(ends[1])};
-  if (!made.readEnd || !made.writeEnd) return std::nullopt;
-  return made;
-}
 
 void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
@@ -274,9 +231,9 @@ WorkerLauncher::Launched PipeWorkerLauncher::launch(const std::filesystem::path&
                                                     const std::vector<std::string>& arguments,
                                                     ErrorOutput errorOutput) {
   ignoreBrokenPipes();
-  auto input = makePipe();
-  auto output = makePipe();
-  auto error = makePipe();
+  auto input = OwnedPipe::make();
+  auto output = OwnedPipe::make();
+  auto error = OwnedPipe::make();
   if (!input || !output || !error) return errno != 0 ? errno : EMFILE;
   const SpawnSettings settings(input->readEnd.get(), output->writeEnd.get(),
                                error->writeEnd.get());

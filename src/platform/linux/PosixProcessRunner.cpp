@@ -18,6 +18,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/linux/OwnedPipe.h"
+
 extern char** environ;
 
 namespace mivora {
@@ -33,51 +35,6 @@ constexpr std::chrono::milliseconds kTerminationGrace{500};
 constexpr std::chrono::milliseconds kExitPollInterval{10};
 // Where programs are looked up when PATH is unset.
 constexpr std::string_view kFallbackSearchPath = "/usr/local/bin:/usr/bin:/bin";
-
-class OwnedFd {
- public:
-  explicit OwnedFd(int fd = -1) : fd_(fd) {}
-  OwnedFd(OwnedFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OwnedFd& operator=(OwnedFd&& other) noexcept {
-    reset(std::exchange(other.fd_, -1));
-    return *this;
-  }
-  OwnedFd(const OwnedFd&) = delete;
-  OwnedFd& operator=(const OwnedFd&) = delete;
-  ~OwnedFd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset(int fd = -1) {
-    if (fd_ >= 0) close(fd_);
-    fd_ = fd;
-  }
-
- private:
-  int fd_;
-};
-
-// The child's standard streams are set up in turn; a pipe end that sat on one of them (in a
-// program started with a standard stream closed) would be overwritten before its turn.
-OwnedFd aboveStandardStreams(int fd) {
-  if (fd < 0 || fd > STDERR_FILENO) return OwnedFd(fd);
-  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
-  close(fd);
-  return OwnedFd(moved);
-}
-
-struct Pipe {
-  OwnedFd readEnd;
-  OwnedFd writeEnd;
-};
-
-std::optional<Pipe> makePipe() {
-  std::array<int, 2> ends{};
-  if (pipe2(ends.data(), O_CLOEXEC) != 0) return std::nullopt;
-  Pipe made{aboveStandardStreams(ends[0]), aboveStandardStreams(ends[1])};
-  if (!made.readEnd || !made.writeEnd) return std::nullopt;
-  return made;
-}
 
 bool isExecutableFile(const std::string& path) {
   struct stat info {};
@@ -173,7 +130,7 @@ std::vector<char*> nullTerminated(const std::vector<std::string>& texts) {
 
 std::optional<Child> launch(const std::string& program, const std::vector<std::string>& arguments,
                             const Options& options) {
-  auto output = makePipe();
+  auto output = OwnedPipe::make();
   if (!output) return std::nullopt;
   const SpawnSettings settings(output->writeEnd.get(), options.collectErrorOutput);
   if (!settings.complete()) return std::nullopt;

@@ -2,8 +2,8 @@
 
 #include "core/model/UserSettings.h"
 #include "core/shell/settings/GeneralPageModel.h"
-#include "core/shell/settings/LocalModelInstallTexts.h"
 #include "core/shell/settings/LocalModelInstallFlow.h"
+#include "core/shell/settings/LocalModelInstallTexts.h"
 
 namespace mivora {
 namespace {
