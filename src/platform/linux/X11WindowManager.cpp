@@ -14,6 +14,7 @@
 #include "core/runtime/Text.h"
 #include "platform/linux/DesktopEntryIndex.h"
 #include "platform/linux/GioHandles.h"
+#include "platform/linux/X11TextProperty.h"
 
 namespace mivora {
 namespace {
@@ -93,20 +94,6 @@ std::string entryName(const RegularApplication& application) {
   return name.empty() ? application.id : name;
 }
 
-// ISO 8859-1, the encoding of STRING properties, as UTF-8.
-std::string latin1ToUtf8(std::string_view latin1) {
-  std::string text;
-  for (const unsigned char c : latin1) {
-    if (c < 0x80) {
-      text += static_cast<char>(c);
-    } else {
-      text += static_cast<char>(0xC0 | (c >> 6));
-      text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return text;
-}
-
 }  // namespace
 
 std::shared_ptr<X11WindowManager> X11WindowManager::connect() {
@@ -137,7 +124,12 @@ std::string X11WindowManager::windowTitle(xcb_window_t window) const {
     return text::utf8(text::codePoints(utf8->bytes));
   }
   const auto legacy = connection_->property(window, XCB_ATOM_WM_NAME);
-  if (legacy && legacy->type == XCB_ATOM_STRING) return latin1ToUtf8(legacy->bytes);
+  if (!legacy) return {};
+  if (legacy->type == XCB_ATOM_STRING) return x11text::latin1ToUtf8(legacy->bytes);
+  // Xlib programs write a title that Latin-1 cannot hold as COMPOUND_TEXT.
+  if (legacy->type == connection_->atom("COMPOUND_TEXT")) {
+    return x11text::compoundTextToUtf8(legacy->bytes);
+  }
   return {};
 }
 
