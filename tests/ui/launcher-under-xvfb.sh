@@ -5,7 +5,8 @@
 #     shows results from the index; a screenshot of the panel is saved in <artifacts>.
 #   launcher-under-xvfb.sh application <orvanta> <fixtures> <artifacts>
 #     the first run shows "Set Up Orvanta" on its welcome page and no panel until its primary
-#     pill was clicked through the four pages (a screenshot of each); a second start and
+#     pill was clicked through the four pages (a screenshot of each), the model page having set
+#     up Local AI by itself from a manifest of file:// addresses; a second start and
 #     `orvanta --toggle` reach the running launcher; a launcher over another home runs beside
 #     it; Ctrl+, opens the settings and Ctrl+Q there quits.
 #   launcher-under-xvfb.sh texts <orvanta> <fixtures> <artifacts>
@@ -117,24 +118,57 @@ wait_for_window() {
   return 1
 }
 
+# The first-run window's page: its progress dots, one per page, tell the pages apart.
+first_run_page() {
+  import -window "$1" -crop 120x24+240+10 +repage png:- 2>/dev/null | md5sum
+}
+
 # Clicks the first-run window's primary pill (it has no keyboard equivalent) on each of its
-# four pages, at the right end of the footer, after a screenshot of the page.
+# four pages, at the right end of the footer, after a screenshot of the page. The model page
+# sets Local AI up by itself and its pill reads "Setting up…" until the model works: the pill
+# is clicked until the page changes.
 click_through_first_run() {
-  local window x y width height
+  local window x y width height page before tries
   window=$(window_named "Set Up Orvanta")
   for page in welcome model permissions ready; do
     sleep 0.6
     import -window "$window" "$artifacts/first-run-$page.png"
+    [ "$page" != model ] || cp "$artifacts/first-run-model.png" "$artifacts/first-run-model-setting-up.png"
     [ "$(panel_state)" != IsViewable ] || fail "the panel showed on the $page page"
     eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
                                          /Absolute upper-left Y/ {print "y=" $4}
                                          /Width:/ {print "width=" $2}
                                          /Height:/ {print "height=" $2}')"
-    xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
+    [ "$page" = ready ] && { xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1; return; }
+    before=$(first_run_page "$window")
+    tries=$((20 * patience))
+    [ "$page" != model ] || tries=$((600 * patience))
+    for _ in $(seq "$tries"); do
+      [ "$page" != model ] || import -window "$window" "$artifacts/first-run-model.png"
+      xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
+      sleep 0.3
+      [ "$(first_run_page "$window")" != "$before" ] && continue 2
+    done
+    fail "the primary pill of the $page page did not lead on"
   done
 }
 
+# Makes the fixture model and a manifest of file:// addresses for it; the installers of every
+# program started afterwards read that manifest.
+model_id=orvanta/viza-embed-compact-6x384
+tools=$(dirname "$fixtures")/../tools
+offer_fixture_model() {
+  "$tools/make-viza-fixture-model" "$root/model" >/dev/null
+  "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" >"$root/manifest.json"
+  export MIVORA_VIZA_MODEL_MANIFEST=$root/manifest.json
+}
+python_for_local_ai() { /usr/bin/python3 -c 'import numpy, venv' 2>/dev/null; }
+# Whether a local-AI worker of this home runs (its interpreter lives in the home's venv).
+worker_runs() { pgrep -f "$XDG_DATA_HOME/Mivora/pyenv/bin/python3" >/dev/null; }
+
 if [ "$mode" = application ]; then
+  # Without Python's numpy the model page says Local AI cannot run here and just continues.
+  if python_for_local_ai; then offer_fixture_model; fi
   "$orvanta" >"$root/orvanta.log" 2>&1 &
   launcher=$!
   pids+=($launcher)
@@ -144,6 +178,11 @@ if [ "$mode" = application ]; then
   wait_for_state IsViewable || fail "Start Searching did not show the panel"
   grep -q '"onboarding_permissions_completed": *true' "$XDG_CONFIG_HOME/mivora/defaults.json" ||
     fail "the finished first run was not stored"
+  if [ -n "${MIVORA_VIZA_MODEL_MANIFEST:-}" ]; then
+    [ -f "$XDG_DATA_HOME/Mivora/models/viza/$model_id/model.safetensors" ] ||
+      fail "the model page did not install the model"
+    worker_runs || fail "the model page's check started no worker"
+  fi
 
   "$orvanta" --toggle >>"$root/second.log" 2>&1 || fail "orvanta --toggle failed"
   wait_for_state IsUnMapped || fail "orvanta --toggle did not hide the panel"
@@ -212,14 +251,9 @@ fi
 
 # The local-AI mode installs the fixture model as a user's download would, before the start.
 probe=$(dirname "$orvanta")/mivora-probe
-tools=$(dirname "$fixtures")/../tools
-model_id=orvanta/viza-embed-compact-6x384
 if [ "$mode" = local-ai ]; then
-  /usr/bin/python3 -c 'import numpy, venv' 2>/dev/null ||
-    { echo "skipped: /usr/bin/python3 has no numpy or venv"; exit 77; }
-  "$tools/make-viza-fixture-model" "$root/model" >/dev/null
-  "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" >"$root/manifest.json"
-  export MIVORA_VIZA_MODEL_MANIFEST=$root/manifest.json
+  python_for_local_ai || { echo "skipped: /usr/bin/python3 has no numpy or venv"; exit 77; }
+  offer_fixture_model
   "$probe" viza install --manifest "$root/manifest.json" >"$root/install.log" 2>&1 ||
     fail "the install failed: $(tail -5 "$root/install.log")"
   printf 'Budget for the quarter\n' >"$HOME/Documents/budget-notes.txt"
@@ -251,9 +285,6 @@ type_until_results() {
   sleep 0.5
   [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
 }
-
-# Whether a local-AI worker of this home runs (its interpreter lives in the home's venv).
-worker_runs() { pgrep -f "$XDG_DATA_HOME/Mivora/pyenv/bin/python3" >/dev/null; }
 
 if [ "$mode" = local-ai ]; then
   sleep 6  # the launcher checks Local AI's health 5 s after its start
