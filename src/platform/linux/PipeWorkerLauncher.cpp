@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/linux/OwnedPipe.h"
+#include "platform/linux/SpawnSettings.h"
 
 extern char** environ;
 
@@ -41,46 +42,6 @@ void ignoreBrokenPipes() {
   static std::once_flag once;
   std::call_once(once, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
-
-// What the worker starts with: the three pipes as its standard streams and no other descriptor
-// of ours; its own process group, so a kill reaches whatever it started; every signal at its
-// default and unblocked.
-class SpawnSettings {
- public:
-  SpawnSettings(int input, int output, int error) {
-    posix_spawn_file_actions_init(&files_);
-    posix_spawnattr_init(&attributes_);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    constexpr auto kFlags =
-        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    complete_ = posix_spawn_file_actions_adddup2(&files_, input, STDIN_FILENO) == 0 &&
-                posix_spawn_file_actions_adddup2(&files_, output, STDOUT_FILENO) == 0 &&
-                posix_spawn_file_actions_adddup2(&files_, error, STDERR_FILENO) == 0 &&
-                posix_spawn_file_actions_addclosefrom_np(&files_, STDERR_FILENO + 1) == 0 &&
-                posix_spawnattr_setflags(&attributes_, kFlags) == 0 &&
-                posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
-                posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
-                posix_spawnattr_setsigmask(&attributes_, &none) == 0;
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&files_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  bool complete() const { return complete_; }
-  const posix_spawn_file_actions_t* files() const { return &files_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t files_{};
-  posix_spawnattr_t attributes_{};
-  bool complete_ = false;
-};
 
 // The worker's standard error, copied to the callable by a thread of its own until it ends.
 class ErrorStream {
@@ -235,8 +196,12 @@ WorkerLauncher::Launched PipeWorkerLauncher::launch(const std::filesystem::path&
   auto output = OwnedPipe::make();
   auto error = OwnedPipe::make();
   if (!input || !output || !error) return errno != 0 ? errno : EMFILE;
-  const SpawnSettings settings(input->readEnd.get(), output->writeEnd.get(),
-                               error->writeEnd.get());
+  // The three pipes are the worker's standard streams, and no other descriptor of ours.
+  SpawnSettings settings;
+  settings.duplicate(input->readEnd.get(), STDIN_FILENO)
+      .duplicate(output->writeEnd.get(), STDOUT_FILENO)
+      .duplicate(error->writeEnd.get(), STDERR_FILENO)
+      .closeTheRest();
   if (!settings.complete()) return ENOMEM;
 
   const std::string programPath = program.string();

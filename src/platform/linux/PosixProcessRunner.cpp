@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "platform/linux/OwnedPipe.h"
+#include "platform/linux/SpawnSettings.h"
 
 extern char** environ;
 
@@ -61,50 +62,6 @@ std::optional<std::string> findProgram(const std::string& program) {
   return std::nullopt;
 }
 
-// What the tool starts with: /dev/null as input and as the stream not collected, the pipe as
-// the collected one (output, or error output) and no other descriptor of ours; its own process
-// group; every signal at its default and unblocked (a signal the program ignores would stay
-// ignored in the tool).
-class SpawnSettings {
- public:
-  SpawnSettings(int collectedEnd, bool collectErrorOutput) {
-    const int collected = collectErrorOutput ? STDERR_FILENO : STDOUT_FILENO;
-    const int discarded = collectErrorOutput ? STDOUT_FILENO : STDERR_FILENO;
-    posix_spawn_file_actions_init(&files_);
-    posix_spawnattr_init(&attributes_);
-    sigset_t all;
-    sigset_t none;
-    sigfillset(&all);
-    sigemptyset(&none);
-    constexpr auto kFlags =
-        static_cast<short>(POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    complete_ =
-        posix_spawn_file_actions_addopen(&files_, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0 &&
-        posix_spawn_file_actions_adddup2(&files_, collectedEnd, collected) == 0 &&
-        posix_spawn_file_actions_addopen(&files_, discarded, "/dev/null", O_WRONLY, 0) == 0 &&
-        posix_spawn_file_actions_addclosefrom_np(&files_, STDERR_FILENO + 1) == 0 &&
-        posix_spawnattr_setflags(&attributes_, kFlags) == 0 &&
-        posix_spawnattr_setpgroup(&attributes_, 0) == 0 &&
-        posix_spawnattr_setsigdefault(&attributes_, &all) == 0 &&
-        posix_spawnattr_setsigmask(&attributes_, &none) == 0;
-  }
-  ~SpawnSettings() {
-    posix_spawn_file_actions_destroy(&files_);
-    posix_spawnattr_destroy(&attributes_);
-  }
-  SpawnSettings(const SpawnSettings&) = delete;
-  SpawnSettings& operator=(const SpawnSettings&) = delete;
-
-  bool complete() const { return complete_; }
-  const posix_spawn_file_actions_t* files() const { return &files_; }
-  const posix_spawnattr_t* attributes() const { return &attributes_; }
-
- private:
-  posix_spawn_file_actions_t files_{};
-  posix_spawnattr_t attributes_{};
-  bool complete_ = false;
-};
-
 std::optional<int> waitBlocking(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
@@ -132,7 +89,15 @@ std::optional<Child> launch(const std::string& program, const std::vector<std::s
                             const Options& options) {
   auto output = OwnedPipe::make();
   if (!output) return std::nullopt;
-  const SpawnSettings settings(output->writeEnd.get(), options.collectErrorOutput);
+  // /dev/null as input and as the stream not collected, the pipe as the collected one (output,
+  // or error output), and no other descriptor of ours.
+  const int collected = options.collectErrorOutput ? STDERR_FILENO : STDOUT_FILENO;
+  const int discarded = options.collectErrorOutput ? STDOUT_FILENO : STDERR_FILENO;
+  SpawnSettings settings;
+  settings.nullDevice(STDIN_FILENO, O_RDONLY)
+      .duplicate(output->writeEnd.get(), collected)
+      .nullDevice(discarded, O_WRONLY)
+      .closeTheRest();
   if (!settings.complete()) return std::nullopt;
 
   auto argv = nullTerminated(arguments);
