@@ -44,6 +44,34 @@ Row row(Row::Symbol symbol, std::string text, Row::Tone tone = Row::Tone::second
   return shown;
 }
 
+// The phases the settings row and the first-run card show alike.
+Row commonRow(const VizaModelInstallViewModel::Phase& phase) {
+  switch (phase.kind) {
+    case Kind::checking: return row(Row::Symbol::spinner, "Checking\u2026");
+    case Kind::testing: return row(Row::Symbol::spinner, "Checking that Local AI runs\u2026");
+    case Kind::notInstalled: {
+      Row shown = row(Row::Symbol::none, "Not downloaded yet");
+      shown.actions = {Action::download};
+      shown.showsLargerModelSwitch = true;
+      return shown;
+    }
+    case Kind::failed: {
+      Row shown = row(Row::Symbol::warning, phase.text, Row::Tone::orange);
+      shown.actions = {Action::tryAgain};
+      return shown;
+    }
+    default: return {};
+  }
+}
+
+Row workingRow(const VizaModelInstallViewModel::Phase& phase) {
+  return row(Row::Symbol::checkmark, "Local AI is working (" + phase.text + ")", Row::Tone::green);
+}
+
+PythonEnvironmentProgress stage(const VizaModelInstallViewModel::Phase& phase) {
+  return phase.python.value_or(PythonEnvironmentProgress::ready);
+}
+
 }  // namespace
 
 std::string Row::installingText(const ModelDownloadProgress& p) {
@@ -87,19 +115,14 @@ double Row::downloadFraction(const ModelDownloadProgress& p) {
 
 Row Row::settingsRow(const VizaModelInstallViewModel::Phase& phase) {
   switch (phase.kind) {
-    case Kind::checking: return row(Symbol::spinner, "Checking\u2026");
-    case Kind::unsupported:
-      return row(Symbol::info, Texts::unsupportedInSettings());
-    case Kind::notInstalled: {
-      Row shown = row(Symbol::none, "Not downloaded yet");
-      shown.actions = {Action::download};
-      shown.showsLargerModelSwitch = true;
-      return shown;
-    }
-    case Kind::testing: return row(Symbol::spinner, "Checking that Local AI runs\u2026");
+    case Kind::checking:
+    case Kind::testing:
+    case Kind::notInstalled:
+    case Kind::failed: return commonRow(phase);
+    case Kind::unsupported: return row(Symbol::info, Texts::unsupportedInSettings());
     case Kind::bootstrappingPython: {
       Row shown = row(Symbol::none, "Setting up Local AI \u2014 " +
-                                        std::string(settingsStageText(phase.python.value_or(PythonEnvironmentProgress::ready))));
+                                        std::string(settingsStageText(stage(phase))));
       shown.bar = Bar::indeterminate;
       return shown;
     }
@@ -111,7 +134,7 @@ Row Row::settingsRow(const VizaModelInstallViewModel::Phase& phase) {
       return shown;
     }
     case Kind::working: {
-      Row shown = row(Symbol::checkmark, "Local AI is working (" + phase.text + ")", Tone::green);
+      Row shown = workingRow(phase);
       shown.actions = {Action::remove};
       return shown;
     }
@@ -122,29 +145,20 @@ Row Row::settingsRow(const VizaModelInstallViewModel::Phase& phase) {
           "Fix downloads its components again. Until then, search uses built-in ranking.";
       return shown;
     }
-    case Kind::failed: {
-      Row shown = row(Symbol::warning, phase.text, Tone::orange);
-      shown.actions = {Action::tryAgain};
-      return shown;
-    }
   }
   return {};
 }
 
 Row Row::firstRunCard(const VizaModelInstallViewModel::Phase& phase) {
   switch (phase.kind) {
-    case Kind::checking: return row(Symbol::spinner, "Checking\u2026");
-    case Kind::testing: return row(Symbol::spinner, "Checking that Local AI runs\u2026");
+    case Kind::checking:
+    case Kind::testing:
+    case Kind::notInstalled:
+    case Kind::failed: return commonRow(phase);
     case Kind::unsupported: return row(Symbol::info, Texts::unsupportedOnFirstRun());
-    case Kind::notInstalled: {
-      Row shown = row(Symbol::none, "Not downloaded yet");
-      shown.actions = {Action::download};
-      shown.showsLargerModelSwitch = true;
-      return shown;
-    }
     case Kind::bootstrappingPython: {
       Row shown = row(Symbol::none, "Preparing the AI runtime \u2014 " +
-                                        std::string(firstRunStageText(phase.python.value_or(PythonEnvironmentProgress::ready))) + "\u2026");
+                                        std::string(firstRunStageText(stage(phase))) + "\u2026");
       shown.bar = Bar::indeterminate;
       shown.footnote = "This one-time step can take a minute or two.";
       return shown;
@@ -156,17 +170,11 @@ Row Row::firstRunCard(const VizaModelInstallViewModel::Phase& phase) {
       shown.actions = {Action::cancel};
       return shown;
     }
-    case Kind::working:
-      return row(Symbol::checkmark, "Local AI is working (" + phase.text + ")", Tone::green);
+    case Kind::working: return workingRow(phase);
     case Kind::notWorking: {
       Row shown = row(Symbol::warning, "Local AI downloaded but isn't working. " + phase.text,
                       Tone::orange);
       shown.actions = {Action::fix};
-      return shown;
-    }
-    case Kind::failed: {
-      Row shown = row(Symbol::warning, phase.text, Tone::orange);
-      shown.actions = {Action::tryAgain};
       return shown;
     }
   }
