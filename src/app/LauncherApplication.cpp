@@ -71,8 +71,9 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   preferX11();
   QApplication application(argc, argv);
   // The window class the desktop knows the program by: "orvanta", "Orvanta".
+  // No display name: the toolkit would add " — Orvanta" to every window title that does not
+  // end with it ("Orvanta Settings — Orvanta"); its dialogs take the application name instead.
   QApplication::setApplicationName(QStringLiteral("Orvanta"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Orvanta"));
   QApplication::setDesktopFileName(QStringLiteral("orvanta"));
   QApplication::setQuitOnLastWindowClosed(false);
   IconTheme::ensureReady();  // also the theme the toolkit's own dialogs draw from

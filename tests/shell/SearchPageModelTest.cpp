@@ -9,6 +9,7 @@
 #include "core/model/IndexPolicy.h"
 #include "core/shell/settings/SearchPageModel.h"
 #include "files/ProviderTestSupport.h"
+#include "shell/FakeLocalAIHealth.h"
 #include "platform/fake/FakeLoginItemService.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
 
@@ -22,11 +23,11 @@ using Strings = std::vector<std::string>;
 // A page over the rig's settings and provider; its background work and main-thread steps run
 // at once on the test's thread.
 struct PageRig {
-  explicit PageRig(bool prepare = true) {
+  explicit PageRig(bool prepare = true, std::shared_ptr<LocalAIHealthMonitor> localAI = nullptr) {
     if (prepare) provider->prepareIndex();
     page = SearchPageModel::make({.settings = rig.settings,
                                   .files = provider.get(),
-                                  .localAI = nullptr,
+                                  .localAI = std::move(localAI),
                                   .background = inlineRunner(),
                                   .toMain = [](std::function<void()> step) { step(); },
                                   .contextHealth = {},
@@ -184,6 +185,22 @@ TEST(SearchPageModel, WithoutLocalAIOrAnOnDeviceModelBothControlsAreDisabledAndS
   EXPECT_FALSE(meaning.on);
   EXPECT_EQ(meaning.title, "Understand meaning (on-device model)");
   EXPECT_TRUE(page.rig.settings->appleIntelligenceEnabled()) << "the setting itself is kept";
+}
+
+TEST(SearchPageModel, TheLocalAISentenceFollowsTheHealthWhileThePageLives) {
+  auto health = std::make_shared<shelltest::FakeHealth>();
+  health->current = LocalAIStatus::of(LocalAIStatus::State::checking);
+  PageRig page(/*prepare=*/false, health);
+  int changes = 0;
+  page.page->setOnChange([&] { ++changes; });
+  EXPECT_EQ(page.page->localAI().sentence, "Checking Local AI\u2026");
+
+  health->setStatus(LocalAIStatus::of(LocalAIStatus::State::working));
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(page.page->localAI().sentence, "Local AI is working.");
+
+  page.page.reset();
+  EXPECT_TRUE(health->observers.empty());
 }
 
 }  // namespace

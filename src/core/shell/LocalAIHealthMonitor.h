@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 
@@ -16,6 +18,10 @@ class LocalAIHealthMonitor {
   virtual void setStatus(LocalAIStatus status) = 0;
   // Replaces a running check by a new one; returns at once.
   virtual void refresh() = 0;
+  using ObserverId = std::uint64_t;
+  // `changed` hears of every change of the status until `stopObserving`.
+  virtual ObserverId observe(std::function<void(const LocalAIStatus&)> changed) = 0;
+  virtual void stopObserving(ObserverId id) = 0;
 };
 
 // Without a local model: always off.
@@ -24,6 +30,8 @@ class LocalAIHealthOff final : public LocalAIHealthMonitor {
   LocalAIStatus status() const override { return {}; }
   void setStatus(LocalAIStatus) override {}
   void refresh() override {}
+  ObserverId observe(std::function<void(const LocalAIStatus&)>) override { return 0; }
+  void stopObserving(ObserverId) override {}
 };
 
 // The program's: the process-wide health state.
@@ -34,6 +42,10 @@ class SharedLocalAIHealth final : public LocalAIHealthMonitor {
   LocalAIStatus status() const override { return health_->status(); }
   void setStatus(LocalAIStatus status) override { health_->setStatus(std::move(status)); }
   void refresh() override { health_->refresh(); }
+  ObserverId observe(std::function<void(const LocalAIStatus&)> changed) override {
+    return health_->observe(std::move(changed));
+  }
+  void stopObserving(ObserverId id) override { health_->stopObserving(id); }
 
  private:
   std::shared_ptr<LocalAIHealth> health_;

@@ -101,7 +101,21 @@ SearchPageModel::Services SearchPageModel::Services::standard(
 }
 
 std::shared_ptr<SearchPageModel> SearchPageModel::make(Services services) {
-  return std::shared_ptr<SearchPageModel>(new SearchPageModel(std::move(services)));
+  std::shared_ptr<SearchPageModel> page(new SearchPageModel(std::move(services)));
+  page->followLocalAIHealth();
+  return page;
+}
+
+SearchPageModel::~SearchPageModel() {
+  if (healthObserver_) services_.localAI->stopObserving(*healthObserver_);
+}
+
+void SearchPageModel::followLocalAIHealth() {
+  if (!services_.localAI) return;
+  std::weak_ptr<SearchPageModel> page = weak_from_this();
+  healthObserver_ = services_.localAI->observe([page](const LocalAIStatus&) {
+    if (const auto alive = page.lock()) alive->changed();
+  });
 }
 
 void SearchPageModel::appeared() {

@@ -88,6 +88,7 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
   };
 
   static std::shared_ptr<SearchPageModel> make(Services services);
+  ~SearchPageModel();
 
   // Told after every change of what the page shows.
   void setOnChange(std::function<void()> onChange) { onChange_ = std::move(onChange); }
@@ -167,6 +168,8 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
 
  private:
   explicit SearchPageModel(Services services) : services_(std::move(services)) {}
+  // The Local AI sentence follows the health status while the page lives.
+  void followLocalAIHealth();
 
   template <typename T, typename Value>
   bool write(Section section, T (UserSettings::*getter)() const, void (UserSettings::*setter)(T),
@@ -187,6 +190,7 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
   IndexFigures figures_;
   std::optional<std::string> clearedNotice_;
   std::optional<ContextHealthSnapshot> contextHealth_;
+  std::optional<LocalAIHealthMonitor::ObserverId> healthObserver_;
 };
 
 }  // namespace mivora
