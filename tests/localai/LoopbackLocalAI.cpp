@@ -124,6 +124,10 @@ void LoopbackLocalAI::serveModel(const fs::path& tool, const std::string& size) 
   modelInstaller_ = std::make_shared<VizaModelInstaller>(manifestPath);
 }
 
+void LoopbackLocalAI::serveModelFile(const std::string& path, Fault fault) {
+  server_.serve("/models/" + path, readFile(root_ / "source-model" / path), fault);
+}
+
 std::int64_t LoopbackLocalAI::modelBytes() const {
   return std::accumulate(modelFiles_.begin(), modelFiles_.end(), std::int64_t{0},
                          [](std::int64_t sum, const ServedFile& file) { return sum + file.sizeBytes; });

@@ -62,6 +62,8 @@ class LoopbackLocalAI {
   const VizaPythonEnvironmentInstaller& python() const { return python_; }
   const VizaModelInstaller& modelInstaller() const { return *modelInstaller_; }
   const LoopbackServer& server() const { return server_; }
+  // Serves the model's file `path` again, with `fault`.
+  void serveModelFile(const std::string& path, Fault fault = {});
 
  private:
   std::string makeRuntimeArchive();

@@ -117,5 +117,32 @@ TEST_F(VizaModelInstallOverLoopbackTest, theArchiveRoadFetchesSetsUpTestsAndEnds
   EXPECT_EQ(local->health().status(), LocalAIStatus::of(State::working));
 }
 
+TEST_F(VizaModelInstallOverLoopbackTest, cancelDuringAStalledDownloadStopsItAndTheNextRunInstalls) {
+  local->serveModelFile("model.safetensors", {.stallAfter = 64 * 1024});
+  auto model = make();
+  model->run(local->config(), /*reinstallRuntime=*/false);
+  const auto& weights = local->modelFiles().at(1);  // after config.json
+  ASSERT_EQ(weights.path, "model.safetensors");
+  const auto stalled =
+      Phase::installing(Progress::downloading(weights.path, 2, 4, 0, weights.sizeBytes));
+  ASSERT_TRUE(followUntil([&] { return model->phase() == stalled; }));
+
+  model->cancelInstall();
+  EXPECT_EQ(model->phase(), Phase::of(Kind::notInstalled));  // the environment is in place
+  EXPECT_FALSE(model->isRunning());
+
+  // The next run waits for the stopped one to let go, and nothing of the stopped one shows.
+  phases.clear();
+  local->serveModelFile("model.safetensors");
+  model->run(local->config(), /*reinstallRuntime=*/false);
+  ASSERT_TRUE(followUntil([&] { return !model->isRunning() && model->phase().kind != Kind::testing; }));
+  std::vector<Phase> expected = modelPhases();
+  expected.push_back(Phase::of(Kind::testing));
+  expected.push_back(Phase::working(fileSizeText(local->modelBytes())));
+  EXPECT_EQ(phases, expected);
+  ASSERT_TRUE(followUntil([&] { return local->health().status().state != State::checking; }));
+  EXPECT_EQ(local->health().status(), LocalAIStatus::of(State::working));
+}
+
 }  // namespace
 }  // namespace mivora
