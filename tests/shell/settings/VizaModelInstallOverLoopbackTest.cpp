@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/files/FileSizeText.h"
+#include "core/localai/PlatformSupport.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/settings/VizaModelInstallViewModel.h"
@@ -31,6 +32,9 @@ class VizaModelInstallOverLoopbackTest : public testing::Test {
   void SetUp() override {
     if (!LoopbackLocalAI::systemPythonCanServe()) {
       GTEST_SKIP() << "needs python3-venv and python3-numpy for /usr/bin/python3";
+    }
+    if (!PlatformSupport::isSupportedMachine(PlatformSupport::machine())) {
+      GTEST_SKIP() << "Local AI does not run on " << PlatformSupport::machine();
     }
     local = std::make_unique<LoopbackLocalAI>(LoopbackLocalAI::Options{
         .root = scratch.path(), .fixtureTool = MIVORA_VIZA_FIXTURE_TOOL});
