@@ -47,24 +47,35 @@ std::string label(const Phase& phase) {
   switch (phase.kind) {
     case Kind::bootstrappingPython:
       switch (*phase.python) {
-        case PythonEnvironmentProgress::downloadingRuntime: return "runtime download";
-        case PythonEnvironmentProgress::creatingVirtualEnvironment: return "virtual environment";
-        case PythonEnvironmentProgress::installingDependencies: return "requirements check";
-        case PythonEnvironmentProgress::ready: return "runtime ready";
+        case PythonEnvironmentProgress::downloadingRuntime:
+          return "runtime download";
+        case PythonEnvironmentProgress::creatingVirtualEnvironment:
+          return "virtual environment";
+        case PythonEnvironmentProgress::installingDependencies:
+          return "requirements check";
+        case PythonEnvironmentProgress::ready:
+          return "runtime ready";
       }
       break;
     case Kind::installing:
       switch (phase.download->kind) {
         case ModelDownloadProgress::Kind::starting:
-        case ModelDownloadProgress::Kind::downloading: return "model download";
-        case ModelDownloadProgress::Kind::verifying: return "model verify";
-        case ModelDownloadProgress::Kind::installed: return "model installed";
+        case ModelDownloadProgress::Kind::downloading:
+          return "model download";
+        case ModelDownloadProgress::Kind::verifying:
+          return "model verify";
+        case ModelDownloadProgress::Kind::installed:
+          return "model installed";
       }
       break;
-    case Kind::testing: return "test (model load)";
-    case Kind::working: return "health check";
-    case Kind::notInstalled: return "until the first report";
-    default: break;
+    case Kind::testing:
+      return "test (model load)";
+    case Kind::working:
+      return "health check";
+    case Kind::notInstalled:
+      return "until the first report";
+    default:
+      break;
   }
   return "ended: " + phase.text;
 }
@@ -124,13 +135,12 @@ void installOnce(int run, const fs::path& root, const Options& options) {
   const auto started = Clock::now();
   loop.measure([&] { model->refresh(local.config()); });
   loop.measure([&] { model->run(local.config(), /*reinstallRuntime=*/false); });
-  const bool ended = pumpUntil(loop, [&] {
-    return !model->isRunning() && model->phase().kind != Kind::testing;
-  });
+  const bool ended =
+      pumpUntil(loop, [&] { return !model->isRunning() && model->phase().kind != Kind::testing; });
   const auto working = Clock::now();
   const bool checked = ended && pumpUntil(loop, [&] {
-    return local.health().status().state != LocalAIStatus::State::checking;
-  });
+                         return local.health().status().state != LocalAIStatus::State::checking;
+                       });
   const auto healthy = Clock::now();
   times.close(healthy);
 
@@ -141,13 +151,13 @@ void installOnce(int run, const fs::path& root, const Options& options) {
     std::printf("  %-22s %9.1f ms\n", name.c_str(), milliseconds);
   }
   const bool isWorking = model->phase().kind == Kind::working;
-  std::printf("  %-22s %9.1f ms  (%s %s)\n", "run to its end", Milliseconds(working - started).count(),
+  std::printf("  %-22s %9.1f ms  (%s %s)\n", "run to its end",
+              Milliseconds(working - started).count(),
               isWorking ? "working," : "NOT working:", model->phase().text.c_str());
-  std::printf("  %-22s %9.1f ms  (health %s)\n", "run to health",
-              Milliseconds(healthy - started).count(),
-              checked && local.health().status().state == LocalAIStatus::State::working
-                  ? "working"
-                  : "NOT working");
+  std::printf(
+      "  %-22s %9.1f ms  (health %s)\n", "run to health", Milliseconds(healthy - started).count(),
+      checked && local.health().status().state == LocalAIStatus::State::working ? "working"
+                                                                                : "NOT working");
   std::printf("  main thread: %d tasks, longest %.2f ms (during %s)\n", loop.tasks(),
               Milliseconds(loop.longest()).count(), longestDuring.c_str());
 }
@@ -176,7 +186,8 @@ Options parse(int argc, char** argv) {
     } else if (name == "--runs") {
       options.runs = std::max(1, std::atoi(argv[index + 1]));
     } else {
-      throw std::invalid_argument("usage: mivora_install_trace [--size fixture|compact] [--runs N]");
+      throw std::invalid_argument(
+          "usage: mivora_install_trace [--size fixture|compact] [--runs N]");
     }
   }
   return options;

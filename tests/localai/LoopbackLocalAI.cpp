@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <numeric>
 #include <sstream>
 #include <stdexcept>
-
-#include <nlohmann/json.hpp>
 
 #include "core/localai/PlatformSupport.h"
 #include "core/localai/VizaRuntimeManager.h"
@@ -65,8 +64,8 @@ LoopbackLocalAI::LoopbackLocalAI(Options options)
       std::make_shared<VizaWorkerLog>(root_ / "logs/viza-worker.log"));
   manager_ = VizaRuntimeManager::create({
       .worker = worker_,
-      .policyManager = std::make_shared<VizaRuntimePolicyManager>(
-          std::make_shared<FakeMachineConditions>()),
+      .policyManager =
+          std::make_shared<VizaRuntimePolicyManager>(std::make_shared<FakeMachineConditions>()),
       .modelInstaller = modelInstaller_,
       .memoryPressure = std::make_shared<FakeMemoryPressureSource>(),
       // The idle unload is not part of an install; the worker lives until the end.
@@ -129,8 +128,9 @@ void LoopbackLocalAI::serveModelFile(const std::string& path, Fault fault) {
 }
 
 std::int64_t LoopbackLocalAI::modelBytes() const {
-  return std::accumulate(modelFiles_.begin(), modelFiles_.end(), std::int64_t{0},
-                         [](std::int64_t sum, const ServedFile& file) { return sum + file.sizeBytes; });
+  return std::accumulate(
+      modelFiles_.begin(), modelFiles_.end(), std::int64_t{0},
+      [](std::int64_t sum, const ServedFile& file) { return sum + file.sizeBytes; });
 }
 
 bool LoopbackLocalAI::isSupported() const {
@@ -159,7 +159,7 @@ LocalAIHealth::Checks LoopbackLocalAI::healthChecks() const {
 
 VizaModelInstallViewModel::Services LoopbackLocalAI::flowServices(MainLoop& mainLoop,
                                                                   BackgroundRunner background) {
-  health_ = LocalAIHealth::make(mainLoop, background, healthChecks());
+  if (!health_) health_ = LocalAIHealth::make(mainLoop, background, healthChecks());
   VizaModelInstallViewModel::Services services;
   services.mainLoop = &mainLoop;
   services.background = std::move(background);

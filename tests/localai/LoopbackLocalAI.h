@@ -50,9 +50,10 @@ class LoopbackLocalAI {
   // /usr/bin/python3 has what the archive's interpreter relies on: venv with pip, and numpy.
   static bool systemPythonCanServe();
 
-  // The flow's services over these objects; its health refresh refreshes `health()`.
+  // The flow's services over these objects; its health refresh refreshes `health()`, shared by
+  // every flow made over them.
   VizaModelInstallViewModel::Services flowServices(MainLoop& mainLoop, BackgroundRunner background);
-  // Made by `flowServices`.
+  // Made by the first `flowServices`, over its loop and runner.
   LocalAIHealth& health() const { return *health_; }
 
   const VizaModelConfiguration& config() const { return config_; }

@@ -36,8 +36,8 @@ class VizaModelInstallOverLoopbackTest : public testing::Test {
     if (!PlatformSupport::isSupportedMachine(PlatformSupport::machine())) {
       GTEST_SKIP() << "Local AI does not run on " << PlatformSupport::machine();
     }
-    local = std::make_unique<LoopbackLocalAI>(LoopbackLocalAI::Options{
-        .root = scratch.path(), .fixtureTool = MIVORA_VIZA_FIXTURE_TOOL});
+    local = std::make_unique<LoopbackLocalAI>(
+        LoopbackLocalAI::Options{.root = scratch.path(), .fixtureTool = MIVORA_VIZA_FIXTURE_TOOL});
   }
 
   std::shared_ptr<VizaModelInstallViewModel> make() {
@@ -84,7 +84,8 @@ TEST_F(VizaModelInstallOverLoopbackTest, theArchiveRoadFetchesSetsUpTestsAndEnds
   auto model = make();
   model->refresh(local->config());
   model->run(local->config(), /*reinstallRuntime=*/false);
-  ASSERT_TRUE(followUntil([&] { return !model->isRunning() && model->phase().kind != Kind::testing; }));
+  ASSERT_TRUE(
+      followUntil([&] { return !model->isRunning() && model->phase().kind != Kind::testing; }));
 
   std::vector<Phase> expected = {Phase::of(Kind::notInstalled),
                                  Phase::bootstrappingPython(Python::downloadingRuntime),
@@ -139,7 +140,8 @@ TEST_F(VizaModelInstallOverLoopbackTest, cancelDuringAStalledDownloadStopsItAndT
   phases.clear();
   local->serveModelFile("model.safetensors");
   model->run(local->config(), /*reinstallRuntime=*/false);
-  ASSERT_TRUE(followUntil([&] { return !model->isRunning() && model->phase().kind != Kind::testing; }));
+  ASSERT_TRUE(
+      followUntil([&] { return !model->isRunning() && model->phase().kind != Kind::testing; }));
   std::vector<Phase> expected = modelPhases();
   expected.push_back(Phase::of(Kind::testing));
   expected.push_back(Phase::working(fileSizeText(local->modelBytes())));
