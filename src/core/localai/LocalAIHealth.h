@@ -13,6 +13,9 @@
 namespace mivora {
 
 class MainLoop;
+class VizaRuntimeManager;
+class VizaWorkerProtocol;
+struct VizaModelConfiguration;
 
 // Whether Local AI can be used right now, for the launcher, the status menu, the Search page
 // and the install flow. Lives on the main thread: `status` is read and written there only. A
@@ -59,6 +62,9 @@ class LocalAIHealth : public std::enable_shared_from_this<LocalAIHealth> {
   // The check itself over the shared runtime manager and worker: loads the preferred model
   // (starting the worker when needed) and asks the worker whether it is loaded.
   static LocalAIStatus loadAndVerify();
+  // The same check over the given runtime manager and its worker, for `config`.
+  static LocalAIStatus loadAndVerify(VizaRuntimeManager& manager, VizaWorkerProtocol& worker,
+                                     const VizaModelConfiguration& config);
   // The preferred configuration's files and the Python environment are both installed.
   static bool isInstalled();
   // The sentence for a failure of `ensureModelReady`: missing model files, a missing

@@ -31,21 +31,24 @@ std::shared_ptr<LocalAIHealth> LocalAIHealth::shared(MainLoop& mainLoop) {
 }
 
 LocalAIStatus LocalAIHealth::loadAndVerify() {
-  const VizaModelConfiguration config = VizaModelConfiguration::preferred();
-  const auto manager = VizaRuntimeManager::shared();
-  const ModelReadyResult ready = manager->ensureModelReady(config);
+  return loadAndVerify(*VizaRuntimeManager::shared(), *VizaWorker::shared(),
+                       VizaModelConfiguration::preferred());
+}
+
+LocalAIStatus LocalAIHealth::loadAndVerify(VizaRuntimeManager& manager, VizaWorkerProtocol& worker,
+                                           const VizaModelConfiguration& config) {
+  const ModelReadyResult ready = manager.ensureModelReady(config);
   if (!ready) {
     const VizaModelError* model = ready.modelError();
     return LocalAIStatus::notWorking(describeFailure(
         model != nullptr && model->kind == VizaModelError::Kind::notInstalled,
         ready.description()));
   }
-  const auto worker = VizaWorker::shared();
-  const WorkerStatus status = worker->status();
+  const WorkerStatus status = worker.status();
   if (!status.isRunning || !status.isModelLoaded || status.isFallback) {
-    return LocalAIStatus::notWorking(describe(worker->lastLoadError()));
+    return LocalAIStatus::notWorking(describe(worker.lastLoadError()));
   }
-  manager->markIdle();
+  manager.markIdle();
   return LocalAIStatus::of(LocalAIStatus::State::working);
 }
 
