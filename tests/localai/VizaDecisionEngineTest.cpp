@@ -121,6 +121,17 @@ TEST_F(VizaDecisionEngineTest, verdictsOfTheOtherModelAreNotServedAfterASwitch) 
             keys.end());
 }
 
+TEST_F(VizaDecisionEngineTest, scoresOfARequestDuringWhichTheModelWasSwitchedAreNotRemembered) {
+  runtime_.worker->answerWith([this](const ScriptedVizaWorker::Request& request) {
+    settings_->setVizaPreferredModelIsStandard(true);  // while the compact model scores
+    return VizaWorkerResult<json>(answeredAll(request));
+  });
+  const RelevanceResult scored = score("budget", five_);
+  ASSERT_TRUE(scored.ok());
+  EXPECT_EQ(scored.value().size(), 5U);
+  EXPECT_TRUE(cache_->decisionKeys().empty());
+}
+
 TEST_F(VizaDecisionEngineTest, deterministicModeGivesEveryCandidateTheNeutralScoreAndLeavesTheCache) {
   cacheVerdict("q", "/a", 0.9);
   runtime_.manager->forceMode(DecisionEngineMode::deterministicOnly);

@@ -42,7 +42,8 @@ RelevanceResult VizaDecisionEngine::scoreRelevance(std::string_view query,
   }
 
   VizaCache& cache = *services_.cache;
-  cache.setCurrentModelVersion(VizaModelConfiguration::preferred().identifier);
+  const std::string modelVersion = VizaModelConfiguration::preferred().identifier;
+  cache.setCurrentModelVersion(modelVersion);
   std::vector<CandidateFeature> misses;
   for (const auto& candidate : candidates) {
     if (const auto verdict = cache.getDecision(query, candidate.id)) {
@@ -57,10 +58,16 @@ RelevanceResult VizaDecisionEngine::scoreRelevance(std::string_view query,
       query, misses, context, *services_.worker, *services_.runtimeManager, stop);
   if (!answered) return answered.error();
   const Date now = services_.clock ? services_.clock->now() : Clock::shared()->now();
+  // After a switch of the preferred model during the request it is unknown which model gave
+  // the scores: they are used, not remembered under either model's name.
+  const bool sameModel = VizaModelConfiguration::preferred().identifier == modelVersion &&
+                         cache.currentModelVersion() == modelVersion;
   for (const auto& [id, score] : answered.value()) {
-    cache.storeDecision(query, id,
-                        {.relevanceScore = score, .relationshipScore = 0,
-                         .decision = SearchAction::open, .timestamp = now});
+    if (sameModel) {
+      cache.storeDecision(query, id,
+                          {.relevanceScore = score, .relationshipScore = 0,
+                           .decision = SearchAction::open, .timestamp = now});
+    }
     scores[id] = score;
   }
   return scores;
