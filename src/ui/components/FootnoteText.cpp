@@ -24,12 +24,12 @@ void FootnoteText::changeEvent(QEvent* event) {
   if (event->type() == QEvent::PaletteChange) applyStyle();
 }
 
+// A style sheet colour, not a palette role: a role set here does not survive the move into a
+// settings card, whose style sheet colours its text.
 void FootnoteText::applyStyle() {
-  QPalette colours = palette();
-  const QColor secondary = LauncherStyle::secondary(LauncherStyle::isDark(this));
-  if (colours.color(QPalette::WindowText) == secondary) return;
-  colours.setColor(QPalette::WindowText, secondary);
-  setPalette(colours);
+  const QString sheet = QStringLiteral("color: %1;").arg(
+      LauncherStyle::secondary(LauncherStyle::isDark(this)).name(QColor::HexArgb));
+  if (styleSheet() != sheet) setStyleSheet(sheet);
 }
 
 }  // namespace mivora

@@ -97,14 +97,7 @@ LocalModelInstallRowView::LocalModelInstallRowView(const Row& row, Style style,
     below->addStretch(1);
     layout->addLayout(below);
   }
-  if (!row.footnote.empty()) {
-    auto* footnote = new FootnoteText(qt(row.footnote), this);
-    // A style sheet colour survives the move into the settings card, which a palette role does
-    // not.
-    footnote->setStyleSheet(
-        QStringLiteral("color: %1;").arg(toneColor(Row::Tone::secondary, this).name(QColor::HexArgb)));
-    layout->addWidget(footnote);
-  }
+  if (!row.footnote.empty()) layout->addWidget(new FootnoteText(qt(row.footnote), this));
 }
 
 QWidget* LocalModelInstallRowView::statusLine(const Row& row) {
