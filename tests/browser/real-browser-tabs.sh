@@ -120,12 +120,19 @@ print(sum(1 for row in rows if row.get("metadata", {}).get("browserTab") == "tru
 }
 
 # Each browser's second tab is in the background; focusing it brings it to the window's front.
-# The tab strips reach the accessibility bus a moment after the windows appear.
-for _ in $(seq 40); do
-  [ "$(page_tab_count)" = 4 ] && break
+# The tab strips reach the accessibility bus a moment after the windows appear; a browser busy
+# building its tree may miss the launcher's time-out for one answer for a while.
+seen=
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  seen=$(page_tab_count)
+  [ "$seen" = 4 ] && break
   sleep 0.5
 done
-[ "$(page_tab_count)" = 4 ] || fail "the accessibility tree does not show the four page tabs"
+if [ "$seen" != 4 ]; then
+  "$probe" windows >"$root/windows.log" 2>&1 || true
+  fail "the accessibility tree shows ${seen:-no} page tabs of four"
+fi
 for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$listed")" \
            "Budget Review|tab::firefox-esr::1::2"; do
   IFS='|' read -r title id <<<"$tab"
