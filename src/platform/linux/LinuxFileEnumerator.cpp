@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/linux/OwnedFd.h"
+
 namespace mivora {
 namespace {
 
@@ -41,30 +43,6 @@ std::optional<FileValues> valuesAt(int folder, const char* path) {
   return values;
 }
 
-class Descriptor {
- public:
-  Descriptor() = default;
-  explicit Descriptor(int descriptor) : descriptor_(descriptor) {}
-  Descriptor(Descriptor&& other) noexcept : descriptor_(std::exchange(other.descriptor_, -1)) {}
-  Descriptor& operator=(Descriptor&& other) noexcept {
-    reset(std::exchange(other.descriptor_, -1));
-    return *this;
-  }
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() { reset(); }
-
-  int get() const { return descriptor_; }
-  bool isOpen() const { return descriptor_ >= 0; }
-  void reset(int descriptor = -1) {
-    if (descriptor_ >= 0) ::close(descriptor_);
-    descriptor_ = descriptor;
-  }
-
- private:
-  int descriptor_ = -1;
-};
-
 struct Listed {
   std::string name;
   unsigned char type;  // d_type: DT_UNKNOWN where the file system does not say
@@ -74,7 +52,7 @@ struct Listed {
 struct Folder {
   std::string name;  // within its parent; empty for the root
   std::size_t pathLength = 0;  // of the folder's own path within the entry path
-  Descriptor descriptor;       // closed while the folder is outside the open window
+  OwnedFd descriptor;          // closed while the folder is outside the open window
   dev_t device = 0;            // with `inode`: recognises the folder when it is opened again
   ino_t inode = 0;
   std::vector<Listed> entries;  // its visible entries, read when the walk entered it
@@ -92,7 +70,7 @@ class LinuxWalk final : public FileEnumerator::Walk {
   LinuxWalk& operator=(const LinuxWalk&) = delete;
 
   // The root's own listing; `root` is its open descriptor.
-  void start(Descriptor root) {
+  void start(OwnedFd root) {
     Folder folder;
     folder.pathLength = entry_.path.size();
     if (identify(root, folder)) {
@@ -112,7 +90,7 @@ class LinuxWalk final : public FileEnumerator::Walk {
         leaveFolder();
         continue;
       }
-      if (!folders_.back().descriptor.isOpen() && !reopenDeepestFolder()) continue;
+      if (!folders_.back().descriptor && !reopenDeepestFolder()) continue;
       Folder& folder = folders_.back();
       const Listed& listed = folder.entries[folder.next++];
       entry_.path.resize(folder.pathLength);
@@ -135,13 +113,13 @@ class LinuxWalk final : public FileEnumerator::Walk {
     if (LinuxFileEnumerator::isResourceShortage(error)) incomplete_ = true;
   }
 
-  Descriptor openFolder(int parent, const std::string& name) {
-    Descriptor descriptor(opener_(parent, name.c_str(), kFolderOpenFlags));
-    if (!descriptor.isOpen()) noteFailure(errno);
+  OwnedFd openFolder(int parent, const std::string& name) {
+    OwnedFd descriptor(opener_(parent, name.c_str(), kFolderOpenFlags));
+    if (!descriptor) noteFailure(errno);
     return descriptor;
   }
 
-  bool identify(const Descriptor& descriptor, Folder& folder) {
+  bool identify(const OwnedFd& descriptor, Folder& folder) {
     struct stat status {};
     if (::fstat(descriptor.get(), &status) != 0) {
       noteFailure(errno);
@@ -152,7 +130,7 @@ class LinuxWalk final : public FileEnumerator::Walk {
     return true;
   }
 
-  bool isSameFolder(const Descriptor& descriptor, const Folder& folder) {
+  bool isSameFolder(const OwnedFd& descriptor, const Folder& folder) {
     Folder opened;
     return identify(descriptor, opened) && opened.device == folder.device &&
            opened.inode == folder.inode;
@@ -160,7 +138,7 @@ class LinuxWalk final : public FileEnumerator::Walk {
 
   // Reads the folder's visible entries in the order the file system gives them. A read error
   // ends the listing with what was read so far.
-  void readListing(const Descriptor& descriptor, std::vector<Listed>& entries) {
+  void readListing(const OwnedFd& descriptor, std::vector<Listed>& entries) {
     while (true) {
       const ssize_t size = ::getdents64(descriptor.get(), buffer_.data(), buffer_.size());
       if (size < 0) noteFailure(errno);
@@ -180,8 +158,8 @@ class LinuxWalk final : public FileEnumerator::Walk {
     Folder folder;
     folder.name = parent.entries[parent.next - 1].name;
     folder.pathLength = entry_.path.size();
-    Descriptor descriptor = openFolder(parent.descriptor.get(), folder.name);
-    if (!descriptor.isOpen() || !identify(descriptor, folder)) return;
+    OwnedFd descriptor = openFolder(parent.descriptor.get(), folder.name);
+    if (!descriptor || !identify(descriptor, folder)) return;
     readListing(descriptor, folder.entries);
     folder.descriptor = std::move(descriptor);
     folders_.push_back(std::move(folder));
@@ -206,15 +184,15 @@ class LinuxWalk final : public FileEnumerator::Walk {
     const std::size_t deepest = folders_.size() - 1;
     constexpr std::size_t kWindow = LinuxFileEnumerator::kOpenFolders - 1;  // beside the root
     const std::size_t windowStart = deepest + 1 > kWindow ? deepest + 1 - kWindow : 1;
-    Descriptor passing;  // a folder above the window, open only to reach the next one
+    OwnedFd passing;  // a folder above the window, open only to reach the next one
     for (std::size_t level = 1; level <= deepest; ++level) {
       int parent = passing.get();
       if (level == 1)
         parent = folders_[0].descriptor.get();
       else if (level - 1 >= windowStart)
         parent = folders_[level - 1].descriptor.get();
-      Descriptor descriptor = openFolder(parent, folders_[level].name);
-      if (!descriptor.isOpen() || !isSameFolder(descriptor, folders_[level])) {
+      OwnedFd descriptor = openFolder(parent, folders_[level].name);
+      if (!descriptor || !isSameFolder(descriptor, folders_[level])) {
         folders_.resize(level);  // the folders above it that were opened again stay open
         firstOpen_ = std::max<std::size_t>(1, std::min(windowStart, level));
         return false;
@@ -250,10 +228,10 @@ bool LinuxFileEnumerator::isResourceShortage(int error) {
 }
 
 std::unique_ptr<FileEnumerator::Walk> LinuxFileEnumerator::walk(const std::string& root) {
-  Descriptor descriptor(::open(root.c_str(), kRootOpenFlags));
+  OwnedFd descriptor(::open(root.c_str(), kRootOpenFlags));
   const int openError = errno;
   auto walk = std::make_unique<LinuxWalk>(opener_, root);
-  if (descriptor.isOpen()) {
+  if (descriptor) {
     walk->start(std::move(descriptor));
   } else if (isResourceShortage(openError)) {
     walk->failedToStart();
