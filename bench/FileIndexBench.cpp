@@ -76,6 +76,20 @@ BENCHMARK(BM_FileIndexMatches)
     ->DenseRange(0, kTermQueries.size() - 1)
     ->Unit(benchmark::kMillisecond);
 
+// The typo fallback: words one edit away from a misspelled word, for a misspelling of a common
+// word, of a rare one and of one whose first letter begins tens of thousands of indexed words.
+constexpr std::array<std::string_view, 3> kMisspellings = {"invocie", "quartrely", "term1234x"};
+
+void BM_FileIndexVocabulary(benchmark::State& state) {
+  MivoraStore& store = index();
+  const std::string_view term = kMisspellings[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(std::string(term));
+  for (auto _ : state) benchmark::DoNotOptimize(store.vocabulary(term, /*limit=*/5));
+}
+BENCHMARK(BM_FileIndexVocabulary)
+    ->DenseRange(0, kMisspellings.size() - 1)
+    ->Unit(benchmark::kMillisecond);
+
 const std::array<std::vector<std::string>, 4> kTerms = {{
     {"tax", "rep"},                   // two common words, the last a prefix
     {"quarterly", "budget", "meet"},  // three common words

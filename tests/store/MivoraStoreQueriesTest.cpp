@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
+#include <random>
 #include <set>
 #include <stop_token>
 
+#include "core/model/FuzzyMatcher.h"
 #include "core/store/MivoraStore.h"
 #include "store/StoreTestSupport.h"
 
@@ -123,6 +126,54 @@ TEST(MivoraStoreVocabulary, FindsIndexedWordsOneEditAwayMostFrequentFirst) {
       {"index words are case-folded, the term is not", "Invoce", 10, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(store.vocabulary(c.term, c.limit), c.expected) << c.name;
+}
+
+TEST(MivoraStoreVocabulary, WordsBeyondAsciiAreFoundOneEditAway) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/v/1", "привет привет приветы")}, 1);
+  EXPECT_EQ(store.vocabulary("привот", 10), Paths{"привет"});
+}
+
+// The look-up of each spelling one edit away answers as a scan of every indexed word would:
+// the words at one edit with the term's first letter and a length within one, most frequent
+// first (ties alphabetically).
+TEST(MivoraStoreVocabulary, AgreesWithAScanOfEveryIndexedWord) {
+  std::mt19937 random(7);
+  const std::string letters = "abcde";
+  std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
+  std::uniform_int_distribution<int> length(4, 7);
+  const auto randomWord = [&] {
+    std::string word;
+    for (int n = length(random); n > 0; --n) word += letters[letter(random)];
+    return word;
+  };
+  std::map<std::string, int> occurrences;
+  std::vector<IndexEntry> entries;
+  for (int file = 0; file < 200; ++file) {
+    std::string content;
+    for (int n = 0; n < 6; ++n) {
+      const std::string word = randomWord();
+      ++occurrences[word];
+      content += word + " ";
+    }
+    entries.push_back(entry("/v/" + std::to_string(file), content));
+  }
+  MivoraStore store(std::nullopt);
+  store.upsert(entries, 1);
+  for (int query = 0; query < 60; ++query) {
+    const std::string term = randomWord();
+    std::vector<std::pair<int, std::string>> scanned;
+    for (const auto& [word, count] : occurrences) {
+      if (word == term || word.front() != term.front()) continue;
+      if (word.size() + 1 < term.size() || word.size() > term.size() + 1) continue;
+      if (FuzzyMatcher::editDistance(word, term) > 1) continue;
+      scanned.emplace_back(-count, word);
+    }
+    std::ranges::sort(scanned);
+    Paths expected;
+    for (const auto& [count, word] : scanned) expected.push_back(word);
+    EXPECT_EQ(store.vocabulary(term, 1000), expected) << term;
+  }
 }
 
 TEST(MivoraStoreRecords, ManyIdsAreReadInBatchesAndUnknownIdsAreLeftOut) {

@@ -195,7 +195,10 @@ std::unique_ptr<SQLiteDatabase> MivoraStore::openReader(const std::filesystem::p
   return answerFailure(
       kReportName,
       [&] {
-        return std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readOnly);
+        auto reader =
+            std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readOnly);
+        reader->execute("PRAGMA cache_size=-16384;");
+        return reader;
       },
       [] { return std::unique_ptr<SQLiteDatabase>(); });
 }

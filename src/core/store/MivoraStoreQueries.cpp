@@ -6,10 +6,10 @@
 #include <utility>
 #include <unordered_set>
 
-#include "core/model/FuzzyMatcher.h"
 #include "core/model/mail/MailSenderMatch.h"
 #include "core/runtime/Text.h"
 #include "core/store/MivoraStore.h"
+#include "core/store/NearSpellings.h"
 
 namespace mivora {
 namespace {
@@ -32,9 +32,9 @@ constexpr const char* kNameMatches =
     "WHERE files_fts MATCH ? ORDER BY files_fts.rowid DESC LIMIT ?";
 constexpr const char* kMatchIds =
     "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
-constexpr const char* kVocabularyWindow =
-    "SELECT term FROM files_vocab WHERE term >= ? AND term < ? AND length(term) BETWEEN ? AND ? "
-    "ORDER BY cnt DESC LIMIT 5000";
+// One word's number of occurrences: the vocabulary table finds a single word through the index,
+// while a range of words costs a count of every word in it (every word under one letter).
+constexpr const char* kVocabularyCount = "SELECT cnt FROM files_vocab WHERE term = ?";
 const std::string kRecordByPath =
     std::string("SELECT ") + kRecordColumns + " FROM files WHERE path = ?";
 const std::string kRecordsFromSenders = std::string("SELECT ") + kRecordColumns +
@@ -55,8 +55,6 @@ constexpr const char* kCodeDefinitions =
     "FROM code_chunks c JOIN code_fts f ON f.rowid = c.id\n"
     "WHERE c.symbol = ? COLLATE NOCASE ORDER BY c.is_test LIMIT ?";
 
-// The largest code point, so [c, c + U+10FFFF) holds every word starting with c.
-constexpr const char* kLastCodePoint = "\xF4\x8F\xBF\xBF";
 constexpr std::size_t kShortestTypoTerm = 4;
 constexpr std::size_t kMaxTypoDistance = 1;
 
@@ -420,25 +418,43 @@ std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
   return ids;
 }
 
+// The index's words one edit away from the term, with its first character and a length within
+// one of its own, most frequent first. Each spelling one edit away is looked up by itself.
 std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit,
                                                  std::stop_token stop) {
   const std::size_t length = text::graphemeCount(near);
-  if (length < kShortestTypoTerm) return {};
+  if (length < kShortestTypoTerm || limit <= 0) return {};
   const std::string first = text::graphemePrefix(near, 1);
-  std::vector<std::string> words;
-  // After a failure the words kept so far stand.
+  struct Word {
+    std::int64_t occurrences;
+    std::string text;
+  };
+  std::vector<Word> found;
+  // After a failure the words found so far stand.
   reading(stop, [&](SQLiteDatabase& database) {
     answerFailure(kReportName, [&] {
-      const Values window = {first, first + kLastCodePoint, length - 1, length + 1};
-      database.query(kVocabularyWindow, window, [&](const Row& row) {
-        const auto word = row.string(0);
-        if (word && *word != near && FuzzyMatcher::editDistance(*word, near) <= kMaxTypoDistance) {
-          words.push_back(*word);
+      for (std::string& spelling : nearSpellings(near)) {
+        if (stop.stop_requested()) return;
+        if (!spelling.starts_with(first)) continue;
+        const auto occurrences = database.scalarInt(kVocabularyCount, {spelling});
+        if (!occurrences) continue;
+        const std::size_t spellingLength = text::graphemeCount(spelling);
+        if (spellingLength + kMaxTypoDistance < length ||
+            spellingLength > length + kMaxTypoDistance) {
+          continue;
         }
-        return words.size() < static_cast<std::size_t>(std::max(limit, 0));
-      });
+        found.push_back({*occurrences, std::move(spelling)});
+      }
     });
   });
+  std::ranges::sort(found, [](const Word& a, const Word& b) {
+    return std::tie(b.occurrences, a.text) < std::tie(a.occurrences, b.text);
+  });
+  std::vector<std::string> words;
+  for (Word& word : found) {
+    if (words.size() >= static_cast<std::size_t>(limit)) break;
+    words.push_back(std::move(word.text));
+  }
   return words;
 }
 
