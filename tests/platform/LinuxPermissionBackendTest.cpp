@@ -8,7 +8,6 @@
 
 #include "NamedRows.h"
 #include "platform/fake/FakeCalendarStore.h"
-#include "platform/fake/FakeProcessRunner.h"
 #include "platform/linux/LinuxPermissionBackend.h"
 
 namespace mivora {
@@ -80,52 +79,6 @@ INSTANTIATE_TEST_SUITE_P(
         SessionRow{.name = "EmptyDisplayIsUnset", .environment = {{"DISPLAY", ""}}},
         SessionRow{.name = "NoDisplayAtAllAsksTheAssistiveBus",
                    .busEnabled = true, .windowControl = true}),
-    rowName);
-
-TEST(LinuxPermissionBackend, readsTheAssistiveBusReplyOfGdbus) {
-  EXPECT_TRUE(LinuxPermissionBackend::parseBusBoolean("(<true>,)\n"));
-  EXPECT_FALSE(LinuxPermissionBackend::parseBusBoolean("(<false>,)\n"));
-  EXPECT_FALSE(LinuxPermissionBackend::parseBusBoolean(""));
-  EXPECT_FALSE(
-      LinuxPermissionBackend::parseBusBoolean("Error: GDBus.Error:org.freedesktop.DBus.Error"));
-}
-
-struct BusReplyRow {
-  const char* name;
-  ProcessRunner::Result reply;
-  bool windowControl = false;
-};
-
-class LinuxPermissionBusReply : public testing::TestWithParam<BusReplyRow> {};
-
-TEST_P(LinuxPermissionBusReply, asksGdbusForTheAssistiveBusUnderWayland) {
-  const BusReplyRow& row = GetParam();
-  auto runner = std::make_shared<FakeProcessRunner>();
-  runner->script({"gdbus"}, row.reply);
-  ProcessRunner::setShared(runner);
-  LinuxPermissionBackend backend({.environment = readerOf({{"WAYLAND_DISPLAY", "wayland-0"}})});
-
-  EXPECT_EQ(backend.isGranted(Grant::windowControl), row.windowControl);
-  ProcessRunner::setShared(nullptr);
-  ASSERT_EQ(runner->calls().size(), 1U);
-  EXPECT_EQ(runner->calls().front(),
-            (std::vector<std::string>{"gdbus", "call", "--session", "--timeout", "2", "--dest",
-                                      "org.a11y.Bus", "--object-path", "/org/a11y/bus",
-                                      "--method", "org.freedesktop.DBus.Properties.Get",
-                                      "org.a11y.Status", "IsEnabled"}));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    LinuxPermissionBackend, LinuxPermissionBusReply,
-    testing::Values(
-        BusReplyRow{.name = "Enabled",
-                    .reply = FakeProcessRunner::exited(0, "(<true>,)\n"),
-                    .windowControl = true},
-        BusReplyRow{.name = "Disabled", .reply = FakeProcessRunner::exited(0, "(<false>,)\n")},
-        BusReplyRow{.name = "FailedDespiteItsOutput",
-                    .reply = FakeProcessRunner::exited(1, "(<true>,)\n")},
-        BusReplyRow{.name = "TimedOut", .reply = FakeProcessRunner::timedOutRun("(<true>,)\n")},
-        BusReplyRow{.name = "GdbusMissing", .reply = {}}),
     rowName);
 
 // --- user folders, calendar, browsers ---

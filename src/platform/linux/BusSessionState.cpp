@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "platform/linux/GioHandles.h"
+#include "platform/linux/BusCalls.h"
 
 namespace mivora {
 namespace {
@@ -24,54 +24,22 @@ constexpr PowerProfilesService kPowerServices[] = {
     {"net.hadess.PowerProfiles", "/net/hadess/PowerProfiles"},
 };
 
-struct VariantUnref {
-  void operator()(GVariant* value) const { g_variant_unref(value); }
-};
-using Variant = std::unique_ptr<GVariant, VariantUnref>;
+using bus::Variant;
 
-// A connection of our own (the shared ones of GIO outlive any change of the environment);
-// null when there is no bus.
-GDBusConnection* connect(GBusType type) {
-  const gio::Text address(g_dbus_address_get_for_bus_sync(type, nullptr, nullptr));
-  if (!address) return nullptr;
-  return g_dbus_connection_new_for_address_sync(
-      address.get(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, nullptr, nullptr);
+Variant call(GDBusConnection* connection, const char* service, const char* path,
+             const char* interface, const char* method, GVariant* parameters,
+             const GVariantType* replyType) {
+  return bus::call(connection, service, path, interface, method, parameters, replyType,
+                   kCallTimeoutMs);
 }
 
-Variant call(GDBusConnection* bus, const char* service, const char* path, const char* interface,
-             const char* method, GVariant* parameters, const GVariantType* replyType) {
-  if (bus == nullptr) {
-    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
-    return nullptr;
-  }
-  return Variant(g_dbus_connection_call_sync(bus, service, path, interface, method, parameters,
-                                             replyType, G_DBUS_CALL_FLAGS_NO_AUTO_START,
-                                             kCallTimeoutMs, nullptr, nullptr));
-}
-
-// One property's value, unboxed; null when it cannot be read.
-Variant property(GDBusConnection* bus, const char* service, const char* path,
+Variant property(GDBusConnection* connection, const char* service, const char* path,
                  const char* interface, const char* name) {
-  const Variant reply = call(bus, service, path, kProperties, "Get",
-                             g_variant_new("(ss)", interface, name), G_VARIANT_TYPE("(v)"));
-  if (!reply) return nullptr;
-  GVariant* boxed = nullptr;
-  g_variant_get(reply.get(), "(v)", &boxed);
-  return Variant(boxed);
+  return bus::property(connection, service, path, interface, name, kCallTimeoutMs);
 }
 
-bool booleanOr(const Variant& value, bool fallback) {
-  if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN)) return fallback;
-  return g_variant_get_boolean(value.get()) != FALSE;
-}
-
-std::string textOf(const Variant& value) {
-  if (!value || !g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return {};
-  return g_variant_get_string(value.get(), nullptr);
-}
+using bus::booleanOr;
+using bus::textOf;
 
 std::string logindSessionPath(GDBusConnection* system) {
   const Variant reply = call(system, kLogind, "/org/freedesktop/login1",
@@ -86,7 +54,8 @@ std::string logindSessionPath(GDBusConnection* system) {
 
 }  // namespace
 
-BusSessionState::BusSessionState() : system_(connect(G_BUS_TYPE_SYSTEM)), session_(connect(G_BUS_TYPE_SESSION)) {
+BusSessionState::BusSessionState()
+    : system_(bus::connect(G_BUS_TYPE_SYSTEM)), session_(bus::connect(G_BUS_TYPE_SESSION)) {
   followLogind();
   followScreenSaver();
   followPowerProfiles();

@@ -1,24 +1,20 @@
 #include "platform/linux/LinuxPermissionBackend.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
 
 #include "platform/CalendarStore.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Paths.h"
-#include "platform/ProcessRunner.h"
 #include "platform/SupportedBrowsers.h"
+#include "platform/linux/AccessibilityBusStatus.h"
 
 namespace mivora {
 namespace {
-
-// gdbus gives up after its own timeout; ours only guards against a child that hangs anyway.
-constexpr std::string_view kBusTimeoutSeconds = "2";
-constexpr std::chrono::milliseconds kChildTimeout{3000};
-constexpr std::size_t kMaxReplyBytes = 4096;
 
 std::optional<std::string> readEnvironment(const char* name) {
   const char* value = std::getenv(name);
@@ -31,13 +27,16 @@ bool isSet(const LinuxPermissionBackend::EnvironmentReader& environment, const c
   return value && !value->empty();
 }
 
-bool queryAccessibilityBus() {
-  const auto reply = ProcessRunner::shared()->run(
-      {"gdbus", "call", "--session", "--timeout", std::string(kBusTimeoutSeconds), "--dest",
-       "org.a11y.Bus", "--object-path", "/org/a11y/bus", "--method",
-       "org.freedesktop.DBus.Properties.Get", "org.a11y.Status", "IsEnabled"},
-      {.timeout = kChildTimeout, .maxOutputBytes = kMaxReplyBytes});
-  return reply.succeeded() && LinuxPermissionBackend::parseBusBoolean(reply.output);
+// The bus's status is read once, on first use, and kept up to date by its signals.
+std::function<bool()> accessibilityBusStatus() {
+  struct Lazy {
+    std::once_flag made;
+    std::unique_ptr<AccessibilityBusStatus> status;
+  };
+  return [lazy = std::make_shared<Lazy>()] {
+    std::call_once(lazy->made, [&] { lazy->status = std::make_unique<AccessibilityBusStatus>(); });
+    return lazy->status->isEnabled();
+  };
 }
 
 // Calendar files are read without asking anyone: access is held while one can be read, in the
@@ -52,7 +51,7 @@ bool hasReadableCalendar() {
 
 LinuxPermissionBackend::Probes withSystemProbes(LinuxPermissionBackend::Probes probes) {
   if (!probes.environment) probes.environment = readEnvironment;
-  if (!probes.accessibilityBusEnabled) probes.accessibilityBusEnabled = queryAccessibilityBus;
+  if (!probes.accessibilityBusEnabled) probes.accessibilityBusEnabled = accessibilityBusStatus();
   if (!probes.calendarAccess) probes.calendarAccess = hasReadableCalendar;
   if (!probes.homeFolder) probes.homeFolder = paths::home;
   if (!probes.configFolder) probes.configFolder = paths::xdgConfigHome;
@@ -120,14 +119,6 @@ LinuxPermissionBackend::DisplaySession LinuxPermissionBackend::displaySession(
     return DisplaySession::x11;
   }
   return wayland ? DisplaySession::wayland : DisplaySession::none;
-}
-
-bool LinuxPermissionBackend::parseBusBoolean(std::string_view reply) {
-  constexpr std::string_view kWhitespace = " \t\r\n";
-  const auto first = reply.find_first_not_of(kWhitespace);
-  if (first == std::string_view::npos) return false;
-  const auto last = reply.find_last_not_of(kWhitespace);
-  return reply.substr(first, last - first + 1) == "(<true>,)";
 }
 
 bool LinuxPermissionBackend::hasWindowControl() const {

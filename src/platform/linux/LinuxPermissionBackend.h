@@ -50,8 +50,6 @@ class LinuxPermissionBackend final : public PermissionBackend {
   // X11 needs DISPLAY; a Wayland session (by its session type or WAYLAND_DISPLAY) wins over
   // the DISPLAY of XWayland, unless the session type says x11.
   static DisplaySession displaySession(const EnvironmentReader& environment);
-  // Reads the reply of the AT-SPI bus's IsEnabled property as printed by gdbus: "(<true>,)".
-  static bool parseBusBoolean(std::string_view reply);
 
  private:
   bool hasWindowControl() const;
