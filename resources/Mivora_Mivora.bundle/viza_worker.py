@@ -28,8 +28,10 @@ import sys
 import unicodedata
 from collections import OrderedDict
 
-# A launcher's reranker must not take every core of the machine; an explicit setting wins.
-_MAX_BLAS_THREADS = 4
+# One math thread: a launcher's reranker must not take the machine's cores, and for batches this
+# small more threads cost more in hand-overs than they save (slower than one thread on a quiet
+# machine, several times slower on a busy one). An explicit setting wins.
+_MAX_BLAS_THREADS = 1
 for _variable in ("OPENBLAS_NUM_THREADS", "OMP_NUM_THREADS"):
     os.environ.setdefault(_variable, str(max(1, min(_MAX_BLAS_THREADS,
                                                     len(os.sched_getaffinity(0))))))
