@@ -23,6 +23,7 @@
 #include "platform/qt/QtMainLoop.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtSingleInstance.h"
+#include "ui/launcher/ApplicationIcon.h"
 #include "ui/launcher/FloatingPanel.h"
 #include "ui/launcher/IconTheme.h"
 #include "ui/launcher/PreviewWindow.h"
@@ -77,6 +78,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   QApplication::setDesktopFileName(QStringLiteral("orvanta"));
   QApplication::setQuitOnLastWindowClosed(false);
   IconTheme::ensureReady();  // also the theme the toolkit's own dialogs draw from
+  QApplication::setWindowIcon(ApplicationIcon::icon());
 
   QtSingleInstance instance(QtSingleInstance::socketPathFor(paths::dataFolder()));
   using Message = QtSingleInstance::Message;

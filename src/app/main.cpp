@@ -2,20 +2,17 @@
 #include <cstdlib>
 #include <iostream>
 #include <span>
-#include <string>
-#include <string_view>
 
 #include "app/LauncherApplication.h"
 #include "app/LiveEvalMode.h"
+#include "core/application/CommandLine.h"
 #include "core/diagnostics/LiveEvalArguments.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Fatal.h"
 
 namespace {
 
-void printUsage() {
-  std::cout << "Usage: orvanta [--toggle] [--live-eval <input.jsonl> <output.json>]\n";
-}
+constexpr int kUsageStatus = 2;
 
 }  // namespace
 
@@ -31,10 +28,27 @@ int main(int argc, char** argv) {
     mivora::runLiveEvalMode(argc, argv, *paths);
   }
 
-  const std::string_view first = argc > 1 ? argv[1] : "";
-  if (first == "--help" || first == "-h") {
-    printUsage();
-    return EXIT_SUCCESS;
+  using Action = mivora::CommandLine::Action;
+  const mivora::CommandLine command = mivora::CommandLine::parse(arguments);
+  switch (command.action) {
+    case Action::help:
+      std::cout << mivora::CommandLine::usage();
+      return EXIT_SUCCESS;
+    case Action::version:
+      std::cout << mivora::CommandLine::versionLine() << '\n';
+      return EXIT_SUCCESS;
+    case Action::mistake:
+      std::cerr << "orvanta: " << command.mistake << "\n\n" << mivora::CommandLine::usage();
+      return kUsageStatus;
+    case Action::start:
+    case Action::toggle:
+      break;
   }
-  return mivora::runLauncherApplication(argc, argv, /*toggle=*/first == "--toggle");
+  // The toolkit would abort with a core dump instead.
+  if (const auto missing = command.missingDisplay(
+          [](const char* name) -> const char* { return std::getenv(name); })) {
+    std::cerr << *missing << '\n';
+    return EXIT_FAILURE;
+  }
+  return mivora::runLauncherApplication(argc, argv, /*toggle=*/command.action == Action::toggle);
 }

@@ -2,7 +2,8 @@
 # Runs the launcher on a virtual X display with openbox, as a user would meet it:
 #   launcher-under-xvfb.sh panel <orvanta> <fixtures> <artifacts>
 #     the hot key shows and hides the panel, another window taking the focus hides it, typing
-#     shows results from the index; a screenshot of the panel is saved in <artifacts>.
+#     shows results from the index, the panel carries the program's icon; a screenshot of the
+#     panel is saved in <artifacts>.
 #   launcher-under-xvfb.sh application <orvanta> <fixtures> <artifacts>
 #     the first run shows "Set Up Orvanta" on its welcome page and no panel until its primary
 #     pill was clicked through the four pages (a screenshot of each), the model page having set
@@ -398,6 +399,9 @@ fi
 
 xprop -id "$(visible_panel)" WM_CLASS | grep -qF '"orvanta", "Orvanta"' ||
   fail "the panel's window class is not orvanta, Orvanta"
+# The program's own icon, drawn from the bundle's SVG at the sizes window managers ask for.
+xprop -id "$(visible_panel)" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
+  fail "the panel's window does not carry the program's icon"
 xprop -id "$(visible_panel)" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
   fail "the panel does not float above other windows"
 

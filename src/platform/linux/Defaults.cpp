@@ -1,6 +1,7 @@
 // The Linux implementation chosen for each platform service the program shares. The core
 // asks for services through their interfaces only; this is the one place that names the
 // implementations.
+#include <cstdlib>
 #include <iostream>
 #include <memory>
 
@@ -299,8 +300,10 @@ std::shared_ptr<DefaultsStore> platformDefault<DefaultsStore>() {
 
 template <>
 std::shared_ptr<LoginItemService> platformDefault<LoginItemService>() {
+  const char* searchPath = std::getenv("PATH");
   return std::make_shared<XdgAutostartLoginItem>(XdgAutostartLoginItem::defaultEntryLocation(),
-                                                 paths::executableFolder() / "orvanta");
+                                                 paths::executableFolder() / "orvanta",
+                                                 searchPath == nullptr ? "" : searchPath);
 }
 
 }  // namespace mivora

@@ -2,6 +2,7 @@
 
 #include <QCursor>
 
+#include "ui/launcher/ApplicationIcon.h"
 #include "ui/launcher/MenuText.h"
 #include "ui/launcher/SymbolIcons.h"
 
@@ -11,7 +12,7 @@ StatusTrayIcon::StatusTrayIcon(StatusMenuModel& model,
                                std::function<StatusMenuModel::State()> currentState,
                                std::function<void(Command)> perform)
     : model_(model), currentState_(std::move(currentState)), perform_(std::move(perform)) {
-  icon_.setIcon(SymbolIcons::icon("magnifyingglass"));
+  icon_.setIcon(ApplicationIcon::icon());
   icon_.setToolTip(QStringLiteral("Orvanta"));
   build();
   icon_.setContextMenu(&menu_);
