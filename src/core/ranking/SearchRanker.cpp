@@ -282,7 +282,10 @@ std::vector<SearchCandidate> SearchRanker::rank(std::vector<SearchCandidate> can
   std::vector<SearchCandidate> ranked;
   ranked.reserve(retained.size());
   for (auto& entry : retained) ranked.push_back(std::move(entry.second));
-  if (query.hasKeywords) SectionLeaders::lead(ranked, query.keywordWords);
+  if (query.hasKeywords) {
+    SectionLeaders::lead(ranked, query.keywordWords);
+    SectionLeaders::leadWithExactNames(ranked, query.keywordWords);
+  }
   if (intent.newestFirst) orderBandNewestFirst(ranked);
   return ranked;
 }
