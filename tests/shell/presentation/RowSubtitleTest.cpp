@@ -72,7 +72,7 @@ TEST_F(RowSubtitleTest, aFileShowsItsFolderItsOwnPiecesAndItsModification) {
   EXPECT_EQ(
       RowSubtitle::text(report("Documents \u00B7 2 MB \u00B7 Preview", kNow - 30s), kNow, kHome),
       "~/Documents \u00B7 2 MB \u00B7 Preview \u00B7 Modified just now");
-  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow - 3h), kNow, kHome),
+  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow + 9h), kNow + 12h, kHome),
             "~/Documents \u00B7 Modified 3 hours ago");
   EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow - 24h), kNow, kHome),
             "~/Documents \u00B7 Modified yesterday");
