@@ -103,9 +103,12 @@ void turnLoneKindWordIntoKind(MivoraPlan& plan, const QueryLexicon& lexicon) {
 
 // "presentations from last month": a word that names a file format and an event alike (the
 // analyser keeps it as a search word, so that "during the presentation" stays a meeting) asks
-// for that format when the plan searches files.
+// for that format when the plan searches files, or projects by that word alone ("my
+// presentations" names no project).
 void turnEventWordIntoFormat(MivoraPlan& plan, const QueryLexicon& lexicon) {
-  if (plan.fileKind || (plan.route != Route::files && plan.route != Route::any)) return;
+  const bool searchesFiles = plan.route == Route::files || plan.route == Route::any ||
+                             (plan.route == Route::projects && plan.keywords.size() == 1);
+  if (plan.fileKind || !searchesFiles) return;
   for (auto keyword = plan.keywords.begin(); keyword != plan.keywords.end(); ++keyword) {
     const std::string word = text::lowercased(*keyword);
     if (!lexicon.kindWordsKeptAsKeywords.contains(word) || !lexicon.eventWords.contains(word))
