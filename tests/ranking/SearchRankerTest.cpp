@@ -155,6 +155,16 @@ SearchCandidate app(const char* title) {
                           .title = title});
 }
 
+// An event whose id, title and text hold none of the calendar's own words.
+SearchCandidate dentist() {
+  return SearchCandidate({.id = "event::A1B2::1797000000",
+                          .type = SearchCandidateType::calendarEvent,
+                          .title = "Dentist",
+                          .subtitle = "Tomorrow, 9:30\u201310:15 \u00B7 Personal",
+                          .metadata = {{"localSearchText", "Dentist Dr Hale"}},
+                          .originApp = "Calendar"});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     SearchRanker, DropRule,
     testing::Values(DropRow{"MatchingName", file("/d/invoice.pdf"), {"invoice"}, 0, true},
@@ -165,7 +175,18 @@ INSTANTIATE_TEST_SUITE_P(
                         "UnreadableContentScore", withContentScore("high"), {"invoice"}, 0, false},
                     DropRow{"RememberedChoice", file("/d/zzzz.txt"), {"invoice"}, 0.01, true},
                     DropRow{"MatchingApplication", app("Calendar"), {"calendar"}, 0, true},
-                    DropRow{"UnrelatedApplication", app("Zzz"), {"invoice"}, 0, false}),
+                    DropRow{"UnrelatedApplication", app("Zzz"), {"invoice"}, 0, false},
+                    // The calendar source's own words never drop its rows; other words count.
+                    DropRow{"CalendarRowForTheNextAppointment", dentist(), {"next", "appointment"},
+                            0, true},
+                    DropRow{"CalendarRowForUpcomingEvents", dentist(), {"upcoming", "events"}, 0,
+                            true},
+                    DropRow{"CalendarRowForMyMeetings", dentist(), {"meetings"}, 0, true},
+                    DropRow{"CalendarRowNamedBesideNext", dentist(), {"next", "dentist"}, 0, true},
+                    DropRow{"CalendarRowWithAnUnmatchedWord", dentist(), {"next", "yoga"}, 0,
+                            false},
+                    DropRow{"FileForUpcomingEvents", file("/d/zzzz.txt"), {"upcoming", "events"},
+                            0, false}),
     rowName);
 
 TEST(SearchRanker, AnchorEvidenceSavesACandidateWithoutAMatch) {

@@ -73,6 +73,28 @@ TEST(SectionLeaders, LeadersTakeTheFirstPlacesOfTheirOwnSectionOnly) {
                                   "/h/Documents/reports.pdf"}));
 }
 
+TEST(SectionLeaders, AnExactNameOfTwoWordsLeadsTheWholeList) {
+  auto folder = [](const std::string& path) {
+    return withMetadata(file(path), MetadataKey::isDir);
+  };
+  std::vector<SearchCandidate> ranked = {
+      file("/h/Documents/tax-returns-checklist.md"),
+      SearchCandidate({.id = "mail", .type = SearchCandidateType::webPage, .title = "Tax returns"}),
+      file("/h/Documents/Tax Returns/2025-return.pdf"),
+      folder("/h/Documents/Tax Returns"),
+  };
+  SectionLeaders::leadWithExactNames(ranked, Words{"tax", "returns"});
+  EXPECT_EQ(idsOf(ranked), (Words{"/h/Documents/Tax Returns", "/h/Documents/tax-returns-checklist.md",
+                                  "mail", "/h/Documents/Tax Returns/2025-return.pdf"}));
+
+  std::vector<SearchCandidate> oneWord = {
+      SearchCandidate({.id = "app", .type = SearchCandidateType::application, .title = "Calculator"}),
+      folder("/h/Calculator"),
+  };
+  SectionLeaders::leadWithExactNames(oneWord, Words{"calculator"});
+  EXPECT_EQ(idsOf(oneWord), (Words{"app", "/h/Calculator"})) << "one word names too much";
+}
+
 // A crawled home: the ranker's order of what the index answers.
 class LeadersOfIndexAnswers : public testing::Test {
  protected:

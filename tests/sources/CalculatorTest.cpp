@@ -95,7 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerRow{"largeWholeNumberByFormatter", "10^20", "100000000000000000000"},
         AnswerRow{"infiniteResult", "10^400", std::nullopt},
         AnswerRow{"otherWhitespaceInside", "2+\t2", std::nullopt},
-        AnswerRow{"surroundingSpacesAndTabs", " \t2 + 2\t ", "4"}),
+        AnswerRow{"surroundingSpacesAndTabs", " \t2 + 2\t ", "4"},
+        // Operators said in words.
+        AnswerRow{"whatsTimes", "what's 12 times 9", "108"},
+        AnswerRow{"whatIsWithQuestionMark", "What is 50 minus 8?", "42"},
+        AnswerRow{"typographicApostrophe", "what\u2019s 3 plus 4", "7"},
+        AnswerRow{"plusWord", "7 plus 5", "12"},
+        AnswerRow{"dividedBy", "100 divided by 8", "12.5"},
+        AnswerRow{"overDivides", "9 over 4", "2.25"},
+        AnswerRow{"multipliedBy", "6 multiplied by 7", "42"},
+        AnswerRow{"squared", "3 squared", "9"},
+        AnswerRow{"cubedThenPlus", "2 cubed plus 1", "9"},
+        AnswerRow{"toThePowerOf", "2 to the power of 10", "1024"},
+        AnswerRow{"wordsInsideOtherWordsStay", "7plus5", std::nullopt},
+        AnswerRow{"questionMarkOnlyAfterWhatIs", "2+2?", std::nullopt},
+        AnswerRow{"searchWithOperatorWord", "notes over 100 pages", std::nullopt},
+        AnswerRow{"wordsWithoutNumbers", "what is love", std::nullopt}),
     rowName);
 
 TEST(Calculator, expressionKeepsTheWordingAndLosesOnlySurroundingSpaces) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/model/MivoraDataStore.h"
+#include "core/runtime/Text.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/sources/ClipboardCandidateProvider.h"
@@ -15,6 +16,7 @@
 #include "model/TestSettings.h"
 #include "platform/fake/FakeFrontmostApp.h"
 #include "platform/linux/InMemoryPasteboard.h"
+#include "ranking/LexicalRankingSupport.h"
 
 namespace mivora {
 namespace {
@@ -223,6 +225,52 @@ TEST_F(ClipboardCandidateProviderTest, theCapabilityOffersTheCopiesWhateverTheQu
   EXPECT_EQ(candidates[0].title(), "second");
   settings_->setClipboardEnabled(false);
   EXPECT_TRUE(capability.fetchCandidates("second", intent, {}, {}, {}).empty());
+}
+
+TEST_F(ClipboardCandidateProviderTest, aPeriodKeepsOnlyTheCopiesMadeInIt) {
+  const ClipboardCapability capability([this] { return provider_; });
+  provider_->startObserving(loop_);
+  copyText("copied the day before");
+  clock_->advance(24h);
+  copyText("copied minutes ago");
+  const Date now = clock_->now();
+  const SearchIntent yesterday(
+      {.timeRange = DateInterval{now - 30h, now - 6h}, .rawQuery = "what I copied yesterday"});
+  const SearchIntent lastWeek(
+      {.timeRange = DateInterval{now - 200h, now - 100h}, .rawQuery = "copied last week"});
+
+  const auto ofYesterday = capability.fetchCandidates("", yesterday, {}, {}, {});
+  ASSERT_EQ(ofYesterday.size(), 1u);
+  EXPECT_EQ(ofYesterday[0].title(), "copied the day before");
+  EXPECT_TRUE(capability.fetchCandidates("", lastWeek, {}, {}, {}).empty());
+}
+
+TEST_F(ClipboardCandidateProviderTest, eachCopyIsFoundByTheKindOfTextItHolds) {
+  provider_->startObserving(loop_);
+  for (const char* text : {"https://weather.example.org/forecast", "maria.lopez@example.com",
+                           "+49 30 1234 5678", "221B Baker Street, London NW1 6XE",
+                           "/usr/share/fonts/truetype", "1874.25",
+                           "git log --oneline --since=yesterday", "water the plants"}) {
+    copyText(text);
+  }
+  const std::vector<SearchCandidate> copies = provider_->fetchCandidates();
+  const SearchContext context = lexicalranking::contextAt(clock_->now());
+  const auto firstFor = [&](std::vector<std::string> keywords) -> std::string {
+    const SearchIntent intent({.keywords = keywords, .rawQuery = text::joined(keywords, " ")});
+    const auto ranked = lexicalranking::lexicalRanker().rank(copies, intent, context, false);
+    return ranked.empty() ? "" : ranked.front().title();
+  };
+  EXPECT_EQ(firstFor({"url"}), "https://weather.example.org/forecast");
+  EXPECT_EQ(firstFor({"link"}), "https://weather.example.org/forecast");
+  EXPECT_EQ(firstFor({"email", "address"}), "maria.lopez@example.com");
+  EXPECT_EQ(firstFor({"phone", "number"}), "+49 30 1234 5678");
+  EXPECT_EQ(firstFor({"street", "address"}), "221B Baker Street, London NW1 6XE");
+  EXPECT_EQ(firstFor({"path"}), "/usr/share/fonts/truetype");
+  EXPECT_EQ(firstFor({"folder"}), "/usr/share/fonts/truetype");
+  EXPECT_EQ(firstFor({"number"}), "1874.25");
+  EXPECT_EQ(firstFor({"command"}), "git log --oneline --since=yesterday");
+  EXPECT_EQ(firstFor({"code"}), "git log --oneline --since=yesterday");
+  EXPECT_EQ(firstFor({"plants"}), "water the plants");
 }
 
 TEST_F(ClipboardCandidateProviderTest, invalidUtf8IsKeptWithReplacementCharacters) {

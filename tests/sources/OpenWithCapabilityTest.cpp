@@ -241,6 +241,28 @@ TEST(OpenWithCapabilityTest, anAddressUnderstandingSplitIntoWordsIsOpenedAsTyped
   EXPECT_EQ(rows[0].sourceUrl(), "https://example.org");
 }
 
+TEST(OpenWithCapabilityTest, theTargetKeepsTheCharactersTypedBetweenItsWords) {
+  OpenWithRig rig;
+  struct Row {
+    const char* query;
+    const char* target;  // the planner's words, in its order
+    const char* title;
+  };
+  for (const Row& row : {
+           Row{"search rock & roll in Firefox ESR", "rock roll", "rock & roll in Firefox ESR"},
+           Row{"search c++ reference in Firefox ESR", "reference c",
+               "c++ reference in Firefox ESR"},
+           Row{"open a=b+c notes with Firefox ESR", "a b c notes", "a=b+c notes in Firefox ESR"},
+           Row{"look up tom & jerry", "tom jerry", "tom & jerry in Firefox ESR"},
+       }) {
+    const auto rows = rig.capability->fetchCandidates(
+        "", SearchIntent({.rawQuery = row.query}),
+        {{"app", "Firefox ESR"}, {"target", row.target}}, SearchContext{}, {});
+    ASSERT_EQ(rows.size(), 1u) << row.query;
+    EXPECT_EQ(rows[0].title(), row.title) << row.query;
+  }
+}
+
 TEST(OpenWithCapabilityTest, webTargetsBecomeAddressesOrSearchesEncodedAsFormValues) {
   const std::string search = "https://www.google.com/search?q=";
   const std::vector<std::pair<std::string, std::string>> rows = {

@@ -138,6 +138,20 @@ TEST_F(FileIndexerCrawl, FindsTextByContentAndPrunesExcludedAndHiddenEntries) {
   EXPECT_FALSE(result.cancelled);
 }
 
+TEST_F(FileIndexerCrawl, LeavesTheMaildirToTheMailSource) {
+  writeFile(home_.home / "Documents/notes.txt", "Quarterly invoice for March");
+  writeFile(home_.home / "Maildir/cur/1797000000.M1P2.host:2,S",
+            "Subject: Quarterly invoice\n\nThe invoice is attached.");
+  writeFile(home_.home / "Maildir/new/1797000001.M3P4.host", "Subject: invoice reminder\n");
+
+  home_.crawl();
+
+  EXPECT_EQ(found(*home_.store, "invoice"),
+            std::vector<std::string>{home_.path("Documents/notes.txt")});
+  EXPECT_FALSE(home_.store->record(home_.path("Maildir")));
+  EXPECT_FALSE(home_.store->record(home_.path("Maildir/cur")));
+}
+
 TEST_F(FileIndexerCrawl, SecondCrawlOfAnUnchangedTreeOnlyStamps) {
   writeFile(home_.home / "Documents/notes.txt", "quarterly invoice");
   writeFile(home_.home / "Documents/todo.md", "- pay the invoice");

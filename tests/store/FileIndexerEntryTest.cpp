@@ -241,6 +241,10 @@ TEST(FileIndexerWords, IndexabilityTestsEveryComponentBelowHome) {
       {"/Users/me/Photos.photoslibrary", false},
       {"/opt/.cache/data.txt", false},
       {"/opt/data/.env", false},
+      // The mail stores the mail source reads: ~/Maildir, Evolution's and Thunderbird's.
+      {"/Users/me/Maildir/cur/1797000000.12_0.host:2,S", false},
+      {"/Users/me/.local/share/evolution/mail/local/Inbox", false},
+      {"/Users/me/.thunderbird/p.default/Mail/Local Folders/Sent", false},
   };
   for (const Case& c : cases)
     EXPECT_EQ(FileIndexer::isIndexable(c.path, "/Users/me", policy), c.indexable) << c.path;

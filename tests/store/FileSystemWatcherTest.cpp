@@ -120,6 +120,7 @@ const EntersCase kEntersCases[] = {
     {"policyExcludedFolder", "/home/u/private", false},
     {"belowPolicyExcludedFolder", "/home/u/private/notes", false},
     {"systemMediaLibrary", "/home/u/Photos.photoslibrary", false},
+    {"mailFolderTheMailSourceReads", "/home/u/Maildir", false},
 };
 
 class FileSystemWatcherEntersTest : public ::testing::TestWithParam<EntersCase> {};

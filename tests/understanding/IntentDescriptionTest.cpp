@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    .application = "",
                                    .folder = "",
                                    .openWith = "",
-                                   .expected = "CSV files"}),
+                                   .expected = "Spreadsheets"}),
     rowName);
 
 struct TimeRow {
@@ -189,7 +189,8 @@ TEST(IntentDescription, everyFileKindHasAPluralLabel) {
     EXPECT_FALSE(IntentDescription::label(category).empty()) << toString(category);
   }
   EXPECT_EQ(IntentDescription::label(FileCategory::code), "Code files");
-  EXPECT_EQ(IntentDescription::label(FileCategory::csv), "CSV files");
+  EXPECT_EQ(IntentDescription::label(FileCategory::csv), "Spreadsheets")
+      << "the kind searched, whichever of its formats a row has";
 }
 
 }  // namespace

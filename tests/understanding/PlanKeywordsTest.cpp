@@ -200,5 +200,54 @@ TEST(PlanKeywords, onlyActivityQuestionsTurnAKindWordIntoAKind) {
   EXPECT_EQ(plan.keywords, Words{"photo"});
 }
 
+// "presentations from last month": a word naming a format and an event alike asks for the
+// format when the plan searches files; planned for the calendar it stays a search word.
+struct EventFormatRow {
+  const char* name;
+  Route route;
+  Words subjects;
+  std::optional<FileCategory> fileKind;
+  Words extensions;
+  Words keywords;
+};
+
+class EventWordNamingAFormat : public ::testing::TestWithParam<EventFormatRow> {};
+
+TEST_P(EventWordNamingAFormat, asksForTheFormatOnlyInAFileSearch) {
+  const EventFormatRow& row = GetParam();
+  QueryLexicon lexicon = rulesLexicon();
+  lexicon.kindWordsKeptAsKeywords.insert({"presentation", "presentations"});
+  lexicon.eventWords = {"meeting", "presentation", "presentations"};
+  lexicon.fileFormats["slides"] = {.kind = "document",
+                                   .words = {"slides", "presentation", "presentations"},
+                                   .extensions = {"pptx", "ppt", "odp"}};
+  MivoraPlan plan = routed(row.route);
+  std::string query;
+  for (const auto& word : row.subjects) query += word + ' ';
+  PlanKeywords::apply(plan, reading(query, row.subjects), lexicon);
+
+  EXPECT_EQ(plan.fileKind, row.fileKind);
+  EXPECT_EQ(plan.fileExtensions, row.extensions);
+  EXPECT_EQ(plan.keywords, row.keywords);
+  EXPECT_EQ(plan.route, row.fileKind ? Route::files : row.route);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PlanKeywords, EventWordNamingAFormat,
+    ::testing::Values(
+        EventFormatRow{"presentationsAreSlideFiles", Route::files, {"presentations"},
+                       FileCategory::document, {"pptx", "ppt", "odp"}, {}},
+        EventFormatRow{"besideOtherWords", Route::any, {"launch", "presentation"},
+                       FileCategory::document, {"pptx", "ppt", "odp"}, {"launch"}},
+        EventFormatRow{"aloneItNamesNoProject", Route::projects, {"presentations"},
+                       FileCategory::document, {"pptx", "ppt", "odp"}, {}},
+        EventFormatRow{"aProjectNamedBesideItStaysAProject", Route::projects,
+                       {"presentation", "tool"}, std::nullopt, {}, {"presentation", "tool"}},
+        EventFormatRow{"aCalendarRequestKeepsTheWord", Route::calendar, {"presentation"},
+                       std::nullopt, {}, {"presentation"}},
+        EventFormatRow{"anEventWordOfNoFormatStays", Route::files, {"meeting"}, std::nullopt,
+                       {}, {"meeting"}}),
+    rowName);
+
 }  // namespace
 }  // namespace mivora

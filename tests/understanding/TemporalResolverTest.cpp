@@ -110,6 +110,11 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{
             "daysAgoIsTheWholeCalendarDayEvenWhenItHas23Hours", "2 days ago",
             Want{"2024-03-10T00:00:00-05:00", "2024-03-10T23:59:59-04:00", {"2", "days", "ago"}}},
+        ResolveCase{"daysAgoCountsCalendarDaysInTheHourAfterAClockChange", "2 days ago",
+                    Want{"2024-03-09T00:00:00-05:00",
+                         "2024-03-09T23:59:59-05:00",
+                         {"2", "days", "ago"}},
+                    "2024-03-11T00:30:00-04:00"},
         ResolveCase{
             "weeksAgoIsTheCalendarWeek", "2 weeks ago",
             Want{"2024-02-25T00:00:00-05:00", "2024-03-02T23:59:59-05:00", {"2", "weeks", "ago"}}},

@@ -135,10 +135,11 @@ const std::vector<std::string>& IndexPolicy::defaultSensitivePatterns() {
 
 const std::unordered_set<std::string>& IndexPolicy::defaultExcludedFolderNames() {
   // Pictures and Music are crawled: their libraries' databases, thumbnails and caches sit in
-  // hidden folders, which are never entered.
+  // hidden folders, which are never entered. A Maildir's messages are the mail source's to
+  // answer (Evolution's and Thunderbird's stores are hidden folders already).
   static const std::unordered_set<std::string> names = {
       "Library", "Movies", ".Trash", "node_modules", ".git",    ".venv",  "venv",  "build",
-      "dist",    ".build", "Pods",   "flutter",      "target",  "vendor", ".cache"};
+      "dist",    ".build", "Pods",   "flutter",      "target",  "vendor", ".cache", "Maildir"};
   return names;
 }
 

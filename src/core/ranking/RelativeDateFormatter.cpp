@@ -95,13 +95,25 @@ void RelativeDateFormatter::setShared(std::shared_ptr<RelativeDateFormatter> for
 
 std::string RelativeDateFormatter::localizedString(Date date, Date relativeTo) const {
   std::lock_guard lock(mutex_);
+  return distanceWords(icuDate(date), icuDate(relativeTo));
+}
+
+std::string RelativeDateFormatter::localizedStringByCalendarDays(Date date,
+                                                                 Date relativeTo) const {
+  std::lock_guard lock(mutex_);
+  const double dayOfDate = startOfDay(icuDate(date));
+  const double dayOfReference = startOfDay(icuDate(relativeTo));
+  if (dayOfDate == dayOfReference) return distanceWords(icuDate(date), icuDate(relativeTo));
+  return distanceWords(dayOfDate, dayOfReference);
+}
+
+std::string RelativeDateFormatter::distanceWords(double date, double relativeTo) const {
   UErrorCode status = U_ZERO_ERROR;
-  calendar_->setTime(icuDate(relativeTo), status);
-  const UDate target = icuDate(date);
+  calendar_->setTime(relativeTo, status);
   UnitField chosen = kUnits.back();
   int32_t offset = 0;
   for (const UnitField& unit : kUnits) {
-    offset = calendar_->fieldDifference(target, unit.field, status);
+    offset = calendar_->fieldDifference(date, unit.field, status);
     if (U_FAILURE(status)) return {};
     if (offset != 0) {
       chosen = unit;
@@ -111,6 +123,19 @@ std::string RelativeDateFormatter::localizedString(Date date, Date relativeTo) c
   icu::UnicodeString result;
   formatter_->format(static_cast<double>(offset), chosen.unit, result, status);
   return U_SUCCESS(status) ? text::toUtf8(result) : std::string();
+}
+
+// Midnight of the date's day in the zone, or the day's first instant when a clock change
+// skips midnight.
+double RelativeDateFormatter::startOfDay(double date) const {
+  UErrorCode status = U_ZERO_ERROR;
+  calendar_->setTime(date, status);
+  calendar_->set(UCAL_HOUR_OF_DAY, 0);
+  calendar_->set(UCAL_MINUTE, 0);
+  calendar_->set(UCAL_SECOND, 0);
+  calendar_->set(UCAL_MILLISECOND, 0);
+  const UDate start = calendar_->getTime(status);
+  return U_SUCCESS(status) ? start : date;
 }
 
 }  // namespace mivora

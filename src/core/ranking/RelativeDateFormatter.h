@@ -41,10 +41,19 @@ class RelativeDateFormatter {
 
   // Any thread. `date` relative to `relativeTo`.
   std::string localizedString(Date date, Date relativeTo) const;
+  // Any thread. The same words, but two dates on different calendar days of the zone lie as
+  // many days apart as the calendar counts from one to the other, whatever their hours: 23:00
+  // on the 12th is "2 days ago" at 01:00 on the 14th, as "two days ago" means the 12th in a
+  // query. Dates on the same day are told in hours and minutes.
+  std::string localizedStringByCalendarDays(Date date, Date relativeTo) const;
 
  private:
   RelativeDateFormatter(std::unique_ptr<icu::RelativeDateTimeFormatter> formatter,
                         std::unique_ptr<icu::Calendar> calendar);
+
+  // Both hold `mutex_`.
+  std::string distanceWords(double date, double relativeTo) const;
+  double startOfDay(double date) const;
 
   mutable std::mutex mutex_;
   std::unique_ptr<icu::RelativeDateTimeFormatter> formatter_;  // guarded by mutex_

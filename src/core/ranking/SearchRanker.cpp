@@ -14,6 +14,8 @@
 #include "core/ranking/RankingText.h"
 #include "core/ranking/SectionLeaders.h"
 #include "core/runtime/Text.h"
+#include "core/understanding/analysis/QueryLexicon.h"
+#include "core/understanding/temporal/TemporalLexicon.h"
 
 namespace mivora {
 namespace {
@@ -105,6 +107,29 @@ bool isRetained(const SearchCandidate& candidate, const SearchRanker::CandidateS
            score.textScore >= kAppTextScoreWithoutLexical;
   }
   return score.textScore >= kMinimumTextScore;
+}
+
+// The words the calendar source reads itself rather than looks for in an event ("next",
+// "upcoming", "meetings", "calendar", "appointment"): the source has chosen its events by
+// them, so they say nothing against a calendar row.
+bool isCalendarSourceWord(const std::string& lowered) {
+  const QueryLexicon& lexicon = QueryLexicon::shared();
+  if (lexicon.calendarWords.contains(lowered) || lexicon.eventWords.contains(lowered)) return true;
+  const auto& nextWords = TemporalLexicon::shared().nextWords;
+  return nextWords && std::ranges::find(*nextWords, lowered) != nextWords->end();
+}
+
+// The intent without the calendar source's own words among its keywords; nothing when it has
+// none of them.
+std::optional<SearchIntent> withoutCalendarSourceWords(const SearchIntent& intent) {
+  std::vector<std::string> kept;
+  for (const std::string& keyword : intent.keywords) {
+    if (!isCalendarSourceWord(text::lowercased(keyword))) kept.push_back(keyword);
+  }
+  if (kept.size() == intent.keywords.size()) return std::nullopt;
+  SearchIntent reduced = intent;
+  reduced.keywords = std::move(kept);
+  return reduced;
 }
 
 void insertAtFront(std::vector<std::string>& reasons, std::string_view tag) {
@@ -240,7 +265,10 @@ std::vector<SearchCandidate> SearchRanker::rank(std::vector<SearchCandidate> can
     }
     const bool semantic = semanticIds.contains(candidate.id());
     CandidateScore score = scoreCandidate(candidate, query, context, semantic);
-    if (!isRetained(candidate, score, query, context)) continue;
+    if (!isRetained(candidate, score, query, context) &&
+        !isRetainedAsCalendarRow(candidate, intent, context)) {
+      continue;
+    }
     candidate.setLocalScore(score.score);
     if (!score.reasons.empty()) {
       candidate.metadata()[std::string(MetadataKey::why)] =
@@ -254,9 +282,23 @@ std::vector<SearchCandidate> SearchRanker::rank(std::vector<SearchCandidate> can
   std::vector<SearchCandidate> ranked;
   ranked.reserve(retained.size());
   for (auto& entry : retained) ranked.push_back(std::move(entry.second));
-  if (query.hasKeywords) SectionLeaders::lead(ranked, query.keywordWords);
+  if (query.hasKeywords) {
+    SectionLeaders::lead(ranked, query.keywordWords);
+    SectionLeaders::leadWithExactNames(ranked, query.keywordWords);
+  }
   if (intent.newestFirst) orderBandNewestFirst(ranked);
   return ranked;
+}
+
+bool SearchRanker::isRetainedAsCalendarRow(const SearchCandidate& candidate,
+                                           const SearchIntent& intent,
+                                           const SearchContext& context) const {
+  if (candidate.type() != SearchCandidateType::calendarEvent) return false;
+  const std::optional<SearchIntent> reduced = withoutCalendarSourceWords(intent);
+  if (!reduced) return false;
+  const RankingQuery query(*reduced);
+  return isRetained(candidate, scoreCandidate(candidate, query, context, /*semantic=*/false),
+                    query, context);
 }
 
 bool SearchRanker::semanticActive(const SearchIntent& intent) const {

@@ -99,6 +99,10 @@ class SearchRanker {
   static bool isInFolder(const Url& url, std::string_view name);
 
  private:
+  // A calendar row the drop rule would lose only through the words the calendar source reads
+  // itself ("next", "upcoming", "meetings"): it stays when the rule keeps it without them.
+  bool isRetainedAsCalendarRow(const SearchCandidate& candidate, const SearchIntent& intent,
+                               const SearchContext& context) const;
   CandidateScore scoreCandidate(const SearchCandidate& candidate, const RankingQuery& query,
                                 const SearchContext& context, bool semantic) const;
   double textScore(const SearchCandidate& candidate, const CandidateText& text,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <set>
+#include <string_view>
 #include <utility>
 
 #include "core/model/MetadataKey.h"
@@ -64,6 +66,13 @@ void lead(std::vector<SearchCandidate>& ranked, std::span<const std::string> wor
   reordered.reserve(ranked.size());
   for (const std::size_t i : source) reordered.push_back(std::move(ranked[i]));
   ranked = std::move(reordered);
+}
+
+void leadWithExactNames(std::vector<SearchCandidate>& ranked, std::span<const std::string> words) {
+  const std::set<std::string_view> distinct(words.begin(), words.end());
+  if (distinct.size() < 2) return;
+  std::ranges::stable_partition(
+      ranked, [&](const SearchCandidate& candidate) { return isNamedByWords(candidate, words); });
 }
 
 }  // namespace mivora::SectionLeaders

@@ -21,4 +21,10 @@ bool isNamedByWords(const SearchCandidate& candidate, std::span<const std::strin
 // Reorders `ranked` in place as described above; `words` are the query's lower-cased words.
 void lead(std::vector<SearchCandidate>& ranked, std::span<const std::string> words);
 
+// Moves the files and folders whose whole name reads exactly the words, when these are at
+// least two different words, to the front of the whole list, in their ranked order: "tax
+// returns" leads with the folder "Tax Returns" whatever section it sits in. A single word
+// names too much (an application, a folder and a file may all be "Calculator").
+void leadWithExactNames(std::vector<SearchCandidate>& ranked, std::span<const std::string> words);
+
 }  // namespace mivora::SectionLeaders

@@ -20,6 +20,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/ActivityWorkspaces.h"
+#include "core/shell/CalculationRoute.h"
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/ContextualAnchors.h"
 #include "core/shell/ObservedWorkspaces.h"
@@ -90,7 +91,7 @@ LauncherServices LauncherServices::live(MainLoop& mainLoop, UserInterface userIn
     ThreadPool::shared().submit(std::move(job));
   };
   s.plan = [](std::string_view query, Date now) {
-    return QueryUnderstanding::shared()->fastPlan(query, now);
+    return CalculationRoute::applied(QueryUnderstanding::shared()->fastPlan(query, now));
   };
   s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
                const SearchContext& context, std::stop_token stop) {

@@ -19,19 +19,33 @@ namespace {
 // Words that say "compute this" in front of an expression; the first that matches goes.
 constexpr std::array<std::string_view, 4> kPrefixes = {"calculate ", "calc ", "= ", "="};
 
+// A question put in words ("what's 12 times 9?"): its opening and its question mark go.
+constexpr std::array<std::string_view, 3> kQuestionOpenings = {"what is ", "what's ",
+                                                               "what\u2019s "};
+
 struct Rewrite {
   std::string_view from;
   std::string_view to;
 };
 
-// Applied in this order, so "20 percent of 50" becomes "20% of 50" and then "20%*50".
-constexpr std::array<Rewrite, 6> kRewrites = {{
+// Applied in this order, so "20 percent of 50" becomes "20% of 50" and then "20%*50". The
+// operators said in words stand between spaces, so words that merely hold them stay as they are.
+constexpr std::array<Rewrite, 15> kRewrites = {{
     {" percent of ", "% of "},
     {"% of ", "%*"},
     {"percent", "%"},
     {",", ""},
     {"×", "*"},
     {"÷", "/"},
+    {" multiplied by ", "*"},
+    {" times ", "*"},
+    {" divided by ", "/"},
+    {" over ", "/"},
+    {" plus ", "+"},
+    {" minus ", "-"},
+    {" to the power of ", "^"},
+    {" squared", "^2"},
+    {" cubed", "^3"},
 }};
 
 // Without one of these (or a leading "sqrt") a text with digits is a search, not a sum.
@@ -57,6 +71,14 @@ void dropPrefix(std::string& text) {
   for (std::string_view prefix : kPrefixes) {
     if (text.starts_with(prefix)) {
       text.erase(0, prefix.size());
+      return;
+    }
+  }
+  for (std::string_view opening : kQuestionOpenings) {
+    if (text.starts_with(opening)) {
+      text.erase(0, opening.size());
+      while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.pop_back();
+      if (text.ends_with('?')) text.pop_back();
       return;
     }
   }

@@ -19,8 +19,11 @@ namespace mivora {
 //   primary    := ("(" expression ")" | "sqrt(" expression ")" | number) "%"?
 //   number     := the longest run of digits and ".", read as a C-locale decimal
 // A "%" divides its primary by 100. Before parsing, the query is lower-cased, one leading
-// "calculate ", "calc ", "= " or "=" is dropped, "percent of"/"% of" become "%*", "percent"
-// becomes "%", "," is dropped, "×" and "÷" become "*" and "/", and spaces are removed.
+// "calculate ", "calc ", "= " or "=" is dropped (else a leading "what is " or "what's " with a
+// closing "?"), "percent of"/"% of" become "%*", "percent" becomes "%", "," is dropped, "×"
+// and "÷" become "*" and "/", the words " times ", " multiplied by ", " divided by ",
+// " over ", " plus ", " minus ", " to the power of ", " squared" and " cubed" become "*", "*",
+// "/", "/", "+", "-", "^", "^2" and "^3", and spaces are removed.
 class Calculator {
  public:
   struct Evaluation {

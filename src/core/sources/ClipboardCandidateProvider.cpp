@@ -4,11 +4,13 @@
 #include <string_view>
 #include <utility>
 
+#include "core/model/MetadataKey.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
+#include "core/sources/ClipboardTextKind.h"
 #include "platform/FrontmostApp.h"
 #include "platform/Pasteboard.h"
 
@@ -144,6 +146,11 @@ bool ClipboardCandidateProvider::isConcealed(const std::vector<std::string>& typ
 SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry,
                                                       const RelativeDateFormatter& formatter,
                                                       Date now) {
+  // The kinds of text the copy holds are searched beside it ("the url I copied").
+  CandidateMetadata metadata;
+  if (std::string kinds = ClipboardTextKind::words(entry.content); !kinds.empty()) {
+    metadata.emplace(std::string(MetadataKey::localSearchText), std::move(kinds));
+  }
   return SearchCandidate({
       .id = std::string(kIdPrefix) + entry.id,
       .type = SearchCandidateType::clipboard,
@@ -153,6 +160,7 @@ SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry,
       .modifiedAt = entry.timestamp,
       .lastOpenedAt = entry.timestamp,
       .localScore = 0,
+      .metadata = std::move(metadata),
       .clipboardContent = std::move(entry.content),
       .originApp = std::move(entry.originApp),
       .sourceUrl = std::move(entry.sourceUrl),

@@ -1,6 +1,7 @@
 #include "core/sources/ClipboardCapability.h"
 
 #include <utility>
+#include <vector>
 
 #include "core/model/UserSettings.h"
 
@@ -10,12 +11,19 @@ ClipboardCapability::ClipboardCapability(ProviderAccess provider)
     : provider_(std::move(provider)) {}
 
 std::vector<SearchCandidate> ClipboardCapability::fetchCandidates(std::string_view,
-                                                                  const SearchIntent&,
+                                                                  const SearchIntent& intent,
                                                                   const CapabilitySlots&,
                                                                   const SearchContext&,
                                                                   std::stop_token) const {
   if (!UserSettings::shared()->clipboardEnabled()) return {};
-  return provider_()->fetchCandidates();
+  std::vector<SearchCandidate> copies = provider_()->fetchCandidates();
+  // "what I copied yesterday": the copies of that period, not today's shown for it.
+  if (const auto& period = intent.timeRange) {
+    std::erase_if(copies, [&](const SearchCandidate& copy) {
+      return !copy.createdAt() || !period->contains(*copy.createdAt());
+    });
+  }
+  return copies;
 }
 
 }  // namespace mivora

@@ -9,8 +9,8 @@
 
 namespace mivora {
 
-// The clipboard history as one of the registry's sources: the newest copies, whatever the
-// query, unless the user switched clipboard results off. Immutable; any number of calls may run
+// The clipboard history as one of the registry's sources: the newest copies, those of the
+// request's period when it names one, unless the user switched clipboard results off. Immutable; any number of calls may run
 // at once.
 class ClipboardCapability final : public MivoraCapability {
  public:
@@ -24,7 +24,7 @@ class ClipboardCapability final : public MivoraCapability {
 
   const std::string& id() const override { return id_; }
   const std::string& displayName() const override { return displayName_; }
-  // Query, intent, slots and context make no difference.
+  // Of the intent only its time range counts; query, slots and context make no difference.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
                                                const SearchContext& context,

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <set>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/WebAddress.h"
@@ -30,10 +34,58 @@ std::string applicationText(const SearchIntent& intent, const CapabilitySlots& s
   return intent.openWithAppHint.value_or("");
 }
 
+struct TypedToken {
+  std::size_t start;
+  std::size_t end;
+  std::vector<std::string> words;  // lower-cased
+};
+
+std::vector<TypedToken> typedTokens(std::string_view typed) {
+  std::vector<TypedToken> tokens;
+  std::size_t at = 0;
+  while (at < typed.size()) {
+    const std::size_t start = typed.find_first_not_of(" \t", at);
+    if (start == std::string_view::npos) break;
+    const std::size_t end = std::min(typed.find_first_of(" \t", start), typed.size());
+    tokens.push_back({start, end, text::words(typed.substr(start, end - start),
+                                              text::WordCase::lowered)});
+    at = end;
+  }
+  return tokens;
+}
+
+// The target as the query typed it: the run of tokens made of the target's words alone (a
+// token of no words, such as "&", may stand between them) that holds every one of them, so
+// that what lies between and around the words stays ("rock & roll", "c++ reference").
+// Nothing when the query holds no such run.
+std::optional<std::string> typedTarget(std::string_view typed, const std::string& target) {
+  const std::vector<std::string> words = text::words(target, text::WordCase::lowered);
+  const std::set<std::string> wanted(words.begin(), words.end());
+  if (wanted.empty()) return std::nullopt;
+  const auto onlyWanted = [&](const TypedToken& token) {
+    return std::ranges::all_of(token.words, [&](const auto& w) { return wanted.contains(w); });
+  };
+  const std::vector<TypedToken> tokens = typedTokens(typed);
+  for (std::size_t first = 0; first < tokens.size(); ++first) {
+    if (tokens[first].words.empty() || !onlyWanted(tokens[first])) continue;
+    std::set<std::string> covered;
+    for (std::size_t last = first; last < tokens.size() && onlyWanted(tokens[last]); ++last) {
+      covered.insert(tokens[last].words.begin(), tokens[last].words.end());
+      if (covered == wanted) {
+        return std::string(typed.substr(tokens[first].start, tokens[last].end - tokens[first].start));
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 std::string targetText(const SearchIntent& intent, const CapabilitySlots& slots) {
   const auto slot = slots.find("target");
   std::string target = slot != slots.end() ? slot->second : text::joined(intent.keywords, " ");
-  return typedAddress(intent.rawQuery, text::words(target, text::WordCase::kept)).value_or(target);
+  if (auto address = typedAddress(intent.rawQuery, text::words(target, text::WordCase::kept))) {
+    return *address;
+  }
+  return typedTarget(intent.rawQuery, target).value_or(target);
 }
 
 // The name of the application's desktop file without ".desktop".

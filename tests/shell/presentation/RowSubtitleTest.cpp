@@ -7,7 +7,9 @@
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/shell/presentation/RowSubtitle.h"
+#include "core/understanding/temporal/TemporalResolver.h"
 #include "ranking/ShapingTestSupport.h"
+#include "understanding/TemporalTestSupport.h"
 
 namespace mivora {
 namespace {
@@ -70,7 +72,7 @@ TEST_F(RowSubtitleTest, aFileShowsItsFolderItsOwnPiecesAndItsModification) {
   EXPECT_EQ(
       RowSubtitle::text(report("Documents \u00B7 2 MB \u00B7 Preview", kNow - 30s), kNow, kHome),
       "~/Documents \u00B7 2 MB \u00B7 Preview \u00B7 Modified just now");
-  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow - 3h), kNow, kHome),
+  EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow + 9h), kNow + 12h, kHome),
             "~/Documents \u00B7 Modified 3 hours ago");
   EXPECT_EQ(RowSubtitle::text(report(std::nullopt, kNow - 24h), kNow, kHome),
             "~/Documents \u00B7 Modified yesterday");
@@ -98,6 +100,57 @@ TEST_F(RowSubtitleTest, otherRowsShowTheirOwnSubtitleWithHomeShortened) {
   EXPECT_EQ(RowSubtitle::text(ofType(SearchCandidateType::application, "A"), kNow, kHome),
             std::nullopt);
 }
+
+// "Modified …" counts days as the query's time words do: each row's file, in its zone, is
+// shown with the words whose query phrase finds it.
+struct CalendarDayCase {
+  const char* name;
+  const char* zone;
+  const char* now;       // instants with their offsets
+  const char* modified;
+  const char* shown;
+  const char* phrase;  // the query words that mean the file's day
+};
+
+class ModifiedByCalendarDays : public testing::TestWithParam<CalendarDayCase> {};
+
+TEST_P(ModifiedByCalendarDays, agreesWithTheQueryWordsForTheDay) {
+  const CalendarDayCase& row = GetParam();
+  RelativeDateFormatter::setShared(RelativeDateFormatter::make("en_US", row.zone));
+  const Date now = testing_support::instant(row.now);
+  const Date modified = testing_support::instant(row.modified);
+  const SearchCandidate file({.id = "/Users/ana/Documents/report.pdf",
+                              .title = "report.pdf",
+                              .path = Url::fromFilePath("/Users/ana/Documents/report.pdf"),
+                              .modifiedAt = modified});
+  EXPECT_EQ(RowSubtitle::text(file, now, kHome), std::string("~/Documents \u00B7 ") + row.shown);
+  const TemporalResolver resolver(testing_support::shippedLexicon(),
+                                  testing_support::calendarIn(row.zone));
+  const auto match = resolver.resolve(row.phrase, now);
+  ASSERT_TRUE(match) << row.phrase;
+  EXPECT_TRUE(match->interval.contains(modified)) << row.phrase;
+  RelativeDateFormatter::setShared(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    RowSubtitle, ModifiedByCalendarDays,
+    testing::Values(
+        CalendarDayCase{"lateOnTheTwelfthSeenEarlyOnTheFourteenth", "Europe/Berlin",
+                        "2026-03-14T01:00:00+01:00", "2026-03-12T23:00:00+01:00",
+                        "Modified 2 days ago", "two days ago"},
+        CalendarDayCase{"minutesBeforeMidnight", "Europe/Berlin", "2026-03-14T00:30:00+01:00",
+                        "2026-03-13T23:50:00+01:00", "Modified yesterday", "yesterday"},
+        CalendarDayCase{"earlierToday", "Europe/Berlin", "2026-03-14T09:00:00+01:00",
+                        "2026-03-14T06:00:00+01:00", "Modified 3 hours ago", "today"},
+        CalendarDayCase{"acrossTheSpringClockChange", "Europe/Berlin",
+                        "2026-03-30T00:30:00+02:00", "2026-03-28T23:30:00+01:00",
+                        "Modified 2 days ago", "two days ago"},
+        CalendarDayCase{"acrossTheAutumnClockChange", "America/New_York",
+                        "2026-11-01T23:00:00-05:00", "2026-10-31T23:30:00-04:00",
+                        "Modified yesterday", "yesterday"},
+        CalendarDayCase{"aWeekOfCalendarDays", "Europe/Berlin", "2026-03-14T01:00:00+01:00",
+                        "2026-03-09T23:00:00+01:00", "Modified 5 days ago", "5 days ago"}),
+    rowName);
 
 struct RelativeCase {
   const char* name;

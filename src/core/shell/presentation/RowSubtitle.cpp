@@ -39,7 +39,9 @@ std::string parentFolder(std::string path) {
 
 std::string modifiedPiece(Date modified, Date now) {
   if (now - modified < kJustModified) return "Modified just now";
-  return "Modified " + RelativeDateFormatter::shared()->localizedString(modified, now);
+  // Days as the calendar counts them, as a query's "yesterday" or "two days ago" reads them.
+  return "Modified " +
+         RelativeDateFormatter::shared()->localizedStringByCalendarDays(modified, now);
 }
 
 std::string fileSubtitle(const SearchCandidate& candidate, Date now, std::string_view home) {

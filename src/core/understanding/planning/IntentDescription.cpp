@@ -153,7 +153,7 @@ std::string_view IntentDescription::label(FileCategory category) {
     case FileCategory::archive:
       return "Archives";
     case FileCategory::csv:
-      return "CSV files";
+      return "Spreadsheets";
   }
   return {};
 }

@@ -101,6 +101,30 @@ void turnLoneKindWordIntoKind(MivoraPlan& plan, const QueryLexicon& lexicon) {
   }
 }
 
+// "presentations from last month": a word that names a file format and an event alike (the
+// analyser keeps it as a search word, so that "during the presentation" stays a meeting) asks
+// for that format when the plan searches files, or projects by that word alone ("my
+// presentations" names no project).
+void turnEventWordIntoFormat(MivoraPlan& plan, const QueryLexicon& lexicon) {
+  const bool searchesFiles = plan.route == Route::files || plan.route == Route::any ||
+                             (plan.route == Route::projects && plan.keywords.size() == 1);
+  if (plan.fileKind || !searchesFiles) return;
+  for (auto keyword = plan.keywords.begin(); keyword != plan.keywords.end(); ++keyword) {
+    const std::string word = text::lowercased(*keyword);
+    if (!lexicon.kindWordsKeptAsKeywords.contains(word) || !lexicon.eventWords.contains(word))
+      continue;
+    for (const auto& [name, format] : lexicon.fileFormats) {
+      const auto category = enumFromString<FileCategory>(format.kind);
+      if (!category || !contains(format.words, word)) continue;
+      plan.route = Route::files;
+      plan.fileKind = category;
+      plan.fileExtensions = format.extensions;
+      plan.keywords.erase(keyword);
+      return;
+    }
+  }
+}
+
 void removeQuantity(MivoraPlan& plan, std::optional<int> quantity) {
   if (!quantity) return;
   const std::string number = std::to_string(*quantity);
@@ -179,6 +203,7 @@ void PlanKeywords::apply(MivoraPlan& plan, const QueryAnalysis& analysis,
     turnLoneKindWordIntoKind(plan, lexicon);
     removeQuantity(plan, analysis.quantity);
   }
+  turnEventWordIntoFormat(plan, lexicon);
   appendApplicationWords(plan, analysis);
   sortIntoQueryOrder(plan.keywords, analysis.lowerTokens);
   if (plan.route == Route::code) appendCodeKindWords(plan, analysis, lexicon);

@@ -191,7 +191,11 @@ std::optional<TemporalMatch> TemporalRecognisers::offset(TemporalParse& parse,
                                                          std::int64_t unitSeconds, Date now) const {
   const auto total = instants::product(count, unitSeconds);
   if (!total) return std::nullopt;
-  const auto anchor = instants::shifted(now, -*total);
+  // Whole days go back by calendar days, so "two days ago" an hour after a clock change is
+  // still the day before yesterday; other spans by their seconds.
+  const auto anchor = *total % kDaySeconds == 0
+                          ? calendar_->adding(Unit::day, -(*total / kDaySeconds), now)
+                          : instants::shifted(now, -*total);
   if (!anchor) return std::nullopt;
   std::optional<DateInterval> interval;
   if (unitSeconds >= kDaySeconds) {

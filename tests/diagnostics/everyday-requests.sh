@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# Everyday requests in plain words over a small home made by real programs, answered by
+# `orvanta --live-eval`; each request's first row must be the one a user expects:
+#   everyday-requests.sh <orvanta> <mivora-probe> <requests table>
+# The home: files of every kind, a project, desktop entries installed by desktop-file-install,
+# an Evolution calendar whose events khal wrote, a Maildir that mutt wrote, a bash history typed
+# into a real bash, and a clipboard history the launcher recorded while it ran under Xvfb and
+# xclip copied texts. The table (tab-separated: id, "yes" when asserted, request, expected first
+# row's title, "-" for no rows at all) is printed with the top-1 share; only the asserted rows
+# fail the test. KEEP_ROOT=1 keeps the home. Exits 77 (skipped) when a tool is missing.
+set -euo pipefail
+
+orvanta=$(realpath "$1")
+probe=$(realpath "$2")
+table=$(realpath "$3")
+
+skip() {
+  echo "skipped: $1"
+  exit 77
+}
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+for tool in khal mutt xclip Xvfb desktop-file-install script python3; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+root=$(mktemp -d /tmp/orvanta-everyday-XXXXXX)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  [ -n "${KEEP_ROOT:-}" ] && echo "home in $root" >&2 || rm -rf "$root"
+}
+trap cleanup EXIT
+export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
+       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
+       XDG_RUNTIME_DIR=$root/runtime XDG_DATA_DIRS=$root/share XDG_CURRENT_DESKTOP=X-Generic
+mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+         "$root/share/applications"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY MAIL MAILDIR EMAIL HISTFILE
+printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
+
+# A fixed zone in which the clock now reads 11:xx, so that nothing below crosses midnight.
+offset=$(( $(date -u +%-H) - 11 ))
+[ "$offset" -lt -14 ] && offset=$((offset + 24))
+[ "$offset" -gt 12 ] && offset=$((offset - 24))
+if [ "$offset" -eq 0 ]; then
+  export TZ=Etc/GMT
+elif [ "$offset" -gt 0 ]; then
+  export TZ=Etc/GMT+$offset
+else
+  export TZ=Etc/GMT$offset
+fi
+now=$(date +%s)
+stamp() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
+# file <path> <days ago> [contents]
+file() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
+  touch -m -t "$(stamp $((now - $2 * 86400)))" "$1"
+}
+
+# --- Files, folders and a project.
+docs=$HOME/Documents
+file "$docs/quarterly-report.pdf" 3 "%PDF-1.4"
+file "$docs/team-budget.ods" 10 "PK"
+file "$docs/expenses-march.xlsx" 12 "PK"
+file "$docs/guest-list.csv" 40 "name,table"
+file "$docs/product-launch.odp" 5 "PK"
+file "$docs/Talks/conference-keynote.pptx" 20 "PK"
+file "$docs/cover-letter.docx" 30 "PK"
+file "$docs/lease-agreement.pdf" 200 "%PDF-1.4"
+file "$docs/Tax Returns/2025-return.pdf" 60 "%PDF-1.4"
+file "$docs/tax-returns-checklist.md" 2 "What to gather for the tax returns"
+file "$docs/Recipes/sourdough.md" 15 "Sourdough starter: flour, water, patience"
+file "$docs/road-trip playlist.txt" 8 "Songs for the drive"
+file "$HOME/Pictures/holiday-beach.jpg" 25 "JPEG"
+file "$HOME/Pictures/Screenshots/Screenshot from 2026-03-02 10-15-00.png" 4 "PNG"
+file "$HOME/Downloads/invoice-4471.pdf" 1 "%PDF-1.4"
+file "$HOME/Downloads/fonts-bundle.zip" 6 "PK"
+project=$HOME/Projects/weather-station
+mkdir -p "$project/.git"
+printf 'ref: refs/heads/main\n' >"$project/.git/HEAD"
+file "$project/README.md" 9 "Weather station: reads the sensors and draws the charts"
+file "$project/src/sensors.py" 2 "def read_humidity(pin):
+    return 0.0"
+file "$project/src/charts.py" 2 "def draw_temperature_chart(readings):
+    pass"
+
+# --- Applications: entries installed the way packages install theirs.
+entry() {  # entry <id> <Name> <Exec> [GenericName] [Keywords]
+  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n' "$2" "$3" >"$root/$1.desktop"
+  [ -z "${4:-}" ] || printf 'GenericName=%s\n' "$4" >>"$root/$1.desktop"
+  [ -z "${5:-}" ] || printf 'Keywords=%s\n' "$5" >>"$root/$1.desktop"
+  desktop-file-install --dir="$root/share/applications" "$root/$1.desktop" ||
+    fail "desktop-file-install refused $1"
+}
+entry firefox "Firefox" "firefox %u" "Web Browser" "Internet;WWW;"
+entry org.gnome.Calculator "Calculator" "gnome-calculator" "" "math;arithmetic;"
+entry org.gnome.TextEditor "Text Editor" "gnome-text-editor %U" "" "text;plain;"
+entry xterm "XTerm" "xterm" "Terminal" "shell;prompt;command;"
+entry org.kde.kate "Kate" "kate %U" "Advanced Text Editor" "notes;code;"
+entry org.gnome.Weather "Weather" "gnome-weather" "" "forecast;temperature;"
+
+# --- Calendar: khal writes the events, gathered into Evolution's one calendar file.
+vdir=$root/khal/personal
+mkdir -p "$vdir"
+cat >"$root/khal.conf" <<EOF
+[calendars]
+[[personal]]
+path = $vdir
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+default_timezone = $TZ
+local_timezone = $TZ
+EOF
+day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
+khal -c "$root/khal.conf" new -a personal "$(day 1) 09:30" 10:15 "Dentist" >/dev/null
+khal -c "$root/khal.conf" new -a personal "$(day 0) 16:00" 17:00 "Quarterly planning with Priya" >/dev/null
+khal -c "$root/khal.conf" new -a personal "$(day 3) 18:30" 19:30 "Yoga class" >/dev/null
+khal -c "$root/khal.conf" new -a personal "$(day -2) 12:00" 13:00 "Lunch with Tom" >/dev/null
+evolution=$XDG_DATA_HOME/evolution/calendar/system
+mkdir -p "$evolution"
+python3 - "$vdir" "$evolution/calendar.ics" <<'PY'
+import pathlib, sys
+events, zones = [], {}
+for path in sorted(pathlib.Path(sys.argv[1]).glob("*.ics")):
+    lines = path.read_text().splitlines()
+    block, name = [], None
+    for line in lines:
+        if line in ("BEGIN:VEVENT", "BEGIN:VTIMEZONE"):
+            block, name = [line], line[6:]
+        elif block:
+            block.append(line)
+            if line == "END:" + name:
+                (events.append if name == "VEVENT" else lambda b: zones.setdefault(b[1], b))(block)
+                block = []
+out = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//khal//NONSGML khal//EN"]
+for zone in zones.values():
+    out += zone
+for event in events:
+    out += event
+out.append("END:VCALENDAR")
+pathlib.Path(sys.argv[2]).write_text("\r\n".join(out) + "\r\n")
+PY
+
+# --- Mail: mutt "sends" (sendmail is /bin/true) and keeps its copies in ~/Maildir.
+cat >"$root/muttrc" <<MUTTRC
+set sendmail=/bin/true
+set copy=yes
+set charset=utf-8
+set send_charset=utf-8
+set use_from=yes
+set mbox_type=Maildir
+set record="$HOME/Maildir"
+MUTTRC
+send() {  # send <from> <subject> <to> [attachment]
+  local attach=()
+  [ -z "${4:-}" ] || attach=(-a "$4" --)
+  echo "Hello," | mutt -n -F "$root/muttrc" -e "set from=\"$1\"" -s "$2" "${attach[@]}" "$3" ||
+    fail "mutt could not send \"$2\""
+}
+send "Travel Desk <travel@example.org>" "Flight booking confirmation" me@example.org
+send "Bob Jones <bob@example.org>" "Dinner on Saturday" me@example.org
+send "Accounts <billing@example.org>" "Invoice 4471 for March" me@example.org \
+  "$HOME/Downloads/invoice-4471.pdf"
+[ -d "$HOME/Maildir/cur" ] || fail "mutt wrote no Maildir"
+
+# --- Shell history: commands typed into an interactive bash.
+cat >"$HOME/.bashrc" <<'BASHRC'
+HISTFILE=$HOME/.bash_history
+HISTTIMEFORMAT='%F %T '
+PS1='$ '
+BASHRC
+printf '%s\n' "tar -czf photos-backup.tar.gz Pictures" "du -sh Downloads" exit >"$root/typed"
+(cd "$HOME" && timeout 30 script -qec bash /dev/null <"$root/typed" >"$root/bash.log" 2>&1) ||
+  fail "bash did not finish: $(cat "$root/bash.log")"
+
+# --- Clipboard: the launcher runs on a virtual display and records what xclip copies.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+pids+=($!)
+display=
+for _ in $(seq 100); do
+  display=$(tr -d '[:space:]' <"$root/display" 2>/dev/null || true)
+  [ -n "$display" ] && break
+  sleep 0.05
+done
+[ -n "$display" ] || fail "Xvfb did not start"
+export DISPLAY=:$display
+"$orvanta" >"$root/orvanta.log" 2>&1 &
+launcher=$!
+pids+=("$launcher")
+history_has() { "$probe" source clipboard clipboard 2>/dev/null | grep -qF "\"title\": \"$1\""; }
+# The launcher looks every 0.8 s once it has started; a copy made before it looked the first
+# time is made again.
+copy() {
+  for _ in $(seq 20); do
+    printf '%s' "$1" | xclip -selection clipboard
+    for _ in $(seq 15); do
+      history_has "$1" && return 0
+      sleep 0.1
+    done
+  done
+  fail "the launcher did not record the copy \"$1\": $(cat "$root/orvanta.log")"
+}
+copy "https://weather.example.org/forecast/berlin"
+copy "maria.lopez@example.com"
+copy "+49 30 1234 5678"
+copy "221B Baker Street, London NW1 6XE"
+copy "/usr/share/fonts/truetype"
+copy "1874.25"
+copy "git log --oneline --since=yesterday"
+copy "Remember to water the plants"
+kill "$launcher"
+wait "$launcher" 2>/dev/null || true
+
+# --- The requests.
+python3 - "$table" "$root/queries.jsonl" <<'PY'
+import json, sys
+with open(sys.argv[2], "w") as out:
+    for line in open(sys.argv[1]):
+        if not line.strip() or line.startswith("#"):
+            continue
+        key, _, query, _ = line.rstrip("\n").split("\t")
+        out.write(json.dumps({"id": key, "q": query}) + "\n")
+PY
+QT_QPA_PLATFORM=offscreen "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" \
+  >"$root/eval.log" 2>&1 || fail "the live evaluation failed: $(cat "$root/eval.log")"
+
+python3 - "$table" "$root/report.json" <<'PY'
+import json, sys
+report = json.load(open(sys.argv[2]))
+rows = {row["id"]: row for row in (report["rows"] if isinstance(report, dict) else report)}
+hits = total = 0
+failures = []
+for line in open(sys.argv[1]):
+    if not line.strip() or line.startswith("#"):
+        continue
+    key, asserted, query, expected = line.rstrip("\n").split("\t")
+    results = rows[key]["results"]
+    top = results[0]["title"] if results else "-"
+    total += 1
+    if top == expected:
+        hits += 1
+        continue
+    mark = "FAIL" if asserted == "yes" else "miss (not asserted)"
+    print(f"{mark}: {query!r}: first row {top!r}, expected {expected!r}")
+    if asserted == "yes":
+        failures.append(key)
+print(f"top-1: {hits}/{total} = {100 * hits / total:.1f}%")
+sys.exit(1 if failures else 0)
+PY
