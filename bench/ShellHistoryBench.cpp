@@ -3,10 +3,17 @@
 // call) and unchanged (the cached list), and the "terminal_history" fetch over 100,000 commands
 // with three keywords. Each reports the median and 95th percentile of single calls (p50_ms,
 // p95_ms). Everything lives in a temporary home.
+//
+// And the reader alone over a 300 MB zsh history (its last 64 MiB read, about a million
+// commands, a third of them repeated): the processor time of one full read (cpu_s, its aim
+// ≤ 1 s) and the process's peak resident memory during the first read (peak_rss_mb, the peak
+// reset before the call; aim ≤ 200 MB) with what the read added to it (added_rss_mb).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -88,6 +95,104 @@ void BM_ShellHistoryFirstRead(benchmark::State& state) {
   state.counters["found"] = static_cast<double>(found);
 }
 BENCHMARK(BM_ShellHistoryFirstRead)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+constexpr std::uint64_t kLargeHistoryBytes = 300'000'000;
+
+// A temporary home with a zsh history of 300 MB: extended-history lines, every third command
+// one seen before; removed when the benchmark ends.
+class LargeHistoryHome {
+ public:
+  LargeHistoryHome() {
+    std::string pattern = (fs::temp_directory_path() / "mivora-bench-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    setenv("HOME", folder_.c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder_ / ".local/share").c_str(), 1);
+    unsetenv("HISTFILE");
+    std::ofstream zsh(folder_ / ".zsh_history", std::ios::binary);
+    std::string chunk;
+    std::uint64_t written = 0;
+    for (long long i = 0; written < kLargeHistoryBytes; ++i) {
+      const long long number = i % 3 == 2 ? i / 2 : i;  // a third repeat an earlier command
+      chunk += ": " + std::to_string(kFirstSecond + i) + ":0;" + commandText(static_cast<int>(number)) + "\n";
+      if (chunk.size() > (1 << 20)) {
+        zsh << chunk;
+        written += chunk.size();
+        chunk.clear();
+      }
+    }
+    zsh << chunk;
+  }
+  ~LargeHistoryHome() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  LargeHistoryHome(const LargeHistoryHome&) = delete;
+  LargeHistoryHome& operator=(const LargeHistoryHome&) = delete;
+
+  ShellHistory::Locations locations() const { return ShellHistory::Locations::forHome(folder_); }
+  void touch() {
+    ++touches_;
+    fs::last_write_time(folder_ / ".zsh_history",
+                        fs::file_time_type::clock::now() + std::chrono::seconds(touches_));
+  }
+
+ private:
+  fs::path folder_;
+  int touches_ = 0;
+};
+
+double processorSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& time) { return time.tv_sec + time.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// "VmHWM" or "VmRSS" of /proc/self/status, in MB.
+double statusMegabytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024.0;
+  }
+  return 0;
+}
+
+// Lets the kernel count the peak resident memory from now.
+void resetPeakMemory() {
+  if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
+    std::fputs("5", clear);
+    std::fclose(clear);
+  }
+}
+
+void BM_ShellHistoryLargeFile(benchmark::State& state) {
+  LargeHistoryHome home;
+  std::vector<double> cpuSeconds;
+  double peakAdded = 0;
+  double peak = 0;
+  std::size_t found = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    home.touch();
+    const double before = statusMegabytes("VmRSS:");
+    resetPeakMemory();
+    state.ResumeTiming();
+    const double started = processorSeconds();
+    const auto commands = ShellHistory::commands(home.locations());
+    cpuSeconds.push_back(processorSeconds() - started);
+    found = commands->size();
+    if (cpuSeconds.size() == 1) {  // later reads start with the last list still cached
+      peak = statusMegabytes("VmHWM:");
+      peakAdded = peak - before;
+    }
+  }
+  state.counters["cpu_s"] = bench::percentile(cpuSeconds, 0.50);
+  state.counters["peak_rss_mb"] = peak;
+  state.counters["added_rss_mb"] = peakAdded;
+  state.counters["found"] = static_cast<double>(found);
+}
+BENCHMARK(BM_ShellHistoryLargeFile)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_ShellHistoryUnchanged(benchmark::State& state) {
   HistoryHome home;

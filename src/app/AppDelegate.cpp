@@ -321,11 +321,17 @@ void AppDelegate::openPermissionsSettings() {
 
 void AppDelegate::checkForUpdates() { updater_->checkForUpdates(); }
 
-// The file is shown in the file manager; a beep says it could not be written.
+// The searches are read and encoded off the main thread; the file is shown in the file
+// manager, and a beep says it could not be written.
 void AppDelegate::exportSearchHistory() {
-  const auto file = SearchHistoryExport::exportToDownloads(
-      *MivoraDataStore::shared(), *FileRevealer::shared(), std::chrono::system_clock::now());
-  if (!file) QApplication::beep();
+  SearchHistoryExport::exportToDownloads(
+      {.store = MivoraDataStore::shared(),
+       .revealer = FileRevealer::shared(),
+       .mainLoop = environment_.mainLoop,
+       .runInBackground = environment_.runInBackground},
+      std::chrono::system_clock::now(), [](const std::optional<std::filesystem::path>& file) {
+        if (!file) QApplication::beep();
+      });
 }
 
 void AppDelegate::quitApp() { environment_.quit(); }

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <span>
 
 #include "app/LauncherApplication.h"
@@ -9,6 +10,7 @@
 #include "core/diagnostics/LiveEvalArguments.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Fatal.h"
+#include "platform/RotatingLogFile.h"
 
 namespace {
 
@@ -18,7 +20,13 @@ constexpr int kUsageStatus = 2;
 
 int main(int argc, char** argv) {
   mivora::setFatalHandler(mivora::endingProcessHandler("orvanta"));
-  // Failures the program gets past are written as they happen only when asked for.
+  // Failures the program gets past go to a small log a bug report can include, and to the
+  // standard error only when asked for.
+  mivora::FailureReport::shared().setLogOutput(
+      [log = std::make_shared<mivora::RotatingLogFile>(
+           mivora::RotatingLogFile::failureLogFile())](std::string_view line) {
+        log->append(line);
+      });
   if (const char* debug = std::getenv("ORVANTA_DEBUG"); debug != nullptr && *debug != '\0') {
     mivora::FailureReport::shared().setDebugOutput(&std::cerr);
   }

@@ -39,6 +39,10 @@ std::filesystem::path xdgCacheHome() {
   return absoluteFromEnvironment("XDG_CACHE_HOME", home() / ".cache");
 }
 
+std::filesystem::path xdgStateHome() {
+  return absoluteFromEnvironment("XDG_STATE_HOME", home() / ".local" / "state");
+}
+
 std::filesystem::path dataFolder() { return xdgDataHome() / "Mivora"; }
 
 std::filesystem::path userDefaultsFile() { return xdgConfigHome() / "mivora" / "defaults.json"; }

@@ -16,6 +16,9 @@ std::filesystem::path xdgConfigHome();
 // $XDG_CACHE_HOME, or ~/.cache when it is unset, empty or relative.
 std::filesystem::path xdgCacheHome();
 
+// $XDG_STATE_HOME, or ~/.local/state when it is unset, empty or relative.
+std::filesystem::path xdgStateHome();
+
 // The program's own data folder, $XDG_DATA_HOME/Mivora. Not created here.
 std::filesystem::path dataFolder();
 

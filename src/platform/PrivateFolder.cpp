@@ -1,6 +1,7 @@
 #include "platform/PrivateFolder.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -19,6 +20,15 @@ std::error_code createPrivateFolder(const std::filesystem::path& folder) {
   for (auto it = missing.rbegin(); it != missing.rend(); ++it) ::mkdir(it->c_str(), S_IRWXU);
   if (std::filesystem::is_directory(folder, error)) return {};
   return error ? error : std::make_error_code(std::errc::not_a_directory);
+}
+
+bool isOwnPrivateFolder(const std::filesystem::path& folder) {
+  struct stat status {};
+  if (::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
+      status.st_uid != ::getuid()) {
+    return false;
+  }
+  return (status.st_mode & 0777) == S_IRWXU || ::chmod(folder.c_str(), S_IRWXU) == 0;
 }
 
 }  // namespace mivora

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,14 @@ namespace mivora {
 class WorkerProcess {
  public:
   using Deadline = std::chrono::steady_clock::time_point;
+
+  // How the child ended: the status it exited with, or the signal that ended it.
+  struct Exit {
+    bool signalled = false;
+    int number = 0;  // the exit status, or the signal's number
+
+    friend bool operator==(const Exit&, const Exit&) = default;
+  };
 
   enum class Outcome {
     done,      // all bytes written; some bytes read
@@ -34,6 +43,9 @@ class WorkerProcess {
   // Waits until the child's standard error has ended and all of it has been handed on, or
   // until `limit` has passed: so its last words are in the log before a failure is reported.
   virtual void awaitErrorOutput(std::chrono::milliseconds limit) = 0;
+  // Waits until the child has ended, at most `limit` (none: only looks), and reaps it; how it
+  // ended. Nothing while it runs, or once it has been handed to `terminate`'s reaper.
+  virtual std::optional<Exit> awaitExit(std::chrono::milliseconds limit) = 0;
   // Ends the child at once (SIGKILL), without waiting. Any thread.
   virtual void kill() = 0;
   // Asks the child to end (SIGTERM) and closes our ends of its pipes without waiting; it is

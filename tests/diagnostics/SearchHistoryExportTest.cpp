@@ -7,10 +7,15 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include "core/diagnostics/SearchHistoryExport.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/runtime/ManualMainLoop.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
 #include "platform/fake/FakeFileRevealer.h"
@@ -64,32 +69,94 @@ TEST(SearchHistoryExportTest, theStoreHandsOutItsSearchesNewestFirst) {
   EXPECT_EQ(lines.rfind("{\"at\":", 0), 0U);
 }
 
-TEST(SearchHistoryExportTest, theFileGoesToDownloadsElseHomeAndIsShown) {
+// The background jobs handed over, run by the test on a thread of their own.
+struct HeldJobs {
+  std::vector<std::function<void()>> jobs;
+  void runEachOnAnotherThread() {
+    for (auto& job : std::exchange(jobs, {})) std::thread(job).join();
+  }
+};
+
+SearchHistoryExport::ExportServices servicesOver(const std::shared_ptr<MivoraDataStore>& store,
+                                                 const std::shared_ptr<FakeFileRevealer>& revealer,
+                                                 ManualMainLoop& loop, HeldJobs& held) {
+  return {.store = store,
+          .revealer = revealer,
+          .mainLoop = &loop,
+          .runInBackground = [&held](std::function<void()> job) {
+            held.jobs.push_back(std::move(job));
+          }};
+}
+
+TEST(SearchHistoryExportTest, theSearchesAreReadOffTheMainThreadAndTheFileWrittenOnIt) {
+  auto store = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
+  auto revealer = std::make_shared<FakeFileRevealer>();
+  ManualMainLoop loop;
+  HeldJobs held;
+  store->recordSearch("before", "a", "file", 0, std::nullopt);
+  std::vector<std::optional<fs::path>> outcomes;
+  const std::thread::id mainThread = std::this_thread::get_id();
+  SearchHistoryExport::exportToDownloads(
+      servicesOver(store, revealer, loop, held), at(1765640700),
+      [&](std::optional<fs::path> file) {
+        EXPECT_EQ(std::this_thread::get_id(), mainThread);
+        outcomes.push_back(std::move(file));
+      });
+  ASSERT_EQ(held.jobs.size(), 1U);
+  EXPECT_EQ(loop.runPending(), 0) << "nothing is read or written on the main thread yet";
+  store->recordSearch("after", "b", "file", 0, std::nullopt);  // read when the job runs
+
+  held.runEachOnAnotherThread();
+  EXPECT_TRUE(revealer->revealed().empty()) << "the file is written from the main loop";
+  EXPECT_EQ(loop.runPending(), 1);
+  ASSERT_EQ(outcomes.size(), 1U);
+  ASSERT_TRUE(outcomes[0]);
+  const std::string written = contents(*outcomes[0]);
+  EXPECT_NE(written.find("\"q\":\"after\""), std::string::npos);
+  EXPECT_NE(written.find("\"q\":\"before\""), std::string::npos);
+  EXPECT_EQ(revealer->revealed(), std::vector<fs::path>{*outcomes[0]});
+  fs::remove(*outcomes[0]);
+}
+
+TEST(SearchHistoryExportTest, theFileGoesToDownloadsElseHomeIsShownAndOnlyTheUserMayReadIt) {
   const fs::path home = paths::home();
   const fs::path config = paths::xdgConfigHome() / "user-dirs.dirs";
   const fs::path downloads = home / "Fetched";
   fs::create_directories(config.parent_path());
   std::ofstream(config) << "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n";
-  MivoraDataStore store(/*inMemory=*/true);
-  store.recordSearch("notes", "/home/ana/notes.txt", "file", 0, std::nullopt);
-  FakeFileRevealer revealer;
+  auto store = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
+  store->recordSearch("notes", "/home/ana/notes.txt", "file", 0, std::nullopt);
+  auto revealer = std::make_shared<FakeFileRevealer>();
+  ManualMainLoop loop;
+  HeldJobs held;
+  std::optional<fs::path> file;
+  const auto exportAt = [&](std::int64_t seconds) {
+    file.reset();
+    SearchHistoryExport::exportToDownloads(servicesOver(store, revealer, loop, held), at(seconds),
+                                           [&file](std::optional<fs::path> path) { file = path; });
+    held.runEachOnAnotherThread();
+    loop.runPending();
+  };
 
   EXPECT_EQ(SearchHistoryExport::destinationFolder(), home) << "a Downloads folder that is not there";
   fs::create_directories(downloads);
-  const auto file = SearchHistoryExport::exportToDownloads(store, revealer, at(1765640700));
+  exportAt(1765640700);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->parent_path(), downloads);
   EXPECT_EQ(file->filename().string().rfind("mivora-search-history-2025-12-1", 0), 0U) << *file;
   EXPECT_EQ(file->extension(), ".jsonl");
   EXPECT_NE(contents(*file).find("\"picked\":\"/home/ana/notes.txt\""), std::string::npos);
-  EXPECT_EQ(revealer.revealed(), std::vector<fs::path>{*file});
+  EXPECT_EQ(revealer->revealed(), std::vector<fs::path>{*file});
+  struct stat status {};
+  ASSERT_EQ(::stat(file->c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 0777, 0600U) << "it holds every recorded search";
 
   // A folder that cannot be written: nothing is shown and the caller beeps.
   ::chmod(downloads.c_str(), 0500);
-  FakeFileRevealer unused;
   if (::geteuid() != 0) {
-    EXPECT_FALSE(SearchHistoryExport::exportToDownloads(store, unused, at(1765640760)));
-    EXPECT_TRUE(unused.revealed().empty());
+    exportAt(1765640760);
+    EXPECT_FALSE(file);
+    EXPECT_EQ(revealer->revealed().size(), 1U);
   }
   ::chmod(downloads.c_str(), 0700);
   fs::remove_all(downloads);

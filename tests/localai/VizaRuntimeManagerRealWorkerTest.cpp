@@ -2,8 +2,16 @@
 // model; time moves only with the manual loop.
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <poll.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <csignal>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "core/localai/LocalAIHealth.h"
 #include "core/localai/LocalAIPaths.h"
 #include "core/localai/VizaRuntimeManager.h"
 #include "core/localai/VizaWorker.h"
@@ -34,7 +42,7 @@ class VizaRuntimeManagerRealWorker : public testing::Test {
     ASSERT_TRUE(fixture_->made()) << "the fixture tool failed";
     worker_ = std::make_shared<VizaWorker>(
         MivoraResources::bundle().url("viza_worker", "py").value(), fixture_->interpreter(),
-        std::make_shared<VizaWorkerLog>(localai::workerLogFile()));
+        std::make_shared<VizaWorkerLog>(logFile()));
     pressure_ = std::make_shared<FakeMemoryPressureSource>();
     manager_ = VizaRuntimeManager::create(
         {.worker = worker_,
@@ -44,7 +52,8 @@ class VizaRuntimeManagerRealWorker : public testing::Test {
          .memoryPressure = pressure_,
          .runAfter = [this](std::chrono::milliseconds delay, std::function<void()> task) {
            loop_.postAfter(delay, std::move(task));
-         }});
+         },
+         .now = [this] { return now_; }});
   }
   void TearDown() override {
     if (worker_) worker_->terminate();
@@ -55,7 +64,31 @@ class VizaRuntimeManagerRealWorker : public testing::Test {
                                   fixture_->model());
   }
 
+  // Kills the worker process as a crash would and waits until it has ended.
+  void killWorker() {
+    const auto pid = worker_->processId();
+    ASSERT_TRUE(pid);
+    const int ended = static_cast<int>(::syscall(SYS_pidfd_open, *pid, 0));
+    ASSERT_GE(ended, 0);
+    ASSERT_EQ(::kill(*pid, SIGKILL), 0);
+    pollfd watched{.fd = ended, .events = POLLIN};
+    ::poll(&watched, 1, -1);
+    ::close(ended);
+  }
+
+  // A log of each test's own.
+  static std::filesystem::path logFile() {
+    return localai::workerLogFile().parent_path() /
+           (std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log");
+  }
+  static std::string workerLog() {
+    std::ostringstream text;
+    text << std::ifstream(logFile()).rdbuf();
+    return text.str();
+  }
+
   static inline std::unique_ptr<localaitest::VizaFixtureModel> fixture_;
+  std::chrono::steady_clock::time_point now_{};
   ManualMainLoop loop_;
   std::shared_ptr<VizaWorker> worker_;
   std::shared_ptr<FakeMemoryPressureSource> pressure_;
@@ -88,6 +121,63 @@ TEST_F(VizaRuntimeManagerRealWorker, aMemoryWarningStopsTheWorkerAndTheNextReque
   ASSERT_TRUE(manager_->ensureModelReady(fixtureConfiguration()));
   EXPECT_EQ(manager_->currentState(), VizaModelState::ready);
   EXPECT_TRUE(worker_->status().isModelLoaded);
+}
+
+TEST_F(VizaRuntimeManagerRealWorker, aKilledWorkerIsLoggedAndTheNextRequestLoadsItsModelAgain) {
+  ASSERT_TRUE(manager_->ensureModelReady(fixtureConfiguration()));
+  manager_->markActive();
+  manager_->markIdle();
+  const auto first = worker_->processId();
+  killWorker();
+
+  ASSERT_TRUE(manager_->ensureModelReady(fixtureConfiguration()));
+  EXPECT_EQ(manager_->currentState(), VizaModelState::ready) << "loaded again, not taken as held";
+  const WorkerStatus status = worker_->status();
+  EXPECT_TRUE(status.isModelLoaded);
+  EXPECT_FALSE(status.isFallback);
+  EXPECT_NE(worker_->processId(), first);
+  EXPECT_NE(workerLog().find("viza worker ended: killed by signal 9; its model is gone"),
+            std::string::npos)
+      << workerLog();
+}
+
+TEST_F(VizaRuntimeManagerRealWorker, aModelIsLoadedAgainOnceAMinuteAndNoMoreAfterThreeLosses) {
+  const auto config = fixtureConfiguration();
+  ASSERT_TRUE(manager_->ensureModelReady(config));
+  killWorker();
+  ASSERT_TRUE(manager_->ensureModelReady(config));  // the first loss: loaded again
+  killWorker();
+  const ModelReadyResult tooSoon = manager_->ensureModelReady(config);
+  ASSERT_FALSE(tooSoon);
+  EXPECT_EQ(*tooSoon.workerError(), VizaWorkerError::modelNotReloaded(false));
+  EXPECT_EQ(manager_->currentState(), VizaModelState::unloaded);
+  EXPECT_FALSE(worker_->isRunning()) << "nothing was started";
+
+  now_ += VizaRuntimeManager::kReloadInterval;
+  ASSERT_TRUE(manager_->ensureModelReady(config));  // the second loss, a minute later
+  killWorker();
+  now_ += VizaRuntimeManager::kReloadInterval;
+  const ModelReadyResult gaveUp = manager_->ensureModelReady(config);  // the third
+  ASSERT_FALSE(gaveUp);
+  EXPECT_EQ(*gaveUp.workerError(), VizaWorkerError::modelNotReloaded(true));
+  now_ += 10 * VizaRuntimeManager::kReloadInterval;
+  EXPECT_EQ(LocalAIHealth::loadAndVerify(*manager_, *worker_, config),
+            LocalAIStatus::notWorking("The model didn't start."));
+
+  manager_->unload();  // as the install flow does before it mends the installation
+  ASSERT_TRUE(manager_->ensureModelReady(config));
+  EXPECT_TRUE(worker_->status().isModelLoaded);
+}
+
+TEST_F(VizaRuntimeManagerRealWorker, aModelThatServedARequestHasItsLossesForgiven) {
+  const auto config = fixtureConfiguration();
+  ASSERT_TRUE(manager_->ensureModelReady(config));
+  for (int loss = 0; loss < VizaRuntimeManager::kMaxFailuresInARow + 1; ++loss) {
+    killWorker();
+    now_ += VizaRuntimeManager::kReloadInterval;
+    ASSERT_TRUE(manager_->ensureModelReady(config)) << "loss " << loss;
+    manager_->markServed();
+  }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/fake/FakeRecentlyUsedFiles.h"
 #include "platform/linux/XbelRecentlyUsedFiles.h"
+#include "runtime/FailureLines.h"
 #include "understanding/TemporalTestSupport.h"
 
 namespace mivora {
@@ -58,6 +59,30 @@ class LastUsedDatesTest : public testing::Test {
   std::vector<std::function<void()>> pending_;
   const IndexPolicy policy_{{"/home/ana/Private"}, {}, {}};
 };
+
+// A list that cannot be read, with the path it failed on in its message.
+class UnreadableFiles final : public RecentlyUsedFiles {
+ public:
+  std::vector<FileUse> uses() const override {
+    throw std::filesystem::filesystem_error(
+        "reading /home/ana/Private/plans.odt", "/home/ana/Private/plans.odt",
+        std::make_error_code(std::errc::permission_denied));
+  }
+};
+
+TEST_F(LastUsedDatesTest, aRefreshThatThrowsIsReportedWithItsCauseAndNoPath) {
+  const testenv::FailureLines failures;
+  const auto service = make(kHome, std::make_shared<UnreadableFiles>());
+  service->current(policy_, now_);
+  finishRefreshes();
+  EXPECT_TRUE(service->current(policy_, now_ + 1s).empty());
+  ASSERT_EQ(failures.lines().size(), 1U);
+  const std::string line = failures.lines()[0];
+  EXPECT_TRUE(line.starts_with("last used dates: reading them threw std::filesystem::"))
+      << line;
+  EXPECT_NE(line.find("(generic 13: Permission denied)"), std::string::npos) << line;
+  EXPECT_EQ(line.find("plans"), std::string::npos) << line;
+}
 
 TEST_F(LastUsedDatesTest, aSearchNeverWaitsAndOneRefreshRunsAtATime) {
   const auto service = make();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <future>
+#include <filesystem>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,40 @@ std::uint64_t sharedCount(std::string_view component) {
   const FailureReport::Counts counts = FailureReport::shared().counts();
   const auto found = counts.find(component);
   return found == counts.end() ? 0 : found->second;
+}
+
+TEST(FailureReportTest, theLogGetsEachFailureAsOneLine) {
+  FailureReport report;
+  std::vector<std::string> lines;
+  report.setLogOutput([&lines](std::string_view line) { lines.emplace_back(line); });
+  report.note("file index", "statement failed (SQLite code 5)");
+  report.setLogOutput(nullptr);
+  report.note("thread pool", "a task threw");
+  EXPECT_EQ(lines, std::vector<std::string>{"file index: statement failed (SQLite code 5)"});
+}
+
+// A cause names the kind of failure, never the text an exception carries, which may hold a
+// path, a query or a file's contents.
+TEST(FailureReportTest, aCauseIsTheExceptionsTypeAndErrorCodeNeverItsText) {
+  const std::string secret = "/home/ana/taxes-2025.ods";
+  EXPECT_EQ(failureCause(std::runtime_error(secret)), "std::runtime_error");
+  const std::filesystem::filesystem_error missing(
+      secret, secret, std::make_error_code(std::errc::no_such_file_or_directory));
+  const std::string cause = failureCause(missing);
+  EXPECT_NE(cause.find("filesystem_error (generic 2: No such file or directory)"),
+            std::string::npos)
+      << cause;
+  EXPECT_EQ(cause.find("taxes"), std::string::npos) << cause;
+  const auto causeOfThrown = [](auto thrown) {
+    try {
+      throw thrown;
+    } catch (...) {
+      return currentFailureCause();
+    }
+    return std::string();
+  };
+  EXPECT_EQ(causeOfThrown(std::invalid_argument(secret)), "std::invalid_argument");
+  EXPECT_EQ(causeOfThrown(42), "an exception that is no std::exception");
 }
 
 TEST(FailureReportTest, countsEachComponentApart) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "core/runtime/Clock.h"
 #include "core/sources/WindowCandidateProvider.h"
 #include "platform/fake/FakeAccessibilityTree.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -65,6 +67,18 @@ class WindowCandidateProviderTest : public ::testing::Test {
   std::vector<std::string> recorded;
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date{} + 1'000'000s);
 };
+
+TEST_F(WindowCandidateProviderTest, aWalkThatThrowsFindsNothingAndIsReportedWithoutItsText) {
+  const testenv::FailureLines failures;
+  auto throwing = services();
+  throwing.windows = []() -> std::vector<DesktopWindow> {
+    throw std::runtime_error("Inbox - salary review.ods");
+  };
+  WindowCandidateProvider provider(std::move(throwing));
+  EXPECT_TRUE(provider.fetchCandidates(SearchIntent({}))->empty());
+  EXPECT_EQ(failures.lines(),
+            std::vector<std::string>{"window source: listing the windows threw std::runtime_error"});
+}
 
 TEST_F(WindowCandidateProviderTest, aWindowIsFollowedByItsTabsButNothingFromThePage) {
   tree->windows[kInbox.id] = mailTree();

@@ -7,7 +7,17 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/Paths.h"
+#include "platform/ScopedEnvironment.h"
 
 namespace mivora {
 namespace {
@@ -53,6 +63,176 @@ TEST(QtSingleInstanceTest, DifferentDataFoldersNeverShareASocket) {
   EXPECT_EQ(first, QtSingleInstance::socketPathFor("/tmp/home-a/.local/share/Mivora/"));
   EXPECT_EQ(first.parent_path(), std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")));
   EXPECT_EQ(first.extension(), ".sock");
+}
+
+// Another local user: the one unprivileged account every Debian system has.
+constexpr uid_t kOtherUser = 65534;
+
+struct stat statusOf(const std::filesystem::path& path) {
+  struct stat status {};
+  EXPECT_EQ(::lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// A folder every user may enter, as /tmp is; removed with the test.
+class SharedFolder {
+ public:
+  SharedFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "shared-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+    ::chmod(path_.c_str(), 01777);
+  }
+  ~SharedFolder() { std::filesystem::remove_all(path_); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+sockaddr_un addressOf(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  return address;
+}
+
+// Runs `work` in a child process as another user; its exit status.
+template <typename Work>
+int asOtherUser(Work work) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(90);
+    ::_exit(work());
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(QtSingleInstanceTest, WithoutARuntimeFolderTheSocketLivesInAFolderOnlyTheUserMayEnter) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const platformtest::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const auto path = QtSingleInstance::socketPathFor("/tmp/home-a/.local/share/Mivora");
+  EXPECT_EQ(path.parent_path(), paths::xdgCacheHome() / "orvanta");
+  EXPECT_EQ(path.extension(), ".sock");
+  const struct stat folder = statusOf(path.parent_path());
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_uid, ::getuid());
+  EXPECT_EQ(folder.st_mode & 0777, 0700U);
+  EXPECT_EQ(path, QtSingleInstance::socketPathFor("/tmp/home-a/.local/share/Mivora"));
+
+  // Nobody else can listen there first, so the first start listens and the second one finds it.
+  const int squatted = asOtherUser([&path] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    return ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 ? 1 : 0;
+  });
+  EXPECT_EQ(squatted, 0);
+  QtSingleInstance first(path);
+  ASSERT_TRUE(first.listen([](Message) {}));
+  EXPECT_TRUE(QtSingleInstance(path).forward(Message::present));
+}
+
+// Removes a folder the instance made in the temporary folder, and nothing else.
+bool removeMadeFolder(const std::filesystem::path& folder) {
+  const auto made = folder.filename().string();
+  if (folder.parent_path() != std::filesystem::temp_directory_path() ||
+      !made.starts_with("orvanta-") || made.size() != 14) {
+    ADD_FAILURE() << "not a folder the instance made: " << folder;
+    return false;
+  }
+  return std::filesystem::remove_all(folder) > 0;
+}
+
+TEST(QtSingleInstanceTest, AFolderThatIsALinkOrTooLongForASocketIsNotUsed) {
+  const platformtest::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const SharedFolder shared;
+  const auto cache = paths::xdgCacheHome();
+  std::filesystem::create_directories(cache);
+  std::filesystem::remove_all(cache / "orvanta");
+  std::filesystem::create_directory_symlink(shared.path(), cache / "orvanta");
+  const auto linked = QtSingleInstance::socketPathFor("/data");
+  EXPECT_NE(linked.parent_path(), cache / "orvanta");
+  EXPECT_NE(linked.parent_path(), shared.path());
+  EXPECT_EQ(statusOf(linked.parent_path()).st_mode & 0777, 0700U);
+  std::filesystem::remove(cache / "orvanta");
+
+  const auto deep = cache / std::string(90, 'd');
+  const platformtest::ScopedEnvironment deepCache("XDG_CACHE_HOME", deep.c_str());
+  const auto path = QtSingleInstance::socketPathFor("/data");
+  EXPECT_LT(path.string().size(), sizeof(sockaddr_un::sun_path));
+  const struct stat folder = statusOf(path.parent_path());
+  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_mode & 0777, 0700U);
+  EXPECT_EQ(path, QtSingleInstance::socketPathFor("/data")) << "the folder is found again";
+  ASSERT_TRUE(removeMadeFolder(path.parent_path()));
+  const auto again = QtSingleInstance::socketPathFor("/data");
+  EXPECT_NE(path, again) << "a folder that went is made anew";
+  removeMadeFolder(again.parent_path());
+  removeMadeFolder(linked.parent_path());
+}
+
+TEST(QtSingleInstanceTest, AListenerOfAnotherUserIsToldNothingAndReplaced) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const SharedFolder shared;
+  const auto path = shared.path() / "orvanta-squatted.sock";
+  int heard[2];
+  ASSERT_EQ(::pipe(heard), 0);
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t squatter = ::fork();
+  if (squatter == 0) {
+    // Listens first and passes on whatever a connection says.
+    if (::setgid(kOtherUser) != 0 || ::setuid(kOtherUser) != 0) ::_exit(90);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) ::_exit(91);
+    ::chmod(path.c_str(), 0777);
+    ::listen(fd, 4);
+    if (::write(ready[1], "r", 1) != 1) ::_exit(92);
+    const int connection = ::accept(fd, nullptr, nullptr);
+    char buffer[64];
+    ssize_t count = 0;
+    while ((count = ::read(connection, buffer, sizeof buffer)) > 0) {
+      if (::write(heard[1], buffer, static_cast<std::size_t>(count)) != count) ::_exit(93);
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  ::close(heard[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+
+  QtSingleInstance owner(path);
+  EXPECT_FALSE(owner.forward(Message::present));
+  int status = 0;
+  ::waitpid(squatter, &status, 0);
+  char buffer[64];
+  EXPECT_EQ(::read(heard[0], buffer, sizeof buffer), 0) << "the other user heard a request";
+  ::close(heard[0]);
+  ::close(ready[0]);
+  EXPECT_TRUE(owner.listen([](Message) {}));
+}
+
+TEST(QtSingleInstanceTest, ARequestFromAnotherUserIsDropped) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  const SharedFolder shared;
+  const auto path = shared.path() / "orvanta-open.sock";
+  QtSingleInstance instance(path);
+  std::vector<Message> received;
+  ASSERT_TRUE(instance.listen([&received](Message message) { received.push_back(message); }));
+  ::chmod(path.c_str(), 0777);  // as if anyone could connect
+
+  const int sent = asOtherUser([&path] {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return 1;
+    return ::write(fd, "toggle\n", 7) == 7 ? 0 : 2;
+  });
+  ASSERT_EQ(sent, 0);
+  EXPECT_TRUE(QtSingleInstance(path).forward(Message::present));
+  processEventsUntil([&received] { return !received.empty(); });
+  EXPECT_EQ(received, std::vector<Message>{Message::present});
 }
 
 TEST(QtSingleInstanceTest, OnlyKnownRequestsAreUnderstood) {

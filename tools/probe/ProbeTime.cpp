@@ -65,18 +65,41 @@ Date parseInstant(const std::string& text, const Calendar& calendar) {
   return *wall + std::chrono::seconds(second) + fraction(match[7]);
 }
 
-std::string formatInstant(Date instant, const std::string& zoneId) {
-  const auto ms = std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count();
-  const bool wholeSecond = ms % 1000 == 0;
+namespace {
+
+std::unique_ptr<icu::SimpleDateFormat> formatIn(const char* pattern, const std::string& zoneId) {
   UErrorCode status = U_ZERO_ERROR;
-  icu::SimpleDateFormat format(
-      icu::UnicodeString(wholeSecond ? "yyyy-MM-dd'T'HH:mm:ssxxx" : "yyyy-MM-dd'T'HH:mm:ss.SSSxxx"),
-      icu::Locale("en_US_POSIX"), status);
-  format.adoptTimeZone(icu::TimeZone::createTimeZone(text::toUnicode(zoneId)));
-  icu::UnicodeString out;
-  format.format(static_cast<UDate>(ms), out);
+  auto format = std::make_unique<icu::SimpleDateFormat>(icu::UnicodeString(pattern),
+                                                        icu::Locale("en_US_POSIX"), status);
   if (U_FAILURE(status)) throw std::runtime_error("cannot format an instant");
+  format->adoptTimeZone(icu::TimeZone::createTimeZone(text::toUnicode(zoneId)));
+  return format;
+}
+
+}  // namespace
+
+struct InstantFormatter::Formats {
+  std::unique_ptr<icu::SimpleDateFormat> wholeSecond;
+  std::unique_ptr<icu::SimpleDateFormat> withMilliseconds;
+};
+
+InstantFormatter::InstantFormatter(const std::string& zoneId)
+    : formats_(std::make_unique<Formats>(
+          Formats{formatIn("yyyy-MM-dd'T'HH:mm:ssxxx", zoneId),
+                  formatIn("yyyy-MM-dd'T'HH:mm:ss.SSSxxx", zoneId)})) {}
+
+InstantFormatter::~InstantFormatter() = default;
+
+std::string InstantFormatter::format(Date instant) const {
+  const auto ms = std::chrono::floor<std::chrono::milliseconds>(instant.time_since_epoch()).count();
+  const auto& format = ms % 1000 == 0 ? formats_->wholeSecond : formats_->withMilliseconds;
+  icu::UnicodeString out;
+  format->format(static_cast<UDate>(ms), out);
   return text::toUtf8(out);
+}
+
+std::string formatInstant(Date instant, const std::string& zoneId) {
+  return InstantFormatter(zoneId).format(instant);
 }
 
 }  // namespace mivora::probe

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "core/runtime/Date.h"
@@ -14,5 +15,21 @@ Date parseInstant(const std::string& text, const Calendar& calendar);
 
 // ISO-8601 with the zone's offset at that instant; milliseconds only when there are any.
 std::string formatInstant(Date instant, const std::string& zoneId);
+
+// `formatInstant` for many instants in one zone, its formats made once (a million dates of a
+// shell history would otherwise spend seconds making them).
+class InstantFormatter {
+ public:
+  explicit InstantFormatter(const std::string& zoneId);
+  ~InstantFormatter();
+  InstantFormatter(const InstantFormatter&) = delete;
+  InstantFormatter& operator=(const InstantFormatter&) = delete;
+
+  std::string format(Date instant) const;
+
+ private:
+  struct Formats;
+  std::unique_ptr<Formats> formats_;
+};
 
 }  // namespace mivora::probe

@@ -36,12 +36,12 @@ json shellHistoryCommand(const Arguments& arguments) {
   for (const auto& file : ShellHistory::historyFiles(locations)) {
     files.push_back({{"path", file.path.string()}, {"kind", kindName(file.kind)}});
   }
+  const InstantFormatter utc("UTC");
   json commands = json::array();
   for (const auto& command : *ShellHistory::commands(locations)) {
-    commands.push_back(
-        {{"text", command.text},
-         {"date", command.date ? json(formatInstant(*command.date, "UTC")) : json()},
-         {"order", command.order}});
+    commands.push_back({{"text", command.text},
+                        {"date", command.date ? json(utc.format(*command.date)) : json()},
+                        {"order", command.order}});
   }
   return {{"files", files}, {"commands", commands}};
 }

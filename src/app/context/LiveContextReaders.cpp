@@ -10,6 +10,7 @@
 #include "core/browser/HistorySearch.h"
 #include "core/capture/ActivityHistory.h"
 #include "core/files/FileCandidateProvider.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/sources/CalendarContext.h"
 
@@ -50,6 +51,8 @@ ContextSourceReaders::Visits visitsReader(HistoryReading reading) {
                                 [token] { return token.stop_requested(); });
       } catch (...) {
         // A reader never fails: a read that threw found nothing.
+        FailureReport::shared().note("browser history reader",
+                                     "reading the history threw " + currentFailureCause());
       }
       answer->set_value(std::move(result));
     });

@@ -11,6 +11,7 @@
 #include "core/capture/VisualEvidenceProcessor.h"
 #include "core/model/MetadataValue.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/Uuid.h"
 #include "core/store/ProjectRoots.h"
@@ -242,8 +243,10 @@ std::vector<MivoraActivity> ActivityHistory::search(const std::set<std::string>&
                                                     const IndexPolicy& policy, Date now) {
   try {
     migrateLegacyIfNeeded(policy, now);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // Tried again by the next operation; the search answers from what is stored.
+    FailureReport::shared().note("activity history",
+                                 "moving the old captures threw " + failureCause(error));
   }
   std::vector<MivoraActivity> evidenceActivities;
   try {
@@ -252,8 +255,10 @@ std::vector<MivoraActivity> ActivityHistory::search(const std::set<std::string>&
     for (const MivoraEvidenceEvent& each : evidence_->query(plan, policy, now)) {
       evidenceActivities.push_back(activity(each));
     }
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
     // The timeline still answers.
+    FailureReport::shared().note("activity history",
+                                 "searching the evidence threw " + failureCause(error));
   }
   std::vector<MivoraActivity> frameActivities;
   const std::vector<std::string> words(terms.begin(), terms.end());  // sorted, as a set is
@@ -283,7 +288,9 @@ void ActivityHistory::importLegacyCaptures(Date now) {
                                                                      EvidenceSource::activity},
                                                          .limit = EvidenceQuery::kMaximumLimit}),
                               IndexPolicy::defaultPolicy(), now);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    FailureReport::shared().note("activity history",
+                                 "reading the old captures threw " + failureCause(error));
     return;
   }
   std::vector<ActivityFrame> frames;
@@ -326,7 +333,9 @@ bool ActivityHistory::clearEachPart() {
   bool cleared = true;
   try {
     evidence_->clear();
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    FailureReport::shared().note("activity history",
+                                 "clearing the evidence threw " + failureCause(error));
     cleared = false;
   }
   cleared = timeline_->clear() && cleared;

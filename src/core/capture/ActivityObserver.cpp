@@ -3,6 +3,7 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/ThreadPool.h"
 #include "platform/SupportedBrowsers.h"
@@ -227,6 +228,8 @@ void ActivityObserver::store(const Sample& sample, const Reading& reading) {
       services_.history->append(std::move(copied), sample.now);
     } catch (...) {
       // The frame is still recorded.
+      FailureReport::shared().note("activity observer",
+                                   "recording a copy threw " + currentFailureCause());
     }
   } else if (repeatsLast(activity)) {
     return;
@@ -270,6 +273,8 @@ void ActivityObserver::clearRecorded() const {
     services_.history->clear();
   } catch (...) {
     // The timeline is emptied below all the same.
+    FailureReport::shared().note("activity observer",
+                                 "clearing the activity history threw " + currentFailureCause());
   }
   services_.history->timeline()->clear();
 }

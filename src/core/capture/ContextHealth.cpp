@@ -5,6 +5,7 @@
 #include "core/capture/EvidenceIndex.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/FailureReport.h"
 #include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/ActivityStore.h"
 #include "platform/PermissionBackend.h"
@@ -20,7 +21,9 @@ std::optional<Date> newestEvidence(EvidenceIndex& evidence, Date now) {
     const auto events = evidence.query(newest, IndexPolicy::defaultPolicy(), now);
     if (events.empty()) return std::nullopt;
     return events.front().start;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    FailureReport::shared().note("context health",
+                                 "reading the newest evidence threw " + failureCause(error));
     return std::nullopt;
   }
 }
@@ -34,8 +37,12 @@ bool opensReadOnly(const BrowserProfile& profile) {
           connection->database().scalarInt("SELECT count(*) FROM sqlite_master").has_value()) {
         return true;
       }
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // A locked or damaged file: the retry, or nothing.
+      FailureReport::shared().note(
+          "context health", std::string(retry ? "opening a browser history again threw "
+                                              : "opening a browser history threw ") +
+                                failureCause(error));
     }
   }
   return false;

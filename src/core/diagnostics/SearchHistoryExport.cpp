@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/model/MivoraDataStore.h"
+#include "core/runtime/MainLoop.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileRevealer.h"
 #include "platform/Paths.h"
@@ -69,12 +70,23 @@ std::filesystem::path destinationFolder() {
   return paths::home();
 }
 
-std::optional<std::filesystem::path> exportToDownloads(MivoraDataStore& store,
-                                                       FileRevealer& revealer, Date now) {
+std::optional<std::filesystem::path> writeAndReveal(std::string_view bytes,
+                                                    FileRevealer& revealer, Date now) {
   const std::filesystem::path file = destinationFolder() / fileName(now);
-  if (AtomicFile::write(file, jsonLines(store), 0644) != AtomicFile::Error::none) return std::nullopt;
+  if (AtomicFile::write(file, bytes, 0600) != AtomicFile::Error::none) return std::nullopt;
   revealer.reveal(file);
   return file;
+}
+
+void exportToDownloads(const ExportServices& services, Date now,
+                       std::function<void(std::optional<std::filesystem::path>)> done) {
+  services.runInBackground([services, now, done = std::move(done)]() mutable {
+    auto bytes = std::make_shared<const std::string>(jsonLines(*services.store));
+    services.mainLoop->post([revealer = services.revealer, bytes, now, done = std::move(done)] {
+      const auto file = writeAndReveal(*bytes, *revealer, now);
+      if (done) done(file);
+    });
+  });
 }
 
 }  // namespace mivora::SearchHistoryExport

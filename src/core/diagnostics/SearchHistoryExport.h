@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 namespace mivora {
 
 class FileRevealer;
+class MainLoop;
 class MivoraDataStore;
 
 // The recorded searches, with the result chosen after each, as a JSON-lines file for offline
@@ -35,10 +38,25 @@ std::string fileName(Date now);
 // The Downloads folder of the user's folders when it exists, else the home folder.
 std::filesystem::path destinationFolder();
 
-// Writes the file atomically into the destination folder and shows it in the file manager.
-// The file's path, or nothing when it could not be written (the caller beeps).
-std::optional<std::filesystem::path> exportToDownloads(MivoraDataStore& store,
-                                                       FileRevealer& revealer, Date now);
+// Writes the bytes atomically as the export file of `now` into the destination folder, readable
+// by the user alone (it holds every recorded search), and shows it in the file manager. The
+// file's path, or nothing when it could not be written.
+std::optional<std::filesystem::path> writeAndReveal(std::string_view bytes,
+                                                    FileRevealer& revealer, Date now);
+
+struct ExportServices {
+  std::shared_ptr<MivoraDataStore> store;
+  std::shared_ptr<FileRevealer> revealer;
+  MainLoop* mainLoop = nullptr;
+  // Runs a job off the main thread.
+  std::function<void(std::function<void()>)> runInBackground;
+};
+
+// Main thread. Fetches and encodes the newest searches off the main thread, then, back on the
+// main loop, writes the file and shows it (`writeAndReveal`); `done` runs there with the file's
+// path, or nothing when it could not be written (the caller beeps).
+void exportToDownloads(const ExportServices& services, Date now,
+                       std::function<void(std::optional<std::filesystem::path>)> done);
 
 }  // namespace SearchHistoryExport
 

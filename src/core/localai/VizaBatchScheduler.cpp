@@ -54,6 +54,7 @@ RelevanceResult VizaBatchScheduler::scheduleRelevanceScoring(
   const auto answers = worker.predict(relevance_questions::state(query, batch),
                                       relevance_questions::questions(query, batch));
   if (!answers) return ScoringError::workerFailed(answers.error());
+  runtimeManager.markServed();
   if (!isCurrent(generation, stop)) return ScoringError::cancelled();  // its answers are dropped
   return relevance_questions::scores(answers.value(), batch);
 }

@@ -14,6 +14,7 @@
 #include "core/ranking/CandidateRetriever.h"
 #include "core/ranking/HybridRanker.h"
 #include "core/ranking/MatchReasons.h"
+#include "core/runtime/FailureReport.h"
 #include "core/understanding/QueryUnderstanding.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 
@@ -178,6 +179,7 @@ void VizaIntentReranker::prepareForSearch(int recentFileCount,
     (void)rerank("open", std::nullopt, first, context);
   } catch (...) {
     // A warm-up that fails leaves the first search to load the model.
+    FailureReport::shared().note("intent reranker", "the warm-up threw " + currentFailureCause());
   }
 }
 

@@ -14,6 +14,7 @@
 #include "core/localai/StagingFolder.h"
 #include "core/localai/VizaPythonEnvironmentError.h"
 #include "core/model/MivoraResources.h"
+#include "core/runtime/FailureReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileDigest.h"
 #include "platform/FileDownloader.h"
@@ -90,6 +91,8 @@ bool VizaPythonEnvironmentInstaller::isInstalled() const {
     const auto marker = readWholeFile(venvDir_ / kMarkerName);
     return marker && *marker == requirementsDigest();
   } catch (...) {
+    FailureReport::shared().note("python environment installer",
+                                 "checking the installation threw " + currentFailureCause());
     return false;
   }
 }

@@ -27,6 +27,7 @@ VizaRuntimeManager::Services withDefaults(VizaRuntimeManager::Services services)
       PoolTimer::shared().submitAfter(delay, std::move(task));
     };
   }
+  if (!services.now) services.now = [] { return std::chrono::steady_clock::now(); };
   return services;
 }
 
@@ -63,9 +64,12 @@ std::optional<VizaModelConfiguration> VizaRuntimeManager::loadedConfiguration() 
 }
 
 ModelReadyResult VizaRuntimeManager::ensureModelReady(const VizaModelConfiguration& config) {
+  // Asked before the lock: it waits for a request in flight.
+  const bool lost = services_.worker->hasLostModel();
   bool unloadFirst = false;
   {
     std::lock_guard lock(mutex_);
+    if (holdsModel(state_) && lost) forgetLostModelLocked();
     if (holdsModel(state_)) {
       cancelIdleUnload();
       if (loadedConfiguration_ == config) {
@@ -77,10 +81,32 @@ ModelReadyResult VizaRuntimeManager::ensureModelReady(const VizaModelConfigurati
       unloadFirst = true;
       loadedConfiguration_.reset();
     }
+    if (reloadingLostModel_) {
+      if (auto refused = reloadRefusedLocked()) return *refused;
+    }
     // A load under way does not stop a second one; the worker serves them one after the other.
     state_ = VizaModelState::loading;
   }
   return loadModel(config, unloadFirst);
+}
+
+// The worker ended with the model: it is held no longer, and that counts as a failure.
+void VizaRuntimeManager::forgetLostModelLocked() {
+  cancelIdleUnload();
+  state_ = VizaModelState::unloaded;
+  loadedConfiguration_.reset();
+  reloadingLostModel_ = true;
+  ++failuresInARow_;
+}
+
+std::optional<VizaWorkerError> VizaRuntimeManager::reloadRefusedLocked() {
+  if (failuresInARow_ >= kMaxFailuresInARow) return VizaWorkerError::modelNotReloaded(true);
+  const auto now = services_.now();
+  if (lastReload_ && now - *lastReload_ < kReloadInterval) {
+    return VizaWorkerError::modelNotReloaded(false);
+  }
+  lastReload_ = now;
+  return std::nullopt;
 }
 
 ModelReadyResult VizaRuntimeManager::loadModel(const VizaModelConfiguration& config,
@@ -90,6 +116,7 @@ ModelReadyResult VizaRuntimeManager::loadModel(const VizaModelConfiguration& con
   std::lock_guard lock(mutex_);
   state_ = result ? VizaModelState::ready : VizaModelState::unloaded;
   loadedConfiguration_ = result ? std::optional(config) : std::nullopt;
+  if (!result && reloadingLostModel_) ++failuresInARow_;
   return result;
 }
 
@@ -116,7 +143,24 @@ void VizaRuntimeManager::markIdle() {
   armIdleUnload();
 }
 
+void VizaRuntimeManager::markServed() {
+  std::lock_guard lock(mutex_);
+  reloadingLostModel_ = false;
+  failuresInARow_ = 0;
+}
+
 void VizaRuntimeManager::unload(bool /*immediate*/) {
+  {
+    std::lock_guard lock(mutex_);
+    reloadingLostModel_ = false;
+    failuresInARow_ = 0;
+    lastReload_.reset();
+  }
+  unloadModel();
+}
+
+// The idle and memory-pressure unloads keep the count of lost models.
+void VizaRuntimeManager::unloadModel() {
   {
     std::lock_guard lock(mutex_);
     cancelIdleUnload();
@@ -171,7 +215,7 @@ void VizaRuntimeManager::unloadIfStillIdle(std::uint64_t generation) {
     std::lock_guard lock(mutex_);
     if (!idleUnloadArmed_ || generation != idleGeneration_) return;
   }
-  unload(true);
+  unloadModel();
 }
 
 void VizaRuntimeManager::startMonitoringMemoryPressure() {
@@ -196,7 +240,7 @@ void VizaRuntimeManager::handleMemoryPressure(MemoryPressureLevel level) {
     cancelIdleUnload();
   }
   services_.runAfter(std::chrono::milliseconds::zero(), [self = shared_from_this()] {
-    self->unload(true);
+    self->unloadModel();
     std::function<void()> invalidateCaches;
     {
       std::lock_guard lock(self->mutex_);

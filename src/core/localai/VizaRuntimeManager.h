@@ -37,7 +37,14 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
     std::shared_ptr<const VizaModelInstallProvider> modelInstaller;
     std::shared_ptr<MemoryPressureSource> memoryPressure;  // none: the process-wide source
     DelayedRunner runAfter;  // none: the shared pool's timer
+    std::function<std::chrono::steady_clock::time_point()> now;  // none: the steady clock
   };
+
+  // A model whose worker ended is loaded again at most this often...
+  static constexpr std::chrono::seconds kReloadInterval{60};
+  // ...and no more once this many losses and failed loads came in a row, until it served a
+  // request or an `unload` starts afresh.
+  static constexpr int kMaxFailuresInARow = 3;
 
   // Starts in `cold` and `localAI`, takes the idle interval of the policy in force and starts
   // listening to the memory pressure.
@@ -57,6 +64,10 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
   // step leaves `unloaded` and is handed back unchanged: the installer's `VizaModelError` (and
   // then no worker is started) or the worker's error. A worker that answers the load without a
   // model counts as loaded here; the health check finds it out from the worker's status.
+  // A model whose worker has ended since (`VizaWorkerProtocol::hasLostModel`) is no longer
+  // held: it is loaded again, at most once per `kReloadInterval` and not after
+  // `kMaxFailuresInARow` failures in a row; a reload not tried fails with
+  // `VizaWorkerError::modelNotReloaded`.
   ModelReadyResult ensureModelReady(const VizaModelConfiguration& config);
 
   // The model is about to serve: a pending unload is cancelled; `ready` and `idleWarm` become
@@ -65,8 +76,11 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
   // The model has served: `active` becomes `idleWarm`, and the unload is armed for the policy's
   // idle interval from now (replacing one armed before; a `ready` model is armed too).
   void markIdle();
+  // The model answered a request: the losses and failed reloads before it are forgiven.
+  void markServed();
   // Unloads the model and stops the worker at once (→ `unloaded`), loaded or not; a pending
-  // unload is cancelled. `immediate` changes nothing; the mode is kept.
+  // unload is cancelled and the count of lost models starts afresh. `immediate` changes
+  // nothing; the mode is kept.
   void unload(bool immediate = true);
 
   void forceMode(DecisionEngineMode mode);
@@ -92,6 +106,9 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
   void cancelIdleUnload();            // lock held
   void unloadIfStillIdle(std::uint64_t generation);
   ModelReadyResult loadModel(const VizaModelConfiguration& config, bool unloadFirst);
+  void unloadModel();
+  void forgetLostModelLocked();                          // lock held
+  std::optional<VizaWorkerError> reloadRefusedLocked();  // lock held
   ModelReadyResult loadSteps(const VizaModelConfiguration& config);
 
   const Services services_;
@@ -105,6 +122,10 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
   std::uint64_t idleGeneration_ = 0;                            // guarded by mutex_
   double idleUnloadSeconds_ = 90;                               // guarded by mutex_
   std::function<void()> invalidateCaches_;                      // guarded by mutex_
+  // Since the worker last lost the model: losses and failed loads in a row, the last reload.
+  bool reloadingLostModel_ = false;                             // guarded by mutex_
+  int failuresInARow_ = 0;                                      // guarded by mutex_
+  std::optional<std::chrono::steady_clock::time_point> lastReload_;  // guarded by mutex_
 };
 
 }  // namespace mivora

@@ -122,9 +122,10 @@ VizaWorkerResult<void> VizaWorker::loadModel(const VizaModelConfiguration& confi
                         {"model_id", config.localPath.string()},
                         {"quantization", std::string(toString(config.quantization))}};
   auto reply = sendCommand(request, Deadline::load);
+  std::lock_guard lock(mutex_);
+  hasLostModel_ = false;  // the model's owner has asked for it again
   if (!reply) return reply.error();
   const bool loaded = booleanAt(reply.value(), "loaded").value_or(false);
-  std::lock_guard lock(mutex_);
   isModelLoaded_ = loaded;
   isFallbackMode_ = !loaded;
   if (loaded) {
@@ -197,11 +198,18 @@ void VizaWorker::terminate() {
   if (process_) process_->terminate();
   forgetProcessLocked();
   isModelLoaded_ = false;
+  hasLostModel_ = false;
 }
 
 std::optional<std::string> VizaWorker::lastLoadError() {
   std::lock_guard lock(mutex_);
   return loadError_;
+}
+
+bool VizaWorker::hasLostModel() {
+  std::lock_guard lock(mutex_);
+  runsLocked();  // notices a worker that has ended
+  return hasLostModel_;
 }
 
 void VizaWorker::warm(const std::vector<Json>& candidates) {
@@ -223,7 +231,24 @@ std::optional<int> VizaWorker::processId() {
   return process_->processId();
 }
 
-bool VizaWorker::runsLocked() { return process_ && process_->isRunning(); }
+// A worker found ended is logged with how it ended and let go.
+bool VizaWorker::runsLocked() {
+  if (!process_) return false;
+  if (process_->isRunning()) return true;
+  noteEndLocked(process_->awaitExit(std::chrono::milliseconds::zero()));
+  forgetProcessLocked();
+  return false;
+}
+
+// A worker that ended without being asked to takes its model with it.
+void VizaWorker::noteEndLocked(std::optional<WorkerProcess::Exit> exit) {
+  std::string how = "its output closed";
+  if (exit && exit->signalled) how = "killed by signal " + std::to_string(exit->number);
+  if (exit && !exit->signalled) how = "exited with status " + std::to_string(exit->number);
+  log_->append("viza worker ended: " + how + (isModelLoaded_ ? "; its model is gone" : ""));
+  if (isModelLoaded_) hasLostModel_ = true;
+  isModelLoaded_ = false;
+}
 
 void VizaWorker::forgetProcessLocked() {
   process_.reset();
@@ -324,6 +349,7 @@ void VizaWorker::stopAfterFailureLocked(std::string_view reason) {
   process_->kill();
   process_->terminate();
   forgetProcessLocked();
+  if (isModelLoaded_) hasLostModel_ = true;
   isModelLoaded_ = false;
 }
 
@@ -332,6 +358,7 @@ void VizaWorker::stopAfterFailureLocked(std::string_view reason) {
 // the log once its error output has ended.
 void VizaWorker::retireLocked() {
   process_->awaitErrorOutput(kLastWordsGrace);
+  noteEndLocked(process_->awaitExit(kLastWordsGrace));
   process_->terminate();
   forgetProcessLocked();
 }

@@ -14,11 +14,11 @@
 
 #include "core/localai/VizaWorkerLog.h"
 #include "core/localai/VizaWorkerProtocol.h"
+#include "platform/WorkerProcess.h"
 
 namespace mivora {
 
 class WorkerLauncher;
-class WorkerProcess;
 
 // How long the worker may take and how much it may say.
 struct VizaWorkerLimits {
@@ -33,7 +33,9 @@ struct VizaWorkerLimits {
 // The program's side of the worker process: the local-AI environment's Python running the
 // worker script, spoken to in one JSON object per line over its standard input and output, one
 // request at a time. Started on demand, started again by the next request after it ended; its
-// standard error goes to the worker log. Any thread; every request blocks its caller.
+// standard error goes to the worker log, and so does how it ended when it ended by itself or was
+// killed (its model is then lost, see `hasLostModel`). Any thread; every request blocks its
+// caller.
 class VizaWorker final : public VizaWorkerProtocol {
  public:
   using Limits = VizaWorkerLimits;
@@ -65,6 +67,7 @@ class VizaWorker final : public VizaWorkerProtocol {
   WorkerStatus status() override;
   void terminate() override;
   std::optional<std::string> lastLoadError() override;
+  bool hasLostModel() override;
 
   // Sends "warm" when the worker runs with a model loaded; failures are swallowed. Reached only
   // through this type: the interface's `warm` does nothing.
@@ -87,6 +90,7 @@ class VizaWorker final : public VizaWorkerProtocol {
   VizaWorkerResult<std::string> readLineLocked(std::chrono::steady_clock::time_point deadline);
   void stopAfterFailureLocked(std::string_view reason);  // under mutex_
   void retireLocked();  // under mutex_
+  void noteEndLocked(std::optional<WorkerProcess::Exit> exit);  // under mutex_
   std::filesystem::path interpreter() const;
 
   const std::filesystem::path scriptPath_;
@@ -99,6 +103,7 @@ class VizaWorker final : public VizaWorkerProtocol {
   std::unique_ptr<WorkerProcess> process_;  // guarded by mutex_
   std::string readBuffer_;  // guarded by mutex_
   bool isModelLoaded_ = false;  // guarded by mutex_
+  bool hasLostModel_ = false;  // guarded by mutex_
   bool isFallbackMode_ = false;  // guarded by mutex_
   std::optional<std::string> loadError_;  // guarded by mutex_
 };

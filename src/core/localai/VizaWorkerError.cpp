@@ -34,6 +34,15 @@ VizaWorkerError VizaWorkerError::json(int id, std::string message) {
   return {.domain = std::string(kJsonDomain), .code = id, .description = std::move(message)};
 }
 
+VizaWorkerError VizaWorkerError::modelNotReloaded(bool gaveUp) {
+  return {.domain = std::string(kRuntimeDomain),
+          .code = gaveUp ? 2 : 1,
+          .description = gaveUp ? "The worker ended three times in a row; its model is not loaded "
+                                  "again"
+                                : "The worker ended; its model is loaded again at most once a "
+                                  "minute"};
+}
+
 bool VizaWorkerError::is(VizaWorkerErrorCode expected) const {
   return domain == kDomain && code == static_cast<int>(expected);
 }

@@ -23,9 +23,11 @@ enum class VizaWorkerErrorCode {
 // A failed worker request. Its own failures have the domain "VizaWorker" with the codes above
 // and their fixed texts; the others pass through in a domain of their own: "POSIX" for a worker
 // that could not be started (code = errno), "JSON" for a request that could not be encoded or a
-// reply line that is not JSON (code = the JSON library's error id, text = its message).
+// reply line that is not JSON (code = the JSON library's error id, text = its message); and
+// "VizaRuntime" when the runtime manager does not load again a model whose worker ended.
 struct VizaWorkerError {
   static constexpr std::string_view kDomain = "VizaWorker";
+  static constexpr std::string_view kRuntimeDomain = "VizaRuntime";
   static constexpr std::string_view kPosixDomain = "POSIX";
   static constexpr std::string_view kJsonDomain = "JSON";
 
@@ -36,6 +38,10 @@ struct VizaWorkerError {
   static VizaWorkerError worker(VizaWorkerErrorCode code);
   static VizaWorkerError launchFailed(int errorNumber);
   static VizaWorkerError json(int id, std::string message);
+  // The worker ended with the model loaded and it is not loaded again: not yet (code 1, a
+  // minute has not passed since the last time), or no more (code 2, it ended three times in a
+  // row).
+  static VizaWorkerError modelNotReloaded(bool gaveUp);
 
   // In the domain "VizaWorker" with this code.
   bool is(VizaWorkerErrorCode code) const;

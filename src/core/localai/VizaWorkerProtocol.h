@@ -45,6 +45,10 @@ class VizaWorkerProtocol {
   // The worker's explanation of the last failed load; nothing when the last load succeeded.
   // (The health check reads it; a stand-in without loads keeps the default.)
   virtual std::optional<std::string> lastLoadError() { return std::nullopt; }
+  // The process that held the loaded model has ended since (it crashed or was killed) and no
+  // load has been asked for since: the model is gone until it is loaded again. (A stand-in
+  // without a process keeps the default.)
+  virtual bool hasLostModel() { return false; }
 
   // `predict` with a fresh request id, a random UUID in upper case.
   VizaWorkerResult<nlohmann::json> predict(const nlohmann::json& state,

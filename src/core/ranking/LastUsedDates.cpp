@@ -2,6 +2,7 @@
 
 #include "core/model/IndexPolicy.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "platform/Calendar.h"
 #include "platform/IcuCalendar.h"
@@ -68,7 +69,8 @@ void LastUsedDates::refresh(const IndexPolicy& policy) {
   Dates dates;
   try {
     dates = query(policy);
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    FailureReport::shared().note("last used dates", "reading them threw " + failureCause(error));
     dates.clear();
   }
   finishRefresh(std::move(dates), services_.clock->now());

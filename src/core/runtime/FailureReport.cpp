@@ -1,5 +1,12 @@
 #include "core/runtime/FailureReport.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <system_error>
+#include <typeinfo>
+
 namespace mivora {
 
 // Never destroyed: workers may note failures while the program's statics are torn down.
@@ -15,6 +22,12 @@ void FailureReport::note(std::string_view component, std::string_view what) {
   ++counted->second;
   // Under the lock, so lines of different threads never interleave.
   if (debugOutput_) *debugOutput_ << component << ": " << what << '\n' << std::flush;
+  if (logOutput_) logOutput_(std::string(component) + ": " + std::string(what));
+}
+
+void FailureReport::setLogOutput(std::function<void(std::string_view line)> output) {
+  std::lock_guard lock(mutex_);
+  logOutput_ = std::move(output);
 }
 
 void FailureReport::setDebugOutput(std::ostream* output) {
@@ -37,6 +50,37 @@ void FailureReport::writeCounts(std::ostream& output) const {
     separator = ", ";
   }
   output << '\n';
+}
+
+namespace {
+
+std::string typeName(const std::type_info& type) {
+  int status = 0;
+  const std::unique_ptr<char, void (*)(void*)> readable(
+      abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && readable ? std::string(readable.get()) : std::string(type.name());
+}
+
+}  // namespace
+
+std::string failureCause(const std::exception& error) {
+  std::string cause = typeName(typeid(error));
+  if (const auto* system = dynamic_cast<const std::system_error*>(&error)) {
+    const std::error_code& code = system->code();
+    cause += " (" + std::string(code.category().name()) + " " + std::to_string(code.value()) +
+             ": " + code.message() + ")";
+  }
+  return cause;
+}
+
+std::string currentFailureCause() {
+  try {
+    throw;
+  } catch (const std::exception& error) {
+    return failureCause(error);
+  } catch (...) {
+    return "an exception that is no std::exception";
+  }
 }
 
 }  // namespace mivora

@@ -13,6 +13,7 @@
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/MainLoop.h"
 #include "core/runtime/Text.h"
 #include "core/shell/AccessibilityTabSearch.h"
@@ -137,8 +138,10 @@ void ActionDispatcher::postRecording(const SearchCandidate& candidate,
     if (!settings->activityContextEnabled()) return;
     try {
       activity->recordOpened(candidate, clock->now());
-    } catch (const std::exception&) {
+    } catch (const std::exception& error) {
       // Evidence is a nicety; the choice itself was recorded above.
+      FailureReport::shared().note("action dispatcher",
+                                   "recording the opened item threw " + failureCause(error));
     }
   });
 }

@@ -6,12 +6,15 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <iterator>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <set>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 
 #include "core/runtime/StableMergeSort.h"
@@ -56,18 +59,24 @@ bool isAsciiSpace(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The text trimmed of Unicode white space and line breaks (taken over when nothing is trimmed);
-// plain ASCII ends avoid ICU.
-std::string trimmedCommand(std::string&& text) {
-  std::string_view trimmed = text;
-  while (!trimmed.empty() && isAsciiSpace(trimmed.front())) trimmed.remove_prefix(1);
-  while (!trimmed.empty() && isAsciiSpace(trimmed.back())) trimmed.remove_suffix(1);
+// Texts made while reading: joined continuation lines, unescaped fish commands, repaired
+// bytes. A deque never moves what it holds, so views into them stay valid.
+using MadeTexts = std::deque<std::string>;
+
+std::string_view made(MadeTexts& texts, std::string text) {
+  return texts.emplace_back(std::move(text));
+}
+
+// The text trimmed of Unicode white space and line breaks; plain ASCII ends avoid ICU (and a
+// copy).
+std::string_view trimmedCommand(std::string_view text, MadeTexts& texts) {
+  while (!text.empty() && isAsciiSpace(text.front())) text.remove_prefix(1);
+  while (!text.empty() && isAsciiSpace(text.back())) text.remove_suffix(1);
   const auto ascii = [](char c) { return static_cast<unsigned char>(c) < 0x80; };
-  if (!trimmed.empty() && (!ascii(trimmed.front()) || !ascii(trimmed.back()))) {
-    return text::trimmedWhitespace(trimmed);
+  if (!text.empty() && (!ascii(text.front()) || !ascii(text.back()))) {
+    return made(texts, text::trimmedWhitespace(text));
   }
-  if (trimmed.size() == text.size()) return std::move(text);
-  return std::string(trimmed);
+  return text;
 }
 
 bool isBlank(std::string_view text) { return text::trimmedSpacesAndTabs(text).empty(); }
@@ -76,20 +85,71 @@ bool tooLong(std::string_view text) {
   return text.size() > kMaxCommandCharacters && text::graphemeCount(text) > kMaxCommandCharacters;
 }
 
-// The pieces of the text between line feeds, empty ones kept.
-std::vector<std::string_view> lines(std::string_view text) {
-  std::vector<std::string_view> pieces;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    if (end == std::string_view::npos) {
-      pieces.push_back(text.substr(start));
-      return pieces;
+// Calls `each` with every piece of the text between line feeds, empty ones kept.
+template <typename Each>
+void forEachLine(std::string_view text, Each each) {
+  const char* start = text.data();
+  const char* const end = text.data() + text.size();
+  for (;;) {
+    const auto* lineFeed = static_cast<const char*>(std::memchr(start, '\n', end - start));
+    if (lineFeed == nullptr) {
+      each(std::string_view(start, end - start));
+      return;
     }
-    pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
+    each(std::string_view(start, lineFeed - start));
+    start = lineFeed + 1;
   }
 }
+
+// An entry as the reader keeps it: its text where it lies (in a file's text or a made one).
+struct EntryView {
+  std::string_view text;
+  std::optional<Date> date;
+};
+
+// The commands of all files as views, with the texts they lie in.
+struct ReadEntries {
+  std::deque<std::string> files;  // each file's text as read
+  MadeTexts made;
+  std::vector<EntryView> entries;
+};
+
+// A command kept by the de-duplication, as the sort moves it: its entry's date (or kUndated)
+// and position, 16 bytes.
+struct SortKey {
+  static constexpr std::int64_t kUndated = std::numeric_limits<std::int64_t>::min();
+  std::int64_t ticks;
+  std::uint32_t order;  // the entry's index (a file of 64 MiB holds fewer than 2^25 entries)
+};
+
+// The texts seen so far, as indices of entries: an open-addressing table of 32-bit slots, a
+// small fraction of what a node-based set of a million texts takes.
+class SeenTexts {
+ public:
+  explicit SeenTexts(const std::vector<EntryView>& entries) : entries_(entries) {
+    std::size_t size = 16;
+    while (size < 2 * entries.size()) size *= 2;
+    slots_.assign(size, kEmpty);
+  }
+
+  // Remembers the text of entries[index]; false when it was seen before.
+  bool insert(std::size_t index) {
+    const std::string_view text = entries_[index].text;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = std::hash<std::string_view>{}(text) & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot] == kEmpty) {
+        slots_[slot] = static_cast<std::uint32_t>(index);
+        return true;
+      }
+      if (entries_[slots_[slot]].text == text) return false;
+    }
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  const std::vector<EntryView>& entries_;
+  std::vector<std::uint32_t> slots_;
+};
 
 std::string expandingTilde(const std::string& path, const fs::path& home) {
   if (path == "~") return home.string();
@@ -128,42 +188,85 @@ std::string signatureOf(const std::vector<HistoryFile>& files) {
   return signature;
 }
 
-std::vector<Entry> entriesOf(const std::vector<HistoryFile>& files) {
-  std::vector<Entry> entries;
-  entries.reserve(1024);
+void parseZshOrBashInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts);
+void parseFishInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts);
+
+// Invalid UTF-8 becomes U+FFFD in the entries that hold some. The parsers decide on ASCII bytes
+// alone, so repairing each entry gives what repairing the whole text first would.
+void repairEntries(std::vector<EntryView>& entries, std::size_t first, MadeTexts& texts) {
+  for (std::size_t index = first; index < entries.size(); ++index) {
+    if (!text::isValidUtf8(entries[index].text)) {
+      entries[index].text = made(texts, text::repairedUtf8(entries[index].text));
+    }
+  }
+}
+
+// Every file read once into memory, its entries viewing that text.
+ReadEntries entriesOf(const std::vector<HistoryFile>& files) {
+  ReadEntries read;
   for (const HistoryFile& file : files) {
     auto bytes = readLastLines(file.path, kMaxFileBytes);
     if (!bytes) continue;
-    const std::string decoded = text::repairedUtf8(*bytes);
-    auto parsed = file.kind == Kind::fish ? parseFish(decoded) : parseZshOrBash(decoded);
-    if (entries.empty()) {
-      entries = std::move(parsed);
+    const std::string_view text = read.files.emplace_back(std::move(*bytes));
+    const std::size_t first = read.entries.size();
+    const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    read.entries.reserve(first + lineFeeds + 1);
+    if (file.kind == Kind::fish) {
+      parseFishInto(text, read.entries, read.made);
     } else {
-      entries.reserve(entries.size() + parsed.size());
-      std::move(parsed.begin(), parsed.end(), std::back_inserter(entries));
+      parseZshOrBashInto(text, read.entries, read.made);
     }
+    if (!text::isValidUtf8(text)) repairEntries(read.entries, first, read.made);
   }
-  return entries;
+  return read;
 }
 
-// The latest occurrence of each command, walking from the last entry back.
-std::vector<Command> latestOccurrences(std::vector<Entry> entries) {
-  std::vector<Command> taken;
-  // Never grows past this, so the texts the set views stay where they are.
-  taken.reserve(entries.size());
-  std::unordered_set<std::string_view> seen;
-  seen.reserve(entries.size());
+// The latest occurrence of each command, walking from the last entry back; the entries kept
+// have their texts trimmed.
+std::vector<SortKey> latestOccurrences(std::vector<EntryView>& entries, MadeTexts& texts) {
+  std::vector<SortKey> kept;
+  kept.reserve(entries.size());
+  SeenTexts seen(entries);
   for (std::size_t index = entries.size(); index-- > 0;) {
-    std::string text = trimmedCommand(std::move(entries[index].text));
-    if (text.empty() || tooLong(text) || seen.contains(text)) continue;
-    taken.push_back({std::move(text), entries[index].date, index});
-    seen.insert(taken.back().text);
+    EntryView& entry = entries[index];
+    entry.text = trimmedCommand(entry.text, texts);
+    if (entry.text.empty() || tooLong(entry.text) || !seen.insert(index)) continue;
+    kept.push_back({entry.date ? entry.date->time_since_epoch().count() : SortKey::kUndated,
+                    static_cast<std::uint32_t>(index)});
   }
-  return taken;
+  return kept;
+}
+
+// Newer first when both are dated, else the later entry first, by a stable merge sort (the rule
+// is not transitive across dated and undated commands).
+template <typename Item>
+void sortItemsNewestFirst(std::vector<Item>& items) {
+  stableMergeSort(items, [](const Item& a, const Item& b) {
+    if (a.date && b.date) return *a.date > *b.date;
+    return a.order > b.order;
+  });
+}
+
+// Parsing, de-duplication and sorting take time linear in the text read (the sort n·log n in
+// the commands), and copy each kept command's text once, into the list handed out.
+std::vector<Command> sortedCommands(const std::vector<HistoryFile>& files) {
+  ReadEntries read = entriesOf(files);
+  std::vector<SortKey> keys = latestOccurrences(read.entries, read.made);
+  stableMergeSort(keys, [](const SortKey& a, const SortKey& b) {
+    if (a.ticks != SortKey::kUndated && b.ticks != SortKey::kUndated) return a.ticks > b.ticks;
+    return a.order > b.order;
+  });
+  std::vector<Command> commands;
+  commands.reserve(keys.size());
+  for (const SortKey& key : keys) {
+    const EntryView& entry = read.entries[key.order];
+    commands.push_back({std::string(entry.text), entry.date, key.order});
+  }
+  return commands;
 }
 
 // The zsh extended-history line ": <start>:<elapsed>;<command>" as its command and date.
-Entry extendedHistoryEntry(std::string_view line) {
+EntryView extendedHistoryEntry(std::string_view line) {
   const std::size_t semicolon = line.find(';');
   const std::string_view fields = line.substr(2, semicolon - 2);
   std::optional<Date> date;
@@ -173,7 +276,7 @@ Entry extendedHistoryEntry(std::string_view line) {
     const std::size_t end = std::min(fields.find(':', start), fields.size());
     date = dateOf(fields.substr(start, end - start));
   }
-  return {std::string(line.substr(semicolon + 1)), date};
+  return {line.substr(semicolon + 1), date};
 }
 
 const std::array<std::string_view, 11> kOptionsWithValue = {
@@ -256,69 +359,94 @@ std::shared_ptr<const std::vector<Command>> commands(const Locations& locations)
     std::lock_guard lock(cacheMutex);
     if (cache && cache->signature == signature) return cache->commands;
   }
-  std::vector<Command> list = latestOccurrences(entriesOf(files));
-  sortNewestFirst(list);
-  auto result = std::make_shared<const std::vector<Command>>(std::move(list));
+  auto result = std::make_shared<const std::vector<Command>>(sortedCommands(files));
   std::lock_guard lock(cacheMutex);
   cache = Cache{std::move(signature), result};
   return result;
 }
 
-std::vector<Entry> parseZshOrBash(std::string_view text) {
-  std::vector<Entry> entries;
-  entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-  std::optional<Entry> pending;
+namespace {
+
+// The entries of a zsh or bash text, as views into it where a command is one line.
+void parseZshOrBashInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts) {
+  std::optional<std::string> pending;  // the text of a command continued on the next line
+  std::optional<Date> pendingDate;
   // The date of a bash "#<epoch>" line, for the command on the next line.
   std::optional<Date> stamped;
-  for (const std::string_view line : lines(text)) {
+  forEachLine(text, [&](std::string_view line) {
     if (pending) {
       const bool continues = line.ends_with('\\');
-      pending->text += '\n';
-      pending->text += continues ? line.substr(0, line.size() - 1) : line;
+      *pending += '\n';
+      *pending += continues ? line.substr(0, line.size() - 1) : line;
       if (!continues) {
-        entries.push_back(std::move(*pending));
+        entries.push_back({made(texts, std::move(*pending)), pendingDate});
         pending.reset();
       }
-      continue;
+      return;
     }
-    Entry entry;
+    EntryView entry;
     if (line.starts_with(": ") && line.find(';') != std::string_view::npos) {
       entry = extendedHistoryEntry(line);
     } else if (line.starts_with('#') && number(line.substr(1))) {
       stamped = dateOf(line.substr(1));
-      continue;
+      return;
     } else {
-      entry = {std::string(line), std::exchange(stamped, std::nullopt)};
+      entry = {line, std::exchange(stamped, std::nullopt)};
     }
     stamped.reset();
     if (entry.text.ends_with('\\')) {
-      entry.text.pop_back();
-      pending = std::move(entry);
+      pending = std::string(entry.text.substr(0, entry.text.size() - 1));
+      pendingDate = entry.date;
     } else if (!isBlank(entry.text)) {
-      entries.push_back(std::move(entry));
+      entries.push_back(entry);
     }
-  }
-  if (pending) entries.push_back(std::move(*pending));
-  return entries;
+  });
+  if (pending) entries.push_back({made(texts, std::move(*pending)), pendingDate});
 }
 
-std::vector<Entry> parseFish(std::string_view text) {
+void parseFishInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts) {
   constexpr std::string_view kCommand = "- cmd: ";
   constexpr std::string_view kWhen = "  when: ";
-  std::vector<Entry> entries;
-  for (const std::string_view line : lines(text)) {
+  forEachLine(text, [&](std::string_view line) {
     if (line.starts_with(kCommand)) {
-      std::string command(line.substr(kCommand.size()));
-      for (std::size_t at = command.find("\\n"); at != std::string::npos;
-           at = command.find("\\n", at + 1)) {
-        command.replace(at, 2, "\n");
+      const std::string_view command = line.substr(kCommand.size());
+      if (command.find("\\n") == std::string_view::npos) {
+        entries.push_back({command, std::nullopt});
+        return;
       }
-      entries.push_back({std::move(command), std::nullopt});
+      std::string unescaped(command);
+      for (std::size_t at = unescaped.find("\\n"); at != std::string::npos;
+           at = unescaped.find("\\n", at + 1)) {
+        unescaped.replace(at, 2, "\n");
+      }
+      entries.push_back({made(texts, std::move(unescaped)), std::nullopt});
     } else if (line.starts_with(kWhen) && !entries.empty()) {
       if (const auto date = dateOf(line.substr(kWhen.size()))) entries.back().date = date;
     }
-  }
-  return entries;
+  });
+}
+
+std::vector<Entry> owned(const std::vector<EntryView>& entries) {
+  std::vector<Entry> copies;
+  copies.reserve(entries.size());
+  for (const EntryView& entry : entries) copies.push_back({std::string(entry.text), entry.date});
+  return copies;
+}
+
+}  // namespace
+
+std::vector<Entry> parseZshOrBash(std::string_view text) {
+  std::vector<EntryView> entries;
+  MadeTexts texts;
+  parseZshOrBashInto(text, entries, texts);
+  return owned(entries);
+}
+
+std::vector<Entry> parseFish(std::string_view text) {
+  std::vector<EntryView> entries;
+  MadeTexts texts;
+  parseFishInto(text, entries, texts);
+  return owned(entries);
 }
 
 void sortNewestFirst(std::vector<Command>& commands) {
@@ -333,10 +461,7 @@ void sortNewestFirst(std::vector<Command>& commands) {
   for (std::size_t index = 0; index < commands.size(); ++index) {
     keys.push_back({commands[index].date, commands[index].order, index});
   }
-  stableMergeSort(keys, [](const Key& a, const Key& b) {
-    if (a.date && b.date) return *a.date > *b.date;
-    return a.order > b.order;
-  });
+  sortItemsNewestFirst(keys);
   std::vector<Command> sorted;
   sorted.reserve(commands.size());
   for (const Key& key : keys) sorted.push_back(std::move(commands[key.index]));

@@ -8,6 +8,7 @@
 #include "core/browser/BrowserHistory.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/sources/TabElement.h"
@@ -117,6 +118,8 @@ WindowCandidateProvider::CandidateList WindowCandidateProvider::fetchCandidates(
   try {
     result = std::make_shared<const std::vector<SearchCandidate>>(enumerateWindows());
   } catch (...) {
+    FailureReport::shared().note("window source",
+                                 "listing the windows threw " + currentFailureCause());
     result = std::make_shared<const std::vector<SearchCandidate>>();
   }
   lock.lock();

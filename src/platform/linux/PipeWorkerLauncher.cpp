@@ -123,15 +123,24 @@ class PipeWorkerProcess final : public WorkerProcess {
 
   bool isRunning() override {
     std::lock_guard lock(mutex_);
-    if (handedOver_) return false;
-    int status = 0;
-    pid_t reaped = 0;
-    do {
-      reaped = waitpid(pid_, &status, WNOHANG);
-    } while (reaped < 0 && errno == EINTR);
-    if (reaped == 0) return true;
-    handedOver_ = true;  // reaped (or gone): nobody signals this pid again
-    return false;
+    return !handedOver_ && !reapedLocked();
+  }
+
+  std::optional<Exit> awaitExit(std::chrono::milliseconds limit) override {
+    {
+      std::lock_guard lock(mutex_);
+      if (handedOver_ || reapedLocked()) return exit_;
+    }
+    // The pid stays ours while it is not reaped, and only this object reaps it.
+    const OwnedFd exitWatch(static_cast<int>(syscall(SYS_pidfd_open, pid_, 0)));
+    if (exitWatch && limit.count() > 0) {
+      pollfd watched{.fd = exitWatch.get(), .events = POLLIN};
+      while (poll(&watched, 1, static_cast<int>(limit.count())) < 0 && errno == EINTR) {
+      }
+    }
+    std::lock_guard lock(mutex_);
+    if (!handedOver_) reapedLocked();
+    return exit_;
   }
 
   Outcome write(std::string_view bytes, Deadline deadline) override {
@@ -177,6 +186,23 @@ class PipeWorkerProcess final : public WorkerProcess {
   }
 
  private:
+  // Reaps the child when it has ended, keeping how; true once it is gone. Under mutex_.
+  bool reapedLocked() {
+    int status = 0;
+    pid_t reaped = 0;
+    do {
+      reaped = waitpid(pid_, &status, WNOHANG);
+    } while (reaped < 0 && errno == EINTR);
+    if (reaped == 0) return false;
+    handedOver_ = true;  // reaped (or gone): nobody signals this pid again
+    if (reaped == pid_ && WIFSIGNALED(status)) {
+      exit_ = Exit{.signalled = true, .number = WTERMSIG(status)};
+    } else if (reaped == pid_ && WIFEXITED(status)) {
+      exit_ = Exit{.number = WEXITSTATUS(status)};
+    }
+    return true;
+  }
+
   const pid_t pid_;
   OwnedFd input_;
   OwnedFd output_;
@@ -184,6 +210,7 @@ class PipeWorkerProcess final : public WorkerProcess {
   std::mutex mutex_;
   // Reaped, or handed to the reaper: the pid may belong to someone else by now.
   bool handedOver_ = false;  // guarded by mutex_
+  std::optional<Exit> exit_;  // guarded by mutex_; how it ended, once reaped here
 };
 
 }  // namespace

@@ -3,17 +3,69 @@
 #include <QLocalSocket>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <system_error>
 
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include "platform/AtomicFile.h"
 #include "platform/Checksum.h"
+#include "platform/Paths.h"
+#include "platform/PrivateFolder.h"
 
 namespace mivora {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr int kConnectTimeoutMs = 500;
 constexpr int kMaxMessageBytes = 64;
+// The longest path a local socket can be bound to.
+constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+
+// A new folder of this user's in the temporary folder, mode 0700; empty when none could be made.
+fs::path madeTemporaryFolder() {
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  std::string pattern = ((error ? fs::path("/tmp") : temporary) / "orvanta-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+// The temporary folder named in `record` while it still is this user's private folder, else a
+// new one, then named there.
+fs::path recordedTemporaryFolder(const fs::path& record) {
+  std::string named;
+  std::getline(std::ifstream(record), named);
+  if (fs::path(named).is_absolute() && isOwnPrivateFolder(named)) return named;
+  const fs::path made = madeTemporaryFolder();
+  if (!made.empty()) AtomicFile::write(record, made.string() + "\n", 0600);
+  return made;
+}
+
+// Where the socket lives without a runtime folder: "$XDG_CACHE_HOME/orvanta", a folder only
+// this user may enter (checked, never through a link), so nobody else can listen there first.
+// When a socket's path there would be too long, a folder of ours in the temporary folder, named
+// in the cache folder so that later starts find it.
+fs::path privateSocketFolder(std::size_t nameLength) {
+  const fs::path cache = paths::xdgCacheHome() / "orvanta";
+  if (createPrivateFolder(cache) || !isOwnPrivateFolder(cache)) return madeTemporaryFolder();
+  if (cache.string().size() + 1 + nameLength <= kMaxSocketPath) return cache;
+  return recordedTemporaryFolder(cache / "socket-folder");
+}
+
+// The process at the other end of a connected local socket runs as this user.
+bool peerIsThisUser(qintptr descriptor) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  return descriptor >= 0 &&
+         ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+         size == sizeof peer && peer.uid == ::getuid();
+}
 
 }  // namespace
 
@@ -26,12 +78,12 @@ QtSingleInstance::~QtSingleInstance() { server_.close(); }
 
 std::filesystem::path QtSingleInstance::socketPathFor(const std::filesystem::path& dataFolder) {
   const std::string hash = md5Hex((dataFolder / "").lexically_normal().string()).substr(0, 16);
+  const std::string name = "orvanta-" + hash + ".sock";
   const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') {
-    return std::filesystem::path(runtime) / ("orvanta-" + hash + ".sock");
-  }
-  return std::filesystem::path("/tmp") /
-         ("orvanta-" + std::to_string(getuid()) + "-" + hash);
+  if (runtime != nullptr && runtime[0] == '/') return fs::path(runtime) / name;
+  const fs::path folder = privateSocketFolder(name.size());
+  // No folder of ours: an empty path, on which nothing listens or connects.
+  return folder.empty() ? fs::path() : folder / name;
 }
 
 std::string_view QtSingleInstance::text(Message message) {
@@ -48,6 +100,11 @@ bool QtSingleInstance::forward(Message message) const {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(socketPath_.string()));
   if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+  // Whoever listens as another user is no instance of ours and learns nothing.
+  if (!peerIsThisUser(socket.socketDescriptor())) {
+    socket.abort();
+    return false;
+  }
   const std::string line = std::string(text(message)) + "\n";
   socket.write(line.data(), static_cast<qint64>(line.size()));
   if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return false;
@@ -65,6 +122,11 @@ bool QtSingleInstance::listen(std::function<void(Message)> onMessage) {
   }
   QObject::connect(&server_, &QLocalServer::newConnection, &server_, [this] {
     while (QLocalSocket* connection = server_.nextPendingConnection()) {
+      if (!peerIsThisUser(connection->socketDescriptor())) {
+        connection->abort();
+        connection->deleteLater();
+        continue;
+      }
       QObject::connect(connection, &QLocalSocket::disconnected, connection,
                        &QObject::deleteLater);
       QObject::connect(connection, &QLocalSocket::readyRead, connection,

@@ -11,6 +11,7 @@ namespace mivora {
 
 // One running launcher per user and data folder. The first instance listens on a local socket
 // that only its user may connect to; a later start sends it what the user asked for and exits.
+// Either side drops a connection whose other end runs as another user.
 // Main thread.
 class QtSingleInstance {
  public:
@@ -27,8 +28,9 @@ class QtSingleInstance {
   // the socket cannot be made (the program then runs without a single-instance guard).
   bool listen(std::function<void(Message)> onMessage);
 
-  // "$XDG_RUNTIME_DIR/orvanta-<hash>.sock", else "/tmp/orvanta-<uid>-<hash>", the hash taken
-  // of the data folder so that instances over different homes never meet.
+  // "$XDG_RUNTIME_DIR/orvanta-<hash>.sock", else the same name in a folder only this user may
+  // enter ("$XDG_CACHE_HOME/orvanta", made and checked here), the hash taken of the data folder
+  // so that instances over different homes never meet.
   static std::filesystem::path socketPathFor(const std::filesystem::path& dataFolder);
 
   static std::string_view text(Message message);

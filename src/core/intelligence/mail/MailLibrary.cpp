@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 
 namespace mivora {
@@ -52,6 +53,8 @@ void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
       built = builder(roots, policy);
     } catch (...) {
       // Out of memory, most likely: the library keeps answering from an empty index.
+      FailureReport::shared().note("mail library",
+                                   "building the index threw " + currentFailureCause());
     }
     if (std::shared_ptr<State> state = weakState.lock()) {
       std::lock_guard lock(state->mutex);

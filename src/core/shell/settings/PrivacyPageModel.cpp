@@ -7,6 +7,7 @@
 #include "core/capture/EvidenceIndex.h"
 #include "core/model/EvidenceSource.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/runtime/FailureReport.h"
 #include "core/store/ActivityStore.h"
 
 namespace mivora {
@@ -57,7 +58,9 @@ bool clearEvidence(EvidenceIndex& evidence, std::optional<EvidenceSource> source
   try {
     evidence.clear(source);
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    FailureReport::shared().note("privacy settings",
+                                 "clearing the evidence threw " + failureCause(error));
     return false;
   }
 }
