@@ -27,7 +27,7 @@ class ContextSourceReadersTest : public ::testing::Test {
     const ContextSourceReaders::TimelineStore store = [this] { return store_; };
     const ContextSourceReaders::TimelinePolicy policy = [this] { return policy_; };
     readers.segments = ContextSourceReaders::timelineSegments(store, policy);
-    readers.tabs = ContextSourceReaders::timelineTabs(store);
+    readers.tabs = ContextSourceReaders::timelineTabs(store, policy);
     readers.pageFrames = ContextSourceReaders::timelinePageFrames(store, policy, false);
     readers.pageFramesMatchingAny = ContextSourceReaders::timelinePageFrames(store, policy, true);
     return readers;
