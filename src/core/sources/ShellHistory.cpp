@@ -14,6 +14,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/model/SecretMasker.h"
 #include "core/runtime/StableMergeSort.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -154,7 +155,8 @@ std::vector<Command> latestOccurrences(std::vector<Entry> entries) {
   std::unordered_set<std::string_view> seen;
   seen.reserve(entries.size());
   for (std::size_t index = entries.size(); index-- > 0;) {
-    std::string text = trimmedCommand(std::move(entries[index].text));
+    // Masked before anything keeps or compares it: no store of ours holds a command's secret.
+    std::string text = SecretMasker::masked(trimmedCommand(std::move(entries[index].text)));
     if (text.empty() || tooLong(text) || seen.contains(text)) continue;
     taken.push_back({std::move(text), entries[index].date, index});
     seen.insert(taken.back().text);
