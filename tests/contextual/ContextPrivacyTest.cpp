@@ -26,7 +26,8 @@ SearchCandidate::Fields file(const char* path) {
 class ContextPrivacyTest : public testing::TestWithParam<RowCase> {};
 
 TEST_P(ContextPrivacyTest, RowsOfHiddenFilesAreNotShown) {
-  EXPECT_EQ(ContextPrivacy::allows(SearchCandidate(GetParam().fields), kPolicy), GetParam().allowed);
+  EXPECT_EQ(ContextPrivacy::allows(SearchCandidate(GetParam().fields), kPolicy),
+            GetParam().allowed);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -38,7 +39,9 @@ INSTANTIATE_TEST_SUITE_P(
         RowCase{"ExcludedFolderReachedWithDots", file("/home/u/shop/../Private/a.md"), false},
         RowCase{"OrdinaryFile", file("/home/u/shop/notes.md"), true},
         RowCase{"WindowTitledAfterAKey",
-                {.id = "frame::1", .type = SearchCandidateType::window, .title = "id_rsa — Viewer"},
+                {.id = "frame::1",
+                 .type = SearchCandidateType::window,
+                 .title = "id_rsa — Viewer"},
                 false},
         RowCase{"SessionInAnExcludedProject",
                 {.id = "activity-segment::1", .type = SearchCandidateType::window,

@@ -61,7 +61,8 @@ bool allows(const ActivitySegment& segment, const IndexPolicy& policy) {
 }
 
 bool allows(const ActivityFrame& frame, const IndexPolicy& policy) {
-  return allowsFolder(frame.projectRoot, policy) && allowsOptionalPath(frame.documentPath, policy) &&
+  return allowsFolder(frame.projectRoot, policy) &&
+         allowsOptionalPath(frame.documentPath, policy) &&
          allowsOptionalTitle(frame.title, policy) && allowsOptionalAddress(frame.url, policy);
 }
 

@@ -63,8 +63,9 @@ bool namesSecret(std::string_view name) {
   for (const char c : name) {
     if (c != '_' && c != '-' && c != '.') letters += c;
   }
-  return std::ranges::any_of(kSecretNameEndings,
-                             [&letters](std::string_view ending) { return letters.ends_with(ending); });
+  return std::ranges::any_of(kSecretNameEndings, [&letters](std::string_view ending) {
+    return letters.ends_with(ending);
+  });
 }
 
 // A word of a command line: from its first to past its last byte, quotes included.
@@ -149,7 +150,8 @@ Programs programsOf(std::string_view lower, const std::vector<Word>& words) {
   Programs programs;
   bool loginTool = false;
   for (std::size_t index = 0; index < words.size(); ++index) {
-    const std::string_view word = lower.substr(words[index].begin, words[index].end - words[index].begin);
+    const Word& at = words[index];
+    const std::string_view word = lower.substr(at.begin, at.end - at.begin);
     const std::string_view name = programName(word);
     programs.mysql = programs.mysql || among(kMysqlPrograms, name);
     programs.sshpass = programs.sshpass || name == "sshpass";
@@ -289,7 +291,9 @@ void addAddressSecrets(std::string_view text, Spans& spans) {
       }
     }
     const std::size_t query = text.substr(authorityEnd, end - authorityEnd).find_first_of("?#");
-    if (query != std::string_view::npos) addParameterValues(text, authorityEnd + query + 1, end, spans);
+    if (query != std::string_view::npos) {
+      addParameterValues(text, authorityEnd + query + 1, end, spans);
+    }
   }
 }
 
@@ -362,11 +366,13 @@ std::string storableAddress(std::string_view address) {
   const std::size_t scheme = address.find("://");
   if (scheme == std::string_view::npos) return std::string(address);
   const std::size_t authority = scheme + 3;
-  const std::size_t authorityEnd = std::min(address.find_first_of("/?#", authority), address.size());
+  const std::size_t authorityEnd =
+      std::min(address.find_first_of("/?#", authority), address.size());
   std::string result(address.substr(0, authority));
   const std::string_view host = address.substr(authority, authorityEnd - authority);
   const std::size_t userEnd = host.rfind('@');
-  const std::size_t colon = userEnd == std::string_view::npos ? userEnd : host.substr(0, userEnd).find(':');
+  const std::size_t colon =
+      userEnd == std::string_view::npos ? userEnd : host.substr(0, userEnd).find(':');
   if (colon != std::string_view::npos) {
     result += host.substr(0, colon);
     result += host.substr(userEnd);
@@ -396,8 +402,9 @@ bool isTokenLikeKey(std::string_view key) {
   if (lower.ends_with("[]")) lower.resize(lower.size() - 2);
   if (lower.empty()) return false;
   const std::size_t pieceStart = lower.find_last_of("_-.");
+  const std::string_view whole(lower);
   const std::string_view piece =
-      pieceStart == std::string::npos ? std::string_view(lower) : std::string_view(lower).substr(pieceStart + 1);
+      pieceStart == std::string::npos ? whole : whole.substr(pieceStart + 1);
   return among(kTokenKeys, lower) || among(kTokenKeyPieces, piece) ||
          std::ranges::any_of(kTokenKeyEndings,
                              [&lower](std::string_view ending) { return lower.ends_with(ending); });
