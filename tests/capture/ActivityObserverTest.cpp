@@ -10,6 +10,7 @@
 #include "model/TestSettings.h"
 #include "platform/fake/FakeFrontmostApp.h"
 #include "platform/fake/FakeSessionState.h"
+#include "platform/fake/FakeWindowDocuments.h"
 
 namespace mivora {
 namespace {
@@ -66,7 +67,8 @@ class ActivityObserverTest : public ::testing::Test {
                                                  .url = "https://example.org/t"}};
                 },
             .readWindow =
-                [this](const FrontmostApp::FrontWindow& window, const IndexPolicy&) {
+                [this](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
+                  if (readsDocuments_) return FocusedWindow::read(window, policy, documents_);
                   FocusedWindow::Info info{.title = window.title};
                   if (window.processId == kEditorPid) {
                     info.documentPath = "/home/u/p/notes.md";
@@ -113,6 +115,8 @@ class ActivityObserverTest : public ::testing::Test {
   bool tabReadable_ = true;
   int snapshots_ = 0;
   std::optional<std::string> projectRoot_ = "/home/u/p";
+  bool readsDocuments_ = false;  // the real window reader over `documents_`
+  FakeWindowDocuments documents_;
   ActivityObserver observer_;
 };
 
@@ -158,6 +162,39 @@ TEST_F(ActivityObserverTest, NothingIsSampledWhenTheGateOrTheFrontWindowSaysNo) 
     session_->setLocked(false);
     settings_->setVisualMivoraExcludedBundleIDs({});
     frontmost_->setFrontWindow(editorWindow("notes.md — Text Editor"));
+  }
+}
+
+TEST_F(ActivityObserverTest, AWindowShowingAWithheldDocumentLeavesNothing) {
+  readsDocuments_ = true;
+  settings_->setIndexExcludedFolders({"/home/u/Private"});
+  const Date now = clock_->now();
+  documents_.set(kEditorPid, {{"/home/u/Private/ledger.ods", now},
+                              {"/home/u/p/server.pem", now},
+                              {"/home/u/p/prod-credentials.json", now},
+                              {"/home/u/p/notes.md", now}});
+  struct Case {
+    const char* title;
+    std::int64_t frames;  // the timer's and the copy's
+    std::size_t copies;
+  };
+  const Case cases[] = {
+      {"ledger.ods — Spreadsheet", 0, 0},  // a document of the excluded folder
+      {"server.pem — Text Editor", 0, 0},  // named like a key
+      {"prod-credentials.json — Text Editor", 0, 0},
+      {"notes.md — Text Editor", 2, 1},
+  };
+  for (const Case& c : cases) {
+    frontmost_->setFrontWindow(editorWindow(c.title));
+    observer_.sample();
+    settle();
+    observer_.sample("clip::7", "Text Editor");
+    settle();
+    EXPECT_EQ(frames(), c.frames) << c.title;
+    EXPECT_EQ(history_.stored().size(), c.copies) << c.title;
+  }
+  for (const ActivityFrame& frame : history_.timeline->frames(std::nullopt, {}, false, {}, 10)) {
+    EXPECT_EQ(frame.title, "notes.md — Text Editor");
   }
 }
 

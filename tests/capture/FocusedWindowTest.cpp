@@ -54,7 +54,7 @@ TEST_F(FocusedWindowTest, PolicyWithholdsTitlesAndDocuments) {
   };
   const Case cases[] = {
       {".env", std::nullopt, std::nullopt, true},
-      {"plan.md — Editor", "plan.md — Editor", std::nullopt, true},
+      {"plan.md — Editor", std::nullopt, std::nullopt, true},
       {"id_rsa_work — Viewer", std::nullopt, std::nullopt, true},
       {"", std::nullopt, std::nullopt, false},
   };

@@ -4,9 +4,10 @@
 # On a virtual X display with openbox and a private session bus, `orvanta` runs with on-screen
 # text capture on in a temporary home while xmessage windows come to the front:
 #   - "Quarterly report 2024" is recorded as a frame holding that text;
-#   - a "Change password" window, an excluded application's window and an "id_rsa — Viewer"
-#     window leave no frame of theirs, and their text (a unique marker) is nowhere in the
-#     databases or their -wal files;
+#   - a "Change password" window, an excluded application's window, an "id_rsa — Viewer"
+#     window and the window of a document in a folder excluded from search (the desktop
+#     remembers the document: GLib writes recently-used.xbel) leave no frame of theirs, and
+#     their text (a unique marker) is nowhere in the data folder (databases, -wal files, logs);
 #   - with the screen saver active, nothing is stored and `mivora-probe context-health` says
 #     "Paused · screen locked"; an `orvanta` started while it is active records nothing.
 # With a screenshot folder, the screen showing the first window is saved there.
@@ -52,8 +53,9 @@ screen_saver() {
 }
 
 mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME/applications"
-printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"]}\n' \
-  >"$XDG_CONFIG_HOME/mivora/defaults.json"
+private=$HOME/Private
+printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s"]}\n' \
+  "$private" >"$XDG_CONFIG_HOME/mivora/defaults.json"
 # Every xmessage window is "Message" (class Xmessage); a window whose class the test changes to
 # Xsecret is the excluded application.
 printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupWMClass=Xmessage\n' \
@@ -89,8 +91,9 @@ show() {
 
 frames() { "$probe" timeline frames --db "$data/activity.sqlite" 2>/dev/null || true; }
 frame_count() { frames | grep -c '"time"' || true; }
-# Whether the marker is anywhere in the data folder: databases, -wal and -shm files.
+# Whether the marker is anywhere in the data folder: databases, -wal and -shm files, logs.
 stored_anywhere() { grep -rqaF "$1" "$data" 2>/dev/null; }
+stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' ' '; }
 # Waits through two samples of the activity recorder and several on-screen text passes.
 wait_samples() { sleep 11; }
 
@@ -113,7 +116,7 @@ fi
 
 check_withheld() {
   local what=$1 secret=$2 title_pattern=$3
-  stored_anywhere "$secret" && fail "$what: its text was stored"
+  stored_anywhere "$secret" && fail "$what: its text was stored in $(stored_in "$secret")"
   frames | grep -qiE "\"title\": \"[^\"]*($title_pattern)" && fail "$what: a frame names it"
   echo "ok: $what left nothing"
 }
@@ -134,6 +137,33 @@ show "id_rsa — Viewer" "Key $secret"
 wait_samples
 check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
 frames | grep -q 'id_rsa' && fail "an \"id_rsa — Viewer\" window: a document or title names it"
+
+# The desktop remembers a spreadsheet of the excluded folder (GLib's bookmark file writes the
+# recently-used list, as GTK applications do when they open a file), and its window names it.
+secret=$(marker)
+document=$private/ledger-$secret.ods
+mkdir -p "$private"
+echo "ledger" >"$document"
+/usr/bin/python3 - "$document" "$XDG_DATA_HOME/recently-used.xbel" <<'PY'
+import ctypes, sys
+glib = ctypes.CDLL("libglib-2.0.so.0")
+glib.g_bookmark_file_new.restype = ctypes.c_void_p
+glib.g_filename_to_uri.restype = ctypes.c_void_p
+glib.g_filename_to_uri.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_void_p]
+glib.g_bookmark_file_set_mime_type.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+glib.g_bookmark_file_add_application.argtypes = [ctypes.c_void_p] + [ctypes.c_char_p] * 3
+glib.g_bookmark_file_to_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
+bookmarks = glib.g_bookmark_file_new()
+uri = ctypes.string_at(glib.g_filename_to_uri(sys.argv[1].encode(), None, None))
+glib.g_bookmark_file_set_mime_type(bookmarks, uri, b"application/vnd.oasis.opendocument.spreadsheet")
+glib.g_bookmark_file_add_application(bookmarks, uri, b"Spreadsheet", b"xmessage %u")
+if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
+    sys.exit("GLib could not write the recently-used list")
+PY
+show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
+wait_samples
+check_withheld "a document of an excluded folder" "$secret" "ledger-"
+stored_anywhere "$private" && fail "a document of an excluded folder: its folder is in $(stored_in "$private")"
 
 screen_saver true
 sleep 1

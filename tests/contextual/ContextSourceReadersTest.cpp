@@ -27,7 +27,7 @@ class ContextSourceReadersTest : public ::testing::Test {
     const ContextSourceReaders::TimelineStore store = [this] { return store_; };
     const ContextSourceReaders::TimelinePolicy policy = [this] { return policy_; };
     readers.segments = ContextSourceReaders::timelineSegments(store, policy);
-    readers.tabs = ContextSourceReaders::timelineTabs(store);
+    readers.tabs = ContextSourceReaders::timelineTabs(store, policy);
     readers.pageFrames = ContextSourceReaders::timelinePageFrames(store, policy, false);
     readers.pageFramesMatchingAny = ContextSourceReaders::timelinePageFrames(store, policy, true);
     return readers;
@@ -74,10 +74,10 @@ TEST_F(ContextSourceReadersTest, whatAFolderExcludedLaterHoldsIsNoLongerRead) {
   policy_ = excluding({"/home/u/secret"});
   const ContextSourceReaders timeline = readers();
 
+  // The Writer's segment keeps no document path, but its frame showed the excluded document.
   const auto segments = timeline.segments({"budget"}, std::nullopt);
-  ASSERT_EQ(segments.size(), 2u);
-  EXPECT_EQ(segments[0].app, "Writer");  // a segment keeps no document path
-  EXPECT_EQ(segments[1].projectRoot, "/home/u/open");
+  ASSERT_EQ(segments.size(), 1u);
+  EXPECT_EQ(segments[0].projectRoot, "/home/u/open");
   for (const auto& read : {timeline.pageFrames, timeline.pageFramesMatchingAny}) {
     const auto frames = read(span(0, 100), {"budget"});
     ASSERT_EQ(frames.size(), 1u);

@@ -126,6 +126,33 @@ TEST_F(ClipboardCandidateProviderTest, eachConcealedTypeKeepsTheCopyOut) {
   EXPECT_TRUE(sampler_->requests.empty());
 }
 
+TEST_F(ClipboardCandidateProviderTest, aCopiedCredentialIsNotRecorded) {
+  provider_->startObserving(loop_);
+  struct Row {
+    const char* copied;
+    bool recorded;
+  };
+  const Row rows[] = {
+      {"ghp_0123456789abcdefghijklmnopqrstuvwxyzAB", false},
+      {"AKIAIOSFODNN7EXAMPLE", false},
+      {"-----BEGIN OPENSSH PRIVATE KEY-----\nb3BlbnNzaC1rZXk\n-----END OPENSSH PRIVATE KEY-----",
+       false},
+      {"DB_PASSWORD=hunter2", false},
+      {"export GITHUB_TOKEN=abc123", false},
+      {"mysql -uroot -phunter2 shop", false},
+      {"https://ann:hunter2@example.org/", false},
+      {"Forgot your password?", true},
+      {"https://example.org/docs?page=2", true},
+  };
+  std::vector<std::string> expected;
+  for (const Row& row : rows) {
+    copyText(row.copied);
+    if (row.recorded) expected.insert(expected.begin(), row.copied);
+    EXPECT_EQ(storedContents(), expected) << row.copied;
+  }
+  EXPECT_EQ(sampler_->requests.size(), expected.size());
+}
+
 TEST_F(ClipboardCandidateProviderTest, theSameTextTwiceIsOneEntryWithTheNewerTime) {
   provider_->startObserving(loop_);
   copyText("same text");

@@ -86,6 +86,20 @@ const ReadCase kReadCases[] = {
      std::string(2000, 'a') + "\n" + std::string(2001, 'b') + "\n",
      {{std::string(2000, 'a'), std::nullopt}}},
     {"blankLinesAreNoCommands", ".bash_history", "\n   \t\n", {}},
+    // Secrets are masked as the commands are read, before anything keeps or compares them.
+    {"zshExportedTokenIsMasked", ".zsh_history",
+     ": 60:0;export GITHUB_TOKEN=ghp_" + std::string(36, 'x') + "\n",
+     {{"export GITHUB_TOKEN=\u2022\u2022\u2022\u2022", 60}}},
+    {"bashPasswordsOfMysqlAndCurlAreMasked", ".bash_history",
+     "mysql -uroot -phunter2 shop\ncurl -u ann:hunter2 https://x.org/\n",
+     {{"curl -u ann:\u2022\u2022\u2022\u2022 https://x.org/", std::nullopt},
+      {"mysql -uroot -p\u2022\u2022\u2022\u2022 shop", std::nullopt}}},
+    {"fishAddressPasswordIsMasked", kFish,
+     "- cmd: git clone https://ann:hunter2@git.example.org/r.git\n  when: 60\n",
+     {{"git clone https://ann:\u2022\u2022\u2022\u2022@git.example.org/r.git", 60}}},
+    {"commandsDifferingOnlyInTheirSecretAreOne", ".bash_history",
+     "export API_TOKEN=one\nexport API_TOKEN=two\n",
+     {{"export API_TOKEN=\u2022\u2022\u2022\u2022", std::nullopt}}},
 };
 
 class ShellHistoryReadTest : public ShellHistoryTest,

@@ -10,6 +10,7 @@
 #include "core/runtime/Clock.h"
 #include "core/sources/WindowCandidateProvider.h"
 #include "platform/fake/FakeAccessibilityTree.h"
+#include "platform/fake/FakeWindowDocuments.h"
 #include "runtime/FailureLines.h"
 
 namespace mivora {
@@ -42,7 +43,7 @@ class WindowCandidateProviderTest : public ::testing::Test {
             [this](std::vector<MivoraDataStore::ObservedWindow> observed) {
               for (auto& window : observed) recorded.push_back(window.windowTitle);
             },
-        .policy = [] { return IndexPolicy::defaultPolicy(); },
+        .policy = [this] { return policy; },
         .clock = clock,
     };
   }
@@ -65,6 +66,7 @@ class WindowCandidateProviderTest : public ::testing::Test {
   bool trusted = true;
   std::vector<WindowObservation> stored;
   std::vector<std::string> recorded;
+  IndexPolicy policy = IndexPolicy::defaultPolicy();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date{} + 1'000'000s);
 };
 
@@ -193,18 +195,26 @@ TEST_F(WindowCandidateProviderTest, aWalkIsReusedForThreeSeconds) {
 }
 
 TEST_F(WindowCandidateProviderTest, windowsNamingHiddenFilesAreShownButNotRemembered) {
+  // The desktop remembers a document of the excluded folder, which one window shows.
+  const auto documents = std::make_shared<FakeWindowDocuments>();
+  documents->set(3, {{"/home/u/Private/ledger.ods", clock->now()}});
+  WindowDocuments::setShared(documents);
+  policy = IndexPolicy({"/home/u/Private"}, {}, IndexPolicy::defaultSensitivePatterns());
   windows.clear();
-  for (const char* title : {"id_rsa - vim", "key.pem — Text Editor", "Notes — Text Editor", ""}) {
+  for (const char* title : {"id_rsa - vim", "key.pem — Text Editor", "ledger.ods — Spreadsheet",
+                            "Notes — Text Editor", ""}) {
     windows.push_back({.id = 10, .applicationId = "org.example.Editor",
                        .applicationName = "Editor", .processId = 3, .title = title});
   }
   WindowCandidateProvider provider(services());
 
   const auto candidates = *provider.fetchCandidates(SearchIntent({}));
+  WindowDocuments::setShared(nullptr);
 
   EXPECT_EQ(idsOf(candidates), (std::vector<std::string>{
                                    "win::org.example.Editor::id_rsa - vim",
                                    "win::org.example.Editor::key.pem — Text Editor",
+                                   "win::org.example.Editor::ledger.ods — Spreadsheet",
                                    "win::org.example.Editor::Notes — Text Editor"}));
   EXPECT_EQ(recorded, std::vector<std::string>{"Notes — Text Editor"});
 }

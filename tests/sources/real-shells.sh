@@ -3,8 +3,9 @@
 #   real-shells.sh <mivora-probe>
 # In a temporary home, fish, zsh (EXTENDED_HISTORY) and bash (HISTTIMEFORMAT, so it writes
 # "#<epoch>" lines) each run interactively on a terminal of their own (`script`) and are typed
-# two commands. `mivora-probe shell-history --home` must then list each typed command once,
-# dated within the run. Exits 77 (skipped) when a shell, `script` or python3 is not installed.
+# three commands, one of which holds a secret. `mivora-probe shell-history --home` must then list
+# each typed command once, dated within the run, its secret masked and nowhere in the clear.
+# Exits 77 (skipped) when a shell, `script` or python3 is not installed.
 set -euo pipefail
 
 skip() {
@@ -60,26 +61,31 @@ type_into() {
 
 start=$(date +%s)
 # fish first: on its first start it imports an existing bash history.
-type_into "fish -i" "echo fish typed rsync" "set orvanta_fish 1"
-type_into "zsh -i" "echo zsh typed docker compose" "true zsh second"
+# One command of each shell holds a secret, which must come back masked.
+token=ghp_$(printf 'k%.0s' $(seq 36))
+type_into "fish -i" "echo fish typed rsync" "set orvanta_fish 1" "set -gx API_TOKEN fishsecret1"
+type_into "zsh -i" "echo zsh typed docker compose" "true zsh second" "export GITHUB_TOKEN=$token"
 type_into "bash --noprofile --rcfile $HOME/.bashrc -i" "echo bash typed rsync -av src/ dst/" \
-  "true bash second"
+  "true bash second" "true mysql -uroot -pbashsecret2 shop"
 end=$(date +%s)
 
 "$probe" shell-history --home "$HOME" >"$root/history.json"
 
-python3 - "$root/history.json" "$start" "$end" <<'CHECK'
+python3 - "$root/history.json" "$start" "$end" "$token" <<'CHECK'
 import json, sys
 from datetime import datetime
 
 report = json.load(open(sys.argv[1]))
 start, end = int(sys.argv[2]), int(sys.argv[3])
+secrets = ["fishsecret1", sys.argv[4], "bashsecret2"]
+masked = ["set -gx API_TOKEN \u2022\u2022\u2022\u2022", "export GITHUB_TOKEN=\u2022\u2022\u2022\u2022",
+          "true mysql -uroot -p\u2022\u2022\u2022\u2022 shop"]
 kinds = sorted(f["kind"] for f in report["files"])
 failures = []
 if kinds != ["bash", "fish", "zsh"]:
     failures.append(f"history files found: {kinds}")
 typed = ["echo fish typed rsync", "set orvanta_fish 1", "echo zsh typed docker compose",
-         "true zsh second", "echo bash typed rsync -av src/ dst/", "true bash second"]
+         "true zsh second", "echo bash typed rsync -av src/ dst/", "true bash second"] + masked
 texts = [c["text"] for c in report["commands"]]
 for command in typed:
     matches = [c for c in report["commands"] if c["text"] == command]
@@ -93,6 +99,8 @@ for command in typed:
     seconds = datetime.fromisoformat(date).timestamp()
     if not start - 1 <= seconds <= end + 1:
         failures.append(f"{command!r} dated {date}, outside the run")
+failures += [f"a secret is listed in the clear: {secret}" for secret in secrets
+             if secret in json.dumps(report)]
 if any(text.startswith("#") for text in texts):
     failures.append("a time stamp line became a command")
 dates = [datetime.fromisoformat(c["date"]).timestamp() for c in report["commands"] if c["date"]]

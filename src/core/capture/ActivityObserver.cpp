@@ -194,6 +194,9 @@ void ActivityObserver::finish(const Sample& sample, Reading reading) {
   if (!scheduler_.isCurrent(sample.generation)) return;
   inFlight_.reset();
   if (!recordingIsOn()) return;
+  // A window whose title or document the policy withholds shows that document: nothing of it
+  // is recorded, neither a frame nor a copy's activity.
+  if (reading.window.withheld) return;
   if (sample.isBrowser) {
     if (!reading.tab) return;
     reading.window = {.title = nonEmpty(

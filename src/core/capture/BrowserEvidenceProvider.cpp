@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "core/browser/HistorySearch.h"
+#include "core/model/SecretMasker.h"
 
 namespace mivora {
 namespace {
@@ -15,18 +16,20 @@ std::string shortestDecimal(double value) {
   return std::string(buffer.data(), written.ptr);
 }
 
+// A visit's record keeps its address without a password or a token-like parameter.
 MivoraEvidenceEvent visitRecord(const BrowserVisit& visit) {
+  const std::string url = SecretMasker::storableAddress(visit.url);
   return MivoraEvidenceEvent::normalized({
       .id = "browser::" + visit.browser + "::" + shortestDecimal(secondsSince1970(visit.date)) +
-            "::" + visit.url,
+            "::" + url,
       .start = visit.date,
       .end = visit.date,
       .kind = MivoraActivity::Kind::visited,
       .resourceType = SearchCandidateType::webPage,
-      .resourceID = visit.url,
+      .resourceID = url,
       .appName = visit.browser,
       .title = visit.title,
-      .sourceURL = visit.url,
+      .sourceURL = url,
       .source = EvidenceSource::browserHistory,
       .strength = EvidenceStrength::browserVisit,
       .confidence = 1,

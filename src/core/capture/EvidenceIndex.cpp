@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core/capture/EvidenceWords.h"
+#include "core/model/SecretMasker.h"
 #include "core/runtime/Text.h"
 #include "core/sqlite/DatabaseFile.h"
 #include "core/sqlite/SQLiteDatabase.h"
@@ -205,6 +206,10 @@ bool EvidenceIndex::allows(const MivoraEvidenceEvent& event, const IndexPolicy& 
 MivoraEvidenceEvent EvidenceIndex::bounded(const MivoraEvidenceEvent& event) {
   MivoraEvidenceEvent result = event;
   if (isUuid(result.id)) result.id = derivedKey(event);
+  // Addresses are kept without a password or a token-like parameter, also inside ids.
+  result.id = SecretMasker::storableAddress(result.id);
+  if (result.resourceID) result.resourceID = SecretMasker::storableAddress(*result.resourceID);
+  if (result.sourceURL) result.sourceURL = SecretMasker::storableAddress(*result.sourceURL);
   if (result.id.size() > kIdCharacters) result.id = text::graphemePrefix(result.id, kIdCharacters);
   cut(result.resourceID, kResourceIDCharacters);
   cut(result.appName, kAppNameCharacters);

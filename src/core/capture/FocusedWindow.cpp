@@ -44,8 +44,8 @@ FocusedWindow::Info FocusedWindow::read(const FrontmostApp::FrontWindow& window,
   const auto document = documentOf(window.title, documents.candidates(window.processId));
   if (!document) return info;
   if (withholds(*document, policy)) {
-    info.withheld = true;
-    return info;
+    // The title names the withheld document, and the window shows its contents.
+    return Info{.withheld = true};
   }
   info.documentPath = document;
   info.projectRoot = ProjectRoots::cachedRootPath(*document);

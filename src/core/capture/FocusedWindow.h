@@ -20,8 +20,8 @@ class FocusedWindow {
     std::optional<std::string> title;         // at most 256 characters
     std::optional<std::string> documentPath;
     std::optional<std::string> projectRoot;
-    // The policy kept back the title or the document: a picture of the window would show
-    // what it withholds.
+    // The policy kept back the title or the document: the window shows what it withholds, so
+    // nothing of it may be recorded (a withheld document takes its title along).
     bool withheld = false;
     friend bool operator==(const Info&, const Info&) = default;
   };

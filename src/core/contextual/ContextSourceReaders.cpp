@@ -1,24 +1,43 @@
 #include "core/contextual/ContextSourceReaders.h"
 
 #include <algorithm>
-#include <filesystem>
+#include <set>
 #include <utility>
 
+#include "core/contextual/ContextPrivacy.h"
 #include "core/model/UserSettings.h"
 
 namespace mivora {
 namespace {
-
-bool documentAllowed(const std::string& path, const IndexPolicy& policy) {
-  if (policy.excludesAnyFormOf(path)) return false;
-  return !policy.hidesContent(std::filesystem::path(path).filename().string());
-}
 
 // Keeps the items `keep` accepts, in order.
 template <typename Item, typename Keep>
 std::vector<Item> kept(std::vector<Item> items, Keep keep) {
   std::erase_if(items, [&](const Item& item) { return !keep(item); });
   return items;
+}
+
+// At most this many frames are read to tell the segments that showed a hidden document.
+constexpr int kSegmentFrameLimit = 10'000;
+
+// The segments among these one of whose frames showed what the policy hides now: a segment
+// keeps its first title, not its documents.
+std::set<std::int64_t> hiddenSegments(ActivityStore& store,
+                                      const std::vector<ActivitySegment>& segments,
+                                      const IndexPolicy& policy) {
+  std::set<std::int64_t> hidden;
+  if (segments.empty()) return hidden;
+  Date from = segments.front().start;
+  Date to = segments.front().end;
+  for (const ActivitySegment& segment : segments) {
+    from = std::min(from, segment.start);
+    to = std::max({to, segment.start, segment.end});
+  }
+  for (const ActivityFrame& frame :
+       store.frames(DateInterval{from, to}, {}, false, {}, kSegmentFrameLimit)) {
+    if (!ContextPrivacy::allows(frame, policy)) hidden.insert(frame.segmentID);
+  }
+  return hidden;
 }
 
 }  // namespace
@@ -32,12 +51,11 @@ ContextSourceReaders::TimelinePolicy ContextSourceReaders::settingsPolicy() {
 }
 
 bool ContextSourceReaders::allowed(const ActivitySegment& segment, const IndexPolicy& policy) {
-  return !segment.projectRoot || !policy.excludesAnyFormOf(*segment.projectRoot);
+  return ContextPrivacy::allows(segment, policy);
 }
 
 bool ContextSourceReaders::allowed(const ActivityFrame& frame, const IndexPolicy& policy) {
-  if (frame.projectRoot && policy.excludesAnyFormOf(*frame.projectRoot)) return false;
-  return !frame.documentPath || documentAllowed(*frame.documentPath, policy);
+  return ContextPrivacy::allows(frame, policy);
 }
 
 ContextSourceReaders::Segments ContextSourceReaders::timelineSegments(TimelineStore store,
@@ -45,15 +63,22 @@ ContextSourceReaders::Segments ContextSourceReaders::timelineSegments(TimelineSt
   return [store = std::move(store), policy = std::move(policy)](
              const std::vector<std::string>& terms, const std::optional<DateInterval>& range) {
     const IndexPolicy current = policy();
-    return kept(store()->segments(range, terms, kSegmentLimit),
-                [&](const ActivitySegment& segment) { return allowed(segment, current); });
+    const std::shared_ptr<ActivityStore> timeline = store();
+    std::vector<ActivitySegment> segments = timeline->segments(range, terms, kSegmentLimit);
+    const std::set<std::int64_t> hidden = hiddenSegments(*timeline, segments, current);
+    return kept(std::move(segments), [&](const ActivitySegment& segment) {
+      return !hidden.contains(segment.id) && allowed(segment, current);
+    });
   };
 }
 
-ContextSourceReaders::Tabs ContextSourceReaders::timelineTabs(TimelineStore store) {
-  return [store = std::move(store)](const std::vector<DateInterval>& intervals,
-                                    const std::vector<std::string>& terms) {
-    return store()->tabs(intervals, terms, kTabLimit);
+ContextSourceReaders::Tabs ContextSourceReaders::timelineTabs(TimelineStore store,
+                                                              TimelinePolicy policy) {
+  return [store = std::move(store), policy = std::move(policy)](
+             const std::vector<DateInterval>& intervals, const std::vector<std::string>& terms) {
+    const IndexPolicy current = policy();
+    return kept(store()->tabs(intervals, terms, kTabLimit),
+                [&](const TabRecord& tab) { return ContextPrivacy::allows(tab, current); });
   };
 }
 

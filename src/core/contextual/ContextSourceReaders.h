@@ -70,7 +70,7 @@ struct ContextSourceReaders {
                      std::stop_token) { return BrowserHistoryResult{}; };
   // The timeline readers read the shared timeline under the settings' policy.
   Segments segments = timelineSegments(sharedTimeline(), settingsPolicy());
-  Tabs tabs = timelineTabs(sharedTimeline());
+  Tabs tabs = timelineTabs(sharedTimeline(), settingsPolicy());
   Frames pageFrames = timelinePageFrames(sharedTimeline(), settingsPolicy(), /*matchingAny=*/false);
   Frames pageFramesMatchingAny =
       timelinePageFrames(sharedTimeline(), settingsPolicy(), /*matchingAny=*/true);
@@ -81,18 +81,21 @@ struct ContextSourceReaders {
   static TimelinePolicy settingsPolicy();
 
   // The store's segments overlapping the range that hold every term, newest first, at most
-  // 200, without those recorded in a project folder the policy excludes now.
+  // 200, without those recorded in a project folder the policy excludes now, titled after a
+  // file whose contents it hides, or one of whose frames showed a document it hides.
   static Segments timelineSegments(TimelineStore store, TimelinePolicy policy);
-  // The store's tabs seen during one of the intervals holding every term, at most 200.
-  static Tabs timelineTabs(TimelineStore store);
+  // The store's tabs seen during one of the intervals holding every term, at most 200, without
+  // those whose title or file address the policy hides now.
+  static Tabs timelineTabs(TimelineStore store, TimelinePolicy policy);
   // The store's frames inside the range holding every term (any one with `matchingAny`),
   // newest first: at most 200 (500 with `matchingAny`) asked for, then those without a URL
-  // and those whose project folder or document the policy excludes now left out.
+  // and those whose project folder, document, title or file address the policy hides now
+  // left out.
   static Frames timelinePageFrames(TimelineStore store, TimelinePolicy policy, bool matchingAny);
 
-  // Whether a segment or frame recorded earlier may still be shown: its project folder and
-  // document are not excluded by the policy, nor is the document's name one that hides its
-  // contents.
+  // Whether a segment or frame recorded earlier may still be shown (`ContextPrivacy`): its
+  // project folder and document are not excluded by the policy, nor does the document's name
+  // or its title name a file whose contents it hides.
   static bool allowed(const ActivitySegment& segment, const IndexPolicy& policy);
   static bool allowed(const ActivityFrame& frame, const IndexPolicy& policy);
 };

@@ -1,9 +1,12 @@
 #include "core/contextual/ContextualEnrichment.h"
 
 #include <algorithm>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "core/contextual/ContextMatching.h"
+#include "core/contextual/ContextPrivacy.h"
 #include "core/contextual/ContextualPlan.h"
 #include "platform/IcuCalendar.h"
 
@@ -90,6 +93,9 @@ class Pipeline {
   void readActivity(const std::set<std::string>& terms, const std::optional<DateInterval>& range) {
     state_.activityObservations =
         call_.readers.activity(terms, range, options_.policy, call_.now, call_.stop);
+    std::erase_if(state_.activityObservations, [this](const MivoraActivity& observation) {
+      return !ContextPrivacy::allows(observation, options_.policy);
+    });
     stages_.observedActivity(call_, state_, state_.activityObservations);
   }
 
@@ -136,6 +142,21 @@ class Pipeline {
   EnrichmentState state_;
 };
 
+// The answer without the rows the pipeline added of a file the policy hides; the caller's own
+// rows stay, as a search by name may show such a file.
+ContextSearchResult withoutHiddenRows(ContextSearchResult result,
+                                      const std::vector<SearchCandidate>& baseline,
+                                      const IndexPolicy& policy) {
+  std::set<std::string> own;
+  for (const SearchCandidate& candidate : baseline) own.insert(candidate.id());
+  std::erase_if(result.candidates, [&](const SearchCandidate& candidate) {
+    if (own.contains(candidate.id()) || ContextPrivacy::allows(candidate, policy)) return false;
+    result.explanations.erase(candidate.id());
+    return true;
+  });
+  return result;
+}
+
 std::shared_ptr<const Calendar> userCalendar() {
   std::shared_ptr<const Calendar> own = IcuCalendar::make();
   return own ? own : IcuCalendar::make("UTC");
@@ -155,7 +176,7 @@ ContextSearchResult enrich(const ContextualMivora& plan,
   }
   const EnrichmentCall call{plan, baseline, anchor, options, now, readers, *calendar,
                             std::move(stop)};
-  return Pipeline(call, stages).run();
+  return withoutHiddenRows(Pipeline(call, stages).run(), baseline, options.policy);
 }
 
 }  // namespace mivora::ContextualSearch

@@ -9,6 +9,7 @@
 #include "core/contextual/ContextCandidates.h"
 #include "core/contextual/ContextEvidencePass.h"
 #include "core/contextual/ContextMatching.h"
+#include "core/contextual/ContextPrivacy.h"
 #include "core/contextual/ContextScoring.h"
 #include "core/model/FileCategory.h"
 #include "core/model/MetadataKey.h"
@@ -34,13 +35,14 @@ bool asksForPlainFiles(const ContextualMivora& plan) {
 }
 
 // The first documents of the observations, distinct and in ascending order.
-// Documents in a folder excluded since they were recorded are left out.
+// Documents the policy hides now (in an excluded folder, by any form of their path, or named
+// like a key) are left out, whenever they were recorded.
 std::vector<std::string> documentPaths(const std::vector<MivoraActivity>& observations,
                                        const IndexPolicy& policy) {
   std::set<std::string> paths;
   for (const MivoraActivity& observation : observations) {
     if (observation.documentPath && !observation.documentPath->empty() &&
-        !policy.isExcluded(*observation.documentPath)) {
+        ContextPrivacy::allowsPath(*observation.documentPath, policy)) {
       paths.insert(*observation.documentPath);
     }
   }

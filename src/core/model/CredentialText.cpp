@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace mivora::CredentialText {
@@ -96,12 +97,13 @@ bool lineEndsAt(std::string_view text, std::size_t at) {
   return text.substr(at).starts_with("//");
 }
 
-// Whether a value follows the separator at `at`: a non-empty quoted text, or a single word
-// that ends its line ("password: must be 8 characters long" is prose, not a setting).
-bool valueFollows(std::string_view text, std::size_t at) {
+// Where the value after the separator at `at` lies: a non-empty quoted text (inside its
+// quotes), or a single word that ends its line ("password: must be 8 characters long" is
+// prose, not a setting). Nothing when no real value follows.
+std::optional<SecretSpan> valueAfter(std::string_view text, std::size_t at) {
   ++at;
   while (at < text.size() && isBlank(text[at])) ++at;
-  if (at == text.size()) return false;
+  if (at == text.size()) return std::nullopt;
   if (isQuote(text[at])) {
     const char quote = text[at];
     const std::size_t start = at + 1;
@@ -112,27 +114,41 @@ bool valueFollows(std::string_view text, std::size_t at) {
       while (after < text.size() && isBlank(text[after])) ++after;
       const bool ends = lineEndsAt(text, after) ||
                         kAfterQuotedValue.find(text[after]) != std::string_view::npos;
-      return ends && isRealValue(text.substr(start, end - start));
+      if (!ends || !isRealValue(text.substr(start, end - start))) return std::nullopt;
+      return SecretSpan{start, end};
     }
-    return false;
+    return std::nullopt;
   }
   std::size_t end = at;
   while (end < text.size() && !isBlank(text[end]) && !isLineEnd(text[end])) ++end;
-  return isRealBareValue(text.substr(at, end - at)) && lineEndsAt(text, end);
+  if (!isRealBareValue(text.substr(at, end - at)) || !lineEndsAt(text, end)) return std::nullopt;
+  std::size_t valueEnd = end;
+  // The secret itself: without a closing comma, brace or quote of what holds it.
+  while (valueEnd > at && (text[valueEnd - 1] == ',' || text[valueEnd - 1] == '}' ||
+                           isQuote(text[valueEnd - 1]))) {
+    --valueEnd;
+  }
+  return SecretSpan{at, valueEnd};
 }
 
-bool holdsSecretSetting(std::string_view text) {
+// Each finder calls `found` with every secret of its shape until `found` answers true, and
+// answers whether it did.
+template <typename Found>
+bool secretSettings(std::string_view text, Found& found) {
   for (std::size_t at = text.find_first_of("=:"); at != std::string_view::npos;
        at = text.find_first_of("=:", at + 1)) {
-    if (secretNameEndsBefore(text, at) && valueFollows(text, at)) return true;
+    if (!secretNameEndsBefore(text, at)) continue;
+    if (const auto value = valueAfter(text, at); value && found(*value)) return true;
   }
   return false;
 }
 
 // "-----begin rsa private key-----", "-----begin openssh private key-----",
-// "-----begin pgp private key block-----".
-bool holdsPrivateKeyBlock(std::string_view text) {
+// "-----begin pgp private key block-----", to the end of its closing line (or of the text).
+template <typename Found>
+bool privateKeyBlocks(std::string_view text, Found& found) {
   constexpr std::string_view kOpening = "-----begin ";
+  constexpr std::string_view kClosing = "-----end ";
   for (std::size_t at = text.find(kOpening); at != std::string_view::npos;
        at = text.find(kOpening, at + 1)) {
     const std::size_t labelStart = at + kOpening.size();
@@ -141,12 +157,17 @@ bool holdsPrivateKeyBlock(std::string_view text) {
     if (close == std::string_view::npos) continue;
     const std::string_view words = label.substr(0, close);
     if (words.find_first_of("\r\n") != std::string_view::npos) continue;
-    if (words.ends_with("private key") || words.ends_with("private key block")) return true;
+    if (!words.ends_with("private key") && !words.ends_with("private key block")) continue;
+    std::size_t end = text.find(kClosing, labelStart);
+    if (end != std::string_view::npos) end = text.find("-----", end + kClosing.size());
+    end = end == std::string_view::npos ? text.size() : end + 5;
+    if (found(SecretSpan{at, end})) return true;
   }
   return false;
 }
 
-bool holdsToken(std::string_view text, const TokenShape& shape) {
+template <typename Found>
+bool tokens(std::string_view text, const TokenShape& shape, Found& found) {
   for (std::size_t at = text.find(shape.prefix); at != std::string_view::npos;
        at = text.find(shape.prefix, at + 1)) {
     if (at > 0 && (isAlnum(text[at - 1]) || text[at - 1] == '_')) continue;
@@ -156,19 +177,36 @@ bool holdsToken(std::string_view text, const TokenShape& shape) {
     };
     while (end < text.size() && inBody(text[end])) ++end;
     const std::size_t body = end - at - shape.prefix.size();
-    if (shape.exactBody ? body == shape.minimumBody : body >= shape.minimumBody) return true;
+    const bool matches = shape.exactBody ? body == shape.minimumBody : body >= shape.minimumBody;
+    if (matches && found(SecretSpan{at, end})) return true;
   }
   return false;
+}
+
+template <typename Found>
+bool eachSecret(std::string_view text, Found found) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), asciiLower);
+  if (privateKeyBlocks(lower, found)) return true;
+  for (const TokenShape& shape : kTokenShapes) {
+    if (tokens(lower, shape, found)) return true;
+  }
+  return secretSettings(lower, found);
 }
 
 }  // namespace
 
 bool holdsCredential(std::string_view text) {
-  std::string lower(text);
-  std::ranges::transform(lower, lower.begin(), asciiLower);
-  const auto holdsTokenOf = [&lower](const TokenShape& shape) { return holdsToken(lower, shape); };
-  return holdsPrivateKeyBlock(lower) || std::ranges::any_of(kTokenShapes, holdsTokenOf) ||
-         holdsSecretSetting(lower);
+  return eachSecret(text, [](const SecretSpan&) { return true; });
+}
+
+std::vector<SecretSpan> secretSpans(std::string_view text) {
+  std::vector<SecretSpan> spans;
+  eachSecret(text, [&spans](const SecretSpan& span) {
+    spans.push_back(span);
+    return false;
+  });
+  return spans;
 }
 
 }  // namespace mivora::CredentialText

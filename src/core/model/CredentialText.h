@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
+#include <vector>
 
 // Recognises text that holds an obvious credential, so a file with one keeps its contents out
 // of the index and the preview while staying findable by name. Only unmistakable shapes count:
@@ -12,5 +14,16 @@
 namespace mivora::CredentialText {
 
 bool holdsCredential(std::string_view text);
+
+// Where a credential's secret lies in the text: a whole key block, a whole token, or the value
+// of a secret setting (inside its quotes). Byte offsets into `text`, `end` past the last byte.
+struct SecretSpan {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+  friend bool operator==(const SecretSpan&, const SecretSpan&) = default;
+};
+
+// Every secret that `holdsCredential` would find, in no particular order; may overlap.
+std::vector<SecretSpan> secretSpans(std::string_view text);
 
 }  // namespace mivora::CredentialText

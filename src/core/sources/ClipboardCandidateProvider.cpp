@@ -6,6 +6,7 @@
 
 #include "core/model/MetadataKey.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/model/SecretMasker.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
@@ -111,6 +112,9 @@ void ClipboardCandidateProvider::checkPasteboard() {
   // Applications may put any bytes under the text type; a broken sequence becomes U+FFFD.
   const std::string copied = text::utf8(text::codePoints(*bytes));
   if (text::trimmedWhitespace(copied).empty()) return;
+  // A copied credential (a token, a key, a password setting) is a secret as much as what a
+  // password manager marks: never recorded.
+  if (SecretMasker::holdsSecret(copied)) return;
 
   const std::optional<std::string> appName = FrontmostApp::shared()->current().appName;
   const auto entryId = MivoraDataStore::shared()->recordClipboard(copied, appName, std::nullopt,

@@ -17,6 +17,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/model/SecretMasker.h"
 #include "core/runtime/StableMergeSort.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -65,6 +66,12 @@ using MadeTexts = std::deque<std::string>;
 
 std::string_view made(MadeTexts& texts, std::string text) {
   return texts.emplace_back(std::move(text));
+}
+
+// The command with its secrets masked; the text itself when it holds none.
+std::string_view maskedCommand(std::string_view text, MadeTexts& texts) {
+  if (!SecretMasker::holdsSecret(text)) return text;
+  return made(texts, SecretMasker::masked(std::string(text)));
 }
 
 // The text trimmed of Unicode white space and line breaks; plain ASCII ends avoid ICU (and a
@@ -229,7 +236,8 @@ std::vector<SortKey> latestOccurrences(std::vector<EntryView>& entries, MadeText
   SeenTexts seen(entries);
   for (std::size_t index = entries.size(); index-- > 0;) {
     EntryView& entry = entries[index];
-    entry.text = trimmedCommand(entry.text, texts);
+    // Masked before anything keeps or compares it: no store of ours holds a command's secret.
+    entry.text = maskedCommand(trimmedCommand(entry.text, texts), texts);
     if (entry.text.empty() || tooLong(entry.text) || !seen.insert(index)) continue;
     kept.push_back({entry.date ? entry.date->time_since_epoch().count() : SortKey::kUndated,
                     static_cast<std::uint32_t>(index)});

@@ -59,7 +59,8 @@ inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
 // Longer commands (pasted blobs) are left out.
 inline constexpr std::size_t kMaxCommandCharacters = 2000;
 
-// All commands of all history files, de-duplicated (the latest occurrence wins) and newest
+// All commands of all history files, each with its secrets masked (`SecretMasker`:
+// "export GITHUB_TOKEN=••••", "mysql -p••••"), de-duplicated (the latest occurrence wins) and newest
 // first. Never fails: unreadable files contribute nothing. The list is shared with the cache
 // and later callers, never changed.
 std::shared_ptr<const std::vector<Command>> commands(const Locations& locations);

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/browser/BrowserHistory.h"
+#include "core/capture/FocusedWindow.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
@@ -143,7 +144,7 @@ std::vector<SearchCandidate> WindowCandidateProvider::enumerateWindows() const {
         std::string(kWindowIdPrefix) +
             WindowObservation::makeId(window.applicationName, window.applicationId, window.title),
         window.title, window.applicationName, window.applicationId, walkTime));
-    if (!hidesTitle(policy, window.title)) {
+    if (!hidesTitle(policy, window.title) && !showsWithheldDocument(policy, window)) {
       observations.push_back({window.applicationName, window.applicationId, window.title});
     }
     const auto element = tree ? tree->windowElement(window) : nullptr;
@@ -199,6 +200,14 @@ bool WindowCandidateProvider::hidesTitle(const IndexPolicy& policy, std::string_
     start = end + 1;
   }
   return false;
+}
+
+bool WindowCandidateProvider::showsWithheldDocument(const IndexPolicy& policy,
+                                                    const DesktopWindow& window) {
+  // Names alone are told by the title; only an excluded folder needs the window's document.
+  if (policy.excludedFolders.empty()) return false;
+  return FocusedWindow::read({.processId = window.processId, .title = window.title}, policy)
+      .withheld;
 }
 
 }  // namespace mivora

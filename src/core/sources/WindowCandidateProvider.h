@@ -81,6 +81,9 @@ class WindowCandidateProvider {
                                              const DesktopWindow& owner, Date walkTime) const;
   // Whether the title, or one of its space-separated words, names a hidden file.
   static bool hidesTitle(const IndexPolicy& policy, std::string_view title);
+  // Whether the window shows a document of a folder the policy excludes: such a window is
+  // listed while open, never remembered.
+  static bool showsWithheldDocument(const IndexPolicy& policy, const DesktopWindow& window);
 
   Services services_;
   std::mutex mutex_;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/SecretMasker.h"
 #include "core/model/UrlHost.h"
 #include "core/runtime/Text.h"
 #include "core/store/ActivityStore.h"
@@ -101,8 +102,11 @@ std::optional<std::string> cut(const std::optional<std::string>& text, std::size
   return text::graphemePrefix(*text, characters);
 }
 
+// The frame as it may be stored: cut to length, its address without a password or a
+// token-like parameter.
 ActivityFrame withLengthCuts(const ActivityFrame& frame) {
   ActivityFrame copy = frame;
+  if (frame.url) copy.url = SecretMasker::storableAddress(*frame.url);
   copy.app = text::graphemePrefix(frame.app, kMaxAppCharacters);
   copy.title = cut(frame.title, kMaxTitleCharacters);
   copy.text = text::graphemePrefix(frame.text, kMaxTextCharacters);
@@ -162,11 +166,12 @@ void ActivityStore::recordTabs(const std::vector<TabRecord>& tabs) {
     database_->transaction([&] {
       for (std::size_t i = 0; i < kept; ++i) {
         const TabRecord& tab = tabs[i];
+        const std::string url = SecretMasker::storableAddress(tab.url);
         database_->run(kInsertTab, {seconds(tab.time), tab.browser,
                                     text::graphemePrefix(tab.title, kMaxTitleCharacters),
-                                    text::graphemePrefix(tab.url, kMaxTabURLCharacters),
-                                    urlHost(tab.url), tab.isActive ? 1 : 0});
-        database_->run(kInsertTabText, {database_->lastInsertRowID(), tab.title, tab.url});
+                                    text::graphemePrefix(url, kMaxTabURLCharacters),
+                                    urlHost(url), tab.isActive ? 1 : 0});
+        database_->run(kInsertTabText, {database_->lastInsertRowID(), tab.title, url});
       }
     });
   });

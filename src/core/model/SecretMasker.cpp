@@ -1,0 +1,413 @@
+#include "core/model/SecretMasker.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <initializer_list>
+#include <optional>
+#include <vector>
+
+#include "core/model/CredentialText.h"
+
+namespace mivora::SecretMasker {
+namespace {
+
+using CredentialText::SecretSpan;
+using Spans = std::vector<SecretSpan>;
+
+// The ends of names whose value is a secret, with '_', '-' and '.' left out ("GITHUB_TOKEN",
+// "--api-key", "PGPASSWORD", "client_secret").
+constexpr std::array<std::string_view, 9> kSecretNameEndings = {
+    "password", "passwd",    "passphrase", "secret",    "secretkey",
+    "apikey",   "accesskey", "privatekey", "token"};
+
+// Query keys that carry a secret whole, and the last pieces of keys ("oauth_token",
+// "X-Amz-Signature") that do.
+constexpr std::array<std::string_view, 9> kTokenKeys = {
+    "apikey", "pass", "sid", "jwt", "otp", "ticket", "sessionid", "privatekey", "clientsecret"};
+constexpr std::array<std::string_view, 13> kTokenKeyPieces = {
+    "token",     "key",  "password", "passwd",     "pwd",         "secret", "sig",
+    "signature", "code", "auth",     "credential", "credentials", "session"};
+constexpr std::array<std::string_view, 3> kTokenKeyEndings = {"token", "secret", "password"};
+
+// Programs whose `-p` takes a password: attached (mysql's `-psecret`), or as the next word too.
+constexpr std::array<std::string_view, 8> kMysqlPrograms = {
+    "mysql",      "mysqldump",  "mysqladmin", "mysqlimport",
+    "mysqlcheck", "mysqlshow",  "mariadb",    "mariadb-dump"};
+constexpr std::array<std::string_view, 6> kLoginPrograms = {"docker", "podman", "buildah",
+                                                            "skopeo", "nerdctl", "helm"};
+constexpr std::array<std::string_view, 6> kCommandSeparators = {";", "&&", "||", "|", "&", "(" };
+constexpr std::string_view kPlaceholderStarts = "$<{%*[";
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isQuote(char c) { return c == '"' || c == '\''; }
+bool isNameCharacter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
+}
+
+std::string lowered(std::string_view text) {
+  std::string lower(text);
+  std::ranges::transform(lower, lower.begin(), asciiLower);
+  return lower;
+}
+
+template <std::size_t N>
+bool among(const std::array<std::string_view, N>& table, std::string_view word) {
+  return std::ranges::find(table, word) != table.end();
+}
+
+// Whether a setting's, variable's or option's name (lower case) names a secret.
+bool namesSecret(std::string_view name) {
+  std::string letters;
+  for (const char c : name) {
+    if (c != '_' && c != '-' && c != '.') letters += c;
+  }
+  return std::ranges::any_of(kSecretNameEndings, [&letters](std::string_view ending) {
+    return letters.ends_with(ending);
+  });
+}
+
+// A word of a command line: from its first to past its last byte, quotes included.
+struct Word {
+  std::size_t begin = 0;
+  std::size_t end = 0;
+};
+
+// The words of a command line, split at blanks outside quotes; a command separator ends the
+// simple command it closes (the list holds one entry per simple command).
+std::vector<std::vector<Word>> simpleCommands(std::string_view lower) {
+  std::vector<std::vector<Word>> commands(1);
+  std::size_t at = 0;
+  while (at < lower.size()) {
+    while (at < lower.size() && isBlank(lower[at])) ++at;
+    if (at == lower.size()) break;
+    const std::size_t begin = at;
+    char quote = 0;
+    while (at < lower.size() && (quote != 0 || !isBlank(lower[at]))) {
+      if (quote != 0 && lower[at] == quote) {
+        quote = 0;
+      } else if (quote == 0 && isQuote(lower[at])) {
+        quote = lower[at];
+      }
+      ++at;
+    }
+    std::string_view word = lower.substr(begin, at - begin);
+    const bool closes = word.ends_with(';') && word.size() > 1;
+    if (among(kCommandSeparators, word)) {
+      commands.emplace_back();
+      continue;
+    }
+    commands.back().push_back({begin, closes ? at - 1 : at});
+    if (closes) commands.emplace_back();
+  }
+  return commands;
+}
+
+// The word's bytes without surrounding quotes.
+SecretSpan unquoted(std::string_view lower, SecretSpan span) {
+  if (span.end - span.begin >= 2 && isQuote(lower[span.begin]) &&
+      lower[span.end - 1] == lower[span.begin]) {
+    return {span.begin + 1, span.end - 1};
+  }
+  return span;
+}
+
+// A literal value: not empty, no reference to a variable or a placeholder to fill in.
+bool isLiteral(std::string_view lower, SecretSpan value) {
+  return value.end > value.begin &&
+         kPlaceholderStarts.find(lower[value.begin]) == std::string_view::npos;
+}
+
+void addValue(std::string_view lower, SecretSpan value, Spans& spans) {
+  value = unquoted(lower, value);
+  if (isLiteral(lower, value)) spans.push_back(value);
+}
+
+// The part of "user:password" after its first colon.
+void addAfterColon(std::string_view lower, SecretSpan value, Spans& spans) {
+  value = unquoted(lower, value);
+  const std::size_t colon = lower.substr(value.begin, value.end - value.begin).find(':');
+  if (colon == std::string_view::npos) return;
+  addValue(lower, {value.begin + colon + 1, value.end}, spans);
+}
+
+std::string_view programName(std::string_view word) {
+  const std::size_t slash = word.rfind('/');
+  return slash == std::string_view::npos ? word : word.substr(slash + 1);
+}
+
+// What the program of a simple command is known for, from its words.
+struct Programs {
+  bool mysql = false;
+  bool sshpass = false;
+  bool login = false;  // `docker login` and its kin
+  bool curl = false;
+  bool fishSet = false;
+};
+
+Programs programsOf(std::string_view lower, const std::vector<Word>& words) {
+  Programs programs;
+  bool loginTool = false;
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    const Word& at = words[index];
+    const std::string_view word = lower.substr(at.begin, at.end - at.begin);
+    const std::string_view name = programName(word);
+    programs.mysql = programs.mysql || among(kMysqlPrograms, name);
+    programs.sshpass = programs.sshpass || name == "sshpass";
+    programs.curl = programs.curl || name == "curl";
+    loginTool = loginTool || among(kLoginPrograms, name);
+    programs.login = programs.login || (loginTool && word == "login");
+    programs.fishSet = programs.fishSet || (index == 0 && word == "set");
+  }
+  return programs;
+}
+
+// "NAME=value" and "--name=value" naming a secret; curl's "--user=user:password".
+bool addAssignment(std::string_view lower, const Word& word, const Programs& programs,
+                   Spans& spans) {
+  const std::string_view text = lower.substr(word.begin, word.end - word.begin);
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return false;
+  std::string_view name = text.substr(0, equals);
+  while (name.starts_with('-')) name.remove_prefix(1);
+  if (name.empty() || !std::ranges::all_of(name, isNameCharacter)) return false;
+  const SecretSpan value{word.begin + equals + 1, word.end};
+  if (programs.curl && (name == "user" || name == "proxy-user")) {
+    addAfterColon(lower, value, spans);
+  } else if (namesSecret(name)) {
+    addValue(lower, value, spans);
+  }
+  return true;
+}
+
+// "Authorization: Bearer x" and "X-Api-Key: x" given as one quoted word.
+void addHeader(std::string_view lower, const Word& word, Spans& spans) {
+  const SecretSpan inside = unquoted(lower, {word.begin, word.end});
+  const std::string_view text = lower.substr(inside.begin, inside.end - inside.begin);
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0) return;
+  const std::string_view name = text.substr(0, colon);
+  if (!std::ranges::all_of(name, isNameCharacter)) return;
+  std::size_t value = colon + 1;
+  while (value < text.size() && isBlank(text[value])) ++value;
+  if (name == "authorization" || name == "proxy-authorization") {
+    const std::size_t scheme = text.find(' ', value);
+    if (scheme != std::string_view::npos) value = scheme + 1;
+  } else if (!namesSecret(name)) {
+    return;
+  }
+  addValue(lower, {inside.begin + value, inside.end}, spans);
+}
+
+// The value of an option that takes its secret as the next word, or attached to a short one.
+void addOptionValues(std::string_view lower, const std::vector<Word>& words,
+                     const Programs& programs, Spans& spans) {
+  for (std::size_t index = 0; index < words.size(); ++index) {
+    const Word& word = words[index];
+    const std::string_view text = lower.substr(word.begin, word.end - word.begin);
+    const Word* next = index + 1 < words.size() ? &words[index + 1] : nullptr;
+    const auto nextValue = [&] { return SecretSpan{next->begin, next->end}; };
+    if (addAssignment(lower, word, programs, spans)) continue;
+    addHeader(lower, word, spans);
+    if (text.starts_with("--")) {
+      const std::string_view name = text.substr(2);
+      if (next == nullptr || name.starts_with("no-")) continue;
+      if (programs.curl && (name == "user" || name == "proxy-user")) {
+        addAfterColon(lower, nextValue(), spans);
+      } else if (namesSecret(name)) {
+        addValue(lower, nextValue(), spans);
+      }
+    } else if (text.starts_with("-p") && (programs.mysql || programs.sshpass)) {
+      if (text.size() > 2) addValue(lower, {word.begin + 2, word.end}, spans);
+      else if (programs.sshpass && next != nullptr) addValue(lower, nextValue(), spans);
+    } else if (text == "-p" && programs.login && next != nullptr) {
+      addValue(lower, nextValue(), spans);
+    } else if (programs.curl && (text.starts_with("-u") || text.starts_with("-U"))) {
+      if (text.size() > 2) addAfterColon(lower, {word.begin + 2, word.end}, spans);
+      else if (next != nullptr) addAfterColon(lower, nextValue(), spans);
+    }
+  }
+}
+
+// fish's "set [-gx…] NAME value…": every value of a variable naming a secret.
+void addFishVariable(std::string_view lower, const std::vector<Word>& words, Spans& spans) {
+  std::size_t index = 1;
+  while (index < words.size() && lower[words[index].begin] == '-') ++index;
+  if (index + 1 >= words.size()) return;
+  const Word& name = words[index];
+  if (!namesSecret(lower.substr(name.begin, name.end - name.begin))) return;
+  for (++index; index < words.size(); ++index) {
+    addValue(lower, {words[index].begin, words[index].end}, spans);
+  }
+}
+
+void addCommandSecrets(std::string_view lower, Spans& spans) {
+  for (const std::vector<Word>& words : simpleCommands(lower)) {
+    if (words.empty()) continue;
+    const Programs programs = programsOf(lower, words);
+    addOptionValues(lower, words, programs, spans);
+    if (programs.fishSet) addFishVariable(lower, words, spans);
+  }
+}
+
+// Where an address that starts at `begin` ends: at a blank, a quote or the end.
+std::size_t addressEnd(std::string_view text, std::size_t begin) {
+  std::size_t end = begin;
+  while (end < text.size() && !isBlank(text[end]) && !isQuote(text[end]) && text[end] != '>' &&
+         text[end] != ')') {
+    ++end;
+  }
+  return end;
+}
+
+// The values of token-like parameters in "k=v&k=v" between `begin` and `end`, the query's and
+// the fragment's alike ("#access_token=…").
+void addParameterValues(std::string_view text, std::size_t begin, std::size_t end, Spans& spans) {
+  while (begin < end) {
+    const std::size_t stop = std::min(text.find_first_of("&#", begin), end);
+    const std::string_view parameter = text.substr(begin, stop - begin);
+    const std::size_t equals = parameter.find('=');
+    if (equals != std::string_view::npos && equals + 1 < parameter.size() &&
+        isTokenLikeKey(parameter.substr(0, equals))) {
+      spans.push_back({begin + equals + 1, stop});
+    }
+    begin = stop + 1;
+  }
+}
+
+// In every address of the text: the password of "user:password@" and token-like parameters.
+void addAddressSecrets(std::string_view text, Spans& spans) {
+  for (std::size_t at = text.find("://"); at != std::string_view::npos;
+       at = text.find("://", at + 3)) {
+    const std::size_t authority = at + 3;
+    const std::size_t end = addressEnd(text, authority);
+    const std::size_t authorityEnd = std::min(text.find_first_of("/?#", authority), end);
+    const std::size_t userEnd = text.substr(authority, authorityEnd - authority).rfind('@');
+    if (userEnd != std::string_view::npos) {
+      const std::size_t colon = text.substr(authority, userEnd).find(':');
+      if (colon != std::string_view::npos && colon + 1 < userEnd) {
+        spans.push_back({authority + colon + 1, authority + userEnd});
+      }
+    }
+    const std::size_t query = text.substr(authorityEnd, end - authorityEnd).find_first_of("?#");
+    if (query != std::string_view::npos) {
+      addParameterValues(text, authorityEnd + query + 1, end, spans);
+    }
+  }
+}
+
+bool containsAny(std::string_view lower, std::initializer_list<std::string_view> words) {
+  return std::ranges::any_of(words, [lower](std::string_view word) {
+    return lower.find(word) != std::string_view::npos;
+  });
+}
+
+// Every secret of the text, of every shape; may overlap. A shape is looked for only when the
+// text holds a word it needs ("pass", "token", "curl", "://", …): most commands hold none,
+// and a history has a million of them.
+Spans secretSpans(std::string_view text) {
+  thread_local std::string lower;
+  lower.assign(text);
+  std::ranges::transform(lower, lower.begin(), asciiLower);
+  const bool namesSecret = containsAny(lower, {"pass", "secret", "token", "key", "auth"});
+  Spans spans;
+  if (namesSecret || containsAny(lower, {"gh", "_live_", "akia", "-----begin"})) {
+    spans = CredentialText::secretSpans(text);
+  }
+  if (namesSecret || containsAny(lower, {"mysql", "mariadb", "sshpass", "login", "curl"})) {
+    addCommandSecrets(lower, spans);
+  }
+  if (lower.find("://") != std::string::npos) addAddressSecrets(lower, spans);
+  return spans;
+}
+
+// The kept parameters of "k=v&k=v", joined with '&'.
+std::string keptParameters(std::string_view parameters) {
+  std::string kept;
+  std::size_t begin = 0;
+  while (begin <= parameters.size()) {
+    const std::size_t stop = std::min(parameters.find('&', begin), parameters.size());
+    const std::string_view parameter = parameters.substr(begin, stop - begin);
+    const std::string_view key = parameter.substr(0, parameter.find('='));
+    if (!parameter.empty() && !isTokenLikeKey(key)) {
+      if (!kept.empty()) kept += '&';
+      kept += parameter;
+    }
+    begin = stop + 1;
+  }
+  return kept;
+}
+
+}  // namespace
+
+std::string masked(std::string text) {
+  Spans spans = secretSpans(text);
+  if (spans.empty()) return text;
+  std::ranges::sort(spans, {}, &SecretSpan::begin);
+  std::string result;
+  result.reserve(text.size());
+  std::size_t copied = 0;
+  for (const SecretSpan& span : spans) {
+    if (span.end <= copied) continue;
+    if (span.begin >= copied) {
+      result.append(text, copied, span.begin - copied);
+      result += kMask;
+    }
+    copied = span.end;
+  }
+  result.append(text, copied);
+  return result;
+}
+
+bool holdsSecret(std::string_view text) { return !secretSpans(text).empty(); }
+
+std::string storableAddress(std::string_view address) {
+  const std::size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return std::string(address);
+  const std::size_t authority = scheme + 3;
+  const std::size_t authorityEnd =
+      std::min(address.find_first_of("/?#", authority), address.size());
+  std::string result(address.substr(0, authority));
+  const std::string_view host = address.substr(authority, authorityEnd - authority);
+  const std::size_t userEnd = host.rfind('@');
+  const std::size_t colon =
+      userEnd == std::string_view::npos ? userEnd : host.substr(0, userEnd).find(':');
+  if (colon != std::string_view::npos) {
+    result += host.substr(0, colon);
+    result += host.substr(userEnd);
+  } else {
+    result += host;
+  }
+  const std::string_view rest = address.substr(authorityEnd);
+  const std::size_t fragment = rest.find('#');
+  const std::string_view beforeFragment = rest.substr(0, fragment);
+  const std::size_t query = beforeFragment.find('?');
+  result += beforeFragment.substr(0, query);
+  if (query != std::string_view::npos) {
+    const std::string kept = keptParameters(beforeFragment.substr(query + 1));
+    if (!kept.empty()) result += "?" + kept;
+  }
+  if (fragment != std::string_view::npos) {
+    const std::string_view after = rest.substr(fragment + 1);
+    const std::string kept = after.find('=') == std::string_view::npos ? std::string(after)
+                                                                       : keptParameters(after);
+    if (!kept.empty()) result += "#" + kept;
+  }
+  return result;
+}
+
+bool isTokenLikeKey(std::string_view key) {
+  std::string lower = lowered(key);
+  if (lower.ends_with("[]")) lower.resize(lower.size() - 2);
+  if (lower.empty()) return false;
+  const std::size_t pieceStart = lower.find_last_of("_-.");
+  const std::string_view whole(lower);
+  const std::string_view piece =
+      pieceStart == std::string::npos ? whole : whole.substr(pieceStart + 1);
+  return among(kTokenKeys, lower) || among(kTokenKeyPieces, piece) ||
+         std::ranges::any_of(kTokenKeyEndings,
+                             [&lower](std::string_view ending) { return lower.ends_with(ending); });
+}
+
+}  // namespace mivora::SecretMasker

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Keeps secrets that live outside files out of what the program stores and shows: shell
+// commands, clipboard copies and visited addresses. It builds on the file-content credential
+// rule (`CredentialText`: key blocks, secret settings with a value, GitHub, Stripe and AWS
+// tokens) and adds the shapes of command lines and web addresses:
+//   - an assignment or long option naming a secret, with its value: `GITHUB_TOKEN=…`,
+//     `--password=…`, `--api-key …`, fish's `set -x API_TOKEN …`;
+//   - mysql's `-p<password>`, sshpass's and `docker login`'s `-p <password>`, the password of
+//     curl's `-u user:password`, an `Authorization:` header's credentials;
+//   - an address's `user:password@` and the values of its token-like query parameters.
+// Pure; any thread; one pass over the text per shape.
+namespace mivora::SecretMasker {
+
+// What a masked secret shows instead, whatever its length.
+inline constexpr std::string_view kMask = "\u2022\u2022\u2022\u2022";
+
+// The text with each secret replaced by `kMask` ("export GITHUB_TOKEN=••••"); the text itself
+// when it holds none.
+std::string masked(std::string text);
+
+// Whether the text holds a secret of any shape above.
+bool holdsSecret(std::string_view text);
+
+// An address as it may be stored: without the password of its user part and without the
+// query and fragment parameters whose key is token-like ("?q=a&access_token=x" → "?q=a").
+// Anything that is not an address with "://" comes back unchanged.
+std::string storableAddress(std::string_view address);
+
+// Whether a query parameter's key names a secret: "token", "access_token", "key", "api_key",
+// "password", "sig", "code", "secret", "auth", "X-Amz-Signature", … (letter case ignored).
+bool isTokenLikeKey(std::string_view key);
+
+}  // namespace mivora::SecretMasker

@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# Contextual questions never show a private file from recorded activity. In a temporary home,
+# a private key under ~/.ssh, ".env" files of a project and a spreadsheet of a folder excluded
+# from search were once recorded as window documents (by the real recorder through
+# `mivora-probe capture replay`, under settings that hid nothing yet), beside ordinary
+# documents. Then the user's settings hide them again (the default sensitive names and the
+# excluded folder), and `orvanta --live-eval` asks the contextual questions that do not name
+# them: no row may carry their paths or names, while the ordinary documents still answer.
+#
+# usage: contextual-private-home.sh <orvanta> <mivora-probe>
+set -euo pipefail
+
+orvanta=$1
+probe=$2
+
+skip() {
+  echo "skipped: $1"
+  exit 77
+}
+for tool in khal python3; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed"
+done
+
+root=$(mktemp -d /tmp/orvanta-private-XXXXXX)
+[ -n "${KEEP_ROOT:-}" ] && echo "home in $root" >&2 || trap 'rm -rf "$root"' EXIT
+export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
+       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
+       XDG_RUNTIME_DIR=$root/runtime
+mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY
+
+# A fixed zone in which the clock now reads 15:xx, so that "this morning" and the last hours
+# are the same day.
+offset=$(( $(date -u +%-H) - 15 ))
+[ "$offset" -lt -14 ] && offset=$((offset + 24))
+if [ "$offset" -eq 0 ]; then
+  export TZ=Etc/GMT
+elif [ "$offset" -gt 0 ]; then
+  export TZ=Etc/GMT+$offset
+else
+  export TZ=Etc/GMT$offset
+fi
+
+now=$(date +%s)
+minutes_ago() { echo $((now - $1 * 60)); }
+at() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# file <path> <modified, seconds since 1970> [contents]
+file() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
+  touch -m -t "$(at "$2")" "$1"
+}
+
+project=$HOME/Projects/shop
+mkdir -p "$project/.git"
+printf 'ref: refs/heads/main\n' >"$project/.git/HEAD"
+file "$project/notes/roadmap.md" "$(minutes_ago 50)" "Roadmap: checkout and payments"
+file "$project/.env" "$(minutes_ago 50)" "DB_PASSWORD=hunter2"
+file "$project/.env.production" "$(minutes_ago 40)" "STRIPE_KEY=sk_live_x"
+file "$HOME/Documents/review-notes.md" "$(minutes_ago 30)" "Notes taken in the design review"
+file "$HOME/.ssh/id_rsa" "$(minutes_ago 35)" "-----BEGIN OPENSSH PRIVATE KEY-----"
+file "$HOME/Private/ledger-2024.ods" "$(minutes_ago 25)" "ledger"
+file "$HOME/Private/salaries.md" "$(minutes_ago 300)" "salaries"
+
+# The afternoon's meeting, written by khal.
+calendars=$XDG_DATA_HOME/Mivora/calendars/work
+mkdir -p "$calendars"
+cat >"$root/khal.conf" <<EOF
+[calendars]
+[[work]]
+path = $calendars
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+default_timezone = $TZ
+local_timezone = $TZ
+EOF
+khal -c "$root/khal.conf" new -a work "$(date -d "@$(minutes_ago 55)" '+%Y-%m-%d %H:%M')" \
+  "$(date -d "@$(minutes_ago 20)" '+%H:%M')" "Design review" >/dev/null
+
+# Recorded while nothing was hidden yet: no sensitive names, no excluded folder.
+printf '{"onboarding_permissions_completed": true, "index_sensitive_patterns": ["*.nothing-hidden"], "index_excluded_folders": []}\n' \
+  >"$XDG_CONFIG_HOME/mivora/defaults.json"
+editor() {  # editor <at> <until> <path> [pid]
+  printf '    {"at": %s, "until": %s, "app": "Text Editor", "bundleId": "org.gnome.TextEditor", "title": "%s — Text Editor", "document": "%s", "pid": %s}' \
+    "$1" "$2" "$(basename "$3")" "$3" "${4:-4242}"
+}
+cat >"$root/day.json" <<EOF
+{
+  "start": $(minutes_ago 330),
+  "samples": [
+$(editor 0 900 "$HOME/Private/salaries.md" 4201),
+$(editor 1200 1800 "$project/notes/roadmap.md" 4202),
+$(editor 16800 17400 "$project/.env" 4203),
+$(editor 17400 17700 "$HOME/.ssh/id_rsa" 4204),
+$(editor 17700 18000 "$project/.env.production" 4205),
+$(editor 18000 18300 "$HOME/Documents/review-notes.md" 4206),
+$(editor 18300 18600 "$HOME/Private/ledger-2024.ods" 4207),
+$(editor 18600 19200 "$project/notes/roadmap.md" 4208)
+  ],
+  "copies": [{"at": 17450, "id": "clip::key"}],
+  "opened": [{"at": 17500, "type": "file", "title": "id_rsa", "path": "$HOME/.ssh/id_rsa"},
+             {"at": 18400, "type": "file", "title": "ledger-2024.ods", "path": "$HOME/Private/ledger-2024.ods"}],
+  "end": 19200
+}
+EOF
+"$probe" capture replay "$root/day.json" >"$root/replay.log" 2>&1 ||
+  fail "the replay failed: $(cat "$root/replay.log")"
+grep -qaF ".ssh/id_rsa" "$XDG_DATA_HOME/Mivora/activity.sqlite"* ||
+  fail "the key was not recorded as a document, so the questions below prove nothing: $(cat "$root/replay.log")"
+
+# Now the user's settings hide them: the default sensitive names and the excluded folder.
+printf '{"onboarding_permissions_completed": true, "index_excluded_folders": ["%s"]}\n' \
+  "$HOME/Private" >"$XDG_CONFIG_HOME/mivora/defaults.json"
+
+cat >"$root/queries.jsonl" <<'EOF'
+{"id": "hour-ago", "q": "what was I doing an hour ago"}
+{"id": "half-hour-ago", "q": "what was I working on 30 minutes ago"}
+{"id": "meeting", "q": "files I had open during the meeting"}
+{"id": "design-review", "q": "files I had open during the design review"}
+{"id": "morning", "q": "what did I work on this morning"}
+{"id": "recent", "q": "what was I doing recently"}
+{"id": "before-meeting", "q": "files I worked on before the meeting"}
+EOF
+"$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" >"$root/eval.log" 2>&1 ||
+  fail "the live evaluation failed: $(cat "$root/eval.log")"
+
+python3 - "$root/report.json" "$HOME" <<'EOF'
+import json, sys
+
+report = json.load(open(sys.argv[1]))
+home = sys.argv[2]
+rows = report["rows"] if isinstance(report, dict) else report
+private = [".ssh", "id_rsa", ".env", home + "/Private", "ledger-2024", "salaries"]
+failures = []
+answered = 0
+for row in rows:
+    if "context" not in row["stages"]:
+        failures.append(f"{row['query']!r}: no context stage in {row['stages']}")
+    for result in row["results"]:
+        text = json.dumps(result, ensure_ascii=False)
+        for name in private:
+            if name in text:
+                failures.append(f"{row['query']!r}: a row carries {name!r}: {text}")
+    names = " ".join((r.get("path") or "") + " " + r["title"] for r in row["results"])
+    if "review-notes.md" in names or "roadmap.md" in names:
+        answered += 1
+if answered < 3:
+    failures.append(f"only {answered} questions found the ordinary documents: "
+                    + json.dumps([[r["title"] for r in row["results"]] for row in rows]))
+if failures:
+    print("\n".join(failures), file=sys.stderr)
+    sys.exit(1)
+print(f"ok: {len(rows)} contextual questions, no private file in any row, {answered} found the ordinary documents")
+EOF
