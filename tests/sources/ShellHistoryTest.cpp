@@ -86,6 +86,17 @@ const ReadCase kReadCases[] = {
      std::string(2000, 'a') + "\n" + std::string(2001, 'b') + "\n",
      {{std::string(2000, 'a'), std::nullopt}}},
     {"blankLinesAreNoCommands", ".bash_history", "\n   \t\n", {}},
+    // Times the clock cannot hold (after 2262, before 1677) leave the command undated.
+    {"zshTimeAfter2262LeavesItUndated", ".zsh_history", ": 100000000000:0;make far\n",
+     {{"make far", std::nullopt}}},
+    {"zshTimeBefore1677LeavesItUndated", ".zsh_history", ": -10000000000:0;make early\n",
+     {{"make early", std::nullopt}}},
+    {"zshTimeIn2261IsDated", ".zsh_history", ": 9200000000:0;make late\n",
+     {{"make late", 9200000000}}},
+    {"bashStampAfter2262LeavesItUndated", ".bash_history", "#100000000000\nmake far\n",
+     {{"make far", std::nullopt}}},
+    {"fishWhenAfter2262LeavesItUndated", kFish, "- cmd: make far\n  when: 1e11\n",
+     {{"make far", std::nullopt}}},
 };
 
 class ShellHistoryReadTest : public ShellHistoryTest,

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <cstdlib>
 #include <iterator>
 #include <mutex>
@@ -14,6 +13,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/runtime/ClockRange.h"
 #include "core/runtime/StableMergeSort.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -23,10 +23,6 @@ namespace mivora::ShellHistory {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Times beyond this many seconds from 1970 (about year 33,700) are no dates of a command and
-// would overflow the clock's range.
-constexpr double kLatestSeconds = 1e12;
 
 struct Cache {
   std::string signature;
@@ -45,10 +41,11 @@ std::optional<double> number(std::string_view text) {
   return value;
 }
 
-// The text as seconds since 1970; nothing when it is no number or no plausible date.
+// The text as seconds since 1970; nothing when it is no number or a time the clock cannot hold
+// (before 1677 or after 2262), which no shell wrote for a command it ran.
 std::optional<Date> dateOf(std::string_view text) {
   const auto value = number(text);
-  if (!value || !std::isfinite(*value) || std::abs(*value) > kLatestSeconds) return std::nullopt;
+  if (!value || !clockHolds(*value)) return std::nullopt;
   return dateFromSecondsSince1970(*value);
 }
 
