@@ -127,6 +127,16 @@ INSTANTIATE_TEST_SUITE_P(
                     VizaModelError::Kind::manifestMalformed},
         ManifestRow{"FractionalSize", manifestFor(R"({"path": "config.json", "sizeBytes": 2.5})"),
                     VizaModelError::Kind::manifestMalformed},
+        // Numbers beyond a double's range are refused by the parser itself.
+        ManifestRow{"SizeBeyondADouble",
+                    manifestFor(R"({"path": "config.json", "sizeBytes": 1e400})"),
+                    VizaModelError::Kind::manifestMalformed},
+        ManifestRow{"FourHundredDigitSize",
+                    manifestFor(R"({"path": "config.json", "sizeBytes": )" + std::string(400, '9') +
+                                "}"),
+                    VizaModelError::Kind::manifestMalformed},
+        ManifestRow{"HugeNumberElsewhere",
+                    R"({"models": [], "generated": -1e400})", VizaModelError::Kind::manifestMalformed},
         ManifestRow{"OtherModelOnly",
                     R"({"models": [{"identifier": "orvanta/other", "revision": "r1",
                         "baseURL": "https://example.org/", "license": "mit", "files": []}]})",

@@ -214,7 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                     BadReplyRow{"array", "'[]\\n'", "VizaWorker", 3},
                     BadReplyRow{"bareNumber", "'42\\n'", "JSON", 101},
                     BadReplyRow{"bareText", "'\"yes\"\\n'", "JSON", 101},
-                    BadReplyRow{"notJson", "'not json\\n'", "JSON", 101}),
+                    BadReplyRow{"notJson", "'not json\\n'", "JSON", 101},
+                    // Numbers beyond a double's range: the parser's "number overflow".
+                    BadReplyRow{"numberBeyondADouble", "'{\"answers\": {\"c0\": 1e400}}\\n'",
+                                "JSON", 406},
+                    BadReplyRow{"fourHundredDigits", "'{\"answers\": ' + '9' * 400 + '}\\n'",
+                                "JSON", 406}),
     rowName);
 
 TEST_F(VizaWorkerTest, aPartialLastLineIsTheReply) {

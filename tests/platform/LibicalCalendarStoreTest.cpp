@@ -196,8 +196,30 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Timed 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
         BadInputRow{"cancelledIsSkipped",
                     calendar(vevent("u", "Off", "DTSTART:20260402T100000Z\r\nSTATUS:CANCELLED\r\n")),
-                    {}}),
+                    {}},
+        // The clock holds no time after 2262 or before 1677: such occurrences are left out,
+        // the rest of the event's are read.
+        BadInputRow{"dailyFrom2300IsLeftOut",
+                    calendar(vevent("u", "Far", "DTSTART:23000101T100000Z\r\nRRULE:FREQ=DAILY\r\n") +
+                             kTimed),
+                    {"Timed 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
+        BadInputRow{"yearlyFrom1600KeepsOnlyItsLaterOccurrences",
+                    calendar(vevent("u", "Old",
+                                    "DTSTART:16000403T100000Z\r\nDTEND:16000403T110000Z\r\n"
+                                    "RRULE:FREQ=YEARLY\r\n")),
+                    {"Old 2026-04-03T10:00Z/2026-04-03T11:00Z"}}),
     rowName);
+
+// Widened to whole days, a range from the clock's first instant reaches before it.
+TEST_F(LibicalCalendarStoreTest, aRangeFromTheClocksFirstInstantFindsTheEvents) {
+  write(folder_ / "a.ics", calendar(vevent("good", "Good", "DTSTART:20260401T100000Z\r\n") +
+                                    vevent("d", "Daily", "DTSTART:20260401T120000Z\r\n"
+                                                         "RRULE:FREQ=DAILY;COUNT=2\r\n")));
+  EXPECT_EQ(listing(store_.events({Date::min(), Date::max()}, 10, {folder_})),
+            (std::vector<std::string>{"Good 2026-04-01T10:00Z/2026-04-01T10:00Z",
+                                      "Daily 2026-04-01T12:00Z/2026-04-01T12:00Z",
+                                      "Daily 2026-04-02T12:00Z/2026-04-02T12:00Z"}));
+}
 
 TEST_F(LibicalCalendarStoreTest, aPipeNamedLikeACalendarIsNotRead) {
   write(folder_ / "a-good.ics", calendar(vevent("good", "Good", "DTSTART:20260401T100000Z\r\n")));

@@ -100,6 +100,17 @@ const ReadCase kReadCases[] = {
     {"commandsDifferingOnlyInTheirSecretAreOne", ".bash_history",
      "export API_TOKEN=one\nexport API_TOKEN=two\n",
      {{"export API_TOKEN=\u2022\u2022\u2022\u2022", std::nullopt}}},
+    // Times the clock cannot hold (after 2262, before 1677) leave the command undated.
+    {"zshTimeAfter2262LeavesItUndated", ".zsh_history", ": 100000000000:0;make far\n",
+     {{"make far", std::nullopt}}},
+    {"zshTimeBefore1677LeavesItUndated", ".zsh_history", ": -10000000000:0;make early\n",
+     {{"make early", std::nullopt}}},
+    {"zshTimeIn2261IsDated", ".zsh_history", ": 9200000000:0;make late\n",
+     {{"make late", 9200000000}}},
+    {"bashStampAfter2262LeavesItUndated", ".bash_history", "#100000000000\nmake far\n",
+     {{"make far", std::nullopt}}},
+    {"fishWhenAfter2262LeavesItUndated", kFish, "- cmd: make far\n  when: 1e11\n",
+     {{"make far", std::nullopt}}},
 };
 
 class ShellHistoryReadTest : public ShellHistoryTest,

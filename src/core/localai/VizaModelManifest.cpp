@@ -83,7 +83,7 @@ VizaModelResult<ModelManifest> ModelManifest::decode(std::string_view text) {
   json document;
   try {
     document = json::parse(text);
-  } catch (const json::parse_error& error) {
+  } catch (const json::exception& error) {  // a syntax error, or a number beyond a double
     return VizaModelError::manifestMalformed(std::string("not JSON: ") + error.what());
   }
   try {
@@ -94,6 +94,8 @@ VizaModelResult<ModelManifest> ModelManifest::decode(std::string_view text) {
     }
     return manifest;
   } catch (const ModelManifestDecodingError& error) {
+    return VizaModelError::manifestMalformed(error.what());
+  } catch (const json::exception& error) {
     return VizaModelError::manifestMalformed(error.what());
   }
 }

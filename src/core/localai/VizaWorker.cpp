@@ -69,7 +69,7 @@ VizaWorkerResult<Json> parseReply(const std::string& line) {
   Json reply;
   try {
     reply = Json::parse(line);
-  } catch (const Json::parse_error& error) {
+  } catch (const Json::exception& error) {  // a syntax error, or a number beyond a double
     return VizaWorkerError::json(error.id, error.what());
   }
   if (reply.is_array()) return VizaWorkerError::worker(VizaWorkerErrorCode::malformedJson);

@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "core/model/SecretMasker.h"
+#include "core/runtime/ClockRange.h"
 #include "core/runtime/StableMergeSort.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -27,10 +28,6 @@ namespace mivora::ShellHistory {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Times beyond this many seconds from 1970 (about year 33,700) are no dates of a command and
-// would overflow the clock's range.
-constexpr double kLatestSeconds = 1e12;
 
 struct Cache {
   std::string signature;
@@ -49,10 +46,11 @@ std::optional<double> number(std::string_view text) {
   return value;
 }
 
-// The text as seconds since 1970; nothing when it is no number or no plausible date.
+// The text as seconds since 1970; nothing when it is no number or a time the clock cannot hold
+// (before 1677 or after 2262), which no shell wrote for a command it ran.
 std::optional<Date> dateOf(std::string_view text) {
   const auto value = number(text);
-  if (!value || !std::isfinite(*value) || std::abs(*value) > kLatestSeconds) return std::nullopt;
+  if (!value || !clockHolds(*value)) return std::nullopt;
   return dateFromSecondsSince1970(*value);
 }
 

@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
 
 namespace mivora {
@@ -207,9 +208,16 @@ Occurrence occurrenceAt(const ICalendarFile::Event& event, icaltimetype start, s
   return {from, from + static_cast<std::time_t>(event.lengthSeconds)};
 }
 
+// The rule of `ICalendarFile::overlaps`, for instants of any kind.
+template <typename Instant>
+bool spansOverlap(Instant start, Instant end, Instant from, Instant to) {
+  if (start > to) return false;
+  return end > from || (start >= from && end == start);
+}
+
+// Compared as seconds: a range widened to whole days may reach past what a Date holds.
 bool occurrenceOverlaps(const Occurrence& occurrence, std::time_t from, std::time_t to) {
-  return ICalendarFile::overlaps(dateOf(occurrence.start), dateOf(occurrence.end),
-                                 {dateOf(from), dateOf(to)});
+  return spansOverlap(occurrence.start, occurrence.end, from, to);
 }
 
 struct Start {
@@ -287,8 +295,7 @@ std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text) {
 ICalendarFile::~ICalendarFile() = default;
 
 bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
-  if (start > range.end) return false;
-  return end > range.start || (start >= range.start && end == start);
+  return spansOverlap(start, end, range.start, range.end);
 }
 
 void ICalendarFile::readEvents(icalcomponent* calendar) {
@@ -332,6 +339,11 @@ ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t f
     if (previous == occurrence.start) continue;
     previous = occurrence.start;
     if (event.excluded.contains(occurrence.start)) continue;
+    // The clock holds no instant after 2262 or before 1677: such an occurrence is left out.
+    if (!clockHolds(static_cast<double>(occurrence.start)) ||
+        !clockHolds(static_cast<double>(occurrence.end))) {
+      continue;
+    }
     if (standIns != replaced_.end() && standIns->second.contains(occurrence.start)) continue;
     if (occurrenceOverlaps(occurrence, from, to)) {
       expansion.occurrences.emplace_back(occurrence.start, occurrence.end);

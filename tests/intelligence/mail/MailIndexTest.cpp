@@ -142,6 +142,28 @@ TEST(MailIndexBuild, KeepsTheMostRecentlyModifiedFilesWhateverTheirHeadersSay) {
   EXPECT_TRUE(build({})->messages().empty());
 }
 
+// Found by fuzzing: a Date header in the year 20214 overflowed the clock while it was read.
+TEST(MailIndexBuild, AMessageDatedBeyondTheClockTakesItsFilesTime) {
+  const TemporaryHome home;
+  const fs::path maildir = makeMaildir(home.path() / "Maildir");
+  const std::string bytes =
+      "From: Anna =?utf-8?q?M=C3=BCller?= <anna@example.com>\nTo: bob@example.org, \"Carl, "
+      "Jr.\" <carl@example.net>\nSubject: =?utf-8?q?Gr=C3=BC=C3=9Fe?=\nDate: Tue, 14 May 20214 "
+      "0:00:00 +0200\nContenb@example.org, \"Carl, Jr.\" <carl@example.net>\nSubject: "
+      "=?utf-8?q?Gr=C3=BC=C3=9Fe?=\nDate: Tue, 14 May 2024 10:00:00 +0200\nContent-T; "
+      "charset=\"utf-8\"\nContent-Transf\xedr-Encoding: 7bit\nMIME-Version: 1.0\n\nSee the "
+      "figures below.\n\nFrom here on it is the bot-T; charset=\"utf-8\"\nContent-Transf\xedr-"
+      "Encoding: 7bit\nMIME-Version: 1.0\n\nSee the figures below.\n\nFrom here on it is the "
+      "body.\n";
+  writeFile(maildir / "cur/1715682600.M1P1.host:2,S", bytes, minutesAgo(5));
+  const auto messages = build({maildir.string()})->messages();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].subject, "Grüße");
+  ASSERT_TRUE(messages[0].date);
+  EXPECT_LT(std::chrono::abs(*messages[0].date - std::chrono::system_clock::now()),
+            std::chrono::hours(1));
+}
+
 TEST(MailIndexBuild, ACancelledWalkGivesAnEmptyIndex) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");

@@ -63,5 +63,11 @@ TEST(MailDate, UnreadableDatesGiveNothing) {
   EXPECT_TRUE(MailText::parseDate("Tue 5 Mar 2024 10:30:00 +0100"));
 }
 
+TEST(MailDate, YearsTheClockCannotHoldGiveNothing) {
+  EXPECT_FALSE(MailText::parseDate("Tue, 14 May 20214 0:00:00 +0200"));
+  EXPECT_FALSE(MailText::parseDate("Sat, 1 Jan 1600 00:00:00 +0000"));
+  EXPECT_TRUE(MailText::parseDate("Thu, 1 Jan 2260 00:00:00 +0000"));
+}
+
 }  // namespace
 }  // namespace mivora

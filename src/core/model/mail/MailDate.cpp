@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/model/mail/MailText.h"
+#include "core/runtime/ClockRange.h"
 #include "core/runtime/IcuText.h"
 
 namespace mivora::MailText {
@@ -70,6 +71,8 @@ std::optional<Date> parseDate(std::string_view raw) {
     icu::ParsePosition position(0);
     const UDate parsed = format->parse(text, position);
     if (position.getErrorIndex() >= 0 || position.getIndex() != text.length()) continue;
+    // A year the clock cannot hold (before 1677, after 2262) is no readable date.
+    if (!clockHolds(parsed / 1000)) return std::nullopt;
     return Date(std::chrono::duration_cast<Date::duration>(
         std::chrono::duration<double, std::milli>(parsed)));
   }
