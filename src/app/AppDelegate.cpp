@@ -283,9 +283,11 @@ void AppDelegate::openOnboarding(OnboardingProgress::Step step) {
                                         .install = std::move(install),
                                         .permissions = environment_.permissions,
                                         .raiseWindow = {},
-                                        .onFinish = [this, life] {
-                                          if (!life.expired()) finishOnboarding();
-                                        }});
+                                        .onFinish =
+                                            [this, life] {
+                                              if (!life.expired()) finishOnboarding();
+                                            },
+                                        .shortcuts = environment_.shortcuts});
   }
   show(*onboardingWindow_);
 }

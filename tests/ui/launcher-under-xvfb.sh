@@ -267,8 +267,8 @@ wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
   sleep 0.3
-  grep -qx 'Failed to register hotkey (49, 2048): 10' "$root/orvanta.log" ||
-    fail "no failure line for the taken hot key"
+  grep -q '^Failed to register the hot key Alt+Space: it is used by another program' \
+    "$root/orvanta.log" || fail "no failure line naming the taken hot key"
   kill -0 "${pids[-1]}" || fail "the launcher stopped"
   echo "ok: the taken hot key was reported"
   exit 0

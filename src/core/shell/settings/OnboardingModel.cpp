@@ -4,6 +4,7 @@
 #include "core/shell/settings/GeneralPageModel.h"
 #include "core/shell/settings/LocalModelInstallFlow.h"
 #include "core/shell/settings/LocalModelInstallTexts.h"
+#include "platform/GlobalShortcutManager.h"
 
 namespace mivora {
 namespace {
@@ -161,6 +162,11 @@ void OnboardingModel::setPrefersStandardModel(bool standard) {
 
 std::string OnboardingModel::hotkeyLabel() const {
   return GeneralPageModel::hotkeyLabel(settings().hotkeyDisplayName());
+}
+
+std::optional<std::string> OnboardingModel::hotkeyProblem() const {
+  if (!services_.shortcuts || !services_.shortcuts->isTakenByAnotherProgram()) return std::nullopt;
+  return GeneralPageModel::takenHotkeyText(settings().hotkeyDisplayName());
 }
 
 // --- Permissions page ---
