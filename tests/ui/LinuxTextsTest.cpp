@@ -166,7 +166,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
          {LocalAIHealth::kFilesMissing, LocalAIHealth::kRuntimeMissing,
           LocalAIHealth::kComponentMissing, LocalAIHealth::kGraphicsFailed,
           LocalAIHealth::kNotEnoughMemory, LocalAIHealth::kFilesDamaged, LocalAIHealth::kDidNotStart,
-          PlatformSupport::kRequirement}) {
+          PlatformSupport::kNoModel, PlatformSupport::kUnsupportedMachine}) {
       shown("local AI health", std::string(sentence));
     }
   }

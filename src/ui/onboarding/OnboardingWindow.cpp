@@ -193,9 +193,15 @@ QWidget* OnboardingWindow::welcomePage() {
     const char* title;
     const char* detail;
   };
+  // Local AI is promised only where it can run.
+  const Bullet ranking =
+      model_->localAICanRun()
+          ? Bullet{"sparkles", "AI that runs on this computer",
+                   "A small model ranks your results offline."}
+          : Bullet{"sparkles", "Learns what you choose",
+                   "The results you open rise to the top, on this computer."};
   const Bullet bullets[] = {
-      {"sparkles", "AI that runs on this computer", "A small model ranks your results offline."},
-      {"lock.fill", "Private by design", "Nothing you search for leaves your computer."}};
+      ranking, {"lock.fill", "Private by design", "Nothing you search for leaves your computer."}};
   for (const auto& bullet : bullets) {
     auto* row = new QWidget(page);
     row->setObjectName(QStringLiteral("feature"));

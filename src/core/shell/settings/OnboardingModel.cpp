@@ -126,7 +126,13 @@ void OnboardingModel::skip() {
 
 // --- Model page ---
 
+bool OnboardingModel::localAICanRun() const { return install().phase().kind != Kind::unsupported; }
+
 std::string OnboardingModel::modelSubtitle() const {
+  if (!localAICanRun()) {
+    return "Local AI ranks results with a small model that runs entirely on this computer, "
+           "where one is available.";
+  }
   return "Orvanta ranks results with a small model that runs entirely on this computer. It "
          "downloads once (" +
          std::string(LocalModelInstallTexts::presetDownloadSize(

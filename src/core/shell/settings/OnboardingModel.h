@@ -64,6 +64,11 @@ class OnboardingModel {
   void continueWithoutLocalAI();
   void skip();
 
+  // --- Welcome page ---
+  // Whether Local AI can run on this computer (its install is not `unsupported`): the welcome
+  // page promises it only then.
+  bool localAICanRun() const;
+
   // --- Model page ---
   // "Orvanta ranks results … It downloads once (about N MB), is checksum-verified, …"
   std::string modelSubtitle() const;
