@@ -121,8 +121,10 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
         .install = makeFlow ? makeFlow() : LocalModelInstallFlow::unsupported(),
         .removeModel =
             [](const VizaModelConfiguration& config) {
-              VizaRuntimeManager::shared()->unload(/*immediate=*/true);
+              // The files go first; the model is unloaded afterwards, off the main thread:
+              // its worker may take up to 15 s to answer.
               VizaModelInstaller::shared()->removeModel(config);
+              ThreadPool::shared().submit([] { VizaRuntimeManager::shared()->unload(/*immediate=*/true); });
             },
         .refreshHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); },
         .workerLog = VizaWorkerLog::shared()->fileURL(),
