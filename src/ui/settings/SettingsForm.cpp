@@ -7,10 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/components/ActionRow.h"
 #include "ui/components/FootnoteText.h"
@@ -83,8 +86,12 @@ SettingsForm::SettingsForm(QWidget* page) : page_(page) {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outer->addWidget(scroll_);
+  rangeWatch_ = QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, scroll_,
+                                 [this] { applyPendingScroll(); });
   clear();
 }
+
+SettingsForm::~SettingsForm() { QObject::disconnect(rangeWatch_); }
 
 void SettingsForm::clear() {
   content_ = new QWidget;
@@ -109,6 +116,7 @@ void SettingsForm::section(const QString& header) {
   title->setFont(bold);
   if (sections_->count() > 1) sections_->insertSpacing(sections_->count() - 1, 12);
   sections_->insertWidget(sections_->count() - 1, title);
+  title->setObjectName(QStringLiteral("sectionHeader"));
   card_ = nullptr;
   cardRows_ = nullptr;
 }
@@ -232,6 +240,28 @@ QWidget* SettingsForm::removableRow(const QString& text, bool monospaced,
 int SettingsForm::scrollPosition() const { return scroll_->verticalScrollBar()->value(); }
 void SettingsForm::setScrollPosition(int position) {
   scroll_->verticalScrollBar()->setValue(position);
+}
+
+void SettingsForm::scrollTo(const QString& header) {
+  pendingHeader_ = header;
+  QPointer<QScrollArea> scroll(scroll_);
+  QMetaObject::invokeMethod(
+      scroll_, [this, scroll] { if (scroll) applyPendingScroll(); }, Qt::QueuedConnection);
+}
+
+void SettingsForm::applyPendingScroll() {
+  if (pendingHeader_.isEmpty() || !scroll_->widget()) return;
+  QWidget* content = scroll_->widget();
+  content->layout()->activate();
+  for (const QLabel* title : content->findChildren<QLabel*>(QStringLiteral("sectionHeader"))) {
+    if (title->text() != pendingHeader_) continue;
+    if (title->height() == 0) return;  // not laid out yet: the next range change tries again
+    const int top = std::max(0, title->mapTo(content, QPoint(0, 0)).y() - kSectionSpacing);
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    bar->setValue(top);
+    if (bar->maximum() >= top) pendingHeader_.clear();
+    return;
+  }
 }
 
 QColor SettingsForm::secondaryColor(const QWidget* widget) {

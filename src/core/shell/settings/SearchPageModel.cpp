@@ -413,6 +413,13 @@ std::string SearchPageModel::visualStatus() const {
   return services_.visualStatus ? services_.visualStatus() : std::string("Off");
 }
 
+void SearchPageModel::refreshVisualStatus() {
+  std::string status = visualStatus();
+  if (status == shownVisualStatus_) return;
+  shownVisualStatus_ = std::move(status);
+  changed();
+}
+
 std::vector<SearchPageModel::ContextRow> SearchPageModel::contextRows(
     const ContextHealthSnapshot& snapshot, const NumberText& number, const DateText& date) {
   const auto count = [&](std::int64_t value) {
