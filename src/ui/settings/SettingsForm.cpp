@@ -237,9 +237,14 @@ QWidget* SettingsForm::removableRow(const QString& text, bool monospaced,
   return row;
 }
 
-int SettingsForm::scrollPosition() const { return scroll_->verticalScrollBar()->value(); }
+int SettingsForm::scrollPosition() const {
+  return wantedPosition_ >= 0 ? wantedPosition_ : scroll_->verticalScrollBar()->value();
+}
+
 void SettingsForm::setScrollPosition(int position) {
-  scroll_->verticalScrollBar()->setValue(position);
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  bar->setValue(position);
+  wantedPosition_ = bar->maximum() >= position ? -1 : position;
 }
 
 void SettingsForm::scrollTo(const QString& header) {
@@ -250,16 +255,21 @@ void SettingsForm::scrollTo(const QString& header) {
 }
 
 void SettingsForm::applyPendingScroll() {
-  if (pendingHeader_.isEmpty() || !scroll_->widget()) return;
+  if (pendingHeader_.isEmpty()) {
+    if (wantedPosition_ >= 0) setScrollPosition(wantedPosition_);
+    return;
+  }
+  if (!scroll_->widget()) return;
   QWidget* content = scroll_->widget();
   content->layout()->activate();
   for (const QLabel* title : content->findChildren<QLabel*>(QStringLiteral("sectionHeader"))) {
     if (title->text() != pendingHeader_) continue;
-    if (title->height() == 0) return;  // not laid out yet: the next range change tries again
+    // Not laid out yet (a window coming on screen collapses the range for a moment): the next
+    // range change tries again.
+    if (title->height() == 0 || scroll_->verticalScrollBar()->maximum() == 0) return;
     const int top = std::max(0, title->mapTo(content, QPoint(0, 0)).y() - kSectionSpacing);
-    QScrollBar* bar = scroll_->verticalScrollBar();
-    bar->setValue(top);
-    if (bar->maximum() >= top) pendingHeader_.clear();
+    setScrollPosition(top);
+    pendingHeader_.clear();  // a position not reached yet is kept as the wanted one
     return;
   }
 }

@@ -59,7 +59,8 @@ class SettingsForm {
 
  private:
   QWidget* card();
-  // Scrolls to the header `scrollTo` asked for; done once the scroll range reaches it.
+  // Scrolls to the header `scrollTo` asked for, or to the position a drawing kept; each is done
+  // once the scroll range reaches it.
   void applyPendingScroll();
 
   QWidget* page_;
@@ -69,6 +70,9 @@ class SettingsForm {
   QWidget* card_ = nullptr;
   QVBoxLayout* cardRows_ = nullptr;
   QString pendingHeader_;
+  // A position the new drawing could not take yet (its rows are laid out later): taken as
+  // soon as the scroll range reaches it; -1: none.
+  int wantedPosition_ = -1;
   QMetaObject::Connection rangeWatch_;
 };
 
