@@ -103,6 +103,9 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.configureVisualCapture = [&mainLoop] {
     VisualCaptureService::shared(mainLoop).configure();
   };
+  environment.visualCaptureStatus = [&mainLoop] {
+    return VisualCaptureService::shared(mainLoop).health().displayName();
+  };
   environment.refreshLocalAIHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); };
   environment.localAIStatus = [&mainLoop] { return LocalAIHealth::shared(mainLoop)->status(); };
   const auto health = LocalAIHealth::Checks::live();
@@ -121,8 +124,10 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
         .install = makeFlow ? makeFlow() : LocalModelInstallFlow::unsupported(),
         .removeModel =
             [](const VizaModelConfiguration& config) {
-              VizaRuntimeManager::shared()->unload(/*immediate=*/true);
+              // The files go first; the model is unloaded afterwards, off the main thread:
+              // its worker may take up to 15 s to answer.
               VizaModelInstaller::shared()->removeModel(config);
+              ThreadPool::shared().submit([] { VizaRuntimeManager::shared()->unload(/*immediate=*/true); });
             },
         .refreshHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); },
         .workerLog = VizaWorkerLog::shared()->fileURL(),
@@ -136,6 +141,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
 AppDelegate::AppDelegate(Environment environment) : environment_(std::move(environment)) {}
 
 AppDelegate::~AppDelegate() {
+  setSettingsPaneOpener(nullptr);
   if (environment_.shortcuts) environment_.shortcuts->unregister();
   if (launcherViewModel_) launcherViewModel_->setDismissHandler(nullptr);
 }
@@ -143,6 +149,7 @@ AppDelegate::~AppDelegate() {
 void AppDelegate::applicationDidFinishLaunching() {
   updater_ = std::make_unique<AppUpdater>(UpdateFramework::shared(), *environment_.mainLoop);
   updater_->start();
+  installSettingsPaneOpener();
   setupStatusItem();
   startApp();
 }
@@ -283,9 +290,11 @@ void AppDelegate::openOnboarding(OnboardingProgress::Step step) {
                                         .install = std::move(install),
                                         .permissions = environment_.permissions,
                                         .raiseWindow = {},
-                                        .onFinish = [this, life] {
-                                          if (!life.expired()) finishOnboarding();
-                                        }});
+                                        .onFinish =
+                                            [this, life] {
+                                              if (!life.expired()) finishOnboarding();
+                                            },
+                                        .shortcuts = environment_.shortcuts});
   }
   show(*onboardingWindow_);
 }
@@ -303,10 +312,26 @@ void AppDelegate::openSettings() {
                                 .shortcuts = environment_.shortcuts,
                                 .showPage = {},
                                 .localAI = environment_.localAIHealth,
-                                .localModelInstall = environment_.localModelInstall};
+                                .localModelInstall = environment_.localModelInstall,
+                                .visualStatus = environment_.visualCaptureStatus,
+                                .exportSearchHistory = [this] { exportSearchHistory(); }};
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), SettingsRouter::shared());
   }
   show(*settingsWindow_);
+}
+
+// Linux has no settings page of its own for what Orvanta needs: a permission's anchor opens
+// Orvanta's Settings where it can be set up. Posted, so a launcher closing after the row that
+// asked does not take the new window's focus.
+void AppDelegate::installSettingsPaneOpener() {
+  std::weak_ptr<int> life = life_;
+  setSettingsPaneOpener([this, life](std::string_view anchor) {
+    environment_.mainLoop->post([this, life, location = settingsLocation(anchor)] {
+      if (life.expired()) return;
+      SettingsRouter::shared().request(location);
+      openSettings();
+    });
+  });
 }
 
 void AppDelegate::openSearchSettings() {
@@ -353,9 +378,12 @@ void AppDelegate::show(QWidget& window) {
   if (!window.property("orvantaObserved").toBool()) {
     window.setProperty("orvantaObserved", true);
     addAuxiliaryWindowActions(window, [this] { openSettings(); }, [this] { quitApp(); });
+    if (&window == settingsWindow_.get()) addCloseWindowActions(window);
     new CloseWatcher(window, [this, &window] { windowClosing(window); });
   }
   windowPolicy_.windowShown();
+  // A minimised window comes back as it was.
+  window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
   window.show();
   window.raise();
   window.activateWindow();

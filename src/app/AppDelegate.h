@@ -51,6 +51,8 @@ class AppDelegate {
     // text switch to its capture (each at start-up when on, then at every change).
     std::function<void()> configureActivityObserver;
     std::function<void()> configureVisualCapture;
+    // Main thread: the on-screen text capture's status, as the Search page shows it.
+    std::function<std::string()> visualCaptureStatus;
     // Checks the local model's health again (after start-up).
     std::function<void()> refreshLocalAIHealth;
     std::function<LocalAIStatus()> localAIStatus;
@@ -113,6 +115,7 @@ class AppDelegate {
   void setupLauncherPanel();
   void setupGlobalShortcut();
   void setupStatusItem();
+  void installSettingsPaneOpener();
   void openOnboarding(OnboardingProgress::Step step);
   void finishOnboarding();
   void show(QWidget& window);

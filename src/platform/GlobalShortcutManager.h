@@ -22,7 +22,8 @@ class GlobalShortcutManager {
  public:
   virtual ~GlobalShortcutManager() = default;
 
-  // Stores the callback and registers the combination. Failures are printed, one line each.
+  // Stores the callback and registers the combination. A failure is printed, naming the key in
+  // words ("Alt+Space").
   virtual void registerShortcut(std::function<void()> onTrigger, std::uint32_t keyCode,
                                 std::uint32_t modifiers) = 0;
   // Replaces the registered combination.
@@ -31,6 +32,9 @@ class GlobalShortcutManager {
   // Main thread. Whether a combination is registered now (false after a registration the
   // window system refused).
   virtual bool isRegistered() const = 0;
+  // Main thread. Whether the last combination asked for was refused because another program
+  // holds it (the user should choose another).
+  virtual bool isTakenByAnotherProgram() const = 0;
   // The window system's time stamp of the last press delivered (0: none), so the window it
   // shows may take the focus.
   virtual std::uint32_t lastTriggerTime() const = 0;

@@ -40,7 +40,7 @@ TEST_F(CapturePrivacyGateTest, ContextTestsInOrderFirstThatHoldsWins) {
       {.name = "nothing holds", .expected = CaptureGateResult::allowed()},
       {.name = "locked beats low power", .locked = true, .lowPower = true,
        .expected = paused("screen locked")},
-      {.name = "low power", .lowPower = true, .expected = paused("Low Power Mode")},
+      {.name = "low power", .lowPower = true, .expected = paused("power saver on")},
       {.name = "owner Screen Sharing in any case", .secureInput = true,
        .screen = {{"Editor", "notes"}, {"SCREEN sharing", ""}}, .expected = paused("screen sharing")},
       {.name = "owner only containing the words", .screen = {{"My Screen Sharing Tool", ""}},

@@ -43,7 +43,7 @@ TEST_F(ContextHealthTest, EverySwitchedOnSourceThatCannotWorkHasItsMessageInOrde
   switchEverythingOn();
   const ContextHealthSnapshot snapshot = ContextHealth::snapshot(services(), history_.now);
   EXPECT_EQ(snapshot.sourceErrors,
-            (std::vector<std::string>{"Screen Recording permission unavailable",
+            (std::vector<std::string>{"On-screen text needs an X display",
                                       "No readable browser history",
                                       "Calendar permission unavailable"}));
   EXPECT_EQ(snapshot.lastEvidenceEvent, std::nullopt);

@@ -233,11 +233,11 @@ TEST(VisualCaptureHealth, DisplayNames) {
     std::string expected;
   };
   const Case cases[] = {
-      {VisualCaptureHealth::paused("Low Power Mode"), "Paused · Low Power Mode"},
+      {VisualCaptureHealth::paused("power saver on"), "Paused · power saver on"},
       {VisualCaptureHealth::failed(std::string(130, 'x')), "Unavailable · " + std::string(120, 'x')},
       {VisualCaptureHealth::of(VisualCaptureHealth::State::disabled), "Off"},
       {VisualCaptureHealth::of(VisualCaptureHealth::State::permissionRequired),
-       "Screen Recording permission required"},
+       "Unavailable · no X display"},
       {VisualCaptureHealth::of(VisualCaptureHealth::State::ready), "Ready"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.health.displayName(), c.expected);
@@ -257,7 +257,7 @@ TEST_F(VisualCaptureServiceTest, ConfigureFollowsTheSwitchesAndAccess) {
   screen_->setAccess(false);
   service_.configure();
   service_.configure();
-  EXPECT_EQ(service_.health().displayName(), "Screen Recording permission required");
+  EXPECT_EQ(service_.health().displayName(), "Unavailable · no X display");
   EXPECT_EQ(screen_->accessRequests(), 1);
 }
 

@@ -22,6 +22,16 @@ TEST(PlatformSupport, needsA64BitProcessorAListedModelAndNoSwitch) {
   }
 }
 
+// The texts name the first rule that fails: the switch, the processor, then the model.
+TEST(PlatformSupport, theReasonIsTheFirstRuleThatFails) {
+  EXPECT_EQ(PlatformSupport::unsupportedReason("x86_64", false, false), PlatformSupport::kNoModel);
+  EXPECT_EQ(PlatformSupport::unsupportedReason("i686", false, false),
+            PlatformSupport::kUnsupportedMachine);
+  EXPECT_EQ(PlatformSupport::unsupportedReason("aarch64", true, true),
+            PlatformSupport::kSwitchedOff);
+  EXPECT_EQ(PlatformSupport::unsupportedReason("aarch64", true, false), "");
+}
+
 TEST(PlatformSupport, theEnvironmentSwitchForcesUnsupported) {
   const std::string name(PlatformSupport::kForceUnsupportedVariable);
   for (const auto& [value, forced] : {std::pair{"1", true}, {"yes", true}, {"0", false},

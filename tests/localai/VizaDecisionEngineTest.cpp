@@ -12,6 +12,8 @@
 #include "core/localai/VizaBatchScheduler.h"
 #include "core/localai/VizaCache.h"
 #include "core/localai/VizaDecisionEngine.h"
+
+#include "core/localai/SearchProfiler.h"
 #include "core/localai/VizaWorker.h"
 #include "core/localai/VizaWorkerLog.h"
 #include "localai/LocalAITestRuntime.h"
@@ -71,6 +73,7 @@ class VizaDecisionEngineTest : public ::testing::Test {
     return engine_.scoreRelevance(query, candidates, SearchContext{}, stop);
   }
 
+  SearchProfiler profiler_;
   std::shared_ptr<UserSettings> settings_ = settingsWith();
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(Date(seconds(1'700'000'000)));
   LocalAIRuntime runtime_;
@@ -79,7 +82,8 @@ class VizaDecisionEngineTest : public ::testing::Test {
                               .runtimeManager = runtime_.manager,
                               .batchScheduler = std::make_shared<VizaBatchScheduler>(),
                               .cache = cache_,
-                              .clock = clock_}};
+                              .clock = clock_,
+                              .profiler = &profiler_}};
   const std::vector<CandidateFeature> five_ = features({"/a", "/b", "/c", "/d", "/e"});
 };
 
@@ -103,6 +107,25 @@ TEST_F(VizaDecisionEngineTest, cachedVerdictsAreUsedAndOnlyTheMissesAreAskedInOn
     EXPECT_EQ(again.value(), first.value()) << query;
   }
   EXPECT_EQ(runtime_.worker->requests().size(), 1U);
+}
+
+// The debug panel's figures: each candidate is a hit or a miss, an overtaken request a
+// cancellation.
+TEST_F(VizaDecisionEngineTest, countsCacheHitsMissesAndCancelledRequestsForTheDebugPanel) {
+  cacheVerdict("budget", "/b", 0.3);
+  ASSERT_TRUE(score("budget", five_).ok());
+  EXPECT_EQ(profiler_.snapshot().cacheHits, 1);
+  EXPECT_EQ(profiler_.snapshot().cacheMisses, 4);
+  ASSERT_TRUE(score("budget", five_).ok());
+  EXPECT_EQ(profiler_.snapshot().cacheHits, 6);
+
+  std::stop_source stopped;
+  stopped.request_stop();
+  const RelevanceResult cancelled = score("taxes", five_, stopped.get_token());
+  ASSERT_FALSE(cancelled.ok());
+  EXPECT_TRUE(cancelled.error().isCancellation());
+  EXPECT_EQ(profiler_.snapshot().cancelledRequests, 1);
+  EXPECT_EQ(profiler_.snapshot().cacheMisses, 9);
 }
 
 TEST_F(VizaDecisionEngineTest, verdictsOfTheOtherModelAreNotServedAfterASwitch) {

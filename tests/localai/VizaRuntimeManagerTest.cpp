@@ -1,5 +1,7 @@
 #include "core/localai/VizaRuntimeManager.h"
 
+#include "core/localai/SearchProfiler.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -49,7 +51,8 @@ class VizaRuntimeManagerTest : public testing::Test {
          .memoryPressure = pressure_,
          .runAfter = [this](std::chrono::milliseconds delay, std::function<void()> task) {
            loop_.postAfter(delay, std::move(task));
-         }});
+         },
+         .profiler = &profiler_});
   }
 
   void serveOneRequest() {
@@ -61,6 +64,7 @@ class VizaRuntimeManagerTest : public testing::Test {
   const VizaModelConfiguration compact_{"orvanta/compact", "1", QuantizationMode::int4, "/m/c"};
   const VizaModelConfiguration standard_{"orvanta/standard", "1", QuantizationMode::fp16, "/m/s"};
   ManualMainLoop loop_;
+  SearchProfiler profiler_;
   const std::shared_ptr<FakeVizaWorker> worker_ = std::make_shared<FakeVizaWorker>();
   const std::shared_ptr<FakeMachineConditions> conditions_ =
       std::make_shared<FakeMachineConditions>();
@@ -84,6 +88,23 @@ TEST_F(VizaRuntimeManagerTest, coldThenReadyThenActiveWithoutASecondLoad) {
   EXPECT_EQ(manager_->currentState(), idleWarm);
   manager_->markActive();
   EXPECT_EQ(manager_->currentState(), active);
+}
+
+// The debug panel's load figures come from the manager's own load and unload.
+TEST_F(VizaRuntimeManagerTest, aLoadAndAnUnloadAreRecordedForTheDebugPanel) {
+  EXPECT_EQ(profiler_.snapshot().memoryAfterLoadBytes, 0);
+  ASSERT_TRUE(manager_->ensureModelReady(compact_));
+  const SearchDiagnosticsSnapshot loaded = profiler_.snapshot();
+  EXPECT_GE(loaded.modelLoadMs, 0.0);
+  EXPECT_GT(loaded.memoryBeforeLoadBytes, 0) << "this process's resident memory";
+  EXPECT_GT(loaded.memoryAfterLoadBytes, 0);
+  EXPECT_EQ(loaded.peakMemoryBytes, loaded.memoryAfterLoadBytes);
+  ASSERT_TRUE(manager_->ensureModelReady(compact_));
+  EXPECT_EQ(profiler_.snapshot().memoryAfterLoadBytes, loaded.memoryAfterLoadBytes)
+      << "a model already loaded is not loaded again";
+
+  manager_->unload(/*immediate=*/true);
+  EXPECT_GT(profiler_.snapshot().memoryAfterUnloadBytes, 0);
 }
 
 TEST_F(VizaRuntimeManagerTest, markIdleTwiceLeavesOneUnloadTimedFromTheSecond) {

@@ -313,7 +313,7 @@ TEST(CapabilityRegistryTest, startsWithTheElevenBuiltInSourcesInOrder) {
       {"app_launcher", "Application Launcher"},
       {"system_action", "System Actions"},
       {"clipboard", "Clipboard History"},
-      {"contextual_mivora", "Contextual Mivora"},
+      {"contextual_mivora", "Contextual Search"},
       {"calendar_events", "Calendar Events"},
       {"terminal_history", "Terminal History"},
   };

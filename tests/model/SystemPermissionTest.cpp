@@ -66,22 +66,23 @@ TEST_P(SystemPermissionTexts, showTheSystemsTexts) {
 
 INSTANTIATE_TEST_SUITE_P(
     SystemPermission, SystemPermissionTexts,
-    testing::Values(TextRow{"fullDiskAccess", SystemPermission::fullDiskAccess, "Full Disk Access",
-                            "Files, Mail & Safari history",
-                            "Search Desktop, Documents, Downloads, Mail and Safari history.",
+    testing::Values(TextRow{"fullDiskAccess", SystemPermission::fullDiskAccess,
+                            "Files in your home folder", "Files in your home folder",
+                            "Search Desktop, Documents, Downloads, mail folders and browser "
+                            "history.",
                             "folder.fill", "Privacy_AllFiles"},
-                    TextRow{"accessibility", SystemPermission::accessibility, "Accessibility",
+                    TextRow{"accessibility", SystemPermission::accessibility, "Open windows",
                             "Open windows", "Find and switch to any open window or document.",
                             "macwindow.on.rectangle", "Privacy_Accessibility"},
-                    TextRow{"browserAutomation", SystemPermission::browserAutomation, "Automation",
-                            "Browser tabs",
-                            "Search and jump to open tabs in Chrome, Safari, Arc and others.",
+                    TextRow{"browserAutomation", SystemPermission::browserAutomation,
+                            "Browser tabs", "Browser tabs",
+                            "Search and jump to open tabs in Firefox, Chrome, Chromium and others.",
                             "safari.fill", "Privacy_Automation"},
-                    TextRow{"calendar", SystemPermission::calendar, "Calendars", "Calendar",
+                    TextRow{"calendar", SystemPermission::calendar, "Calendar", "Calendar",
                             "Connect files and pages to your meetings.", "calendar",
                             "Privacy_Calendars"},
                     TextRow{"screenRecording", SystemPermission::screenRecording,
-                            "Screen Recording", "Visible content",
+                            "Visible content", "Visible content",
                             "Remember text you saw on screen, when that's turned on in Search.",
                             "eye.fill", "Privacy_ScreenCapture"}),
     rowName);
@@ -262,6 +263,21 @@ TEST_F(SystemPermissionTest, requestingAutomationAsksEachRunningBrowserInOrderAn
 TEST_F(SystemPermissionTest, openSettingsPaneTakesTheAnchorAsGiven) {
   openSettingsPane("Privacy_Calendars");
   EXPECT_THAT(backend_->openedPanes(), ElementsAre("Privacy_Calendars"));
+}
+
+// The program installs its own Settings window in place of the system's (Linux has none).
+TEST_F(SystemPermissionTest, anInstalledOpenerTakesTheAnchorsInsteadOfTheBackend) {
+  std::vector<std::string> opened;
+  setSettingsPaneOpener([&](std::string_view anchor) { opened.emplace_back(anchor); });
+  backend_->setGranted(PermissionBackend::Grant::calendar, false);
+  request(SystemPermission::calendar);
+  request(SystemPermission::fullDiskAccess);
+  setSettingsPaneOpener(nullptr);
+
+  EXPECT_THAT(opened, ElementsAre("Privacy_Calendars", "Privacy_AllFiles"));
+  EXPECT_THAT(backend_->openedPanes(), IsEmpty());
+  openSettingsPane("Privacy_Calendars");
+  EXPECT_THAT(backend_->openedPanes(), ElementsAre("Privacy_Calendars")) << "the backend's again";
 }
 
 }  // namespace

@@ -240,11 +240,14 @@ TEST_F(X11GlobalShortcutTest, aCombinationAnotherClientHoldsFailsWithBadAccess) 
   registerShortcut(kSpace, kOptionKeyMask);
 
   EXPECT_EQ(out_.str(),
-            "Failed to register hotkey (49, 2048): 10\n"
+            "Failed to register the hot key Alt+Space: it is used by another program (X error "
+            "10). Choose another shortcut in Orvanta's Settings, General.\n"
             "Orvanta is still reachable from its tray icon and with `orvanta --toggle`.\n");
+  EXPECT_TRUE(shortcut_->isTakenByAnotherProgram());
   out_.str("");
   shortcut_->updateShortcut(kSpace, kOptionKeyMask | kShiftKeyMask);
   EXPECT_EQ(out_.str(), "") << "Shift+Alt+Space is free";
+  EXPECT_FALSE(shortcut_->isTakenByAnotherProgram());
   EXPECT_EQ(other.grab(' ', XCB_MOD_MASK_1 | XCB_MOD_MASK_LOCK), 0)
       << "the failed registration kept no grab under Caps Lock either";
 }
@@ -255,7 +258,9 @@ TEST_F(X11GlobalShortcutTest, anUpdateToAHeldCombinationSaysSoAndUnregisterRelea
   registerShortcut(kSpace, kOptionKeyMask);
 
   shortcut_->updateShortcut(kReturn, kControlKeyMask);
-  EXPECT_EQ(out_.str(), "Failed to register updated hotkey (36, 4096): 10\n");
+  EXPECT_EQ(out_.str(),
+            "Failed to register the new hot key Ctrl+Enter: it is used by another program (X "
+            "error 10). Choose another shortcut in Orvanta's Settings, General.\n");
   EXPECT_EQ(triggersAfter({"key", "alt+space"}, 0), 0) << "the old combination is gone";
 
   shortcut_->updateShortcut(kSpace, kOptionKeyMask);

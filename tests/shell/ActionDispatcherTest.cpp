@@ -56,8 +56,12 @@ class ScriptedTabs final : public BrowserTabFocuser {
 
 class RecordedToggles final : public SystemTogglePerformer {
  public:
-  void performToggle(SystemToggle toggle) override { performed.push_back(toggle); }
+  std::optional<std::string> performToggle(SystemToggle toggle) override {
+    performed.push_back(toggle);
+    return failure;
+  }
   std::vector<SystemToggle> performed;
+  std::optional<std::string> failure;
 };
 
 class RecordedActivity final : public OpenedResultRecorder {
@@ -433,15 +437,31 @@ TEST_F(ActionDispatcherTest, aShellHistoryCloneRowOpensItsFolderAndItsCopyAction
 
 // Toggles and shortcuts
 
-TEST_F(ActionDispatcherTest, togglesAndShortcutsRunOffTheMainThread) {
-  execute(withMetadata(SearchCandidateType::systemToggle, {{"systemToggle", "toggleDarkMode"}}));
-  execute(withMetadata(SearchCandidateType::shortcut, {{"shortcutName", "Backup"}}));
+TEST_F(ActionDispatcherTest, aToggleRunsOnTheCallingThreadAndAnswersItsFailure) {
+  EXPECT_EQ(execute(withMetadata(SearchCandidateType::systemToggle,
+                                 {{"systemToggle", "toggleDarkMode"}}))
+                .toggleFailure,
+            std::nullopt);
+  toggles_->failure = "Couldn\u2019t turn Wi-Fi off: NetworkManager is not running";
+  EXPECT_EQ(execute(withMetadata(SearchCandidateType::systemToggle, {{"systemToggle", "wifiOff"}}))
+                .toggleFailure,
+            toggles_->failure);
   execute(withMetadata(SearchCandidateType::systemToggle, {{"systemToggle", "selfDestruct"}}));
+  EXPECT_EQ(toggles_->performed,
+            (std::vector<SystemToggle>{SystemToggle::toggleDarkMode, SystemToggle::wifiOff}));
+  EXPECT_EQ(background_.runAll(), 0);
+}
+
+TEST_F(ActionDispatcherTest, permissionRowsAreHandedToTheMainLoopAndShortcutsToTheBackground) {
+  execute(withMetadata(SearchCandidateType::systemToggle,
+                       {{"systemToggle", "allowCalendarAccess"}}));
+  execute(withMetadata(SearchCandidateType::shortcut, {{"shortcutName", "Backup"}}));
   EXPECT_TRUE(toggles_->performed.empty());
   EXPECT_TRUE(shortcuts_->ran().empty());
 
-  EXPECT_EQ(background_.runAll(), 2);
-  EXPECT_EQ(toggles_->performed, std::vector<SystemToggle>{SystemToggle::toggleDarkMode});
+  EXPECT_EQ(background_.runAll(), 1);
+  loop_.runPending();
+  EXPECT_EQ(toggles_->performed, std::vector<SystemToggle>{SystemToggle::allowCalendarAccess});
   EXPECT_EQ(shortcuts_->ran(), std::vector<std::string>{"Backup"});
 }
 

@@ -352,11 +352,55 @@ TEST_F(LauncherViewModelCommandsTest, emptyTrashAsksFirstAndTheSecondReturnOrCli
     EXPECT_EQ(dismissals, 0);
 
     activate();
+    settle();  // the toggle runs off the main thread
     ASSERT_EQ(dispatched.size(), 1u);
     EXPECT_EQ(dispatched[0].candidateId, kEmptyTrashId);
     EXPECT_FALSE(model.confirmingRowId());
     EXPECT_EQ(dismissals, 1);
   }
+}
+
+// Ctrl+K's "Run" on the row is its Return: the same question first.
+TEST_F(LauncherViewModelCommandsTest, runInTheActionsMenuAsksTheEmptyTrashQuestionToo) {
+  LauncherViewModel& model = makeWithCommands();
+  model.setCandidates({emptyTrashRow(), namedFile("trash-can.txt")});
+  model.setSelectedIndex(0);
+  model.toggleActionsMenu();
+  ASSERT_TRUE(model.isActionsMenuOpen());
+  ASSERT_EQ(model.actionsMenuItems().front().title(), "Run");
+
+  model.activateSelected();
+  settle();
+  EXPECT_TRUE(dispatched.empty()) << "Run only asked";
+  EXPECT_EQ(model.statusMessage(), kEmptyTrashPrompt);
+  EXPECT_FALSE(model.isActionsMenuOpen());
+
+  model.activateSelected();
+  settle();
+  ASSERT_EQ(dispatched.size(), 1u);
+  EXPECT_EQ(dispatched[0].candidateId, kEmptyTrashId);
+  EXPECT_EQ(dismissals, 1);
+}
+
+// A toggle that could not be done keeps the launcher open and says why in its status line.
+TEST_F(LauncherViewModelCommandsTest, aFailedToggleSaysWhyInTheStatusLineAndTheLauncherStays) {
+  LauncherViewModel& model = makeWithCommands();
+  SearchCandidate wifiOff = candidate("toggle:wifiOff", SearchCandidateType::systemToggle);
+  wifiOff.metadata()[std::string(MetadataKey::systemToggle)] = "wifiOff";
+  model.setCandidates({wifiOff});
+  dispatchOutcome = {.toggleFailure = "Couldn\u2019t turn Wi-Fi off: NetworkManager is not running"};
+
+  model.activateSelected();
+  EXPECT_TRUE(dispatched.empty()) << "the tool runs off the main thread";
+  settle();
+  ASSERT_EQ(dispatched.size(), 1u);
+  EXPECT_EQ(model.statusMessage(), "Couldn\u2019t turn Wi-Fi off: NetworkManager is not running");
+  EXPECT_EQ(dismissals, 0);
+
+  dispatchOutcome = {};
+  model.activateSelected();
+  settle();
+  EXPECT_EQ(dismissals, 1) << "a toggle that was done closes the launcher";
 }
 
 TEST_F(LauncherViewModelCommandsTest, escapeAnotherRowOrANewQueryWithdrawsTheEmptyTrashQuestion) {

@@ -23,6 +23,7 @@
 #include "core/shell/LauncherViewModel.h"
 #include "model/TestSettings.h"
 #include "shell/QueuedRunner.h"
+#include "shell/ShellStandIns.h"
 #include "shell/ShellTestCandidates.h"
 
 namespace mivora::shelltest {
@@ -106,9 +107,9 @@ class LauncherViewModelTest : public ::testing::Test {
       return namedFile(std::string(path).substr(std::string("/home/ana/").size()));
     };
     s.queryAffinities = [this](std::string_view, Date) { return affinities; };
-    s.workspaces = ActivityWorkspaces::standIn();
+    s.workspaces = std::make_shared<NoActivityWorkspaces>();
     s.anchors = ContextualAnchors::fromChoices();
-    s.codeMail = CodeMailPlanner::standIn();
+    s.codeMail = std::make_shared<SilentCodeMailPlanner>();
     s.indexChanges = indexChanges;
     return s;
   }

@@ -102,6 +102,35 @@ TEST(SearchPageModel, FolderListsKeepMissingFoldersAndRebuildOnlyTheIndexLists) 
   EXPECT_EQ(SearchPageModel::displayPath("/home/anna/Notes", "/home/ann"), "/home/anna/Notes");
 }
 
+std::shared_ptr<UserSettings> memorySettings() {
+  return std::make_shared<UserSettings>(std::make_shared<InMemoryDefaultsStore>(),
+                                        std::make_shared<FakeLoginItemService>());
+}
+
+// The on-screen text row follows the capture's status: the page is told only of a change.
+TEST(SearchPageModel, TheOnScreenTextStatusIsReadAgainAndAChangeRedrawsThePage) {
+  std::string status = "Ready";
+  auto page = SearchPageModel::make({.settings = memorySettings(),
+                                     .background = inlineRunner(),
+                                     .toMain = [](std::function<void()> step) { step(); },
+                                     .visualStatus = [&status] { return status; }});
+  int changes = 0;
+  page->setOnChange([&] { ++changes; });
+  EXPECT_EQ(page->visualStatus(), "Ready");
+  page->refreshVisualStatus();
+  page->refreshVisualStatus();
+  EXPECT_EQ(changes, 1);
+  status = "Paused \u00b7 screen locked";
+  page->refreshVisualStatus();
+  EXPECT_EQ(changes, 2);
+  EXPECT_EQ(page->visualStatus(), "Paused \u00b7 screen locked");
+
+  auto without = SearchPageModel::make({.settings = memorySettings(),
+                                        .background = inlineRunner(),
+                                        .toMain = [](std::function<void()> step) { step(); }});
+  EXPECT_EQ(without->visualStatus(), "Off");
+}
+
 TEST(SearchPageModel, AWriteTheSettingsFileRefusesIsUndoneAndNamed) {
   auto store = std::make_shared<InMemoryDefaultsStore>();
   auto settings = std::make_shared<UserSettings>(store, std::make_shared<FakeLoginItemService>());

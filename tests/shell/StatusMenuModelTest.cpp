@@ -40,9 +40,9 @@ TEST(StatusMenuModelTest, NamesTheMissingEssentialPermissions) {
   const Case cases[] = {
       {"accessibility only",
        [](SystemPermission p) { return p != SystemPermission::accessibility; },
-       "Allow Accessibility to search everything…"},
+       "“Open windows” isn’t available — Fix…"},
       {"both", [](SystemPermission) { return false; },
-       "Allow Full Disk Access and Accessibility to search everything…"},
+       "“Files in your home folder” and “Open windows” aren’t available — Fix…"},
   };
   for (const Case& c : cases) {
     StatusMenuModel menu(false);

@@ -29,6 +29,7 @@ struct Executor {
       .permissions = permissions,
       .emptyTrash = [this] { return trashEmptied = true; },
       .askCalendarAccess = [] {},
+      .showMailSettings = [] {},
   }};
 };
 
@@ -135,70 +136,98 @@ INSTANTIATE_TEST_SUITE_P(EveryToggle, ToggleCommands, ::testing::ValuesIn(kToggl
 struct FailureRow {
   const char* name;
   ProcessRunner::Result result;
+  // The cause as the answers name it, after "Couldn't <deed>: ".
+  std::string gsettingsCause;
+  std::string systemctlCause;
+  std::string nmcliCause;
 };
 
 const std::vector<FailureRow> kFailureRows = {
-    {"NonZeroExit", Fake::exited(1)},
-    {"TimedOut", Fake::timedOutRun()},
-    {"MissingTool", ProcessRunner::Result{}},
+    {"NonZeroExit", Fake::exited(1), "gsettings exited with status 1",
+     "systemctl exited with status 1", "nmcli exited with status 1"},
+    {"NetworkManagerNotRunning", Fake::exited(8), "gsettings exited with status 8",
+     "systemctl exited with status 8", "NetworkManager is not running"},
+    {"TimedOut", Fake::timedOutRun(), "gsettings did not end within 10 seconds",
+     "systemctl did not end within 10 seconds", "nmcli did not end within 10 seconds"},
+    {"MissingTool", ProcessRunner::Result{}, "gsettings is not installed",
+     "systemctl is not installed", "nmcli is not installed"},
 };
 
 class ToolFailure : public ::testing::TestWithParam<FailureRow> {};
 
-TEST_P(ToolFailure, AnswersTheFailureTextAndReportsIt) {
+TEST_P(ToolFailure, SaysWhatCouldNotBeDoneAndWhyAndReportsIt) {
+  const FailureRow& row = GetParam();
   Executor fixture;
   fixture.runner->script({"gsettings", "get"}, Fake::exited(0, "'default'\n"));
-  fixture.runner->script({"gsettings", "set"}, GetParam().result);
-  fixture.runner->script({"systemctl"}, GetParam().result);
+  fixture.runner->script({"gsettings", "set"}, row.result);
+  fixture.runner->script({"systemctl"}, row.result);
   fixture.runner->script({"nmcli", "-t"}, Fake::exited(0, "wlan0:wifi\n"));
-  fixture.runner->script({"nmcli", "radio"}, GetParam().result);
+  fixture.runner->script({"nmcli", "radio"}, row.result);
   const auto failuresBefore = systemActionFailures();
 
-  EXPECT_EQ(fixture.executor.performToggle(SystemToggle::toggleDarkMode),
-            "Couldn\u2019t carry out \u201cToggle Dark Mode\u201d");
+  const auto dark = fixture.executor.perform(SystemToggle::toggleDarkMode);
+  EXPECT_FALSE(dark.succeeded);
+  EXPECT_EQ(dark.text, "Couldn\u2019t switch Dark Mode: " + row.gsettingsCause);
   EXPECT_EQ(fixture.executor.performToggle(SystemToggle::sleep),
-            SystemActionExecutor::failureText(SystemToggle::sleep));
+            "Couldn\u2019t put the computer to sleep: " + row.systemctlCause);
   EXPECT_EQ(fixture.executor.performToggle(SystemToggle::wifiOff),
-            SystemActionExecutor::failureText(SystemToggle::wifiOff));
+            "Couldn\u2019t turn Wi-Fi off: " + row.nmcliCause);
   EXPECT_EQ(systemActionFailures(), failuresBefore + 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, ToolFailure, ::testing::ValuesIn(kFailureRows), rowName);
 
-TEST(SystemActionExecutor, WifiListingThatFailsKeepsItsOwnTextAndSwitchesNothing) {
+TEST(SystemActionExecutor, WifiListingWithoutNetworkManagerSaysSoAndSwitchesNothing) {
   Executor fixture;
   fixture.runner->script({"nmcli"}, Fake::exited(8, "wlan0:wifi\n"));
   const auto failuresBefore = systemActionFailures();
 
-  EXPECT_EQ(fixture.executor.performToggle(SystemToggle::wifiOn),
-            "No Wi-Fi interface found on this computer");
+  const auto result = fixture.executor.perform(SystemToggle::wifiOn);
+  EXPECT_EQ(result.text, "Couldn\u2019t turn Wi-Fi on: NetworkManager is not running");
+  EXPECT_FALSE(result.succeeded);
   EXPECT_EQ(fixture.runner->calls().size(), 1u);
   EXPECT_EQ(systemActionFailures(), failuresBefore + 1);
 }
 
-TEST(SystemActionExecutor, EmptyTrashThatFailsAnswersTheFailureText) {
+TEST(SystemActionExecutor, MissingDesktopProgramsAndAFailedTrashAreSaidInWords) {
   Executor fixture;
+  fixture.runner->script({"which"}, Fake::exited(1));
+  fixture.runner->script({"gsettings", "writable"}, Fake::exited(1));
+  fixture.runner->script({"nmcli", "-t"}, Fake::exited(0, "eth0:ethernet\n"));
   SystemActionExecutor executor({.runner = fixture.runner,
                                  .permissions = fixture.permissions,
                                  .emptyTrash = [] { return false; },
-                                 .askCalendarAccess = [] {}});
-  EXPECT_EQ(executor.performToggle(SystemToggle::emptyTrash),
-            "Couldn\u2019t carry out \u201cEmpty Trash\u201d");
+                                 .askCalendarAccess = [] {},
+                                 .showMailSettings = [] {}});
+  for (const auto& [toggle, text] : std::vector<std::pair<SystemToggle, std::string>>{
+           {SystemToggle::emptyTrash, "Couldn\u2019t empty the Trash: some items could not be deleted"},
+           {SystemToggle::doNotDisturb,
+            "Couldn\u2019t open notification settings: neither GNOME Settings nor KDE System "
+            "Settings is installed"},
+           {SystemToggle::showHiddenFiles,
+            "Couldn\u2019t show hidden files: no GTK file chooser settings are installed"},
+           {SystemToggle::wifiOn, "No Wi-Fi interface found on this computer"}}) {
+    const auto result = executor.perform(toggle);
+    EXPECT_FALSE(result.succeeded) << text;
+    EXPECT_EQ(result.text, text);
+  }
 }
 
-TEST(SystemActionExecutor, PermissionRowsGoToThePermissionBackend) {
+TEST(SystemActionExecutor, PermissionRowsOpenOrvantasOwnSettings) {
   Executor fixture;
   bool askedForCalendar = false;
+  bool showedMail = false;
   SystemActionExecutor executor({.runner = fixture.runner,
                                  .permissions = fixture.permissions,
                                  .emptyTrash = [] { return false; },
-                                 .askCalendarAccess = [&] { askedForCalendar = true; }});
+                                 .askCalendarAccess = [&] { askedForCalendar = true; },
+                                 .showMailSettings = [&] { showedMail = true; }});
 
-  EXPECT_EQ(executor.performToggle(SystemToggle::allowFullDiskAccess),
-            "Opened Full Disk Access settings");
-  EXPECT_EQ(executor.performToggle(SystemToggle::allowCalendarAccess), "Asking for Calendar access");
-  EXPECT_EQ(fixture.permissions->openedPanes(), std::vector<std::string>{"Privacy_AllFiles"});
+  EXPECT_EQ(executor.performToggle(SystemToggle::allowFullDiskAccess), "Opened Mail in Settings");
+  EXPECT_TRUE(showedMail);
+  EXPECT_EQ(executor.performToggle(SystemToggle::allowCalendarAccess), "Checking calendar access");
   EXPECT_TRUE(askedForCalendar);
+  EXPECT_TRUE(fixture.permissions->openedPanes().empty());
   EXPECT_TRUE(fixture.runner->calls().empty());
 }
 

@@ -166,7 +166,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
          {LocalAIHealth::kFilesMissing, LocalAIHealth::kRuntimeMissing,
           LocalAIHealth::kComponentMissing, LocalAIHealth::kGraphicsFailed,
           LocalAIHealth::kNotEnoughMemory, LocalAIHealth::kFilesDamaged, LocalAIHealth::kDidNotStart,
-          PlatformSupport::kRequirement}) {
+          PlatformSupport::kNoModel, PlatformSupport::kUnsupportedMachine}) {
       shown("local AI health", std::string(sentence));
     }
   }
@@ -228,12 +228,6 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
       for (int i = 0; i < picker->count(); ++i) shown("settings window", picker->itemText(i));
     }
     for (const SystemToggle toggle : allCases<SystemToggle>()) {
-      // Full disk access and the calendar's permission are the other platform's own; neither
-      // is offered here.
-      if (toggle == SystemToggle::allowFullDiskAccess ||
-          toggle == SystemToggle::allowCalendarAccess) {
-        continue;
-      }
       shown("system toggle", std::string(title(toggle)) + " — " + std::string(subtitle(toggle)));
     }
   }

@@ -6,12 +6,16 @@
 #include <QDir>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QLabel>
 #include <QPalette>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include <chrono>
 #include <iostream>
 #include <memory>
 
+#include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
 #include "core/shell/settings/GeneralPageModel.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
@@ -98,6 +102,27 @@ TEST_F(SettingsWindowTest, missingPermissionsOpenPrivacyWithTheirCountAndRequest
   EXPECT_EQ(router_.requested(), std::nullopt);
   auto* sidebar = window->findChild<QListWidget*>();
   EXPECT_EQ(sidebar->currentRow(), static_cast<int>(SettingsPage::search));
+}
+
+// The calendar's permission row asks for the calendar folders: the Search page opens scrolled
+// to the section that holds them, also in a window made for the request.
+TEST_F(SettingsWindowTest, aRequestForTheCalendarFoldersOpensSearchScrolledToThem) {
+  router_.request(settingsLocation(kCalendarFoldersAnchor));
+  auto window = makeWindow();
+  window->show();
+  for (int round = 0; round < 5; ++round) QApplication::processEvents();
+  ASSERT_EQ(window->state().page(), SettingsPage::search);
+  auto* scroll = window->currentPage()->findChild<QScrollArea*>();
+  ASSERT_NE(scroll, nullptr);
+  const QLabel* header = nullptr;
+  for (const QLabel* label : scroll->widget()->findChildren<QLabel*>()) {
+    if (label->text() == "Contextual search") header = label;
+  }
+  ASSERT_NE(header, nullptr);
+  const int shownAt = header->mapTo(scroll->viewport(), QPoint(0, 0)).y();
+  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  EXPECT_GE(shownAt, 0);
+  EXPECT_LT(shownAt, 40) << "the section is at the top of the page";
 }
 
 TEST_F(SettingsWindowTest, theHotKeyPickerShowsLinuxKeysAndATakenKeyPutsItBack) {

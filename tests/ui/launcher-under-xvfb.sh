@@ -16,6 +16,12 @@
 #   launcher-under-xvfb.sh taken-hotkey <orvanta> <fixtures> <artifacts>
 #     under openbox's stock configuration, which binds Alt+Space itself, the launcher says the
 #     hot key could not be registered and keeps running.
+#   launcher-under-xvfb.sh dead-ends <orvanta> <fixtures> <artifacts>
+#     under openbox's stock configuration, which holds Alt+Space: the first run's last page
+#     and the General page say the key is used by another program; the calendar's permission
+#     row of the panel opens Settings at the calendar folders with the calendar switched on,
+#     the Search page showing the on-screen text status; a minimised Settings window comes back
+#     with Ctrl+, and Escape closes it (screenshots dead-ends-*.png).
 #   launcher-under-xvfb.sh clipboard <orvanta> <fixtures> <artifacts>
 #     text copied with xclip joins the clipboard history (read back through mivora-probe, built
 #     beside orvanta), a copy marked by a password manager does not; screenshots show
@@ -68,7 +74,7 @@ done
 [ -n "$display" ] || { echo "FAILED: Xvfb did not start"; cat "$root/xvfb.log"; exit 1; }
 export DISPLAY=:$display
 
-if [ "$mode" = taken-hotkey ]; then
+if [ "$mode" = taken-hotkey ] || [ "$mode" = dead-ends ]; then
   openbox >"$root/openbox.log" 2>&1 &
 else
   openbox --config-file "$fixtures/openbox-rc.xml" >"$root/openbox.log" 2>&1 &
@@ -227,6 +233,83 @@ if [ "$mode" = application ]; then
   exit 0
 fi
 
+if [ "$mode" = dead-ends ]; then
+  mkdir -p "$XDG_CONFIG_HOME/mivora"
+  printf '{"context_visual_enabled": true, "context_activity_enabled": true}\n' \
+    >"$XDG_CONFIG_HOME/mivora/defaults.json"
+  "$orvanta" >"$root/orvanta.log" 2>&1 &
+  pids+=($!)
+  wait_for_window "Set Up Orvanta" || fail "the first run did not show its window"
+  window=$(window_named "Set Up Orvanta")
+  # Welcome, model and permissions pages lead on with their primary pill.
+  for page in welcome model permissions; do
+    sleep 0.6
+    import -window "$window" "$artifacts/dead-ends-first-run-$page.png"
+    eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
+                                         /Absolute upper-left Y/ {print "y=" $4}
+                                         /Width:/ {print "width=" $2}
+                                         /Height:/ {print "height=" $2}')"
+    before=$(first_run_page "$window")
+    for _ in $(seq $((20 * patience))); do
+      xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
+      sleep 0.3
+      [ "$(first_run_page "$window")" != "$before" ] && break
+    done
+    [ "$(first_run_page "$window")" != "$before" ] || fail "the $page page did not lead on"
+  done
+  sleep 0.6
+  import -window "$window" "$artifacts/dead-ends-first-run-ready.png"
+  grep -q '^Failed to register the hot key Alt+Space: it is used by another program' \
+    "$root/orvanta.log" || fail "stderr does not name the taken hot key"
+  xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
+  wait_for_state IsViewable || fail "Start Searching did not show the panel"
+
+  # The calendar's row: no calendar can be read in this home.
+  sleep 0.5
+  xdotool type --delay 40 "my meetings today"
+  sleep 1.5
+  import -window "$(visible_panel)" "$artifacts/dead-ends-calendar-row.png"
+  xdotool key Return
+  wait_for_window "Orvanta Settings" || fail "the calendar row did not open Settings"
+  sleep 1
+  settings=$(window_named "Orvanta Settings")
+  import -window "$settings" "$artifacts/dead-ends-calendar-settings.png"
+  grep -q '"context_calendar_enabled": *true' "$XDG_CONFIG_HOME/mivora/defaults.json" ||
+    fail "the calendar row did not switch the calendar on"
+
+  # Escape closes Settings; Ctrl+, from the panel brings it back, also when minimised.
+  xdotool windowactivate --sync "$settings" 2>/dev/null || true
+  xdotool key Escape
+  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; sleep 0.05; done
+  [ -z "$(window_named "Orvanta Settings")" ] || fail "Escape did not close Settings"
+  "$orvanta" >>"$root/second.log" 2>&1 || fail "the second start failed"
+  wait_for_state IsViewable || fail "a second start did not show the panel"
+  sleep 0.3
+  xdotool key ctrl+comma
+  wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open Settings"
+  settings=$(window_named "Orvanta Settings")
+  xdotool windowminimize --sync "$settings" 2>/dev/null || xdotool windowminimize "$settings"
+  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; sleep 0.05; done
+  "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
+  wait_for_state IsViewable || fail "a third start did not show the panel"
+  sleep 0.3
+  xdotool key ctrl+comma
+  wait_for_window "Orvanta Settings" || fail "Ctrl+, did not bring back the minimised Settings"
+  settings=$(window_named "Orvanta Settings")
+  # The General page, first in the sidebar, with the taken key.
+  eval "$(xwininfo -id "$settings" | awk '/Absolute upper-left X/ {print "x=" $4}
+                                          /Absolute upper-left Y/ {print "y=" $4}')"
+  xdotool mousemove $((x + 60)) $((y + 28)) click 1
+  sleep 0.8
+  import -window "$settings" "$artifacts/dead-ends-general.png"
+  xdotool windowactivate --sync "$settings" 2>/dev/null || true
+  xdotool key ctrl+w
+  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; sleep 0.05; done
+  [ -z "$(window_named "Orvanta Settings")" ] || fail "Ctrl+W did not close Settings"
+  echo "ok: taken hot key told, calendar row opened Settings, Ctrl+, / Escape / Ctrl+W; screenshots in $artifacts/dead-ends-*.png"
+  exit 0
+fi
+
 # The first run is done for the panel tests.
 mkdir -p "$XDG_CONFIG_HOME/mivora"
 printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
@@ -268,8 +351,8 @@ wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
   sleep 0.3
-  grep -qx 'Failed to register hotkey (49, 2048): 10' "$root/orvanta.log" ||
-    fail "no failure line for the taken hot key"
+  grep -q '^Failed to register the hot key Alt+Space: it is used by another program' \
+    "$root/orvanta.log" || fail "no failure line naming the taken hot key"
   kill -0 "${pids[-1]}" || fail "the launcher stopped"
   echo "ok: the taken hot key was reported"
   exit 0

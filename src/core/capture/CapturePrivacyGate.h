@@ -40,7 +40,7 @@ class CaptureGateResult {
 class CapturePrivacyGate {
  public:
   static constexpr std::string_view kScreenLocked = "screen locked";
-  static constexpr std::string_view kLowPowerMode = "Low Power Mode";
+  static constexpr std::string_view kLowPowerMode = "power saver on";
   static constexpr std::string_view kScreenSharing = "screen sharing";
   static constexpr std::string_view kSecureInput = "secure input";
   static constexpr std::string_view kExcludedApplication = "excluded application";

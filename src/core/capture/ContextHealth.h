@@ -37,7 +37,7 @@ struct ContextHealthSnapshot {
 // as nothing captured and add no message.
 class ContextHealth {
  public:
-  static constexpr std::string_view kNoScreenCapture = "Screen Recording permission unavailable";
+  static constexpr std::string_view kNoScreenCapture = "On-screen text needs an X display";
   static constexpr std::string_view kNoBrowserHistory = "No readable browser history";
   static constexpr std::string_view kNoCalendar = "Calendar permission unavailable";
 

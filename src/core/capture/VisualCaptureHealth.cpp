@@ -36,7 +36,7 @@ std::string VisualCaptureHealth::displayName() const {
     case State::paused: return "Paused · " + detail;
     case State::failed: return "Unavailable · " + detail;
     case State::disabled: return "Off";
-    case State::permissionRequired: return "Screen Recording permission required";
+    case State::permissionRequired: return "Unavailable · no X display";
     case State::ready: return "Ready";
   }
   return {};

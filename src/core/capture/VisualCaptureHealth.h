@@ -24,7 +24,7 @@ struct VisualCaptureHealth {
   static VisualCaptureHealth of(State state) { return {state, {}, {}}; }
 
   // "Last capture 14:05" (the time of day in the locale's short style), "Paused · screen
-  // locked", "Unavailable · BadWindow", "Off", "Screen Recording permission required", "Ready".
+  // locked", "Unavailable · BadWindow", "Off", "Unavailable · no X display" (the screen cannot be read), "Ready".
   std::string displayName() const;
 
   friend bool operator==(const VisualCaptureHealth&, const VisualCaptureHealth&) = default;

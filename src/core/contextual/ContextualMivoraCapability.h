@@ -26,7 +26,7 @@ namespace mivora {
 class ContextualMivoraCapability final : public MivoraCapability {
  public:
   static constexpr const char* kId = "contextual_mivora";
-  static constexpr const char* kDisplayName = "Contextual Mivora";
+  static constexpr const char* kDisplayName = "Contextual Search";
 
   // The fast plan of a text at a reference time.
   using Planner = std::function<MivoraPlan(std::string_view query, Date now)>;

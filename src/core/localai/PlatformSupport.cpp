@@ -10,11 +10,31 @@
 
 namespace mivora {
 
+namespace {
+
+bool manifestLists(const VizaModelConfiguration& config) {
+  const auto manifest = VizaModelInstaller::shared()->loadManifest();
+  return manifest && manifest.value().entry(config) != nullptr;
+}
+
+}  // namespace
+
 bool PlatformSupport::isSupported(const VizaModelConfiguration& config) {
   if (isForcedOff()) return false;
-  const auto manifest = VizaModelInstaller::shared()->loadManifest();
-  const bool listed = manifest && manifest.value().entry(config) != nullptr;
-  return isSupported(machine(), listed, false);
+  return isSupported(machine(), manifestLists(config), false);
+}
+
+std::string_view PlatformSupport::unsupportedReason(std::string_view machine,
+                                                    bool manifestListsModel, bool forcedOff) {
+  if (forcedOff) return kSwitchedOff;
+  if (!isSupportedMachine(machine)) return kUnsupportedMachine;
+  if (!manifestListsModel) return kNoModel;
+  return {};
+}
+
+std::string_view PlatformSupport::unsupportedReason() {
+  if (isForcedOff()) return kSwitchedOff;
+  return unsupportedReason(machine(), manifestLists(VizaModelConfiguration::preferred()), false);
 }
 
 bool PlatformSupport::isSupported(std::string_view machine, bool manifestListsModel,

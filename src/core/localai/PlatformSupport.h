@@ -26,10 +26,17 @@ class PlatformSupport {
   static bool isForcedOff();
 
   static constexpr std::string_view kForceUnsupportedVariable = "MIVORA_LOCAL_AI_UNSUPPORTED";
-  // What Local AI needs, for the texts that say why it can't run here.
-  static constexpr std::string_view kRequirement =
-      "Local AI needs a 64-bit Intel, AMD or ARM processor and a model listed for this version "
-      "of Orvanta.";
+
+  // Why Local AI can't run here, for the texts that say so: the first rule that fails.
+  static constexpr std::string_view kNoModel = "No model is available for Local AI in this build.";
+  static constexpr std::string_view kUnsupportedMachine =
+      "Local AI needs a 64-bit Intel, AMD or ARM processor.";
+  static constexpr std::string_view kSwitchedOff = "Local AI is switched off for this run.";
+  static std::string_view unsupportedReason(std::string_view machine, bool manifestListsModel,
+                                            bool forcedOff);
+  // For the preferred configuration, from this machine, the installer's manifest and the
+  // switch (reads the manifest).
+  static std::string_view unsupportedReason();
 };
 
 }  // namespace mivora

@@ -26,7 +26,9 @@ struct SearchDiagnosticsSnapshot {
 };
 
 // The latest timings and counters of the local-model reranker, kept for the debug panel. The
-// reranker writes after each rerank that reaches its blending step. Each operation is atomic
+// reranker writes after each rerank that reaches its blending step, the decision engine counts
+// its cache's hits and misses and the cancelled requests, the runtime manager times each model
+// load and notes the memory around loads and unloads. Each operation is atomic
 // with respect to the others; any thread.
 class SearchProfiler {
  public:

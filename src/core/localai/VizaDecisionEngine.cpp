@@ -1,5 +1,7 @@
 #include "core/localai/VizaDecisionEngine.h"
 
+#include "core/localai/SearchProfiler.h"
+
 #include <algorithm>
 #include <span>
 #include <utility>
@@ -41,6 +43,7 @@ RelevanceResult VizaDecisionEngine::scoreRelevance(std::string_view query,
     return scores;
   }
 
+  SearchProfiler& profiler = services_.profiler ? *services_.profiler : SearchProfiler::shared();
   VizaCache& cache = *services_.cache;
   const std::string modelVersion = VizaModelConfiguration::preferred().identifier;
   cache.setCurrentModelVersion(modelVersion);
@@ -48,15 +51,20 @@ RelevanceResult VizaDecisionEngine::scoreRelevance(std::string_view query,
   for (const auto& candidate : candidates) {
     if (const auto verdict = cache.getDecision(query, candidate.id)) {
       scores[candidate.id] = verdict->relevanceScore;
+      profiler.recordCacheHit();
     } else {
       misses.push_back(candidate);
+      profiler.recordCacheMiss();
     }
   }
   if (misses.empty()) return scores;
 
   const RelevanceResult answered = services_.batchScheduler->scheduleRelevanceScoring(
       query, misses, context, *services_.worker, *services_.runtimeManager, stop);
-  if (!answered) return answered.error();
+  if (!answered) {
+    if (answered.error().isCancellation()) profiler.recordCancellation();
+    return answered.error();
+  }
   const Date now = services_.clock ? services_.clock->now() : Clock::shared()->now();
   // After a switch of the preferred model during the request it is unknown which model gave
   // the scores: they are used, not remembered under either model's name.

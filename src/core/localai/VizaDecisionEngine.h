@@ -7,6 +7,8 @@
 
 namespace mivora {
 
+class SearchProfiler;
+
 class VizaBatchScheduler;
 class VizaCache;
 class VizaRuntimeManager;
@@ -26,6 +28,8 @@ class VizaDecisionEngine final : public DecisionEngine {
     std::shared_ptr<VizaBatchScheduler> batchScheduler;
     std::shared_ptr<VizaCache> cache;
     std::shared_ptr<const Clock> clock;  // none: the process-wide clock
+    // Counts cache hits and misses and cancelled requests; none: the process-wide profiler.
+    SearchProfiler* profiler = nullptr;
   };
 
   explicit VizaDecisionEngine(Services services);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/localai/MemoryProfiler.h"
+#include "core/localai/SearchProfiler.h"
 #include "core/localai/VizaModelInstaller.h"
 #include "core/localai/VizaWorker.h"
 #include "core/runtime/PoolTimer.h"
@@ -22,6 +24,7 @@ std::chrono::milliseconds millisecondsOf(double seconds) {
 
 VizaRuntimeManager::Services withDefaults(VizaRuntimeManager::Services services) {
   if (!services.memoryPressure) services.memoryPressure = MemoryPressureSource::shared();
+  if (!services.profiler) services.profiler = &SearchProfiler::shared();
   if (!services.runAfter) {
     services.runAfter = [](std::chrono::milliseconds delay, std::function<void()> task) {
       PoolTimer::shared().submitAfter(delay, std::move(task));
@@ -112,7 +115,14 @@ std::optional<VizaWorkerError> VizaRuntimeManager::reloadRefusedLocked() {
 ModelReadyResult VizaRuntimeManager::loadModel(const VizaModelConfiguration& config,
                                                bool unloadFirst) {
   if (unloadFirst) services_.worker->unloadModel();
+  const std::int64_t memoryBefore = MemoryProfiler::shared().currentResidentMemoryBytes();
+  const auto start = std::chrono::steady_clock::now();
   ModelReadyResult result = loadSteps(config);
+  if (result) {
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    services_.profiler->recordModelLoad(took.count(), memoryBefore,
+                                        MemoryProfiler::shared().currentResidentMemoryBytes());
+  }
   std::lock_guard lock(mutex_);
   state_ = result ? VizaModelState::ready : VizaModelState::unloaded;
   loadedConfiguration_ = result ? std::optional(config) : std::nullopt;
@@ -167,6 +177,7 @@ void VizaRuntimeManager::unloadModel() {
   }
   services_.worker->unloadModel();
   services_.worker->terminate();
+  services_.profiler->recordUnload(MemoryProfiler::shared().currentResidentMemoryBytes());
   std::lock_guard lock(mutex_);
   state_ = VizaModelState::unloaded;
   loadedConfiguration_.reset();

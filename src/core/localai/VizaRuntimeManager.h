@@ -17,6 +17,8 @@
 
 namespace mivora {
 
+class SearchProfiler;
+
 // Owns the local model's life: makes sure the model is installed, the worker runs and the
 // asked configuration is loaded before scoring; notes when the model serves and when it went
 // idle; unloads it and stops the worker once it stayed idle for the policy's interval, and at
@@ -38,6 +40,8 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
     std::shared_ptr<MemoryPressureSource> memoryPressure;  // none: the process-wide source
     DelayedRunner runAfter;  // none: the shared pool's timer
     std::function<std::chrono::steady_clock::time_point()> now;  // none: the steady clock
+    // Takes how long each load took and the memory around it; none: the process-wide one.
+    SearchProfiler* profiler = nullptr;
   };
 
   // A model whose worker ended is loaded again at most this often...

@@ -23,7 +23,7 @@ constexpr std::array<BuiltInCapability, 11> kBuiltInCapabilities = {{
     {"app_launcher", "Application Launcher"},
     {"system_action", "System Actions"},
     {"clipboard", "Clipboard History"},
-    {"contextual_mivora", "Contextual Mivora"},
+    {"contextual_mivora", "Contextual Search"},
     {"calendar_events", "Calendar Events"},
     {"terminal_history", "Terminal History"},
 }};

@@ -19,17 +19,17 @@ struct PermissionText {
 };
 
 constexpr std::array<PermissionText, enumCount<SystemPermission>()> kPermissionTexts = {{
-    {"Full Disk Access", "Files, Mail & Safari history",
-     "Search Desktop, Documents, Downloads, Mail and Safari history.", "folder.fill",
+    {"Files in your home folder", "Files in your home folder",
+     "Search Desktop, Documents, Downloads, mail folders and browser history.", "folder.fill",
      "Privacy_AllFiles"},
-    {"Accessibility", "Open windows", "Find and switch to any open window or document.",
+    {"Open windows", "Open windows", "Find and switch to any open window or document.",
      "macwindow.on.rectangle", "Privacy_Accessibility"},
-    {"Automation", "Browser tabs",
-     "Search and jump to open tabs in Chrome, Safari, Arc and others.", "safari.fill",
+    {"Browser tabs", "Browser tabs",
+     "Search and jump to open tabs in Firefox, Chrome, Chromium and others.", "safari.fill",
      "Privacy_Automation"},
-    {"Calendars", "Calendar", "Connect files and pages to your meetings.", "calendar",
+    {"Calendar", "Calendar", "Connect files and pages to your meetings.", "calendar",
      "Privacy_Calendars"},
-    {"Screen Recording", "Visible content",
+    {"Visible content", "Visible content",
      "Remember text you saw on screen, when that's turned on in Search.", "eye.fill",
      "Privacy_ScreenCapture"},
 }};
@@ -60,6 +60,12 @@ std::optional<PermissionBackend::Grant> grantOf(SystemPermission permission) {
   return std::nullopt;
 }
 
+// The program's opener of its own settings, when it installed one. Main thread.
+std::function<void(std::string_view)>& installedOpener() {
+  static std::function<void(std::string_view)> opener;
+  return opener;
+}
+
 bool anyBrowserMayBeAutomated(PermissionBackend& backend) {
   for (const auto& browser : backend.runningBrowsers()) {
     if (backend.mayAutomate(browser, /*mayAskUser=*/false)) return true;
@@ -72,7 +78,7 @@ bool anyBrowserMayBeAutomated(PermissionBackend& backend) {
 void askEachBrowser(PermissionBackend& backend) {
   const auto browsers = backend.runningBrowsers();
   if (browsers.empty()) {
-    backend.openSettingsPane(settingsAnchor(SystemPermission::browserAutomation));
+    openSettingsPane(settingsAnchor(SystemPermission::browserAutomation));
     return;
   }
   for (const auto& browser : browsers) backend.mayAutomate(browser, /*mayAskUser=*/true);
@@ -100,7 +106,7 @@ void request(SystemPermission permission) {
   switch (permission) {
     case SystemPermission::fullDiskAccess:
       // The system has no prompt for it: the user grants it in the settings.
-      backend->openSettingsPane(settingsAnchor(permission));
+      openSettingsPane(settingsAnchor(permission));
       return;
     case SystemPermission::browserAutomation:
       askEachBrowser(*backend);
@@ -113,9 +119,7 @@ void request(SystemPermission permission) {
     case SystemPermission::screenRecording:
       break;
   }
-  if (!backend->requestGrant(*grantOf(permission))) {
-    backend->openSettingsPane(settingsAnchor(permission));
-  }
+  if (!backend->requestGrant(*grantOf(permission))) openSettingsPane(settingsAnchor(permission));
 }
 
 bool hasFullDiskAccess() { return isGranted(SystemPermission::fullDiskAccess); }
@@ -125,7 +129,15 @@ std::vector<std::string> runningBrowsers() {
 }
 
 void openSettingsPane(std::string_view anchor) {
+  if (const auto& opener = installedOpener()) {
+    opener(anchor);
+    return;
+  }
   PermissionBackend::shared()->openSettingsPane(anchor);
+}
+
+void setSettingsPaneOpener(std::function<void(std::string_view anchor)> opener) {
+  installedOpener() = std::move(opener);
 }
 
 }  // namespace mivora

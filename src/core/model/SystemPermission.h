@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,7 +32,7 @@ std::string_view title(SystemPermission permission);
 std::string_view detail(SystemPermission permission);
 // A symbol name ("folder.fill", …); the interface maps it to an icon of its theme.
 std::string_view icon(SystemPermission permission);
-// The name of the permission's list in the system's privacy settings.
+// The permission's name as the Privacy & Permissions page shows it ("Open windows", …).
 std::string_view systemName(SystemPermission permission);
 // The anchor of the permission's settings page, as `openSettingsPane` takes it.
 std::string_view settingsAnchor(SystemPermission permission);
@@ -53,7 +54,18 @@ bool hasFullDiskAccess();
 // The application ids of the supported browsers running now, in the supported-browser
 // table's order.
 std::vector<std::string> runningBrowsers();
-// Main thread. Opens the settings page of a permission by its anchor ("Privacy_AllFiles", …).
+// The anchors the launcher's permission rows open: where calendar folders are added (the
+// calendar permission's own anchor) and where mail is set up.
+inline constexpr std::string_view kCalendarFoldersAnchor = "Privacy_Calendars";
+inline constexpr std::string_view kMailAnchor = "Mail";
+
+// Main thread. Opens the settings page of a permission by its anchor ("Privacy_AllFiles", …,
+// or one of the two above): through the opener the program installed, which shows Orvanta's
+// own Settings window there (Linux has no settings page of its own for these), else through
+// the permission backend.
 void openSettingsPane(std::string_view anchor);
+// Installs the opener `openSettingsPane` calls; nullptr puts the permission backend back.
+// Main thread.
+void setSettingsPaneOpener(std::function<void(std::string_view anchor)> opener);
 
 }  // namespace mivora

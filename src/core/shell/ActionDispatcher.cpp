@@ -118,6 +118,9 @@ ActionDispatcher::Outcome ActionDispatcher::execute(
     if (auto outcome = trashOneFile(candidate)) return {.trash = outcome};
   }
   if (focusBrowserTab(candidate)) return {};
+  if (candidate.type() == SearchCandidateType::systemToggle) {
+    return {.toggleFailure = performToggle(candidate)};
+  }
   executeByType(candidate, action);
   return {};
 }
@@ -194,7 +197,7 @@ void ActionDispatcher::executeByType(const SearchCandidate& candidate, SearchAct
     case SearchCandidateType::clipboard: return openClipboard(candidate);
     case SearchCandidateType::webPage: return openWebPage(candidate);
     case SearchCandidateType::calculation: return copyCalculation(candidate);
-    case SearchCandidateType::systemToggle: return performToggle(candidate);
+    case SearchCandidateType::systemToggle: return;  // `execute` runs it
     case SearchCandidateType::shortcut: return runShortcut(candidate);
     case SearchCandidateType::calendarEvent: return openCalendarEvent(candidate);
     case SearchCandidateType::terminalCommand: return openTerminalCommand(candidate, action);
@@ -285,14 +288,18 @@ void ActionDispatcher::copyCalculation(const SearchCandidate& candidate) {
   if (const auto result = metadata(candidate, MetadataKey::calculationResult)) copyText(*result);
 }
 
-void ActionDispatcher::performToggle(const SearchCandidate& candidate) {
+std::optional<std::string> ActionDispatcher::performToggle(const SearchCandidate& candidate) {
   const auto value = metadata(candidate, MetadataKey::systemToggle);
-  if (!value) return;
+  if (!value) return std::nullopt;
   const auto toggle = enumFromString<SystemToggle>(*value);
-  if (!toggle) return;
-  services_.background([toggles = services_.toggles, toggle = *toggle] {
-    toggles->performToggle(toggle);
-  });
+  if (!toggle) return std::nullopt;
+  if (*toggle == SystemToggle::allowFullDiskAccess || *toggle == SystemToggle::allowCalendarAccess) {
+    services_.mainLoop->post([toggles = services_.toggles, toggle = *toggle] {
+      toggles->performToggle(toggle);
+    });
+    return std::nullopt;
+  }
+  return services_.toggles->performToggle(*toggle);
 }
 
 void ActionDispatcher::runShortcut(const SearchCandidate& candidate) {

@@ -54,7 +54,7 @@ class ActionDispatcher {
   // Everything the dispatcher reaches; `standard` fills in the program's services.
   struct Services {
     MainLoop* mainLoop = nullptr;
-    // Runs the toggles and shortcuts, whose tools may never exit, off the main thread.
+    // Runs the shortcuts, whose tools may never exit, off the main thread.
     BackgroundRunner background;
     std::shared_ptr<const Clock> clock;
     std::shared_ptr<MivoraDataStore> store;
@@ -77,9 +77,11 @@ class ActionDispatcher {
     static Services standard(MainLoop& mainLoop);
   };
 
-  // What a request came to; only the clean-up rows report anything.
+  // What a request came to; only the clean-up rows and system toggles report anything.
   struct Outcome {
     std::optional<TrashOutcome> trash;
+    // A system toggle that could not be done, in words for the status line.
+    std::optional<std::string> toggleFailure;
     friend bool operator==(const Outcome&, const Outcome&) = default;
   };
 
@@ -88,8 +90,10 @@ class ActionDispatcher {
 
   explicit ActionDispatcher(Services services);
 
-  // Main thread, except for the clean-up rows (the duplicates' summary, a "trash_file" row):
-  // those block on the file system and may be sent from any thread. Carries out `action` on
+  // Main thread, except for the clean-up rows (the duplicates' summary, a "trash_file" row),
+  // which block on the file system and may be sent from any thread, and the system toggles,
+  // which block until their tool has ended and are sent from a worker (the permission rows
+  // among them are handed to the main loop). Carries out `action` on
   // the result, then (on the main loop, after this returns) records the choice: never for a
   // web page; a usage count always; a search-history
   // row with `originalQuery` as typed when learning is on and the query is not blank; an
@@ -123,7 +127,7 @@ class ActionDispatcher {
   void openClipboard(const SearchCandidate& candidate);
   void openWebPage(const SearchCandidate& candidate);
   void copyCalculation(const SearchCandidate& candidate);
-  void performToggle(const SearchCandidate& candidate);
+  std::optional<std::string> performToggle(const SearchCandidate& candidate);
   void runShortcut(const SearchCandidate& candidate);
   void openCalendarEvent(const SearchCandidate& candidate);
   void openTerminalCommand(const SearchCandidate& candidate, SearchAction action);

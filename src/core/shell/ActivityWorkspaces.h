@@ -18,9 +18,6 @@ class ActivityWorkspaces {
   // The project root seen for the application within `maxAge` before `now`, else nothing.
   virtual std::optional<std::string> workspace(const std::optional<std::string>& appName,
                                                Date now, std::chrono::seconds maxAge) const = 0;
-
-  // Until activity capture exists: no workspace is ever known.
-  static std::shared_ptr<ActivityWorkspaces> standIn();
 };
 
 }  // namespace mivora

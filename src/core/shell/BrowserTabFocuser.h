@@ -14,8 +14,6 @@ class BrowserTabFocuser {
   // Main thread; may wait for the browser. True when the tab is now in front.
   virtual bool focusTab(const SearchCandidate& candidate) = 0;
 
-  // Focuses nothing and answers false.
-  static std::shared_ptr<BrowserTabFocuser> standIn();
   // The program's: raises the window showing the tab, else opens its address in the browser.
   static std::shared_ptr<BrowserTabFocuser> standard();
 };

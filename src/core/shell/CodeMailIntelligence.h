@@ -35,21 +35,4 @@ class CodeMailIntelligence {
   virtual std::optional<QueryPlan> refinedPlan(std::string_view query, const QueryPlan& rules) = 0;
 };
 
-// Until code search, the mail index and an on-device planner exist: no answers, no refinement.
-class NoCodeMailIntelligence final : public CodeMailIntelligence {
- public:
-  std::optional<PlanAnswer> mailAnswer(const QueryPlan&, const SearchIntent&,
-                                       const std::vector<SearchCandidate>&) override {
-    return std::nullopt;
-  }
-  std::optional<PlanAnswer> codeAnswer(const QueryPlan&, const std::vector<std::string>&,
-                                       const std::shared_ptr<MivoraStore>&) override {
-    return std::nullopt;
-  }
-  bool canRefinePlans() const override { return false; }
-  std::optional<QueryPlan> refinedPlan(std::string_view, const QueryPlan&) override {
-    return std::nullopt;
-  }
-};
-
 }  // namespace mivora

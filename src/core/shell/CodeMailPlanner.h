@@ -23,8 +23,6 @@ class CodeMailPlanner {
   // planner; does not wait.
   virtual void rebuildMailIndex(const std::string& home) = 0;
 
-  // Nobody known, refinement off, nothing to rebuild (for tests).
-  static std::shared_ptr<CodeMailPlanner> standIn();
   // The program's `QueryPlanner`: its setting, model and known people, which a rebuild of the
   // program's mail index replaces when it finishes.
   static std::shared_ptr<CodeMailPlanner> live();

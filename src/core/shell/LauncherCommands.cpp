@@ -66,6 +66,13 @@ int wrapped(int index, int step, std::size_t count) {
   return ((index + step) % n + n) % n;
 }
 
+// A row the system actions executor carries out ("toggle:…"); the clean-up's rows share its
+// type but carry no toggle.
+bool isToggleRow(const SearchCandidate& candidate) {
+  return candidate.type() == SearchCandidateType::systemToggle &&
+         candidate.metadata().contains(std::string(MetadataKey::systemToggle));
+}
+
 bool isTrashFileRow(const SearchCandidate& candidate) {
   const auto found = candidate.metadata().find(std::string(MetadataKey::action));
   return found != candidate.metadata().end() && found->second == kTrashFileAction;
@@ -141,16 +148,49 @@ void LauncherCommands::activateSelected(std::optional<SearchAction> action) {
     return;
   }
   const std::optional<SearchCandidate> chosen = model_.selectedCandidate();
-  if (!chosen || onlyAsked(*chosen)) return;
-  if (chosen->id() == CandidateId::purgeSummary) {
-    trashDuplicates(*chosen);
-  } else if (isTrashFileRow(*chosen) && action == SearchAction::showInFinder) {
-    openChosen(withoutCleanUpAction(*chosen), SearchAction::showInFinder);
-  } else if (isTrashFileRow(*chosen)) {
-    trashCleanUpFile(*chosen);
+  if (chosen) activate(*chosen, action);
+}
+
+void LauncherCommands::activate(const SearchCandidate& chosen, std::optional<SearchAction> action) {
+  if (onlyAsked(chosen)) return;
+  if (chosen.id() == CandidateId::purgeSummary) {
+    trashDuplicates(chosen);
+  } else if (isTrashFileRow(chosen) && action == SearchAction::showInFinder) {
+    openChosen(withoutCleanUpAction(chosen), SearchAction::showInFinder);
+  } else if (isTrashFileRow(chosen)) {
+    trashCleanUpFile(chosen);
+  } else if (isToggleRow(chosen)) {
+    runToggle(chosen);
   } else {
-    openChosen(*chosen, action.value_or(SearchAction::open));
+    openChosen(chosen, action.value_or(SearchAction::open));
   }
+}
+
+// The toggle's tool runs off the main thread; the launcher closes once it has done, and stays
+// open to say in its status line what could not be done.
+void LauncherCommands::runToggle(const SearchCandidate& candidate) {
+  learnRoute(candidate);
+  std::optional<std::string> top;
+  if (!model_.candidates().empty()) top = model_.candidates().front().id();
+  model_.runOffMain(
+      [dispatch = model_.services().dispatch, candidate, query = model_.query(),
+       rank = std::int64_t{model_.selectedIndex()}, top]() -> std::optional<std::string> {
+        if (!dispatch) return std::nullopt;
+        return dispatch(candidate, SearchAction::open, query, rank, top).toggleFailure;
+      },
+      [this](std::optional<std::string> failure) {
+        if (failure) {
+          model_.setStatusMessage(*failure);
+          return;
+        }
+        model_.dismissLauncher();
+      });
+}
+
+// A row's Run in the actions menu is its Return: a question first where Return asks one.
+bool LauncherCommands::runsAsReturn(const ResultAction& action, const SearchCandidate& target) {
+  return action.kind().value() == ResultAction::Kind::Case::open &&
+         target.type() == SearchCandidateType::systemToggle;
 }
 
 bool LauncherCommands::onlyAsked(const SearchCandidate& chosen) {
@@ -293,6 +333,11 @@ void LauncherCommands::performSelectedAction() {
     apply(model_.services().actions->undoLast(), std::nullopt);
     return;
   }
+  if (runsAsReturn(*action, *target)) {
+    model_.actionsMenu().close();
+    activate(*target, std::nullopt);
+    return;
+  }
   apply(model_.services().actions->perform(*action, *target, model_.query()), target);
 }
 
@@ -306,6 +351,10 @@ void LauncherCommands::performQuickAction(const ResultAction& action) {
   const std::optional<SearchCandidate> chosen = model_.selectedCandidate();
   if (model_.isRenaming() || !chosen || !model_.services().actions) return;
   model_.actionsMenu().close();
+  if (runsAsReturn(action, *chosen)) {
+    activate(*chosen, std::nullopt);
+    return;
+  }
   apply(model_.services().actions->perform(action, *chosen, model_.query()), chosen);
 }
 

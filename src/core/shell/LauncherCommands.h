@@ -60,6 +60,10 @@ class LauncherCommands {
 
  private:
   void moveSelection(int step);
+  // What Return does on the row: asks first where it asks, else acts.
+  void activate(const SearchCandidate& chosen, std::optional<SearchAction> action);
+  void runToggle(const SearchCandidate& candidate);
+  static bool runsAsReturn(const ResultAction& action, const SearchCandidate& target);
   // True when this activation of the row only asked: the first of a row that asks before it
   // acts (the clean-up's summary, Empty Trash). The next activation of the same row goes on.
   bool onlyAsked(const SearchCandidate& chosen);

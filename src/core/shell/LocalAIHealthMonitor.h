@@ -24,16 +24,6 @@ class LocalAIHealthMonitor {
   virtual void stopObserving(ObserverId id) = 0;
 };
 
-// Without a local model: always off.
-class LocalAIHealthOff final : public LocalAIHealthMonitor {
- public:
-  LocalAIStatus status() const override { return {}; }
-  void setStatus(LocalAIStatus) override {}
-  void refresh() override {}
-  ObserverId observe(std::function<void(const LocalAIStatus&)>) override { return 0; }
-  void stopObserving(ObserverId) override {}
-};
-
 // The program's: the process-wide health state.
 class SharedLocalAIHealth final : public LocalAIHealthMonitor {
  public:

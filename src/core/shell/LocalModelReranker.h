@@ -21,17 +21,4 @@ class LocalModelReranker {
                               const SearchContext& context) = 0;
 };
 
-// Until the local model exists: the list as given, because the local model is off.
-class LocalModelRerankerOff final : public LocalModelReranker {
- public:
-  RerankResult rerank(const std::string&, const SearchIntent&,
-                      const std::vector<SearchCandidate>& candidates,
-                      const SearchContext&) override {
-    RerankResult result;
-    result.candidates = candidates;
-    result.localReason = LocalRerankReason::off;
-    return result;
-  }
-};
-
 }  // namespace mivora

@@ -7,13 +7,16 @@ namespace {
 
 constexpr const char* kWarningImage = "exclamationmark.triangle.fill";
 
+// Names the missing permissions as the Privacy & Permissions page does: Linux has no list of
+// grants to switch on, only things Orvanta can or cannot reach.
 std::string missingPermissionsTitle(const std::vector<SystemPermission>& missing) {
   std::string names;
   for (const SystemPermission permission : missing) {
     if (!names.empty()) names += " and ";
-    names += systemName(permission);
+    names += "\u201c" + std::string(systemName(permission)) + "\u201d";
   }
-  return "Allow " + names + " to search everything…";
+  return names + (missing.size() == 1 ? " isn\u2019t" : " aren\u2019t") +
+         " available \u2014 Fix\u2026";
 }
 
 }  // namespace

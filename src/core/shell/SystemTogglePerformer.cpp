@@ -13,8 +13,10 @@ class ExecutorToggles final : public SystemTogglePerformer {
       : services_(std::move(services)) {}
 
   // An executor per call: it keeps nothing, so toggles on several threads share no state.
-  void performToggle(SystemToggle toggle) override {
-    SystemActionExecutor(services_).performToggle(toggle);
+  std::optional<std::string> performToggle(SystemToggle toggle) override {
+    auto result = SystemActionExecutor(services_).perform(toggle);
+    if (result.succeeded) return std::nullopt;
+    return std::move(result.text);
   }
 
  private:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "core/model/SystemToggle.h"
 
@@ -11,11 +13,14 @@ class SystemTogglePerformer {
  public:
   virtual ~SystemTogglePerformer() = default;
 
-  // Off the main thread: returns when the tool that does it has exited, which may be never.
-  virtual void performToggle(SystemToggle toggle) = 0;
+  // Off the main thread, except the permission rows (`allowFullDiskAccess`,
+  // `allowCalendarAccess`), which open Settings and belong on it. Returns when the tool that
+  // does it has exited (bounded by its time-out), with what could not be done in words, or
+  // nothing when it was done.
+  virtual std::optional<std::string> performToggle(SystemToggle toggle) = 0;
 
-  // The system action executor with the shared services. Its status text is not shown: a
-  // failure goes to the failure report.
+  // The system action executor with the shared services; a failure also goes to the failure
+  // report.
   static std::shared_ptr<SystemTogglePerformer> standard();
 };
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/model/SystemPermission.h"
+#include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "platform/Trash.h"
@@ -48,16 +50,41 @@ std::string nextTerseField(std::string_view line, std::size_t& position) {
   return field;
 }
 
-// What went wrong with a run, in the program's own words (never its output).
-std::string causeOf(const std::vector<std::string>& arguments, const ProcessRunner::Result& result) {
-  const std::string& program = arguments.front();
-  if (!result.launched) return program + " could not be started";
-  if (result.timedOut) return program + " did not end within the time-out";
-  if (result.exitStatus) return program + " exited with status " + std::to_string(*result.exitStatus);
-  return program + " was ended by signal " + std::to_string(result.signal.value_or(0));
+// nmcli's exit status when NetworkManager does not answer.
+constexpr int kNmcliServiceNotRunning = 8;
+
+// What each toggle does, as "Couldn't …" completes it.
+constexpr std::array<std::string_view, enumCount<SystemToggle>()> kToggleDeeds = {
+    "switch Dark Mode",          "turn Wi-Fi on",
+    "turn Wi-Fi off",            "open notification settings",
+    "put the computer to sleep", "lock the screen",
+    "empty the Trash",           "show hidden files",
+    "hide hidden files",         "open Mail in Settings",
+    "open Calendar in Settings"};
+
+// The program a run is about: the one `setsid --fork` starts, else the first argument.
+std::string_view programOf(const std::vector<std::string>& arguments) {
+  if (arguments.size() > 2 && arguments[0] == "setsid") return arguments[2];
+  return arguments.front();
 }
 
 }  // namespace
+
+std::string SystemActionExecutor::causeOf(const std::vector<std::string>& arguments,
+                                          const ProcessRunner::Result& result) {
+  const std::string program(programOf(arguments));
+  if (!result.launched) return program + " is not installed";
+  if (result.timedOut) {
+    return program + " did not end within " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(kToolTimeout).count()) +
+           " seconds";
+  }
+  if (result.exitStatus == kNmcliServiceNotRunning && program == "nmcli") {
+    return "NetworkManager is not running";
+  }
+  if (result.exitStatus) return program + " exited with status " + std::to_string(*result.exitStatus);
+  return program + " was ended by signal " + std::to_string(result.signal.value_or(0));
+}
 
 SystemActionExecutor::SystemActionExecutor(Services services) : services_(std::move(services)) {}
 
@@ -69,45 +96,62 @@ SystemActionExecutor::Services SystemActionExecutor::standard() {
       .emptyTrash = [trash = Trash::shared()] { return trash->empty(); },
       .askCalendarAccess =
           [permissions] {
+            // The calendar context is switched on even when no calendar can be read yet.
+            UserSettings::shared()->setCalendarContextEnabled(true);
             if (!permissions->requestGrant(PermissionBackend::Grant::calendar)) {
-              permissions->openSettingsPane("Privacy_Calendars");
+              openSettingsPane(kCalendarFoldersAnchor);
             }
+          },
+      .showMailSettings =
+          [] {
+            UserSettings::shared()->setMailEnabled(true);
+            openSettingsPane(kMailAnchor);
           },
   };
 }
 
-std::string SystemActionExecutor::failureText(SystemToggle toggle) {
-  return "Couldn\u2019t carry out \u201c" + std::string(title(toggle)) + "\u201d";
+std::string SystemActionExecutor::failureText(SystemToggle toggle, std::string_view cause) {
+  return "Couldn\u2019t " + std::string(kToggleDeeds[static_cast<std::size_t>(toggle)]) + ": " +
+         std::string(cause);
 }
 
-std::string SystemActionExecutor::performToggle(SystemToggle toggle) {
+SystemActionExecutor::Result SystemActionExecutor::perform(SystemToggle toggle) {
+  lastCause_.clear();
   switch (toggle) {
     case SystemToggle::toggleDarkMode:
-      return toggleDarkMode() ? "Toggled Dark Mode" : failureText(toggle);
+      return doneOrFailed(toggle, toggleDarkMode(), "Toggled Dark Mode");
     case SystemToggle::wifiOn:
       return switchWifi(toggle, true);
     case SystemToggle::wifiOff:
       return switchWifi(toggle, false);
     case SystemToggle::doNotDisturb:
-      return openNotificationSettings() ? "Opened notification settings" : failureText(toggle);
+      return doneOrFailed(toggle, openNotificationSettings(), "Opened notification settings");
     case SystemToggle::sleep:
-      return ranCleanly({"systemctl", "suspend"}) ? "Sleeping" : failureText(toggle);
+      return doneOrFailed(toggle, ranCleanly({"systemctl", "suspend"}), "Sleeping");
     case SystemToggle::lockScreen:
-      return ranCleanly({"loginctl", "lock-session"}) ? "Locking screen" : failureText(toggle);
+      return doneOrFailed(toggle, ranCleanly({"loginctl", "lock-session"}), "Locking screen");
     case SystemToggle::emptyTrash:
-      return services_.emptyTrash() ? "Emptied Trash" : failed(toggle, "the Trash was not emptied");
+      if (services_.emptyTrash()) return done("Emptied Trash");
+      return failed(toggle, "some items could not be deleted");
     case SystemToggle::showHiddenFiles:
-      return setHiddenFilesShown(true) ? "Showing hidden files" : failureText(toggle);
+      return doneOrFailed(toggle, setHiddenFilesShown(true), "Showing hidden files");
     case SystemToggle::hideHiddenFiles:
-      return setHiddenFilesShown(false) ? "Hiding hidden files" : failureText(toggle);
+      return doneOrFailed(toggle, setHiddenFilesShown(false), "Hiding hidden files");
     case SystemToggle::allowFullDiskAccess:
-      services_.permissions->openSettingsPane("Privacy_AllFiles");
-      return "Opened Full Disk Access settings";
+      services_.showMailSettings();
+      return done("Opened Mail in Settings");
     case SystemToggle::allowCalendarAccess:
       services_.askCalendarAccess();
-      return "Asking for Calendar access";
+      return done("Checking calendar access");
   }
-  return failureText(toggle);
+  return failed(toggle, "it is not known");
+}
+
+SystemActionExecutor::Result SystemActionExecutor::doneOrFailed(SystemToggle toggle,
+                                                                bool succeeded,
+                                                                std::string_view text) {
+  if (succeeded) return done(text);
+  return {failureText(toggle, lastCause_), false};
 }
 
 std::optional<std::string> SystemActionExecutor::run(const std::vector<std::string>& arguments) {
@@ -140,7 +184,14 @@ ProcessRunner::Result SystemActionExecutor::runTool(const std::vector<std::strin
 bool SystemActionExecutor::ranCleanly(const std::vector<std::string>& arguments) {
   const ProcessRunner::Result result = runTool(arguments);
   if (result.succeeded()) return true;
-  FailureReport::shared().note(kFailureComponent, causeOf(arguments, result));
+  return noteFailure(arguments, result);
+}
+
+// Keeps the cause for the answer and notes it in the failure report; always false.
+bool SystemActionExecutor::noteFailure(const std::vector<std::string>& arguments,
+                                       const ProcessRunner::Result& result) {
+  lastCause_ = causeOf(arguments, result);
+  FailureReport::shared().note(kFailureComponent, lastCause_);
   return false;
 }
 
@@ -148,25 +199,22 @@ bool SystemActionExecutor::toggleDarkMode() {
   const std::vector<std::string> read = {"gsettings", "get", std::string(kInterfaceSchema),
                                          "color-scheme"};
   const ProcessRunner::Result current = runTool(read);
-  if (!current.succeeded()) {
-    FailureReport::shared().note(kFailureComponent, causeOf(read, current));
-    return false;
-  }
+  if (!current.succeeded()) return noteFailure(read, current);
   const bool isDark = text::trimmedWhitespace(current.output) == kDarkScheme;
   return ranCleanly({"gsettings", "set", std::string(kInterfaceSchema), "color-scheme",
                      std::string(isDark ? kDefaultScheme : kDarkScheme)});
 }
 
-std::string SystemActionExecutor::switchWifi(SystemToggle toggle, bool on) {
+SystemActionExecutor::Result SystemActionExecutor::switchWifi(SystemToggle toggle, bool on) {
   const std::vector<std::string> list = {"nmcli", "-t", "-f", "DEVICE,TYPE", "device"};
   const ProcessRunner::Result listing = runTool(list);
   if (!listing.succeeded()) {
-    FailureReport::shared().note(kFailureComponent, causeOf(list, listing));
-    return std::string(kNoWifiText);
+    noteFailure(list, listing);
+    return {failureText(toggle, lastCause_), false};
   }
-  if (!parseWifiDevice(listing.output)) return std::string(kNoWifiText);
-  if (!ranCleanly({"nmcli", "radio", "wifi", on ? "on" : "off"})) return failureText(toggle);
-  return on ? "Wi-Fi on" : "Wi-Fi off";
+  if (!parseWifiDevice(listing.output)) return {std::string(kNoWifiText), false};
+  const bool switched = ranCleanly({"nmcli", "radio", "wifi", on ? "on" : "off"});
+  return doneOrFailed(toggle, switched, on ? "Wi-Fi on" : "Wi-Fi off");
 }
 
 // Starts the first notification settings program that is installed, in its own session so
@@ -177,6 +225,7 @@ bool SystemActionExecutor::openNotificationSettings() {
     if (!found.succeeded()) continue;
     return ranCleanly({"setsid", "--fork", std::string(program), std::string(page)});
   }
+  lastCause_ = "neither GNOME Settings nor KDE System Settings is installed";
   FailureReport::shared().note(kFailureComponent, "no notification settings program found");
   return false;
 }
@@ -195,15 +244,17 @@ bool SystemActionExecutor::setHiddenFilesShown(bool shown) {
     switchedAny = true;
   }
   if (!switchedAny) {
+    lastCause_ = "no GTK file chooser settings are installed";
     FailureReport::shared().note(kFailureComponent, "no file chooser schema installed");
   }
   return switchedAny;
 }
 
-std::string SystemActionExecutor::failed(SystemToggle toggle, std::string_view cause) {
+SystemActionExecutor::Result SystemActionExecutor::failed(SystemToggle toggle,
+                                                          std::string_view cause) {
   FailureReport::shared().note(kFailureComponent,
                                std::string(toString(toggle)) + ": " + std::string(cause));
-  return failureText(toggle);
+  return {failureText(toggle, cause), false};
 }
 
 }  // namespace mivora

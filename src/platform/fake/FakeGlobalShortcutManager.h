@@ -31,6 +31,7 @@ class FakeGlobalShortcutManager final : public GlobalShortcutManager {
   }
   std::uint32_t lastTriggerTime() const override { return lastTriggerTime_; }
   bool isRegistered() const override { return registered_.has_value(); }
+  bool isTakenByAnotherProgram() const override { return taken_; }
 
   // Presses the registered combination at the time stamp; nothing happens when none is.
   void press(std::uint32_t timestamp = 1) {
@@ -45,13 +46,15 @@ class FakeGlobalShortcutManager final : public GlobalShortcutManager {
  private:
   void registerCombination(Combination combination) {
     registered_.reset();
-    if (combination != refused_) registered_ = combination;
+    taken_ = combination == refused_;
+    if (!taken_) registered_ = combination;
   }
 
   std::function<void()> onTrigger_;
   std::optional<Combination> registered_;
   std::optional<Combination> refused_;
   std::uint32_t lastTriggerTime_ = 0;
+  bool taken_ = false;
 };
 
 }  // namespace mivora

@@ -18,6 +18,7 @@ class NullGlobalShortcut final : public GlobalShortcutManager {
   void updateShortcut(std::uint32_t, std::uint32_t) override {}
   void unregister() override {}
   bool isRegistered() const override { return false; }
+  bool isTakenByAnotherProgram() const override { return false; }
   std::uint32_t lastTriggerTime() const override { return 0; }
 
  private:

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdlib>
+#include <string>
 #include <ostream>
 
 #include "core/runtime/MainLoop.h"
@@ -22,6 +24,7 @@ constexpr xcb_keysym_t kNumLockKeysym = 0xff7f;
 constexpr std::uint8_t kEventTypeMask = 0x7f;  // without the "sent by SendEvent" bit
 // The eight modifiers of a key event's state; the bits above are mouse buttons.
 constexpr std::uint16_t kModifierBits = 0xff;
+constexpr std::uint8_t kBadAccess = XCB_ACCESS;  // another client holds the grab
 constexpr const char* kStillReachable =
     "Orvanta is still reachable from its tray icon and with `orvanta --toggle`.";
 
@@ -93,6 +96,33 @@ void requestDetectableAutoRepeat(xcb_connection_t* connection) {
       nullptr));
 }
 
+// A key's name as keyboards print it: "Space", "Enter", "K"; else its stored code.
+std::string keyName(std::uint32_t keyCode) {
+  constexpr std::array<std::pair<xcb_keysym_t, const char*>, 5> kNamed = {{
+      {0x0020, "Space"}, {0xff0d, "Enter"}, {0xff09, "Tab"}, {0xff1b, "Esc"}, {0xff08, "Backspace"}}};
+  const auto keysym = keysymFor(keyCode);
+  if (!keysym) return "key " + std::to_string(keyCode);
+  for (const auto& [named, name] : kNamed) {
+    if (named == *keysym) return name;
+  }
+  if (*keysym > 0x20 && *keysym < 0x7f) {
+    return std::string(1, static_cast<char>(std::toupper(static_cast<int>(*keysym))));
+  }
+  return "key " + std::to_string(keyCode);
+}
+
+// The failure line of a grab, with the key in words and what to do about it.
+std::string grabFailure(std::string_view what, std::uint32_t keyCode, std::uint32_t modifiers,
+                        std::uint8_t error) {
+  std::string line = "Failed to register " + std::string(what) + " " +
+                     X11GlobalShortcut::keysInWords(keyCode, modifiers);
+  if (error == kBadAccess) {
+    return line + ": it is used by another program (X error " + std::to_string(error) +
+           "). Choose another shortcut in Orvanta's Settings, General.";
+  }
+  return line + " (X error " + std::to_string(error) + ").";
+}
+
 void discardQueuedEvents(xcb_connection_t* connection) {
   while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
 }
@@ -132,8 +162,7 @@ void X11GlobalShortcut::registerShortcut(std::function<void()> onTrigger, std::u
   }
   ungrab();
   if (const auto error = grab(keyCode, modifiers)) {
-    out_ << "Failed to register hotkey (" << keyCode << ", " << modifiers << "): " << int{*error}
-         << '\n'
+    out_ << grabFailure("the hot key", keyCode, modifiers, *error) << '\n'
          << kStillReachable << std::endl;
   }
 }
@@ -141,9 +170,22 @@ void X11GlobalShortcut::registerShortcut(std::function<void()> onTrigger, std::u
 void X11GlobalShortcut::updateShortcut(std::uint32_t keyCode, std::uint32_t modifiers) {
   ungrab();
   if (const auto error = grab(keyCode, modifiers)) {
-    out_ << "Failed to register updated hotkey (" << keyCode << ", " << modifiers
-         << "): " << int{*error} << std::endl;
+    out_ << grabFailure("the new hot key", keyCode, modifiers, *error) << std::endl;
   }
+}
+
+std::string X11GlobalShortcut::keysInWords(std::uint32_t keyCode, std::uint32_t modifiers) {
+  constexpr std::array<std::pair<std::uint32_t, const char*>, 4> kModifierNames = {{
+      {kCommandKeyMask, "Super"},
+      {kControlKeyMask | kRightControlKeyMask, "Ctrl"},
+      {kShiftKeyMask | kRightShiftKeyMask, "Shift"},
+      {kOptionKeyMask | kRightOptionKeyMask, "Alt"},
+  }};
+  std::string words;
+  for (const auto& [mask, name] : kModifierNames) {
+    if ((modifiers & mask) != 0) words += std::string(name) + "+";
+  }
+  return words + keyName(keyCode);
 }
 
 void X11GlobalShortcut::unregister() {
@@ -156,6 +198,11 @@ std::uint32_t X11GlobalShortcut::lastTriggerTime() const { return delivery_->las
 bool X11GlobalShortcut::isRegistered() const {
   std::lock_guard lock(mutex_);
   return grab_.has_value();
+}
+
+bool X11GlobalShortcut::isTakenByAnotherProgram() const {
+  std::lock_guard lock(mutex_);
+  return taken_;
 }
 
 std::optional<X11GlobalShortcut::ErrorCode> X11GlobalShortcut::grab(std::uint32_t keyCode,
@@ -185,6 +232,7 @@ std::optional<X11GlobalShortcut::ErrorCode> X11GlobalShortcut::grab(std::uint32_
   }
   std::lock_guard lock(mutex_);
   grab_ = std::move(wanted);
+  taken_ = firstError == kBadAccess;
   if (firstError) {
     // A combination held in part would trigger only under some lock states: release it all.
     for (const xcb_keycode_t key : grab_->keys) {
@@ -198,6 +246,7 @@ std::optional<X11GlobalShortcut::ErrorCode> X11GlobalShortcut::grab(std::uint32_
 
 void X11GlobalShortcut::ungrab() {
   std::lock_guard lock(mutex_);
+  taken_ = false;
   if (!grab_) return;
   for (const xcb_keycode_t key : grab_->keys) {
     xcb_ungrab_key(connection_->get(), key, connection_->root(), XCB_MOD_MASK_ANY);

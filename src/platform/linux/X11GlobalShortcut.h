@@ -41,6 +41,9 @@ class X11GlobalShortcut final : public GlobalShortcutManager {
   void unregister() override;
   std::uint32_t lastTriggerTime() const override;
   bool isRegistered() const override;
+  bool isTakenByAnotherProgram() const override;
+  // The combination in words, as the desktop names its keys ("Alt+Space", "Ctrl+Shift+K").
+  static std::string keysInWords(std::uint32_t keyCode, std::uint32_t modifiers);
 
  private:
   // What the main thread keeps of the presses; posted presses reach it only while it lives.
@@ -75,6 +78,7 @@ class X11GlobalShortcut final : public GlobalShortcutManager {
   std::atomic<bool> stopping_ = false;
   mutable std::mutex mutex_;
   std::optional<Grab> grab_;  // guarded by mutex_
+  bool taken_ = false;        // guarded by mutex_
 };
 
 }  // namespace mivora

@@ -23,4 +23,10 @@ void addAuxiliaryWindowActions(QWidget& window, std::function<void()> openSettin
   addAction(window, QKeySequence(Qt::CTRL | Qt::Key_Q), std::move(quit));
 }
 
+void addCloseWindowActions(QWidget& window) {
+  for (const QKeySequence& keys : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::Key_Escape)}) {
+    addAction(window, keys, [&window] { window.close(); });
+  }
+}
+
 }  // namespace mivora

@@ -10,5 +10,7 @@ namespace mivora {
 // Ctrl+, opens the settings, Ctrl+Q quits.
 void addAuxiliaryWindowActions(QWidget& window, std::function<void()> openSettings,
                                std::function<void()> quit);
+// Ctrl+W and Escape close the window, as in other desktop programs.
+void addCloseWindowActions(QWidget& window);
 
 }  // namespace mivora

@@ -193,9 +193,15 @@ QWidget* OnboardingWindow::welcomePage() {
     const char* title;
     const char* detail;
   };
+  // Local AI is promised only where it can run.
+  const Bullet ranking =
+      model_->localAICanRun()
+          ? Bullet{"sparkles", "AI that runs on this computer",
+                   "A small model ranks your results offline."}
+          : Bullet{"sparkles", "Learns what you choose",
+                   "The results you open rise to the top, on this computer."};
   const Bullet bullets[] = {
-      {"sparkles", "AI that runs on this computer", "A small model ranks your results offline."},
-      {"lock.fill", "Private by design", "Nothing you search for leaves your computer."}};
+      ranking, {"lock.fill", "Private by design", "Nothing you search for leaves your computer."}};
   for (const auto& bullet : bullets) {
     auto* row = new QWidget(page);
     row->setObjectName(QStringLiteral("feature"));
@@ -318,21 +324,8 @@ QWidget* OnboardingWindow::permissionsPage() {
   return page;
 }
 
-QWidget* OnboardingWindow::readyPage() {
-  auto* page = new QWidget(content_);
-  page->setObjectName(QStringLiteral("readyPage"));
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(24, 24, 24, 0);
-  layout->setSpacing(12);
-  auto* done = new QLabel(page);
-  done->setPixmap(SymbolIcons::pixmap("checkmark.circle.fill", 56, QColor(0x34, 0xa8, 0x53),
-                                      devicePixelRatioF()));
-  layout->addWidget(done, 0, Qt::AlignHCenter);
-  auto* title = text(QStringLiteral("You're all set"), page, 1.9, QFont::Bold);
-  title->setAlignment(Qt::AlignHCenter);
-  layout->addWidget(title);
-
-  const QColor secondary = SettingsForm::secondaryColor(this);
+// "Press Alt+Space anywhere to open Orvanta.", the key on a tinted chip.
+QWidget* OnboardingWindow::pressHotkeyLine(QWidget* page, const QColor& secondary) {
   auto* press = new QWidget(page);
   auto* line = new QHBoxLayout(press);
   line->setContentsMargins(0, 0, 0, 0);
@@ -353,7 +346,33 @@ QWidget* OnboardingWindow::readyPage() {
   line->addWidget(key);
   line->addWidget(unwrapped(QStringLiteral("anywhere to open Orvanta.")));
   line->addStretch(1);
-  layout->addWidget(press);
+  return press;
+}
+
+QWidget* OnboardingWindow::readyPage() {
+  auto* page = new QWidget(content_);
+  page->setObjectName(QStringLiteral("readyPage"));
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(24, 24, 24, 0);
+  layout->setSpacing(12);
+  auto* done = new QLabel(page);
+  done->setPixmap(SymbolIcons::pixmap("checkmark.circle.fill", 56, QColor(0x34, 0xa8, 0x53),
+                                      devicePixelRatioF()));
+  layout->addWidget(done, 0, Qt::AlignHCenter);
+  auto* title = text(QStringLiteral("You're all set"), page, 1.9, QFont::Bold);
+  title->setAlignment(Qt::AlignHCenter);
+  layout->addWidget(title);
+
+  const QColor secondary = SettingsForm::secondaryColor(this);
+  if (const auto problem = model_->hotkeyProblem()) {
+    auto* taken = text(QString::fromStdString(*problem), page, 1.0, QFont::Normal,
+                       QColor(0xd9, 0x7b, 0x06));
+    taken->setObjectName(QStringLiteral("hotkeyProblem"));
+    taken->setAlignment(Qt::AlignHCenter);
+    layout->addWidget(taken);
+  } else {
+    layout->addWidget(pressHotkeyLine(page, secondary));
+  }
 
   auto* examples = text(QStringLiteral("Try \u201clatest screenshot\u201d, \u201copen my tetris "
                                        "project in Cursor\u201d or \u201cwhat was I doing an "

@@ -38,6 +38,7 @@ class OnboardingWindow : public QWidget {
   QWidget* modelPage();
   QWidget* permissionsPage();
   QWidget* readyPage();
+  QWidget* pressHotkeyLine(QWidget* page, const QColor& secondary);
   QWidget* header(std::string_view symbol, const QString& title, const QString& subtitle);
   QWidget* footer();
   void bringToFront();

@@ -123,7 +123,8 @@ void GeneralPage::showModel() {
     const QSignalBlocker quiet(box);
     box->setChecked((*model_.*read)());
   }
-  hotkeySection_->setFootnote(model_->notice() ? QString::fromStdString(*model_->notice()) : QString());
+  const auto footnote = model_->notice() ? model_->notice() : model_->hotkeyProblem();
+  hotkeySection_->setFootnote(footnote ? QString::fromStdString(*footnote) : QString());
 }
 
 }  // namespace mivora

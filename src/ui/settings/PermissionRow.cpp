@@ -68,8 +68,7 @@ PermissionRow::PermissionRow(SystemPermission permission, bool granted,
     // Linux asks no questions for these: the button tests again, in case something changed.
     auto* again = new QPushButton(QStringLiteral("Check Again"), this);
     again->setToolTip(qt(text.detail));
-    connect(again, &QPushButton::clicked, this, [permission, recheck = std::move(recheck)] {
-      request(permission);
+    connect(again, &QPushButton::clicked, this, [recheck = std::move(recheck)] {
       if (recheck) recheck();
     });
     layout->addWidget(again, 0, Qt::AlignVCenter);

@@ -9,6 +9,7 @@
 
 #include "ui/settings/PermissionRow.h"
 #include "ui/settings/SettingsForm.h"
+#include "ui/settings/SettingsPageContext.h"
 
 namespace mivora {
 namespace {
@@ -19,12 +20,17 @@ QString qt(std::string_view text) {
 
 }  // namespace
 
-PrivacyPage::PrivacyPage(const SettingsPageContext& /*context*/, QWidget* parent)
-    : PrivacyPage(PrivacyPageModel::currentState(), PrivacyPageModel::Stores::standard(), parent) {}
+PrivacyPage::PrivacyPage(const SettingsPageContext& context, QWidget* parent)
+    : PrivacyPage(PrivacyPageModel::currentState(), PrivacyPageModel::Stores::standard(), parent,
+                  context.exportSearchHistory) {}
 
 PrivacyPage::PrivacyPage(PrivacyPageModel::PermissionStates initial,
-                         PrivacyPageModel::Stores stores, QWidget* parent)
-    : QWidget(parent), model_(std::move(initial)), stores_(std::move(stores)) {
+                         PrivacyPageModel::Stores stores, QWidget* parent,
+                         std::function<void()> exportSearchHistory)
+    : QWidget(parent),
+      model_(std::move(initial)),
+      stores_(std::move(stores)),
+      exportSearchHistory_(std::move(exportSearchHistory)) {
   form_ = std::make_unique<SettingsForm>(this);
   render();
   poll_ = new QTimer(this);
@@ -74,6 +80,10 @@ void PrivacyPage::render() {
     const auto text = PrivacyPageModel::text(row);
     const QColor tint = text.destructiveTint ? QColor(0xd9, 0x30, 0x25) : palette().color(QPalette::WindowText);
     form_->actionRow(qt(text.title), text.icon, tint, [this, row] { startClear(row); });
+  }
+  if (exportSearchHistory_) {
+    form_->actionRow(qt(PrivacyPageModel::kExportSearchHistoryTitle), "square.and.arrow.up",
+                     palette().color(QPalette::WindowText), [this] { exportSearchHistory_(); });
   }
   if (!model_.notice().empty()) form_->note(QString::fromStdString(model_.notice()));
   form_->footnote(QStringLiteral("What to search and remember is chosen in Search."));

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 #include "core/shell/settings/PrivacyPageModel.h"
@@ -19,8 +20,9 @@ struct SettingsPageContext;
 class PrivacyPage : public QWidget {
  public:
   explicit PrivacyPage(const SettingsPageContext& context, QWidget* parent = nullptr);
+  // `exportSearchHistory` is the row that exports the search history; empty: no such row.
   PrivacyPage(PrivacyPageModel::PermissionStates initial, PrivacyPageModel::Stores stores,
-              QWidget* parent = nullptr);
+              QWidget* parent = nullptr, std::function<void()> exportSearchHistory = {});
   ~PrivacyPage() override;
 
   const PrivacyPageModel& model() const { return model_; }
@@ -37,6 +39,7 @@ class PrivacyPage : public QWidget {
 
   PrivacyPageModel model_;
   PrivacyPageModel::Stores stores_;
+  std::function<void()> exportSearchHistory_;
   std::unique_ptr<SettingsForm> form_;
   QTimer* poll_ = nullptr;
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QPointer>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -44,20 +45,31 @@ std::string localDate(Date date) {
   return QLocale().toString(when, QLocale::ShortFormat).toStdString();
 }
 
+const QString kSourcesHeader = QStringLiteral("Where Orvanta looks");
+const QString kContextHeader = QStringLiteral("Contextual search");
+
+// How often the on-screen text status is read again while the page is shown.
+constexpr int kVisualStatusPollMs = 1000;
+
 const QString kLocalAIFootnote =
     "Both run entirely on this computer. Local AI settles close calls between files and is "
     "downloaded once, checksum-verified. Nothing you search for ever leaves your computer. "
     "When Local AI is off or not working, built-in ranking is used and Orvanta tells you.";
 const QString kContextFootnote =
-    "Visual Mivora is separately opt-in. It processes the active non-Orvanta window in memory "
-    "at most every 15 seconds, stores only local OCR/classification evidence, and immediately "
-    "discards pixels. It pauses for secure input, lock, low-power mode, and private windows. "
-    "Visual evidence never leaves this computer.";
+    "On-screen text is turned on separately and needs an X display. It reads the text of the "
+    "window in front (never Orvanta's own) in memory: at once when another window comes to the "
+    "front, and every 3 seconds while the window's content changes. Only the recognised text "
+    "is kept; the picture is discarded at once. It pauses while the screen is locked, in "
+    "power saver mode, during screen sharing, for private windows and for excluded "
+    "applications and sites. "
+    "On-screen text never leaves this computer.";
 const QString kActivityFootnote =
-    "Optional activity recording keeps app names and accessible document paths for seven "
-    "days, with hourly cleanup and an 8 MB storage cap. It checks every 10 seconds and records "
-    "changes or a one-minute heartbeat. Turning it off deletes this history. Document context "
-    "needs the accessibility bus; browser titles and terminal output are not recorded.";
+    "Optional activity recording keeps application names, window titles and the documents "
+    "they have open for seven days, with hourly cleanup and an 8 MB storage cap. It checks "
+    "every 10 seconds and records changes or a one-minute heartbeat. Turning it off deletes "
+    "this history. Documents come from the files an application holds open and the "
+    "desktop's list of recently used files; browser page titles and addresses are recorded, "
+    "terminal output is not.";
 const QString kIndexFootnote =
     "To search inside PDFs, documents and screenshots, Orvanta keeps the text it extracts in a "
     "private file on this computer (owner-only, not backed up). Clearing it deletes that text.";
@@ -72,6 +84,7 @@ SearchPageModel::Services pageServices(const SettingsPageContext& context) {
   });
   if (context.settings) services.settings = context.settings;
   if (context.localAI) services.localAI = context.localAI;
+  if (context.visualStatus) services.visualStatus = context.visualStatus;
   return services;
 }
 
@@ -89,6 +102,10 @@ SearchPage::SearchPage(SearchPageModel::Services services, QWidget* parent,
   model_->setOnChange([this] { render(); });
   render();
   model_->appeared();
+  auto* statusPoll = new QTimer(this);
+  statusPoll->setInterval(kVisualStatusPollMs);
+  connect(statusPoll, &QTimer::timeout, this, [this] { model_->refreshVisualStatus(); });
+  statusPoll->start();
 }
 
 SearchPage::~SearchPage() { model_->setOnChange({}); }
@@ -102,6 +119,13 @@ void SearchPage::changeEvent(QEvent* event) {
 void SearchPage::openPatterns() {
   patternsOpen_ = true;
   if (patternsGroup_) patternsGroup_->setOpen(true);
+}
+
+void SearchPage::showSection(SettingsSection section) {
+  switch (section) {
+    case SettingsSection::sources: return form_->scrollTo(kSourcesHeader);
+    case SettingsSection::calendarFolders: return form_->scrollTo(kContextHeader);
+  }
 }
 
 void SearchPage::render() {
@@ -166,7 +190,7 @@ void SearchPage::localModelInstallView(bool shown) {
 }
 
 void SearchPage::sourcesSection() {
-  form_->section("Where Orvanta looks");
+  form_->section(kSourcesHeader);
   for (const auto& control : SearchPageModel::sourceSwitches()) {
     const bool on = model_->value(control);
     form_->switchRow(qt(control.title), on, true,
@@ -179,7 +203,7 @@ void SearchPage::sourcesSection() {
 }
 
 void SearchPage::contextSection() {
-  form_->section("Contextual mivora");
+  form_->section(kContextHeader);
   for (const auto& control : SearchPageModel::contextSwitches()) {
     const bool on = model_->value(control);
     form_->switchRow(qt(control.title), on, true,
@@ -195,7 +219,7 @@ void SearchPage::contextSection() {
                        [this] { addFolder(FolderList::calendar); });
     }
     if (control.set == &UserSettings::setVisualMivoraEnabled && on) {
-      form_->valueRow("Visual Mivora", QString::fromStdString(model_->visualStatus()));
+      form_->valueRow("On-screen text", QString::fromStdString(model_->visualStatus()));
       const auto field = [this](const QString& title, std::string current,
                                 void (SearchPageModel::*write)(std::string_view)) {
         auto* edit = new QLineEdit(QString::fromStdString(current));

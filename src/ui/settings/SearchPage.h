@@ -7,6 +7,7 @@
 
 #include "core/shell/settings/LocalModelInstallSectionModel.h"
 #include "core/shell/settings/SearchPageModel.h"
+#include "core/shell/settings/SettingsPage.h"
 
 namespace mivora {
 
@@ -30,6 +31,8 @@ class SearchPage : public QWidget {
   LocalModelInstallSectionModel* localModelInstall() const { return localModelInstallModel_.get(); }
   // Opens the group of never-read patterns (screenshots).
   void openPatterns();
+  // Scrolls to the section (a request for a place on this page).
+  void showSection(SettingsSection section);
 
  protected:
   void changeEvent(QEvent* event) override;

@@ -7,10 +7,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "ui/components/ActionRow.h"
 #include "ui/components/FootnoteText.h"
@@ -83,8 +86,12 @@ SettingsForm::SettingsForm(QWidget* page) : page_(page) {
   scroll_->setFrameShape(QFrame::NoFrame);
   scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   outer->addWidget(scroll_);
+  rangeWatch_ = QObject::connect(scroll_->verticalScrollBar(), &QScrollBar::rangeChanged, scroll_,
+                                 [this] { applyPendingScroll(); });
   clear();
 }
+
+SettingsForm::~SettingsForm() { QObject::disconnect(rangeWatch_); }
 
 void SettingsForm::clear() {
   content_ = new QWidget;
@@ -109,6 +116,7 @@ void SettingsForm::section(const QString& header) {
   title->setFont(bold);
   if (sections_->count() > 1) sections_->insertSpacing(sections_->count() - 1, 12);
   sections_->insertWidget(sections_->count() - 1, title);
+  title->setObjectName(QStringLiteral("sectionHeader"));
   card_ = nullptr;
   cardRows_ = nullptr;
 }
@@ -229,9 +237,41 @@ QWidget* SettingsForm::removableRow(const QString& text, bool monospaced,
   return row;
 }
 
-int SettingsForm::scrollPosition() const { return scroll_->verticalScrollBar()->value(); }
+int SettingsForm::scrollPosition() const {
+  return wantedPosition_ >= 0 ? wantedPosition_ : scroll_->verticalScrollBar()->value();
+}
+
 void SettingsForm::setScrollPosition(int position) {
-  scroll_->verticalScrollBar()->setValue(position);
+  QScrollBar* bar = scroll_->verticalScrollBar();
+  bar->setValue(position);
+  wantedPosition_ = bar->maximum() >= position ? -1 : position;
+}
+
+void SettingsForm::scrollTo(const QString& header) {
+  pendingHeader_ = header;
+  QPointer<QScrollArea> scroll(scroll_);
+  QMetaObject::invokeMethod(
+      scroll_, [this, scroll] { if (scroll) applyPendingScroll(); }, Qt::QueuedConnection);
+}
+
+void SettingsForm::applyPendingScroll() {
+  if (pendingHeader_.isEmpty()) {
+    if (wantedPosition_ >= 0) setScrollPosition(wantedPosition_);
+    return;
+  }
+  if (!scroll_->widget()) return;
+  QWidget* content = scroll_->widget();
+  content->layout()->activate();
+  for (const QLabel* title : content->findChildren<QLabel*>(QStringLiteral("sectionHeader"))) {
+    if (title->text() != pendingHeader_) continue;
+    // Not laid out yet (a window coming on screen collapses the range for a moment): the next
+    // range change tries again.
+    if (title->height() == 0 || scroll_->verticalScrollBar()->maximum() == 0) return;
+    const int top = std::max(0, title->mapTo(content, QPoint(0, 0)).y() - kSectionSpacing);
+    setScrollPosition(top);
+    pendingHeader_.clear();  // a position not reached yet is kept as the wanted one
+    return;
+  }
 }
 
 QColor SettingsForm::secondaryColor(const QWidget* widget) {

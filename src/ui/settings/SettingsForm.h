@@ -21,6 +21,9 @@ namespace mivora {
 class SettingsForm {
  public:
   explicit SettingsForm(QWidget* page);
+  ~SettingsForm();
+  SettingsForm(const SettingsForm&) = delete;
+  SettingsForm& operator=(const SettingsForm&) = delete;
 
   // Starts drawing again: the rows of the previous drawing go.
   void clear();
@@ -46,12 +49,19 @@ class SettingsForm {
   QWidget* content() const { return content_; }
   int scrollPosition() const;
   void setScrollPosition(int position);
+  // Scrolls so that the section of this header is at the top, as soon as the form is laid out
+  // far enough for it (the window may not have its size yet); the drawing of that moment is
+  // the one scrolled, the page may have been drawn anew meanwhile.
+  void scrollTo(const QString& header);
 
   static QColor secondaryColor(const QWidget* widget);
   static QColor accentColor(const QWidget* widget);
 
  private:
   QWidget* card();
+  // Scrolls to the header `scrollTo` asked for, or to the position a drawing kept; each is done
+  // once the scroll range reaches it.
+  void applyPendingScroll();
 
   QWidget* page_;
   QScrollArea* scroll_ = nullptr;
@@ -59,6 +69,11 @@ class SettingsForm {
   QVBoxLayout* sections_ = nullptr;
   QWidget* card_ = nullptr;
   QVBoxLayout* cardRows_ = nullptr;
+  QString pendingHeader_;
+  // A position the new drawing could not take yet (its rows are laid out later): taken as
+  // soon as the scroll range reaches it; -1: none.
+  int wantedPosition_ = -1;
+  QMetaObject::Connection rangeWatch_;
 };
 
 }  // namespace mivora

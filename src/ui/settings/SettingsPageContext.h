@@ -24,6 +24,11 @@ struct SettingsPageContext {
   // the Local AI switch stays disabled.
   std::shared_ptr<LocalAIHealthMonitor> localAI;
   std::function<LocalModelInstallSectionModel::Services()> localModelInstall;
+  // Main thread: the on-screen text capture's status for the Search page; empty: "Off".
+  std::function<std::string()> visualStatus;
+  // Main thread: exports the search history for evaluation, as the tray's command does (the
+  // Privacy page's row); empty: no such row.
+  std::function<void()> exportSearchHistory;
 };
 
 }  // namespace mivora

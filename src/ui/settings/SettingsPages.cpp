@@ -15,4 +15,8 @@ QWidget* makeSettingsPage(SettingsPage page, const SettingsPageContext& context)
   return new GeneralPage(context);
 }
 
+void showSettingsSection(QWidget* page, SettingsSection section) {
+  if (auto* search = dynamic_cast<SearchPage*>(page)) search->showSection(section);
+}
+
 }  // namespace mivora

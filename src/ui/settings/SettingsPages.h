@@ -12,5 +12,7 @@ struct SettingsPageContext;
 // is selected (so it starts from its initial state). Each page is one widget class in
 // ui/settings/ over a view model in core/shell/settings/.
 QWidget* makeSettingsPage(SettingsPage page, const SettingsPageContext& context);
+// Shows a place on a page made by `makeSettingsPage`; a page without that place stays as it is.
+void showSettingsSection(QWidget* page, SettingsSection section);
 
 }  // namespace mivora

@@ -220,6 +220,7 @@ void SettingsWindow::showState() {
     sidebar_->setCurrentRow(selectedRow);
   }
   if (pageShown_ != state_.page()) replacePage();
+  if (const auto section = state_.takeSection()) showSettingsSection(page_, *section);
 }
 
 void SettingsWindow::replacePage() {

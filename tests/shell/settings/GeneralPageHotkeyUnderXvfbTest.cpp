@@ -120,7 +120,7 @@ TEST_F(GeneralPageHotkeyTest, aCombinationAnotherClientHoldsKeepsThePreviousKey)
   ASSERT_TRUE(model_->notice());
   EXPECT_EQ(*model_->notice(), "Shift+Alt+Space is taken by another program. Alt+Space still opens Orvanta.");
   EXPECT_TRUE(opens("alt+space")) << "the previous key still opens the launcher";
-  EXPECT_NE(log_.str().find("Failed to register updated hotkey (49, 2560)"), std::string::npos) << log_.str();
+  EXPECT_NE(log_.str().find("Failed to register the new hot key Shift+Alt+Space"), std::string::npos) << log_.str();
 }
 
 }  // namespace

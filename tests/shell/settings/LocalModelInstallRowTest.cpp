@@ -49,8 +49,8 @@ TEST(LocalModelInstallRow, EachPhaseHasItsSettingsRowAndButtons) {
   const Case cases[] = {
       {Phase::of(Kind::checking), "Checking\u2026", Row::Symbol::spinner, Row::Bar::none, {}, false},
       {Phase::of(Kind::unsupported),
-       "Local AI needs a 64-bit Intel, AMD or ARM processor and a model listed for this version "
-       "of Orvanta. Search works without it.",
+       // The reason of this build: its bundled manifest lists no model.
+       "No model is available for Local AI in this build. Search works without it.",
        Row::Symbol::info, Row::Bar::none, {}, false},
       {Phase::of(Kind::notInstalled), "Not downloaded yet", Row::Symbol::none, Row::Bar::none,
        {Action::download}, true},

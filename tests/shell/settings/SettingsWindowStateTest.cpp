@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "core/model/SystemPermission.h"
 #include "core/shell/settings/SettingsWindowState.h"
 #include "platform/fake/FakePermissionBackend.h"
 
@@ -64,6 +65,32 @@ TEST_F(SettingsWindowStateTest, aRequestForSearchOpensSearchOnceAndIsConsumed) {
   EXPECT_EQ(state.page(), SettingsPage::search) << "an open window follows a new request at once";
   EXPECT_EQ(router_.requested(), std::nullopt);
   EXPECT_EQ(changes, 1);
+}
+
+TEST_F(SettingsWindowStateTest, aRequestForAPlaceShowsItsPageAndHandsThePlaceOnOnce) {
+  SettingsWindowState state(router_);
+  state.select(SettingsPage::general);
+  router_.request(settingsLocation(kCalendarFoldersAnchor));
+  EXPECT_EQ(state.page(), SettingsPage::search);
+  EXPECT_EQ(state.takeSection(), SettingsSection::calendarFolders);
+  EXPECT_EQ(state.takeSection(), std::nullopt);
+
+  router_.request(settingsLocation(kMailAnchor));
+  EXPECT_EQ(state.takeSection(), SettingsSection::sources) << "also on the page already shown";
+  router_.request(SettingsPage::permissions);
+  EXPECT_EQ(state.page(), SettingsPage::permissions);
+  EXPECT_EQ(state.takeSection(), std::nullopt) << "a page alone asks for no place";
+}
+
+TEST(SettingsLocationTest, eachPermissionAnchorLeadsWhereItIsSetUp) {
+  EXPECT_EQ(settingsLocation("Privacy_Calendars"),
+            (SettingsLocation{SettingsPage::search, SettingsSection::calendarFolders}));
+  EXPECT_EQ(settingsLocation("Mail"), (SettingsLocation{SettingsPage::search, SettingsSection::sources}));
+  for (const auto anchor : {"Privacy_AllFiles", "Privacy_Accessibility", "Privacy_Automation",
+                            "Privacy_ScreenCapture", "anything else"}) {
+    EXPECT_EQ(settingsLocation(anchor), (SettingsLocation{SettingsPage::permissions, std::nullopt}))
+        << anchor;
+  }
 }
 
 TEST_F(SettingsWindowStateTest, theBadgeFollowsGrantsAtEachRefresh) {

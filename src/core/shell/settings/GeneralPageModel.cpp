@@ -66,6 +66,15 @@ std::string GeneralPageModel::hotkeyLabel(std::string_view tag) { return KeyHint
 
 std::string GeneralPageModel::hotkey() const { return settings_->hotkeyDisplayName(); }
 
+std::string GeneralPageModel::takenHotkeyText(std::string_view tag) {
+  return KeyHint::hotkeyText(tag) + " is used by another program \u2014 choose another shortcut";
+}
+
+std::optional<std::string> GeneralPageModel::hotkeyProblem() const {
+  if (!shortcuts_ || !shortcuts_->isTakenByAnotherProgram()) return std::nullopt;
+  return takenHotkeyText(hotkey());
+}
+
 void GeneralPageModel::applyHotkey(std::string_view tag) {
   const StoredHotkey previous = storedHotkey(*settings_);
   const bool wasRegistered = shortcuts_ && shortcuts_->isRegistered();

@@ -58,6 +58,11 @@ class GeneralPageModel {
 
   // The footnote of the last change that did not take; nothing after one that did.
   const std::optional<std::string>& notice() const { return notice_; }
+  // While another program holds the stored hot key: "Alt+Space is used by another program —
+  // choose another shortcut"; nothing while it works (or no window system takes hot keys).
+  std::optional<std::string> hotkeyProblem() const;
+  // "<key> is used by another program — choose another shortcut" for a stored tag.
+  static std::string takenHotkeyText(std::string_view tag);
   // "Orvanta 1.2.0" (the version "—" when unknown).
   static std::string versionLine();
 

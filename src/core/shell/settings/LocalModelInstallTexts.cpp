@@ -40,11 +40,11 @@ double LocalModelInstallTexts::downloadingFraction(std::int64_t index, std::int6
 }
 
 std::string LocalModelInstallTexts::unsupportedInSettings() {
-  return std::string(PlatformSupport::kRequirement) + " Search works without it.";
+  return std::string(PlatformSupport::unsupportedReason()) + " Search works without it.";
 }
 
 std::string LocalModelInstallTexts::unsupportedOnFirstRun() {
-  return std::string(PlatformSupport::kRequirement) +
+  return std::string(PlatformSupport::unsupportedReason()) +
          " Everything else works on this computer, so just continue.";
 }
 

@@ -4,6 +4,7 @@
 #include "core/shell/settings/GeneralPageModel.h"
 #include "core/shell/settings/LocalModelInstallFlow.h"
 #include "core/shell/settings/LocalModelInstallTexts.h"
+#include "platform/GlobalShortcutManager.h"
 
 namespace mivora {
 namespace {
@@ -125,7 +126,13 @@ void OnboardingModel::skip() {
 
 // --- Model page ---
 
+bool OnboardingModel::localAICanRun() const { return install().phase().kind != Kind::unsupported; }
+
 std::string OnboardingModel::modelSubtitle() const {
+  if (!localAICanRun()) {
+    return "Local AI ranks results with a small model that runs entirely on this computer, "
+           "where one is available.";
+  }
   return "Orvanta ranks results with a small model that runs entirely on this computer. It "
          "downloads once (" +
          std::string(LocalModelInstallTexts::presetDownloadSize(
@@ -161,6 +168,11 @@ void OnboardingModel::setPrefersStandardModel(bool standard) {
 
 std::string OnboardingModel::hotkeyLabel() const {
   return GeneralPageModel::hotkeyLabel(settings().hotkeyDisplayName());
+}
+
+std::optional<std::string> OnboardingModel::hotkeyProblem() const {
+  if (!services_.shortcuts || !services_.shortcuts->isTakenByAnotherProgram()) return std::nullopt;
+  return GeneralPageModel::takenHotkeyText(settings().hotkeyDisplayName());
 }
 
 // --- Permissions page ---

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/shell/settings/LocalModelInstallRow.h"
@@ -10,6 +11,7 @@
 
 namespace mivora {
 
+class GlobalShortcutManager;
 class UserSettings;
 class LocalModelInstallFlow;
 struct VizaModelConfiguration;
@@ -33,6 +35,8 @@ class OnboardingModel {
     std::function<void()> raiseWindow;
     // The setup is complete: the caller closes the window and shows the launcher.
     std::function<void()> onFinish;
+    // The launcher's hot key, for whether it works; null: taken to work.
+    std::shared_ptr<GlobalShortcutManager> shortcuts;
   };
 
   OnboardingModel(Step start, Services services);
@@ -60,6 +64,11 @@ class OnboardingModel {
   void continueWithoutLocalAI();
   void skip();
 
+  // --- Welcome page ---
+  // Whether Local AI can run on this computer (its install is not `unsupported`): the welcome
+  // page promises it only then.
+  bool localAICanRun() const;
+
   // --- Model page ---
   // "Orvanta ranks results … It downloads once (about N MB), is checksum-verified, …"
   std::string modelSubtitle() const;
@@ -71,6 +80,9 @@ class OnboardingModel {
   // --- Closing page ---
   // The hot key as this desktop writes it ("Alt+Space").
   std::string hotkeyLabel() const;
+  // While another program holds the hot key: "Alt+Space is used by another program — choose
+  // another shortcut", shown instead of "Press Alt+Space anywhere"; nothing while it works.
+  std::optional<std::string> hotkeyProblem() const;
 
   // --- Permissions page ---
   const PermissionStates& granted() const { return granted_; }

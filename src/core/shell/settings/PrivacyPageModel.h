@@ -30,6 +30,10 @@ class PrivacyPageModel {
 
   enum class ClearRow { searchHistory, activityContext, visibleContent, clipboard };
 
+  // The row that exports the search history, as the tray's command is named.
+  static constexpr std::string_view kExportSearchHistoryTitle =
+      "Export Search History for Evaluation\u2026";
+
   struct ClearRowText {
     std::string_view title;
     std::string_view icon;

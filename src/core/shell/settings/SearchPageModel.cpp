@@ -5,6 +5,7 @@
 
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileSizeText.h"
+#include "core/localai/PlatformSupport.h"
 #include "core/model/IndexPolicy.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
@@ -59,7 +60,7 @@ std::string healthSentence(const LocalAIStatus& status) {
     case State::off:
       return "Local AI is off. Built-in ranking is used.";
     case State::unsupported:
-      return "Local AI can't run on this computer. Built-in ranking is used.";
+      return std::string(PlatformSupport::unsupportedReason()) + " Built-in ranking is used.";
     case State::notInstalled:
       return "Local AI isn't installed yet. Built-in ranking is used.";
     case State::checking:
@@ -410,6 +411,13 @@ void SearchPageModel::clearSavedText() {
 
 std::string SearchPageModel::visualStatus() const {
   return services_.visualStatus ? services_.visualStatus() : std::string("Off");
+}
+
+void SearchPageModel::refreshVisualStatus() {
+  std::string status = visualStatus();
+  if (status == shownVisualStatus_) return;
+  shownVisualStatus_ = std::move(status);
+  changed();
 }
 
 std::vector<SearchPageModel::ContextRow> SearchPageModel::contextRows(

@@ -80,6 +80,8 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
     BackgroundRunner background;
     std::function<void(std::function<void()>)> toMain;
     std::function<ContextHealthSnapshot()> contextHealth;
+    // Main thread: the on-screen text capture's status ("Ready", "Paused · screen locked",
+    // "Last capture 14:05", "Unavailable · …", "Off"); empty: "Off".
     std::function<std::string()> visualStatus;
     std::function<bool()> onDeviceModelAvailable;
 
@@ -159,6 +161,9 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
   // --- Context ---
   const std::optional<ContextHealthSnapshot>& contextHealth() const { return contextHealth_; }
   std::string visualStatus() const;
+  // Main thread: reads the capture's status again and tells the page when it changed (the
+  // page asks every second while it is shown).
+  void refreshVisualStatus();
   static std::vector<ContextRow> contextRows(const ContextHealthSnapshot& snapshot,
                                              const NumberText& number, const DateText& date);
 
@@ -190,6 +195,7 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
   IndexFigures figures_;
   std::optional<std::string> clearedNotice_;
   std::optional<ContextHealthSnapshot> contextHealth_;
+  std::string shownVisualStatus_;
   std::optional<LocalAIHealthMonitor::ObserverId> healthObserver_;
 };
 

@@ -1,5 +1,7 @@
 #include "core/shell/settings/SettingsPage.h"
 
+#include "core/model/SystemPermission.h"
+
 namespace mivora {
 
 namespace {
@@ -25,6 +27,14 @@ std::string_view pageId(SettingsPage page) { return facts(page).id; }
 std::string_view pageTitle(SettingsPage page) { return facts(page).title; }
 std::string_view pageSymbol(SettingsPage page) { return facts(page).symbol; }
 std::string_view pageTileColour(SettingsPage page) { return facts(page).tileColour; }
+
+SettingsLocation settingsLocation(std::string_view anchor) {
+  if (anchor == kCalendarFoldersAnchor) {
+    return {SettingsPage::search, SettingsSection::calendarFolders};
+  }
+  if (anchor == kMailAnchor) return {SettingsPage::search, SettingsSection::sources};
+  return {SettingsPage::permissions, std::nullopt};
+}
 
 std::optional<SettingsPage> pageFromId(std::string_view id) {
   for (const SettingsPage page : kSettingsPages) {

@@ -12,6 +12,22 @@ enum class SettingsPage { general, search, permissions };
 inline constexpr std::array<SettingsPage, 3> kSettingsPages = {
     SettingsPage::general, SettingsPage::search, SettingsPage::permissions};
 
+// A place inside a page that a request may ask to be shown: the Search page's sources (the
+// mail switch) and its calendar folders.
+enum class SettingsSection { sources, calendarFolders };
+
+// A page, and a place on it.
+struct SettingsLocation {
+  SettingsPage page = SettingsPage::general;
+  std::optional<SettingsSection> section;
+  friend bool operator==(const SettingsLocation&, const SettingsLocation&) = default;
+};
+
+// Where a permission's settings anchor (`openSettingsPane`) leads in Orvanta's own settings:
+// the calendar's to the calendar folders, mail's to the sources, any other to Privacy &
+// Permissions, where each permission's row says what Linux needs.
+SettingsLocation settingsLocation(std::string_view anchor);
+
 // "general", "search", "permissions": the page's id, as requests name it.
 std::string_view pageId(SettingsPage page);
 // The page of an id; nothing for any other text.

@@ -1,5 +1,6 @@
 #include "core/shell/settings/SettingsRouter.h"
 
+#include <utility>
 #include <vector>
 
 namespace mivora {
@@ -12,7 +13,18 @@ SettingsRouter& SettingsRouter::shared() {
 void SettingsRouter::request(std::optional<SettingsPage> page) {
   // A request for the page already waiting is a change all the same: each is followed.
   requested_ = page;
+  section_.reset();
   notify();
+}
+
+void SettingsRouter::request(const SettingsLocation& location) {
+  requested_ = location.page;
+  section_ = location.section;
+  notify();
+}
+
+std::optional<SettingsSection> SettingsRouter::takeSection() {
+  return std::exchange(section_, std::nullopt);
 }
 
 std::optional<SettingsPage> SettingsRouter::take() {

@@ -22,8 +22,12 @@ class SettingsRouter {
   std::optional<SettingsPage> requested() const { return requested_; }
   // Stores the request (also the same page again) and tells the observers when it changed.
   void request(std::optional<SettingsPage> page);
+  // A page and a place on it: the place waits for `takeSection` after the page is taken.
+  void request(const SettingsLocation& location);
   // The request, which is cleared; nothing when none waits.
   std::optional<SettingsPage> take();
+  // The place asked for with the page last taken, which is cleared.
+  std::optional<SettingsSection> takeSection();
 
   ObserverId observe(std::function<void()> onChange);
   void removeObserver(ObserverId id);
@@ -32,6 +36,7 @@ class SettingsRouter {
   void notify();
 
   std::optional<SettingsPage> requested_;
+  std::optional<SettingsSection> section_;
   std::map<ObserverId, std::function<void()>> observers_;
   ObserverId nextObserverId_ = 1;
 };

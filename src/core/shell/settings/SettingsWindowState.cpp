@@ -50,6 +50,7 @@ void SettingsWindowState::followRouter() {
   const auto requested = router_.take();
   if (!requested) return;
   page_ = *requested;
+  section_ = router_.takeSection();
   changed();
 }
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/shell/settings/SettingsPage.h"
 #include "core/shell/settings/SettingsRouter.h"
@@ -28,6 +29,8 @@ class SettingsWindowState {
   SettingsWindowState& operator=(const SettingsWindowState&) = delete;
 
   SettingsPage page() const { return page_; }
+  // The place on the page the last followed request asked for, which is cleared.
+  std::optional<SettingsSection> takeSection() { return std::exchange(section_, std::nullopt); }
   // A sidebar choice; the router is left alone.
   void select(SettingsPage page);
   int missingPermissions() const { return missingPermissions_; }
@@ -52,6 +55,7 @@ class SettingsWindowState {
   SettingsRouter::ObserverId routerObserver_ = 0;
   int missingPermissions_ = 0;
   SettingsPage page_ = SettingsPage::general;
+  std::optional<SettingsSection> section_;
   std::function<void()> onChange_;
 };
 

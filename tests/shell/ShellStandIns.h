@@ -1,9 +1,16 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "core/shell/ActivityWorkspaces.h"
 #include "core/shell/CodeMailPlanner.h"
 
-namespace mivora {
-namespace {
+namespace mivora::shelltest {
 
+// Nobody known, refinement off, nothing to rebuild.
 class SilentCodeMailPlanner final : public CodeMailPlanner {
  public:
   std::vector<std::string> knownPeople() const override { return {}; }
@@ -13,6 +20,7 @@ class SilentCodeMailPlanner final : public CodeMailPlanner {
   void rebuildMailIndex(const std::string&) override {}
 };
 
+// No workspace is ever known.
 class NoActivityWorkspaces final : public ActivityWorkspaces {
  public:
   std::optional<std::string> workspace(const std::optional<std::string>&, Date,
@@ -21,14 +29,4 @@ class NoActivityWorkspaces final : public ActivityWorkspaces {
   }
 };
 
-}  // namespace
-
-std::shared_ptr<CodeMailPlanner> CodeMailPlanner::standIn() {
-  return std::make_shared<SilentCodeMailPlanner>();
-}
-
-std::shared_ptr<ActivityWorkspaces> ActivityWorkspaces::standIn() {
-  return std::make_shared<NoActivityWorkspaces>();
-}
-
-}  // namespace mivora
+}  // namespace mivora::shelltest
