@@ -17,6 +17,11 @@ struct InstalledApplication {
   std::string name;            // its name as written, untranslated
   std::optional<std::string> localizedName;  // its name in the user's language, when given
   bool isBrowser = false;                    // it opens web addresses
+  // What kind of program it is, in the user's language when given: "Text Editor", "shell;
+  // prompt", "Edit text files". A menu's search matches them below the name.
+  std::optional<std::string> genericName;
+  std::vector<std::string> keywords;
+  std::optional<std::string> comment;
 
   friend bool operator==(const InstalledApplication&, const InstalledApplication&) = default;
 };
@@ -25,8 +30,9 @@ class InstalledApplications;
 template <>
 std::shared_ptr<InstalledApplications> platformDefault<InstalledApplications>();
 
-// The applications of the desktop. Only applications meant to be shown in a launcher are
-// listed; helpers without a window of their own are left out.
+// The applications of the desktop. Only applications the desktop's own menu shows are
+// listed: helpers without a window of their own, entries whose TryExec program is missing and
+// entries meant for other desktops (OnlyShowIn, NotShowIn) are left out.
 class InstalledApplications {
  public:
   virtual ~InstalledApplications() = default;

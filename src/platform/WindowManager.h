@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/runtime/RgbaImage.h"
 #include "platform/ProcessWide.h"
 
 namespace mivora {
@@ -27,14 +28,15 @@ struct RegularApplication {
   friend bool operator==(const RegularApplication&, const RegularApplication&) = default;
 };
 
-// One normal window that is not kept off the taskbar, of an application a desktop entry
-// describes.
+// One normal window that is not kept off the taskbar. A window of a program no desktop entry
+// describes (xmessage, a program started from a terminal) is named by its window class.
 struct DesktopWindow {
   std::uint32_t id = 0;         // the window system's id of the window
-  std::string applicationId;    // the entry's desktop-file id without ".desktop"
-  std::string applicationName;  // the entry's name in the user's language
+  std::string applicationId;    // the entry's desktop-file id without ".desktop"; else the class
+  std::string applicationName;  // the entry's name in the user's language; else the class
   std::int64_t processId = 0;   // the window's process on this machine; 0 when unknown
   std::string title;            // UTF-8; text that is not is decoded with U+FFFD for faults
+  bool hasDesktopEntry = true;  // false when it is named by its class
   friend bool operator==(const DesktopWindow&, const DesktopWindow&) = default;
 };
 
@@ -78,10 +80,18 @@ class WindowManager {
   // describes gives nothing here.
   virtual std::vector<RegularApplication> regularApplications() const = 0;
 
-  // Any thread. The windows of the regular applications above, one entry per window, in the
-  // order the window manager lists them. The title is _NET_WM_NAME, else WM_NAME read as
-  // Latin-1.
+  // Any thread. The normal windows that are not marked to stay off the taskbar, one entry per
+  // window, the most recently raised first (the window manager's stacking, top first): those
+  // of the regular applications above and those no desktop entry describes, named by their
+  // window class (WM_CLASS's class, else its instance; a window with neither is left out).
+  // The title is _NET_WM_NAME, else WM_NAME read as Latin-1.
   virtual std::vector<DesktopWindow> windows() const = 0;
+
+  // Any thread. The window's own icon (_NET_WM_ICON): of the sizes it offers, the smallest at
+  // least `side` pixels wide, else the largest; nothing when it offers none.
+  virtual std::optional<RgbaImage> windowIcon(std::uint32_t /*windowId*/, int /*side*/) const {
+    return std::nullopt;
+  }
 
   // Any thread. Whether the application has a window now.
   virtual bool isRunning(const std::string& applicationId) const = 0;

@@ -99,6 +99,29 @@ TEST_F(DesktopEntryFolders, listsShownApplicationsWithUserEntriesShadowingSystem
                                                .isBrowser = true}));
 }
 
+// What the desktop's menu hides is never offered: a TryExec program that is not installed, an
+// entry for other desktops. What the program is comes along with it.
+TEST_F(DesktopEntryFolders, listsWhatTheMenuShowsWithWhatEachProgramIs) {
+  const ScopedEnvironment desktop("XDG_CURRENT_DESKTOP", "ubuntu:GNOME");
+  const auto scribe = write("system", "org.acme.Scribe.desktop",
+                            application("Scribe", "GenericName=Text Editor\nKeywords=notes;\n"
+                                                  "Comment=Edit text\nTryExec=sh\n"));
+  write("system", "org.acme.Gone.desktop", application("Gone", "TryExec=/nonexistent/gone\n"));
+  write("system", "org.acme.Missing.desktop", application("Missing", "TryExec=no-such-program\n"));
+  write("system", "org.acme.Kde.desktop", application("Kde", "OnlyShowIn=KDE;\n"));
+  write("system", "org.acme.NotGnome.desktop", application("NotGnome", "NotShowIn=GNOME;\n"));
+  const auto gnome = write("system", "org.acme.Gnome.desktop", application("Gnome", "OnlyShowIn=GNOME;\n"));
+
+  EXPECT_THAT(installed(),
+              ElementsAre(InstalledApplication{.id = "org.acme.Gnome", .path = gnome, .name = "Gnome"},
+                          InstalledApplication{.id = "org.acme.Scribe",
+                                               .path = scribe,
+                                               .name = "Scribe",
+                                               .genericName = "Text Editor",
+                                               .keywords = {"notes"},
+                                               .comment = "Edit text"}));
+}
+
 TEST_F(DesktopEntryFolders, entryWithoutNameIsCalledByItsId) {
   const auto file =
       write("system", "org.acme.Nameless.desktop", "[Desktop Entry]\nType=Application\n");

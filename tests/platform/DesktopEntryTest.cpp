@@ -75,5 +75,46 @@ TEST(DesktopEntry, localisedNamePrefersTheCountry) {
   EXPECT_EQ(DesktopEntry::parse(text, "fr_FR.UTF-8").localizedName, std::nullopt);
 }
 
+TEST(DesktopEntry, readsWhatTheProgramIsInTheLocalesBestForm) {
+  const auto entry = DesktopEntry::parse(
+      "[Desktop Entry]\nName=Scribe\nGenericName=Text Editor\nGenericName[de]=Texteditor\n"
+      "Keywords=notes;write;text;\nKeywords[fr]=notes;\nComment=Edit\\stext\n"
+      "TryExec=scribe\nOnlyShowIn=GNOME;XFCE;\nNotShowIn=KDE\n",
+      "de_DE.UTF-8");
+  EXPECT_EQ(entry.genericName, "Texteditor");
+  EXPECT_THAT(entry.keywords, ElementsAre("notes", "write", "text"));
+  EXPECT_EQ(entry.comment, "Edit text");
+  EXPECT_EQ(entry.tryExec, "scribe");
+  EXPECT_THAT(entry.onlyShowIn, ElementsAre("GNOME", "XFCE"));
+  EXPECT_THAT(entry.notShowIn, ElementsAre("KDE"));
+}
+
+struct ShowInRow {
+  const char* name;
+  std::vector<std::string> onlyShowIn;
+  std::vector<std::string> notShowIn;
+  const char* currentDesktops;
+  bool shown;
+};
+
+class ShowInRows : public ::testing::TestWithParam<ShowInRow> {};
+
+TEST_P(ShowInRows, theFirstDesktopNamedDecides) {
+  const DesktopEntry entry{.onlyShowIn = GetParam().onlyShowIn,
+                           .notShowIn = GetParam().notShowIn};
+  EXPECT_EQ(entry.isShownIn(GetParam().currentDesktops), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DesktopEntry, ShowInRows,
+    ::testing::Values(ShowInRow{"noListsAnywhere", {}, {}, "", true},
+                      ShowInRow{"onlyInOtherDesktops", {"KDE"}, {}, "GNOME", false},
+                      ShowInRow{"onlyInThisDesktop", {"KDE"}, {}, "ubuntu:KDE", true},
+                      ShowInRow{"onlyInWithoutADesktop", {"KDE"}, {}, "", false},
+                      ShowInRow{"notInThisDesktop", {}, {"GNOME"}, "GNOME", false},
+                      ShowInRow{"notInAnotherDesktop", {}, {"GNOME"}, "XFCE", true},
+                      ShowInRow{"firstNamedWins", {"XFCE"}, {"ubuntu"}, "ubuntu:XFCE", false}),
+    rowName);
+
 }  // namespace
 }  // namespace mivora

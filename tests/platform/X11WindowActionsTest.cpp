@@ -165,6 +165,47 @@ TEST_F(X11WindowActionsTest, activateHideRaiseAndQuitActOnTheApplicationsWindows
   EXPECT_TRUE(eventually([this] { return !windows_->isRunning("xmessage"); }));
 }
 
+// xmessage has no desktop entry: its windows are still listed, named by their class, the
+// most recently raised first; a window's own icon is read from _NET_WM_ICON.
+TEST_F(X11WindowActionsTest, windowsWithoutADesktopEntryAreListedByClassMostRecentFirst) {
+  openNote("Notes A");
+  openNote("Notes B");
+  std::vector<DesktopWindow> listed;
+  ASSERT_TRUE(eventually([&] {
+    listed = windows_->windows();
+    return listed.size() == 2 && listed[0].title == "Notes B";
+  })) << listed.size();
+  EXPECT_EQ(listed[0].applicationId, "Xmessage");
+  EXPECT_EQ(listed[0].applicationName, "Xmessage");
+  EXPECT_FALSE(listed[0].hasDesktopEntry);
+  EXPECT_EQ(listed[1].title, "Notes A");
+  EXPECT_EQ(listed[0].id, std::stoul(windowOf("Notes B")));
+
+  EXPECT_TRUE(windows_->raiseWindow("Xmessage", "Notes A"));
+  ASSERT_TRUE(eventually([this] {
+    const auto windows = windows_->windows();
+    return !windows.empty() && windows.front().title == "Notes A";
+  })) << "raising a window puts it first";
+
+  // Two sizes, 1×1 red and 2×2 with a half-transparent green first pixel.
+  const std::string window = windowOf("Notes A");
+  ASSERT_TRUE(platformtest::runProgram(
+      {"xprop", "-id", window, "-f", "_NET_WM_ICON", "32c", "-set", "_NET_WM_ICON",
+       "1, 1, 0xffff0000, 2, 2, 0x8000ff00, 0xff0000ff, 0xff0000ff, 0xff0000ff"}));
+  const auto id = static_cast<std::uint32_t>(std::stoul(window));
+  const auto large = windows_->windowIcon(id, 2);
+  ASSERT_TRUE(large.has_value());
+  EXPECT_EQ(large->width, 2);
+  EXPECT_EQ(large->height, 2);
+  EXPECT_EQ(std::vector<std::uint8_t>(large->pixels.begin(), large->pixels.begin() + 4),
+            (std::vector<std::uint8_t>{0x00, 0xff, 0x00, 0x80}));
+  const auto small = windows_->windowIcon(id, 1);
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(small->pixels, (std::vector<std::uint8_t>{0xff, 0x00, 0x00, 0xff}));
+  EXPECT_EQ(windows_->windowIcon(id, 64)->width, 2) << "none is large enough: the largest";
+  // xmessage sets no icon; openbox gives such a window its own, which is read like any other.
+}
+
 TEST_F(X11WindowActionsTest, thePasteKeystrokeReachesTheFocusedWindowAsControlV) {
   LauncherLikeWindow window;
   ASSERT_TRUE(eventually([&window] { return !window.id().empty(); }));

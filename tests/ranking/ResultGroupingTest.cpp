@@ -9,6 +9,7 @@
 
 #include "NamedRows.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/SourceMetadataKeys.h"
 #include "core/ranking/ResultGrouping.h"
 #include "core/shell/presentation/ResultGroupingLabels.h"
 #include "platform/FileTypeDescriptions.h"
@@ -94,6 +95,17 @@ TEST(ResultGrouping, aSingleResultIsTheTopHit) {
   EXPECT_EQ(rowsOf(ResultGrouping::group({fileAt("/h/a.txt")}, 6, 30, kNow)),
             (std::vector<Row>{{"/h/a.txt", "Top Hit"}}));
   EXPECT_TRUE(ResultGrouping::group({}, 6, 30, kNow).empty());
+}
+
+TEST(ResultGrouping, aWebSearchRowIsTheTopHitOnlyWhenNothingElseAnswers) {
+  auto webSearch = ofType(SearchCandidateType::webPage, "web");
+  webSearch.metadata()[std::string(MetadataKey::webSearch)] = "true";
+  const auto window = ofType(SearchCandidateType::window, "W");
+  EXPECT_EQ(rowsOf(ResultGrouping::group({webSearch, window}, 6, 30, kNow)),
+            (std::vector<Row>{{"W", "Top Hit"}, {"web", "Websites"}}))
+      << "a rerank lifted it above the window";
+  EXPECT_EQ(rowsOf(ResultGrouping::group({webSearch}, 6, 30, kNow)),
+            (std::vector<Row>{{"web", "Top Hit"}}));
 }
 
 TEST(ResultGrouping, aPresectionedListPassesUnchanged) {

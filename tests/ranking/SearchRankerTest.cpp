@@ -252,6 +252,69 @@ TEST(SearchRanker, RequestedBrowserTabRanksFirstAndSaysSo) {
   EXPECT_EQ(whyOf(ranked[0]), "name|active-tab");
 }
 
+// "switch to the editor window": the offer to search the web for the words reads them best,
+// yet the open window asked for comes first, and so does any other row of this computer.
+TEST(SearchRanker, AWebSearchRowNeverGoesAheadOfALocalRow) {
+  const auto webSearch = SearchCandidate({.id = "action_open_tab::Browser::editor window",
+                                          .type = SearchCandidateType::webPage,
+                                          .title = "Open Editor Window in Browser",
+                                          .metadata = {{"webSearch", "true"}}});
+  const auto window = SearchCandidate({.id = "win::editor::notes.txt - Editor",
+                                       .type = SearchCandidateType::window,
+                                       .title = "notes.txt - Editor",
+                                       .subtitle = "Text Editor"});
+  const auto site = SearchCandidate({.id = "action_open_tab::Browser::editor",
+                                     .type = SearchCandidateType::webPage,
+                                     .title = "Open Editor Window in Browser"});
+  const auto ranked = lexicalRanker().rank({webSearch, site, window},
+                                           intentWith({"editor", "window"}), contextAt(), false);
+  ASSERT_EQ(ranked.size(), 3u);
+  EXPECT_EQ(ranked.back().id(), webSearch.id()) << testing::PrintToString(idsOf(ranked));
+}
+
+// "switch to the terminal window" with an XTerm open: its window and the running XTerm come
+// before a terminal that Return would start anew, though that one's name matches better.
+TEST(SearchRanker, ASwitchRequestPutsWhatRunsBeforeWhatWouldStartAnew) {
+  const auto application = [](const char* id, const char* title, const char* running,
+                              const char* description) {
+    return SearchCandidate({.id = id,
+                            .type = SearchCandidateType::application,
+                            .title = title,
+                            .subtitle = "Application",
+                            .metadata = {{"isRunning", running}, {"description", description}}});
+  };
+  const auto notRunning = application("app::console", "Terminal", "false", "Terminal");
+  const auto running = application("app::debian-xterm", "XTerm", "true",
+                                    "standard terminal emulator for the X window system");
+  const auto window = SearchCandidate(
+      {.id = "win::debian-xterm::Build shell",
+       .type = SearchCandidateType::window,
+       .title = "Build shell",
+       .subtitle = "XTerm",
+       .metadata = {{"description", "standard terminal emulator for the X window system"}},
+       .windowTitle = "Build shell"});
+  const auto unrelated = SearchCandidate({.id = "win::browser::Terminal velocity - Browser",
+                                          .type = SearchCandidateType::window,
+                                          .title = "Terminal velocity - Browser",
+                                          .subtitle = "Browser"});
+  const auto candidates = std::vector<SearchCandidate>{notRunning, unrelated, running, window};
+
+  const auto switching = lexicalRanker().rank(
+      candidates, intentWith({"terminal"}, {.action = SearchAction::switchFocus}), contextAt(),
+      false);
+  const auto ids = idsOf(switching);
+  const auto place = [&ids](const SearchCandidate& candidate) {
+    return std::ranges::find(ids, candidate.id()) - ids.begin();
+  };
+  ASSERT_EQ(ids.size(), 4u) << testing::PrintToString(ids);
+  EXPECT_LT(place(window), place(notRunning)) << testing::PrintToString(ids);
+  EXPECT_LT(place(running), place(notRunning)) << testing::PrintToString(ids);
+
+  const auto finding =
+      lexicalRanker().rank(candidates, intentWith({"terminal"}), contextAt(), false);
+  EXPECT_EQ(finding.front().id(), notRunning.id()) << "a plain search keeps the name's lead";
+}
+
 TEST(SearchRanker, PassThroughCandidatesKeepTheirScoreAndMetadata) {
   const auto ranked = lexicalRanker().rank({file("/d/invoice.pdf"), calculation(2.0)},
                                            intentWith({"zzzz"}), contextAt(), false);

@@ -208,22 +208,28 @@ TEST_F(ApplicationLauncherUnderXTest, theWindowListHasTheRegularWindowsWithTheir
                .utf8Title = "Tray"});
   client.open({.instance = "stray", .className = "NoSuchEntry", .utf8Title = "Stray"});
 
+  // The most recently mapped first; a window no entry describes is named by its class.
   std::vector<DesktopWindow> windows;
   EXPECT_TRUE(eventually([&] {
     windows = windows_->windows();
     std::erase_if(windows, [](const DesktopWindow& window) { return window.title == "Notes"; });
-    return windows.size() == 2;
+    return windows.size() == 3;
   })) << windows.size();
-  ASSERT_EQ(windows.size(), 2u);
-  EXPECT_EQ(windows[0].title, "Plan \xE2\x80\x94 bad \xEF\xBF\xBD byte");
+  ASSERT_EQ(windows.size(), 3u);
+  EXPECT_EQ(windows[0].title, "Stray");
+  EXPECT_EQ(windows[0].applicationId, "NoSuchEntry");
+  EXPECT_EQ(windows[0].applicationName, "NoSuchEntry");
+  EXPECT_FALSE(windows[0].hasDesktopEntry);
   EXPECT_EQ(windows[1].title, "Caf\xC3\xA9");
-  for (const DesktopWindow& window : windows) {
+  EXPECT_EQ(windows[2].title, "Plan \xE2\x80\x94 bad \xEF\xBF\xBD byte");
+  for (const DesktopWindow& window : {windows[1], windows[2]}) {
     EXPECT_EQ(window.applicationId, "org.example.Board");
     EXPECT_EQ(window.applicationName, "Board");
+    EXPECT_TRUE(window.hasDesktopEntry);
     EXPECT_NE(window.id, 0u);
   }
-  EXPECT_EQ(windows[0].processId, 0);
   EXPECT_EQ(windows[1].processId, getpid());
+  EXPECT_EQ(windows[2].processId, 0);
 }
 
 TEST_F(ApplicationLauncherUnderXTest, anOpenNoteIsARunningApplicationUntilItsWindowCloses) {

@@ -229,7 +229,9 @@ TEST(OpenWithCapabilityTest, onlyABrowserWithoutTabsOrFilesGetsTheWebRow) {
   EXPECT_EQ(row.metadata(), (CandidateMetadata{
                                 {"openWithAppPath", "/usr/share/applications/firefox-esr.desktop"},
                                 {"openWithAppName", "Firefox ESR"},
-                                {"targetUrl", address}}));
+                                {"targetUrl", address},
+                                {"webSearch", "true"}}))
+      << "marked, so that it never goes ahead of a result from this computer";
 }
 
 TEST(OpenWithCapabilityTest, anAddressUnderstandingSplitIntoWordsIsOpenedAsTyped) {

@@ -142,7 +142,17 @@ INSTANTIATE_TEST_SUITE_P(
         OfferRow{"CalendarAccessTitle", "Allow Orvanta to search your calendar", {},
                  kPermissionRows},
         OfferRow{"CalendarAccessKeyword", "calendar access", {}, kPermissionRows},
-        OfferRow{"PlainSearch", "quarterly report", {}, {"calc:result", "toggle:emptyTrash"}}),
+        OfferRow{"PlainSearch", "quarterly report", {}, {"calc:result", "toggle:emptyTrash"}},
+        // A toggle named after whatever verb comes first; a verb that says on or off keeps
+        // the other Wi-Fi row away.
+        OfferRow{"SwitchToLightMode", "switch to light mode", {"toggle:toggleDarkMode"}, {}},
+        OfferRow{"TurnOnDarkMode", "turn on dark mode", {"toggle:toggleDarkMode"}, {}},
+        OfferRow{"UseDoNotDisturb", "use do not disturb", {"toggle:doNotDisturb"}, {}},
+        OfferRow{"TurnOnTheDoNotDisturb", "turn on the do not disturb",
+                 {"toggle:doNotDisturb"}, {}},
+        OfferRow{"EnableWifi", "enable wifi", {"toggle:wifiOn"}, {"toggle:wifiOff"}},
+        OfferRow{"SwitchOffWifi", "switch off wifi", {"toggle:wifiOff"}, {"toggle:wifiOn"}},
+        OfferRow{"ShowHiddenFiles", "show hidden files", {"toggle:showHiddenFiles"}, {}}),
     rowName);
 
 TEST_F(SystemActionCandidateProviderTest, aBlankQueryGetsNothingAndListsNoShortcuts) {

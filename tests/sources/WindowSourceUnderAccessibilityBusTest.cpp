@@ -230,8 +230,9 @@ TEST_F(WindowSourceUnderAccessibilityBusTest, aNotebookOffersItsWindowAndTabsAnd
   ASSERT_TRUE(eventually([this] { return windows_->windows().size() == 1; }));
   openNotebook("Notebook Window", {"Quarterly Report", "Tetris Notes", "Inbox"});
 
-  const std::vector<std::string> expected = {"Ledger Window", "Accounts", "Notebook Window",
-                                             "Quarterly Report", "Tetris Notes", "Inbox"};
+  // The most recently raised window first.
+  const std::vector<std::string> expected = {"Notebook Window", "Quarterly Report", "Tetris Notes",
+                                             "Inbox", "Ledger Window", "Accounts"};
   std::vector<SearchCandidate> candidates;
   EXPECT_TRUE(eventually([&] {
     candidates = walk();
@@ -254,7 +255,7 @@ TEST_F(WindowSourceUnderAccessibilityBusTest, aNotebookOffersItsWindowAndTabsAnd
 
   const auto windowList = windows_->windows();
   ASSERT_EQ(windowList.size(), 2u);
-  const std::int64_t notebookProcess = windowList[1].processId;
+  const std::int64_t notebookProcess = windowList[0].processId;
   ASSERT_TRUE(eventually([&] { return tabIsSelected(notebookProcess, "Quarterly Report"); }));
   ASSERT_FALSE(tabIsSelected(notebookProcess, "Tetris Notes"));
 

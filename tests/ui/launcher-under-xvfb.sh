@@ -30,6 +30,10 @@
 #     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
 #     is the window row of "notebook window" in a live evaluation; screenshots show the panel
 #     for "notebook window" and for the name of one of its tabs.
+#   launcher-under-xvfb.sh desktop-windows <orvanta> <fixtures> <artifacts>
+#     with an XTerm and two xmessage windows (a program without a desktop entry) open,
+#     screenshots show the panel for "show my windows", "switch to the terminal window",
+#     "switch to the editor window" and "backup finished".
 #   launcher-under-xvfb.sh local-ai <orvanta> <fixtures> <artifacts>
 #     Local AI installed by mivora-probe from a manifest of file:// addresses (the fixture model
 #     and a venv of /usr/bin/python3): after the launcher's health check, "budget" over three
@@ -453,6 +457,44 @@ if [ "$mode" = windows ]; then
   type_until_results "tetris notes"
   import -window "$(visible_panel)" "$artifacts/windows-tab.png" || fail "no screenshot"
   echo "ok: the notebook window answers \"notebook window\"; screenshots in $artifacts/windows-*.png"
+  exit 0
+fi
+
+if [ "$mode" = desktop-windows ]; then
+  for tool in xterm xmessage; do
+    command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  xterm -T "Build shell" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for_window "Build shell" || fail "the xterm did not appear"
+  xmessage -title "notes.txt - Editor" "the editor's notes" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for_window "notes.txt - Editor" || fail "the first xmessage did not appear"
+  xmessage -title "Backup finished" "done" >/dev/null 2>&1 &
+  pids+=($!)
+  wait_for_window "Backup finished" || fail "the second xmessage did not appear"
+  shoot() {
+    xdotool key alt+space
+    wait_for_state IsViewable || fail "the hot key did not show the panel for $1"
+    sleep 0.3
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 40 "$2"
+    for _ in $(seq $((100 * patience))); do
+      [ "$(panel_height)" -ge 150 ] && break  # one row or more
+      sleep 0.05
+    done
+    sleep 1
+    [ "$(panel_height)" -ge 150 ] || fail "\"$2\" showed no results"
+    import -window "$(visible_panel)" "$artifacts/desktop-windows-$1.png" || fail "no screenshot $1"
+    xdotool key Escape
+    wait_for_state IsUnMapped || true
+  }
+  wait_for_state IsUnMapped || true  # the windows took the focus
+  shoot all "show my windows"
+  shoot terminal "switch to the terminal window"
+  shoot editor "switch to the editor window"
+  shoot class "backup finished"
+  echo "ok: screenshots of window requests in $artifacts/desktop-windows-*.png"
   exit 0
 fi
 

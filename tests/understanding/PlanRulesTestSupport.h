@@ -30,6 +30,7 @@ inline QueryLexicon rulesLexicon() {
   lexicon.kindWordsKeptAsKeywords = {"photo", "video", "clip", "gif"};
   lexicon.calendarWords = {"meeting", "invite"};
   lexicon.clipboardWords = {"clipboard", "copied"};
+  lexicon.windowWords = {"window", "windows"};
   lexicon.terminalWords = {"command", "commands"};
   lexicon.sourceOnlyApps = {"Thunderbird", "Terminal", "Slack"};
   lexicon.appSources = {{"Thunderbird", "mail"}, {"Terminal", "terminal"}, {"Slack", "chat"}};

@@ -339,6 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"earlierTodayIsTheDaySoFar", "earlier today",
                     Want{"2024-03-12T00:00:00-04:00", kTuesdayNoon, {"earlier", "today"}}},
         ResolveCase{"nothingTemporal", "quarterly report pdf", std::nullopt},
+        // Two right words joined are no mistyped "tonight".
+        ResolveCase{"toLightIsNoTypoOfTonight", "switch to light mode", std::nullopt},
         ResolveCase{"emptyQuery", "", std::nullopt},
         ResolveCase{"separatorsOnly", " ,;! ", std::nullopt}),
     rowName);

@@ -6,6 +6,7 @@
 #include "core/browser/VisitedSites.h"
 #include "core/browser/WebAddress.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/SourceMetadataKeys.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "core/understanding/analysis/QueryAnalyzer.h"
@@ -162,10 +163,14 @@ SearchCandidate BrowserTabCapability::openPageAction(const std::vector<std::stri
                                                      const std::optional<std::string>& browser) const {
   const std::string joined = text::joined(terms, " ");
   std::string target;
+  bool webSearch = false;
   if (isAddressTerm(terms)) {
     target = terms[0].starts_with("http") ? terms[0] : "https://" + terms[0];
+  } else if (auto visited = services_.visitedAddress(terms, browser)) {
+    target = std::move(*visited);
   } else {
-    target = services_.visitedAddress(terms, browser).value_or(webSearchAddress(joined));
+    target = webSearchAddress(joined);
+    webSearch = true;
   }
   const std::string browserName = browser.value_or("Browser");
   const SupportedBrowser* row = nullptr;
@@ -183,6 +188,7 @@ SearchCandidate BrowserTabCapability::openPageAction(const std::vector<std::stri
   fields.metadata = {{std::string(MetadataKey::openWithAppName), browserName},
                      {std::string(MetadataKey::targetUrl), target},
                      {std::string(MetadataKey::browserTabAction), "openNewTab"}};
+  if (webSearch) fields.metadata.emplace(std::string(MetadataKey::webSearch), "true");
   if (row != nullptr) {
     fields.appBundleIdentifier = std::string(row->desktopId);
     const auto installed = services_.installed();

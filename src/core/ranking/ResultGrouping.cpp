@@ -7,6 +7,7 @@
 
 #include "core/model/FileCategory.h"
 #include "core/model/MetadataKey.h"
+#include "core/ranking/WebSearchFallback.h"
 #include "core/runtime/Text.h"
 
 namespace mivora::ResultGrouping {
@@ -77,6 +78,8 @@ std::vector<SearchCandidate> group(std::vector<SearchCandidate> candidates, std:
                                    std::size_t maxTotal, Date now) {
   std::vector<SearchCandidate> ordered = chronologicalEvents(std::move(candidates), now);
   if (ordered.empty()) return ordered;
+  // A later pass (a rerank) may have lifted it; the Top Hit is still a row of this computer.
+  WebSearchFallback::keepLast(ordered);
   if (std::any_of(ordered.begin(), ordered.end(), hasSection)) return ordered;
 
   std::vector<std::pair<std::string, std::vector<const SearchCandidate*>>> sections;

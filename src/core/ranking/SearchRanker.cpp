@@ -7,12 +7,14 @@
 #include "core/model/MetadataKey.h"
 #include "core/model/MetadataValue.h"
 #include "core/model/QueryMemory.h"
+#include "core/model/SourceMetadataKeys.h"
 #include "core/ranking/AnchorEvidence.h"
 #include "core/ranking/CandidateText.h"
 #include "core/ranking/IntentFilter.h"
 #include "core/ranking/RankingQuery.h"
 #include "core/ranking/RankingText.h"
 #include "core/ranking/SectionLeaders.h"
+#include "core/ranking/WebSearchFallback.h"
 #include "core/runtime/Text.h"
 #include "core/understanding/analysis/QueryLexicon.h"
 #include "core/understanding/temporal/TemporalLexicon.h"
@@ -37,6 +39,9 @@ constexpr double kAppTextScoreWithoutLexical = 0.6375;
 // Only the best candidates of a first pass without meaning get the costly semantic blend.
 constexpr std::size_t kSemanticPoolSize = 40;
 constexpr std::size_t kMinimumSemanticCharacters = 3;  // letters or digits among the keywords
+
+// In a switch request, a row whose text score reaches this answers the words.
+constexpr double kSwitchAnswerTextScore = 0.5;
 
 // Newest first reorders only the candidates within this much of the first one's score.
 constexpr double kNewestFirstBand = 0.1;
@@ -98,7 +103,14 @@ bool isOtherApplication(const SearchCandidate& candidate, const RankingQuery& qu
 bool isRetained(const SearchCandidate& candidate, const SearchRanker::CandidateScore& score,
                 const RankingQuery& query, const SearchContext& context) {
   if (query.namesNothing) return false;
-  if (!query.hasKeywords) return !isOtherApplication(candidate, query);
+  if (!query.hasKeywords) {
+    // "show my windows" lists the open windows, not every application that could open one.
+    if (candidate.type() == SearchCandidateType::application && !query.intent.sourceApplication &&
+        query.intent.resourceType == ResourceType::window()) {
+      return false;
+    }
+    return !isOtherApplication(candidate, query);
+  }
   if (hasContentEvidence(candidate) || affinityOf(candidate, context) != 0 || score.anchored) {
     return true;
   }
@@ -134,6 +146,19 @@ std::optional<SearchIntent> withoutCalendarSourceWords(const SearchIntent& inten
 
 void insertAtFront(std::vector<std::string>& reasons, std::string_view tag) {
   reasons.insert(reasons.begin(), std::string(tag));
+}
+
+// Where a row stands in a switch request ("switch to the terminal window"): an open window or
+// a running application that answers the words comes before a row that would start a program
+// anew, and that before the rows that hardly answer. Lower goes first.
+enum class SwitchStanding { answers, startsAnew, weak };
+
+SwitchStanding switchStanding(const SearchCandidate& candidate, double textScore) {
+  if (candidate.type() == SearchCandidateType::application &&
+      candidate.metadataValue(std::string(MetadataKey::isRunning)) == "false") {
+    return SwitchStanding::startsAnew;
+  }
+  return textScore >= kSwitchAnswerTextScore ? SwitchStanding::answers : SwitchStanding::weak;
 }
 
 Date sortingDate(const SearchCandidate& candidate) {
@@ -255,12 +280,18 @@ std::vector<SearchCandidate> SearchRanker::rank(std::vector<SearchCandidate> can
       semanticIds.insert(std::move(id));
   }
 
-  std::vector<std::pair<double, SearchCandidate>> retained;  // raw score, candidate
+  struct Retained {
+    double rawScore;
+    SwitchStanding standing;
+    SearchCandidate candidate;
+  };
+  const bool switching = intent.action == SearchAction::switchFocus;
+  std::vector<Retained> retained;
   retained.reserve(candidates.size());
   for (SearchCandidate& candidate : candidates) {
     if (stop.stop_requested()) break;
     if (passesThrough(candidate.type())) {
-      retained.emplace_back(candidate.localScore(), std::move(candidate));
+      retained.push_back({candidate.localScore(), SwitchStanding::answers, std::move(candidate)});
       continue;
     }
     const bool semantic = semanticIds.contains(candidate.id());
@@ -274,19 +305,22 @@ std::vector<SearchCandidate> SearchRanker::rank(std::vector<SearchCandidate> can
       candidate.metadata()[std::string(MetadataKey::why)] =
           MetadataValue::joinList(score.reasons, MetadataValue::kTagSeparator);
     }
-    retained.emplace_back(score.rawScore, std::move(candidate));
+    const SwitchStanding standing =
+        switching ? switchStanding(candidate, score.textScore) : SwitchStanding::answers;
+    retained.push_back({score.rawScore, standing, std::move(candidate)});
   }
 
-  std::ranges::stable_sort(retained, std::greater<>(),
-                           [](const auto& entry) { return entry.first; });
+  std::ranges::stable_sort(retained, std::greater<>(), &Retained::rawScore);
+  std::ranges::stable_sort(retained, {}, &Retained::standing);
   std::vector<SearchCandidate> ranked;
   ranked.reserve(retained.size());
-  for (auto& entry : retained) ranked.push_back(std::move(entry.second));
+  for (auto& entry : retained) ranked.push_back(std::move(entry.candidate));
   if (query.hasKeywords) {
     SectionLeaders::lead(ranked, query.keywordWords);
     SectionLeaders::leadWithExactNames(ranked, query.keywordWords);
   }
   if (intent.newestFirst) orderBandNewestFirst(ranked);
+  WebSearchFallback::keepLast(ranked);
   return ranked;
 }
 

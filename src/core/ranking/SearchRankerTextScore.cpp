@@ -86,6 +86,13 @@ double scoreWithoutKeywords(const SearchCandidate& candidate, const SearchIntent
                                                                                 : kOtherAppScore;
 }
 
+// An application's or a window's description says what the program is in a few words
+// ("Text Editor, notes, Edit text files"): the query's letters scattered over them are no match.
+bool describesAProgram(const SearchCandidate& candidate) {
+  return candidate.type() == SearchCandidateType::application ||
+         candidate.type() == SearchCandidateType::window;
+}
+
 double contentMatchScore(const SearchCandidate& candidate) {
   const auto text = candidate.metadataValue(std::string(MetadataKey::contentMatchScore));
   return text ? MetadataValue::parseReal(*text).value_or(0) : 0;
@@ -206,8 +213,10 @@ double SearchRanker::textScore(const SearchCandidate& candidate, const Candidate
   }
   if (const auto description = text.original(Field::description);
       description && !description->empty()) {
-    match.best =
-        std::max(match.best, kDescriptionFactor * fuzzyMatcher_.score(*description, wholeQuery));
+    const double score = fuzzyMatcher_.score(*description, wholeQuery);
+    if (!describesAProgram(candidate) || score > kStrongNameAbove) {
+      match.best = std::max(match.best, kDescriptionFactor * score);
+    }
   }
   const std::size_t matched = matchKeywords(candidate, text, query, fuzzyMatcher_, match);
   weighKeywordShare(matched, query.intent.keywords.size(), nameScore, match);

@@ -5,8 +5,10 @@
 #include <string>
 #include <utility>
 
+#include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/AppleSemanticMatcher.h"
+#include "core/runtime/Text.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/understanding/planning/LiveAppCatalog.h"
 
@@ -14,7 +16,8 @@ namespace mivora {
 namespace {
 
 SearchCandidate applicationCandidate(std::string key, std::string title,
-                                     std::optional<Url> location, bool running) {
+                                     std::optional<Url> location, bool running,
+                                     const std::vector<std::string>& kindWords) {
   SearchCandidate::Fields fields;
   fields.id = std::string(ApplicationCandidateProvider::kIdPrefix) + key;
   fields.type = SearchCandidateType::application;
@@ -25,7 +28,19 @@ SearchCandidate applicationCandidate(std::string key, std::string title,
   fields.appBundleIdentifier = std::move(key);
   fields.metadata[std::string(ApplicationCandidateProvider::kRunningMetadataKey)] =
       running ? "true" : "false";
+  // What the program is ("Text Editor", "shell", "Edit text files") matches below its name.
+  if (!kindWords.empty()) {
+    fields.metadata[std::string(MetadataKey::description)] = text::joined(kindWords, ", ");
+  }
   return SearchCandidate(std::move(fields));
+}
+
+std::vector<std::string> kindWordsOf(const InstalledApplication& application) {
+  std::vector<std::string> words;
+  if (application.genericName) words.push_back(*application.genericName);
+  words.insert(words.end(), application.keywords.begin(), application.keywords.end());
+  if (application.comment) words.push_back(*application.comment);
+  return words;
 }
 
 std::optional<Url> locationOf(const std::string& path) {
@@ -97,7 +112,8 @@ std::vector<SearchCandidate> ApplicationCandidateProvider::scanCatalogue() const
                           : std::string(kNameKeyPrefix) + entry.name;
     if (!keys.insert(key).second) continue;  // the first entry of a key wins
     installed.push_back(
-        applicationCandidate(std::move(key), entry.name, locationOf(*entry.path), false));
+        applicationCandidate(std::move(key), entry.name, locationOf(*entry.path), false,
+                             entry.kindWords));
   }
   return installed;
 }
@@ -113,7 +129,8 @@ std::vector<SearchCandidate> ApplicationCandidateProvider::runningCandidates() c
     // Without a desktop-file id it could be neither told apart nor started again.
     if (application.id.empty() || name.empty()) continue;
     running.push_back(
-        applicationCandidate(application.id, name, locationOf(application.path.string()), true));
+        applicationCandidate(application.id, name, locationOf(application.path.string()), true,
+                             kindWordsOf(application)));
   }
   return running;
 }

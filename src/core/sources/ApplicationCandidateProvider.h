@@ -10,6 +10,7 @@
 
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchIntent.h"
+#include "core/model/SourceMetadataKeys.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Date.h"
 #include "core/understanding/analysis/AppCatalogProviding.h"
@@ -35,7 +36,7 @@ class ApplicationCandidateProvider {
   static constexpr std::string_view kNameKeyPrefix = "app.";
   static constexpr std::string_view kRunningSubtitle = "Running Application";
   static constexpr std::string_view kInstalledSubtitle = "Application";
-  static constexpr std::string_view kRunningMetadataKey = "isRunning";
+  static constexpr std::string_view kRunningMetadataKey = MetadataKey::isRunning;
 
   // What the provider reads.
   struct Services {

@@ -1,5 +1,8 @@
 #include "core/sources/SystemActionCandidateProvider.h"
 
+#include <algorithm>
+#include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -19,6 +22,66 @@ constexpr std::string_view kTogglePrefix = "toggle:";
 constexpr std::string_view kShortcutPrefix = "shortcut:";
 constexpr std::string_view kShortcutSubtitle = "Shortcut";
 constexpr double kCalculationScore = 0.95;
+
+// Which way a verb turns a toggle: "enable wifi" never asks to turn it off.
+enum class Direction { either, on, off };
+
+struct LeadingVerb {
+  std::string_view words;
+  Direction direction;
+};
+
+// The verbs a request for a toggle may begin with, longest first where one begins another.
+constexpr std::array<LeadingVerb, 16> kLeadingVerbs = {{
+    {"switch to", Direction::either}, {"change to", Direction::either},
+    {"use", Direction::either},       {"set", Direction::either},
+    {"toggle", Direction::either},    {"turn on", Direction::on},
+    {"switch on", Direction::on},     {"enable", Direction::on},
+    {"activate", Direction::on},      {"start", Direction::on},
+    {"turn off", Direction::off},     {"switch off", Direction::off},
+    {"disable", Direction::off},      {"deactivate", Direction::off},
+    {"stop", Direction::off},         {"turn", Direction::either},
+}};
+constexpr std::array<std::string_view, 2> kArticles = {"the", "my"};
+
+Direction directionOf(SystemToggle toggle) {
+  if (toggle == SystemToggle::wifiOn) return Direction::on;
+  if (toggle == SystemToggle::wifiOff) return Direction::off;
+  return Direction::either;
+}
+
+// The text starts with these words, ignoring case, followed by a space.
+std::optional<std::string_view> afterWords(std::string_view text, std::string_view words) {
+  if (text.size() <= words.size() || text[words.size()] != ' ' ||
+      text::lowercased(text.substr(0, words.size())) != words) {
+    return std::nullopt;
+  }
+  return text::trimmedSpacesAndTabs(text.substr(words.size() + 1));
+}
+
+// The query without the verb it begins with ("switch to light mode": "light mode"), and the
+// verb's direction; nothing when it begins with none.
+struct WithoutVerb {
+  std::string_view rest;
+  Direction direction;
+};
+std::optional<WithoutVerb> withoutLeadingVerb(std::string_view query) {
+  for (const LeadingVerb& verb : kLeadingVerbs) {
+    auto rest = afterWords(query, verb.words);
+    if (!rest) continue;
+    for (const std::string_view article : kArticles) {
+      if (auto shorter = afterWords(*rest, article)) rest = shorter;
+    }
+    if (rest->empty()) return std::nullopt;
+    return WithoutVerb{*rest, verb.direction};
+  }
+  return std::nullopt;
+}
+
+bool agrees(Direction asked, SystemToggle toggle) {
+  const Direction own = directionOf(toggle);
+  return asked == Direction::either || own == Direction::either || asked == own;
+}
 
 bool isPermissionPrompt(SystemToggle toggle) {
   return toggle == SystemToggle::allowFullDiskAccess ||
@@ -85,9 +148,15 @@ std::vector<SearchCandidate> SystemActionCandidateProvider::fetchCandidates(
   if (query.empty()) return {};
   std::vector<SearchCandidate> rows;
   if (auto calculation = calculationRow(query)) rows.push_back(std::move(*calculation));
+  // "switch to light mode", "use do not disturb": the toggle is named after the verb.
+  const std::optional<WithoutVerb> named = withoutLeadingVerb(query);
   for (const SystemToggle toggle : allCases<SystemToggle>()) {
     if (isPermissionPrompt(toggle)) continue;
-    const double score = matcher_.score(matchText(toggle), query);
+    const std::string target = matchText(toggle);
+    double score = matcher_.score(target, query);
+    if (named && agrees(named->direction, toggle)) {
+      score = std::max(score, matcher_.score(target, named->rest));
+    }
     if (score >= kRelevanceFloor) rows.push_back(toggleRow(toggle, score));
   }
   for (const std::string& name : shortcutNames()) {

@@ -8,11 +8,13 @@
 #include "core/browser/BrowserHistory.h"
 #include "core/capture/FocusedWindow.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/SourceMetadataKeys.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/sources/TabElement.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
 #include "platform/PermissionBackend.h"
 
 namespace mivora {
@@ -62,14 +64,17 @@ std::optional<SearchCandidate> tabCandidate(const AccessibilityElement& element,
   return SearchCandidate(std::move(fields));
 }
 
-// The windows grouped by application, in the order each application first shows up.
-std::vector<DesktopWindow> groupedByApplication(std::vector<DesktopWindow> windows) {
-  std::map<std::string, std::size_t> rank;
-  for (const DesktopWindow& window : windows) rank.emplace(window.applicationId, rank.size());
-  std::ranges::stable_sort(windows, {}, [&rank](const DesktopWindow& window) {
-    return rank.at(window.applicationId);
-  });
-  return windows;
+// A live window's row: what its application is, and the window's own id when no desktop
+// entry describes it (its icon is then the window's).
+void describeWindow(SearchCandidate& row, const DesktopWindow& window,
+                    const std::map<std::string, std::vector<std::string>>& kindWords) {
+  if (const auto kinds = kindWords.find(window.applicationId);
+      kinds != kindWords.end() && !kinds->second.empty()) {
+    row.metadata()[std::string(MetadataKey::description)] = text::joined(kinds->second, ", ");
+  }
+  if (!window.hasDesktopEntry) {
+    row.metadata()[std::string(MetadataKey::desktopWindowId)] = std::to_string(window.id);
+  }
 }
 
 }  // namespace
@@ -91,6 +96,14 @@ WindowCandidateProvider::Services WindowCandidateProvider::live() {
           },
       .policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); },
       .clock = Clock::shared(),
+      .kindWords =
+          [] {
+            std::map<std::string, std::vector<std::string>> kinds;
+            for (const AppEntry& entry : LiveAppCatalog::shared()->apps()) {
+              if (entry.bundleID) kinds.emplace(*entry.bundleID, entry.kindWords);
+            }
+            return kinds;
+          },
   };
 }
 
@@ -138,12 +151,16 @@ std::vector<SearchCandidate> WindowCandidateProvider::enumerateWindows() const {
   const auto tree = services_.accessibility();
   std::vector<SearchCandidate> candidates;
   std::vector<MivoraDataStore::ObservedWindow> observations;
-  for (const DesktopWindow& window : groupedByApplication(services_.windows())) {
+  const auto kindWords = services_.kindWords
+                             ? services_.kindWords()
+                             : std::map<std::string, std::vector<std::string>>{};
+  for (const DesktopWindow& window : services_.windows()) {
     if (window.title.empty()) continue;
     candidates.push_back(windowCandidate(
         std::string(kWindowIdPrefix) +
             WindowObservation::makeId(window.applicationName, window.applicationId, window.title),
         window.title, window.applicationName, window.applicationId, walkTime));
+    describeWindow(candidates.back(), window, kindWords);
     if (!hidesTitle(policy, window.title) && !showsWithheldDocument(policy, window)) {
       observations.push_back({window.applicationName, window.applicationId, window.title});
     }

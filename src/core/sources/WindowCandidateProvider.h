@@ -2,10 +2,12 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -22,8 +24,11 @@
 
 namespace mivora {
 
-// The open windows and the tabs inside them as search results ("win::" and "tab::" rows).
-// Like the application source it neither filters nor scores: everything has a local score of 0.
+// The open windows and the tabs inside them as search results ("win::" and "tab::" rows),
+// the most recently raised window first. Like the application source it neither filters nor
+// scores: everything has a local score of 0. A window row carries what its application is
+// (metadata "description"); one of a program no desktop entry describes also its window id
+// (metadata "desktopWindowId"), so that the row can show the window's own icon.
 //
 // With window control granted, a walk lists the desktop's windows and looks for tabs in each
 // window's accessibility tree (never inside scroll or web areas; at most 700 elements, 100
@@ -58,6 +63,9 @@ class WindowCandidateProvider {
     std::function<void(std::vector<MivoraDataStore::ObservedWindow>)> recordObservations;
     std::function<IndexPolicy()> policy;
     std::shared_ptr<const Clock> clock;
+    // What each installed application is, by desktop-file id (its generic name, keywords and
+    // comment), so that "the terminal window" finds an XTerm; may be empty.
+    std::function<std::map<std::string, std::vector<std::string>>()> kindWords;
   };
 
   // The desktop's window manager and accessibility trees, the permission backend, the data

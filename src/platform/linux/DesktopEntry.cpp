@@ -1,5 +1,6 @@
 #include "platform/linux/DesktopEntry.h"
 
+#include <algorithm>
 #include <map>
 #include <ranges>
 
@@ -79,11 +80,28 @@ std::optional<KeyValue> keyValue(std::string_view line) {
   return KeyValue{key, locale, trimmed(line.substr(equals + 1))};
 }
 
+// The value of a key in the best of the locale's forms; nothing when none is given.
+using Translations = std::map<std::string, std::string, std::less<>>;  // by locale
+std::optional<std::string> bestTranslation(const Translations& translations,
+                                           const std::vector<std::string>& localeKeys) {
+  for (const auto& key : localeKeys) {
+    if (const auto found = translations.find(key); found != translations.end()) {
+      return found->second;
+    }
+  }
+  return std::nullopt;
+}
+
+bool isTranslatedKey(std::string_view key) {
+  return key == "Name" || key == "GenericName" || key == "Comment" || key == "Keywords";
+}
+
 }  // namespace
 
 DesktopEntry DesktopEntry::parse(std::string_view text, std::string_view messagesLocale) {
   DesktopEntry entry;
-  std::map<std::string, std::string, std::less<>> localizedNames;
+  std::map<std::string, Translations, std::less<>> translated;  // by key
+  std::map<std::string, std::string, std::less<>> asWritten;    // the translated keys, by key
   bool inMainGroup = false;
   for (const auto piece : text | std::views::split('\n')) {
     std::string_view line(piece.begin(), piece.end());
@@ -96,14 +114,21 @@ DesktopEntry DesktopEntry::parse(std::string_view text, std::string_view message
     }
     const auto field = inMainGroup ? keyValue(line) : std::nullopt;
     if (!field) continue;
-    if (field->key == "Name" && !field->locale.empty()) {
-      localizedNames[std::string(field->locale)] = unescaped(field->value);
+    if (isTranslatedKey(field->key)) {
+      auto& value = field->locale.empty()
+                        ? asWritten[std::string(field->key)]
+                        : translated[std::string(field->key)][std::string(field->locale)];
+      value = std::string(field->value);  // unescaped once chosen: lists split first
     } else if (!field->locale.empty()) {
       continue;
     } else if (field->key == "Type") {
       entry.type = unescaped(field->value);
-    } else if (field->key == "Name") {
-      entry.name = unescaped(field->value);
+    } else if (field->key == "TryExec") {
+      entry.tryExec = unescaped(field->value);
+    } else if (field->key == "OnlyShowIn") {
+      entry.onlyShowIn = listOf(field->value);
+    } else if (field->key == "NotShowIn") {
+      entry.notShowIn = listOf(field->value);
     } else if (field->key == "NoDisplay") {
       entry.noDisplay = isTrue(field->value);
     } else if (field->key == "Hidden") {
@@ -112,13 +137,38 @@ DesktopEntry DesktopEntry::parse(std::string_view text, std::string_view message
       entry.mimeTypes = listOf(field->value);
     }
   }
-  for (const auto& key : localeKeys(messagesLocale)) {
-    if (const auto found = localizedNames.find(key); found != localizedNames.end()) {
-      entry.localizedName = found->second;
-      break;
+  const std::vector<std::string> locales = localeKeys(messagesLocale);
+  const auto chosen = [&](std::string_view key) -> std::optional<std::string> {
+    const auto forms = translated.find(key);
+    if (forms != translated.end()) {
+      if (auto best = bestTranslation(forms->second, locales)) return best;
     }
+    const auto plain = asWritten.find(key);
+    if (plain == asWritten.end()) return std::nullopt;
+    return plain->second;
+  };
+  if (const auto plain = asWritten.find("Name"); plain != asWritten.end()) {
+    entry.name = unescaped(plain->second);
+  }
+  if (const auto names = translated.find("Name"); names != translated.end()) {
+    if (auto best = bestTranslation(names->second, locales)) entry.localizedName = unescaped(*best);
+  }
+  if (auto value = chosen("GenericName")) entry.genericName = unescaped(*value);
+  if (auto value = chosen("Comment")) entry.comment = unescaped(*value);
+  if (auto value = chosen("Keywords")) {
+    for (const std::string& keyword : listOf(*value)) entry.keywords.push_back(unescaped(keyword));
   }
   return entry;
+}
+
+bool DesktopEntry::isShownIn(std::string_view currentDesktops) const {
+  for (const auto piece : currentDesktops | std::views::split(':')) {
+    const std::string_view desktop(piece.begin(), piece.end());
+    if (desktop.empty()) continue;
+    if (std::ranges::find(onlyShowIn, desktop) != onlyShowIn.end()) return true;
+    if (std::ranges::find(notShowIn, desktop) != notShowIn.end()) return false;
+  }
+  return onlyShowIn.empty();
 }
 
 std::vector<std::string> DesktopEntry::localeKeys(std::string_view messagesLocale) {

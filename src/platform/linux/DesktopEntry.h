@@ -16,11 +16,25 @@ struct DesktopEntry {
   bool noDisplay = false;
   bool hidden = false;  // the entry counts as deleted
   std::vector<std::string> mimeTypes;
+  // What the application is, each in the locale's best form, else as written: GenericName=,
+  // Keywords= and Comment=.
+  std::optional<std::string> genericName;
+  std::vector<std::string> keywords;
+  std::optional<std::string> comment;
+  std::optional<std::string> tryExec;   // TryExec=: a program that must be installed
+  std::vector<std::string> onlyShowIn;  // OnlyShowIn=: the desktops that show it, when given
+  std::vector<std::string> notShowIn;   // NotShowIn=: desktops that do not
 
   // Reads the text of a desktop entry; what is not a well-formed line is skipped, so any text
   // gives an entry. `messagesLocale` is a POSIX locale name such as "de_DE.UTF-8@euro" (empty,
   // "C" or "POSIX": no localised name).
   static DesktopEntry parse(std::string_view text, std::string_view messagesLocale);
+
+  // Whether a menu of the desktops `currentDesktops` (XDG_CURRENT_DESKTOP: names separated by
+  // ":") shows the entry, as GIO's g_desktop_app_info_get_show_in decides: the first of those
+  // desktops that OnlyShowIn or NotShowIn names decides; when none does, it is shown unless
+  // OnlyShowIn is given.
+  bool isShownIn(std::string_view currentDesktops) const;
 
   // The locale suffixes that match a POSIX locale name, best first: "de_DE.UTF-8@euro" gives
   // de_DE@euro, de_DE, de@euro, de.

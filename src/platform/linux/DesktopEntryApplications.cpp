@@ -1,5 +1,7 @@
 #include "platform/linux/DesktopEntryApplications.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -86,8 +88,19 @@ std::optional<std::string> contentsOf(const fs::path& file) {
   return std::move(contents).str();
 }
 
+// Whether TryExec names a program that is installed: an absolute path to an executable, or a
+// name found on PATH (GLib's search, as GIO's menus make it).
+bool tryExecFound(const DesktopEntry& entry) {
+  if (!entry.tryExec || entry.tryExec->empty()) return true;
+  gchar* found = g_find_program_in_path(entry.tryExec->c_str());
+  g_free(found);
+  return found != nullptr;
+}
+
+// Whether the desktop's menu shows the entry.
 bool isListed(const DesktopEntry& entry) {
-  return entry.type == "Application" && !entry.hidden && !entry.noDisplay;
+  return entry.type == "Application" && !entry.hidden && !entry.noDisplay &&
+         tryExecFound(entry) && entry.isShownIn(environment("XDG_CURRENT_DESKTOP"));
 }
 
 InstalledApplication applicationFrom(const EntryFile& file, DesktopEntry entry) {
@@ -97,7 +110,10 @@ InstalledApplication applicationFrom(const EntryFile& file, DesktopEntry entry) 
                               .path = file.path,
                               .name = std::move(name),
                               .localizedName = std::move(entry.localizedName),
-                              .isBrowser = isBrowser};
+                              .isBrowser = isBrowser,
+                              .genericName = std::move(entry.genericName),
+                              .keywords = std::move(entry.keywords),
+                              .comment = std::move(entry.comment)};
 }
 
 }  // namespace

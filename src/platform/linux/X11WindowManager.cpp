@@ -281,20 +281,85 @@ std::vector<RegularApplication> X11WindowManager::regularApplications() const {
   return regular;
 }
 
+std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>>
+X11WindowManager::frontFirst(
+    std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>> windows) const {
+  const auto stacking = connection_->windows(connection_->root(), "_NET_CLIENT_LIST_STACKING");
+  // Top first; a window the stacking does not list goes after those it does.
+  const auto depth = [&stacking](xcb_window_t window) {
+    const auto found = std::ranges::find(stacking, window);
+    return found == stacking.end() ? stacking.size()
+                                   : static_cast<std::size_t>(stacking.end() - found - 1);
+  };
+  std::ranges::stable_sort(windows, {}, [&depth](const auto& entry) { return depth(entry.first); });
+  return windows;
+}
+
 std::vector<DesktopWindow> X11WindowManager::windows() const {
   std::map<std::string, std::string> names;  // by application id
   std::vector<DesktopWindow> listed;
-  for (auto& [window, application] : regularWindows()) {
-    if (!application) continue;
-    auto name = names.find(application->id);
-    if (name == names.end()) name = names.emplace(application->id, entryName(*application)).first;
-    listed.push_back({.id = window,
-                      .applicationId = application->id,
-                      .applicationName = name->second,
-                      .processId = processOf(window).value_or(0),
-                      .title = windowTitle(window)});
+  for (auto& [window, application] : frontFirst(regularWindows())) {
+    DesktopWindow described{.id = window,
+                            .processId = processOf(window).value_or(0),
+                            .title = windowTitle(window)};
+    if (application) {
+      auto name = names.find(application->id);
+      if (name == names.end()) {
+        name = names.emplace(application->id, entryName(*application)).first;
+      }
+      described.applicationId = application->id;
+      described.applicationName = name->second;
+    } else {
+      const WindowClass itsClass = windowClass(window).value_or(WindowClass{});
+      const std::string& name = itsClass.className.empty() ? itsClass.instance : itsClass.className;
+      if (name.empty()) continue;
+      described.applicationId = name;
+      described.applicationName = name;
+      described.hasDesktopEntry = false;
+    }
+    listed.push_back(std::move(described));
   }
   return listed;
+}
+
+std::optional<RgbaImage> X11WindowManager::windowIcon(std::uint32_t windowId, int side) const {
+  const auto value = connection_->property(windowId, connection_->atom("_NET_WM_ICON"));
+  if (!value || value->type != XCB_ATOM_CARDINAL) return std::nullopt;
+  std::vector<std::uint32_t> cardinals(value->bytes.size() / sizeof(std::uint32_t));
+  if (!cardinals.empty()) {
+    std::memcpy(cardinals.data(), value->bytes.data(), cardinals.size() * sizeof(std::uint32_t));
+  }
+  // Width, height, then width × height ARGB pixels, for each size in turn.
+  std::optional<std::pair<std::size_t, std::size_t>> chosen;  // offset, width × height
+  std::uint32_t chosenWidth = 0;
+  for (std::size_t at = 0; at + 2 <= cardinals.size();) {
+    const std::uint64_t width = cardinals[at];
+    const std::uint64_t height = cardinals[at + 1];
+    const std::uint64_t count = width * height;
+    if (width == 0 || height == 0 || count > cardinals.size() - at - 2) break;
+    const bool better = !chosen || (width >= static_cast<std::uint64_t>(side)
+                                        ? chosenWidth < static_cast<std::uint32_t>(side) ||
+                                              width < chosenWidth
+                                        : width > chosenWidth);
+    if (better) {
+      chosen = {at, static_cast<std::size_t>(count)};
+      chosenWidth = static_cast<std::uint32_t>(width);
+    }
+    at += 2 + static_cast<std::size_t>(count);
+  }
+  if (!chosen) return std::nullopt;
+  RgbaImage icon{.width = static_cast<int>(cardinals[chosen->first]),
+                 .height = static_cast<int>(cardinals[chosen->first + 1]),
+                 .pixels = {}};
+  icon.pixels.reserve(chosen->second * RgbaImage::kBytesPerPixel);
+  for (std::size_t i = 0; i < chosen->second; ++i) {
+    const std::uint32_t argb = cardinals[chosen->first + 2 + i];
+    icon.pixels.push_back(static_cast<std::uint8_t>(argb >> 16));
+    icon.pixels.push_back(static_cast<std::uint8_t>(argb >> 8));
+    icon.pixels.push_back(static_cast<std::uint8_t>(argb));
+    icon.pixels.push_back(static_cast<std::uint8_t>(argb >> 24));
+  }
+  return icon;
 }
 
 bool X11WindowManager::isRunning(const std::string& applicationId) const {

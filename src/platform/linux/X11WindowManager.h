@@ -31,6 +31,7 @@ class X11WindowManager final : public WindowManager {
   std::vector<RunningApplication> runningApplications() const override;
   std::vector<RegularApplication> regularApplications() const override;
   std::vector<DesktopWindow> windows() const override;
+  std::optional<RgbaImage> windowIcon(std::uint32_t windowId, int side) const override;
   bool isRunning(const std::string& applicationId) const override;
   bool activate(const std::string& applicationId) override;
   bool hide(const std::string& applicationId) override;
@@ -56,6 +57,9 @@ class X11WindowManager final : public WindowManager {
   // The regular windows in _NET_CLIENT_LIST order, each with the desktop entry it was matched
   // to (nothing when none describes it); remembers the matches for the next call.
   std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>> regularWindows() const;
+  // The same windows, the most recently raised first.
+  std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>> frontFirst(
+      std::vector<std::pair<xcb_window_t, std::optional<RegularApplication>>> windows) const;
   // The canonical path of the program of the window's process (_NET_WM_PID), when that
   // process runs on this machine.
   std::optional<std::filesystem::path> programOf(xcb_window_t window) const;

@@ -1,14 +1,21 @@
 #include "ui/launcher/IconProvider.h"
 
 #include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
 #include <QMimeDatabase>
 
 #include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string_view>
 
+#include "core/model/MetadataKey.h"
+#include "core/model/SourceMetadataKeys.h"
 #include "platform/InstalledApplications.h"
+#include "platform/WindowManager.h"
 #include "ui/launcher/IconTheme.h"
 #include "ui/launcher/SymbolIcons.h"
 
@@ -25,6 +32,9 @@ QString pathKey(const std::string& path) {
 }
 QString bundleKey(const std::string& id) {
   return QStringLiteral("bundle:") + QString::fromStdString(id);
+}
+QString windowKey(const std::string& id) {
+  return QStringLiteral("window:") + QString::fromStdString(id);
 }
 
 // The Icon= value of a desktop entry's main group, or nothing.
@@ -131,8 +141,28 @@ std::optional<QIcon> IconProvider::icon(const SearchCandidate& candidate) {
       if (candidate.path()) return iconForPath(candidate.path()->filePath());
       if (candidate.appBundleIdentifier()) return iconForBundleId(*candidate.appBundleIdentifier());
       return std::nullopt;
+    case SearchCandidateType::window:
+      if (const auto id = candidate.metadataValue(std::string(MetadataKey::desktopWindowId))) {
+        return iconForWindow(*id);
+      }
+      return std::nullopt;
     default: return std::nullopt;
   }
+}
+
+std::optional<QIcon> IconProvider::iconForWindow(const std::string& windowId) {
+  const QString key = windowKey(windowId);
+  if (auto icon = cached(key)) return icon;
+  std::uint32_t id = 0;
+  const auto [end, error] = std::from_chars(windowId.data(), windowId.data() + windowId.size(), id);
+  if (error != std::errc() || end != windowId.data() + windowId.size()) return std::nullopt;
+  const auto picture = WindowManager::shared()->windowIcon(id, 2 * kIconSide);
+  if (!picture || picture->isEmpty()) return std::nullopt;
+  const QImage image(picture->pixels.data(), picture->width, picture->height,
+                     static_cast<qsizetype>(picture->bytesPerRow()), QImage::Format_RGBA8888);
+  const QIcon icon(QPixmap::fromImage(image.copy()));
+  store(key, icon);
+  return icon;
 }
 
 bool IconProvider::isCached(const QString& key) const {

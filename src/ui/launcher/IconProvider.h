@@ -14,7 +14,8 @@
 namespace mivora {
 
 // The desktop's own icons of files and applications, kept in a bounded cache. Keys are
-// "path:" + a file path and "bundle:" + an application's desktop-file id. The cache may drop
+// "path:" + a file path, "bundle:" + an application's desktop-file id and "window:" + a
+// window's id. The cache may drop
 // any entry; a dropped icon is looked up again at its next use.
 class IconProvider {
  public:
@@ -36,8 +37,13 @@ class IconProvider {
   // (and nothing cached) when no such application is installed.
   std::optional<QIcon> iconForBundleId(const std::string& bundleId);
 
-  // Main thread. A file's or an application's own icon; nothing for every other kind of
-  // result and for files without a path.
+  // Main thread. The own icon (_NET_WM_ICON) of the open window with that window-system id,
+  // as decimal text; nothing when it has none.
+  std::optional<QIcon> iconForWindow(const std::string& windowId);
+
+  // Main thread. A file's or an application's own icon, or that of a window no desktop entry
+  // describes; nothing for every other kind of result, for files without a path and for
+  // windows without an icon of their own (their row shows the generic window symbol).
   std::optional<QIcon> icon(const SearchCandidate& candidate);
 
   // Any thread. Whether the cache holds an icon under `key` ("path:…", "bundle:…").

@@ -10,7 +10,7 @@
 namespace mivora {
 
 // One installed application as the application catalog lists it. Plans name applications by
-// `name`, the display name. Equal, and hashed, by all five fields.
+// `name`, the display name. Equal by all six fields, hashed by the first five.
 struct AppEntry {
   std::string name;
   std::optional<std::string> bundleID;  // the desktop-file id
@@ -18,6 +18,9 @@ struct AppEntry {
   bool isBrowser = false;
   // Lower-case names a query may call the application by: longest first, no duplicates.
   std::vector<std::string> aliases;
+  // What kind of program it is, as its desktop entry says (generic name, keywords, comment):
+  // results match them below the name; queries never name the application by them.
+  std::vector<std::string> kindWords;
 
   // An entry whose aliases are derived from its name and bundle identifier, together with the
   // lower-cased `extraAliases` (such as a localised name).

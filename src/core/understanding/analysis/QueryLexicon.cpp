@@ -167,6 +167,7 @@ QueryLexicon QueryLexicon::decode(std::string_view text) {
   read(document, "eventWords", required, lexicon.eventWords);
   read(document, "clipboardWords", required, lexicon.clipboardWords);
   read(document, "tabWords", required, lexicon.tabWords);
+  read(document, "windowWords", optional, lexicon.windowWords);
   read(document, "messageWords", optional, lexicon.messageWords);
   read(document, "recentUseWords", required, lexicon.recentUseWords);
   read(document, "projectLanguages", optional, lexicon.projectLanguages);

@@ -71,6 +71,7 @@ struct QueryLexicon {
   WordSet eventWords;
   WordSet clipboardWords;
   WordSet tabWords;
+  WordSet windowWords;  // optional; "window": the word names the window source, not a window
   WordSet messageWords;  // optional
   WordSet recentUseWords;
   // optional; a programming language's word → words of the file names that mark a project in

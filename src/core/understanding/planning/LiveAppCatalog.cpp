@@ -105,8 +105,13 @@ std::vector<AppEntry> LiveAppCatalog::entriesFrom(
     }
     std::optional<std::string> bundleID;
     if (!application.id.empty()) bundleID = application.id;
-    entries.push_back(AppEntry::make(application.name, std::move(bundleID), std::move(path),
-                                     application.isBrowser, extraAliases));
+    AppEntry entry = AppEntry::make(application.name, std::move(bundleID), std::move(path),
+                                    application.isBrowser, extraAliases);
+    if (application.genericName) entry.kindWords.push_back(*application.genericName);
+    entry.kindWords.insert(entry.kindWords.end(), application.keywords.begin(),
+                           application.keywords.end());
+    if (application.comment) entry.kindWords.push_back(*application.comment);
+    entries.push_back(std::move(entry));
   };
   for (const auto& application : installed) add(application);
   for (const auto& application : running) add(application);

@@ -43,6 +43,11 @@ std::function<bool(const std::string&)> stopTest(Route route, const QueryAnalysi
       return [&](const std::string& word) {
         return grammar.contains(word) || lexicon.clipboardWords.contains(word);
       };
+    case Route::windows:
+      // "show my windows" asks for every open window; "the editor window" for the editor's.
+      return [&](const std::string& word) {
+        return grammar.contains(word) || lexicon.windowWords.contains(word);
+      };
     default:
       return [&](const std::string& word) { return grammar.contains(word); };
   }

@@ -7,6 +7,7 @@
 
 #include "core/model/FuzzyMatcher.h"
 #include "core/runtime/Text.h"
+#include "core/understanding/analysis/CommonWords.h"
 #include "core/understanding/temporal/TemporalInstants.h"
 #include "core/understanding/temporal/TemporalParse.h"
 #include "core/understanding/temporal/TemporalRecognisers.h"
@@ -252,7 +253,8 @@ std::vector<std::string> TemporalResolver::normalizeTypos(
     if (prepared_->vocabulary.contains(tokens[i])) continue;
     if (i + 1 < tokens.size()) {
       const std::string joined = tokens[i] + tokens[i + 1];
-      auto target = snapped(joined);
+      // "to nigth" is "tonight" mistyped; "to light" is two right words, not a typo.
+      auto target = CommonWords::isCommon(tokens[i + 1]) ? std::nullopt : snapped(joined);
       if (!target && prepared_->typoTargetWords.contains(joined)) target = joined;
       if (target) {
         words[i] = std::move(*target);
