@@ -354,7 +354,7 @@ TEST_F(FollowUpPassesTest, eachPassStartsFromTheListThePassBeforeLeft) {
   EXPECT_EQ(finishes, 1);
 }
 
-TEST_F(FollowUpPassesTest, aNoticeAskingForPermissionGivesWayToTheIntentDescription) {
+TEST_F(FollowUpPassesTest, aNoticeNamingASourceLeftOffIsShownAndOnlyAnEmptyOneGivesWay) {
   health->current = {LocalAIStatus::State::off, ""};
   struct Row {
     std::string name;
@@ -363,8 +363,11 @@ TEST_F(FollowUpPassesTest, aNoticeAskingForPermissionGivesWayToTheIntentDescript
   };
   const std::vector<Row> rows = {
       {"describesResults", "Files around your standup", true},
-      {"asksToAllow", "Allow calendar access to find meetings", false},
-      {"namesSettings", "Turn on activity in Settings", false},
+      {"calendarOff", "Enable Calendar context in Settings \u2192 Search", true},
+      {"browserHistoryOff",
+       "Checking recorded browser visits \u00b7 enable browser history in Settings \u2192 Search",
+       true},
+      {"empty", "", false},
   };
   ContextualMivora request;
   SearchIntent::Arguments arguments;
@@ -435,13 +438,6 @@ TEST(FollowUpPassesRules, aSelectionBelowTheFirstRowFollowsItsRow) {
   EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 0, after), 0);
   EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 1, {file("/x")}), 0);
   EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 7, after), 0);
-}
-
-TEST(FollowUpPassesRules, permissionGuidanceNamesSettingsOrAsksToEnableOrAllow) {
-  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Open Settings to turn on calendar context"));
-  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Enable activity recording to search this"));
-  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Allow calendar access"));
-  EXPECT_FALSE(FollowUpPasses::isPermissionGuidance("Files around your standup"));
 }
 
 }  // namespace
