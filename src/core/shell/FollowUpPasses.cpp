@@ -160,7 +160,8 @@ void FollowUpPasses::Run::contextualPass() {
       std::optional<Date> anchor = self->inputs.context.mivoraAnchor;
       if (wantsAnchor) anchor = environment.contextual->anchor(request, environment.choiceRecords(), now);
       ContextSearchResult result =
-          environment.contextual->enrich(request, self->working, anchor, captured->options, now);
+          environment.contextual->enrich(request, self->working, anchor, captured->options, now,
+                                         self->inputs.stop);
       environment.mainLoop->post([self, captured, result = std::move(result)]() mutable {
         if (self->isStale()) {
           self->end();
