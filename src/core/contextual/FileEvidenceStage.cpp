@@ -100,9 +100,9 @@ Candidates observationCandidates(const std::vector<MivoraActivity>& observations
 }
 
 // Up to 20 substantial work segments of the interval, newest end first, for plain file
-// questions.
+// questions; none while the activity history is switched off, whose store they come from.
 Candidates segmentCandidates(const EnrichmentCall& call, const EnrichmentState& state) {
-  if (!asksForPlainFiles(call.plan)) return {};
+  if (!call.options.activity || !asksForPlainFiles(call.plan)) return {};
   Candidates candidates;
   for (const ActivitySegment& segment : call.readers.segments({}, state.anchorInterval)) {
     if (candidates.size() == segmentLimit) break;
