@@ -515,6 +515,20 @@ TEST(ContextualRequest, eventsAndClockTimesAnchorAMeeting) {
       << "an event anchors even a web question";
 }
 
+TEST(ContextualRequest, theWordsNamingTheEventAreTheTitleWordsItMustHold) {
+  Plan retro = activity();
+  retro.anchorHasEvent = true;
+  retro.anchorEventTerms = {"Retro"};
+  const auto request = contextualMivora(retro, webLexicon());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->kind, ContextualMivora::Kind::meeting);
+  EXPECT_EQ(request->contextTerms, std::set<std::string>{"retro"});
+
+  Plan anyMeeting = activity();
+  anyMeeting.anchorHasEvent = true;
+  EXPECT_TRUE(contextualMivora(anyMeeting, webLexicon())->contextTerms.empty());
+}
+
 TEST(ContextualRequest, noticeNamesTheTimeRangeAndDownloadsAreFlagged) {
   Plan plan = activity();
   plan.timeRange = kYesterday;

@@ -165,7 +165,7 @@ SearchIntent contextualIntent(const MivoraPlan& plan, const QueryLexicon& lexico
 }
 
 // Sets the kind and the context terms: named applications, then anchor words, then an event
-// or a clock time, then web or plain work.
+// (with the words naming it) or a clock time, then web or plain work.
 void chooseKind(ContextualMivora& request, const MivoraPlan& plan,
                 const std::set<std::string>& anchorSet) {
   using Kind = ContextualMivora::Kind;
@@ -177,6 +177,9 @@ void chooseKind(ContextualMivora& request, const MivoraPlan& plan,
     request.contextTerms = anchorSet;
   } else if (plan.anchorHasEvent || plan.anchorHour) {
     request.kind = Kind::meeting;
+    // "during the retro": only an event whose title says "retro" anchors the question.
+    const std::vector<std::string> titleWords = lowercasedAll(plan.anchorEventTerms);
+    request.contextTerms = std::set<std::string>(titleWords.begin(), titleWords.end());
   } else {
     request.kind = plan.activityResource == ActivityResource::web ? Kind::browser : Kind::work;
   }
