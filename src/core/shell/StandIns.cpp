@@ -11,6 +11,7 @@ class SilentCodeMailPlanner final : public CodeMailPlanner {
   bool isModelAvailable() const override { return false; }
   void prewarm() override {}
   void rebuildMailIndex(const std::string&) override {}
+  void stopWatchingMail() override {}
 };
 
 class NoActivityWorkspaces final : public ActivityWorkspaces {
