@@ -168,10 +168,12 @@ std::optional<CodeSearch::Answer> CodeSearch::conceptAnswer(const QueryPlan& pla
   const std::vector<std::string> terms = searchTerms(subjectWords(plan, keywords));
   if (terms.empty()) return std::nullopt;
   std::vector<CodeHit> hits = store.codeMatches(expression(terms, true), plan.language, kConceptHits);
+  // The words a line must hold to count: the terms, and the related terms once they widened
+  // the search.
+  std::vector<std::string> needles = terms;
   if (hits.empty()) {
-    std::vector<std::string> widened = terms;
-    for (std::string& related : searchTerms(plan.relatedTerms)) widened.push_back(std::move(related));
-    hits = store.codeMatches(expression(widened, false), plan.language, kConceptHits);
+    for (std::string& related : searchTerms(plan.relatedTerms)) needles.push_back(std::move(related));
+    hits = store.codeMatches(expression(needles, false), plan.language, kConceptHits);
     if (hits.empty()) return std::nullopt;
   }
 
@@ -182,7 +184,7 @@ std::optional<CodeSearch::Answer> CodeSearch::conceptAnswer(const QueryPlan& pla
     if (definitions.size() == definitionLimit) break;
     if (isConceptDefinition(hit, terms)) definitions.push_back(hit);
   }
-  std::vector<FileUse> uses = groupByFile(hits, terms, {.caseSensitive = false, .wholeWord = false});
+  std::vector<FileUse> uses = groupByFile(hits, needles, {.caseSensitive = false, .wholeWord = false});
   // A file counts only where a line of it holds the words, and its row shows that line.
   std::erase_if(uses, [](const FileUse& use) { return use.places.empty(); });
   if (!plan.wantsUsages) {
