@@ -27,10 +27,12 @@ bool asksForProjects(const SearchIntent& intent) {
   return asksForFiles(intent) && intent.resourceType->fileCategory == FileCategory::project;
 }
 
-// A plain question about files: no kind, no keywords, no context words.
+// A plain question about files: no kind, no keywords, no context words (a meeting question's
+// words name its event, which anchored it, and leave the question plain).
 bool asksForPlainFiles(const ContextualMivora& plan) {
   return asksForFiles(plan.intent) && !plan.intent.resourceType->fileCategory &&
-         plan.intent.keywords.empty() && plan.contextTerms.empty();
+         plan.intent.keywords.empty() &&
+         (plan.contextTerms.empty() || plan.kind == ContextualMivora::Kind::meeting);
 }
 
 // The first documents of the observations, distinct and in ascending order.
