@@ -587,6 +587,50 @@ TEST_F(ContextualStagesTest, nothingKeptIsReportedInTheNoticeAndTheDiagnostics) 
   EXPECT_EQ(sources.filesIntent->timeRange, state.anchorInterval);
 }
 
+// Whatever the question, a source whose switch is off is not read.
+TEST_F(ContextualStagesTest, aSourceSwitchedOffIsReadForNoQuestion) {
+  struct Switch {
+    const char* name;
+    bool ContextSourceOptions::*flag;
+    std::set<std::string> reads;  // the readers and lookups of the source
+  };
+  const std::vector<Switch> switches = {
+      {"activity", &ContextSourceOptions::activity,
+       {"segments", "activity", "pageFrames", "pageFramesMatchingAny", "tabs"}},
+      {"calendar", &ContextSourceOptions::calendar, {"meetings"}},
+      {"browser", &ContextSourceOptions::browser, {"visits"}},
+      {"files", &ContextSourceOptions::files, {"files", "file", "project"}},
+  };
+  const DateInterval thisMorning{at(6, 0), at(12, 0)};
+  ContextualMivora doingThisMorning = question(Kind::work);
+  doingThisMorning.intent.timeRange = thisMorning;
+  ContextualMivora website = question(Kind::browser);
+  website.isWebsite = true;
+  website.wantsTabs = true;
+  const std::vector<ContextualMivora> questions = {
+      doingThisMorning, question(Kind::work, {"budget"}), question(Kind::context, {"budget"}),
+      question(Kind::meeting), website};
+  for (const Switch& off : switches) {
+    for (std::size_t n = 0; n < questions.size(); ++n) {
+      SCOPED_TRACE(std::string(off.name) + " off, question " + std::to_string(n));
+      sources = LoggingSources();
+      sources.segments = {segment(1, at(9, 0), at(10, 0), "budget-tool")};
+      sources.activity = {observation(at(9, 30), "/home/ana/budget.txt")};
+      sources.existingFiles = {"/home/ana/budget.txt"};
+      sources.meetings.meetings = {MivoraMeeting{"Budget", at(9, 0), at(10, 0)}};
+      sources.visits.visits = {visit("budget", at(9, 10))};
+      readers = sources.readers();
+      plan = questions[n];
+      options = allSources();
+      options.*(off.flag) = false;
+      enrich();
+      for (const std::string& entry : sources.log) {
+        EXPECT_FALSE(off.reads.contains(entry.substr(0, entry.find(' ')))) << entry;
+      }
+    }
+  }
+}
+
 TEST_F(ContextualStagesTest, aPlainFileQuestionShowsTwentyWorkSegmentsFirstAndEqualScoresKeepTheirOrder) {
   plan = question(Kind::work);
   for (int n = 0; n < 25; ++n) {

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 
 #include "core/intelligence/CodeSearch.h"
 #include "core/model/MetadataKey.h"
 #include "core/store/CodeChunker.h"
+#include "platform/ProcessRunner.h"
+#include "store/ScratchFolder.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora {
@@ -203,6 +208,50 @@ TEST_F(CodeSearchStore, SnakeCaseSymbolFindsItsUsages) {
   EXPECT_EQ(answer->candidates.front().id(), "codedef::/p/dates.py:1");
 }
 
+TEST_F(CodeSearchStore, AOneWordRequestNamingADeclaredSymbolIsLookedUpAsThatSymbol) {
+  add("/p/email/quoprimime.py", "def quote(c):\n    return '=%02X' % ord(c)\n");
+  add("/p/email/utils.py", "from quoprimime import quote\n\n\ndef fold(s):\n    return quote(s)\n");
+  add("/p/email/message.py", "class Message:\n    pass\n");
+  QueryPlan plan;
+  plan.source = QueryPlan::Source::code;
+  plan.conceptText = "quote";
+  for (const Strings& keywords : {Strings{"definition", "quote"}, Strings{}, Strings{"quote"}}) {
+    SCOPED_TRACE(testing::PrintToString(keywords));
+    const auto answer = CodeSearch::answer(plan, keywords, store);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->summary, "1 definition of quote");
+    ASSERT_EQ(answer->candidates.size(), 1u);
+    EXPECT_EQ(answer->candidates.front().id(), "codedef::/p/email/quoprimime.py:1");
+  }
+  // Case-folded, and spelled as declared.
+  const auto folded = CodeSearch::answer(plan, {"definition", "message"}, store);
+  ASSERT_TRUE(folded);
+  EXPECT_EQ(folded->summary, "1 definition of Message");
+  // A word no symbol is named after stays a concept.
+  const auto byConcept = CodeSearch::answer(plan, {"ord"}, store);
+  ASSERT_TRUE(byConcept);
+  EXPECT_EQ(byConcept->summary, "ord appears in 1 file");
+}
+
+TEST_F(CodeSearchStore, KindWordsAreNoSearchTermsAndEveryCountedFileShowsItsLine) {
+  add("/p/dates.py", "def parse_date(text):\n    return text\n");
+  add("/p/feed.py", "def load(x):\n    return parse_date(x)\n");
+  // Mentions a function, but parses no date.
+  add("/p/other.py", "def function_table():\n    return {}\n");
+  QueryPlan plan;
+  plan.source = QueryPlan::Source::code;
+  plan.conceptText = "parse date";
+  const auto answer = CodeSearch::answer(plan, {"function", "parse", "date", "callers"}, store);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(answer->summary, "parse date appears in 1 file");
+  for (const SearchCandidate& row : answer->candidates) {
+    EXPECT_NE(row.path()->filePath(), "/p/other.py");
+    if (row.id().starts_with("codeuse::")) {
+      EXPECT_TRUE(row.subtitle()->starts_with("L2: return parse_date(x)")) << *row.subtitle();
+    }
+  }
+}
+
 TEST_F(CodeSearchStore, ConceptAnswerWidensWithRelatedTermsOnlyWhenNeeded) {
   add("/p/auth/session.py", "def sign_in_user(name):\n    return token_for(name)\n");
   add("/p/views.py", "def home(request):\n    sign_in_user(request.user)\n");
@@ -220,6 +269,78 @@ TEST_F(CodeSearchStore, ConceptAnswerWidensWithRelatedTermsOnlyWhenNeeded) {
   ASSERT_TRUE(widened);
   EXPECT_EQ(widened->summary, "zebra login appears in 1 file");
   EXPECT_FALSE(CodeSearch::answer(plan, {"?!", "a"}, store)) << "keywords without terms";
+}
+
+// A real tree: the json package of Python's standard library copied into a project, indexed as
+// the crawl indexes it. Every line the usages list is a line grep -w finds in the code (the
+// comments and strings blanked by Python's own tokenizer, as the index leaves them out), and
+// every such line is listed, with the count of files in the summary.
+TEST(CodeSearchRealTree, UsagesAreTheLinesGrepFindsInTheCode) {
+  namespace fs = std::filesystem;
+  const fs::path package = "/usr/lib/python3.11/json";
+  if (!fs::is_directory(package)) GTEST_SKIP() << "no Python 3.11 standard library";
+  const storetest::ScratchFolder folder;
+  const fs::path project = folder / "project";
+  fs::create_directories(project);
+  std::ofstream(project / "pyproject.toml") << "[project]\nname = \"json-copy\"\n";
+  fs::copy(package, project / "json", fs::copy_options::recursive);
+  const fs::path mirror = folder / "mirror";
+  const fs::path script = fs::path(MIVORA_TEST_FIXTURES).parent_path().parent_path() / "bench" /
+                          "code-only-mirror.py";
+  ProcessRunner::Options options;
+  options.timeout = std::chrono::seconds(60);
+  if (!ProcessRunner::shared()->run({"/usr/bin/python3", script.string(), project.string(), mirror.string()},
+                                    options).succeeded()) {
+    GTEST_SKIP() << "python3 is not installed";
+  }
+  MivoraStore store(std::nullopt);
+  for (const auto& item : fs::recursive_directory_iterator(project)) {
+    auto chunks = CodeChunker::chunks(item.path());
+    if (!item.is_regular_file() || !chunks) continue;
+    IndexEntry entry = storetest::entry(item.path().string());
+    entry.record.projectRoot = project.string();
+    entry.code = std::move(*chunks);
+    store.upsert({entry}, 1);
+  }
+  for (const std::string symbol :
+       {"JSONDecodeError", "scanstring", "py_encode_basestring_ascii", "_default_encoder",
+        "make_scanner", "JSONObject"}) {
+    SCOPED_TRACE(symbol);
+    const auto grep = ProcessRunner::shared()->run(
+        {"grep", "-rnw", "--include=*.py", "-e", symbol, mirror.string()}, options);
+    std::set<std::string> expected;
+    std::set<std::string> expectedFiles;
+    std::istringstream lines(grep.output);
+    for (std::string line; std::getline(lines, line);) {
+      const std::size_t second = line.find(':', line.find(':') + 1);
+      const std::string place = line.substr(mirror.string().size(), second - mirror.string().size());
+      expected.insert(place);
+    }
+    const auto answer = CodeSearch::answer(symbolPlan(symbol, true), {}, store);
+    ASSERT_TRUE(answer);
+    std::set<std::string> found;
+    std::set<std::string> definitions;
+    for (const SearchCandidate& row : answer->candidates) {
+      const std::string path = row.path()->filePath().substr(project.string().size());
+      if (row.id().starts_with("codedef::")) {
+        definitions.insert(path + ":" + *row.metadataValue("openWithLine"));
+        found.insert(path + ":" + *row.metadataValue("openWithLine"));
+        continue;
+      }
+      std::istringstream preview(*row.metadataValue(std::string(MetadataKey::preview)));
+      for (std::string line; std::getline(preview, line);) {
+        found.insert(path + ":" + line.substr(1, line.find(':') - 1));
+      }
+    }
+    EXPECT_EQ(found, expected);
+    for (const std::string& place : expected) {
+      if (!definitions.contains(place)) expectedFiles.insert(place.substr(0, place.find(':')));
+    }
+    EXPECT_TRUE(answer->summary.ends_with(" " + std::to_string(expectedFiles.size()) + " file" +
+                                          (expectedFiles.size() == 1 ? "" : "s")) ||
+                expectedFiles.empty())
+        << answer->summary;
+  }
 }
 
 }  // namespace

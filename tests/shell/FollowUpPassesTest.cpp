@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/contextual/ContextDateText.h"
@@ -49,8 +50,9 @@ class RecordingContextualSearch final : public ContextualSearchService {
     return choices.front().date;
   }
   ContextSearchResult enrich(const ContextualMivora&, const std::vector<SearchCandidate>& baseline,
-                             std::optional<Date> anchor, const ContextSourceOptions&,
-                             Date) override {
+                             std::optional<Date> anchor, const ContextSourceOptions&, Date,
+                             std::stop_token stop) override {
+    stopSeen = stop;
     baselineSeen = ids(baseline);
     anchorSeen = anchor;
     if (duringRun) duringRun();
@@ -63,6 +65,7 @@ class RecordingContextualSearch final : public ContextualSearchService {
   int anchorAsks = 0;
   std::vector<std::string> baselineSeen;
   std::optional<Date> anchorSeen;
+  std::stop_token stopSeen;
 };
 
 RerankResult localOrder(LocalRerankReason reason, std::vector<SearchCandidate> rows) {
@@ -354,7 +357,7 @@ TEST_F(FollowUpPassesTest, eachPassStartsFromTheListThePassBeforeLeft) {
   EXPECT_EQ(finishes, 1);
 }
 
-TEST_F(FollowUpPassesTest, aNoticeAskingForPermissionGivesWayToTheIntentDescription) {
+TEST_F(FollowUpPassesTest, aNoticeNamingASourceLeftOffIsShownAndOnlyAnEmptyOneGivesWay) {
   health->current = {LocalAIStatus::State::off, ""};
   struct Row {
     std::string name;
@@ -363,8 +366,11 @@ TEST_F(FollowUpPassesTest, aNoticeAskingForPermissionGivesWayToTheIntentDescript
   };
   const std::vector<Row> rows = {
       {"describesResults", "Files around your standup", true},
-      {"asksToAllow", "Allow calendar access to find meetings", false},
-      {"namesSettings", "Turn on activity in Settings", false},
+      {"calendarOff", "Enable Calendar context in Settings \u2192 Search", true},
+      {"browserHistoryOff",
+       "Checking recorded browser visits \u00b7 enable browser history in Settings \u2192 Search",
+       true},
+      {"empty", "", false},
   };
   ContextualMivora request;
   SearchIntent::Arguments arguments;
@@ -381,6 +387,50 @@ TEST_F(FollowUpPassesTest, aNoticeAskingForPermissionGivesWayToTheIntentDescript
     EXPECT_EQ(intentLine, row.showsNotice ? std::optional<std::string>(row.notice)
                                           : IntentDescription::text(request.intent));
   }
+}
+
+TEST_F(FollowUpPassesTest, theContextualPassStopsWithTheSearchItBelongsTo) {
+  health->current = {LocalAIStatus::State::off, ""};
+  std::stop_source search;
+  contextual->duringRun = [&] { search.request_stop(); };  // a newer query arrives meanwhile
+  FollowUpPasses passes = make();
+  FollowUpPasses::Inputs in = inputs(kTwoFiles);
+  in.contextual = ContextualMivora();
+  in.stop = search.get_token();
+  passes.start(in);
+  loop.advance(200ms);
+  EXPECT_TRUE(contextual->stopSeen.stop_requested())
+      << "the readers of a superseded search are told to stop";
+  EXPECT_EQ(std::count(stages.begin(), stages.end(), "context"), 0);
+
+  // The engine hands the search's token to its readers; the file search is not started once
+  // the calendar read saw the search superseded.
+  std::stop_source next;
+  ContextSourceReaders readers;
+  std::stop_token calendarStop;
+  int fileReads = 0;
+  readers.meetings = [&](DateInterval, std::stop_token stop) {
+    calendarStop = stop;
+    next.request_stop();
+    return CalendarContextResult{{{"Standup", Date{} - 1h, Date{} - 30min}}, std::nullopt};
+  };
+  readers.files = [&](const SearchIntent&, std::stop_token) {
+    ++fileReads;
+    return std::vector<SearchCandidate>{};
+  };
+  engine = std::make_shared<LiveContextualSearch>(readers, ContextualStages::make({}));
+  FollowUpPasses withEngine = make();
+  FollowUpPasses::Inputs meeting = inputs(kTwoFiles);
+  ContextualMivora request;
+  request.intent = SearchIntent(SearchIntent::Arguments{.resourceType = ResourceType::file()});
+  request.kind = ContextualMivora::Kind::meeting;
+  request.contextTerms = {"standup"};
+  meeting.contextual = request;
+  meeting.stop = next.get_token();
+  withEngine.start(meeting);
+  loop.advance(200ms);
+  EXPECT_TRUE(calendarStop.stop_requested());
+  EXPECT_EQ(fileReads, 0);
 }
 
 TEST_F(FollowUpPassesTest, theContextualAnchorComesFromPastChoicesOnlyWhenNeededAndAllowed) {
@@ -435,13 +485,6 @@ TEST(FollowUpPassesRules, aSelectionBelowTheFirstRowFollowsItsRow) {
   EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 0, after), 0);
   EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 1, {file("/x")}), 0);
   EXPECT_EQ(FollowUpPasses::selectionAfterRepublish(before, 7, after), 0);
-}
-
-TEST(FollowUpPassesRules, permissionGuidanceNamesSettingsOrAsksToEnableOrAllow) {
-  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Open Settings to turn on calendar context"));
-  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Enable activity recording to search this"));
-  EXPECT_TRUE(FollowUpPasses::isPermissionGuidance("Allow calendar access"));
-  EXPECT_FALSE(FollowUpPasses::isPermissionGuidance("Files around your standup"));
 }
 
 }  // namespace

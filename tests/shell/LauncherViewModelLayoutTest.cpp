@@ -195,8 +195,10 @@ class CountingCodeMail final : public CodeMailPlanner {
   bool isModelAvailable() const override { return false; }
   void prewarm() override { ++prewarms; }
   void rebuildMailIndex(const std::string&) override { ++rebuilds; }
+  void stopWatchingMail() override { ++stops; }
   int prewarms = 0;
   int rebuilds = 0;
+  int stops = 0;
 };
 
 TEST_F(LauncherLayoutTest, startUpShowsIndexingThenSuggestionsAndAsksOnlyWhatIsSwitchedOn) {
@@ -230,6 +232,27 @@ TEST_F(LauncherLayoutTest, startUpShowsIndexingThenSuggestionsAndAsksOnlyWhatIsS
     EXPECT_EQ(prepared, 1);
     EXPECT_EQ(suggestions, 1);
   }
+}
+
+TEST_F(LauncherLayoutTest, switchingMailOnBuildsItsIndexWithoutARestartAndOffStopsFollowingIt) {
+  settings->setMailEnabled(false);
+  auto codeMail = std::make_shared<CountingCodeMail>();
+  LauncherServices s = services();
+  s.codeMail = codeMail;
+  LauncherViewModel model(std::move(s), nullptr, /*startsBackgroundWork=*/true,
+                          /*animatesLayout=*/false);
+  settle();
+  EXPECT_EQ(codeMail->rebuilds, 0);
+
+  settings->setMailEnabled(true);
+  settle();
+  EXPECT_EQ(codeMail->rebuilds, 1);
+  EXPECT_EQ(codeMail->stops, 0);
+
+  settings->setMailEnabled(false);
+  settle();
+  EXPECT_EQ(codeMail->rebuilds, 1);
+  EXPECT_EQ(codeMail->stops, 1);
 }
 
 TEST_F(LauncherLayoutTest, aFocusRequestShowsSuggestionsOnlyForABlankQuery) {

@@ -18,6 +18,7 @@ class SilentCodeMailPlanner final : public CodeMailPlanner {
   bool isModelAvailable() const override { return false; }
   void prewarm() override {}
   void rebuildMailIndex(const std::string&) override {}
+  void stopWatchingMail() override {}
 };
 
 // No workspace is ever known.

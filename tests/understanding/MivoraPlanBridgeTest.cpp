@@ -515,6 +515,20 @@ TEST(ContextualRequest, eventsAndClockTimesAnchorAMeeting) {
       << "an event anchors even a web question";
 }
 
+TEST(ContextualRequest, theWordsNamingTheEventAreTheTitleWordsItMustHold) {
+  Plan retro = activity();
+  retro.anchorHasEvent = true;
+  retro.anchorEventTerms = {"Retro"};
+  const auto request = contextualMivora(retro, webLexicon());
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->kind, ContextualMivora::Kind::meeting);
+  EXPECT_EQ(request->contextTerms, std::set<std::string>{"retro"});
+
+  Plan anyMeeting = activity();
+  anyMeeting.anchorHasEvent = true;
+  EXPECT_TRUE(contextualMivora(anyMeeting, webLexicon())->contextTerms.empty());
+}
+
 TEST(ContextualRequest, noticeNamesTheTimeRangeAndDownloadsAreFlagged) {
   Plan plan = activity();
   plan.timeRange = kYesterday;
@@ -553,10 +567,44 @@ TEST(MivoraPlanBridge, codeAndMailRoutesHaveACodeOrMailPlan) {
   mail.entities.clear();
   EXPECT_EQ(codeOrMailPlan(mail, {"Anna Schmidt"})->people, Strings{});
 
-  for (const Route route : {Route::files, Route::any, Route::activity}) {
+  for (const Route route : {Route::apps, Route::activity, Route::windows}) {
     Plan other = planOf(route);
     other.rawQuery = mail.rawQuery;
     EXPECT_EQ(codeOrMailPlan(other, {"Anna Schmidt"}), std::nullopt) << toString(route);
+  }
+}
+
+TEST(MivoraPlanBridge, aKnownCorrespondentWithAMailedKindOrASendingWordAsksMailBesideFiles) {
+  using Wants = QueryPlan::Wants;
+  const Strings known = {"Ben Okafor", "Anna Schmidt", "Anna Berg"};
+  struct Row {
+    const char* query;
+    std::optional<Strings> people;  // none: mail is not asked
+    Wants wants = Wants::any;
+  };
+  const std::vector<Row> rows = {
+      {"invoice from ben last week", Strings{"Ben Okafor"}, Wants::attachment},
+      {"the contract Ben mailed me last month", Strings{"Ben Okafor"}, Wants::attachment},
+      {"the pdf anna schmidt sent", Strings{"Anna Schmidt"}, Wants::pdf},
+      {"photos ben emailed", Strings{"Ben Okafor"}, Wants::image},
+      {"notes from ben", Strings{"Ben Okafor"}, Wants::any},
+      {"the pdf anna sent", Strings{"anna"}, Wants::pdf},  // two known Annas
+      {"ben notes", std::nullopt},                      // neither a kind nor a sending word
+      {"invoice from paris", std::nullopt},             // nobody known
+      {"report from yesterday", std::nullopt},
+  };
+  for (const Route route : {Route::files, Route::any}) {
+    for (const Row& row : rows) {
+      Plan plan = planOf(route);
+      plan.rawQuery = row.query;
+      const auto mail = codeOrMailPlan(plan, known);
+      SCOPED_TRACE(std::string(row.query) + " / " + std::string(toString(route)));
+      ASSERT_EQ(mail.has_value(), row.people.has_value());
+      if (!mail) continue;
+      EXPECT_EQ(mail->source, QueryPlan::Source::mail);
+      EXPECT_EQ(mail->people, *row.people);
+      EXPECT_EQ(mail->wants, row.wants);
+    }
   }
 }
 

@@ -92,6 +92,21 @@ INSTANTIATE_TEST_SUITE_P(
         RelationCase{"QuestionRightAfterAnOpeningPhrase", "before what", std::nullopt}),
     rowName);
 
+TEST_F(AnalyzerTest, anEventWordNamingOneKindOfEventIsATitleWordAndAGenericOneIsNot) {
+  const std::vector<std::pair<const char*, Words>> rows = {
+      {"what did I edit during the retro", {"retro"}},
+      {"files from the standup", {}},  // no relation, no anchor
+      {"what did I edit during the standup", {"standup"}},
+      {"what was I doing during the meeting", {}},
+      {"files before the 3pm call", {}},
+  };
+  for (const auto& [query, terms] : rows) {
+    const QueryAnalysis analysis = analyze(query);
+    EXPECT_EQ(analysis.anchorEventTerms, terms) << query;
+    EXPECT_TRUE(analysis.anchorTerms.empty()) << query;
+  }
+}
+
 TEST_F(AnalyzerTest, theRelationPhraseAndItsAnchorLeaveTheDelexicalisedTextAlone) {
   const QueryAnalysis analysis = analyze("before the meeting what did I download");
   EXPECT_EQ(analysis.delexicalized, "before the meeting what did i download");

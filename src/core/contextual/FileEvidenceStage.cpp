@@ -28,10 +28,12 @@ bool asksForProjects(const SearchIntent& intent) {
   return asksForFiles(intent) && intent.resourceType->fileCategory == FileCategory::project;
 }
 
-// A plain question about files: no kind, no keywords, no context words.
+// A plain question about files: no kind, no keywords, no context words (a meeting question's
+// words name its event, which anchored it, and leave the question plain).
 bool asksForPlainFiles(const ContextualMivora& plan) {
   return asksForFiles(plan.intent) && !plan.intent.resourceType->fileCategory &&
-         plan.intent.keywords.empty() && plan.contextTerms.empty();
+         plan.intent.keywords.empty() &&
+         (plan.contextTerms.empty() || plan.kind == ContextualMivora::Kind::meeting);
 }
 
 // The first documents of the observations, distinct and in ascending order.
@@ -102,9 +104,9 @@ Candidates observationCandidates(const std::vector<MivoraActivity>& observations
 }
 
 // Up to 20 substantial work segments of the interval, newest end first, for plain file
-// questions.
+// questions; none while the activity history is switched off, whose store they come from.
 Candidates segmentCandidates(const EnrichmentCall& call, const EnrichmentState& state) {
-  if (!asksForPlainFiles(call.plan)) return {};
+  if (!call.options.activity || !asksForPlainFiles(call.plan)) return {};
   Candidates candidates;
   for (const ActivitySegment& segment : call.readers.segments({}, state.anchorInterval)) {
     if (candidates.size() == segmentLimit) break;

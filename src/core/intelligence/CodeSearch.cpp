@@ -8,6 +8,7 @@
 
 #include "core/model/MetadataKey.h"
 #include "core/runtime/Text.h"
+#include "core/store/CodeChunker.h"
 #include "core/store/SymbolExtractor.h"
 
 namespace mivora {
@@ -107,7 +108,69 @@ std::string placeText(const CodeSearch::Place& place) {
   return "L" + std::to_string(place.line) + ": " + place.text;
 }
 
+// The text with every line break (CR LF, CR) a single line feed, so its lines are numbered
+// as an editor numbers them.
+std::string withLineFeeds(std::string_view textIn) {
+  std::string out;
+  out.reserve(textIn.size());
+  for (std::size_t i = 0; i < textIn.size(); ++i) {
+    if (textIn[i] != '\r') {
+      out += textIn[i];
+    } else if (i + 1 >= textIn.size() || textIn[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  return out;
+}
+
+// The lines of `source` (numbered from `firstLine`) whose code holds a name as a whole word.
+void addPlacesInCode(std::string_view source, std::string_view language, int firstLine,
+                     const std::vector<std::string>& names, std::vector<CodeSearch::Place>& places) {
+  const std::string text = withLineFeeds(source);
+  const std::string code = CodeChunker::codeOnly(text, language);
+  const CodeSearch::LineMatching exact{.caseSensitive = true, .wholeWord = true};
+  std::string_view rest = text;
+  std::string_view codeRest = code;
+  for (int line = firstLine;; ++line) {
+    const std::size_t end = rest.find('\n');
+    const std::size_t codeEnd = codeRest.find('\n');
+    if (matchedNeedles(codeRest.substr(0, codeEnd), names, exact) > 0 &&
+        std::ranges::none_of(places, [&](const CodeSearch::Place& p) { return p.line == line; })) {
+      places.push_back({line, std::string(text::trimmedSpacesAndTabs(rest.substr(0, end)))});
+    }
+    if (end == std::string_view::npos || codeEnd == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+    codeRest.remove_prefix(codeEnd + 1);
+  }
+}
+
 }  // namespace
+
+std::vector<CodeSearch::FileUse> CodeSearch::usesInFiles(const std::vector<CodeHit>& hits,
+                                                         const std::vector<std::string>& names) {
+  std::vector<FileUse> uses;
+  std::map<std::string, std::vector<const CodeHit*>> hitsOfFile;
+  for (const CodeHit& hit : hits) {
+    auto& ofFile = hitsOfFile[hit.path];
+    if (ofFile.empty()) uses.push_back(FileUse{hit.path, hit.rank, hit.isTest, {}, hit.symbol});
+    ofFile.push_back(&hit);
+  }
+  for (FileUse& use : uses) {
+    if (const std::optional<std::string> source = CodeChunker::sourceText(use.path)) {
+      addPlacesInCode(*source, hitsOfFile[use.path].front()->language, 1, names, use.places);
+    } else {
+      for (const CodeHit* hit : hitsOfFile[use.path]) {
+        addPlacesInCode(hit->body, hit->language, hit->startLine, names, use.places);
+      }
+    }
+    std::ranges::stable_sort(use.places, {}, &Place::line);
+  }
+  std::ranges::stable_sort(uses, [](const FileUse& a, const FileUse& b) {
+    if (a.isTest != b.isTest) return !a.isTest;
+    return a.bestRank < b.bestRank;
+  });
+  return uses;
+}
 
 std::vector<std::string> CodeSearch::searchTerms(const std::vector<std::string>& keywords) {
   std::vector<std::string> terms;

@@ -69,6 +69,12 @@ class CodeSearch {
                                           const std::vector<std::string>& needles,
                                           LineMatching matching);
 
+  // The files of the hits, each with every line of its code (comments and strings left out)
+  // that holds one of the names as a whole word, spelled as given; read from the file as it is
+  // now, or from the hits' text when it can no longer be read. Ordered as groupByFile orders.
+  static std::vector<FileUse> usesInFiles(const std::vector<CodeHit>& hits,
+                                          const std::vector<std::string>& names);
+
   // One hit shown as a definition opening at its first line.
   static SearchCandidate definitionCandidate(const CodeHit& hit, int rank, const std::string& section);
   // One file shown with its uses of `name`, opening at its first place.

@@ -20,8 +20,11 @@ class CodeMailPlanner {
   virtual bool isModelAvailable() const = 0;
   virtual void prewarm() = 0;
   // Rebuilds the mail index of `home` in the background and hands the people it knows to the
-  // planner; does not wait.
+  // planner, then keeps it following the mail stores (mail delivered while the program runs);
+  // does not wait.
   virtual void rebuildMailIndex(const std::string& home) = 0;
+  // Stops following the mail stores (the Mail source was switched off).
+  virtual void stopWatchingMail() = 0;
 
   // The program's `QueryPlanner`: its setting, model and known people, which a rebuild of the
   // program's mail index replaces when it finishes.

@@ -160,7 +160,8 @@ void FollowUpPasses::Run::contextualPass() {
       std::optional<Date> anchor = self->inputs.context.mivoraAnchor;
       if (wantsAnchor) anchor = environment.contextual->anchor(request, environment.choiceRecords(), now);
       ContextSearchResult result =
-          environment.contextual->enrich(request, self->working, anchor, captured->options, now);
+          environment.contextual->enrich(request, self->working, anchor, captured->options, now,
+                                         self->inputs.stop);
       environment.mainLoop->post([self, captured, result = std::move(result)]() mutable {
         if (self->isStale()) {
           self->end();
@@ -174,8 +175,10 @@ void FollowUpPasses::Run::contextualPass() {
         }
         host.publishReordered(result.candidates);
         host.mark("context");
-        // An empty notice would show an empty line; the intent's description stands in.
-        if (result.notice.empty() || isPermissionGuidance(result.notice)) {
+        // An empty notice would show an empty line; the intent's description stands in. A
+        // notice that names a source left off and where to turn it on is shown as it is: the
+        // results alone would not say that the source was never asked.
+        if (result.notice.empty()) {
           host.setIntentLine(IntentDescription::text(self->inputs.contextual->intent));
         } else {
           host.setIntentLine(result.notice);
@@ -266,12 +269,6 @@ int FollowUpPasses::selectionAfterRepublish(const std::vector<SearchCandidate>& 
     if (newRows[index].id() == id) return static_cast<int>(index);
   }
   return 0;
-}
-
-bool FollowUpPasses::isPermissionGuidance(std::string_view notice) {
-  std::string lower = text::lowercased(notice);
-  return lower.find("settings") != std::string::npos ||
-         lower.find("enable ") != std::string::npos || lower.find("allow ") != std::string::npos;
 }
 
 bool FollowUpPasses::castsDoubtOnHealth(LocalRerankReason reason) {

@@ -127,9 +127,6 @@ class FollowUpPasses {
                                      int selectedIndex,
                                      const std::vector<SearchCandidate>& newRows);
 
-  // The notice asks the user to change a setting, enable or allow something.
-  static bool isPermissionGuidance(std::string_view notice);
-
   // A local order that says the local model was asked and failed, so its health is in doubt.
   // Off, a pool too small, a low best score and a paused model are ordinary outcomes.
   static bool castsDoubtOnHealth(LocalRerankReason reason);

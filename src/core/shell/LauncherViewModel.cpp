@@ -50,6 +50,7 @@ LauncherViewModel::LauncherViewModel(LauncherServices services, std::function<vo
 // The parts go after the body: the search driver cancels its tasks, the quiet refresh stops
 // hearing the index; work already posted finds the view model gone.
 LauncherViewModel::~LauncherViewModel() {
+  if (mailSwitchObserver_) services_.settings->removeObserver(*mailSwitchObserver_);
   life_.reset();
   for (const Task* task : {&previewTask_, &suggestionsTask_}) {
     if (*task) (*task)->cancel();
@@ -174,6 +175,25 @@ bool LauncherViewModel::isRunning(const SearchCandidate& candidate) const {
 
 // --- Lifecycle ---
 
+// The stored key of the Mail source's switch.
+constexpr std::string_view kMailEnabledKey = "sources_mail_enabled";
+
+// Switching the Mail source on builds its index (and follows the stores) at once; switching it
+// off stops following them.
+void LauncherViewModel::followMailSwitch() {
+  mailSwitchObserver_ = services_.settings->observe(
+      std::string(kMailEnabledKey), [this](UserSettings::ChangePhase phase) {
+        if (phase != UserSettings::ChangePhase::didChange) return;
+        postToMain([this] {
+          if (services_.settings->mailEnabled()) {
+            services_.codeMail->rebuildMailIndex(services_.home);
+          } else {
+            services_.codeMail->stopWatchingMail();
+          }
+        });
+      });
+}
+
 void LauncherViewModel::startUpWork() {
   if (services_.warmUpCatalogs) services_.runInBackground(services_.warmUpCatalogs);
   // The rest runs as the main thread's next job, after the creator has finished with the
@@ -184,6 +204,7 @@ void LauncherViewModel::startUpWork() {
 void LauncherViewModel::prepareForFirstSearch() {
   setStatusMessage(std::string(kIndexingStatus));
   if (services_.settings->mailEnabled()) services_.codeMail->rebuildMailIndex(services_.home);
+  followMailSwitch();
   if (services_.settings->appleIntelligenceEnabled()) services_.codeMail->prewarm();
   auto prepare = services_.prepareIndex;
   runOffMain(

@@ -266,6 +266,7 @@ class LauncherViewModel {
   void notify(Field field);
   void startUpWork();
   void prepareForFirstSearch();
+  void followMailSwitch();
   void queryDidChange();
   void updateAtFilterSuggestions();
   void setAtFilterSuggestions(std::vector<AtFilterOption> value);
@@ -279,6 +280,7 @@ class LauncherViewModel {
   std::vector<Observer> observers_;
   // Released in the destructor; jobs coming back to the main thread test it first.
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
+  std::optional<std::uint64_t> mailSwitchObserver_;  // the settings observer of the Mail switch
   std::function<void()> onDismiss_;
   std::function<void()> openSettingsWindow_;
   Task previewTask_;

@@ -19,8 +19,10 @@ std::optional<Date> LiveContextualSearch::anchor(const ContextualMivora& request
 ContextSearchResult LiveContextualSearch::enrich(const ContextualMivora& request,
                                                  const std::vector<SearchCandidate>& baseline,
                                                  std::optional<Date> anchor,
-                                                 const ContextSourceOptions& options, Date now) {
-  return ContextualSearch::enrich(request, baseline, anchor, options, now, readers_, {}, stages_);
+                                                 const ContextSourceOptions& options, Date now,
+                                                 std::stop_token stop) {
+  return ContextualSearch::enrich(request, baseline, anchor, options, now, readers_,
+                                  std::move(stop), stages_);
 }
 
 }  // namespace mivora

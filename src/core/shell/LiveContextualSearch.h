@@ -20,7 +20,7 @@ class LiveContextualSearch final : public ContextualSearchService {
   ContextSearchResult enrich(const ContextualMivora& request,
                              const std::vector<SearchCandidate>& baseline,
                              std::optional<Date> anchor, const ContextSourceOptions& options,
-                             Date now) override;
+                             Date now, std::stop_token stop) override;
 
  private:
   const ContextSourceReaders readers_;

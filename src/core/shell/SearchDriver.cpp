@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -151,6 +152,8 @@ struct SearchDriver::SearchRun {
   Candidates resultList;
   int fanOutWaits = 0;
   Candidates fetched;
+  // The rows of a mail answer asked beside a file search: ranked with the files found.
+  Candidates besideFiles;
 };
 
 bool SearchDriver::isStale(std::uint64_t generation, const Task& task) const {
@@ -287,6 +290,21 @@ void SearchDriver::tryCodeMailRoad(const Run& run) {
 // An answer of prompts only (a permission to grant, say) stands above the normal search's
 // rows; any other answer is the search's result.
 void SearchDriver::takeCodeMailAnswer(const Run& run, std::optional<PlanAnswer> answer) {
+  // Mail asked beside the files ("the invoice Ben sent"): its rows join the file rows.
+  if (run->codeMailRules->isMailQuery() && run->plan.route != MivoraPlan::Route::mail) {
+    if (answer) {
+      if (stopIfStale(run)) return;
+      for (SearchCandidate& row : answer->candidates) {
+        if (row.type() == SearchCandidateType::systemToggle) {
+          pin(std::move(row));
+        } else {
+          run->besideFiles.push_back(std::move(row));
+        }
+      }
+    }
+    gatherContext(run);
+    return;
+  }
   if (answer) {
     if (stopIfStale(run)) return;
     const bool onlyPrompts =
@@ -413,6 +431,8 @@ void SearchDriver::searchFilesIfNothingAnswered(const Run& run) {
 
 void SearchDriver::mergeAndRank(const Run& run, Candidates fetched) {
   mark("retrieve");
+  std::move(run->besideFiles.begin(), run->besideFiles.end(), std::back_inserter(fetched));
+  run->besideFiles.clear();
   Candidates merged = firstOfEachId(std::move(fetched));
   const bool addAffinityFiles = asksForFiles(run->intent) && services().settings->filesEnabled();
   const IndexPolicy policy = IndexPolicy::fromSettings(*services().settings);

@@ -295,14 +295,19 @@ std::optional<std::string> CodeChunker::language(const fs::path& file) {
   return language->id;
 }
 
-std::optional<std::vector<CodeChunk>> CodeChunker::chunks(const fs::path& file) {
-  const std::optional<std::string> languageId = language(file);
-  if (!languageId) return std::nullopt;
+std::optional<std::string> CodeChunker::sourceText(const fs::path& file) {
+  if (!language(file)) return std::nullopt;
   std::optional<std::string> bytes = readSmallFile(file);
   if (!bytes || hasEarlyNul(*bytes)) return std::nullopt;
-  const std::string text = decodedUtf8(std::move(*bytes));
+  std::string text = decodedUtf8(std::move(*bytes));
   if (CredentialText::holdsCredential(text)) return std::nullopt;
-  return chunks(text, *languageId, isTestPath(file.string()));
+  return text;
+}
+
+std::optional<std::vector<CodeChunk>> CodeChunker::chunks(const fs::path& file) {
+  const std::optional<std::string> text = sourceText(file);
+  if (!text) return std::nullopt;
+  return chunks(*text, *language(file), isTestPath(file.string()));
 }
 
 std::vector<CodeChunk> CodeChunker::chunks(std::string_view text, std::string_view language,

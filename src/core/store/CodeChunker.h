@@ -22,6 +22,10 @@ class CodeChunker {
   // refused.
   static std::optional<std::vector<CodeChunk>> chunks(const std::filesystem::path& file);
 
+  // The text of a source file as the chunks are cut from it (invalid UTF-8 replaced), or
+  // nothing when the file is declined as above.
+  static std::optional<std::string> sourceText(const std::filesystem::path& file);
+
   // The chunks of a file's text (empty when the text has no lines).
   static std::vector<CodeChunk> chunks(std::string_view text, std::string_view language,
                                        bool isTest);

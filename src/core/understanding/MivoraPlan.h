@@ -54,6 +54,7 @@ struct MivoraPlan {
   ActivityResource activityResource = ActivityResource::anything;
   std::vector<std::string> contextApps;
   bool anchorHasEvent = false;
+  std::vector<std::string> anchorEventTerms;  // title words of the named event ("retro")
   std::optional<int> anchorHour;
   std::optional<int> anchorMinute;
   std::optional<int> quantity;

@@ -34,7 +34,9 @@ struct GatedBuilder {
   }
 };
 
-TEST(MailLibrary, TwoRebuildsInARowRunOneBuildAndOneCompletion) {
+// Mail delivered while an index is being built is in the next one: requests made during a
+// build are gathered into one more build after it.
+TEST(MailLibrary, RebuildsAskedForDuringABuildRunOneMoreBuildAfterIt) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   GatedBuilder builder;
@@ -42,17 +44,16 @@ TEST(MailLibrary, TwoRebuildsInARowRunOneBuildAndOneCompletion) {
   std::atomic<int> completions{0};
   std::promise<void> completed;
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] {
-    ++completions;
-    completed.set_value();
+    if (++completions == 2) completed.set_value();
   });
-  library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] { ++completions; });
+  library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [] {});
+  library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [] {});
   EXPECT_TRUE(library.isBuilding());
   EXPECT_EQ(library.messageCount(), 0u);
   builder.gate.set_value();
   completed.get_future().wait();
 
-  EXPECT_EQ(builder.builds, 1);
-  EXPECT_EQ(completions, 1);
+  EXPECT_EQ(builder.builds, 2);
   EXPECT_FALSE(library.isBuilding());
   EXPECT_EQ(library.messageCount(), 2u);
   EXPECT_EQ(library.knownPeople(), std::vector<std::string>{"Anna Maria"});

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "NamedRows.h"
+#include "core/intelligence/CodeSearch.h"
+#include "core/intelligence/mail/MailAnswers.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/shell/presentation/RowSubtitle.h"
@@ -151,6 +153,42 @@ INSTANTIATE_TEST_SUITE_P(
         CalendarDayCase{"aWeekOfCalendarDays", "Europe/Berlin", "2026-03-14T01:00:00+01:00",
                         "2026-03-09T23:00:00+01:00", "Modified 5 days ago", "5 days ago"}),
     rowName);
+
+TEST_F(RowSubtitleTest, mailRowsNameTheSenderAndMessageAndCodeRowsTheirLine) {
+  const MailMessage message{.path = "/Users/ana/Maildir/cur/1765700000.M1P2.host:2,S",
+                            .subject = "Signed contract",
+                            .from = {{"Ben Okafor", "ben@example.org"}},
+                            .date = kNow - 9min};
+  QueryPlan plan;
+  plan.source = QueryPlan::Source::mail;
+  const SearchCandidate email =
+      MailAnswers::emailCandidate(message, plan, 0, "Emails \u00B7 Mail", message.path);
+  const std::string shown = RowSubtitle::text(email, kNow, kHome).value_or("");
+  EXPECT_TRUE(shown.starts_with("From Ben Okafor \u00B7 ")) << shown;
+  EXPECT_EQ(shown.find("Maildir"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("Modified"), std::string::npos) << shown;
+
+  const SearchCandidate attachment = MailAnswers::attachmentCandidate(
+      "/run/user/1000/mivora/mail/f1f29ec4a0b1c2d3/contract.pdf", message, 0, "Attachments");
+  const std::string attached = RowSubtitle::text(attachment, kNow, kHome).value_or("");
+  EXPECT_TRUE(attached.starts_with("Ben Okafor \u00B7 \u201CSigned contract\u201D \u00B7 "))
+      << attached;
+  EXPECT_EQ(attached.find("mivora/mail"), std::string::npos) << attached;
+  EXPECT_EQ(attached.find("Modified"), std::string::npos) << attached;
+
+  const CodeSearch::FileUse use{.path = "/Users/ana/Projects/mailer/email/utils.py",
+                                .places = {{258, "return quote_string(value)"}, {301, "x"}}};
+  EXPECT_EQ(RowSubtitle::text(CodeSearch::usageCandidate(use, "quote_string", 0, "Used in"), kNow,
+                              kHome),
+            "L258: return quote_string(value)  \u00B7  2 places");
+  CodeHit hit;
+  hit.path = "/Users/ana/Projects/mailer/email/utils.py";
+  hit.symbol = "quote_string";
+  hit.startLine = 12;
+  hit.kind = CodeChunk::Kind::function;
+  EXPECT_EQ(RowSubtitle::text(CodeSearch::definitionCandidate(hit, 0, "Definitions"), kNow, kHome),
+            "utils.py:12 \u00B7 email");
+}
 
 struct RelativeCase {
   const char* name;

@@ -198,7 +198,8 @@ std::vector<SearchCandidate> MailAnswers::wantedFiles(const std::vector<SearchCa
 SearchCandidate MailAnswers::emailCandidate(const MailMessage& message, const QueryPlan& plan,
                                             int rank, const std::string& section,
                                             const fs::path& file) {
-  std::string who;
+  // Without people in the plan the row still says who wrote the message.
+  std::string who = message.from.empty() ? std::string() : "From " + message.from.front().display();
   if (!plan.people.empty()) {
     const auto matchesPlan = [&](const MailPerson& person) {
       return std::any_of(plan.people.begin(), plan.people.end(),

@@ -42,26 +42,35 @@ void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
   {
     std::lock_guard lock(state_->mutex);
     state_->access = checked;
-    if (state_->building || checked.state != MailAccess::State::ready) return;
+    if (checked.state != MailAccess::State::ready) return;
+    if (state_->building) {
+      state_->buildAgain = true;
+      return;
+    }
     state_->building = true;
   }
   std::weak_ptr<State> weakState = state_;
   ThreadPool::shared().submit([weakState, builder = builder_, roots = std::move(checked.roots),
                                policy, completion = std::move(completion)] {
-    std::shared_ptr<const MailIndex> built;
-    try {
-      built = builder(roots, policy);
-    } catch (...) {
-      // Out of memory, most likely: the library keeps answering from an empty index.
-      FailureReport::shared().note("mail library",
-                                   "building the index threw " + currentFailureCause());
+    bool again = true;
+    while (again) {
+      std::shared_ptr<const MailIndex> built;
+      try {
+        built = builder(roots, policy);
+      } catch (...) {
+        // Out of memory, most likely: the library keeps answering from an empty index.
+        FailureReport::shared().note("mail library",
+                                     "building the index threw " + currentFailureCause());
+      }
+      again = false;
+      if (std::shared_ptr<State> state = weakState.lock()) {
+        std::lock_guard lock(state->mutex);
+        state->index = built ? std::move(built) : MailIndex::empty();
+        again = std::exchange(state->buildAgain, false);
+        state->building = again;
+      }
+      if (completion) completion();
     }
-    if (std::shared_ptr<State> state = weakState.lock()) {
-      std::lock_guard lock(state->mutex);
-      state->index = built ? std::move(built) : MailIndex::empty();
-      state->building = false;
-    }
-    if (completion) completion();
   });
 }
 

@@ -15,8 +15,9 @@
 namespace mivora {
 
 // The current mail index and the access found by the last check, rebuilt in the background on
-// request. One rebuild runs at a time: a rebuild asked for while one runs only refreshes the
-// access, and a refused access never discards an index already built. Any thread.
+// request. One rebuild runs at a time: a rebuild asked for while one runs refreshes the access
+// and builds once more when the running one ends, so mail delivered meanwhile is not missed;
+// a refused access never discards an index already built. Any thread.
 class MailLibrary {
  public:
   // Makes a new index from the readable stores (MailIndex::build by default).
@@ -36,8 +37,9 @@ class MailLibrary {
 
   // Checks the access of `home` and stores it; when the stores can be read and no build runs,
   // builds a new index on the shared thread pool, installs it, then calls `completion` on that
-  // thread. The completion is not called when access is refused, no store exists or a build is
-  // already running. The build outlives a destroyed library harmlessly.
+  // thread. The completion is not called when access is refused or no store exists; while a
+  // build runs, the request is kept for one more build after it, whose end calls the running
+  // build's completion again. The build outlives a destroyed library harmlessly.
   void rebuild(const std::string& home, const IndexPolicy& policy,
                std::function<void()> completion = {});
 
@@ -50,6 +52,7 @@ class MailLibrary {
     std::shared_ptr<const MailIndex> index;  // guarded by mutex
     MailAccess access;                       // guarded by mutex
     bool building = false;                   // guarded by mutex
+    bool buildAgain = false;                 // guarded by mutex: asked for during a build
   };
 
   Builder builder_;

@@ -1,5 +1,7 @@
 #include "core/shell/presentation/RowSubtitle.h"
 
+#include <algorithm>
+#include <array>
 #include <chrono>
 #include <vector>
 
@@ -13,6 +15,10 @@ namespace {
 constexpr std::string_view kPieceSeparator = " \u00B7 ";  // space, middle dot, space
 constexpr std::string_view kElision = "/\u2026/";         // slash, ellipsis, slash
 constexpr std::string_view kProjectSubtitlePrefix = "Project";
+// Rows of mail and code answers: their subtitle already says where the item comes from (the
+// sender and the message, the line that matched), and their path may be a private copy.
+constexpr std::array<std::string_view, 4> kOwnSubtitleIdPrefixes = {"mail::", "mailatt::",
+                                                                    "codedef::", "codeuse::"};
 constexpr std::size_t kPiecesBeforeShortening = 5;
 constexpr auto kJustModified = std::chrono::seconds(60);
 
@@ -62,6 +68,12 @@ std::string fileSubtitle(const SearchCandidate& candidate, Date now, std::string
   return joined;
 }
 
+bool keepsOwnSubtitle(const SearchCandidate& candidate) {
+  return std::ranges::any_of(kOwnSubtitleIdPrefixes, [&](std::string_view prefix) {
+    return candidate.id().starts_with(prefix);
+  });
+}
+
 }  // namespace
 
 std::string abbreviatingHome(std::string_view text, std::string_view home) {
@@ -102,7 +114,7 @@ std::string shortFolder(std::string_view path, std::string_view home) {
 std::optional<std::string> text(const SearchCandidate& candidate, Date now, std::string_view home) {
   const bool fileRow =
       candidate.type() == SearchCandidateType::file && candidate.path() &&
-      !candidate.subtitle().value_or(std::string()).starts_with(kProjectSubtitlePrefix);
+      !keepsOwnSubtitle(candidate) && !candidate.subtitle().value_or(std::string()).starts_with(kProjectSubtitlePrefix);
   if (fileRow) return fileSubtitle(candidate, now, home);
   if (!candidate.subtitle()) return std::nullopt;
   return abbreviatingHome(*candidate.subtitle(), home);

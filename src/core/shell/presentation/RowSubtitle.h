@@ -14,7 +14,8 @@ class SearchCandidate;
 namespace mivora::RowSubtitle {
 
 // For a file with a path: its shortened folder, the extra pieces of its own subtitle and,
-// unless a suggestion phrase stands in for it, "Modified …". For any other result: its
+// unless a suggestion phrase stands in for it, "Modified …". For a row of a mail or code
+// answer (a message, an attachment, a definition, a file's uses) and any other result: its
 // subtitle with the home folder shown as "~". Nothing when there is nothing to show.
 std::optional<std::string> text(const SearchCandidate& candidate, Date now, std::string_view home);
 

@@ -67,6 +67,9 @@ struct QueryAnalysis {
   std::vector<std::string>
       extraAppWords;  // kept for the plan's shape; the analysis leaves it empty
   bool anchorHasEvent = false;
+  // The words of the anchor that name one kind of event ("retro" in "during the retro"), which
+  // the event's title must hold; generic ones ("meeting", "call") name none.
+  std::vector<std::string> anchorEventTerms;
   std::optional<Clock> anchorClock;
   bool mentionsOwnPerception = false;  // "I saw", "I was reading"
   std::optional<int> quantity;         // 1…200

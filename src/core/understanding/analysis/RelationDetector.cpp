@@ -24,6 +24,11 @@ constexpr std::array<std::string_view, 28> kGrammarCues = {
     "were",  "have", "had",  "has", "am",   "is",    "are", "that", "which", "who",
     "where", "what", "when", "to",  "been", "being", "get", "got"};
 
+// Event words that fit any event: they flag an event without naming which.
+constexpr std::array<std::string_view, 10> kGenericEventWords = {
+    "meeting", "meetings", "call", "calls", "event", "events", "appointment", "appointments",
+    "session", "sessions"};
+
 constexpr std::size_t kMinLeadingGerundCharacters = 5;
 constexpr std::size_t kMinAnchorTermCharacters = 2;
 constexpr std::size_t kGrammarCueReach = 2;
@@ -100,7 +105,8 @@ void appendNew(std::vector<std::string>& words, std::vector<std::string> pieces)
   }
 }
 
-// The anchor's search words. Event words only flag the anchor; a leading gerund is skipped, so
+// The anchor's search words. Event words flag the anchor, and those that name a kind of event
+// ("retro", "standup") are the words its title must hold; a leading gerund is skipped, so
 // "after watching the video" anchors on "video".
 void collectAnchorWords(AnalysisPass& pass, std::size_t start, std::size_t end) {
   const QueryLexicon& lexicon = pass.lexicon;
@@ -113,6 +119,9 @@ void collectAnchorWords(AnalysisPass& pass, std::size_t start, std::size_t end) 
     const bool functionWord = pass.words.isFunctionWord(token);
     if (lexicon.eventWords.contains(token)) {
       analysis.anchorHasEvent = true;
+      if (!isOneOf(token, kGenericEventWords)) {
+        appendNew(analysis.anchorEventTerms, QueryAnalyzer::searchPieces(token));
+      }
       if (!functionWord) leading = false;
     } else if (leading && endsWithIng(token)) {
       leading = functionWord;

@@ -165,7 +165,7 @@ SearchIntent contextualIntent(const MivoraPlan& plan, const QueryLexicon& lexico
 }
 
 // Sets the kind and the context terms: named applications, then anchor words, then an event
-// or a clock time, then web or plain work.
+// (with the words naming it) or a clock time, then web or plain work.
 void chooseKind(ContextualMivora& request, const MivoraPlan& plan,
                 const std::set<std::string>& anchorSet) {
   using Kind = ContextualMivora::Kind;
@@ -177,6 +177,9 @@ void chooseKind(ContextualMivora& request, const MivoraPlan& plan,
     request.contextTerms = anchorSet;
   } else if (plan.anchorHasEvent || plan.anchorHour) {
     request.kind = Kind::meeting;
+    // "during the retro": only an event whose title says "retro" anchors the question.
+    const std::vector<std::string> titleWords = lowercasedAll(plan.anchorEventTerms);
+    request.contextTerms = std::set<std::string>(titleWords.begin(), titleWords.end());
   } else {
     request.kind = plan.activityResource == ActivityResource::web ? Kind::browser : Kind::work;
   }
@@ -390,6 +393,100 @@ std::vector<std::string> recognisedPeople(const MivoraPlan& plan,
   return people;
 }
 
+// Papers that usually come by mail: asked for as attachments.
+constexpr std::array<std::string_view, 8> kMailedPaperWords = {
+    "invoice", "invoices", "contract", "contracts", "receipt", "receipts", "statement", "statements"};
+// Words saying that someone sent the thing ("from" only with a name after it).
+constexpr std::array<std::string_view, 5> kSendingWords = {"sent", "mailed", "emailed",
+                                                          "e-mailed", "from"};
+constexpr std::array<std::string_view, 4> kSendingVerbs = {"sent", "mailed", "emailed", "e-mailed"};
+
+template <std::size_t N>
+bool isOneOf(std::string_view word, const std::array<std::string_view, N>& words) {
+  return std::ranges::find(words, word) != words.end();
+}
+
+std::vector<std::string> spaceSeparated(const std::string& text) {
+  std::vector<std::string> pieces;
+  std::string current;
+  for (const char c : text + " ") {
+    if (c != ' ') {
+      current += c;
+    } else if (!current.empty()) {
+      pieces.push_back(std::move(current));
+      current.clear();
+    }
+  }
+  return pieces;
+}
+
+// The correspondent of the mail index that name stands for, spelled as the index knows them,
+// when every word of it is a word of exactly one known name ("ben" is Ben Okafor); the name as
+// typed when several known people share it; nothing when none does.
+std::optional<std::string> knownPerson(const std::string& name,
+                                       const std::vector<std::string>& knownPeople) {
+  const std::vector<std::string> wanted = spaceSeparated(text::lowercased(name));
+  if (wanted.empty()) return std::nullopt;
+  std::vector<std::string> matches;
+  for (const std::string& known : knownPeople) {
+    const std::vector<std::string> words = spaceSeparated(text::lowercased(known));
+    const bool holds = std::ranges::all_of(wanted, [&](const std::string& word) {
+      return std::ranges::find(words, word) != words.end();
+    });
+    if (holds) matches.push_back(known);
+  }
+  if (matches.empty()) return std::nullopt;
+  return matches.size() == 1 ? matches.front() : name;
+}
+
+// The known correspondents the request names: after "from" and the other person markers, by
+// full name, as a person entity, or right before a sending verb ("the contract Ben mailed me").
+std::vector<std::string> knownSenders(const MivoraPlan& plan, const QueryPlan& rules,
+                                      const std::vector<std::string>& typedWords,
+                                      const std::vector<std::string>& knownPeople) {
+  std::vector<std::string> named = rules.people;
+  for (std::string& person : recognisedPeople(plan, knownPeople)) named.push_back(std::move(person));
+  for (std::size_t i = 1; i < typedWords.size(); ++i) {
+    if (isOneOf(text::lowercased(typedWords[i]), kSendingVerbs)) named.push_back(typedWords[i - 1]);
+  }
+  std::vector<std::string> known;
+  for (const std::string& name : named) {
+    const std::optional<std::string> person = knownPerson(name, knownPeople);
+    if (!person) continue;
+    const bool repeated = std::ranges::any_of(known, [&](const std::string& earlier) {
+      return text::lowercased(earlier) == text::lowercased(*person);
+    });
+    if (!repeated) known.push_back(*person);
+  }
+  return known;
+}
+
+// A request for files or anything that names a correspondent the mail index knows, together
+// with a kind of thing mail brings (an invoice, a contract, an attachment, a PDF, a photo) or
+// a sending word ("sent", "mailed", "from Ben"), asks mail too.
+std::optional<QueryPlan> mailBesideFiles(const MivoraPlan& plan,
+                                         const std::vector<std::string>& knownPeople) {
+  if ((plan.route != Route::files && plan.route != Route::any) || knownPeople.empty()) {
+    return std::nullopt;
+  }
+  const std::vector<std::string> typedWords = RuleBasedPlanner::words(plan.rawQuery);
+  QueryPlan rules =
+      RuleBasedPlanner{.knownPeople = knownPeople}.plan(plan.rawQuery, QueryPlan::Source::mail);
+  rules.people = knownSenders(plan, rules, typedWords, knownPeople);
+  if (rules.people.empty()) return std::nullopt;
+  bool paper = false;
+  bool sending = false;
+  for (const std::string& word : typedWords) {
+    const std::string lower = text::lowercased(word);
+    paper = paper || isOneOf(lower, kMailedPaperWords);
+    sending = sending || isOneOf(lower, kSendingWords);
+  }
+  if (rules.wants == QueryPlan::Wants::any && paper) rules.wants = QueryPlan::Wants::attachment;
+  const bool mailKind = rules.wants != QueryPlan::Wants::any;
+  if (!mailKind && !sending) return std::nullopt;
+  return rules;
+}
+
 }  // namespace
 
 std::optional<QueryPlan> codeOrMailPlan(const MivoraPlan& plan,
@@ -397,7 +494,7 @@ std::optional<QueryPlan> codeOrMailPlan(const MivoraPlan& plan,
   std::optional<QueryPlan::Source> source;
   if (plan.route == Route::code) source = QueryPlan::Source::code;
   if (plan.route == Route::mail) source = QueryPlan::Source::mail;
-  if (!source) return std::nullopt;
+  if (!source) return mailBesideFiles(plan, knownPeople);
   QueryPlan rules = RuleBasedPlanner{.knownPeople = knownPeople}.plan(plan.rawQuery, source);
   // The rules know a correspondent only by full name or after "from"; the front door also
   // knows "alice" in "the pdf alice sent" as one of them.

@@ -76,7 +76,10 @@ std::vector<std::string> webSearchTerms(const std::vector<std::string>& terms,
                                         const QueryLexicon& lexicon);
 
 // The rule-based code-and-mail plan of the raw query for the routes code and mail, with the
-// user's known correspondents; none for every other route.
+// user's known correspondents. For the routes files and any, a mail plan only when the query
+// names a known correspondent and either a kind of thing mail brings (an invoice, a contract,
+// an attachment, a PDF, a photo) or a sending word ("sent", "mailed", "emailed", "from"): mail
+// is then asked beside the files. None for every other route.
 std::optional<QueryPlan> codeOrMailPlan(const MivoraPlan& plan,
                                         const std::vector<std::string>& knownPeople);
 

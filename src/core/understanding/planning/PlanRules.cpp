@@ -43,6 +43,7 @@ void copyFromAnalysis(MivoraPlan& plan, const QueryAnalysis& analysis,
   plan.relation = analysis.relation;
   plan.anchorTerms = analysis.anchorTerms;
   plan.anchorHasEvent = analysis.anchorHasEvent;
+  plan.anchorEventTerms = analysis.anchorEventTerms;
   if (analysis.anchorClock) {
     plan.anchorHour = analysis.anchorClock->hour;
     plan.anchorMinute = analysis.anchorClock->minute;

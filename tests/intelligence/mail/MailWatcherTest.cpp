@@ -1,0 +1,76 @@
+#include "core/intelligence/mail/MailWatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <atomic>
+#include <future>
+#include <memory>
+
+#include "core/intelligence/mail/MailLibrary.h"
+#include "intelligence/mail/MailStoreFixture.h"
+#include "platform/ProcessRunner.h"
+
+namespace mivora {
+namespace {
+
+using namespace mailtest;
+
+// Waits on an event that the test's own actions cause; the limit only keeps a broken watcher
+// from hanging the suite.
+constexpr auto kEventLimit = std::chrono::seconds(60);
+
+// mutt, sending with copy=yes, files its copy into the Maildir (and sends nothing).
+bool muttFiles(const TemporaryHome& home, const std::string& subject) {
+  const fs::path muttrc = home.path() / "muttrc";
+  const fs::path body = home.path() / "body.txt";
+  std::ofstream(body) << "The signed contract is attached.\n";
+  std::ofstream(muttrc) << "set sendmail=/bin/true\nset copy=yes\nset use_from=yes\n"
+                           "set from=\"Ben Okafor <ben@example.org>\"\nset mbox_type=Maildir\n"
+                           "set record=\"" << (home.path() / "Maildir").string() << "\"\n";
+  ProcessRunner::Options options;
+  options.timeout = std::chrono::seconds(30);
+  options.environment = std::vector<std::string>{"HOME=" + home.path().string(), "PATH=/usr/bin:/bin"};
+  return ProcessRunner::shared()
+      ->run({"mutt", "-n", "-F", muttrc.string(), "-s", subject, "-i", body.string(), "--",
+             "ana@example.org"},
+            options)
+      .succeeded();
+}
+
+TEST(MailWatcher, MailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
+  const TemporaryHome home;
+  makeMaildir(home.path() / "Maildir");
+  if (!muttFiles(home, "Kick-off notes")) GTEST_SKIP() << "mutt is not installed";
+  MailLibrary library;
+  std::promise<void> first;
+  library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] { first.set_value(); });
+  ASSERT_EQ(first.get_future().wait_for(kEventLimit), std::future_status::ready);
+  ASSERT_EQ(library.messageCount(), 1u);
+
+  // Shared with the builds, which may still end after the test is over.
+  struct Seen {
+    std::promise<void> found;
+    std::atomic<bool> done = false;
+  };
+  auto seen = std::make_shared<Seen>();
+  auto shared = std::make_shared<MailLibrary>();
+  shared->install(library.index());
+  const std::string folder = home.path().string();
+  const auto rebuild = [shared, seen, folder] {
+    shared->rebuild(folder, IndexPolicy::defaultPolicy(), [shared, seen] {
+      if (shared->messageCount() == 2 && !seen->done.exchange(true)) seen->found.set_value();
+    });
+  };
+  const MailWatcher watcher(library.access().roots, IndexPolicy::defaultPolicy(), rebuild);
+  ASSERT_TRUE(muttFiles(home, "Signed contract"));
+  ASSERT_EQ(seen->found.get_future().wait_for(kEventLimit), std::future_status::ready);
+  const auto messages = shared->index()->messages();
+  EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [](const MailMessage& message) {
+    return message.subject == "Signed contract";
+  }));
+}
+
+}  // namespace
+}  // namespace mivora
