@@ -45,13 +45,14 @@ bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, {}, lower, lower);
 }
 
-bool isSandboxedIdOf(const SupportedBrowser& browser, std::string_view applicationId) {
-  return std::ranges::find(browser.sandboxedIds, applicationId) != browser.sandboxedIds.end();
-}
-
 }  // namespace
 
 std::span<const SupportedBrowser> supportedBrowsers() { return kSupportedBrowsers; }
+
+bool runsAs(const SupportedBrowser& browser, std::string_view desktopId) {
+  return browser.desktopId == desktopId ||
+         std::ranges::find(browser.sandboxedIds, desktopId) != browser.sandboxedIds.end();
+}
 
 const SupportedBrowser* supportedBrowserWithId(std::string_view desktopId) {
   const auto row = std::ranges::find(kSupportedBrowsers, desktopId, &SupportedBrowser::desktopId);
@@ -60,8 +61,7 @@ const SupportedBrowser* supportedBrowserWithId(std::string_view desktopId) {
 
 const SupportedBrowser* supportedBrowserFor(std::string_view applicationId, std::string_view name) {
   for (const auto& browser : kSupportedBrowsers) {
-    if (browser.desktopId == applicationId || isSandboxedIdOf(browser, applicationId) ||
-        equalIgnoringAsciiCase(browser.appName, name)) {
+    if (runsAs(browser, applicationId) || equalIgnoringAsciiCase(browser.appName, name)) {
       return &browser;
     }
   }

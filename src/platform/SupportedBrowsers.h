@@ -31,6 +31,9 @@ struct SupportedBrowser {
 // The supported browsers; every search through them takes the first row that fits.
 std::span<const SupportedBrowser> supportedBrowsers();
 
+// Whether `desktopId` is the browser's own desktop-file id or one of its sandboxed packages'.
+bool runsAs(const SupportedBrowser& browser, std::string_view desktopId);
+
 // The row whose desktop-file id is `desktopId`, exactly.
 const SupportedBrowser* supportedBrowserWithId(std::string_view desktopId);
 

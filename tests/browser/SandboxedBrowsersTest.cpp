@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ const SandboxedLayout kLayouts[] = {
     {".var/app/com.vivaldi.Vivaldi/config/vivaldi", "com.vivaldi.Vivaldi", "vivaldi-stable",
      "Vivaldi"},
 };
+
+void PrintTo(const SandboxedLayout& layout, std::ostream* out) { *out << layout.runsAs; }
 
 void copyFixture(const std::string& name, const fs::path& to) {
   fs::create_directories(to.parent_path());
