@@ -19,26 +19,36 @@ struct SupportedBrowser {
   Family family = Family::chromium;
   std::string_view queryToken;  // a short lower-case name
   // Chromium family: its user-data folder under the configuration folder. Firefox keeps its
-  // profiles under the home folder (`firefoxProfileFolders`).
+  // profiles under the home folder (`kFirefoxProfileFolders`).
   std::string_view configFolder;
+  // Chromium family: the same user-data folder of its Flatpak and Snap packages, under the
+  // home folder.
+  std::span<const std::string_view> sandboxedFolders = {};
+  // The desktop-file ids its Flatpak and Snap packages run under.
+  std::span<const std::string_view> sandboxedIds = {};
 };
 
 // The supported browsers; every search through them takes the first row that fits.
 std::span<const SupportedBrowser> supportedBrowsers();
 
+// Whether `desktopId` is the browser's own desktop-file id or one of its sandboxed packages'.
+bool runsAs(const SupportedBrowser& browser, std::string_view desktopId);
+
 // The row whose desktop-file id is `desktopId`, exactly.
 const SupportedBrowser* supportedBrowserWithId(std::string_view desktopId);
 
-// The row whose id is `applicationId` or whose name equals `name` (any ASCII letter case),
-// as a running application is recognised.
+// The row whose id or sandboxed package's id is `applicationId`, or whose name equals `name`
+// (any ASCII letter case), as a running application is recognised.
 const SupportedBrowser* supportedBrowserFor(std::string_view applicationId, std::string_view name);
 
 // The folders under the home folder that hold Firefox profiles: the packaged build's, then the
-// sandboxed package's.
-inline constexpr std::array<std::string_view, 2> kFirefoxProfileFolders = {
-    ".mozilla/firefox", "snap/firefox/common/.mozilla/firefox"};
+// Snap's and the Flatpak's.
+inline constexpr std::array<std::string_view, 3> kFirefoxProfileFolders = {
+    ".mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
+    ".var/app/org.mozilla.firefox/.mozilla/firefox"};
 
-// The folders that hold the browser's profiles, whether they exist or not.
+// The folders that hold the browser's profiles, whether they exist or not: the packaged
+// build's first, then the sandboxed packages'.
 std::vector<std::filesystem::path> browserProfileFolders(const SupportedBrowser& browser,
                                                          const std::filesystem::path& home,
                                                          const std::filesystem::path& configHome);

@@ -55,19 +55,14 @@ struct CapabilityRig {
         .visitedAddress = [this](const std::vector<std::string>&,
                                  const std::optional<std::string>&) { return visited; },
         .windowsEnabled = [this] { return windowsEnabled; },
-        .installed =
-            [] {
-              std::vector<InstalledApplication> installed;
-              for (const auto& browser : supportedBrowsers()) {
-                const std::string id(browser.desktopId);
-                installed.push_back(
-                    {.id = id,
-                     .path = fs::path("/usr/share/applications") / (id + ".desktop"),
-                     .name = id == "chromium" ? "Chromium Web Browser" : id});
-              }
-              return installed;
-            },
+        .installed = [this] { return installed; },
     });
+    for (const auto& browser : supportedBrowsers()) {
+      const std::string id(browser.desktopId);
+      installed.push_back({.id = id,
+                           .path = fs::path("/usr/share/applications") / (id + ".desktop"),
+                           .name = id == "chromium" ? "Chromium Web Browser" : id});
+    }
   }
   std::vector<SearchCandidate> ask(std::vector<std::string> keywords, SearchAction action,
                                    CapabilitySlots slots = {},
@@ -83,6 +78,7 @@ struct CapabilityRig {
       BrowserTab{"firefox", "Firefox", 1, 1, "Weekly notes", "https://notes.example/"}
           .candidate(Date{})};
   std::optional<std::string> visited;
+  std::vector<InstalledApplication> installed;
   bool windowsEnabled = true;
   std::vector<std::string> asked;
   std::unique_ptr<BrowserTabCapability> capability;
@@ -114,6 +110,16 @@ TEST(BrowserTabCapabilityTest, offersToOpenAnAddressInTheNamedBrowser) {
                                {"targetUrl", "https://example.org"},
                                {"browserTabAction", "openNewTab"},
                                {"openWithAppPath", "/usr/share/applications/firefox-esr.desktop"}}));
+}
+
+TEST(BrowserTabCapabilityTest, aBrowserInstalledOnlyAsAFlatpakOpensTheAddressThroughItsEntry) {
+  CapabilityRig rig;
+  const fs::path entry = "/var/lib/flatpak/exports/share/applications/org.mozilla.firefox.desktop";
+  rig.installed = {{.id = "org.mozilla.firefox", .path = entry, .name = "Firefox"}};
+  const auto rows = rig.ask({"example.org"}, SearchAction::search, {{"app", "firefox"}});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].appBundleIdentifier(), "firefox");
+  EXPECT_EQ(rows[0].metadataValue("openWithAppPath"), entry.string());
 }
 
 TEST(BrowserTabCapabilityTest, anAddressSplitIntoWordsIsOpenedAsTyped) {

@@ -4,6 +4,7 @@
 
 #include "core/browser/ChromiumProfileNames.h"
 #include "core/runtime/Text.h"
+#include "platform/SupportedBrowsers.h"
 
 namespace mivora::BrowserHistory {
 namespace {
@@ -12,22 +13,19 @@ namespace fs = std::filesystem;
 
 struct ChromiumBrowser {
   std::string_view name;
-  std::string_view folder;  // under the configuration folder
+  std::string_view desktopId;  // its row of the supported browsers, which names its folders
 };
 
 constexpr std::array<ChromiumBrowser, 6> kChromiumBrowsers = {{
     {"Chrome", "google-chrome"},
     {"Edge", "microsoft-edge"},
-    {"Brave", "BraveSoftware/Brave-Browser"},
+    {"Brave", "brave-browser"},
     {"Chromium", "chromium"},
-    {"Vivaldi", "vivaldi"},
+    {"Vivaldi", "vivaldi-stable"},
     {"Opera", "opera"},
 }};
 
 constexpr std::string_view kFirefox = "Firefox";
-// Under the home folder: the packaged build's profiles, then the sandboxed package's.
-constexpr std::array<std::string_view, 2> kFirefoxFolders = {
-    ".mozilla/firefox", "snap/firefox/common/.mozilla/firefox"};
 
 bool selects(const std::optional<std::string>& browser, std::string_view name) {
   if (!browser) return true;
@@ -64,16 +62,14 @@ class Discovery {
   std::vector<BrowserProfile> found_;
 };
 
-void discoverChromium(const ChromiumBrowser& browser, const fs::path& configHome,
-                      Discovery& discovery) {
-  const fs::path root = configHome / browser.folder;
+void discoverChromium(std::string_view browser, const fs::path& root, Discovery& discovery) {
   const auto names = chromiumProfileNames(root);
   const auto nameOf = [&](const std::string& folder) {
     const auto named = names.find(folder);
     return named != names.end() ? named->second : folder;
   };
   const auto offer = [&](fs::path database, std::string profileName) {
-    discovery.offer({std::string(browser.name), std::move(profileName), std::move(database),
+    discovery.offer({std::string(browser), std::move(profileName), std::move(database),
                      BrowserProfile::Format::chromium});
   };
   offer(root / "History", nameOf("Default"));
@@ -104,10 +100,14 @@ std::vector<BrowserProfile> profiles(const BrowserHomes& homes,
                                      const std::optional<std::string>& browser) {
   Discovery discovery;
   for (const ChromiumBrowser& row : kChromiumBrowsers) {
-    if (selects(browser, row.name)) discoverChromium(row, homes.configHome, discovery);
+    if (!selects(browser, row.name)) continue;
+    // The packaged build's user data first, then its Flatpak's and Snap's.
+    const auto roots =
+        browserProfileFolders(*supportedBrowserWithId(row.desktopId), homes.home, homes.configHome);
+    for (const fs::path& root : roots) discoverChromium(row.name, root, discovery);
   }
   if (selects(browser, kFirefox)) {
-    for (const std::string_view folder : kFirefoxFolders) {
+    for (const std::string_view folder : kFirefoxProfileFolders) {
       discoverFirefox(homes.home / folder, discovery);
     }
   }

@@ -21,12 +21,14 @@ inline constexpr std::size_t kFirefoxProfileLimit = 4;
 inline constexpr std::array<std::string_view, 7> kBrowserNames = {
     "Chrome", "Edge", "Brave", "Chromium", "Vivaldi", "Opera", "Firefox"};
 
-// The history databases on disk, in discovery order: per Chromium-family browser its
-// top-level "History", its "Default" profile and its "Profile N" folders in path order, then
-// the Firefox profiles. With `browser` given, only the browsers whose name it contains (any
-// letter case): "Google Chrome" selects Chrome, "Chromium" selects Chromium only, an unknown
-// name nothing. Never fails; what cannot be listed contributes nothing. A database that exists
-// but cannot be opened is still listed. Blocking file-system work; any thread.
+// The history databases on disk, in discovery order: per Chromium-family browser and per
+// user-data folder (the packaged build's, then its Flatpak's and Snap's) its top-level
+// "History", its "Default" profile and its "Profile N" folders in path order, then the Firefox
+// profiles of each profiles folder. With `browser` given, only the browsers whose name it
+// contains (any letter case): "Google Chrome" selects Chrome, "Chromium" selects Chromium
+// only, an unknown name nothing. Never fails; what cannot be listed contributes nothing. A
+// database that exists but cannot be opened is still listed. Blocking file-system work; any
+// thread.
 std::vector<BrowserProfile> profiles(const BrowserHomes& homes,
                                      const std::optional<std::string>& browser = std::nullopt);
 

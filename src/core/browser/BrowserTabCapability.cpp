@@ -20,9 +20,11 @@ constexpr double kActionScore = 0.8;
 constexpr double kFuzzyCredit = 0.9;
 constexpr std::size_t kFuzzyTermLength = 5;
 
+// The browser's desktop entry, its packaged build's or a sandboxed package's.
 const InstalledApplication* entryOf(const std::vector<InstalledApplication>& installed,
-                                   std::string_view desktopId) {
-  const auto entry = std::ranges::find(installed, desktopId, &InstalledApplication::id);
+                                   const SupportedBrowser& browser) {
+  const auto entry = std::ranges::find_if(
+      installed, [&](const InstalledApplication& app) { return runsAs(browser, app.id); });
   return entry == installed.end() ? nullptr : &*entry;
 }
 
@@ -120,7 +122,7 @@ const SupportedBrowser* BrowserTabCapability::browserNamed(const std::string& hi
   // The user may name the browser as its desktop entry does: "Chromium Web Browser".
   const auto installed = services_.installed();
   for (const auto& browser : supportedBrowsers()) {
-    const auto* entry = entryOf(installed, browser.desktopId);
+    const auto* entry = entryOf(installed, browser);
     if (entry != nullptr && text::lowercased(entry->name) == wanted) return &browser;
   }
   return nullptr;
@@ -192,7 +194,7 @@ SearchCandidate BrowserTabCapability::openPageAction(const std::vector<std::stri
   if (row != nullptr) {
     fields.appBundleIdentifier = std::string(row->desktopId);
     const auto installed = services_.installed();
-    if (const auto* entry = entryOf(installed, row->desktopId)) {
+    if (const auto* entry = entryOf(installed, *row)) {
       fields.metadata.emplace(std::string(MetadataKey::openWithAppPath), entry->path.string());
     }
   }

@@ -19,7 +19,8 @@ class NoTabWindows final : public TabWindowActions {
 
 bool openWithDesktopEntry(const SupportedBrowser& browser, const std::string& url) {
   const auto installed = InstalledApplications::shared()->installed();
-  const auto entry = std::ranges::find(installed, browser.desktopId, &InstalledApplication::id);
+  const auto entry = std::ranges::find_if(
+      installed, [&](const InstalledApplication& app) { return runsAs(browser, app.id); });
   if (entry == installed.end()) return false;
   return ApplicationLauncher::shared()->openWith(entry->path, {url});
 }
