@@ -229,9 +229,8 @@ TEST(OpenWithCapabilityTest, onlyABrowserWithoutTabsOrFilesGetsTheWebRow) {
   EXPECT_EQ(row.metadata(), (CandidateMetadata{
                                 {"openWithAppPath", "/usr/share/applications/firefox-esr.desktop"},
                                 {"openWithAppName", "Firefox ESR"},
-                                {"targetUrl", address},
-                                {"webSearch", "true"}}))
-      << "marked, so that it never goes ahead of a result from this computer";
+                                {"targetUrl", address}}))
+      << "not a web-search fallback: the request itself names the browser to search in";
 }
 
 TEST(OpenWithCapabilityTest, anAddressUnderstandingSplitIntoWordsIsOpenedAsTyped) {

@@ -27,7 +27,7 @@ TEST_F(ToggleCommand, carriesOutTheToggleAndPrintsItsStatus) {
 TEST_F(ToggleCommand, aToolThatFailsPrintsTheFailureText) {
   runner_->script({"systemctl", "suspend"}, FakeProcessRunner::exited(1));
   const nlohmann::json json = probe::toggleCommand({"toggle", "sleep"});
-  EXPECT_EQ(json["status"], "Couldn’t carry out “Sleep”");
+  EXPECT_EQ(json["status"], "Couldn’t put the computer to sleep: systemctl exited with status 1");
 }
 
 TEST_F(ToggleCommand, anUnknownNameIsAUsageErrorListingTheNames) {

@@ -13,7 +13,6 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/model/CandidateId.h"
 #include "core/model/MetadataKey.h"
-#include "core/model/SourceMetadataKeys.h"
 #include "core/runtime/LocalizedText.h"
 #include "core/runtime/Text.h"
 #include "core/sources/ApplicationCandidateProvider.h"
@@ -115,9 +114,6 @@ SearchCandidate webResult(const SearchCandidate& browser, const std::string& tar
   fields.metadata = {{std::string(MetadataKey::openWithAppPath), browser.path()->filePath()},
                      {std::string(MetadataKey::openWithAppName), browser.title()},
                      {std::string(MetadataKey::targetUrl), address}};
-  if (address == webSearchAddress(target)) {
-    fields.metadata.emplace(std::string(MetadataKey::webSearch), "true");
-  }
   fields.sourceUrl = address;
   return SearchCandidate(std::move(fields));
 }
