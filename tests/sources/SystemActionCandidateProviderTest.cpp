@@ -152,7 +152,10 @@ INSTANTIATE_TEST_SUITE_P(
                  {"toggle:doNotDisturb"}, {}},
         OfferRow{"EnableWifi", "enable wifi", {"toggle:wifiOn"}, {"toggle:wifiOff"}},
         OfferRow{"SwitchOffWifi", "switch off wifi", {"toggle:wifiOff"}, {"toggle:wifiOn"}},
-        OfferRow{"ShowHiddenFiles", "show hidden files", {"toggle:showHiddenFiles"}, {}}),
+        OfferRow{"ShowHiddenFiles", "show hidden files", {"toggle:showHiddenFiles"}, {}},
+        // Articles are no part of a toggle's name.
+        OfferRow{"EmptyTheTrash", "empty the trash", {"toggle:emptyTrash"}, {}},
+        OfferRow{"LockTheScreen", "lock the screen", {"toggle:lockScreen"}, {}}),
     rowName);
 
 TEST_F(SystemActionCandidateProviderTest, aBlankQueryGetsNothingAndListsNoShortcuts) {

@@ -202,8 +202,8 @@ TEST(SystemActionExecutor, MissingDesktopProgramsAndAFailedTrashAreSaidInWords) 
   for (const auto& [toggle, text] : std::vector<std::pair<SystemToggle, std::string>>{
            {SystemToggle::emptyTrash, "Couldn\u2019t empty the Trash: some items could not be deleted"},
            {SystemToggle::doNotDisturb,
-            "Couldn\u2019t open notification settings: neither GNOME Settings nor KDE System "
-            "Settings is installed"},
+            "Couldn\u2019t open notification settings: neither GNOME\u2019s nor KDE\u2019s "
+            "settings program is installed"},
            {SystemToggle::showHiddenFiles,
             "Couldn\u2019t show hidden files: no GTK file chooser settings are installed"},
            {SystemToggle::wifiOn, "No Wi-Fi interface found on this computer"}}) {

@@ -78,6 +78,24 @@ std::optional<WithoutVerb> withoutLeadingVerb(std::string_view query) {
   return std::nullopt;
 }
 
+// The query without its articles, which no toggle's name holds ("empty the trash": "empty
+// trash"); the query itself when it has none.
+std::string withoutArticles(std::string_view query) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start <= query.size()) {
+    const std::size_t end = std::min(query.find(' ', start), query.size());
+    const std::string_view word = query.substr(start, end - start);
+    const bool article = std::ranges::find(kArticles, text::lowercased(word)) != kArticles.end();
+    if (!word.empty() && !article) {
+      if (!kept.empty()) kept += ' ';
+      kept += word;
+    }
+    start = end + 1;
+  }
+  return kept;
+}
+
 bool agrees(Direction asked, SystemToggle toggle) {
   const Direction own = directionOf(toggle);
   return asked == Direction::either || own == Direction::either || asked == own;
@@ -150,10 +168,12 @@ std::vector<SearchCandidate> SystemActionCandidateProvider::fetchCandidates(
   if (auto calculation = calculationRow(query)) rows.push_back(std::move(*calculation));
   // "switch to light mode", "use do not disturb": the toggle is named after the verb.
   const std::optional<WithoutVerb> named = withoutLeadingVerb(query);
+  const std::string plain = withoutArticles(query);
   for (const SystemToggle toggle : allCases<SystemToggle>()) {
     if (isPermissionPrompt(toggle)) continue;
     const std::string target = matchText(toggle);
     double score = matcher_.score(target, query);
+    if (plain != query && !plain.empty()) score = std::max(score, matcher_.score(target, plain));
     if (named && agrees(named->direction, toggle)) {
       score = std::max(score, matcher_.score(target, named->rest));
     }

@@ -225,7 +225,7 @@ bool SystemActionExecutor::openNotificationSettings() {
     if (!found.succeeded()) continue;
     return ranCleanly({"setsid", "--fork", std::string(program), std::string(page)});
   }
-  lastCause_ = "neither GNOME Settings nor KDE System Settings is installed";
+  lastCause_ = "neither GNOME’s nor KDE’s settings program is installed";
   FailureReport::shared().note(kFailureComponent, "no notification settings program found");
   return false;
 }
