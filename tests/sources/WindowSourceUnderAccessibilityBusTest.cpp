@@ -255,7 +255,11 @@ TEST_F(WindowSourceUnderAccessibilityBusTest, aNotebookOffersItsWindowAndTabsAnd
 
   const auto windowList = windows_->windows();
   ASSERT_EQ(windowList.size(), 2u);
-  const std::int64_t notebookProcess = windowList[0].processId;
+  const auto notebookWindow = std::ranges::find(windowList, "Notebook Window", &DesktopWindow::title);
+  const auto ledgerWindow = std::ranges::find(windowList, "Ledger Window", &DesktopWindow::title);
+  ASSERT_NE(notebookWindow, windowList.end());
+  ASSERT_NE(ledgerWindow, windowList.end());
+  const std::int64_t notebookProcess = notebookWindow->processId;
   ASSERT_TRUE(eventually([&] { return tabIsSelected(notebookProcess, "Quarterly Report"); }));
   ASSERT_FALSE(tabIsSelected(notebookProcess, "Tetris Notes"));
 
@@ -269,7 +273,7 @@ TEST_F(WindowSourceUnderAccessibilityBusTest, aNotebookOffersItsWindowAndTabsAnd
   const SearchCandidate* ledger = find(candidates, "win::org.example.Notebook::Ledger Window");
   ASSERT_NE(ledger, nullptr);
   actions.execute(*ledger, SearchAction::open, "", std::nullopt, std::nullopt);
-  EXPECT_TRUE(eventually([&] { return activeWindow() == windowList[0].id; }, 5s));
+  EXPECT_TRUE(eventually([&] { return activeWindow() == ledgerWindow->id; }, 5s));
 }
 
 }  // namespace
