@@ -89,6 +89,14 @@ TEST(DesktopEntry, readsWhatTheProgramIsInTheLocalesBestForm) {
   EXPECT_THAT(entry.notShowIn, ElementsAre("KDE"));
 }
 
+TEST(DesktopEntry, keepsAnEscapedSemicolonInAListItemAndDropsAValueThatIsNotText) {
+  const auto entry = DesktopEntry::parse(
+      "[Desktop Entry]\nName=Caf\xE9\nKeywords=salt\\;pepper;herbs;\nComment=Seasoning\n", "");
+  EXPECT_EQ(entry.name, std::nullopt);
+  EXPECT_THAT(entry.keywords, ElementsAre("salt;pepper", "herbs"));
+  EXPECT_EQ(entry.comment, "Seasoning");
+}
+
 struct ShowInRow {
   const char* name;
   std::vector<std::string> onlyShowIn;

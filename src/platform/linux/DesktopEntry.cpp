@@ -1,8 +1,13 @@
 #include "platform/linux/DesktopEntry.h"
 
+#include <glib.h>
+
 #include <algorithm>
-#include <map>
+#include <cctype>
+#include <memory>
 #include <ranges>
+
+#include "platform/linux/GioHandles.h"
 
 namespace mivora {
 namespace {
@@ -16,148 +21,129 @@ std::string_view trimmed(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-// String values may escape a space, line break, tab, carriage return or backslash.
-std::string unescaped(std::string_view value) {
-  std::string result;
-  result.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] != '\\' || i + 1 == value.size()) {
-      result += value[i];
-      continue;
-    }
-    switch (value[++i]) {
-      case 's':
-        result += ' ';
-        break;
-      case 'n':
-        result += '\n';
-        break;
-      case 't':
-        result += '\t';
-        break;
-      case 'r':
-        result += '\r';
-        break;
-      case '\\':
-        result += '\\';
-        break;
-      default:
-        result += '\\';
-        result += value[i];
-        break;
-    }
-  }
-  return result;
+bool isKeyCharacter(char c, std::string_view alsoAllowed) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' ||
+         alsoAllowed.find(c) != std::string_view::npos;
 }
 
-bool isTrue(std::string_view value) { return value == "true" || value == "1"; }
-
-std::vector<std::string> listOf(std::string_view value) {
-  std::vector<std::string> items;
-  for (const auto piece : value | std::views::split(';')) {
-    const auto item = trimmed(std::string_view(piece.begin(), piece.end()));
-    if (!item.empty()) items.emplace_back(item);
+// A key as desktop entries write them: letters, digits and "-", then maybe "[locale]".
+bool isKeyName(std::string_view key) {
+  const auto open = key.find('[');
+  const std::string_view name = key.substr(0, open);
+  if (name.empty() || !std::ranges::all_of(name, [](char c) { return isKeyCharacter(c, ""); })) {
+    return false;
   }
+  if (open == std::string_view::npos) return true;
+  const std::string_view locale = key.substr(open + 1);
+  return locale.size() > 1 && locale.ends_with(']') &&
+         std::ranges::all_of(locale.substr(0, locale.size() - 1),
+                             [](char c) { return isKeyCharacter(c, "_.@"); });
+}
+
+// The "[Desktop Entry]" group's well-formed key lines, with blanks around keys and values
+// dropped, as one group: the key-file reader refuses a whole file for one line it cannot read,
+// where a menu should still show what the rest of the entry says. The encoding key goes too
+// (its value, when not UTF-8, makes the reader refuse the file; entries are UTF-8).
+std::string wellFormedMainGroup(std::string_view text) {
+  std::string group = "[" + std::string(kMainGroup) + "]\n";
+  bool inMainGroup = false;
+  for (const auto piece : text | std::views::split('\n')) {
+    std::string_view line(piece.begin(), piece.end());
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    line = trimmed(line);
+    if (line.empty() || line.front() == '#' || line.find('\0') != std::string_view::npos) continue;
+    if (line.front() == '[') {
+      inMainGroup = line.ends_with(']') && line.substr(1, line.size() - 2) == kMainGroup;
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!inMainGroup || equals == std::string_view::npos) continue;
+    const std::string_view key = trimmed(line.substr(0, equals));
+    if (!isKeyName(key) || key == "Encoding") continue;
+    ((group += key) += '=') += trimmed(line.substr(equals + 1));
+    group += '\n';
+  }
+  return group;
+}
+
+struct KeyFileFree {
+  void operator()(GKeyFile* file) const { g_key_file_free(file); }
+};
+using KeyFile = std::unique_ptr<GKeyFile, KeyFileFree>;
+
+// Reads the key lines; every translation is kept, as the locale is chosen here, not by the
+// process's own.
+KeyFile keyFileOf(std::string_view text) {
+  KeyFile file(g_key_file_new());
+  const std::string group = wellFormedMainGroup(text);
+  if (!g_key_file_load_from_data(file.get(), group.data(), group.size(),
+                                 G_KEY_FILE_KEEP_TRANSLATIONS, nullptr)) {
+    return nullptr;
+  }
+  return file;
+}
+
+constexpr const char* kGroup = G_KEY_FILE_DESKTOP_GROUP;
+
+// A string value with its escapes undone; nothing when the key is missing or its value is not
+// UTF-8. A misspelt escape does not lose the value.
+std::optional<std::string> stringOf(GKeyFile* file, const std::string& key) {
+  gio::Text value(g_key_file_get_string(file, kGroup, key.c_str(), nullptr));
+  if (!value) return std::nullopt;
+  return std::string(value.get());
+}
+
+// A list value ("a;b;"), each item unescaped and trimmed, empty items dropped.
+std::vector<std::string> listOf(GKeyFile* file, const std::string& key) {
+  std::vector<std::string> items;
+  gsize count = 0;
+  gchar** values = g_key_file_get_string_list(file, kGroup, key.c_str(), &count, nullptr);
+  for (gsize i = 0; i < count; ++i) {
+    if (const auto item = trimmed(values[i]); !item.empty()) items.emplace_back(item);
+  }
+  g_strfreev(values);
   return items;
 }
 
-struct KeyValue {
-  std::string_view key;
-  std::string_view locale;  // empty for an untranslated key
-  std::string_view value;
-};
-
-std::optional<KeyValue> keyValue(std::string_view line) {
-  const auto equals = line.find('=');
-  if (equals == std::string_view::npos) return std::nullopt;
-  std::string_view key = trimmed(line.substr(0, equals));
-  std::string_view locale;
-  if (const auto open = key.find('['); open != std::string_view::npos && key.ends_with(']')) {
-    locale = key.substr(open + 1, key.size() - open - 2);
-    key = key.substr(0, open);
-  }
-  if (key.empty()) return std::nullopt;
-  return KeyValue{key, locale, trimmed(line.substr(equals + 1))};
+bool isTrue(GKeyFile* file, const char* key) {
+  return g_key_file_get_boolean(file, kGroup, key, nullptr) != FALSE;
 }
 
-// The value of a key in the best of the locale's forms; nothing when none is given.
-using Translations = std::map<std::string, std::string, std::less<>>;  // by locale
-std::optional<std::string> bestTranslation(const Translations& translations,
-                                           const std::vector<std::string>& localeKeys) {
-  for (const auto& key : localeKeys) {
-    if (const auto found = translations.find(key); found != translations.end()) {
-      return found->second;
-    }
+// The key's translation that best fits the locale ("Name[de_DE]"); nothing when none is given.
+std::optional<std::string> translatedKey(GKeyFile* file, std::string_view key,
+                                         const std::vector<std::string>& localeKeys) {
+  for (const auto& locale : localeKeys) {
+    std::string translated = std::string(key) + "[" + locale + "]";
+    if (g_key_file_has_key(file, kGroup, translated.c_str(), nullptr)) return translated;
   }
   return std::nullopt;
-}
-
-bool isTranslatedKey(std::string_view key) {
-  return key == "Name" || key == "GenericName" || key == "Comment" || key == "Keywords";
 }
 
 }  // namespace
 
 DesktopEntry DesktopEntry::parse(std::string_view text, std::string_view messagesLocale) {
   DesktopEntry entry;
-  std::map<std::string, Translations, std::less<>> translated;  // by key
-  std::map<std::string, std::string, std::less<>> asWritten;    // the translated keys, by key
-  bool inMainGroup = false;
-  for (const auto piece : text | std::views::split('\n')) {
-    std::string_view line(piece.begin(), piece.end());
-    if (line.ends_with('\r')) line.remove_suffix(1);
-    line = trimmed(line);
-    if (line.empty() || line.front() == '#') continue;
-    if (line.front() == '[') {
-      inMainGroup = line.ends_with(']') && line.substr(1, line.size() - 2) == kMainGroup;
-      continue;
-    }
-    const auto field = inMainGroup ? keyValue(line) : std::nullopt;
-    if (!field) continue;
-    if (isTranslatedKey(field->key)) {
-      auto& value = field->locale.empty()
-                        ? asWritten[std::string(field->key)]
-                        : translated[std::string(field->key)][std::string(field->locale)];
-      value = std::string(field->value);  // unescaped once chosen: lists split first
-    } else if (!field->locale.empty()) {
-      continue;
-    } else if (field->key == "Type") {
-      entry.type = unescaped(field->value);
-    } else if (field->key == "TryExec") {
-      entry.tryExec = unescaped(field->value);
-    } else if (field->key == "OnlyShowIn") {
-      entry.onlyShowIn = listOf(field->value);
-    } else if (field->key == "NotShowIn") {
-      entry.notShowIn = listOf(field->value);
-    } else if (field->key == "NoDisplay") {
-      entry.noDisplay = isTrue(field->value);
-    } else if (field->key == "Hidden") {
-      entry.hidden = isTrue(field->value);
-    } else if (field->key == "MimeType") {
-      entry.mimeTypes = listOf(field->value);
-    }
-  }
+  const KeyFile owner = keyFileOf(text);
+  if (!owner) return entry;
+  GKeyFile* file = owner.get();
   const std::vector<std::string> locales = localeKeys(messagesLocale);
-  const auto chosen = [&](std::string_view key) -> std::optional<std::string> {
-    const auto forms = translated.find(key);
-    if (forms != translated.end()) {
-      if (auto best = bestTranslation(forms->second, locales)) return best;
-    }
-    const auto plain = asWritten.find(key);
-    if (plain == asWritten.end()) return std::nullopt;
-    return plain->second;
+  const auto bestKey = [&](std::string_view key) {
+    return translatedKey(file, key, locales).value_or(std::string(key));
   };
-  if (const auto plain = asWritten.find("Name"); plain != asWritten.end()) {
-    entry.name = unescaped(plain->second);
+  entry.type = stringOf(file, G_KEY_FILE_DESKTOP_KEY_TYPE).value_or("");
+  entry.name = stringOf(file, G_KEY_FILE_DESKTOP_KEY_NAME);
+  if (const auto key = translatedKey(file, G_KEY_FILE_DESKTOP_KEY_NAME, locales)) {
+    entry.localizedName = stringOf(file, *key);
   }
-  if (const auto names = translated.find("Name"); names != translated.end()) {
-    if (auto best = bestTranslation(names->second, locales)) entry.localizedName = unescaped(*best);
-  }
-  if (auto value = chosen("GenericName")) entry.genericName = unescaped(*value);
-  if (auto value = chosen("Comment")) entry.comment = unescaped(*value);
-  if (auto value = chosen("Keywords")) {
-    for (const std::string& keyword : listOf(*value)) entry.keywords.push_back(unescaped(keyword));
-  }
+  entry.noDisplay = isTrue(file, G_KEY_FILE_DESKTOP_KEY_NO_DISPLAY);
+  entry.hidden = isTrue(file, G_KEY_FILE_DESKTOP_KEY_HIDDEN);
+  entry.mimeTypes = listOf(file, G_KEY_FILE_DESKTOP_KEY_MIME_TYPE);
+  entry.genericName = stringOf(file, bestKey(G_KEY_FILE_DESKTOP_KEY_GENERIC_NAME));
+  entry.keywords = listOf(file, bestKey("Keywords"));
+  entry.comment = stringOf(file, bestKey(G_KEY_FILE_DESKTOP_KEY_COMMENT));
+  entry.tryExec = stringOf(file, G_KEY_FILE_DESKTOP_KEY_TRY_EXEC);
+  entry.onlyShowIn = listOf(file, G_KEY_FILE_DESKTOP_KEY_ONLY_SHOW_IN);
+  entry.notShowIn = listOf(file, G_KEY_FILE_DESKTOP_KEY_NOT_SHOW_IN);
   return entry;
 }
 

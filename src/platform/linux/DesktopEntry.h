@@ -25,9 +25,10 @@ struct DesktopEntry {
   std::vector<std::string> onlyShowIn;  // OnlyShowIn=: the desktops that show it, when given
   std::vector<std::string> notShowIn;   // NotShowIn=: desktops that do not
 
-  // Reads the text of a desktop entry; what is not a well-formed line is skipped, so any text
-  // gives an entry. `messagesLocale` is a POSIX locale name such as "de_DE.UTF-8@euro" (empty,
-  // "C" or "POSIX": no localised name).
+  // Reads the text of a desktop entry with GLib's key-file reader; what is not a well-formed
+  // line is skipped, so any text gives an entry, and a value that is not UTF-8 counts as
+  // missing. `messagesLocale` is a POSIX locale name such as "de_DE.UTF-8@euro" (empty, "C" or
+  // "POSIX": no localised name).
   static DesktopEntry parse(std::string_view text, std::string_view messagesLocale);
 
   // Whether a menu of the desktops `currentDesktops` (XDG_CURRENT_DESKTOP: names separated by
