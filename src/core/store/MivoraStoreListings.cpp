@@ -47,6 +47,13 @@ std::string belowAny(const std::vector<std::string>& folders, const std::string&
 // first and testing them reaches the limit sooner.
 constexpr int kLeadEntriesPerRow = 4;
 
+// A time range also leads while it holds at most this share of the index (one entry in four):
+// reading the newest entries first may have to read the whole index when the other filters
+// pass few of them, as on a home whose files were all copied or restored today, so the rows
+// in range cost less even with a look-up of each. Beyond that share the newest-first reading
+// costs at most four times the rows in range.
+constexpr std::int64_t kIndexEntriesPerDatedEntry = 4;
+
 // The condition whose index finds a listing's candidates; the others are tested on the rows it
 // yields. A listing without one reads the newest entries first and stops at its limit.
 enum class Lead { newest, time, names, extensions };
@@ -80,6 +87,16 @@ bool fewDated(SQLiteDatabase& database, const DateInterval& range, std::int64_t 
   return true;
 }
 
+// The share of the index a time range may hold and still lead, from the highest row id (the
+// number of rows or more, read from the end of the table); 0 when it cannot be read.
+std::int64_t indexShareForDates(SQLiteDatabase& database) {
+  return answerFailure(
+      MivoraStore::kReportName,
+      [&] { return database.scalarInt("SELECT max(id) FROM files").value_or(0); },
+      [] { return std::int64_t{0}; }) /
+         kIndexEntriesPerDatedEntry;
+}
+
 bool fewWithExtensions(SQLiteDatabase& database, const std::set<std::string>& extensions,
                        std::int64_t cap) {
   if (extensions.size() == 1) return true;  // read newest first, so it stops at the limit
@@ -92,7 +109,10 @@ bool fewWithExtensions(SQLiteDatabase& database, const std::set<std::string>& ex
 Lead leadOf(SQLiteDatabase& database, const MivoraStore::RecentQuery& query) {
   if (query.namedOrBelow) return Lead::names;
   const std::int64_t cap = std::int64_t{kLeadEntriesPerRow} * std::max(query.limit, 1);
-  if (query.modifiedIn && fewDated(database, *query.modifiedIn, cap)) return Lead::time;
+  if (query.modifiedIn &&
+      fewDated(database, *query.modifiedIn, std::max(cap, indexShareForDates(database)))) {
+    return Lead::time;
+  }
   if (query.extensions && !query.extensions->empty() &&
       fewWithExtensions(database, *query.extensions, cap)) {
     return Lead::extensions;
