@@ -303,6 +303,41 @@ TEST_F(MivoraStoreRecentTest, CombinedFiltersKeepNewestFirstAcrossExtensionsName
   for (const Case& c : cases) EXPECT_EQ(recent(c.query), c.expected) << c.name;
 }
 
+// Files copied today keep their old modification dates and are born today: when they are many
+// for the rows asked for but a small share of the index, a listing of today still gives the
+// filters' rows, newest modification first.
+TEST(MivoraStoreRecentCopiesTest, ManyBornInRangeKeepTheFiltersRowsNewestModifiedFirst) {
+  MivoraStore store{std::nullopt};
+  const DateInterval today{at(100'000), at(186'400)};
+  std::vector<IndexEntry> entries;
+  for (int n = 0; n < 80; ++n) {
+    IndexEntry old = entry("/h/old/" + std::to_string(n) + ".txt", "", at(1000 + n));
+    old.record.created = at(500);
+    entries.push_back(std::move(old));
+  }
+  for (int n = 0; n < 6; ++n) {
+    IndexEntry copied = entry("/h/copied/" + std::to_string(n) + ".txt", "", at(2000 + 7 * n % 5));
+    copied.record.created = at(100'500 + n);
+    entries.push_back(std::move(copied));
+  }
+  IndexEntry folder = folderEntry("/h/copied", at(900));
+  folder.record.created = at(100'400);
+  entries.push_back(std::move(folder));
+  store.upsert(entries, 1);
+
+  const auto paths = [&](MivoraStore::RecentQuery query) {
+    Paths found;
+    for (const auto& listed : store.recent(query)) found.push_back(listed.record.path);
+    return found;
+  };
+  EXPECT_EQ(paths({.directoriesOnly = true, .modifiedIn = today, .limit = 1}),
+            Paths{"/h/copied"});
+  EXPECT_EQ(paths({.directoriesOnly = false, .modifiedIn = today, .limit = 3}),
+            (Paths{"/h/copied/2.txt", "/h/copied/4.txt", "/h/copied/1.txt"}));
+  EXPECT_EQ(paths({.modifiedIn = today, .pathContaining = "copied", .limit = 2}),
+            (Paths{"/h/copied/2.txt", "/h/copied/4.txt"}));
+}
+
 TEST_F(MivoraStoreRecentTest, AllRecordsListsEverythingNewestFirst) {
   const auto records = store.allRecords(100);
   ASSERT_EQ(records.size(), 10u);

@@ -1,6 +1,10 @@
+#include <sys/resource.h>
+
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
 
 #include "core/model/IndexPolicy.h"
 #include "core/store/FileIndexer.h"
@@ -11,10 +15,35 @@ namespace mivora::probe {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The process's own cost so far, independent of the machine's load: CPU seconds, peak resident
+// memory and the bytes it wrote (to the storage layer, "write_bytes", and through write calls,
+// "wchar", of /proc/self/io).
+nlohmann::json processCost() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto seconds = [](const timeval& value) { return value.tv_sec + value.tv_usec / 1e6; };
+  nlohmann::json cost = {{"userSeconds", seconds(usage.ru_utime)},
+                         {"systemSeconds", seconds(usage.ru_stime)},
+                         {"peakResidentKB", usage.ru_maxrss}};
+  std::ifstream io("/proc/self/io");
+  std::string key;
+  long long value = 0;
+  while (io >> key >> value) {
+    if (key == "write_bytes:" || key == "wchar:") cost[key.substr(0, key.size() - 1)] = value;
+  }
+  return cost;
+}
+
+}  // namespace
+
 // index crawl --home <dir> --db <file>: crawls the folder as the home folder and only index
 // root into the database (created when missing, brought up to date otherwise) with the
 // default index policy, and prints the crawl's counters and how long it took; "incomplete"
 // says a folder could not be listed to its end for want of resources, so nothing was swept.
+// "process" gives the command's CPU seconds, peak memory and bytes written, with the store
+// closed, and "indexBytes" the size of the database file then.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");
@@ -24,11 +53,14 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   if (!fs::is_directory(databaseFolder, error))
     throw UsageError("no folder for the database at " + databaseFolder.string());
 
-  const auto store = std::make_shared<MivoraStore>(database);
   const std::string root = MivoraStore::canonical(fs::absolute(home, error).string());
-  const FileIndexer indexer(store, IndexPolicy::defaultPolicy(), root);
   const auto started = std::chrono::steady_clock::now();
-  const FileIndexer::Result result = indexer.crawl({root}, {});
+  FileIndexer::Result result;
+  {
+    const auto store = std::make_shared<MivoraStore>(database);
+    const FileIndexer indexer(store, IndexPolicy::defaultPolicy(), root);
+    result = indexer.crawl({root}, {});
+  }  // the store closes here, with its last checkpoint
   const std::chrono::duration<double, std::milli> elapsed =
       std::chrono::steady_clock::now() - started;
 
@@ -40,7 +72,9 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"removed", result.removed},
           {"cancelled", result.cancelled},
           {"incomplete", result.incomplete},
-          {"elapsedMs", elapsed.count()}};
+          {"elapsedMs", elapsed.count()},
+          {"indexBytes", fs::file_size(database, error)},
+          {"process", processCost()}};
 }
 
 }  // namespace mivora::probe

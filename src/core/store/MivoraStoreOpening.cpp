@@ -1,6 +1,7 @@
 // Opening the file index: the file, its schema, recovery from damaged files, file
 // protection, and the canonical path form.
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -78,6 +79,20 @@ constexpr const char* kRebuildScript =
     "DROP TABLE IF EXISTS code_chunks; DROP TABLE IF EXISTS code_fts;\n"
     "DROP TRIGGER IF EXISTS files_delete; DROP TRIGGER IF EXISTS code_chunks_delete;";
 
+// How the writing connection spends its writes. A crawl commits every 400 entries, and each
+// commit writes to the log every page it changed: the new rows, and a leaf of every index and
+// full-text segment they went into. A checkpoint every 50,000 log pages (about 200 MB) copies a
+// page changed by many commits to the file once instead of once per 1,000 pages, and the log
+// is cut back to 16 MB after it. A 16 MB page cache keeps the index leaves a batch changes in
+// memory until the commit. A full-text level is merged once it holds 8 segments instead of 4,
+// so a word's entries are copied into larger segments half as often; a look-up reads a few
+// more segments, which the first letters typed do not notice.
+constexpr const char* kWritingSettings =
+    "PRAGMA wal_autocheckpoint=50000; PRAGMA journal_size_limit=16777216; "
+    "PRAGMA cache_size=-16384;";
+constexpr int kAutomergeSegments = 8;
+constexpr const char* kFullTextTables[] = {"files_fts", "code_fts"};
+
 constexpr const char* kSchemaVersionQuery =
     "SELECT CAST(value AS INTEGER) FROM meta WHERE key='schema'";
 
@@ -93,6 +108,21 @@ std::filesystem::path standardised(std::string_view text) {
   std::string normal = path.lexically_normal().string();
   while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
   return normal;
+}
+
+// Without these settings the index is written as before, only with more writes. The merge
+// setting is kept in the file, so it is written only when it differs.
+void tuneWriting(SQLiteDatabase& database) {
+  answerFailure(MivoraStore::kReportName, [&] {
+    database.execute(kWritingSettings);
+    for (const std::string table : kFullTextTables) {
+      const auto stored = database.scalarInt("SELECT v FROM " + table +
+                                             "_config WHERE k = 'automerge'");
+      if (stored == kAutomergeSegments) continue;
+      database.run("INSERT INTO " + table + "(" + table + ", rank) VALUES('automerge', ?)",
+                   {std::int64_t{kAutomergeSegments}});
+    }
+  });
 }
 
 std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
@@ -185,6 +215,7 @@ std::unique_ptr<SQLiteDatabase> MivoraStore::open(
   if (!location) return nullptr;
   std::unique_ptr<SQLiteDatabase> database = DatabaseFile::open(*location, prepareSchema, pause);
   if (!database) return nullptr;
+  tuneWriting(*database);
   DatabaseFile::makePrivateFolder(location->parent_path());  // a failure leaves it as it is
   return database;
 }

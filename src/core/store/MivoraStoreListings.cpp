@@ -1,0 +1,243 @@
+// Listings of the file index: the newest entries that pass a listing's filters (folder flag,
+// extensions, a time range, folders, a name prefix, projects). Every query keeps the rows it
+// read before a failure.
+#include <algorithm>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "core/runtime/Text.h"
+#include "core/store/MivoraStoreReading.h"
+
+namespace mivora {
+namespace {
+
+using Row = SQLiteDatabase::Row;
+using Values = SQLiteDatabase::Values;
+using store_reading::kRecordColumns;
+using store_reading::placeholders;
+using store_reading::recordFrom;
+
+// For LIKE with "\" as the escape character.
+std::string escapedForLike(std::string_view text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (const char c : text) {
+    if (c == '\\' || c == '%' || c == '_') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+// Strictly below any of the folders, compared byte for byte (see the sweep in the writing
+// side); the folders' values are appended. `path` is the column as the statement names it.
+std::string belowAny(const std::vector<std::string>& folders, const std::string& path,
+                     Values& values) {
+  const std::string one = "(" + path + " >= ? || '/' AND " + path + " < ? || '0')";
+  std::vector<std::string> conditions(folders.size(), one);
+  for (const std::string& folder : folders) {
+    values.emplace_back(folder);
+    values.emplace_back(folder);
+  }
+  return text::joined(conditions, " OR ");
+}
+
+// A listing reads its candidates through the index of one of its conditions when that index
+// holds at most this many entries per row asked for; beyond it, reading the newest entries
+// first and testing them reaches the limit sooner.
+constexpr int kLeadEntriesPerRow = 4;
+
+// A time range also leads while it holds at most this share of the index (one entry in four):
+// reading the newest entries first may have to read the whole index when the other filters
+// pass few of them, as on a home whose files were all copied or restored today, so the rows
+// in range cost less even with a look-up of each. Beyond that share the newest-first reading
+// costs at most four times the rows in range.
+constexpr std::int64_t kIndexEntriesPerDatedEntry = 4;
+
+// The condition whose index finds a listing's candidates; the others are tested on the rows it
+// yields. A listing without one reads the newest entries first and stops at its limit.
+enum class Lead { newest, time, names, extensions };
+
+// How many entries the statement counts, stopping at `cap`; the cap when it fails.
+std::int64_t countUpTo(SQLiteDatabase& database, const std::string& selection, Values values,
+                       std::int64_t cap) {
+  values.emplace_back(cap);
+  return answerFailure(
+      MivoraStore::kReportName,
+      [&] {
+        return database.scalarInt("SELECT count(*) FROM (" + selection + " LIMIT ?)", values)
+            .value_or(cap);
+      },
+      [&] { return cap; });
+}
+
+// Whether the three date indexes hold few entries within the range: each counted from its
+// index alone.
+bool fewDated(SQLiteDatabase& database, const DateInterval& range, std::int64_t cap) {
+  const Values bounds = {secondsSince1970(range.start), secondsSince1970(range.end)};
+  std::int64_t total = 0;
+  for (const auto& [date, index] : {std::pair{"mtime", "files_mtime"},
+                                    std::pair{"ctime", "files_ctime"},
+                                    std::pair{"added", "files_added"}}) {
+    const std::string selection = std::string("SELECT 1 FROM files INDEXED BY ") + index +
+                                  " WHERE " + date + " BETWEEN ? AND ?";
+    total += countUpTo(database, selection, bounds, cap - total);
+    if (total >= cap) return false;
+  }
+  return true;
+}
+
+// The share of the index a time range may hold and still lead, from the highest row id (the
+// number of rows or more, read from the end of the table); 0 when it cannot be read.
+std::int64_t indexShareForDates(SQLiteDatabase& database) {
+  return answerFailure(
+      MivoraStore::kReportName,
+      [&] { return database.scalarInt("SELECT max(id) FROM files").value_or(0); },
+      [] { return std::int64_t{0}; }) /
+         kIndexEntriesPerDatedEntry;
+}
+
+bool fewWithExtensions(SQLiteDatabase& database, const std::set<std::string>& extensions,
+                       std::int64_t cap) {
+  if (extensions.size() == 1) return true;  // read newest first, so it stops at the limit
+  const std::string selection = "SELECT 1 FROM files INDEXED BY files_ext WHERE ext IN (" +
+                                placeholders(extensions.size()) + ")";
+  return countUpTo(database, selection, Values(extensions.begin(), extensions.end()), cap) < cap;
+}
+
+// A name prefix and a folder hold few entries; a date range or extensions are counted first.
+Lead leadOf(SQLiteDatabase& database, const MivoraStore::RecentQuery& query) {
+  if (query.namedOrBelow) return Lead::names;
+  const std::int64_t cap = std::int64_t{kLeadEntriesPerRow} * std::max(query.limit, 1);
+  if (query.modifiedIn &&
+      fewDated(database, *query.modifiedIn, std::max(cap, indexShareForDates(database)))) {
+    return Lead::time;
+  }
+  if (query.extensions && !query.extensions->empty() &&
+      fewWithExtensions(database, *query.extensions, cap)) {
+    return Lead::extensions;
+  }
+  return Lead::newest;
+}
+
+// The column as a condition names it: a unary "+" keeps the planner from reading a condition
+// through its index when another condition leads.
+std::string column(const char* name, bool indexed) {
+  return indexed ? std::string(name) : std::string("+") + name;
+}
+
+// The WHERE conditions of `recent` with their values, in statement order; the extensions are
+// left to the caller when they lead.
+void addRecentConditions(const MivoraStore::RecentQuery& query, Lead lead,
+                         std::vector<std::string>& conditions, Values& values) {
+  if (query.directoriesOnly) {
+    conditions.emplace_back("is_dir = ?");
+    values.emplace_back(*query.directoriesOnly);
+  }
+  if (query.extensions && !query.extensions->empty() && lead != Lead::extensions) {
+    conditions.push_back("+ext IN (" + placeholders(query.extensions->size()) + ")");
+    for (const std::string& extension : *query.extensions) values.emplace_back(extension);
+  }
+  if (query.modifiedIn) {
+    const bool indexed = lead == Lead::time;
+    std::vector<std::string> dates;
+    for (const char* date : {"mtime", "ctime", "added"}) {
+      dates.push_back("(" + column(date, indexed) + " BETWEEN ? AND ?)");
+      values.emplace_back(secondsSince1970(query.modifiedIn->start));
+      values.emplace_back(secondsSince1970(query.modifiedIn->end));
+    }
+    conditions.push_back("(" + text::joined(dates, " OR ") + ")");
+  }
+  if (query.pathContaining) {
+    conditions.emplace_back("path LIKE ? ESCAPE '\\'");
+    values.emplace_back("%/" + escapedForLike(*query.pathContaining) + "/%");
+  }
+  if (query.under && !query.under->empty()) {
+    conditions.push_back("(" + belowAny(*query.under, column("path", lead == Lead::newest),
+                                        values) + ")");
+  }
+  if (query.namedOrBelow) {
+    const bool indexed = lead == Lead::names;
+    std::string condition = column("name", indexed) + " LIKE ? ESCAPE '\\'";
+    values.emplace_back(escapedForLike(query.namedOrBelow->namePrefix) + "%");
+    if (!query.namedOrBelow->folders.empty()) {
+      condition +=
+          " OR " + belowAny(query.namedOrBelow->folders, column("path", indexed), values);
+    }
+    conditions.push_back("(" + condition + ")");
+  }
+  if (query.projectsOnly) conditions.emplace_back("path = project_root");
+}
+
+std::string whereClause(const std::vector<std::string>& conditions) {
+  return conditions.empty() ? "" : " WHERE " + text::joined(conditions, " AND ");
+}
+
+// The newest entries of each extension, read from the extension index, which stops at the
+// limit; the newest of them all are the listing's.
+std::string byExtension(const MivoraStore::RecentQuery& query,
+                        const std::vector<std::string>& conditions, const Values& conditionValues,
+                        Values& values) {
+  std::vector<std::string> conditionsWithExtension = {"ext = ?"};
+  conditionsWithExtension.insert(conditionsWithExtension.end(), conditions.begin(),
+                                 conditions.end());
+  const std::string arm = std::string("SELECT * FROM (SELECT ") + kRecordColumns +
+                          " FROM files INDEXED BY files_ext" +
+                          whereClause(conditionsWithExtension) + " ORDER BY mtime DESC LIMIT ?)";
+  std::vector<std::string> arms;
+  for (const std::string& extension : *query.extensions) {
+    arms.push_back(arm);
+    values.emplace_back(extension);
+    values.insert(values.end(), conditionValues.begin(), conditionValues.end());
+    values.emplace_back(query.limit);
+  }
+  return "SELECT * FROM (" + text::joined(arms, " UNION ALL ") + ")";
+}
+
+}  // namespace
+
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query,
+                                                            std::stop_token stop) {
+  return reading(stop, [&](SQLiteDatabase& database) { return recentOn(database, query); });
+}
+
+std::vector<MivoraStore::IndexedRecord> MivoraStore::recentOn(SQLiteDatabase& database,
+                                                              const RecentQuery& query) {
+  const Lead lead = leadOf(database, query);
+  std::vector<std::string> conditions;
+  Values conditionValues;
+  addRecentConditions(query, lead, conditions, conditionValues);
+  Values values;
+  std::string source;
+  if (lead == Lead::extensions) {
+    source = byExtension(query, conditions, conditionValues, values);
+  } else {
+    // The newest entries are read from the modification-time index, which also holds the
+    // folder flag, path, extension and the other dates, so only the entries that pass the
+    // filters are read from the table, and the reading stops at the limit: left to itself,
+    // SQLite reads every entry below given folders by path, or every entry with the extensions
+    // or in the time range through their indexes, and sorts them all.
+    source = std::string("SELECT ") + kRecordColumns + " FROM files" +
+             (lead == Lead::newest ? " INDEXED BY files_mtime" : "") + whereClause(conditions);
+    values = std::move(conditionValues);
+  }
+  values.emplace_back(query.limit);
+  const std::string sql = source + " ORDER BY mtime DESC LIMIT ?";
+  std::vector<IndexedRecord> result;
+  // After a failure the rows read so far stand.
+  answerFailure(kReportName, [&] {
+    database.query(sql, values, [&](const Row& row) {
+      result.push_back({row.int64(0), recordFrom(row)});
+      return true;
+    });
+  });
+  return result;
+}
+
+std::vector<FileRecord> MivoraStore::allRecords(int limit) {
+  std::vector<FileRecord> records;
+  for (IndexedRecord& entry : recent({.limit = limit})) records.push_back(std::move(entry.record));
+  return records;
+}
+
+}  // namespace mivora

@@ -1,0 +1,209 @@
+// Full-text look-ups of the file index: a term, several terms, and the index's words near a
+// misspelled one. Every query keeps the rows it read before a failure.
+#include <algorithm>
+#include <string>
+#include <tuple>
+#include <unordered_set>
+#include <utility>
+
+#include "core/runtime/Text.h"
+#include "core/store/MivoraStoreReading.h"
+#include "core/store/NearSpellings.h"
+
+namespace mivora {
+namespace {
+
+using Row = SQLiteDatabase::Row;
+
+// Full-text hits in the index's own order, newest entry first: no statement ranks every match
+// (a common word or a short prefix matches most of the index), so each stops at its limit.
+// The name look-up reads the name and path, to rank its hits by how closely they hold the term,
+// from the table of records, which is far smaller than the stored text.
+constexpr const char* kNameMatches =
+    "SELECT files.id, files.name, files.path FROM files_fts "
+    "JOIN files ON files.id = files_fts.rowid "
+    "WHERE files_fts MATCH ? ORDER BY files_fts.rowid DESC LIMIT ?";
+constexpr const char* kMatchIds =
+    "SELECT rowid FROM files_fts WHERE files_fts MATCH ? ORDER BY rowid DESC LIMIT ?";
+// One word's number of occurrences: the vocabulary table finds a single word through the index,
+// while a range of words costs a count of every word in it (every word under one letter).
+constexpr const char* kVocabularyCount = "SELECT cnt FROM files_vocab WHERE term = ?";
+
+constexpr std::size_t kShortestTypoTerm = 4;
+constexpr std::size_t kMaxTypoDistance = 1;
+
+// An FTS5 string holding the term as a phrase of its words: with its double quotes removed
+// nothing in the term (operators, column filters, stars) is read as query syntax.
+std::string withoutQuotes(std::string_view term) {
+  std::string cleaned;
+  cleaned.reserve(term.size());
+  std::copy_if(term.begin(), term.end(), std::back_inserter(cleaned),
+               [](char c) { return c != '"'; });
+  return cleaned;
+}
+
+std::string phrase(const std::string& cleanedTerm, bool prefix) {
+  return "\"" + cleanedTerm + "\"" + (prefix ? "*" : "");
+}
+
+// The expression limited to one column of files_fts.
+std::string inColumn(const char* column, const std::string& expression) {
+  return std::string("{") + column + "} : (" + expression + ")";
+}
+
+// Whether the words hold the wanted words one after another; with `lastAsPrefix`, the last of
+// them may begin a longer word.
+bool holdsWords(const std::vector<std::string>& words, const std::vector<std::string>& wanted,
+                bool lastAsPrefix) {
+  if (wanted.empty() || words.size() < wanted.size()) return false;
+  for (std::size_t start = 0; start + wanted.size() <= words.size(); ++start) {
+    bool held = true;
+    for (std::size_t i = 0; i < wanted.size() && held; ++i) {
+      const std::string& word = words[start + i];
+      held = lastAsPrefix && i + 1 == wanted.size() ? word.starts_with(wanted[i])
+                                                    : word == wanted[i];
+    }
+    if (held) return true;
+  }
+  return false;
+}
+
+// A name hit's rank, smaller first, much as a weighted full-text rank would order them: a name
+// holding the whole term before one holding a longer word that begins with it (a prefix
+// look-up); then an entry whose folder path holds the term too; then shorter names and paths,
+// where the term says more about the entry.
+struct NameHit {
+  bool longerWord;
+  bool notInPath;
+  std::size_t nameWords;
+  std::size_t pathWords;
+  std::int64_t id;
+
+  auto key() const { return std::tie(longerWord, notInPath, nameWords, pathWords); }
+};
+
+// The words are folded as the full-text tokenizer folds them, near enough to tell a whole-word
+// hit from a hit on a longer word.
+NameHit nameHit(const Row& row, const std::vector<std::string>& termWords, bool prefix) {
+  const std::vector<std::string> name =
+      text::words(row.string(1).value_or(""), text::WordCase::folded);
+  const std::string path = row.string(2).value_or("");
+  const std::vector<std::string> folder =
+      text::words(std::string_view(path).substr(0, path.rfind('/') + 1), text::WordCase::folded);
+  const bool known = !termWords.empty();
+  return NameHit{.longerWord = known && prefix && !holdsWords(name, termWords, false),
+                 .notInPath = known && !holdsWords(folder, termWords, prefix),
+                 .nameWords = name.size(),
+                 .pathWords = folder.size(),
+                 .id = row.int64(0)};
+}
+
+}  // namespace
+
+std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefix, int limit,
+                                               std::stop_token stop) {
+  const std::string cleaned = withoutQuotes(term);
+  if (cleaned.empty()) return {};
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return matchingIds(database, phrase(cleaned, prefix),
+                       text::words(cleaned, text::WordCase::folded), prefix, limit);
+  });
+}
+
+std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>& terms,
+                                                  int limit, std::stop_token stop) {
+  std::vector<std::string> cleaned;
+  for (const std::string& term : terms) {
+    if (std::string text = withoutQuotes(term); !text.empty()) cleaned.push_back(std::move(text));
+  }
+  if (cleaned.size() < 2) return {};
+  std::vector<std::string> phrases;
+  for (std::size_t i = 0; i < cleaned.size(); ++i) {
+    phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
+  }
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return matchingIds(database, text::joined(phrases, " AND "), {}, true, limit);
+  });
+}
+
+// The name hits first, then the hits in the folder path, then the others, at most `limit` in
+// all; within the last two, newest entry first. `termWords` are the words of a single term
+// (none for several terms); `prefix` says the last of them may begin a longer word.
+std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
+                                                   const std::string& expression,
+                                                   const std::vector<std::string>& termWords,
+                                                   bool prefix, int limit) {
+  const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
+  std::vector<NameHit> names;
+  // After a failure the name hits read so far stand, and so do the hits the other look-ups find.
+  answerFailure(kReportName, [&] {
+    database.query(kNameMatches, {inColumn("name", expression), limit}, [&](const Row& row) {
+      names.push_back(nameHit(row, termWords, prefix));
+      return true;
+    });
+  });
+  std::ranges::stable_sort(names, {}, &NameHit::key);
+  std::vector<std::int64_t> ids;
+  std::unordered_set<std::int64_t> listed;
+  for (const NameHit& hit : names) {
+    if (listed.insert(hit.id).second) ids.push_back(hit.id);
+  }
+  for (const std::string& scoped : {inColumn("path", expression), expression}) {
+    if (ids.size() >= wanted) break;
+    const bool read = answerFailure(
+        kReportName,
+        [&] {
+          database.query(kMatchIds, {scoped, limit}, [&](const Row& row) {
+            if (listed.insert(row.int64(0)).second) ids.push_back(row.int64(0));
+            return ids.size() < wanted;
+          });
+          return true;
+        },
+        [] { return false; });
+    if (!read) break;  // a stopped search stops here; the ids read so far stand
+  }
+  if (ids.size() > wanted) ids.resize(wanted);
+  return ids;
+}
+
+// The index's words one edit away from the term, with its first character and a length within
+// one of its own, most frequent first. Each spelling one edit away is looked up by itself.
+std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit,
+                                                 std::stop_token stop) {
+  const std::size_t length = text::graphemeCount(near);
+  if (length < kShortestTypoTerm || limit <= 0) return {};
+  const std::string first = text::graphemePrefix(near, 1);
+  struct Word {
+    std::int64_t occurrences;
+    std::string text;
+  };
+  std::vector<Word> found;
+  // After a failure the words found so far stand.
+  reading(stop, [&](SQLiteDatabase& database) {
+    answerFailure(kReportName, [&] {
+      for (std::string& spelling : nearSpellings(near)) {
+        if (stop.stop_requested()) return;
+        if (!spelling.starts_with(first)) continue;
+        const auto occurrences = database.scalarInt(kVocabularyCount, {spelling});
+        if (!occurrences) continue;
+        const std::size_t spellingLength = text::graphemeCount(spelling);
+        if (spellingLength + kMaxTypoDistance < length ||
+            spellingLength > length + kMaxTypoDistance) {
+          continue;
+        }
+        found.push_back({*occurrences, std::move(spelling)});
+      }
+    });
+  });
+  std::ranges::sort(found, [](const Word& a, const Word& b) {
+    return std::tie(b.occurrences, a.text) < std::tie(a.occurrences, b.text);
+  });
+  std::vector<std::string> words;
+  for (Word& word : found) {
+    if (words.size() >= static_cast<std::size_t>(limit)) break;
+    words.push_back(std::move(word.text));
+  }
+  return words;
+}
+
+}  // namespace mivora
