@@ -202,9 +202,13 @@ void BM_ShellHistoryUnchanged(benchmark::State& state) {
 BENCHMARK(BM_ShellHistoryUnchanged)->Iterations(200)->Unit(benchmark::kMillisecond);
 
 void BM_TerminalHistoryFetch(benchmark::State& state) {
+  // The commands view their texts, which live as long as the benchmark.
+  std::vector<std::string> texts;
+  texts.reserve(kCommands);
   auto list = std::make_shared<std::vector<ShellHistory::Command>>();
   for (int i = 0; i < kCommands; ++i) {
-    list->push_back({commandText(i), std::nullopt, static_cast<std::size_t>(kCommands - i)});
+    texts.push_back(commandText(i));
+    list->push_back({texts.back(), std::nullopt, static_cast<std::size_t>(kCommands - i)});
   }
   const std::shared_ptr<const std::vector<ShellHistory::Command>> history = std::move(list);
   const TerminalHistoryCapability source({

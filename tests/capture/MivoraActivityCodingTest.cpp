@@ -35,6 +35,14 @@ INSTANTIATE_TEST_SUITE_P(
                    false},
         DecodeCase{"DateBeyondTheClock", R"({"date": 1e300, "app": "A", "runningApps": []})",
                    false},
+        // Counted from 2001, the clock's nanoseconds end in April 2262 and begin in 1677.
+        DecodeCase{"DateIn2254", R"({"date": 8e9, "app": "A", "runningApps": []})", true},
+        DecodeCase{"DateIn2317", R"({"date": 1e10, "app": "A", "runningApps": []})", false},
+        DecodeCase{"DateIn1715", R"({"date": -9e9, "app": "A", "runningApps": []})", true},
+        DecodeCase{"DateIn1684", R"({"date": -1e10, "app": "A", "runningApps": []})", true},
+        DecodeCase{"DateIn1652", R"({"date": -1.1e10, "app": "A", "runningApps": []})", false},
+        DecodeCase{"DateIn5170", R"({"date": 99999999999, "app": "A", "runningApps": []})",
+                   false},
         DecodeCase{"NotAnObject", R"([1, 2])", false}),
     rowName);
 

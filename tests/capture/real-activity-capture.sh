@@ -7,11 +7,12 @@
 #   - a "Change password" window, an excluded application's window, an "id_rsa — Viewer"
 #     window and the window of a document in a folder excluded from search (the desktop
 #     remembers the document: GLib writes recently-used.xbel) leave no frame of theirs, and
-#     their text (a unique marker) is nowhere in the data folder (databases, -wal files, logs);
+#     their text (a unique marker) is nowhere in the data folder (databases, -wal files, logs),
+#     nor is a text copied (xclip) while they are in front, which a copy in the first window is;
 #   - with the screen saver active, nothing is stored and `mivora-probe context-health` says
 #     "Paused · screen locked"; an `orvanta` started while it is active records nothing.
 # With a screenshot folder, the screen showing the first window is saved there.
-# Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, dbus-run-session, Python's GLib
+# Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, xclip, dbus-run-session, Python's GLib
 # bindings or tesseract's English data are not installed.
 set -euo pipefail
 
@@ -22,7 +23,7 @@ here=$(dirname "$(realpath "$0")")
 orvanta=$(realpath "$1")
 probe=$(realpath "$2")
 shots=${3:+$(realpath -m "$3")}
-require_tools Xvfb openbox xmessage xdotool xprop dbus-run-session gdbus
+require_tools Xvfb openbox xmessage xdotool xprop xclip dbus-run-session gdbus
 /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
 compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
 if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
@@ -98,6 +99,8 @@ stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' 
 wait_samples() { sleep 11; }
 
 marker() { echo "m$RANDOM$RANDOM$RANDOM"; }
+# Copies a text as a user would while the window in front has the focus.
+copy() { printf '%s' "$1" | xclip -selection clipboard; }
 
 start_orvanta
 show "Report" "Quarterly report 2024"
@@ -108,6 +111,11 @@ for _ in $(seq 30); do
 done
 [ -n "$found" ] || fail "no frame holds \"Quarterly report 2024\""
 echo "ok: a frame holds \"Quarterly report 2024\""
+kept=$(marker)
+copy "Copied $kept"
+for _ in $(seq 30); do stored_anywhere "$kept" && break; sleep 0.2; done
+stored_anywhere "$kept" || fail "a copy made in an ordinary window was not kept"
+echo "ok: a copy made in an ordinary window is kept"
 if [ -n "$shots" ]; then
   mkdir -p "$shots"
   import -window root "$shots/activity-capture-quarterly-report.png" 2>/dev/null &&
@@ -123,17 +131,23 @@ check_withheld() {
 
 secret=$(marker)
 show "Change password" "New password $secret"
+sleep 1
+copy "Copied $secret"
 wait_samples
 check_withheld "a \"Change password\" window" "$secret" "password"
 
 secret=$(marker)
 show "Secret notes" "Notes $secret" Xsecret
+sleep 1
+copy "Copied $secret"
 wait_samples
 check_withheld "an excluded application" "$secret" "secret notes"
 frames | grep -q '"app": "Secret Notes"' && fail "an excluded application: a frame of it"
 
 secret=$(marker)
 show "id_rsa — Viewer" "Key $secret"
+sleep 1
+copy "Copied $secret"
 wait_samples
 check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
 frames | grep -q 'id_rsa' && fail "an \"id_rsa — Viewer\" window: a document or title names it"
@@ -161,6 +175,8 @@ if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
     sys.exit("GLib could not write the recently-used list")
 PY
 show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
+sleep 1
+copy "Copied $secret"
 wait_samples
 check_withheld "a document of an excluded folder" "$secret" "ledger-"
 stored_anywhere "$private" && fail "a document of an excluded folder: its folder is in $(stored_in "$private")"

@@ -107,6 +107,34 @@ TEST_F(DataStoreFile, RecordsSurviveAReopen) {
   EXPECT_EQ(reopened.fetchWindowObservations()[0].bundleId, "org.gnome.Notes");
 }
 
+TEST_F(DataStoreFile, ChosenAddressesAreKeptWithoutTheirSecrets) {
+  // A browser tab of the window source names its address in its id; a visit's id ends in it.
+  const std::string tab =
+      "tab::firefox.desktop::|Inbox||https://ann:pwZq47@mail.example.org/inbox?access_token=tkZq47"
+      "&folder=2#sig=sgZq47";
+  const std::string visit =
+      "visit::Firefox::default::1700000000.0::https://example.org/reset?code=cdZq47&lang=en";
+  {
+    MivoraDataStore store(file_);
+    store.recordUsage(tab, "window");
+    store.recordSearch("inbox", tab, "window", 1, visit);
+  }
+  const std::string keptTab = "tab::firefox.desktop::|Inbox||https://ann@mail.example.org/inbox?folder=2";
+  const std::string keptVisit = "visit::Firefox::default::1700000000.0::https://example.org/reset?lang=en";
+  MivoraDataStore reopened(file_);
+  EXPECT_EQ(reopened.fetchUsageCounts(),
+            (std::unordered_map<std::string, std::int64_t>{{keptTab, 1}}));
+  ASSERT_TRUE(reopened.fetchUsage(tab));  // asked for by the id as the row has it
+  EXPECT_EQ(reopened.fetchUsage(tab)->candidateId, keptTab);
+  const auto rows = reopened.fetchSearchHistory(10);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].selectedCandidateId, keptTab);
+  EXPECT_EQ(rows[0].topCandidateId, keptVisit);
+  for (const fs::path& file : filesNamedLike(folder_, "records.sqlite")) {
+    EXPECT_EQ(readBytes(file).find("Zq47"), std::string::npos) << file;
+  }
+}
+
 TEST_F(DataStoreFile, TheDefaultStoreIsPrivateAndInTheDataFolder) {
   const fs::path file = paths::dataFolder() / "records.sqlite";
   {

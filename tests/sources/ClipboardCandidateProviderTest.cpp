@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/capture/CapturePrivacyGate.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/model/MivoraResources.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
@@ -15,6 +17,8 @@
 #include "core/sources/ClipboardCapability.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeFrontmostApp.h"
+#include "platform/fake/FakeSessionState.h"
+#include "platform/fake/FakeWindowDocuments.h"
 #include "platform/linux/InMemoryPasteboard.h"
 #include "ranking/LexicalRankingSupport.h"
 
@@ -42,9 +46,11 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
     MivoraDataStore::setShared(std::make_shared<MivoraDataStore>(true));
     UserSettings::setShared(settings_);
     FrontmostApp::setShared(frontmost_);
+    WindowDocuments::setShared(documents_);
     frontmost_->set({.appName = "Text Editor", .bundleId = "org.example.TextEditor.desktop"});
   }
   void TearDown() override {
+    WindowDocuments::setShared(nullptr);
     FrontmostApp::setShared(nullptr);
     UserSettings::setShared(nullptr);
     MivoraDataStore::setShared(nullptr);
@@ -72,10 +78,18 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
   std::shared_ptr<InMemoryPasteboard> pasteboard_ = std::make_shared<InMemoryPasteboard>();
   std::shared_ptr<UserSettings> settings_ = settingsWith();
   std::shared_ptr<FakeFrontmostApp> frontmost_ = std::make_shared<FakeFrontmostApp>();
+  std::shared_ptr<FakeWindowDocuments> documents_ = std::make_shared<FakeWindowDocuments>();
+  // The shipped privacy word table, as the program's gate reads it.
+  CapturePrivacyLexicon lexicon_ = CapturePrivacyLexicon::load(MivoraResources::bundle());
+  CapturePrivacyGate gate_{{.session = std::make_shared<FakeSessionState>(),
+                            .settings = settings_,
+                            .screenWindows = [] { return std::vector<CapturePrivacyGate::ScreenWindow>{}; },
+                            .lexicon = &lexicon_}};
   std::shared_ptr<RecordingSampleRequester> sampler_ =
       std::make_shared<RecordingSampleRequester>();
   std::shared_ptr<ClipboardCandidateProvider> provider_ =
-      std::make_shared<ClipboardCandidateProvider>(sampler_);
+      std::make_shared<ClipboardCandidateProvider>(
+          sampler_, [this]() -> const CapturePrivacyGate& { return gate_; });
 };
 
 TEST_F(ClipboardCandidateProviderTest, keepsCopiesMadeAfterStartNotTheTextAlreadyThere) {
@@ -149,6 +163,43 @@ TEST_F(ClipboardCandidateProviderTest, aCopiedCredentialIsNotRecorded) {
     copyText(row.copied);
     if (row.recorded) expected.insert(expected.begin(), row.copied);
     EXPECT_EQ(storedContents(), expected) << row.copied;
+  }
+  EXPECT_EQ(sampler_->requests.size(), expected.size());
+}
+
+// Whatever capture keeps out of the activity history shows in the window: a copy made there
+// is kept out of the clipboard history too.
+TEST_F(ClipboardCandidateProviderTest, aCopyMadeInAWindowCaptureWithholdsIsNotRecorded) {
+  constexpr std::int64_t kPid = 4242;
+  settings_->setIndexExcludedFolders({"/home/u/Private"});
+  settings_->setVisualMivoraExcludedBundleIDs({"org.example.Diary.desktop"});
+  documents_->set(kPid, {{"/home/u/Private/ledger.ods", kStart},
+                         {"/home/u/p/server.pem", kStart},
+                         {"/home/u/p/notes.md", kStart}});
+  provider_->startObserving(loop_);
+  struct Row {
+    const char* title;
+    const char* bundleId;
+    bool recorded;
+  };
+  const Row rows[] = {
+      {"ledger.ods — Spreadsheet", "org.example.Spreadsheet.desktop", false},  // excluded folder
+      {"server.pem — Text Editor", "org.example.TextEditor.desktop", false},   // a key's name
+      {"Change password — Settings", "org.example.Settings.desktop", false},   // the word table
+      {"Passwords", "org.keepassxc.KeePassXC.desktop", false},                 // the word table
+      {"Today", "org.example.Diary.desktop", false},                           // the user's list
+      {"notes.md — Text Editor", "org.example.TextEditor.desktop", true},
+  };
+  std::vector<std::string> expected;
+  for (const Row& row : rows) {
+    frontmost_->setFrontWindow(FrontmostApp::FrontWindow{
+        .application = {.appName = "App", .bundleId = row.bundleId},
+        .processId = kPid,
+        .title = row.title});
+    const std::string copied = "copied marker " + std::to_string(expected.size() + 10 * (&row - rows));
+    copyText(copied);
+    if (row.recorded) expected.insert(expected.begin(), copied);
+    EXPECT_EQ(storedContents(), expected) << row.title;
   }
   EXPECT_EQ(sampler_->requests.size(), expected.size());
 }

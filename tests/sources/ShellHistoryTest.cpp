@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -257,6 +258,13 @@ TEST(ShellHistoryCloneTest, namesTheFolderAGitCloneMade) {
 }
 
 // Commands whose every other one is dated, in random order of dates and positions.
+// Commands view their texts: these live as long as the test program.
+std::string_view numbered(std::size_t i) {
+  static std::deque<std::string> texts;
+  while (texts.size() <= i) texts.push_back("c" + std::to_string(texts.size()));
+  return texts[i];
+}
+
 std::vector<Command> randomCommands(std::mt19937& random, std::size_t count, double datedShare) {
   std::vector<Command> commands;
   std::bernoulli_distribution isDated(datedShare);
@@ -267,14 +275,14 @@ std::vector<Command> randomCommands(std::mt19937& random, std::size_t count, dou
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<Date> date;
     if (isDated(random)) date = dateFromSecondsSince1970(second(random));
-    commands.push_back({"c" + std::to_string(i), date, orders[i]});
+    commands.push_back({numbered(i), date, orders[i]});
   }
   return commands;
 }
 
 std::vector<std::string> texts(std::vector<Command> commands) {
   std::vector<std::string> list;
-  for (const Command& command : commands) list.push_back(command.text);
+  for (const Command& command : commands) list.emplace_back(command.text);
   std::sort(list.begin(), list.end());
   return list;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -165,13 +166,19 @@ TerminalHistoryCapability withHistory(std::vector<Command> history) {
   });
 }
 
+// A command's text for the life of the test program: commands only view their texts.
+std::string_view kept(const std::string& text) {
+  static std::deque<std::string> texts;
+  return texts.emplace_back(text);
+}
+
 std::vector<Command> newestFirst(const std::vector<std::string>& texts,
                                  std::optional<Date> newest = std::nullopt) {
   std::vector<Command> commands;
   for (std::size_t i = 0; i < texts.size(); ++i) {
     std::optional<Date> date;
     if (newest) date = *newest - std::chrono::minutes(i);
-    commands.push_back({texts[i], date, texts.size() - i});
+    commands.push_back({kept(texts[i]), date, texts.size() - i});
   }
   return commands;
 }
@@ -209,7 +216,7 @@ TEST(TerminalHistoryCapabilityTest, aRowWithoutCloneShowsTheCommandAlone) {
   EXPECT_EQ(row.subtitle(), "Terminal");
   EXPECT_FALSE(row.path());
   EXPECT_FALSE(metadata(row, MetadataKey::projectSummary));
-  EXPECT_EQ(metadata(row, MetadataKey::localSearchText), twoLines.text + " ");
+  EXPECT_EQ(metadata(row, MetadataKey::localSearchText), std::string(twoLines.text) + " ");
 
   const auto cut =
       TerminalHistoryCapability::candidate({longCommand, std::nullopt, 2}, std::nullopt, kNow, "/");

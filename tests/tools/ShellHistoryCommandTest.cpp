@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/ScopedEnvironment.h"
 #include "probe/Commands.h"
 #include "store/ScratchFolder.h"
@@ -12,8 +14,10 @@ TEST(ShellHistoryCommand, listsTheFilesAndCommandsOfTheGivenHome) {
   const storetest::ScratchFolder home;
   home.write(".bash_history", "#1700000000\nrsync -av src/ dst/\nls\n");
 
-  const nlohmann::json json =
-      probe::shellHistoryCommand({"shell-history", "--home", home.path().string()});
+  std::ostringstream out;
+  probe::shellHistoryCommand({"shell-history", "--home", home.path().string()}, out);
+  const nlohmann::json json = nlohmann::json::parse(out.str());
+  EXPECT_EQ(out.str(), json.dump(2) + "\n") << "written as the other commands' JSON is";
 
   ASSERT_EQ(json["files"].size(), 1U);
   EXPECT_EQ(json["files"][0]["kind"], "bash");
@@ -22,7 +26,7 @@ TEST(ShellHistoryCommand, listsTheFilesAndCommandsOfTheGivenHome) {
   EXPECT_TRUE(json["commands"][0]["date"].is_null());
   EXPECT_EQ(json["commands"][1]["text"], "rsync -av src/ dst/");
   EXPECT_EQ(json["commands"][1]["date"], "2023-11-14T22:13:20+00:00");
-  EXPECT_THROW(probe::shellHistoryCommand({"shell-history", "--home"}), probe::UsageError);
+  EXPECT_THROW(probe::shellHistoryCommand({"shell-history", "--home"}, out), probe::UsageError);
 }
 
 TEST(CloneNameCommand, namesTheClonedFolderOrNull) {

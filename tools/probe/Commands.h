@@ -1,6 +1,7 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,7 +50,8 @@ nlohmann::json planExecCommand(const Arguments& arguments);
 nlohmann::json profilesCommand(const Arguments& arguments);
 nlohmann::json routeCommand(const Arguments& arguments);
 nlohmann::json routeExamplesCommand(const Arguments& arguments);
-nlohmann::json shellHistoryCommand(const Arguments& arguments);
+// Writes its JSON to `out` as it goes, for the histories of a million commands.
+void shellHistoryCommand(const Arguments& arguments, std::ostream& out);
 nlohmann::json sourceCommand(const Arguments& arguments);
 nlohmann::json statusMenuCommand(const Arguments& arguments);
 nlohmann::json symbolsCommand(const Arguments& arguments);

@@ -122,7 +122,6 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"profiles", profilesCommand},
       {"route", routeCommand},
       {"route-examples", routeExamplesCommand},
-      {"shell-history", shellHistoryCommand},
       {"source", sourceCommand},
       {"status-menu", statusMenuCommand},
       {"symbols", symbolsCommand},
@@ -136,14 +135,27 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   return table;
 }
 
+// Commands whose output is too large to hold as one JSON value write it themselves.
+const std::map<std::string, std::function<void(const Arguments&, std::ostream&)>>&
+streamedCommands() {
+  static const std::map<std::string, std::function<void(const Arguments&, std::ostream&)>> table =
+      {{"shell-history", shellHistoryCommand}};
+  return table;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
-  if (arguments.empty() || !commands().contains(arguments.front())) {
+  const bool streamed = !arguments.empty() && streamedCommands().contains(arguments.front());
+  if (arguments.empty() || (!streamed && !commands().contains(arguments.front()))) {
     err << kUsage;
     return 2;
   }
   try {
+    if (streamed) {
+      streamedCommands().at(arguments.front())(arguments, out);
+      return 0;
+    }
     out << commands().at(arguments.front())(arguments).dump(2) << '\n';
     return 0;
   } catch (const UsageError& error) {

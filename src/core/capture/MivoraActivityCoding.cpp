@@ -4,13 +4,12 @@
 #include <utility>
 #include <nlohmann/json.hpp>
 
+#include "core/runtime/ClockRange.h"
+
 namespace mivora::MivoraActivityCoding {
 namespace {
 
 using nlohmann::json;
-
-// Dates further off than this (about 3,000 years) do not fit the clock's time points.
-constexpr double kLatestSeconds = 1e11;
 
 // Thrown inside `decoded` for a value that does not fit its field.
 struct Unfit {};
@@ -80,7 +79,10 @@ std::optional<MivoraActivity> decoded(std::string_view input) {
   if (!object.is_object()) return std::nullopt;
   try {
     const json& date = required(object, "date");
-    if (!date.is_number() || !(std::abs(date.get<double>()) < kLatestSeconds)) return std::nullopt;
+    // Counted from 2001; a date the clock cannot hold (before 1677 or after 2262) is no date.
+    if (!date.is_number() || !clockHolds(date.get<double>() + kReferenceDateOffset)) {
+      return std::nullopt;
+    }
     MivoraActivity activity{
         .date = dateFromSecondsSince1970(date.get<double>() + kReferenceDateOffset),
         .app = text(required(object, "app")),

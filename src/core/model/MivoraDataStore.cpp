@@ -7,6 +7,7 @@
 
 #include "core/model/QueryMemory.h"
 #include "core/model/RecordsDatabase.h"
+#include "core/model/SecretMasker.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Fatal.h"
@@ -108,6 +109,15 @@ std::mutex sharedMutex;
 std::shared_ptr<MivoraDataStore>& installedStore() {  // guarded by sharedMutex
   static std::shared_ptr<MivoraDataStore> store;
   return store;
+}
+
+// A result's id as the store keeps it: an address in it (a visit's, a browser tab's) loses
+// its password and its token-like parameters, as everywhere the program stores addresses.
+std::string storableId(const std::string& id) { return SecretMasker::storableAddress(id); }
+
+std::optional<std::string> storableId(const std::optional<std::string>& id) {
+  if (!id) return std::nullopt;
+  return storableId(*id);
 }
 
 }  // namespace
@@ -299,8 +309,8 @@ std::unordered_map<std::string, Date> MivoraDataStore::fetchUsageLastOpened() {
   return *usageLastOpenedCache_;
 }
 
-void MivoraDataStore::recordUsage(const std::string& candidateId,
-                                  const std::string& candidateType) {
+void MivoraDataStore::recordUsage(const std::string& givenId, const std::string& candidateType) {
+  const std::string candidateId = storableId(givenId);
   std::lock_guard lock(mutex_);
   inUnitOfWork([&](RecordsDatabase& database) {
     const auto openCount = lookupOrNothing(database, [&]() -> std::optional<std::int64_t> {
@@ -336,7 +346,7 @@ std::optional<CandidateUsage> MivoraDataStore::fetchUsage(const std::string& can
   std::lock_guard lock(mutex_);
   return readOrEmpty([&]() -> std::optional<CandidateUsage> {
     auto select = database_->prepare(std::string(kSelectUsage) + " WHERE candidateId = ?");
-    select.bind(candidateId);
+    select.bind(storableId(candidateId));
     if (!select.step()) return std::nullopt;
     return usageFromRow(select);
   });
@@ -372,8 +382,8 @@ void MivoraDataStore::recordSearch(const std::string& query,
         .prepare(
             "INSERT INTO SearchHistory (id, query, selectedCandidateId, candidateType, "
             "timestamp, selectedRank, topCandidateId) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bind(randomUuid(), query, selectedCandidateId, candidateType, Clock::shared()->now(),
-              selectedRank, topCandidateId)
+        .bind(randomUuid(), query, storableId(selectedCandidateId), candidateType,
+              Clock::shared()->now(), selectedRank, storableId(topCandidateId))
         .run();
   });
   choiceRecordsCache_.reset();

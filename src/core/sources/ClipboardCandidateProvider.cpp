@@ -4,6 +4,8 @@
 #include <string_view>
 #include <utility>
 
+#include "core/capture/FocusedWindow.h"
+#include "core/model/IndexPolicy.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/SecretMasker.h"
@@ -82,8 +84,10 @@ std::string subtitle(const ClipboardEntry& entry, const RelativeDateFormatter& f
 }  // namespace
 
 ClipboardCandidateProvider::ClipboardCandidateProvider(
-    std::shared_ptr<ClipboardSampleRequester> sampleRequester)
-    : sampleRequester_(std::move(sampleRequester)) {}
+    std::shared_ptr<ClipboardSampleRequester> sampleRequester, Gate gate)
+    : sampleRequester_(std::move(sampleRequester)), gate_(std::move(gate)) {
+  if (!gate_) gate_ = [] () -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); };
+}
 
 std::shared_ptr<ClipboardCandidateProvider> ClipboardCandidateProvider::shared() {
   static const auto provider = std::make_shared<ClipboardCandidateProvider>();
@@ -115,6 +119,8 @@ void ClipboardCandidateProvider::checkPasteboard() {
   // A copied credential (a token, a key, a password setting) is a secret as much as what a
   // password manager marks: never recorded.
   if (SecretMasker::holdsSecret(copied)) return;
+  // What is copied in a window capture keeps out is that window's content.
+  if (frontWindowIsWithheld()) return;
 
   const std::optional<std::string> appName = FrontmostApp::shared()->current().appName;
   const auto entryId = MivoraDataStore::shared()->recordClipboard(copied, appName, std::nullopt,
@@ -136,6 +142,15 @@ std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const
   candidates.reserve(entries.size());
   for (auto& entry : entries) candidates.push_back(candidate(std::move(entry), *formatter, now));
   return candidates;
+}
+
+bool ClipboardCandidateProvider::frontWindowIsWithheld() const {
+  const auto front = FrontmostApp::shared()->frontWindow();
+  if (!front || front->isLauncher) return false;
+  const CapturePrivacyGate& gate = gate_();
+  if (!gate.evaluateApp(front->application.bundleId.value_or("")).isAllowed()) return true;
+  if (!front->title.empty() && !gate.evaluateTitle(front->title).isAllowed()) return true;
+  return FocusedWindow::read(*front, IndexPolicy::fromSettings(*UserSettings::shared())).withheld;
 }
 
 bool ClipboardCandidateProvider::isConcealed(const std::vector<std::string>& types) {

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/capture/CapturePrivacyGate.h"
 #include "core/model/ClipboardEntry.h"
 #include "core/model/SearchCandidate.h"
 #include "core/runtime/MainLoop.h"
@@ -21,7 +23,8 @@ class RelativeDateFormatter;
 // The clipboard history: watches the desktop's pasteboard for plain text the user copies,
 // keeps it in the data store, and offers the newest copies as search candidates.
 //
-// Copies that another application marks as secret, generated or transient are never kept.
+// Copies that another application marks as secret, generated or transient are never kept, nor
+// copies made while a window that activity capture keeps out is in front.
 // Like the other sources it does not match the query: every kept copy is offered with a local
 // score of 0 and ranking does the matching. Everything it reads (pasteboard, settings, data
 // store, clock, front application) is the process-wide service at the time of the call.
@@ -34,9 +37,14 @@ class ClipboardCandidateProvider
   static constexpr std::size_t kMaxEntries = 100;
   static constexpr std::size_t kTitleLength = 60;  // user-perceived characters before "…"
 
+  // The gate tells the applications and window titles whose copies are not kept; the
+  // program's gate when absent.
+  using Gate = std::function<const CapturePrivacyGate&()>;
+
   explicit ClipboardCandidateProvider(
       std::shared_ptr<ClipboardSampleRequester> sampleRequester =
-          ClipboardSampleRequester::standIn());
+          ClipboardSampleRequester::standIn(),
+      Gate gate = nullptr);
 
   // The one provider of the program, made on first use.
   static std::shared_ptr<ClipboardCandidateProvider> shared();
@@ -60,11 +68,16 @@ class ClipboardCandidateProvider
  private:
   // One poll: keeps the pasteboard's text when it changed since the last poll that looked.
   void checkPasteboard();
+  // Whether the window in front is one activity capture keeps out: an application or title
+  // the privacy gate refuses, a title naming a sensitive file, a document of an excluded
+  // folder. Reads the window's files only when the gate let it pass.
+  bool frontWindowIsWithheld() const;
 
   static SearchCandidate candidate(ClipboardEntry entry,
                                    const RelativeDateFormatter& formatter, Date now);
 
   std::shared_ptr<ClipboardSampleRequester> sampleRequester_;
+  Gate gate_;
   // Main thread only.
   std::optional<MainLoop::TimerId> timer_;
   std::int64_t lastChangeCount_ = 0;

@@ -119,12 +119,24 @@ struct ReadEntries {
   std::vector<EntryView> entries;
 };
 
-// A command kept by the de-duplication, as the sort moves it: its entry's date (or kUndated)
-// and position, 16 bytes.
+// A command kept by the de-duplication, as the sort moves it: its entry's date (or kUndated),
+// position and the length of its text, 16 bytes.
 struct SortKey {
   static constexpr std::int64_t kUndated = std::numeric_limits<std::int64_t>::min();
   std::int64_t ticks;
   std::uint32_t order;  // the entry's index (a file of 64 MiB holds fewer than 2^25 entries)
+  std::uint32_t length;  // of the text in bytes (a kept command has at most 2000 characters)
+
+  std::optional<Date> date() const {
+    if (ticks == kUndated) return std::nullopt;
+    return Date(Date::duration(ticks));
+  }
+};
+
+// The list handed out, with the one text all its commands view.
+struct Listing {
+  std::string texts;
+  std::vector<Command> commands;
 };
 
 // The texts seen so far, as indices of entries: an open-addressing table of 32-bit slots, a
@@ -238,7 +250,8 @@ std::vector<SortKey> latestOccurrences(std::vector<EntryView>& entries, MadeText
     entry.text = maskedCommand(trimmedCommand(entry.text, texts), texts);
     if (entry.text.empty() || tooLong(entry.text) || !seen.insert(index)) continue;
     kept.push_back({entry.date ? entry.date->time_since_epoch().count() : SortKey::kUndated,
-                    static_cast<std::uint32_t>(index)});
+                    static_cast<std::uint32_t>(index),
+                    static_cast<std::uint32_t>(entry.text.size())});
   }
   return kept;
 }
@@ -253,22 +266,40 @@ void sortItemsNewestFirst(std::vector<Item>& items) {
   });
 }
 
-// Parsing, de-duplication and sorting take time linear in the text read (the sort n·log n in
-// the commands), and copy each kept command's text once, into the list handed out.
-std::vector<Command> sortedCommands(const std::vector<HistoryFile>& files) {
-  ReadEntries read = entriesOf(files);
+// The kept commands, newest first, their texts copied into one text in that order. Returns
+// the sorted keys; the files' texts go when the caller's `read` does.
+std::vector<SortKey> keptInOrder(ReadEntries& read, std::string& texts) {
   std::vector<SortKey> keys = latestOccurrences(read.entries, read.made);
   stableMergeSort(keys, [](const SortKey& a, const SortKey& b) {
     if (a.ticks != SortKey::kUndated && b.ticks != SortKey::kUndated) return a.ticks > b.ticks;
     return a.order > b.order;
   });
-  std::vector<Command> commands;
-  commands.reserve(keys.size());
-  for (const SortKey& key : keys) {
-    const EntryView& entry = read.entries[key.order];
-    commands.push_back({std::string(entry.text), entry.date, key.order});
+  std::size_t total = 0;
+  for (const SortKey& key : keys) total += key.length;
+  texts.reserve(total);
+  for (const SortKey& key : keys) texts += read.entries[key.order].text;
+  return keys;
+}
+
+// Parsing, de-duplication and sorting take time linear in the text read (the sort n·log n in
+// the commands). The kept texts are copied once, into one text the list keeps; the files'
+// texts are gone before the list is made.
+std::shared_ptr<const std::vector<Command>> sortedCommands(const std::vector<HistoryFile>& files) {
+  auto listing = std::make_shared<Listing>();
+  std::vector<SortKey> keys;
+  {
+    ReadEntries read = entriesOf(files);
+    keys = keptInOrder(read, listing->texts);
   }
-  return commands;
+  const std::string_view texts = listing->texts;
+  listing->commands.reserve(keys.size());
+  std::size_t start = 0;
+  for (const SortKey& key : keys) {
+    listing->commands.push_back({texts.substr(start, key.length), key.date(), key.order});
+    start += key.length;
+  }
+  // Shares the listing's life; hands out only its commands.
+  return {listing, &listing->commands};
 }
 
 // The zsh extended-history line ": <start>:<elapsed>;<command>" as its command and date.
@@ -365,7 +396,7 @@ std::shared_ptr<const std::vector<Command>> commands(const Locations& locations)
     std::lock_guard lock(cacheMutex);
     if (cache && cache->signature == signature) return cache->commands;
   }
-  auto result = std::make_shared<const std::vector<Command>>(sortedCommands(files));
+  auto result = sortedCommands(files);
   std::lock_guard lock(cacheMutex);
   cache = Cache{std::move(signature), result};
   return result;

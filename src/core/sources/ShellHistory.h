@@ -17,9 +17,11 @@
 // Any thread; the cache is locked only while it is read or replaced.
 namespace mivora::ShellHistory {
 
-// One command offered to search.
+// One command offered to search. Its text lies in the list that holds it: the list that
+// `commands` hands out keeps all its commands' texts in one piece, so a million commands cost
+// no million allocations; a list made elsewhere keeps its texts alive itself.
 struct Command {
-  std::string text;  // trimmed at both ends; a command of several lines keeps its line feeds
+  std::string_view text;  // trimmed at both ends; a command of several lines keeps its line feeds
   std::optional<Date> date;  // where the file dates it
   std::size_t order = 0;     // position of its entry among all files' entries; higher is later
 

@@ -49,7 +49,7 @@ std::string abbreviatingHome(const std::string& path, const fs::path& home) {
   return "~" + path.substr(prefix.size());
 }
 
-std::string firstNonEmptyLine(const std::string& text) {
+std::string_view firstNonEmptyLine(std::string_view text) {
   std::size_t start = 0;
   while (start < text.size()) {
     const std::size_t end = std::min(text.find('\n', start), text.size());
@@ -61,7 +61,7 @@ std::string firstNonEmptyLine(const std::string& text) {
 
 // The command with its clone folder's path and what the project says about itself.
 std::string matchText(const Command& command, const Clone& clone) {
-  return command.text + " " + clone.folder.string() + " " + clone.about;
+  return std::string(command.text) + " " + clone.folder.string() + " " + clone.about;
 }
 
 }  // namespace
@@ -116,9 +116,9 @@ std::vector<SearchCandidate> TerminalHistoryCapability::fetchCandidates(
   return candidates;
 }
 
-std::map<std::string, Clone> TerminalHistoryCapability::resolveClones(
+TerminalHistoryCapability::Clones TerminalHistoryCapability::resolveClones(
     const std::vector<Command>& commands) const {
-  std::map<std::string, Clone> clones;
+  Clones clones;
   std::size_t resolved = 0;
   for (const Command& command : commands) {
     if (resolved == kMaxClones) break;
@@ -134,7 +134,7 @@ std::map<std::string, Clone> TerminalHistoryCapability::resolveClones(
       clone = lookUpClone(*name);
       environment_.cloneCache->store(*name, clone);
     }
-    if (clone) clones.emplace(command.text, std::move(*clone));
+    if (clone) clones.emplace(std::string(command.text), std::move(*clone));
   }
   return clones;
 }
@@ -199,7 +199,7 @@ std::string TerminalHistoryCapability::projectAbout(const fs::path& folder, cons
 
 std::vector<Command> TerminalHistoryCapability::rank(const std::vector<Command>& commands,
                                                      const std::vector<std::string>& terms,
-                                                     const std::map<std::string, Clone>& clones,
+                                                     const Clones& clones,
                                                      std::size_t limit,
                                                      const CommandWords* words) {
   if (terms.empty()) {
@@ -241,7 +241,7 @@ SearchCandidate TerminalHistoryCapability::candidate(const Command& command,
   CandidateMetadata metadata = {
       {std::string(MetadataKey::why), std::string(ReasonTag::shellHistory)},
       {std::string(MetadataKey::localSearchText),
-       command.text + " " + (clone ? clone->about : std::string())}};
+       std::string(command.text) + " " + (clone ? clone->about : std::string())}};
   if (clone) {
     subtitle.push_back("→ " + abbreviatingHome(clone->folder.string(), home));
     if (!text::trimmedSpacesAndTabs(clone->about).empty()) {
@@ -259,7 +259,7 @@ SearchCandidate TerminalHistoryCapability::candidate(const Command& command,
       .lastOpenedAt = command.date,
       .localScore = kLocalScore,
       .metadata = std::move(metadata),
-      .clipboardContent = command.text,
+      .clipboardContent = std::string(command.text),
       .originApp = "Terminal",
   });
 }

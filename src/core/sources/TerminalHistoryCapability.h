@@ -48,6 +48,8 @@ class TerminalHistoryCapability final : public MivoraCapability {
   };
   // Folder names already looked up, with what was found (nothing: no folder), for the process.
   using CloneCache = LockedDictionary<std::string, std::optional<Clone>>;
+  // The clones of the commands, by command text.
+  using Clones = std::map<std::string, Clone, std::less<>>;
 
   // What the source reads besides its own logic; tests replace each.
   struct Environment {
@@ -79,7 +81,7 @@ class TerminalHistoryCapability final : public MivoraCapability {
 
   // The clone folders of the first 200 clone commands, by command text. Each folder name is
   // asked of the index once for the life of the cache, found or not.
-  std::map<std::string, Clone> resolveClones(const std::vector<ShellHistory::Command>& commands) const;
+  Clones resolveClones(const std::vector<ShellHistory::Command>& commands) const;
 
   // The words of each command, in the list's order.
   using CommandWords = std::vector<std::vector<std::string>>;
@@ -89,7 +91,7 @@ class TerminalHistoryCapability final : public MivoraCapability {
   // the first `limit`. `words`, when given, holds the words of each command, split beforehand.
   static std::vector<ShellHistory::Command> rank(const std::vector<ShellHistory::Command>& commands,
                                                  const std::vector<std::string>& terms,
-                                                 const std::map<std::string, Clone>& clones,
+                                                 const Clones& clones,
                                                  std::size_t limit,
                                                  const CommandWords* words = nullptr);
 
