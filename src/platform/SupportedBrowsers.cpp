@@ -68,14 +68,19 @@ const SupportedBrowser* supportedBrowserFor(std::string_view applicationId, std:
   return nullptr;
 }
 
+std::vector<std::filesystem::path> firefoxProfileFolders(const std::filesystem::path& home,
+                                                         const std::filesystem::path& configHome) {
+  return {home / ".mozilla/firefox", configHome / "mozilla/firefox",
+          home / "snap/firefox/common/.mozilla/firefox",
+          home / ".var/app/org.mozilla.firefox/.mozilla/firefox",
+          home / ".var/app/org.mozilla.firefox/config/mozilla/firefox"};
+}
+
 std::vector<std::filesystem::path> browserProfileFolders(const SupportedBrowser& browser,
                                                          const std::filesystem::path& home,
                                                          const std::filesystem::path& configHome) {
   std::vector<std::filesystem::path> folders;
-  if (browser.family == Family::firefox) {
-    for (const auto folder : kFirefoxProfileFolders) folders.push_back(home / folder);
-    return folders;
-  }
+  if (browser.family == Family::firefox) return firefoxProfileFolders(home, configHome);
   folders.push_back(configHome / browser.configFolder);
   for (const auto folder : browser.sandboxedFolders) folders.push_back(home / folder);
   return folders;

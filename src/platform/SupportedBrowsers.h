@@ -19,7 +19,7 @@ struct SupportedBrowser {
   Family family = Family::chromium;
   std::string_view queryToken;  // a short lower-case name
   // Chromium family: its user-data folder under the configuration folder. Firefox keeps its
-  // profiles under the home folder (`kFirefoxProfileFolders`).
+  // profiles in the folders of `firefoxProfileFolders`.
   std::string_view configFolder;
   // Chromium family: the same user-data folder of its Flatpak and Snap packages, under the
   // home folder.
@@ -41,11 +41,12 @@ const SupportedBrowser* supportedBrowserWithId(std::string_view desktopId);
 // (any ASCII letter case), as a running application is recognised.
 const SupportedBrowser* supportedBrowserFor(std::string_view applicationId, std::string_view name);
 
-// The folders under the home folder that hold Firefox profiles: the packaged build's, then the
-// Snap's and the Flatpak's.
-inline constexpr std::array<std::string_view, 3> kFirefoxProfileFolders = {
-    ".mozilla/firefox", "snap/firefox/common/.mozilla/firefox",
-    ".var/app/org.mozilla.firefox/.mozilla/firefox"};
+// The folders that hold Firefox profiles, whether they exist or not: the packaged build's
+// under the home folder, then the one it makes under the configuration folder when the home
+// folder has none (new installs since Firefox keeps to the XDG layout), then the Snap's and
+// the Flatpak's (older and newer layouts).
+std::vector<std::filesystem::path> firefoxProfileFolders(const std::filesystem::path& home,
+                                                         const std::filesystem::path& configHome);
 
 // The folders that hold the browser's profiles, whether they exist or not: the packaged
 // build's first, then the sandboxed packages'.

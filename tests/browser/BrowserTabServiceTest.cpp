@@ -202,6 +202,17 @@ TEST(BrowserTabServiceTest, noRunningBrowserStoresAnEmptyListAndTheSwitchOffGive
   EXPECT_TRUE(rig.jobs.empty());
 }
 
+// The activity recorder reads the page in front from the tabs whatever the switch says.
+TEST(BrowserTabServiceTest, theRecorderReadsTheTabsWithTheSwitchOff) {
+  TabHome home;
+  home.addChromium(kStart + 5s);
+  ServiceRig rig(home, {{"chromium", kStart}});
+  rig.enabled = false;
+  EXPECT_TRUE((*rig.service->fetchTabs()).empty());
+  EXPECT_EQ(ids(*rig.service->tabsForRecording()),
+            (std::vector<std::string>{"tab::chromium::7::1", "tab::chromium::7::2"}));
+}
+
 TEST(BrowserTabServiceTest, prefetchStartsOneListingUnlessTheCacheIsFresh) {
   TabHome home;
   ServiceRig rig(home, {});

@@ -34,6 +34,8 @@ const SandboxedLayout kLayouts[] = {
     {".var/app/org.mozilla.firefox/.mozilla/firefox", "org.mozilla.firefox", "firefox",
      "Firefox"},
     {"snap/firefox/common/.mozilla/firefox", "firefox_firefox", "firefox", "Firefox"},
+    // Not sandboxed: the Debian package makes a new profile under the configuration folder.
+    {".config/mozilla/firefox", "firefox-esr", "firefox-esr", "Firefox"},
     {".var/app/org.chromium.Chromium/config/chromium", "org.chromium.Chromium", "chromium",
      "Chromium"},
     {"snap/chromium/common/chromium", "chromium_chromium", "chromium", "Chromium"},
@@ -128,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(Packages, SandboxedBrowser, ::testing::ValuesIn(kLayout
                          [](const auto& info) {
                            std::string name = info.param.runsAs;
                            std::ranges::replace_if(
-                               name, [](char c) { return c == '.' || c == '_'; }, '_');
+                               name, [](char c) { return c == '.' || c == '_' || c == '-'; }, '_');
                            return name;
                          });
 

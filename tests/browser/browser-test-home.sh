@@ -90,12 +90,20 @@ serve_pages() {
 }
 
 # A Firefox ESR profile folder as Firefox names it, with the first-run pages turned off; extra
-# preference lines may follow as arguments.
+# preference lines may follow as arguments. It is made in $firefox_profiles: ~/.mozilla/firefox
+# unless set, as older releases made it; a new Firefox ESR makes it in
+# $XDG_CONFIG_HOME/mozilla/firefox, with an installs.ini beside profiles.ini.
 firefox_profile=
 make_firefox_profile() {
-  firefox_profile=$HOME/.mozilla/firefox/rb7x2k9q.default-esr
+  local profiles=${firefox_profiles:-$HOME/.mozilla/firefox}
+  firefox_profile=$profiles/rb7x2k9q.default-esr
   mkdir -p "$firefox_profile"
-  cat >"$HOME/.mozilla/firefox/profiles.ini" <<PROFILES
+  cat >"$profiles/installs.ini" <<INSTALLS
+[3B6073811A6ABF12]
+Default=rb7x2k9q.default-esr
+Locked=1
+INSTALLS
+  cat >"$profiles/profiles.ini" <<PROFILES
 [Profile0]
 Name=default-esr
 IsRelative=1

@@ -52,6 +52,8 @@ page d.html "Budget Review"
 serve_pages
 site=http://127.0.0.1:$site_port
 # Firefox writes its session every 15 seconds by default; once a second keeps the test short.
+# The profile is where a new Firefox ESR makes it, under the configuration folder.
+firefox_profiles=$XDG_CONFIG_HOME/mozilla/firefox
 make_firefox_profile 'user_pref("browser.sessionstore.interval", 1000);'
 
 # Chromium shows its tab strip to the accessibility bus only with accessibility forced on, as a

@@ -235,6 +235,21 @@ TEST_F(ActivityObserverTest, BrowserTabsAreSnapshotAtMostOnceAMinuteAndAStaleTab
   EXPECT_EQ(frames(), 8);
 }
 
+// The tabs switch governs snapshots of all tabs; the page in front is recorded either way.
+TEST_F(ActivityObserverTest, WithTheTabsSwitchOffABrowserInFrontIsRecordedWithoutSnapshots) {
+  settings_->setBrowserTabsEnabled(false);
+  frontmost_->setFrontWindow(browserWindow("Budget — Firefox"));
+  observer_.configure();
+  settle();
+  advance(seconds(10));
+  const auto recorded = history_.timeline->frames(std::nullopt, {}, false, {}, 10);
+  ASSERT_EQ(recorded.size(), 1u);
+  EXPECT_EQ(recorded[0].app, "Firefox");
+  EXPECT_EQ(recorded[0].title, "Budget — Firefox");
+  EXPECT_EQ(recorded[0].url, "https://example.org/Budget — Firefox");
+  EXPECT_EQ(snapshots_, 0);
+}
+
 TEST_F(ActivityObserverTest, TheWorkspaceIsTheLastProjectOfThatAppFor900Seconds) {
   observer_.sample();
   settle();

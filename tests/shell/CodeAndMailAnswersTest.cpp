@@ -166,7 +166,8 @@ TEST_F(CodeAndMailAnswersTest, onlyAnAnswerOfSystemTogglesIsAPermissionPrompt) {
                                            SearchCandidateType::systemToggle);
   const SearchCandidate message = candidate("mail::1", SearchCandidateType::file);
   EXPECT_TRUE(CodeAndMailAnswers::isPermissionPrompt(answerOf({}, "")));
-  EXPECT_TRUE(CodeAndMailAnswers::isPermissionPrompt(answerOf({prompt}, "Mail is protected")));
+  EXPECT_TRUE(CodeAndMailAnswers::isPermissionPrompt(
+      answerOf({prompt}, "Orvanta cannot read your mail folder")));
   EXPECT_FALSE(CodeAndMailAnswers::isPermissionPrompt(answerOf({prompt, message}, "")));
   EXPECT_FALSE(CodeAndMailAnswers::isPermissionPrompt(answerOf({message}, "")));
 }

@@ -30,7 +30,8 @@ class DesktopTabWindowsTest : public ::testing::Test {
 
   std::shared_ptr<FakeWindowManager> windows_ = std::make_shared<FakeWindowManager>();
   std::shared_ptr<FakeAccessibilityTree> tree_ = std::make_shared<FakeAccessibilityTree>();
-  DesktopTabWindows desktop_;
+  int pauses_ = 0;
+  DesktopTabWindows desktop_{[this](std::chrono::milliseconds) { ++pauses_; }};
 };
 
 TEST_F(DesktopTabWindowsTest, raisesTheBrowsersWindowWhoseTitleBeginsWithTheTabs) {
@@ -53,6 +54,27 @@ TEST_F(DesktopTabWindowsTest, selectsThePageTabOfThatNameAndRaisesItsWindow) {
   EXPECT_EQ(windows_->requests(), std::vector<std::string>{"raise chromium: Inbox - Chromium"});
   EXPECT_FALSE(desktop_.selectPageTab("chromium", "No Such Tab"));
   EXPECT_FALSE(desktop_.selectPageTab("org.example.Notes", "Tetris Notes"));
+}
+
+// A browser busy switching answers the press after the bus gave up on it; its window's title
+// then tells that the tab is in front.
+TEST_F(DesktopTabWindowsTest, anUnansweredPressCountsWhenTheWindowShowsTheTab) {
+  auto window = std::make_shared<FakeAccessibilityElement>(FakeAccessibilityElement::Attributes{});
+  auto tabs = window->add({{AccessibilityElement::Attribute::role, "AXTabGroup"}});
+  auto wanted = tabs->add(tabButton("Tetris Notes"));
+  wanted->pressWorks = false;
+  wanted->raiseWorks = false;
+  tree_->windows[11] = window;
+
+  EXPECT_FALSE(desktop_.selectPageTab("chromium", "Tetris Notes"));
+  EXPECT_EQ(pauses_, 20);  // one second of looks
+  EXPECT_TRUE(windows_->requests().empty());
+
+  windows_->setWindows({{.id = 11, .applicationId = "chromium", .title = "Tetris Notes - Chromium"}});
+  windows_->setWindowTitles("chromium", {"Tetris Notes - Chromium"});
+  EXPECT_TRUE(desktop_.selectPageTab("chromium", "Tetris Notes"));
+  EXPECT_EQ(windows_->requests(),
+            std::vector<std::string>{"raise chromium: Tetris Notes - Chromium"});
 }
 
 }  // namespace

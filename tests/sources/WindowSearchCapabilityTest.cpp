@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "core/model/MetadataKey.h"
 #include "core/runtime/Clock.h"
 #include "core/sources/WindowSearchCapability.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeAccessibilityTree.h"
 
@@ -51,9 +54,13 @@ class WindowSearchCapabilityTest : public ::testing::Test {
     SearchIntent::Arguments arguments;
     arguments.keywords = std::move(keywords);
     arguments.action = action;
+    return search(SearchIntent(arguments));
+  }
+
+  std::vector<SearchCandidate> search(const SearchIntent& intent) {
     SearchContext context;
     context.referenceDate = kNow;
-    return capability.fetchCandidates("", SearchIntent(arguments), {}, context, {});
+    return capability.fetchCandidates("", intent, {}, context, {});
   }
 
   std::shared_ptr<const Clock> clock = std::make_shared<ManualClock>(kNow);
@@ -126,12 +133,30 @@ TEST_F(WindowSearchCapabilityTest, onlyLiveWindowsWithoutCaptureOrWhenSwitching)
   const std::vector<std::string> live = {"win::org.example.Notes::Shopping"};
 
   EXPECT_EQ(idsOf(search({"quarterly"}, SearchAction::switchFocus)), live);
-  EXPECT_EQ(idsOf(search({"quarterly"}, SearchAction::open)), live);
   EXPECT_EQ(idsOf(search({"q", "quarterly"})).size(), 2u);  // one letter is no term
   useSettings(false, true);
   EXPECT_EQ(idsOf(search({"quarterly"})), live);
   useSettings(true, false);
   EXPECT_TRUE(search({"quarterly"}).empty());
+}
+
+// The plan bridge gives find and open requests the action "open"; they still see what was on
+// screen, and only a request to switch gets the live windows alone.
+TEST_F(WindowSearchCapabilityTest, plainFindAndOpenRequestsAreAnsweredFromOnScreenText) {
+  const std::string seen = see(3, "Viewer", "Figures", "quarterly figures");
+  const std::vector<std::string> live = {"win::org.example.Notes::Shopping"};
+  using Task = MivoraPlan::Task;
+  for (const Task task : {Task::find, Task::open, Task::switchTo}) {
+    MivoraPlan plan;
+    plan.route = MivoraPlan::Route::windows;
+    plan.task = task;
+    plan.keywords = {"quarterly"};
+    const std::vector<std::string> asked = capabilityIDs(plan);
+    ASSERT_NE(std::ranges::find(asked, "window_search"), asked.end());
+    std::vector<std::string> expected = live;
+    if (task != Task::switchTo) expected.push_back(seen);
+    EXPECT_EQ(idsOf(search(searchIntent(plan))), expected) << toString(task);
+  }
 }
 
 }  // namespace

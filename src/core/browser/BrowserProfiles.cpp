@@ -107,8 +107,8 @@ std::vector<BrowserProfile> profiles(const BrowserHomes& homes,
     for (const fs::path& root : roots) discoverChromium(row.name, root, discovery);
   }
   if (selects(browser, kFirefox)) {
-    for (const std::string_view folder : kFirefoxProfileFolders) {
-      discoverFirefox(homes.home / folder, discovery);
+    for (const fs::path& folder : firefoxProfileFolders(homes.home, homes.configHome)) {
+      discoverFirefox(folder, discovery);
     }
   }
   return discovery.take();

@@ -116,7 +116,15 @@ BrowserTabService::TabList BrowserTabService::cachedTabs(const std::optional<std
 BrowserTabService::TabList BrowserTabService::fetchTabs(const std::optional<std::string>& matching,
                                                         std::optional<bool> allowPrompting) {
   if (!services_.enabled()) return std::make_shared<const std::vector<SearchCandidate>>();
-  const bool prompting = allowPrompting.value_or(matching.has_value());
+  return listedTabs(matching, allowPrompting.value_or(matching.has_value()));
+}
+
+BrowserTabService::TabList BrowserTabService::tabsForRecording() {
+  return listedTabs(std::nullopt, /*prompting=*/false);
+}
+
+BrowserTabService::TabList BrowserTabService::listedTabs(const std::optional<std::string>& matching,
+                                                         bool prompting) {
   std::function<void()> work;
   Listing listing;
   {

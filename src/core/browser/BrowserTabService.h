@@ -65,6 +65,11 @@ class BrowserTabService {
   TabList fetchTabs(const std::optional<std::string>& matching = std::nullopt,
                     std::optional<bool> allowPrompting = std::nullopt);
 
+  // The unfiltered, unprompted tabs of `fetchTabs`, whatever the tabs switch says: the activity
+  // recorder reads the browser in front from them. The switch governs the tab results and the
+  // recorder's snapshots of all tabs, not whether the page in front is recorded. Any thread.
+  TabList tabsForRecording();
+
   // Starts an unprompted listing when none runs and the cache is not fresh; returns at once.
   void prefetch();
 
@@ -84,6 +89,9 @@ class BrowserTabService {
     TabList candidates;
     std::map<std::string, TabList> filtered;  // by the lower-cased browser text
   };
+
+  // The cached or a new listing, as `fetchTabs` describes, without looking at the switch.
+  TabList listedTabs(const std::optional<std::string>& matching, bool prompting);
 
   // Under the lock: the cached tabs filtered by `matching`, made once per cache.
   TabList cachedTabs(const std::optional<std::string>& matching);

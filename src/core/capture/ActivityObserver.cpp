@@ -13,7 +13,7 @@ namespace {
 
 std::vector<SearchCandidate> tabsOf(const std::string& browserId) {
   std::vector<SearchCandidate> tabs;
-  for (const SearchCandidate& tab : *BrowserTabService::shared().fetchTabs(std::nullopt, false)) {
+  for (const SearchCandidate& tab : *BrowserTabService::shared().tabsForRecording()) {
     if (tab.metadataValue(std::string(MetadataKey::browserBundleId)) == browserId) tabs.push_back(tab);
   }
   return tabs;

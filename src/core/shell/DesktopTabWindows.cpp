@@ -1,10 +1,16 @@
 #include "core/shell/DesktopTabWindows.h"
 
+#include <thread>
+
 #include "core/shell/AccessibilityTabSearch.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/WindowManager.h"
 
 namespace mivora {
+
+DesktopTabWindows::DesktopTabWindows(std::function<void(std::chrono::milliseconds)> pause)
+    : pause_(pause ? std::move(pause)
+                   : [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }) {}
 
 bool DesktopTabWindows::raiseWindowTitled(const std::string& browserId,
                                           const std::string& titlePrefix) {
@@ -24,11 +30,33 @@ bool DesktopTabWindows::selectPageTab(const std::string& browserId, const std::s
   for (const DesktopWindow& window : windows->windows()) {
     if (window.applicationId != browserId) continue;
     const auto tab = AccessibilityTabSearch::findTitled(tree->windowElement(window), title);
-    if (!tab || !AccessibilityTabSearch::select(*tab)) continue;
-    windows->raiseWindow(browserId, window.title);
-    return true;
+    if (!tab) continue;
+    if (AccessibilityTabSearch::select(*tab)) {
+      windows->raiseWindow(browserId, window.title);
+      return true;
+    }
+    if (const auto shown = titleShowing(browserId, window.id, title)) {
+      windows->raiseWindow(browserId, *shown);
+      return true;
+    }
   }
   return false;
+}
+
+std::optional<std::string> DesktopTabWindows::titleShowing(const std::string& browserId,
+                                                           std::uint32_t windowId,
+                                                           const std::string& title) const {
+  const auto windows = WindowManager::shared();
+  for (auto waited = std::chrono::milliseconds(0);; waited += kTitlePoll) {
+    for (const DesktopWindow& window : windows->windows()) {
+      if (window.id == windowId && window.applicationId == browserId &&
+          window.title.starts_with(title)) {
+        return window.title;
+      }
+    }
+    if (waited >= kTitleWait) return std::nullopt;
+    pause_(kTitlePoll);
+  }
 }
 
 }  // namespace mivora

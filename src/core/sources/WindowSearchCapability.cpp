@@ -81,9 +81,8 @@ std::vector<SearchCandidate> WindowSearchCapability::fetchCandidates(
     const SearchContext& context, std::stop_token) const {
   if (!UserSettings::shared()->windowsEnabled()) return {};
   const auto provider = services_.provider();
-  if (intent.action == SearchAction::open || intent.action == SearchAction::switchFocus) {
-    return *provider->fetchCandidates(intent);
-  }
+  // Switching goes to a live window; a moment seen earlier is nothing to switch to.
+  if (intent.action == SearchAction::switchFocus) return *provider->fetchCandidates(intent);
   auto windows = std::make_shared<std::promise<WindowCandidateProvider::CandidateList>>();
   auto live = windows->get_future();
   ThreadPool::shared().submit([windows, provider, intent] {

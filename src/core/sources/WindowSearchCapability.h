@@ -43,8 +43,9 @@ class WindowSearchCapability final : public MivoraCapability {
 
   const std::string& id() const override { return id_; }
   const std::string& displayName() const override { return displayName_; }
-  // The live windows and tabs; then, unless the action is to open or switch, the visual
-  // evidence for the intent's keywords up to the context's reference date.
+  // The live windows and tabs; then, unless the action is to switch to a window, the visual
+  // evidence for the intent's keywords up to the context's reference date. Plain find and open
+  // requests reach here with the action "open", so they are answered from both halves.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
                                                const SearchContext& context,

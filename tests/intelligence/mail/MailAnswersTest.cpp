@@ -266,7 +266,9 @@ TEST_F(MailAnswersTest, AProtectedStoreAnswersWithTheAccessRowLast) {
   EXPECT_EQ(row.subtitle(), "Orvanta may not read the mail folder ~/Maildir. Give your user read "
                             "access to it.");
   EXPECT_EQ(row.metadataValue("systemToggle"), "allowFullDiskAccess");
-  EXPECT_EQ(alone->summary, "Mail is protected. Allow access to search it");
+  EXPECT_EQ(alone->summary,
+            "Orvanta cannot read your mail folder. Give your user read access to it to search "
+            "mail");
   EXPECT_TRUE(alone->needsAccess);
 
   const auto withSaved = mail.answer(

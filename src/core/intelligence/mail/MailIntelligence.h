@@ -25,7 +25,9 @@ class MailIntelligence {
  public:
   static constexpr const char* kAccessId = "toggle:allowFullDiskAccess";
   static constexpr const char* kAccessTitle = "Allow Orvanta to search Mail";
-  static constexpr const char* kAccessSummary = "Mail is protected. Allow access to search it";
+  // Shown under the query while every mail folder refuses reading (its file permissions).
+  static constexpr const char* kAccessSummary =
+      "Orvanta cannot read your mail folder. Give your user read access to it to search mail";
 
   struct Environment {
     std::shared_ptr<MailLibrary> library;
