@@ -16,6 +16,7 @@
 #include "core/files/ThumbnailMaker.h"
 #include "core/intelligence/CodeSearchCapability.h"
 #include "core/runtime/BuildInfo.h"
+#include "core/runtime/FailureReport.h"
 #include "core/sources/SearchSources.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Pasteboard.h"
@@ -103,8 +104,8 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
           delegate.reopen();
         }
       })) {
-    std::cerr << "orvanta: could not listen for later starts; each start runs its own "
-                 "launcher\n";
+    FailureReport::shared().note("single instance", "could not listen for later starts; each "
+                                                    "start runs its own launcher");
   }
   if (toggle && !delegate.launcherPanel()->isVisible()) delegate.toggleLauncher();
 

@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <span>
+#include <string_view>
 
 #include "app/LauncherApplication.h"
 #include "app/LiveEvalMode.h"
@@ -16,20 +17,24 @@ namespace {
 
 constexpr int kUsageStatus = 2;
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  mivora::setFatalHandler(mivora::endingProcessHandler("orvanta"));
-  // Failures the program gets past go to a small log a bug report can include, and to the
-  // standard error only when asked for.
+// Failures the program gets past go to a small log a bug report can include, and to the
+// standard error for the areas ORVANTA_DEBUG names ("all", or "mail,index").
+void routeFailures() {
   mivora::FailureReport::shared().setLogOutput(
       [log = std::make_shared<mivora::RotatingLogFile>(
            mivora::RotatingLogFile::failureLogFile())](std::string_view line) {
         log->append(line);
       });
-  if (const char* debug = std::getenv("ORVANTA_DEBUG"); debug != nullptr && *debug != '\0') {
-    mivora::FailureReport::shared().setDebugOutput(&std::cerr);
-  }
+  const char* debug = std::getenv("ORVANTA_DEBUG");
+  const auto areas = mivora::DebugAreas::parse(debug != nullptr ? debug : "");
+  if (!areas.coversNothing()) mivora::FailureReport::shared().setDebugOutput(&std::cerr, areas);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  mivora::setFatalHandler(mivora::endingProcessHandler("orvanta"));
+  routeFailures();
 
   const std::span<const char* const> arguments(argv, static_cast<std::size_t>(argc));
   if (const auto paths = mivora::LiveEval::arguments(arguments)) {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "DamagedDatabase.h"
 #include "capture/EvidenceTestSupport.h"
 #include "core/capture/EvidenceIndex.h"
 #include "core/sqlite/SQLiteDatabase.h"
+#include "runtime/FailureLines.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora {
@@ -102,6 +105,7 @@ TEST_F(EvidenceIndexFile, UnopenableFileFailsAndIsRetriedNeverDeleted) {
 TEST_F(EvidenceIndexFile, FileThatIsNoDatabaseIsMovedAsideOnce) {
   fs::create_directories(file().parent_path());
   std::ofstream(file()) << std::string(4096, 'x');
+  const testenv::FailureLines failures;
   EvidenceIndex index(file());
   index.record(documentEvent("a", kNow - 1min, "/tmp/a.txt"), policy(), kNow);
   EXPECT_EQ(index.count(), 1);
@@ -109,6 +113,14 @@ TEST_F(EvidenceIndexFile, FileThatIsNoDatabaseIsMovedAsideOnce) {
   for (const auto& entry : fs::directory_iterator(file().parent_path()))
     setAside += entry.path().filename().string().starts_with("evidence-v1.sqlite.corrupt-");
   EXPECT_EQ(setAside, 1);
+  std::vector<std::string> noted = failures.lines();
+  std::erase_if(noted, [](const std::string& line) {
+    return !line.starts_with("evidence store: ");
+  });
+  ASSERT_EQ(noted.size(), 1u) << "the failure log tells where the store went";
+  EXPECT_TRUE(noted.front().starts_with("evidence store: ")) << noted.front();
+  EXPECT_NE(noted.front().find("moved to " + file().string() + ".corrupt-"), std::string::npos)
+      << noted.front();
 }
 
 TEST_F(EvidenceIndexFile, TableDamagedWhileOpenIsMovedAsideAndMadeAnew) {

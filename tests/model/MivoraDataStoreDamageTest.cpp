@@ -12,6 +12,7 @@
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
 #include "platform/Paths.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -34,6 +35,16 @@ std::vector<std::string> clipboardTexts(MivoraDataStore& store) {
   for (const ClipboardEntry& entry : store.fetchRecentClipboard(100))
     texts.push_back(entry.content);
   return texts;
+}
+
+// The records store's failures noted so far, one line each (other tests' background work may
+// note failures of its own meanwhile).
+std::string noted(const testenv::FailureLines& failures) {
+  std::string text;
+  for (const std::string& line : failures.lines()) {
+    if (line.starts_with("records store: ")) text += line + '\n';
+  }
+  return text;
 }
 
 std::vector<fs::path> setAside(const fs::path& folder) {
@@ -86,14 +97,12 @@ class DataStoreDamageFoundLater : public DataStoreDamage,
 
 TEST_P(DataStoreDamageFoundLater, SetsTheStoreAsideWithItsLogAndKeepsNewRecordsInAFreshOne) {
   damageTable(file_, GetParam().table);
-  testing::internal::CaptureStderr();
+  const testenv::FailureLines failures;
   MivoraDataStore store(file_);
-  const std::string printedAtOpening = testing::internal::GetCapturedStderr();
-  ASSERT_EQ(printedAtOpening, "") << "the damage must pass the opening checks";
+  ASSERT_EQ(noted(failures), "") << "the damage must pass the opening checks";
 
-  testing::internal::CaptureStderr();
   GetParam().firstUse(store);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = noted(failures);
 
   EXPECT_THAT(printed, testing::HasSubstr("database disk image is malformed"));
   const std::string aside = (folder_ / kAsideStem).string();
@@ -142,14 +151,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataStoreDamage, AFreshStoreDamagedAgainInTheSameRunIsLeftFailing) {
   damageTable(file_, "ClipboardEntry");
   MivoraDataStore store(file_);
-  testing::internal::CaptureStderr();
+  const testenv::FailureLines failures;
   store.fetchRecentClipboard(10);
   store.recordSearch("after the first damage", "/a", "file", 0, std::nullopt);
   damageTable(file_, "ClipboardEntry");
 
   const auto copied = copyText(store, "after the second damage");
   const auto listed = store.fetchRecentClipboard(10);
-  const std::string printed = testing::internal::GetCapturedStderr();
+  const std::string printed = noted(failures);
 
   EXPECT_EQ(copied, std::nullopt);
   EXPECT_TRUE(listed.empty());

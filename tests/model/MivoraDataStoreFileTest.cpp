@@ -16,6 +16,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/Fatal.h"
 #include "platform/Paths.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -242,12 +243,15 @@ TEST_P(DataStoreUnreadableFile, IsMovedAsideAndReplacedByAFreshStore) {
   GetParam().spoil(file_);
   const std::string spoiledBytes = readBytes(file_);
 
-  testing::internal::CaptureStderr();
+  const testenv::FailureLines failures;
   MivoraDataStore store(file_);
-  const std::string printed = testing::internal::GetCapturedStderr();
 
-  EXPECT_THAT(printed, testing::HasSubstr("moved to"));
-  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1);
+  std::vector<std::string> noted = failures.lines();
+  std::erase_if(noted, [](const std::string& line) {
+    return !line.starts_with("records store: ");
+  });
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_THAT(noted.front(), testing::HasSubstr("moved to"));
   const auto aside = filesNamedLike(folder_, "records.sqlite.corrupt-20231114T221320Z");
   ASSERT_FALSE(aside.empty());
   EXPECT_EQ(readBytes(aside.front()), spoiledBytes);
@@ -288,9 +292,7 @@ TEST_F(DataStoreFile, MovesTheWriteAheadLogAsideWithTheDatabase) {
   writeBytes(file_, std::string(4096, 'x'));
   writeBytes(file_.string() + "-wal", "old log");
 
-  testing::internal::CaptureStderr();
   MivoraDataStore store(file_);
-  testing::internal::GetCapturedStderr();
 
   const fs::path aside = file_.string() + ".corrupt-20231114T221320Z";
   EXPECT_EQ(readBytes(aside), std::string(4096, 'x'));
@@ -299,12 +301,10 @@ TEST_F(DataStoreFile, MovesTheWriteAheadLogAsideWithTheDatabase) {
 
 TEST_F(DataStoreFile, ASecondRecoveryInTheSameSecondKeepsTheFirst) {
   fs::create_directories(folder_);
-  testing::internal::CaptureStderr();
   for (const char* garbage : {"first garbage", "second garbage"}) {
     writeBytes(file_, std::string(garbage) + std::string(4096, ' '));
     MivoraDataStore store(file_);
   }
-  testing::internal::GetCapturedStderr();
 
   const auto aside = filesNamedLike(folder_, "records.sqlite.corrupt-");
   ASSERT_EQ(aside.size(), 2u);

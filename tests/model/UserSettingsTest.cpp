@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
@@ -10,6 +13,7 @@
 #include "platform/fake/InMemoryDefaultsStore.h"
 #include "platform/linux/JsonDefaultsStore.h"
 #include "platform/linux/XdgAutostartLoginItem.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -212,9 +216,13 @@ TEST(UserSettings, launchAtLoginFollowsTheLoginItemAndKeepsTheChoiceWhenRegistra
   failing.loginItem->failure = "not allowed";
   const auto owned = failing.make();
   auto& settings = *owned;
-  testing::internal::CaptureStdout();
+  std::optional<testenv::FailureLines> failures(std::in_place);
   settings.setLaunchAtLogin(true);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Failed to update login item registration: not allowed\n");
+  std::vector<std::string> noted = failures->lines();
+  failures.reset();
+  std::erase_if(noted, [](const std::string& line) { return !line.starts_with("login item: "); });
+  EXPECT_EQ(noted, std::vector<std::string>{
+                       "login item: updating the registration failed: not allowed"});
   EXPECT_TRUE(settings.launchAtLogin());
   EXPECT_EQ(failing.store->storedValue("general_launch_at_login"), DefaultsValue(true));
   EXPECT_FALSE(failing.make()->launchAtLogin()) << "a restart reads the real status";
@@ -269,7 +277,16 @@ TEST(JsonDefaultsStore, anUnreadableFileIsSetAsideNotOverwritten) {
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     std::ofstream(folder / "defaults.json") << c.contents;
+    std::optional<testenv::FailureLines> failures(std::in_place);
     JsonDefaultsStore store(folder / "defaults.json");
+    std::vector<std::string> noted = failures->lines();
+    failures.reset();
+    std::erase_if(noted, [](const std::string& line) {
+      return !line.starts_with("settings file: ");
+    });
+    ASSERT_EQ(noted.size(), 1u) << c.name;
+    EXPECT_TRUE(noted.front().starts_with("settings file: ")) << noted.front();
+    EXPECT_NE(noted.front().find("defaults.json.corrupt-"), std::string::npos) << noted.front();
     EXPECT_EQ(store.value("general_note"), std::nullopt) << c.name;
     store.set("key", true);
     int setAside = 0;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +18,7 @@
 #include "platform/linux/NullGlobalShortcut.h"
 #include "platform/linux/VirtualKeyCodes.h"
 #include "platform/linux/X11GlobalShortcut.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -103,9 +105,12 @@ TEST(GlobalShortcutTest, withoutADisplayNothingIsRegisteredAndTheLogSaysWhy) {
   EXPECT_EQ(X11GlobalShortcut::connect(loop, std::cout), nullptr);
 
   GlobalShortcutManager::setShared(nullptr);
-  testing::internal::CaptureStdout();
+  std::optional<testenv::FailureLines> failures(std::in_place);
   GlobalShortcutManager::shared(loop)->registerShortcut([] {}, kSpace, kOptionKeyMask);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "Global hot key unavailable: no X display\n");
+  std::vector<std::string> noted = failures->lines();
+  failures.reset();
+  std::erase_if(noted, [](const std::string& line) { return !line.starts_with("hot key: "); });
+  EXPECT_EQ(noted, std::vector<std::string>{"hot key: Global hot key unavailable: no X display"});
   GlobalShortcutManager::setShared(nullptr);
 }
 

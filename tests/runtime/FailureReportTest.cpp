@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/runtime/FailureReport.h"
+#include "core/runtime/FailureReportStream.h"
 #include "core/runtime/FanOut.h"
 #include "core/runtime/ThreadPool.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -103,6 +105,38 @@ TEST(FailureReportTest, writesADebugLinePerFailureOnlyWhileAnOutputIsSet) {
   report.note("file index", "statement failed (SQLite code 11)");
   EXPECT_EQ(debug.str(), "file index: statement failed (SQLite code 11)\n");
   EXPECT_EQ(report.counts().at("file index"), 2u);
+}
+
+TEST(FailureReportTest, writesToTheDebugOutputOnlyTheAreasItWasGiven) {
+  FailureReport report;
+  std::ostringstream debug;
+  report.setDebugOutput(&debug, DebugAreas::parse("mail,index"));
+  report.note("thread pool", "a task threw");
+  report.note("mail library", "building the index threw");
+  report.note("file index", "statement failed (SQLite code 11)");
+  std::vector<std::string> logged;
+  report.setLogOutput([&logged](std::string_view line) { logged.emplace_back(line); });
+  report.note("activity history", "searching the evidence threw");
+  report.setLogOutput(nullptr);
+  report.setDebugOutput(nullptr);
+  EXPECT_EQ(debug.str(),
+            "mail library: building the index threw\n"
+            "file index: statement failed (SQLite code 11)\n");
+  EXPECT_EQ(logged, std::vector<std::string>{"activity history: searching the evidence threw"})
+      << "the log gets every area";
+  EXPECT_EQ(report.counts().size(), 4u) << "every failure is counted";
+}
+
+TEST(FailureReportTest, aStreamNotesEachEndedLineWhenFlushed) {
+  const testenv::FailureLines failures;
+  FailureReportStream stream("hot key");
+  stream << "Alt+Space is taken" << '\n' << "Orvanta stays in the tray";
+  EXPECT_TRUE(failures.lines().empty()) << "nothing before a flush";
+  stream << std::endl;
+  stream << "half a line" << std::flush;
+  EXPECT_EQ(failures.lines(),
+            (std::vector<std::string>{"hot key: Alt+Space is taken",
+                                      "hot key: Orvanta stays in the tray"}));
 }
 
 TEST(FailureReportTest, losesNoFailureNotedByManyThreadsAtOnce) {

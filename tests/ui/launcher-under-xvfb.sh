@@ -263,8 +263,8 @@ if [ "$mode" = dead-ends ]; then
   done
   sleep 0.6
   import -window "$window" "$artifacts/dead-ends-first-run-ready.png"
-  grep -q '^Failed to register the hot key Alt+Space: it is used by another program' \
-    "$root/orvanta.log" || fail "stderr does not name the taken hot key"
+  grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
+    "$XDG_STATE_HOME/orvanta/failures.log" || fail "the failure log does not name the taken hot key"
   xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
   wait_for_state IsViewable || fail "Start Searching did not show the panel"
 
@@ -355,8 +355,8 @@ wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
   sleep 0.3
-  grep -q '^Failed to register the hot key Alt+Space: it is used by another program' \
-    "$root/orvanta.log" || fail "no failure line naming the taken hot key"
+  grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
+    "$XDG_STATE_HOME/orvanta/failures.log" || fail "no failure line naming the taken hot key"
   kill -0 "${pids[-1]}" || fail "the launcher stopped"
   echo "ok: the taken hot key was reported"
   exit 0

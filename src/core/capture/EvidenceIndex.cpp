@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 #include <regex>
 
 #include "core/capture/EvidenceWords.h"
 #include "core/model/SecretMasker.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "core/sqlite/DatabaseFile.h"
 #include "core/sqlite/SQLiteDatabase.h"
@@ -154,9 +154,9 @@ void EvidenceIndex::openDatabase() {
 void EvidenceIndex::setDamagedFileAside() {
   try {
     const auto movedTo = DatabaseFile::moveAside(file_);
-    std::cerr << "Orvanta: the evidence store " << file_.string()
-              << " could not be read; it was moved to " << movedTo.string()
-              << " and a fresh store is created.\n";
+    FailureReport::shared().note("evidence store", "the store could not be read; it was moved to " +
+                                                       movedTo.string() +
+                                                       " and a fresh store is created");
   } catch (const SQLiteDatabase::Failure& failure) {
     throw EvidenceIndexError(failure.message);
   }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <limits>
 
 #include "core/model/QueryMemory.h"
@@ -37,9 +36,10 @@ std::int64_t asSqlCount(std::size_t count) {
       std::min<std::size_t>(count, std::numeric_limits<std::int64_t>::max()));
 }
 
+// The code only: SQLite's message may quote the statement.
 void report(const char* what, const Error& error) {
-  std::cerr << "Orvanta: " << what << " the record store failed: " << error.what() << "\n";
-  FailureReport::shared().note("records store", std::string(what) + " the store failed");
+  FailureReport::shared().note("records store", std::string(what) + " the store failed (SQLite "
+                                                "code " + std::to_string(error.code) + ")");
 }
 
 // Inside a unit of work a failed lookup counts as finding nothing, unless SQLite ended the

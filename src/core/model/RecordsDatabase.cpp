@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/runtime/FailureReport.h"
 #include "core/sqlite/DamageRecovery.h"
 #include "core/sqlite/DatabaseFile.h"
 
@@ -145,9 +147,13 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::replaceDamaged(
 
 void RecordsDatabase::reportMovedAside(const std::filesystem::path& file,
                                        const std::filesystem::path& movedTo, const Error& reason) {
-  std::cerr << "Orvanta: the record store " << file.string() << " could not be read ("
-            << reason.what() << "); it was moved to " << movedTo.string()
-            << " and a fresh store is created.\n";
+  // SQLite's message or the schema check's, without a statement it may quote.
+  const std::string_view why = std::string_view(reason.message).substr(
+      0, reason.message.find(" in: "));
+  FailureReport::shared().note("records store", "the store " + file.string() +
+                                                    " could not be read (" + std::string(why) +
+                                                    "); it was moved to " + movedTo.string() +
+                                                    " and a fresh store is created");
 }
 
 void RecordsDatabase::prepareSchema() {

@@ -1,8 +1,7 @@
 #include "core/model/UserSettings.h"
 
-#include <iostream>
-
 #include "core/model/IndexPolicy.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/MainLoop.h"
 #include "platform/CalendarStore.h"
 #include "platform/Paths.h"
@@ -403,7 +402,9 @@ void UserSettings::setLaunchAtLogin(bool value) {
     values_->launchAtLogin = value;
   }
   const auto failure = value ? loginItem_->registerItem() : loginItem_->unregisterItem();
-  if (failure) std::cout << "Failed to update login item registration: " << *failure << std::endl;
+  if (failure) {
+    FailureReport::shared().note("login item", "updating the registration failed: " + *failure);
+  }
   store_->set(key, value);
   notify(key, ChangePhase::didChange);
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <system_error>
 #include <typeinfo>
+#include <utility>
 
 namespace mivora {
 
@@ -21,7 +22,9 @@ void FailureReport::note(std::string_view component, std::string_view what) {
   if (counted == counts_.end()) counted = counts_.emplace(std::string(component), 0).first;
   ++counted->second;
   // Under the lock, so lines of different threads never interleave.
-  if (debugOutput_) *debugOutput_ << component << ": " << what << '\n' << std::flush;
+  if (debugOutput_ && debugAreas_.covers(component)) {
+    *debugOutput_ << component << ": " << what << '\n' << std::flush;
+  }
   if (logOutput_) logOutput_(std::string(component) + ": " + std::string(what));
 }
 
@@ -30,9 +33,10 @@ void FailureReport::setLogOutput(std::function<void(std::string_view line)> outp
   logOutput_ = std::move(output);
 }
 
-void FailureReport::setDebugOutput(std::ostream* output) {
+void FailureReport::setDebugOutput(std::ostream* output, DebugAreas areas) {
   std::lock_guard lock(mutex_);
   debugOutput_ = output;
+  debugAreas_ = std::move(areas);
 }
 
 FailureReport::Counts FailureReport::counts() const {

@@ -9,12 +9,15 @@
 #include <string>
 #include <string_view>
 
+#include "core/runtime/DebugAreas.h"
+
 namespace mivora {
 
-// The failures the system gets past without its caller seeing them: a background task that
-// threw, a store statement that failed and was answered with nothing. Each is counted under its
-// component, handed as one line to the log output when one is set (the program's failure log,
-// which a bug report can include) and, while a debug output is set, written there too, so that
+// The one path of the failures the system gets past without its caller seeing them: a
+// background task that threw, a store statement that failed and was answered with nothing, a
+// damaged file set aside. Each is counted under its component, handed as one line to the log
+// output when one is set (the program's failure log, which a bug report can include) and,
+// while a debug output is set and its areas cover the component, written there too, so that
 // such failures stay visible without changing what the caller gets. Any thread.
 class FailureReport {
  public:
@@ -27,9 +30,9 @@ class FailureReport {
   // operation and its cause in the program's own words; never outside text, which may hold
   // what the user typed or stored.
   void note(std::string_view component, std::string_view what);
-  // Where each noted failure is written as "<component>: <what>"; null (the default) writes
-  // nothing. The stream must outlive its use here.
-  void setDebugOutput(std::ostream* output);
+  // Where each noted failure of a component `areas` covers is written as "<component>: <what>";
+  // null (the default) writes nothing. The stream must outlive its use here.
+  void setDebugOutput(std::ostream* output, DebugAreas areas = DebugAreas::everything());
   // Receives each noted failure as the line "<component>: <what>", under the report's lock;
   // none (the default) keeps nothing.
   void setLogOutput(std::function<void(std::string_view line)> output);
@@ -42,6 +45,7 @@ class FailureReport {
   mutable std::mutex mutex_;
   Counts counts_;                        // guarded by mutex_
   std::ostream* debugOutput_ = nullptr;  // guarded by mutex_
+  DebugAreas debugAreas_;                // guarded by mutex_
   std::function<void(std::string_view)> logOutput_;  // guarded by mutex_
 };
 

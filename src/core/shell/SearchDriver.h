@@ -25,7 +25,7 @@ class LauncherViewModel;
 // The launcher's search road, from the typed text to the painted rows: the search generation,
 // the tasks a newer search cancels, the plan and keywords of the search on screen, the rows
 // pinned above the ranked ones, and the stage timings. Each `performSearch` call moves
-// between the main thread and its waits as a `SearchRun` (SearchDriver.cpp) and publishes
+// between the main thread and its waits as a `SearchRun` (SearchRun.h) and publishes
 // through the view model that owns the driver.
 //
 // Threads: main thread only; work off the main thread goes through the view model's

@@ -2,9 +2,9 @@
 // asks for services through their interfaces only; this is the one place that names the
 // implementations.
 #include <cstdlib>
-#include <iostream>
 #include <memory>
 
+#include "core/runtime/FailureReportStream.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/AirDrop.h"
 #include "platform/ApplicationLauncher.h"
@@ -197,8 +197,10 @@ std::shared_ptr<WindowDocuments> platformDefault<WindowDocuments>() {
 
 template <>
 std::shared_ptr<GlobalShortcutManager> platformDefault<GlobalShortcutManager, MainLoop>(MainLoop& mainLoop) {
-  if (auto x11 = X11GlobalShortcut::connect(mainLoop, std::cout)) return x11;
-  return std::make_shared<NullGlobalShortcut>(std::cout);
+  // Its failures go to the failure report; never destroyed, as the shortcut may outlive statics.
+  static FailureReportStream* const failures = new FailureReportStream("hot key");
+  if (auto x11 = X11GlobalShortcut::connect(mainLoop, *failures)) return x11;
+  return std::make_shared<NullGlobalShortcut>(*failures);
 }
 
 template <>

@@ -2,10 +2,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <iostream>
 #include <istream>
 #include <optional>
 
+#include "core/runtime/FailureReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
@@ -74,10 +74,12 @@ void JsonDefaultsStore::load() {
   // Keep an unreadable file for the user instead of overwriting it at the next write.
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
+  const std::string aside = file_.string() + ".corrupt-" + std::to_string(stamp);
   std::error_code ignored;
-  std::filesystem::rename(file_, file_.string() + ".corrupt-" + std::to_string(stamp), ignored);
-  std::cerr << "orvanta: " << file_.string() << " could not be read as settings; it was set "
-            << "aside and the settings start from their defaults\n";
+  std::filesystem::rename(file_, aside, ignored);
+  FailureReport::shared().note("settings file", "the file could not be read as settings; it was "
+                               "set aside as " + aside + " and the settings start from their "
+                               "defaults");
 }
 
 void JsonDefaultsStore::registerDefaults(const std::map<std::string, DefaultsValue>& defaults) {

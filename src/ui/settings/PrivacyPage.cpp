@@ -5,8 +5,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <thread>
-
+#include "core/shell/BackgroundRunner.h"
 #include "ui/settings/PermissionRow.h"
 #include "ui/settings/SettingsForm.h"
 #include "ui/settings/SettingsPageContext.h"
@@ -91,10 +90,10 @@ void PrivacyPage::render() {
   form_->setScrollPosition(position);
 }
 
-// The deletion runs on a thread of its own; its notice comes back to the page while it lives.
+// The deletion runs on the shared pool; its notice comes back to the page while it lives.
 void PrivacyPage::startClear(PrivacyPageModel::ClearRow row) {
   QPointer<PrivacyPage> page(this);
-  std::thread([page, row, stores = stores_, alive = alive_] {
+  sharedPoolRunner()([page, row, stores = stores_, alive = alive_] {
     std::string notice = PrivacyPageModel::clear(row, stores);
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [page, alive, notice = std::move(notice)] {
@@ -103,7 +102,7 @@ void PrivacyPage::startClear(PrivacyPageModel::ClearRow row) {
           page->render();
         },
         Qt::QueuedConnection);
-  }).detach();
+  });
 }
 
 void PrivacyPage::clearNow(PrivacyPageModel::ClearRow row) {
