@@ -9,6 +9,7 @@
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraQueryExecutor.h"
 #include "core/model/StandInCapability.h"
+#include "core/sources/SearchSources.h"
 
 namespace {
 
@@ -75,4 +76,12 @@ BENCHMARK(BM_MergeOfInstantCapabilities)->Arg(10)->Arg(200)->Unit(benchmark::kMi
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// The kinds of result are described once, as the program does at start, before any bench runs.
+int main(int argc, char** argv) {
+  mivora::registerResultKinds();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,10 +2,12 @@
 
 #include "IsolatedHome.h"
 #include "core/runtime/Fatal.h"
+#include "core/sources/SearchSources.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   mivora::setFatalHandler(nullptr);  // fatal failures throw FatalError in tests
+  mivora::registerResultKinds();
   ::testing::AddGlobalTestEnvironment(new mivora::testenv::IsolatedHome);
   return RUN_ALL_TESTS();
 }

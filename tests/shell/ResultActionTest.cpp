@@ -1,4 +1,4 @@
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 
 #include <gtest/gtest.h>
 

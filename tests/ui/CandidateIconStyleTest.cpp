@@ -86,8 +86,9 @@ TEST(CandidateIconStyleTest, FileSymbolIsTheCandidatesDisplayIcon) {
 }
 
 TEST(CandidateIconStyleTest, ColoursResolveToLauncherColours) {
-  EXPECT_EQ(TileColor::named("orange", 0.85).color(), LauncherStyle::named("orange", 0.85));
-  EXPECT_EQ(TileColor::grey(0.3).color(), QColor::fromRgbF(0.3f, 0.3f, 0.3f));
+  EXPECT_EQ(CandidateIconStyle::color(TileColor::named("orange", 0.85)),
+            LauncherStyle::named("orange", 0.85));
+  EXPECT_EQ(CandidateIconStyle::color(TileColor::grey(0.3)), QColor::fromRgbF(0.3f, 0.3f, 0.3f));
 }
 
 }  // namespace

@@ -26,8 +26,9 @@ namespace {
 // - `rowEnd`: it closes a table row after a nested list (`{{"mp4", "mov"}, "film"}`);
 // - `returned`: it is returned or chosen by a conditional (`return "wifi"`, `? "folder"`);
 // - `symbolCall`: it is the first argument of a call whose name says symbol or icon
-//   (`TintedSymbol::pixmap("magnifyingglass", …)`, `HoverGlassIconButton("gearshape", …)`).
-enum Rule { dotted, afterTitle, entryCall, rowEnd, returned, symbolCall };
+//   (`TintedSymbol::pixmap("magnifyingglass", …)`, `HoverGlassIconButton("gearshape", …)`);
+// - `tileCall`: it is the last argument of a kind's `sameTile(` (`sameTile(from, to, "globe")`).
+enum Rule { dotted, afterTitle, entryCall, rowEnd, returned, symbolCall, tileCall };
 
 const std::string kName = R"re("([a-z][a-z0-9]*(?:\.[a-z0-9]+)*)")re";
 
@@ -40,6 +41,7 @@ std::regex ruleExpression(Rule rule) {
     case returned: return std::regex(R"re((?:\breturn|\?|:)\s*)re" + kName);
     case symbolCall:
       return std::regex(R"re(\w*(?:[Ss]ymbol|[Ii]con)\w*(?:::\w+)?\(\s*)re" + kName);
+    case tileCall: return std::regex(R"re(\bsameTile\([^;]*?,\s*)re" + kName + R"re(\s*\))re");
   }
   return std::regex();
 }
@@ -59,13 +61,22 @@ std::vector<Source> symbolSources() {
   const std::filesystem::path root(MIVORA_SOURCE_DIR);
   std::vector<Source> sources = {
       {"src/core/shell/ResultActionRegistry.cpp", {dotted, afterTitle, entryCall}},
-      {"src/core/shell/ResultAction.cpp", {dotted, afterTitle}},
+      {"src/core/model/ResultAction.cpp", {dotted, afterTitle}},
+      {"src/core/files/FileResultKind.cpp", {dotted, afterTitle, entryCall, tileCall}},
+      {"src/core/browser/WebPageResultKind.cpp", {dotted, afterTitle, entryCall, tileCall}},
+      {"src/core/sources/ApplicationResultKind.cpp", {dotted, afterTitle, entryCall, tileCall}},
+      {"src/core/sources/WindowResultKind.cpp", {dotted, afterTitle, entryCall, tileCall}},
+      {"src/core/sources/ClipboardResultKind.cpp", {dotted, afterTitle, entryCall, tileCall}},
+      {"src/core/sources/CalendarEventResultKind.cpp", {dotted, afterTitle, entryCall, tileCall}},
+      {"src/core/sources/TerminalCommandResultKind.cpp",
+       {dotted, afterTitle, entryCall, tileCall}},
+      {"src/core/sources/SystemActionResultKinds.cpp",
+       {dotted, afterTitle, entryCall, returned, tileCall}},
       {"src/core/shell/ResultActionExecutor.cpp", {dotted, afterTitle}},
       {"src/core/model/SearchCandidateType.cpp", {dotted, afterTitle}},
       {"src/core/model/SearchCandidate.cpp", {dotted, rowEnd, returned}},
       {"src/core/model/SystemPermission.cpp", {dotted, afterTitle}},
       {"src/core/understanding/AtFilter.cpp", {dotted, afterTitle}},
-      {"src/ui/launcher/CandidateIconStyle.cpp", {returned}},
   };
   for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src/ui")) {
     if (entry.path().extension() != ".cpp") continue;
@@ -113,7 +124,8 @@ TEST(SymbolIconsTest, EverySymbolNamedInTheSourcesIsKnown) {
   }
   // Each rule still finds the names it was written for.
   for (const char* expected : {"trash", "app", "photo", "film", "archivebox", "folder", "power",
-                               "wifi", "magnifyingglass", "gearshape", "doc.on.doc"}) {
+                               "wifi", "magnifyingglass", "gearshape", "doc.on.doc", "globe",
+                               "equal"}) {
     EXPECT_TRUE(found.contains(expected)) << expected;
   }
 }

@@ -6,12 +6,14 @@
 
 #include "IsolatedHome.h"
 #include "core/runtime/Fatal.h"
+#include "core/sources/SearchSources.h"
 
 // The views need a QApplication; they run on Qt's offscreen platform unless told otherwise.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
   mivora::setFatalHandler(nullptr);  // fatal failures throw FatalError in tests
+  mivora::registerResultKinds();
   ::testing::AddGlobalTestEnvironment(new mivora::testenv::IsolatedHome);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();

@@ -2,9 +2,11 @@
 #include <string>
 #include <vector>
 
+#include "core/sources/SearchSources.h"
 #include "probe/Probe.h"
 
 int main(int argc, char** argv) {
+  mivora::registerResultKinds();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return mivora::probe::run(arguments, std::cout, std::cerr);
 }

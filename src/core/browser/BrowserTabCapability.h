@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "platform/InstalledApplications.h"
 #include "platform/SupportedBrowsers.h"
 
@@ -15,7 +15,7 @@ namespace mivora {
 // Open browser tabs that match the query's words strongly, best first; when none does and the
 // user named a browser or asked to open or switch to something, one row that opens a page in
 // a new tab: a site the user visits, a typed address, or else a web search. Immutable.
-class BrowserTabCapability final : public MivoraCapability {
+class BrowserTabCapability final : public NamedCapability<BrowserTabCapability> {
  public:
   static constexpr const char* kId = "browser_tab";
   static constexpr const char* kDisplayName = "Browser Tab";
@@ -39,8 +39,6 @@ class BrowserTabCapability final : public MivoraCapability {
 
   explicit BrowserTabCapability(Services services = Services::standard());
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
                                                const SearchContext& context,
@@ -61,8 +59,6 @@ class BrowserTabCapability final : public MivoraCapability {
   // installed desktop entry gives it. Null when the name is not a supported browser's.
   const SupportedBrowser* browserNamed(const std::string& hint) const;
 
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   Services services_;
 };
 

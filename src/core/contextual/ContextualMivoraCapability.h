@@ -13,7 +13,7 @@
 #include "core/contextual/EnrichmentStages.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/ContextualMivora.h"
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/model/UserSettings.h"
 #include "core/understanding/MivoraPlan.h"
 
@@ -23,7 +23,7 @@ namespace mivora {
 // contextual question is answered by the enrichment pipeline with an empty baseline, the user's
 // source switches and the context's anchor time. Any other text answers nothing and reads no
 // source. Immutable; any number of calls may run at once.
-class ContextualMivoraCapability final : public MivoraCapability {
+class ContextualMivoraCapability final : public NamedCapability<ContextualMivoraCapability> {
  public:
   static constexpr const char* kId = "contextual_mivora";
   static constexpr const char* kDisplayName = "Contextual Search";
@@ -39,8 +39,6 @@ class ContextualMivoraCapability final : public MivoraCapability {
   explicit ContextualMivoraCapability(Engine engine, Planner planner = sharedFastPlan(),
                                       SettingsAccess settings = UserSettings::shared);
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // Only the query text, the context's reference date and anchor count; the intent and slots
   // are not used.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
@@ -54,8 +52,6 @@ class ContextualMivoraCapability final : public MivoraCapability {
   static Engine pipeline(ContextSourceReaders readers, EnrichmentStages stages);
 
  private:
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   Engine engine_;
   Planner planner_;
   SettingsAccess settings_;

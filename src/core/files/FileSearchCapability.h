@@ -6,7 +6,7 @@
 
 #include "core/files/FileCandidateProvider.h"
 #include "core/model/CapabilityRegistry.h"
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/model/UserSettings.h"
 
 namespace mivora {
@@ -14,7 +14,7 @@ namespace mivora {
 // File search as one of the registry's sources: the request's intent goes to the file
 // candidate provider unchanged, and its answer comes back unchanged, unless the user switched
 // file results off. Immutable; any number of calls may run at once.
-class FileSearchCapability final : public MivoraCapability {
+class FileSearchCapability final : public NamedCapability<FileSearchCapability> {
  public:
   // Reached only when file results are on, so a switched-off source never creates the provider.
   using ProviderAccess = std::function<FileCandidateProvider&()>;
@@ -27,8 +27,6 @@ class FileSearchCapability final : public MivoraCapability {
   explicit FileSearchCapability(ProviderAccess provider = FileCandidateProvider::shared,
                                 SettingsAccess settings = UserSettings::shared);
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // Only the intent is used: the query text, slots and context make no difference.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
@@ -36,8 +34,6 @@ class FileSearchCapability final : public MivoraCapability {
                                                std::stop_token stop) const override;
 
  private:
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   ProviderAccess provider_;
   SettingsAccess settings_;
 };

@@ -7,6 +7,7 @@
 #include "core/files/PreviewSnippet.h"
 #include "core/model/CredentialText.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/ResultKinds.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
@@ -211,29 +212,27 @@ PreviewContent content(const SearchCandidate& candidate, const std::vector<std::
   if (candidate.path()) preview.path = candidate.path()->filePath();
   const Builder builder{candidate, Clock::shared()->now(), preview};
 
-  switch (candidate.type()) {
-    case SearchCandidateType::file:
-    case SearchCandidateType::application:
+  using Layout = ResultKind::PreviewLayout;
+  switch (ResultKinds::of(candidate.type()).preview) {
+    case Layout::document:
       fillFileOrApplication(builder, policy, extractedText, terms);
       break;
-    case SearchCandidateType::window:
+    case Layout::window:
       fillWindow(builder, terms);
       break;
-    case SearchCandidateType::clipboard:
+    case Layout::clipboard:
       fillClipboard(builder, terms);
       break;
-    case SearchCandidateType::webPage:
+    case Layout::webPage:
       fillWebPage(builder);
       break;
-    case SearchCandidateType::calendarEvent:
+    case Layout::calendarEvent:
       fillCalendarEvent(builder, terms);
       break;
-    case SearchCandidateType::terminalCommand:
+    case Layout::terminalCommand:
       fillTerminalCommand(builder);
       break;
-    case SearchCandidateType::calculation:
-    case SearchCandidateType::systemToggle:
-    case SearchCandidateType::shortcut:
+    case Layout::subtitle:
       if (candidate.subtitle() && !candidate.subtitle()->empty()) {
         preview.snippet = candidate.subtitle();
       }

@@ -6,7 +6,7 @@
 
 #include "core/files/FileCandidateProvider.h"
 #include "core/model/CapabilityRegistry.h"
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/model/UserSettings.h"
 
 namespace mivora {
@@ -14,7 +14,7 @@ namespace mivora {
 // Code search as one of the registry's sources: the intent's keywords searched in the code
 // chunks of the file index, in every language, as at most 30 files under "Code". Nothing, and
 // no index query, while file results are switched off. Immutable; calls may overlap.
-class CodeSearchCapability final : public MivoraCapability {
+class CodeSearchCapability final : public NamedCapability<CodeSearchCapability> {
  public:
   // Reached only when file results are on; the store is asked for anew on every call.
   using StoreAccess = std::function<std::shared_ptr<MivoraStore>()>;
@@ -28,8 +28,6 @@ class CodeSearchCapability final : public MivoraCapability {
   explicit CodeSearchCapability(StoreAccess store = defaultStore(),
                                 SettingsAccess settings = UserSettings::shared);
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // Only the intent's keywords are used.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
@@ -39,8 +37,6 @@ class CodeSearchCapability final : public MivoraCapability {
   static StoreAccess defaultStore();
 
  private:
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   StoreAccess store_;
   SettingsAccess settings_;
 };

@@ -7,6 +7,7 @@
 
 #include "core/model/FileCategory.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/ResultKinds.h"
 #include "core/ranking/WebSearchFallback.h"
 #include "core/runtime/Text.h"
 
@@ -105,29 +106,9 @@ std::vector<SearchCandidate> group(std::vector<SearchCandidate> candidates, std:
 }
 
 std::string sectionTitle(const SearchCandidate& candidate) {
-  switch (candidate.type()) {
-    case SearchCandidateType::file:
-      return fileSectionTitle(candidate);
-    case SearchCandidateType::application:
-      return "Applications";
-    case SearchCandidateType::window:
-      return "Windows";
-    case SearchCandidateType::clipboard:
-      return "Clipboard";
-    case SearchCandidateType::webPage:
-      return "Websites";
-    case SearchCandidateType::calculation:
-      return "Calculator";
-    case SearchCandidateType::systemToggle:
-      return "System";
-    case SearchCandidateType::shortcut:
-      return "Shortcuts";
-    case SearchCandidateType::calendarEvent:
-      return "Calendar";
-    case SearchCandidateType::terminalCommand:
-      return "Terminal";
-  }
-  return "Files";
+  const std::string_view title = ResultKinds::of(candidate.type()).sectionTitle;
+  if (title.empty()) return fileSectionTitle(candidate);
+  return std::string(title);
 }
 
 std::vector<SearchCandidate> chronologicalEvents(std::vector<SearchCandidate> candidates,

@@ -11,6 +11,7 @@
 #include "core/files/DownloadsPurgeService.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/model/ResultKinds.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
@@ -191,17 +192,18 @@ bool ActionDispatcher::focusBrowserTab(const SearchCandidate& candidate) {
 }
 
 void ActionDispatcher::executeByType(const SearchCandidate& candidate, SearchAction action) {
-  switch (candidate.type()) {
-    case SearchCandidateType::application: return executeAppAction(candidate);
-    case SearchCandidateType::window: return executeWindowAction(candidate);
-    case SearchCandidateType::clipboard: return openClipboard(candidate);
-    case SearchCandidateType::webPage: return openWebPage(candidate);
-    case SearchCandidateType::calculation: return copyCalculation(candidate);
-    case SearchCandidateType::systemToggle: return;  // `execute` runs it
-    case SearchCandidateType::shortcut: return runShortcut(candidate);
-    case SearchCandidateType::calendarEvent: return openCalendarEvent(candidate);
-    case SearchCandidateType::terminalCommand: return openTerminalCommand(candidate, action);
-    case SearchCandidateType::file: return openFile(candidate, action);
+  using Opening = ResultKind::Opening;
+  switch (ResultKinds::of(candidate.type()).opening) {
+    case Opening::switchToApplication: return executeAppAction(candidate);
+    case Opening::focusWindow: return executeWindowAction(candidate);
+    case Opening::copyClipboardEntry: return openClipboard(candidate);
+    case Opening::openWebPage: return openWebPage(candidate);
+    case Opening::copyCalculation: return copyCalculation(candidate);
+    case Opening::runSystemAction: return;  // `execute` runs it
+    case Opening::runShortcut: return runShortcut(candidate);
+    case Opening::openCalendarEvent: return openCalendarEvent(candidate);
+    case Opening::runTerminalCommand: return openTerminalCommand(candidate, action);
+    case Opening::openFile: return openFile(candidate, action);
   }
 }
 

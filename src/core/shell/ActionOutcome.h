@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 
 namespace mivora {
 

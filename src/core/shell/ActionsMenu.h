@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/model/SearchCandidate.h"
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 
 namespace mivora {
 

@@ -14,6 +14,7 @@
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/model/CandidateId.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/ResultKinds.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
 #include "core/shell/ActionsMenu.h"
@@ -93,21 +94,6 @@ std::string restoredMessage(std::size_t count) {
   if (count == 0) return std::string(kCouldNotRestore);
   if (count == 1) return "Restored 1 file from Trash";
   return "Restored " + std::to_string(count) + " files from Trash";
-}
-
-std::optional<std::string> metadataValue(const SearchCandidate& candidate, std::string_view key) {
-  const auto found = candidate.metadata().find(std::string(key));
-  if (found == candidate.metadata().end()) return std::nullopt;
-  return found->second;
-}
-
-MivoraPlan::Route fileRoute(const SearchCandidate& candidate) {
-  if (metadataValue(candidate, MetadataKey::isDir) != "true") return MivoraPlan::Route::files;
-  // A folder that is itself the root of its project.
-  if (metadataValue(candidate, MetadataKey::projectRoot) == candidate.id()) {
-    return MivoraPlan::Route::projects;
-  }
-  return MivoraPlan::Route::folders;
 }
 
 }  // namespace
@@ -470,18 +456,11 @@ void LauncherCommands::removeCandidate(const std::string& id) {
 
 std::optional<MivoraPlan::Route> LauncherCommands::routeLearnedFrom(
     const SearchCandidate& candidate) {
-  switch (candidate.type()) {
-    case SearchCandidateType::file:
-      return fileRoute(candidate);
-    case SearchCandidateType::application:
-      return MivoraPlan::Route::apps;
-    case SearchCandidateType::window:
-      return MivoraPlan::Route::windows;
-    case SearchCandidateType::clipboard:
-      return MivoraPlan::Route::clipboard;
-    default:
-      return std::nullopt;
-  }
+  const auto& learned = ResultKinds::of(candidate.type()).learnedRoute;
+  if (!learned) return std::nullopt;
+  const std::optional<std::string_view> name = learned(candidate);
+  if (!name) return std::nullopt;
+  return enumFromString<MivoraPlan::Route>(*name);
 }
 
 // Only a choice for a query the rule engine could not route teaches anything; the example is

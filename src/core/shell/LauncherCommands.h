@@ -9,7 +9,7 @@
 #include "core/model/SearchCandidate.h"
 #include "core/shell/ActionDispatcher.h"
 #include "core/shell/ActionOutcome.h"
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 #include "core/understanding/MivoraPlan.h"
 
 namespace mivora {

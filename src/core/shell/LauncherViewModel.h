@@ -67,7 +67,7 @@
 #include "core/shell/PlanAnswer.h"
 #include "core/shell/QuietRefresh.h"
 #include "core/shell/RenameSession.h"
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 #include "core/shell/SearchDriver.h"
 #include "core/shell/TaskHandle.h"
 #include "core/understanding/MivoraPlan.h"

@@ -11,7 +11,7 @@
 #include "core/model/SearchCandidate.h"
 #include "core/model/Url.h"
 #include "core/shell/ActionOutcome.h"
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 #include "core/shell/ResultActionRegistry.h"
 
 namespace mivora {

@@ -10,6 +10,7 @@
 #include "core/model/CandidateId.h"
 #include "core/model/KeyHint.h"
 #include "core/model/MetadataKey.h"
+#include "core/model/ResultKinds.h"
 #include "core/shell/OpenWithResolver.h"
 
 namespace mivora {
@@ -22,13 +23,7 @@ constexpr std::string_view kActionIdPrefix = "action::";
 constexpr std::string_view kTrashFileAction = "trash_file";
 
 constexpr std::string_view kHintReturn = KeyHint::kReturn;
-constexpr std::string_view kHintCommandReturn = KeyHint::kCommandReturn;
-constexpr std::string_view kHintOptionReturn = KeyHint::kOptionReturn;
-constexpr std::string_view kHintCommandDelete = KeyHint::kCommandDelete;
 constexpr std::string_view kHintUndo = KeyHint::kCommandZ;
-
-// The desktop's file manager, by its generic name.
-constexpr std::string_view kRevealTitle = "Show in Files";
 
 constexpr std::string_view kOpenTitle = "Open";
 constexpr std::string_view kMoveToTrashTitle = "Move to Trash";
@@ -49,12 +44,8 @@ constexpr std::array<StandardFolder, 6> kStandardFolders = {{
 }};
 
 ResultAction entry(ResultAction::Kind kind, std::string_view title, std::string_view symbol,
-                   std::optional<std::string_view> hint = std::nullopt, bool destructive = false,
-                   bool submenu = false) {
-  std::optional<std::string> hintText;
-  if (hint) hintText = std::string(*hint);
-  return ResultAction(std::move(kind), std::string(title), std::string(symbol),
-                      std::move(hintText), destructive, submenu);
+                   std::optional<std::string_view> hint = std::nullopt) {
+  return ResultAction::entry(std::move(kind), title, symbol, hint);
 }
 
 bool isSynthetic(const SearchCandidate& candidate) {
@@ -74,76 +65,10 @@ std::string fileNameWithoutExtension(std::string_view path) {
   return name.stem().string();
 }
 
-std::vector<ResultAction> fileActions(const SearchCandidate& candidate) {
-  std::vector<ResultAction> list = {
-      entry(Case::open, "Open", "arrow.up.forward.app", kHintReturn),
-      entry(Case::reveal, kRevealTitle, "folder", kHintCommandReturn),
-      entry(Case::openWithMenu, "Open With\u2026", "square.and.arrow.up.on.square", std::nullopt,
-            false, /*submenu=*/true),
-      entry(Case::copyPath, "Copy Path", "doc.on.doc"),
-      entry(Case::copyName, "Copy Name", "textformat"),
-      entry(Case::copyFile, "Copy File", "doc.on.clipboard"),
-      entry(Case::rename, "Rename\u2026", "pencil"),
-      entry(Case::moveToMenu, "Move To\u2026", "folder.badge.plus", std::nullopt, false,
-            /*submenu=*/true),
-      entry(Case::share, "Share\u2026", "square.and.arrow.up"),
-  };
-  // AirDrop has no counterpart on this desktop, so its entry is not offered; the action kind
-  // stays known for stored routes and the executor.
-  if (hasSafeSourcePage(candidate)) {
-    list.push_back(entry(Case::openSourcePage, "Open Source Page", "globe", kHintOptionReturn));
-  }
-  list.push_back(
-      entry(Case::trash, kMoveToTrashTitle, "trash", kHintCommandDelete, /*destructive=*/true));
-  return list;
-}
-
-std::vector<ResultAction> applicationActions(bool isAppRunning) {
-  std::vector<ResultAction> list = {
-      entry(Case::open, isAppRunning ? "Switch to App" : kOpenTitle, "arrow.up.forward.app",
-            kHintReturn),
-      entry(Case::reveal, kRevealTitle, "folder", kHintCommandReturn),
-      entry(Case::copyPath, "Copy Path", "doc.on.doc"),
-  };
-  if (isAppRunning) {
-    list.push_back(entry(Case::hideApp, "Hide", "eye.slash"));
-    list.push_back(entry(Case::quitApp, "Quit", "power", std::nullopt, /*destructive=*/true));
-  }
-  return list;
-}
-
-std::vector<ResultAction> terminalCommandActions(const SearchCandidate& candidate) {
-  if (!candidate.path()) return {entry(Case::copyText, "Copy Command", "doc.on.doc", kHintReturn)};
-  return {
-      entry(Case::open, "Open Folder in Terminal", "terminal", kHintReturn),
-      entry(Case::copyText, "Copy Command", "doc.on.doc"),
-      entry(Case::reveal, kRevealTitle, "folder", kHintCommandReturn),
-  };
-}
-
 std::vector<ResultAction> typeActions(const SearchCandidate& candidate, bool isAppRunning) {
-  switch (candidate.type()) {
-    case Type::file:
-      return fileActions(candidate);
-    case Type::application:
-      return applicationActions(isAppRunning);
-    case Type::window:
-      return {entry(Case::open, "Switch to Window", "macwindow", kHintReturn)};
-    case Type::clipboard:
-      return {entry(Case::copyText, "Copy Again", "doc.on.doc", kHintReturn)};
-    case Type::webPage:
-      return {entry(Case::open, "Open Website", "globe", kHintReturn)};
-    case Type::calculation:
-      return {entry(Case::copyText, "Copy Result", "doc.on.doc", kHintReturn)};
-    case Type::systemToggle:
-    case Type::shortcut:
-      return {entry(Case::open, "Run", "play.fill", kHintReturn)};
-    case Type::calendarEvent:
-      return {entry(Case::open, "Show in Calendar", "calendar", kHintReturn)};
-    case Type::terminalCommand:
-      return terminalCommandActions(candidate);
-  }
-  return {};
+  const ResultKind::ActionContext context{.isAppRunning = isAppRunning,
+                                          .hasSafeSourcePage = hasSafeSourcePage(candidate)};
+  return ResultKinds::of(candidate.type()).actions(candidate, context);
 }
 
 // The title of a rule that decides Return before the actions list does, if one applies.
@@ -208,24 +133,7 @@ std::string ResultActionRegistry::primaryTitle(const SearchCandidate& candidate,
 
 std::vector<ResultAction> ResultActionRegistry::quickActions(const SearchCandidate& candidate) {
   if (isSynthetic(candidate)) return {};
-  switch (candidate.type()) {
-    case Type::file:
-      return {
-          entry(Case::copyFile, "Copy", "doc.on.doc"),
-          entry(Case::share, "Share", "square.and.arrow.up"),
-          entry(Case::reveal, "Reveal", "folder"),
-          entry(Case::trash, "Delete", "trash", std::nullopt, /*destructive=*/true),
-      };
-    case Type::application:
-      return {entry(Case::reveal, "Reveal", "folder"),
-              entry(Case::copyPath, "Copy Path", "doc.on.doc")};
-    case Type::clipboard:
-    case Type::calculation:
-    case Type::terminalCommand:
-      return {entry(Case::copyText, "Copy", "doc.on.doc")};
-    default:
-      return {};
-  }
+  return ResultKinds::of(candidate.type()).quickActions;
 }
 
 std::vector<ResultAction> ResultActionRegistry::moveDestinations(

@@ -9,12 +9,14 @@
 #include "core/files/MoveRecord.h"
 #include "core/model/SearchCandidate.h"
 #include "core/model/Url.h"
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 
 namespace mivora {
 
 // Decides which actions a result offers, in menu order, under which title, symbol and key
-// hint; also the entries of the "Move To…" and "Open With…" submenus. Stateless, no instances.
+// hint (each kind's own menu as its `ResultKind` describes it, with the rules that hold for
+// every kind); also the entries of the "Move To…" and "Open With…" submenus. Stateless, no
+// instances.
 // Main thread; nothing here changes anything.
 class ResultActionRegistry {
  public:

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/sources/ApplicationCandidateProvider.h"
 
 namespace mivora {
@@ -12,7 +12,7 @@ namespace mivora {
 // The applications as one of the registry's sources: every running and installed application,
 // unless the user switched application results off. Immutable; any number of calls may run at
 // once.
-class ApplicationLauncherCapability final : public MivoraCapability {
+class ApplicationLauncherCapability final : public NamedCapability<ApplicationLauncherCapability> {
  public:
   using ProviderAccess = std::function<std::shared_ptr<ApplicationCandidateProvider>()>;
 
@@ -23,8 +23,6 @@ class ApplicationLauncherCapability final : public MivoraCapability {
   explicit ApplicationLauncherCapability(
       ProviderAccess provider = ApplicationCandidateProvider::shared);
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // The provider's candidates for the intent; query, slots and context make no difference.
   // Switched off, the provider is not asked.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
@@ -33,8 +31,6 @@ class ApplicationLauncherCapability final : public MivoraCapability {
                                                std::stop_token stop) const override;
 
  private:
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   ProviderAccess provider_;
 };
 

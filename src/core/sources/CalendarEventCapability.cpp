@@ -99,7 +99,7 @@ std::vector<SearchCandidate> CalendarEventCapability::fetchCandidates(
     const SearchContext& context, std::stop_token) const {
   if (!UserSettings::shared()->calendarContextEnabled()) return {};
   const auto sources = slots.find("sources");
-  const bool isExplicit = sources != slots.end() && sources->second == id_;
+  const bool isExplicit = sources != slots.end() && sources->second == id();
   CalendarContext& calendars = services_.context();
   if (!calendars.authorized()) {
     if (isExplicit) return {accessCandidate()};

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/sources/CalendarContext.h"
 #include "core/sources/EventDateFormatter.h"
 #include "platform/Calendar.h"
@@ -19,7 +19,7 @@ namespace mivora {
 // application. Asked for the calendar alone, it answers a row saying there is nothing rather
 // than nothing, and the access row when no calendar can be read. Immutable; any number of
 // calls may run at once.
-class CalendarEventCapability final : public MivoraCapability {
+class CalendarEventCapability final : public NamedCapability<CalendarEventCapability> {
  public:
   static constexpr const char* kId = "calendar_events";
   static constexpr const char* kDisplayName = "Calendar Events";
@@ -55,8 +55,6 @@ class CalendarEventCapability final : public MivoraCapability {
   CalendarEventCapability();
   explicit CalendarEventCapability(Services services);
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // Reads the intent's keywords and time range, the slot "sources" and the reference date.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
@@ -93,8 +91,6 @@ class CalendarEventCapability final : public MivoraCapability {
   std::string noEventsTitle(const Request& request, bool hadEvents, bool hadTimeRange, Date now,
                             const Calendar& calendar) const;
 
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   Services services_;
 };
 

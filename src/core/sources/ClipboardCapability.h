@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 
 namespace mivora {
@@ -12,7 +12,7 @@ namespace mivora {
 // The clipboard history as one of the registry's sources: the newest copies, those of the
 // request's period when it names one, unless the user switched clipboard results off. Immutable; any number of calls may run
 // at once.
-class ClipboardCapability final : public MivoraCapability {
+class ClipboardCapability final : public NamedCapability<ClipboardCapability> {
  public:
   using ProviderAccess = std::function<std::shared_ptr<ClipboardCandidateProvider>()>;
 
@@ -22,8 +22,6 @@ class ClipboardCapability final : public MivoraCapability {
   // The program's provider unless another is given.
   explicit ClipboardCapability(ProviderAccess provider = ClipboardCandidateProvider::shared);
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // Of the intent only its time range counts; query, slots and context make no difference.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
@@ -31,8 +29,6 @@ class ClipboardCapability final : public MivoraCapability {
                                                std::stop_token stop) const override;
 
  private:
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   ProviderAccess provider_;
 };
 

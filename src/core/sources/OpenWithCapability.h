@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 
 namespace mivora {
 
@@ -15,7 +15,7 @@ namespace mivora {
 // address or a web search. Every row but a tab names the application through "openWithAppPath"
 // (its desktop entry) and "openWithAppName", so the launcher opens it with that application.
 // Immutable; any number of calls may run at once.
-class OpenWithCapability final : public MivoraCapability {
+class OpenWithCapability final : public NamedCapability<OpenWithCapability> {
  public:
   static constexpr const char* kId = "open_with";
   static constexpr const char* kDisplayName = "Open With App";
@@ -40,8 +40,6 @@ class OpenWithCapability final : public MivoraCapability {
 
   explicit OpenWithCapability(Services services = Services::standard());
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // Reads the slots "app" (else the intent's open-with hint) and "target" (else the keywords);
   // nothing without an application text or when it names no application with a desktop entry.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
@@ -67,8 +65,6 @@ class OpenWithCapability final : public MivoraCapability {
   std::vector<SearchCandidate> matchingFiles(const std::string& target,
                                              std::stop_token stop) const;
 
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   Services services_;
 };
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/sources/SystemActionCandidateProvider.h"
 
 namespace mivora {
@@ -14,7 +14,7 @@ namespace mivora {
 // The system actions as one of the registry's sources: a downloads clean-up request gets the
 // clean-up rows and nothing else; any other request the calculation, toggle and shortcut rows.
 // Reads only the intent. Immutable; any number of calls may run at once.
-class SystemActionCapability final : public MivoraCapability {
+class SystemActionCapability final : public NamedCapability<SystemActionCapability> {
  public:
   using CleanUpRows =
       std::function<std::vector<SearchCandidate>(std::string_view query, const SearchIntent&)>;
@@ -29,8 +29,6 @@ class SystemActionCapability final : public MivoraCapability {
           SystemActionCandidateProvider::shared(),
       CleanUpRows cleanUpRows = downloadsCleanUpRows);
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
                                                const SearchContext& context,
@@ -41,8 +39,6 @@ class SystemActionCapability final : public MivoraCapability {
                                                            const SearchIntent& intent);
 
  private:
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   std::shared_ptr<SystemActionCandidateProvider> provider_;
   CleanUpRows cleanUpRows_;
 };

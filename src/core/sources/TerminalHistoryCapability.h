@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/runtime/LockedDictionary.h"
 #include "core/sources/ShellHistory.h"
 #include "core/store/FileRecord.h"
@@ -27,7 +27,7 @@ class MivoraStore;
 // command and Return opens a terminal there; the launcher never runs a command, it copies it.
 // Immutable apart from its caches (clone folders; the words of the last history list read);
 // any number of calls may run at once.
-class TerminalHistoryCapability final : public MivoraCapability {
+class TerminalHistoryCapability final : public NamedCapability<TerminalHistoryCapability> {
  public:
   static constexpr const char* kId = "terminal_history";
   static constexpr const char* kDisplayName = "Terminal History";
@@ -70,8 +70,6 @@ class TerminalHistoryCapability final : public MivoraCapability {
 
   explicit TerminalHistoryCapability(Environment environment = Environment::forCurrentUser());
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // Reads the intent's time range and keywords and the context's reference date; the query
   // text and slots make no difference. A time range drops undated commands.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
@@ -112,8 +110,6 @@ class TerminalHistoryCapability final : public MivoraCapability {
   std::shared_ptr<const CommandWords> wordsOf(
       const std::shared_ptr<const std::vector<ShellHistory::Command>>& history) const;
 
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   Environment environment_;
   mutable std::mutex wordsMutex_;
   mutable std::weak_ptr<const std::vector<ShellHistory::Command>> wordsHistory_;  // guarded

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/MivoraCapability.h"
+#include "core/model/NamedCapability.h"
 #include "core/sources/WindowCandidateProvider.h"
 #include "core/store/ActivityFrame.h"
 #include "core/store/ActivityStore.h"
@@ -18,7 +18,7 @@ namespace mivora {
 // days whose application, title, address or recognised text hold the query's words ("frame::"
 // rows), so that a window seen earlier is found by what it showed. Nothing while the windows
 // switch is off. Immutable; any number of calls may run at once.
-class WindowSearchCapability final : public MivoraCapability {
+class WindowSearchCapability final : public NamedCapability<WindowSearchCapability> {
  public:
   static constexpr const char* kId = "window_search";
   static constexpr const char* kDisplayName = "Open Windows";
@@ -41,8 +41,6 @@ class WindowSearchCapability final : public MivoraCapability {
 
   explicit WindowSearchCapability(Services services = live());
 
-  const std::string& id() const override { return id_; }
-  const std::string& displayName() const override { return displayName_; }
   // The live windows and tabs; then, unless the action is to switch to a window, the visual
   // evidence for the intent's keywords up to the context's reference date. Plain find and open
   // requests reach here with the action "open", so they are answered from both halves.
@@ -61,8 +59,6 @@ class WindowSearchCapability final : public MivoraCapability {
                                             const DateInterval& range) const;
   SearchCandidate evidenceCandidate(const ActivityFrame& frame) const;
 
-  const std::string id_ = kId;
-  const std::string displayName_ = kDisplayName;
   Services services_;
 };
 

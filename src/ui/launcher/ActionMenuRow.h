@@ -5,7 +5,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 
 namespace mivora {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/shell/ResultAction.h"
+#include "core/model/ResultAction.h"
 
 class QScrollBar;
 

@@ -142,14 +142,14 @@ QImage actionSquircle(const SearchCandidate& candidate, double scale) {
     shape.addRoundedRect(QRectF(0, 0, kContentSide, kContentSide), kTileCornerRadius,
                          kTileCornerRadius);
     QLinearGradient gradient(QPointF(0, 0), QPointF(kContentSide, kContentSide));
-    gradient.setColorAt(0, colors[0].color());
-    gradient.setColorAt(1, colors[1].color());
+    gradient.setColorAt(0, CandidateIconStyle::color(colors[0]));
+    gradient.setColorAt(1, CandidateIconStyle::color(colors[1]));
     painter.fillPath(shape, gradient);
     painter.strokePath(
         shape,
         QPen(QColor(255, 255, 255, static_cast<int>(255 * kTileStrokeOpacity)), kTileStrokeWidth));
   }
-  QColor shadowColor = colors[0].color();
+  QColor shadowColor = CandidateIconStyle::color(colors[0]);
   shadowColor.setAlphaF(shadowColor.alphaF() * static_cast<float>(kTileShadowOpacity));
   QImage result = withShadow(tile, shadowColor, kTileShadowRadius, kTileShadowOffsetY, scale);
 
@@ -170,8 +170,8 @@ QString pictureKey(const SearchCandidate& candidate, const std::optional<QIcon>&
   const auto colors = CandidateIconStyle::gradientColors(candidate);
   return QStringLiteral("mivora-candidate-tile:%1:%2:%3:%4")
       .arg(QString::fromStdString(CandidateIconStyle::symbolIcon(candidate)))
-      .arg(colors[0].color().rgba())
-      .arg(colors[1].color().rgba())
+      .arg(CandidateIconStyle::color(colors[0]).rgba())
+      .arg(CandidateIconStyle::color(colors[1]).rgba())
       .arg(pixelSide);
 }
 

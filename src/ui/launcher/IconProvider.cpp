@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "core/model/MetadataKey.h"
+#include "core/model/ResultKinds.h"
 #include "core/model/SourceMetadataKeys.h"
 #include "platform/InstalledApplications.h"
 #include "platform/WindowManager.h"
@@ -133,21 +134,23 @@ std::optional<QIcon> IconProvider::iconForBundleId(const std::string& bundleId) 
 }
 
 std::optional<QIcon> IconProvider::icon(const SearchCandidate& candidate) {
-  switch (candidate.type()) {
-    case SearchCandidateType::file:
+  using OwnIcon = ResultKind::OwnIcon;
+  switch (ResultKinds::of(candidate.type()).ownIcon) {
+    case OwnIcon::ofPath:
       if (!candidate.path()) return std::nullopt;
       return iconForPath(candidate.path()->filePath());
-    case SearchCandidateType::application:
+    case OwnIcon::ofApplication:
       if (candidate.path()) return iconForPath(candidate.path()->filePath());
       if (candidate.appBundleIdentifier()) return iconForBundleId(*candidate.appBundleIdentifier());
       return std::nullopt;
-    case SearchCandidateType::window:
+    case OwnIcon::ofWindow:
       if (const auto id = candidate.metadataValue(std::string(MetadataKey::desktopWindowId))) {
         return iconForWindow(*id);
       }
       return std::nullopt;
-    default: return std::nullopt;
+    case OwnIcon::none: return std::nullopt;
   }
+  return std::nullopt;
 }
 
 std::optional<QIcon> IconProvider::iconForWindow(const std::string& windowId) {

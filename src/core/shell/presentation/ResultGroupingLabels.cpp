@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/model/MetadataKey.h"
+#include "core/model/ResultKinds.h"
 #include "core/runtime/IcuText.h"
 #include "core/runtime/Text.h"
 #include "platform/FileTypeDescriptions.h"
@@ -21,32 +22,6 @@ bool isFolder(const SearchCandidate& candidate) {
 
 std::string lowerExtension(const SearchCandidate& candidate) {
   return candidate.path() ? text::lowercased(candidate.path()->pathExtension()) : std::string();
-}
-
-std::string_view typeKindLabel(SearchCandidateType type) {
-  switch (type) {
-    case SearchCandidateType::application:
-      return "Application";
-    case SearchCandidateType::window:
-      return "Window";
-    case SearchCandidateType::clipboard:
-      return "Clipboard";
-    case SearchCandidateType::webPage:
-      return "Website";
-    case SearchCandidateType::calculation:
-      return "Calculator";
-    case SearchCandidateType::systemToggle:
-      return "System";
-    case SearchCandidateType::shortcut:
-      return "Shortcut";
-    case SearchCandidateType::calendarEvent:
-      return "Event";
-    case SearchCandidateType::terminalCommand:
-      return "Command";
-    case SearchCandidateType::file:
-      break;
-  }
-  return {};
 }
 
 std::string uppercased(std::string_view utf8) {
@@ -104,9 +79,8 @@ std::string fileKindLabel(const std::string& extension) {
 }  // namespace
 
 std::string kindLabel(const SearchCandidate& candidate) {
-  if (candidate.type() != SearchCandidateType::file) {
-    return std::string(typeKindLabel(candidate.type()));
-  }
+  const std::string_view label = ResultKinds::of(candidate.type()).kindLabel;
+  if (!label.empty()) return std::string(label);
   if (isFolder(candidate)) return "Folder";
   // A mail store's message file ends in its delivery flags (":2,S"), not in an extension.
   if (candidate.id().starts_with("mail::")) return fileKindLabel("eml");

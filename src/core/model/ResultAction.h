@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/model/EnumText.h"
 #include "core/model/Url.h"
@@ -49,6 +50,16 @@ class ResultAction {
         kind_(std::move(kind)),
         title_(std::move(title)),
         systemImage_(std::move(systemImage)) {}
+
+  // The same from constant texts, as the kinds' menus are written.
+  static ResultAction entry(Kind kind, std::string_view title, std::string_view systemImage,
+                            std::optional<std::string_view> hint = std::nullopt,
+                            bool destructive = false, bool submenu = false) {
+    std::optional<std::string> hintText;
+    if (hint) hintText = std::string(*hint);
+    return ResultAction(std::move(kind), std::string(title), std::string(systemImage),
+                        std::move(hintText), destructive, submenu);
+  }
 
   const Kind& kind() const { return kind_; }
   const std::string& title() const { return title_; }
