@@ -1,19 +1,28 @@
-# One ctest entry per GoogleTest suite of a test program, named after the suite, so that
-# `ctest -R <Suite>` runs one suite (a single case runs with --gtest_filter). The suites are
-# listed from the built program after every build: a new test file or suite needs no edit here.
+# The GoogleTest suites of a test program run as a few ctest entries, each running many suites in
+# one process: starting the test program costs more than most suites' cases, so one process per
+# suite spent most of a run starting programs. A long suite (a crawl of a whole home, a program
+# under a virtual display) gets an entry of its own, named after it, so that a parallel run
+# spreads the long ones. The suites are listed from the built program after every build: a new
+# test file or suite needs no edit here. The whole program passes in one process in any order,
+# which the grouping relies on.
 #
-# A suite's cases share one process: starting a test program costs more than most of its
-# cases, and a suite with an expensive shared set-up (SetUpTestSuite starting the program or
-# crawling a home) runs it once.
+# Every entry is labelled with its suites' names: `ctest -L '^Suite$'` runs the entry holding
+# `Suite`; one suite alone runs with `build/bin/mivora_tests --gtest_filter='Suite.*'`. A failing
+# case is named in the entry's output ("[  FAILED  ] Suite.case").
 
 set(MIVORA_SUITE_LISTER ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
 
-# mivora_add_suite_tests(<target> [ENVIRONMENT <NAME=value>...])
+# mivora_add_suite_tests(<target> [GROUPS <count>] [OWN_ENTRY <suite regex>...]
+#                        [ENVIRONMENT <NAME=value>...])
 function(mivora_add_suite_tests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "GROUPS" "ENVIRONMENT;OWN_ENTRY")
+  if(NOT arg_GROUPS)
+    set(arg_GROUPS 1)
+  endif()
   set(suites_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.cmake")
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   list(JOIN arg_ENVIRONMENT "$<SEMICOLON>" environment)
+  list(JOIN arg_OWN_ENTRY "$<SEMICOLON>" own_entry)
   add_custom_command(
     TARGET ${target} POST_BUILD
     BYPRODUCTS ${suites_file}
@@ -22,6 +31,8 @@ function(mivora_add_suite_tests target)
             -D "LABEL=${target}"
             -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
             -D "ENVIRONMENT=${environment}"
+            -D "OWN_ENTRY=${own_entry}"
+            -D "GROUPS=${arg_GROUPS}"
             -D "OUTPUT=${suites_file}"
             -P ${MIVORA_SUITE_LISTER}
     VERBATIM)

@@ -277,14 +277,18 @@ TEST_F(EvidenceIndexMemory, FailingRecordRollsTheListBack) {
   EXPECT_EQ(index_.count(), 0);
 }
 
+// A small cap shows what the default one does to a hundred thousand rows.
 TEST_F(EvidenceIndexMemory, RowsBeyondTheCapLoseTheOldest) {
+  constexpr std::int64_t kCap = 500;
+  EvidenceIndex index(":memory:", EvidenceIndex::kDefaultRetention, kCap);
   std::vector<MivoraEvidenceEvent> events;
-  for (int i = 0; i < EvidenceIndex::kDefaultMaximumEvents; ++i)
+  for (int i = 0; i < kCap; ++i)
     events.push_back(documentEvent("e" + std::to_string(i), kNow - 24h + i * 1ms, "/tmp/e.txt"));
-  index_.record(events, policy(), kNow);
-  index_.record(documentEvent("newest", kNow - 1s, "/tmp/n.txt"), policy(), kNow);
-  EXPECT_EQ(index_.count(), EvidenceIndex::kDefaultMaximumEvents);
-  const auto oldest = index_.query({.range = DateInterval{kNow - 25h, kNow - 24h}}, policy(), kNow);
+  index.record(events, policy(), kNow);
+  EXPECT_EQ(index.count(), kCap);
+  index.record(documentEvent("newest", kNow - 1s, "/tmp/n.txt"), policy(), kNow);
+  EXPECT_EQ(index.count(), kCap);
+  const auto oldest = index.query({.range = DateInterval{kNow - 25h, kNow - 24h}}, policy(), kNow);
   EXPECT_TRUE(oldest.empty()) << "e0 is gone";
 }
 

@@ -8,6 +8,7 @@
 #include "core/localai/QuantizationMode.h"
 #include "core/localai/VizaModelConfiguration.h"
 #include "model/TestSettings.h"
+#include "platform/ScopedEnvironment.h"
 
 namespace mivora {
 namespace {
@@ -33,6 +34,16 @@ TEST(VizaModelConfiguration, presetsDifferInSizeAndPrecisionAndLiveInTheModelsFo
     EXPECT_EQ(preset->localPath, modelsFolder() / preset->identifier.substr(0, slash) /
                                      preset->identifier.substr(slash + 1));
   }
+}
+
+TEST(VizaModelConfiguration, presetsFollowTheDataFolderWhenItMoves) {
+  const fs::path before = VizaModelConfiguration::compact().localPath;
+  const platformtest::ScopedEnvironment moved("XDG_DATA_HOME", "/moved/data");
+  EXPECT_EQ(VizaModelConfiguration::compact().localPath,
+            "/moved/data/Mivora/models/viza" / fs::path(kCompactModelIdentifier));
+  EXPECT_EQ(VizaModelConfiguration::standard().localPath,
+            "/moved/data/Mivora/models/viza" / fs::path(kStandardModelIdentifier));
+  EXPECT_NE(VizaModelConfiguration::compact().localPath, before);
 }
 
 TEST(VizaModelConfiguration, preferredFollowsTheSettingAtEachRead) {

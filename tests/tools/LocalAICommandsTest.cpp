@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "platform/ScopedEnvironment.h"
 #include "platform/linux/PosixProcessRunner.h"
-#include "probe/Commands.h"
 
 namespace mivora::probe {
 namespace {
@@ -41,23 +41,27 @@ class LocalAICommandsTest : public ::testing::Test {
     if (!made_) GTEST_SKIP() << "needs python3-numpy and python3-venv";
   }
 
-  static Arguments withModel(Arguments arguments) {
+  // The probe's report of `arguments` with the suite's model, run in a process of its own: the
+  // probe moves the data folder for its run, and the services it starts on the way keep that
+  // folder for the rest of their process.
+  static json probe(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin() + (arguments.front() == "viza" ? 2 : 1),
                      {"--model", (root_ / "model").string(), "--venv", (root_ / "venv").string()});
-    return arguments;
+    arguments.insert(arguments.begin(), MIVORA_PROBE_PATH);
+    ProcessRunner::Options options;
+    options.timeout = 120s;
+    const auto run = PosixProcessRunner().run(arguments, options);
+    EXPECT_TRUE(run.succeeded()) << run.output;
+    return run.succeeded() ? json::parse(run.output) : json::object();
   }
-
-  // The probe moves the data folder for its run; the suite's stays as it was.
-  platformtest::ScopedEnvironment dataHome{"XDG_DATA_HOME", std::getenv("XDG_DATA_HOME")};
 
   static inline fs::path root_;
   static inline bool made_ = false;
 };
 
 TEST_F(LocalAICommandsTest, theModelPutsTheBudgetFirstAndARepeatIsAnsweredFromTheCache) {
-  const json report = vizaRerankCommand(withModel({"viza", "rerank", "--repeat", "2", "budget",
-                                                   "notes.txt:0.50", "Budget.xlsx:0.45",
-                                                   "=4*4:calculation"}));
+  const json report = probe({"viza", "rerank", "--repeat", "2", "budget", "notes.txt:0.50",
+                             "Budget.xlsx:0.45", "=4*4:calculation"});
   EXPECT_EQ(report["source"], "viza");
   const json& order = report["order"];
   ASSERT_EQ(order.size(), 3u);
@@ -72,16 +76,8 @@ TEST_F(LocalAICommandsTest, theModelPutsTheBudgetFirstAndARepeatIsAnsweredFromTh
   EXPECT_EQ(report["runs"][1]["order"], order);
 }
 
-// In a process of its own: the model presets keep the data folder of the first run in a process.
 TEST_F(LocalAICommandsTest, afterARerankThePanelShowsTheWorkerAndTheModelLoaded) {
-  ProcessRunner::Options options;
-  options.timeout = 120s;
-  const auto run = PosixProcessRunner().run(
-      {MIVORA_PROBE_PATH, "local-ai-status", "--model", (root_ / "model").string(), "--venv",
-       (root_ / "venv").string()},
-      options);
-  ASSERT_TRUE(run.succeeded());
-  const json report = json::parse(run.output);
+  const json report = probe({"local-ai-status"});
   EXPECT_EQ(report["rerank"]["source"], "viza");
   const json& sections = report["sections"];
   ASSERT_EQ(sections.size(), 4u);

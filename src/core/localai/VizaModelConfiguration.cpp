@@ -50,16 +50,14 @@ VizaModelConfiguration::VizaModelConfiguration(std::string identifier, std::stri
       quantization(quantization),
       localPath(localPath ? std::move(*localPath) : defaultFolder(this->identifier)) {}
 
-const VizaModelConfiguration& VizaModelConfiguration::compact() {
-  static const VizaModelConfiguration preset(std::string(kCompactModelIdentifier),
-                                             std::string(kPresetVersion), QuantizationMode::int4);
-  return preset;
+VizaModelConfiguration VizaModelConfiguration::compact() {
+  return {std::string(kCompactModelIdentifier), std::string(kPresetVersion),
+          QuantizationMode::int4};
 }
 
-const VizaModelConfiguration& VizaModelConfiguration::standard() {
-  static const VizaModelConfiguration preset(std::string(kStandardModelIdentifier),
-                                             std::string(kPresetVersion), QuantizationMode::fp16);
-  return preset;
+VizaModelConfiguration VizaModelConfiguration::standard() {
+  return {std::string(kStandardModelIdentifier), std::string(kPresetVersion),
+          QuantizationMode::fp16};
 }
 
 VizaModelConfiguration VizaModelConfiguration::preferred() {

@@ -26,10 +26,11 @@ struct VizaModelConfiguration {
                          QuantizationMode quantization,
                          std::optional<std::filesystem::path> localPath = std::nullopt);
 
-  // The small model, kept in int4: 6 layers of width 384. The default.
-  static const VizaModelConfiguration& compact();
-  // The larger model, kept in fp16: 12 layers of width 768.
-  static const VizaModelConfiguration& standard();
+  // The small model, kept in int4: 6 layers of width 384. The default. Its folder lies in the
+  // data folder of the moment of the call.
+  static VizaModelConfiguration compact();
+  // The larger model, kept in fp16: 12 layers of width 768; its folder as `compact`'s.
+  static VizaModelConfiguration standard();
   // `standard` when the setting "viza_preferred_model_standard" is on, else `compact`; read
   // anew at every call (the shared settings, or the given ones).
   static VizaModelConfiguration preferred();
