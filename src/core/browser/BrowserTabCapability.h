@@ -33,11 +33,10 @@ class BrowserTabCapability final : public MivoraCapability {
     std::function<bool()> windowsEnabled;
     // The installed applications (read from disk: asked at most once a search).
     std::function<std::vector<InstalledApplication>()> installed;
-
-    static Services standard();
   };
 
-  explicit BrowserTabCapability(Services services = Services::standard());
+  // The program passes its tab service, visited sites, settings and installed applications.
+  explicit BrowserTabCapability(Services services);
 
   const std::string& id() const override { return id_; }
   const std::string& displayName() const override { return displayName_; }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,15 +17,20 @@
 
 namespace mivora {
 
+class Clock;
+class FrontmostApp;
+class MivoraDataStore;
+class Pasteboard;
 class RelativeDateFormatter;
+class UserSettings;
 
 // The clipboard history: watches the desktop's pasteboard for plain text the user copies,
 // keeps it in the data store, and offers the newest copies as search candidates.
 //
 // Copies that another application marks as secret, generated or transient are never kept.
 // Like the other sources it does not match the query: every kept copy is offered with a local
-// score of 0 and ranking does the matching. Everything it reads (pasteboard, settings, data
-// store, clock, front application) is the process-wide service at the time of the call.
+// score of 0 and ranking does the matching. It reads the pasteboard, settings, data store,
+// clock and front application it is given.
 //
 // Must be owned by a `std::shared_ptr`: the poll holds it weakly.
 class ClipboardCandidateProvider
@@ -34,12 +40,19 @@ class ClipboardCandidateProvider
   static constexpr std::size_t kMaxEntries = 100;
   static constexpr std::size_t kTitleLength = 60;  // user-perceived characters before "…"
 
-  explicit ClipboardCandidateProvider(
-      std::shared_ptr<ClipboardSampleRequester> sampleRequester =
-          ClipboardSampleRequester::standIn());
+  struct Services {
+    std::shared_ptr<UserSettings> settings;
+    std::shared_ptr<MivoraDataStore> store;
+    std::shared_ptr<const Clock> clock;
+    // The desktop's pasteboard at the time of the call (the application installs its own at
+    // start).
+    std::function<std::shared_ptr<Pasteboard>()> pasteboard;
+    std::shared_ptr<FrontmostApp> frontmost;
+  };
 
-  // The one provider of the program, made on first use.
-  static std::shared_ptr<ClipboardCandidateProvider> shared();
+  explicit ClipboardCandidateProvider(Services services,
+                                      std::shared_ptr<ClipboardSampleRequester> sampleRequester =
+                                          ClipboardSampleRequester::standIn());
 
   // Main thread, before `startObserving`: who is asked for an extra sample of each kept copy.
   void setSampleRequester(std::shared_ptr<ClipboardSampleRequester> requester) {
@@ -64,6 +77,7 @@ class ClipboardCandidateProvider
   static SearchCandidate candidate(ClipboardEntry entry,
                                    const RelativeDateFormatter& formatter, Date now);
 
+  const Services services_;
   std::shared_ptr<ClipboardSampleRequester> sampleRequester_;
   // Main thread only.
   std::optional<MainLoop::TimerId> timer_;

@@ -22,12 +22,9 @@ class SystemActionCapability final : public MivoraCapability {
   static constexpr const char* kId = "system_action";
   static constexpr const char* kDisplayName = "System Actions";
 
-  // The program's provider and the clean-up of the user's Downloads folder unless others are
-  // given.
-  explicit SystemActionCapability(
-      std::shared_ptr<SystemActionCandidateProvider> provider =
-          SystemActionCandidateProvider::shared(),
-      CleanUpRows cleanUpRows = downloadsCleanUpRows);
+  // The provider's actions, and the clean-up rows of the Downloads folder from `cleanUpRows`.
+  SystemActionCapability(std::shared_ptr<SystemActionCandidateProvider> provider,
+                         CleanUpRows cleanUpRows);
 
   const std::string& id() const override { return id_; }
   const std::string& displayName() const override { return displayName_; }
@@ -35,10 +32,6 @@ class SystemActionCapability final : public MivoraCapability {
                                                const CapabilitySlots& slots,
                                                const SearchContext& context,
                                                std::stop_token stop) const override;
-
-  // The rows of the shared downloads clean-up.
-  static std::vector<SearchCandidate> downloadsCleanUpRows(std::string_view query,
-                                                           const SearchIntent& intent);
 
  private:
   const std::string id_ = kId;
