@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/context/LiveServices.h"
 #include "core/model/UserSettings.h"
 #include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/ApplicationLauncherCapability.h"
@@ -69,8 +70,8 @@ double millisecondsOf(const auto& work) {
 
 void BM_ApplicationLauncherFetch(benchmark::State& state) {
   const fs::path root = isolatedHomeWithEntries();
-  UserSettings::setShared(std::make_shared<UserSettings>(
-      std::make_shared<InMemoryDefaultsStore>(), std::make_shared<FakeLoginItemService>()));
+  const auto settings = std::make_shared<UserSettings>(std::make_shared<InMemoryDefaultsStore>(),
+                                                      std::make_shared<FakeLoginItemService>());
   const auto applications = std::make_shared<DesktopEntryApplications>(std::vector<fs::path>{});
   std::vector<InstalledApplication> running;
   for (const auto& application : applications->installed()) {
@@ -82,11 +83,12 @@ void BM_ApplicationLauncherFetch(benchmark::State& state) {
       .runInBackground = [](std::function<void()> task) { task(); },
       .now = [] { return Clock::shared()->now(); },
   });
-  auto services = ApplicationCandidateProvider::live();
+  auto services = LiveServices::applicationServices();
+  services.onDeviceModelEnabled = [settings] { return settings->appleIntelligenceEnabled(); };
   services.catalogue = catalogue;
   services.runningApplications = [running] { return running; };
   const auto provider = std::make_shared<ApplicationCandidateProvider>(services);
-  const ApplicationLauncherCapability capability([provider] { return provider; });
+  const ApplicationLauncherCapability capability([provider] { return provider; }, settings);
   const SearchIntent intent({.keywords = {"application"}, .rawQuery = "application"});
   const auto fetch = [&] {
     const auto candidates = capability.fetchCandidates("application", intent, {}, {}, {});
@@ -102,7 +104,6 @@ void BM_ApplicationLauncherFetch(benchmark::State& state) {
   state.counters["p50_ms"] = percentile(milliseconds, 0.50);
   state.counters["p95_ms"] = percentile(milliseconds, 0.95);
   state.SetLabel("app_launcher, 300 applications, 10 running");
-  UserSettings::setShared(nullptr);
   fs::remove_all(root);
 }
 BENCHMARK(BM_ApplicationLauncherFetch)->Iterations(kIterations)->Unit(benchmark::kMillisecond);

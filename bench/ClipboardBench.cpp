@@ -13,7 +13,11 @@
 
 #include "Percentile.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/model/UserSettings.h"
+#include "core/runtime/Clock.h"
 #include "core/sources/ClipboardCandidateProvider.h"
+#include "platform/FrontmostApp.h"
+#include "platform/Pasteboard.h"
 
 namespace {
 
@@ -47,21 +51,30 @@ class FilledHistory {
     for (std::size_t n = 0; n < kCopies; ++n) {
       store->recordClipboard(copyText(n), "Text Editor", std::nullopt, std::nullopt, kCopies);
     }
-    MivoraDataStore::setShared(std::move(store));
+    store_ = std::move(store);
   }
   ~FilledHistory() {
-    MivoraDataStore::setShared(nullptr);
+    store_.reset();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
 
+  const std::shared_ptr<MivoraDataStore>& store() const { return store_; }
+
  private:
   fs::path folder_;
+  std::shared_ptr<MivoraDataStore> store_;
 };
 
 void BM_ClipboardFetchCandidates(benchmark::State& state) {
   const FilledHistory history;
-  const auto provider = std::make_shared<ClipboardCandidateProvider>();
+  const auto provider =
+      std::make_shared<ClipboardCandidateProvider>(ClipboardCandidateProvider::Services{
+          .settings = UserSettings::shared(),
+          .store = history.store(),
+          .clock = std::make_shared<SystemClock>(),
+          .pasteboard = [] { return Pasteboard::shared(); },
+          .frontmost = FrontmostApp::shared()});
   if (provider->fetchCandidates().size() != kCopies) {
     state.SkipWithError("the history did not hold every copy");
     return;

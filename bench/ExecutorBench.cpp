@@ -9,7 +9,7 @@
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraQueryExecutor.h"
 #include "core/model/StandInCapability.h"
-#include "core/sources/SearchSources.h"
+#include "core/sources/SourceResultKinds.h"
 
 namespace {
 

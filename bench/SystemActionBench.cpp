@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/DownloadsPurgeService.h"
 #include "core/model/SearchContext.h"
 #include "core/sources/SystemActionCapability.h"
 #include "platform/fake/FakeShortcutRunner.h"
@@ -46,7 +47,11 @@ void BM_SystemActionFetch(benchmark::State& state) {
   auto shortcuts = std::make_shared<FakeShortcutRunner>();
   shortcuts->setNames(shortcutNames(static_cast<int>(state.range(0))));
   ShortcutRunner::setShared(shortcuts);
-  const SystemActionCapability capability(std::make_shared<SystemActionCandidateProvider>());
+  const SystemActionCapability capability(
+      std::make_shared<SystemActionCandidateProvider>(),
+      [](std::string_view query, const SearchIntent& intent) {
+        return DownloadsPurgeService::shared().generateCandidates(query, intent);
+      });
   std::vector<SearchIntent> intents;
   for (const std::string_view query : kQueries) {
     intents.emplace_back(SearchIntent::Arguments{.rawQuery = std::string(query)});

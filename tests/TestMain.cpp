@@ -2,7 +2,7 @@
 
 #include "IsolatedHome.h"
 #include "core/runtime/Fatal.h"
-#include "core/sources/SearchSources.h"
+#include "core/sources/SourceResultKinds.h"
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);

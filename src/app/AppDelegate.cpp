@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/capture/ActivityObserver.h"
@@ -23,7 +24,6 @@
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
-#include "core/shell/LocalAIWarmUp.h"
 #include "core/shell/settings/VizaModelInstallViewModel.h"
 #include "core/sources/ActivitySampleRequester.h"
 #include "core/sources/ApplicationCandidateProvider.h"
@@ -81,30 +81,31 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.settings = UserSettings::shared();
   environment.shortcuts = GlobalShortcutManager::shared(mainLoop);
   environment.makeLauncherServices = [&mainLoop] {
-    return LauncherServices::live(mainLoop, windowServices());
+    return LiveServices::launcher(mainLoop, windowServices());
   };
   environment.connectHooks = [&mainLoop](LauncherViewModel& viewModel) {
-    connectLiveHooks(viewModel, mainLoop, LiveContextualSearchSetup::launcherSearch());
+    connectLiveHooks(viewModel, mainLoop, LiveContextualSearchSetup::launcherSearch(),
+                     LiveServices::shell());
   };
   environment.runInBackground = [](std::function<void()> job) {
     ThreadPool::shared().submit(std::move(job));
   };
   environment.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
-  environment.warmApplications = [] { ApplicationCandidateProvider::shared()->warmCache(); };
+  environment.warmApplications = [] { LiveServices::applications()->warmCache(); };
   environment.observeClipboard = [&mainLoop] {
-    const auto clipboard = ClipboardCandidateProvider::shared();
+    const auto clipboard = LiveServices::clipboard();
     clipboard->setSampleRequester(
-        std::make_shared<ActivitySampleRequester>(ActivityObserver::shared(mainLoop)));
+        std::make_shared<ActivitySampleRequester>(LiveServices::activityObserver(mainLoop)));
     clipboard->startObserving(mainLoop);
   };
   environment.configureActivityObserver = [&mainLoop] {
-    ActivityObserver::shared(mainLoop).configure();
+    LiveServices::activityObserver(mainLoop).configure();
   };
   environment.configureVisualCapture = [&mainLoop] {
-    VisualCaptureService::shared(mainLoop).configure();
+    LiveServices::visualCapture(mainLoop).configure();
   };
   environment.visualCaptureStatus = [&mainLoop] {
-    return VisualCaptureService::shared(mainLoop).health().displayName();
+    return LiveServices::visualCapture(mainLoop).health().displayName();
   };
   environment.refreshLocalAIHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); };
   environment.localAIStatus = [&mainLoop] { return LocalAIHealth::shared(mainLoop)->status(); };
@@ -114,7 +115,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.permissions = [] { return PrivacyPageModel::currentState(); };
   environment.makeInstallFlow = [&mainLoop] {
     return LocalModelInstallFlow::over(
-        VizaModelInstallViewModel::make(VizaModelInstallViewModel::Services::live(mainLoop)));
+        VizaModelInstallViewModel::make(LiveServices::modelInstall(mainLoop)));
   };
   environment.localAIHealth =
       std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
@@ -133,7 +134,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
         .workerLog = VizaWorkerLog::shared()->fileURL(),
         .revealer = FileRevealer::shared()};
   };
-  environment.warmUpLocalModel = [] { mivora::warmUpLocalModel(); };
+  environment.warmUpLocalModel = [] { LiveServices::warmUpLocalModel(); };
   environment.quit = [] { QApplication::quit(); };
   return environment;
 }
@@ -241,8 +242,8 @@ void AppDelegate::toggleLauncher() {
     environment_.runInBackground(environment_.warmUpLocalModel);
   }
   // The tab listing and the visited sites are read before the user types.
-  BrowserTabService::shared().prefetch();
-  ThreadPool::shared().submit([] { VisitedSites::shared().sites(); });
+  LiveServices::browserTabs().prefetch();
+  ThreadPool::shared().submit([] { LiveServices::visitedSites().sites(); });
   presentLauncher(environment_.shortcuts->lastTriggerTime(), /*requestFocus=*/true);
 }
 

@@ -9,15 +9,16 @@
 
 #include "app/AppDelegate.h"
 #include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveServices.h"
 #include "core/application/DefaultsMigration.h"
 #include "core/capture/HistoryRecentActivity.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/files/PreviewPanel.h"
 #include "core/files/ThumbnailMaker.h"
 #include "core/intelligence/CodeSearchCapability.h"
+#include "core/model/CapabilityRegistry.h"
 #include "core/runtime/BuildInfo.h"
 #include "core/runtime/FailureReport.h"
-#include "core/sources/SearchSources.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -90,7 +91,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   registerCodeSearchCapability();
   registerFileSearchCapability();
   LiveContextualSearchSetup::registerCapability();
-  registerSearchSources();
+  LiveServices::registerSearchSources(CapabilityRegistry::shared());
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();
 
   AppDelegate delegate(AppDelegate::Environment::live(mainLoop));

@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/capture/HistoryRecentActivity.h"
@@ -18,9 +19,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
-#include "core/shell/LauncherServices.h"
 #include "core/sources/ApplicationCandidateProvider.h"
-#include "core/sources/SearchSources.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "platform/qt/QtMainLoop.h"
 
@@ -39,13 +38,14 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   // otherwise start it and not wait) exists.
   environment.preparations = {[] { FileCandidateProvider::shared().prepareIndex(); }};
   environment.makeLauncher = [&mainLoop]() -> std::unique_ptr<EvaluatedLauncher> {
-    return ViewModelLauncher::headless(LauncherServices::live(mainLoop),
-                                       LiveContextualSearchSetup::launcherSearch());
+    return ViewModelLauncher::headless(LiveServices::launcher(mainLoop),
+                                       LiveContextualSearchSetup::launcherSearch(),
+                                       LiveServices::shell());
   };
   environment.warmUps = {
-      [] { BrowserTabService::shared().prefetch(); },
-      [] { VisitedSites::shared().sites(); },
-      [] { ApplicationCandidateProvider::shared()->warmCache(); },
+      [] { LiveServices::browserTabs().prefetch(); },
+      [] { LiveServices::visitedSites().sites(); },
+      [] { LiveServices::applications()->warmCache(); },
       [] { FileCandidateProvider::shared().prepareIndex(); },
       [] { IntentRouter::shared()->prepareEmbeddings(); },
   };
@@ -61,7 +61,7 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   registerCodeSearchCapability();
   registerFileSearchCapability();
   LiveContextualSearchSetup::registerCapability();
-  registerSearchSources();
+  LiveServices::registerSearchSources(CapabilityRegistry::shared());
   RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {

@@ -18,7 +18,7 @@
 #include "ScopedEnvironment.h"
 #include "XvfbServer.h"
 #include "core/runtime/ManualMainLoop.h"
-#include "core/shell/LauncherServices.h"
+#include "app/context/LiveServices.h"
 #include "core/store/ProvenanceService.h"
 #include "platform/FrontmostApp.h"
 #include "platform/linux/WindowManagerFrontmostApp.h"
@@ -245,7 +245,7 @@ TEST_F(X11WindowActionsTest, theLauncherNeverCountsAsTheFrontmostApplication) {
   EXPECT_EQ(context.appName, "Xmessage");
   EXPECT_EQ(ProvenanceService::shared().getFrontmostAppContext(), context);
   ManualMainLoop loop;
-  EXPECT_EQ(LauncherServices::live(loop).frontmostAppName(), "Xmessage");
+  EXPECT_EQ(LiveServices::launcher(loop).frontmostAppName(), "Xmessage");
   // A later showing while a launcher window is still in front keeps the earlier answer.
   frontmost->rememberBeforeLauncherShows();
   EXPECT_EQ(frontmost->current().appName, "Xmessage");

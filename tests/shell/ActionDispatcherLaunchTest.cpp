@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/context/LiveServices.h"
 #include "core/model/MetadataKey.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/shell/ActionDispatcher.h"
@@ -72,7 +73,7 @@ class ActionDispatcherLaunchTest : public ::testing::Test {
   static inline std::unique_ptr<RecordingHandler> handler_;
   static inline std::unique_ptr<RecordingHandler> other_;
   ManualMainLoop loop_;
-  ActionDispatcher dispatcher_{ActionDispatcher::Services::standard(loop_)};
+  ActionDispatcher dispatcher_{LiveServices::actionDispatcher(loop_)};
 };
 
 TEST_F(ActionDispatcherLaunchTest, opensAFileResultWithTheDefaultApplication) {

@@ -4,8 +4,10 @@
 #include <memory>
 #include <string>
 
+#include "app/context/LiveServices.h"
 #include "capture/HistoryTestSupport.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/shell/ActionDispatcher.h"
 #include "core/shell/PreviewScheduler.h"
@@ -33,7 +35,7 @@ class ActivityRecordingHooks : public ::testing::Test {
   }
 
   void openWithReturn(const SearchCandidate& chosen) {
-    ActionDispatcher::Services services = ActionDispatcher::Services::standard(loop);
+    ActionDispatcher::Services services = LiveServices::actionDispatcher(loop);
     services.store = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
     services.settings = settings;
     services.launcher = launcher;
@@ -42,7 +44,10 @@ class ActivityRecordingHooks : public ::testing::Test {
   }
 
   void preview(const SearchCandidate& selected) {
-    PreviewScheduler::Environment environment = PreviewScheduler::live(loop);
+    const ShellServices shell{.settings = settings,
+                              .clock = std::make_shared<SystemClock>(),
+                              .activityHistory = [this] { return f.history; }};
+    PreviewScheduler::Environment environment = PreviewScheduler::live(loop, shell);
     environment.runInBackground = inlineRunner();
     environment.extractedText = [](const std::string&) { return std::nullopt; };
     environment.thumbnail = [](const Url&, double) { return std::nullopt; };

@@ -476,7 +476,7 @@ TEST_F(LauncherViewModelCommandsTest, emptyTrashEmptiesTheHomeTrashOnlyOnTheSeco
       .clock = clock,
       .store = std::make_shared<MivoraDataStore>(/*inMemory=*/true),
       .settings = settings,
-      .toggles = SystemTogglePerformer::standard(),
+      .toggles = SystemTogglePerformer::standard(settings),
       .activity = OpenedResultRecorder::standard(),
   });
   LauncherServices s = services();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/intelligence/mail/MailIntelligence.h"
 #include "core/shell/LiveCodeMailIntelligence.h"
 #include "core/store/CodeChunker.h"
+#include "core/understanding/planning/QueryPlanner.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora {
@@ -16,7 +18,10 @@ TEST(LiveCodeMailIntelligence, CodeAnswersComeFromCodeSearchAndMailStaysEmpty) {
   plan.source = QueryPlan::Source::code;
   plan.symbol = "parse_date";
 
-  LiveCodeMailIntelligence intelligence;
+  MailIntelligence mail(MailIntelligence::live());
+  QueryPlanner planner;
+  LiveCodeMailIntelligence intelligence([&mail]() -> MailIntelligence& { return mail; },
+                                        [&planner]() -> QueryPlanner& { return planner; });
   const auto answer = intelligence.codeAnswer(plan, {}, store);
   ASSERT_TRUE(answer);
   EXPECT_EQ(answer->summary, "1 definition of parse_date");

@@ -211,10 +211,12 @@ TEST_F(ApplicationCandidateProviderTest, theCapabilityAsksTheProviderOnlyWhileAp
   running_ = {running("org.example.Files", "Files")};
   const auto provider = std::make_shared<ApplicationCandidateProvider>(services());
   int asked = 0;
-  const ApplicationLauncherCapability capability([&] {
-    ++asked;
-    return provider;
-  });
+  const ApplicationLauncherCapability capability(
+      [&] {
+        ++asked;
+        return provider;
+      },
+      settings_);
   const auto fetch = [&capability] {
     return rowsOf(capability.fetchCandidates("files", SearchIntent({}), {}, {}, {}));
   };

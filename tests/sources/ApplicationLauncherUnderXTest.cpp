@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/context/LiveServices.h"
 #include "core/model/UserSettings.h"
 #include "core/sources/ApplicationCandidateProvider.h"
 #include "core/sources/ApplicationLauncherCapability.h"
@@ -235,12 +236,13 @@ TEST_F(ApplicationLauncherUnderXTest, theWindowListHasTheRegularWindowsWithTheir
 TEST_F(ApplicationLauncherUnderXTest, anOpenNoteIsARunningApplicationUntilItsWindowCloses) {
   const auto applications =
       std::make_shared<DesktopEntryApplications>(std::vector<fs::path>{}, [this] { return windows_; });
-  auto services = ApplicationCandidateProvider::live();
+  auto services = LiveServices::applicationServices();
   services.catalogue = std::make_shared<StaticAppCatalog>(
       LiveAppCatalog::entriesFrom(applications->installed(), {}));
   services.runningApplications = [applications] { return applications->running(); };
   const auto provider = std::make_shared<ApplicationCandidateProvider>(services);
-  const ApplicationLauncherCapability capability([provider] { return provider; });
+  const ApplicationLauncherCapability capability([provider] { return provider; },
+                                                 UserSettings::shared());
   // The note's row as (subtitle, "isRunning"); empty when there is none.
   const auto noteRow = [&capability]() -> std::pair<std::string, std::string> {
     for (const auto& candidate :

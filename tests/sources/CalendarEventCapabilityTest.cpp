@@ -40,9 +40,6 @@ std::vector<std::string> titlesOf(const std::vector<CalendarEvent>& events) {
 
 class CalendarEventCapabilityTest : public ::testing::Test {
  protected:
-  void SetUp() override { UserSettings::setShared(settingsWith()); }
-  void TearDown() override { UserSettings::setShared(nullptr); }
-
   std::vector<SearchCandidate> fetch(std::vector<std::string> keywords, bool calendarAlone,
                                      std::optional<DateInterval> timeRange = std::nullopt) const {
     const SearchIntent intent({.timeRange = timeRange, .keywords = std::move(keywords)});
@@ -52,6 +49,7 @@ class CalendarEventCapabilityTest : public ::testing::Test {
   }
 
   std::shared_ptr<FakeCalendarStore> store_ = std::make_shared<FakeCalendarStore>();
+  std::shared_ptr<UserSettings> settings_ = settingsWith();
   CalendarContext context_{{.store = [this] { return std::shared_ptr<CalendarStore>(store_); },
                             .addedFolders = [] { return std::vector<std::string>{}; }}};
   std::shared_ptr<const Calendar> calendar_ = IcuCalendar::make("UTC", "en_US");
@@ -61,7 +59,8 @@ class CalendarEventCapabilityTest : public ::testing::Test {
   CalendarEventCapability capability_{{.context = [this]() -> CalendarContext& { return context_; },
                                        .calendar = calendar_,
                                        .formatter = formatter_,
-                                       .words = words_}};
+                                       .words = words_,
+                                       .settings = settings_}};
 };
 
 TEST_F(CalendarEventCapabilityTest, aMixedPlanNeedsEveryTermAndTheCalendarAloneTheBestMatches) {
@@ -174,7 +173,7 @@ TEST_F(CalendarEventCapabilityTest, switchedOffOrWithoutTermsOutsideTheCalendarA
   store_->setEvents({event("Standup", kNow + 1h)});
   EXPECT_TRUE(fetch({}, false).empty());
   EXPECT_EQ(fetch({}, true).size(), 1u);
-  UserSettings::setShared(settingsWith({{"context_calendar_enabled", false}}));
+  settings_->setCalendarContextEnabled(false);
   EXPECT_TRUE(fetch({}, true).empty());
 }
 

@@ -40,21 +40,14 @@ class RecordingSampleRequester final : public ClipboardSampleRequester {
 
 class ClipboardCandidateProviderTest : public ::testing::Test {
  protected:
+  // The data store stamps each copy with the process-wide clock.
   void SetUp() override {
     Clock::setShared(clock_);
-    Pasteboard::setShared(pasteboard_);
-    MivoraDataStore::setShared(std::make_shared<MivoraDataStore>(true));
-    UserSettings::setShared(settings_);
-    FrontmostApp::setShared(frontmost_);
     WindowDocuments::setShared(documents_);
     frontmost_->set({.appName = "Text Editor", .bundleId = "org.example.TextEditor.desktop"});
   }
   void TearDown() override {
     WindowDocuments::setShared(nullptr);
-    FrontmostApp::setShared(nullptr);
-    UserSettings::setShared(nullptr);
-    MivoraDataStore::setShared(nullptr);
-    Pasteboard::setShared(nullptr);
     Clock::setShared(nullptr);
   }
 
@@ -67,7 +60,7 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
 
   std::vector<std::string> storedContents() {
     std::vector<std::string> contents;
-    for (const auto& entry : MivoraDataStore::shared()->fetchRecentClipboard(1000)) {
+    for (const auto& entry : store_->fetchRecentClipboard(1000)) {
       contents.push_back(entry.content);
     }
     return contents;
@@ -87,9 +80,17 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
                             .lexicon = &lexicon_}};
   std::shared_ptr<RecordingSampleRequester> sampler_ =
       std::make_shared<RecordingSampleRequester>();
+  std::shared_ptr<MivoraDataStore> store_ = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
   std::shared_ptr<ClipboardCandidateProvider> provider_ =
       std::make_shared<ClipboardCandidateProvider>(
-          sampler_, [this]() -> const CapturePrivacyGate& { return gate_; });
+          ClipboardCandidateProvider::Services{
+              .settings = settings_,
+              .store = store_,
+              .clock = clock_,
+              .pasteboard = [this]() -> std::shared_ptr<Pasteboard> { return pasteboard_; },
+              .frontmost = frontmost_,
+              .gate = [this]() -> const CapturePrivacyGate& { return gate_; }},
+          sampler_);
 };
 
 TEST_F(ClipboardCandidateProviderTest, keepsCopiesMadeAfterStartNotTheTextAlreadyThere) {
@@ -104,7 +105,7 @@ TEST_F(ClipboardCandidateProviderTest, keepsCopiesMadeAfterStartNotTheTextAlread
   const auto candidates = provider_->fetchCandidates();
   ASSERT_EQ(candidates.size(), 1u);
   const auto& copied = candidates[0];
-  const auto entry = MivoraDataStore::shared()->fetchRecentClipboard(1).at(0);
+  const auto entry = store_->fetchRecentClipboard(1).at(0);
   EXPECT_EQ(copied.id(), "clip::" + entry.id);
   EXPECT_EQ(copied.type(), SearchCandidateType::clipboard);
   EXPECT_EQ(copied.title(), "copied after");
@@ -207,11 +208,11 @@ TEST_F(ClipboardCandidateProviderTest, aCopyMadeInAWindowCaptureWithholdsIsNotRe
 TEST_F(ClipboardCandidateProviderTest, theSameTextTwiceIsOneEntryWithTheNewerTime) {
   provider_->startObserving(loop_);
   copyText("same text");
-  const Date first = MivoraDataStore::shared()->fetchRecentClipboard(1).at(0).timestamp;
+  const Date first = store_->fetchRecentClipboard(1).at(0).timestamp;
   copyText("other text");
   copyText("same text\n");
 
-  const auto entries = MivoraDataStore::shared()->fetchRecentClipboard(10);
+  const auto entries = store_->fetchRecentClipboard(10);
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0].content, "same text");
   EXPECT_GT(entries[0].timestamp, first);
@@ -290,7 +291,7 @@ TEST_F(ClipboardCandidateProviderTest, copiesWithoutTextOrOnlyBlankTextLeaveNoTr
 }
 
 TEST_F(ClipboardCandidateProviderTest, theCapabilityOffersTheCopiesWhateverTheQuery) {
-  const ClipboardCapability capability([this] { return provider_; });
+  const ClipboardCapability capability([this] { return provider_; }, settings_);
   EXPECT_EQ(capability.id(), "clipboard");
   EXPECT_EQ(capability.displayName(), "Clipboard History");
   provider_->startObserving(loop_);
@@ -306,7 +307,7 @@ TEST_F(ClipboardCandidateProviderTest, theCapabilityOffersTheCopiesWhateverTheQu
 }
 
 TEST_F(ClipboardCandidateProviderTest, aPeriodKeepsOnlyTheCopiesMadeInIt) {
-  const ClipboardCapability capability([this] { return provider_; });
+  const ClipboardCapability capability([this] { return provider_; }, settings_);
   provider_->startObserving(loop_);
   copyText("copied the day before");
   clock_->advance(24h);
@@ -358,7 +359,7 @@ TEST_F(ClipboardCandidateProviderTest, invalidUtf8IsKeptWithReplacementCharacter
 }
 
 TEST_F(ClipboardCandidateProviderTest, withActivityRecordingOffNoSampleIsAsked) {
-  UserSettings::setShared(settingsWith({{"context_activity_enabled", false}}));
+  settings_->setActivityContextEnabled(false);
   provider_->startObserving(loop_);
   copyText("kept");
   EXPECT_EQ(storedContents(), std::vector<std::string>{"kept"});

@@ -9,7 +9,7 @@
 #include "core/ranking/ResultGrouping.h"
 #include "core/shell/ResultActionRegistry.h"
 #include "core/shell/presentation/ResultGroupingLabels.h"
-#include "core/sources/SearchSources.h"
+#include "core/sources/SourceResultKinds.h"
 #include "core/sources/SystemActionResultKinds.h"
 #include "core/understanding/MivoraPlan.h"
 

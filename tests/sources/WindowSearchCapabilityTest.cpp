@@ -29,12 +29,11 @@ std::vector<std::string> idsOf(const std::vector<SearchCandidate>& candidates) {
 class WindowSearchCapabilityTest : public ::testing::Test {
  protected:
   void SetUp() override { useSettings(true, true); }
-  void TearDown() override { UserSettings::setShared(nullptr); }
 
-  static void useSettings(bool capture, bool windows) {
-    UserSettings::setShared(settingsWith({{"context_visual_enabled", capture},
-                                          {"context_activity_enabled", true},
-                                          {"sources_windows_enabled", windows}}));
+  void useSettings(bool capture, bool windows) {
+    settings->setVisualMivoraEnabled(capture);
+    settings->setActivityContextEnabled(true);
+    settings->setWindowsEnabled(windows);
   }
 
   // A frame seen `minutesAgo` before now; its id as stored.
@@ -63,6 +62,7 @@ class WindowSearchCapabilityTest : public ::testing::Test {
     return capability.fetchCandidates("", intent, {}, context, {});
   }
 
+  std::shared_ptr<UserSettings> settings = settingsWith();
   std::shared_ptr<const Clock> clock = std::make_shared<ManualClock>(kNow);
   std::shared_ptr<ActivityStore> timeline =
       std::make_shared<ActivityStore>(std::nullopt, DatabaseFile::sleepFor, clock);
@@ -84,6 +84,7 @@ class WindowSearchCapabilityTest : public ::testing::Test {
       .provider = [this] { return windows; },
       .timeline = [this] { return timeline; },
       .formatSeenAt = [](Date) { return std::string("today"); },
+      .settings = settings,
   }};
 };
 

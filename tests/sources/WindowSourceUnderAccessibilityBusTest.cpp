@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/context/LiveServices.h"
 #include "core/model/MetadataKey.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
@@ -183,7 +184,7 @@ class WindowSourceUnderAccessibilityBusTest : public ::testing::Test {
 
   // A fresh walk: every call is a new provider over the real desktop.
   std::vector<SearchCandidate> walk() {
-    auto services = WindowCandidateProvider::live();
+    auto services = LiveServices::windowServices();
     services.windows = [this] { return windows_->windows(); };
     services.accessibility = [this] { return tree_; };
     services.trusted = [] { return true; };
@@ -206,7 +207,7 @@ class WindowSourceUnderAccessibilityBusTest : public ::testing::Test {
   }
 
   ActionDispatcher dispatcher(ManualMainLoop& loop) {
-    auto services = ActionDispatcher::Services::standard(loop);
+    auto services = LiveServices::actionDispatcher(loop);
     services.windows = windows_;
     services.accessibility = tree_;
     return ActionDispatcher(std::move(services));

@@ -6,7 +6,7 @@
 
 #include "IsolatedHome.h"
 #include "core/runtime/Fatal.h"
-#include "core/sources/SearchSources.h"
+#include "core/sources/SourceResultKinds.h"
 
 // The views need a QApplication; they run on Qt's offscreen platform unless told otherwise.
 int main(int argc, char** argv) {

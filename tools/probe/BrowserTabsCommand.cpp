@@ -5,6 +5,7 @@
 // instead of those the desktop reports.
 #include <charconv>
 
+#include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/shell/BrowserTabFocuser.h"
 #include "probe/Commands.h"
@@ -43,7 +44,7 @@ std::vector<RunningBrowser> parseRunning(const std::string& list) {
 }
 
 std::vector<SearchCandidate> listTabs(const Arguments& arguments) {
-  auto services = BrowserTabService::Services::standard();
+  auto services = LiveServices::browserTabServices();
   if (const auto running = option(arguments, "--running")) {
     services.runningBrowsers = [list = parseRunning(*running)] { return list; };
   }

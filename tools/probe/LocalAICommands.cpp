@@ -1,6 +1,7 @@
 #include <charconv>
 #include <set>
 
+#include "app/context/LiveServices.h"
 #include "core/localai/SearchProfiler.h"
 #include "core/model/EnumText.h"
 #include "core/model/MetadataKey.h"
@@ -132,7 +133,7 @@ json vizaRerankCommand(const Arguments& arguments) {
 
 json localAIStatusCommand(const Arguments& arguments) {
   if (!option(arguments, "--model")) {
-    return {{"sections", panelSections(VizaDebugPanelModel::Sources::live())}};
+    return {{"sections", panelSections(LiveServices::debugPanelSources())}};
   }
   LocalAIProbeChain chain = LocalAIProbeChain::make(arguments);
   SearchContext context;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/context/LiveServices.h"
 #include "core/localai/LocalAIPaths.h"
 #include "core/localai/MemoryProfiler.h"
 #include "core/localai/SearchProfiler.h"
@@ -87,7 +88,7 @@ LocalAIProbeChain LocalAIProbeChain::make(const Arguments& arguments) {
 }
 
 VizaDebugPanelModel::Sources LocalAIProbeChain::panelSources() const {
-  VizaDebugPanelModel::Sources sources = VizaDebugPanelModel::Sources::live();
+  VizaDebugPanelModel::Sources sources = LiveServices::debugPanelSources();
   sources.modelState = [manager = manager] {
     return std::string(toString(manager->currentState()));
   };

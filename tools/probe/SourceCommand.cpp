@@ -5,11 +5,11 @@
 // machine as the launcher does (point HOME and XDG_* elsewhere to keep the user's data out).
 #include <algorithm>
 
+#include "app/context/LiveServices.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/intelligence/CodeSearchCapability.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraQueryExecutor.h"
-#include "core/sources/SearchSources.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 #include "probe/Commands.h"
 #include "probe/FrontDoorPlan.h"
@@ -50,7 +50,7 @@ json sourceCommand(const Arguments& arguments) {
   CapabilityRegistry registry;
   registerCodeSearchCapability(registry);
   registerFileSearchCapability(registry);
-  registerSearchSources(registry);
+  LiveServices::registerSearchSources(registry);
   const auto capability = requiredCapability(registry, id);
 
   const auto options = namedOptions(arguments, 3, frontDoorOptionNames(), "source");

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "core/model/SystemToggle.h"
+#include "core/model/UserSettings.h"
 #include "core/sources/SystemActionExecutor.h"
 #include "probe/Commands.h"
 
@@ -27,7 +28,7 @@ json toggleCommand(const Arguments& arguments) {
   const std::optional<SystemToggle> toggle =
       arguments.size() == 2 ? enumFromString<SystemToggle>(arguments[1]) : std::nullopt;
   if (!toggle) throw UsageError("toggle takes one of: " + toggleNames());
-  SystemActionExecutor executor(SystemActionExecutor::standard());
+  SystemActionExecutor executor(SystemActionExecutor::standard(UserSettings::shared()));
   return {{"toggle", arguments[1]}, {"status", executor.performToggle(*toggle)}};
 }
 

@@ -1,3 +1,4 @@
+#include "app/context/LiveServices.h"
 #include "core/sources/WindowCandidateProvider.h"
 #include "platform/PermissionBackend.h"
 #include "platform/WindowManager.h"
@@ -21,7 +22,7 @@ json windowsCommand(const Arguments& arguments) {
                        {"processId", window.processId},
                        {"title", window.title}});
   }
-  auto services = WindowCandidateProvider::live();
+  auto services = LiveServices::windowServices();
   services.recordObservations = [](auto) {};
   WindowCandidateProvider provider(services);
   const auto rows = provider.fetchCandidates(SearchIntent({}));

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "core/sources/SearchSources.h"
+#include "core/sources/SourceResultKinds.h"
 #include "probe/Probe.h"
 
 int main(int argc, char** argv) {

@@ -61,20 +61,6 @@ bool isAddressTerm(const std::vector<std::string>& terms) {
 
 }  // namespace
 
-BrowserTabCapability::Services BrowserTabCapability::Services::standard() {
-  return {
-      .tabs = [](const std::optional<std::string>& browser) {
-        return *BrowserTabService::shared().fetchTabs(browser);
-      },
-      .visitedAddress =
-          [](const std::vector<std::string>& terms, const std::optional<std::string>& browser) {
-            return VisitedSites::shared().visitedAddress(terms, browser);
-          },
-      .windowsEnabled = [] { return UserSettings::shared()->windowsEnabled(); },
-      .installed = [] { return InstalledApplications::shared()->installed(); },
-  };
-}
-
 BrowserTabCapability::BrowserTabCapability(Services services) : services_(std::move(services)) {}
 
 std::vector<SearchCandidate> BrowserTabCapability::fetchCandidates(

@@ -33,11 +33,10 @@ class BrowserTabCapability final : public NamedCapability<BrowserTabCapability> 
     std::function<bool()> windowsEnabled;
     // The installed applications (read from disk: asked at most once a search).
     std::function<std::vector<InstalledApplication>()> installed;
-
-    static Services standard();
   };
 
-  explicit BrowserTabCapability(Services services = Services::standard());
+  // The program passes its tab service, visited sites, settings and installed applications.
+  explicit BrowserTabCapability(Services services);
 
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,

@@ -3,63 +3,11 @@
 #include <algorithm>
 
 #include "core/model/MetadataKey.h"
-#include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
-#include "core/runtime/ThreadPool.h"
-#include "platform/PermissionBackend.h"
-#include "platform/ProcessStartTime.h"
 #include "platform/SupportedBrowsers.h"
-#include "platform/WindowManager.h"
 
 namespace mivora {
-namespace {
-
-// The running browsers, each with the process of its first window when the window list knows
-// it (a browser's windows share the one process that writes its session files).
-std::vector<RunningBrowser> runningBrowsersOfTheDesktop() {
-  const std::vector<DesktopWindow> windows = WindowManager::shared()->windows();
-  std::vector<RunningBrowser> running;
-  for (auto& id : PermissionBackend::shared()->runningBrowsers()) {
-    const SupportedBrowser* browser = supportedBrowserWithId(id);
-    std::optional<pid_t> pid;
-    for (const DesktopWindow& window : windows) {
-      if (window.processId > 0 &&
-          supportedBrowserFor(window.applicationId, window.applicationName) == browser) {
-        pid = static_cast<pid_t>(window.processId);
-        break;
-      }
-    }
-    running.push_back({std::move(id), pid});
-  }
-  return running;
-}
-
-}  // namespace
-
-BrowserTabService::Services BrowserTabService::Services::standard() {
-  return {
-      .clock = Clock::shared(),
-      .runningBrowsers = runningBrowsersOfTheDesktop,
-      .processStart = [](pid_t pid) { return processStartTime(pid); },
-      .mayReadTabs =
-          [](const SupportedBrowser& browser) {
-            return PermissionBackend::shared()->mayAutomate(std::string(browser.desktopId),
-                                                            /*mayAskUser=*/false);
-          },
-      .enabled = [] { return UserSettings::shared()->browserTabsEnabled(); },
-      .homes = BrowserHomes::forCurrentUser,
-      .runInBackground = [](std::function<void()> work) {
-        ThreadPool::shared().submit(std::move(work));
-      },
-  };
-}
-
 BrowserTabService::BrowserTabService(Services services) : services_(std::move(services)) {}
-
-BrowserTabService& BrowserTabService::shared() {
-  static BrowserTabService service(Services::standard());
-  return service;
-}
 
 std::vector<SearchCandidate> BrowserTabService::listRunningBrowserTabs(bool allowPrompting) const {
   const auto deadline = std::chrono::steady_clock::now() + kListingLimit;

@@ -34,7 +34,7 @@ class BrowserTabService {
   // One listing reads session files for at most this long.
   static constexpr std::chrono::seconds kListingLimit{2};
 
-  // Everything the service reaches; `standard` gives the program's.
+  // Everything the service reaches; the program fills it in its composition root.
   struct Services {
     std::shared_ptr<const Clock> clock;
     // The supported browsers running now, with their processes when known.
@@ -48,13 +48,9 @@ class BrowserTabService {
     std::function<BrowserHomes()> homes;
     // Runs a listing away from the caller.
     std::function<void(std::function<void()>)> runInBackground;
-
-    static Services standard();
   };
 
   explicit BrowserTabService(Services services);
-
-  static BrowserTabService& shared();
 
   // The open-tab results, filtered by browser (`filterCandidates`). Served from the cache
   // while it is younger than 2 s; up to 30 s the cache is served and one listing renews it

@@ -6,7 +6,6 @@
 #include "core/browser/BrowserProfiles.h"
 #include "core/browser/FrequentSites.h"
 #include "core/browser/HistorySearch.h"
-#include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "core/understanding/analysis/QueryAnalyzer.h"
 
@@ -75,20 +74,6 @@ std::string mostVisitedRoot(const std::vector<std::pair<std::string, WebAddress>
 }
 
 }  // namespace
-
-VisitedSites::Services VisitedSites::Services::standard() {
-  return {
-      .clock = Clock::shared(),
-      .homes = BrowserHomes::forCurrentUser,
-      .historyEnabled = [] { return UserSettings::shared()->browserHistoryEnabled(); },
-      .policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); },
-  };
-}
-
-VisitedSites& VisitedSites::shared() {
-  static VisitedSites sites(Services::standard());
-  return sites;
-}
 
 std::vector<WebAddress> VisitedSites::sites() {
   {

@@ -31,12 +31,10 @@ class VisitedSites {
     // The history switch of the settings and the folders the user excluded, read per call.
     std::function<bool()> historyEnabled;
     std::function<IndexPolicy()> policy;
-
-    static Services standard();
   };
 
+  // The program fills `services` in its composition root.
   explicit VisitedSites(Services services) : services_(std::move(services)) {}
-  static VisitedSites& shared();
 
   // The most-visited pages of every profile of every browser (their addresses with a host),
   // most visited first; read at most once per 10 minutes. Ignores the history switch. Any

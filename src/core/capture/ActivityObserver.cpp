@@ -5,15 +5,14 @@
 #include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
-#include "core/runtime/ThreadPool.h"
 #include "platform/SupportedBrowsers.h"
 
 namespace mivora {
 namespace {
 
-std::vector<SearchCandidate> tabsOf(const std::string& browserId) {
+std::vector<SearchCandidate> tabsOf(BrowserTabService& service, const std::string& browserId) {
   std::vector<SearchCandidate> tabs;
-  for (const SearchCandidate& tab : *BrowserTabService::shared().tabsForRecording()) {
+  for (const SearchCandidate& tab : *service.tabsForRecording()) {
     if (tab.metadataValue(std::string(MetadataKey::browserBundleId)) == browserId) tabs.push_back(tab);
   }
   return tabs;
@@ -25,10 +24,11 @@ std::string urlOf(const SearchCandidate& tab) {
 
 // Session files lag the window: a tab is the front one only when the window's title begins
 // with its title, never the page the session file still names.
-std::optional<ActivityObserver::FrontTab> sessionFrontTab(const std::string& browserId,
+std::optional<ActivityObserver::FrontTab> sessionFrontTab(BrowserTabService& service,
+                                                          const std::string& browserId,
                                                           const std::string& windowTitle) {
   std::optional<ActivityObserver::FrontTab> front;
-  for (const SearchCandidate& tab : tabsOf(browserId)) {
+  for (const SearchCandidate& tab : tabsOf(service, browserId)) {
     const std::string& title = tab.title();
     if (!windowTitle.starts_with(title)) continue;
     if (!front || title.size() > front->title.size()) front = {title, urlOf(tab)};
@@ -36,10 +36,11 @@ std::optional<ActivityObserver::FrontTab> sessionFrontTab(const std::string& bro
   return front;
 }
 
-std::vector<TabRecord> sessionTabSnapshot(const std::string& browserId, Date at) {
+std::vector<TabRecord> sessionTabSnapshot(BrowserTabService& service, const std::string& browserId,
+                                          Date at) {
   const SupportedBrowser* browser = supportedBrowserWithId(browserId);
   std::vector<TabRecord> records;
-  for (const SearchCandidate& tab : tabsOf(browserId)) {
+  for (const SearchCandidate& tab : tabsOf(service, browserId)) {
     records.push_back({.time = at,
                        .browser = browser ? std::string(browser->appName) : browserId,
                        .title = tab.title(),
@@ -74,43 +75,21 @@ struct ActivityObserver::Reading {
   std::vector<TabRecord> tabs;  // the snapshot, when the sample takes one
 };
 
-ActivityObserver::Services ActivityObserver::Services::standard() {
-  return {.settings = UserSettings::shared(),
-          .clock = Clock::shared(),
-          .frontmost = FrontmostApp::shared(),
-          .gate = []() -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); },
-          .history = ActivityHistory::shared(),
-          .frontTab = sessionFrontTab,
-          .tabSnapshot = sessionTabSnapshot,
-          .readWindow =
-              [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy);
-              },
-          .runInBackground =
-              [](std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); }};
+std::optional<ActivityObserver::FrontTab> ActivityObserver::frontTabFromSessions(
+    BrowserTabService& tabs, const std::string& browserId, const std::string& windowTitle) {
+  return sessionFrontTab(tabs, browserId, windowTitle);
 }
 
-std::optional<ActivityObserver::FrontTab> ActivityObserver::frontTabFromSessions(
-    const std::string& browserId, const std::string& windowTitle) {
-  return sessionFrontTab(browserId, windowTitle);
+std::vector<TabRecord> ActivityObserver::tabSnapshotFromSessions(BrowserTabService& tabs,
+                                                                 const std::string& browserId,
+                                                                 Date at) {
+  return sessionTabSnapshot(tabs, browserId, at);
 }
 
 ActivityObserver::ActivityObserver(MainLoop& mainLoop, Services services)
     : mainLoop_(mainLoop), services_(std::move(services)), scheduler_(mainLoop) {}
 
 ActivityObserver::~ActivityObserver() = default;
-
-namespace {
-std::atomic<ActivityObserver*> sharedObserver{nullptr};
-}  // namespace
-
-ActivityObserver& ActivityObserver::shared(MainLoop& mainLoop) {
-  static ActivityObserver observer(mainLoop, Services::standard());
-  sharedObserver = &observer;
-  return observer;
-}
-
-ActivityObserver* ActivityObserver::sharedIfMade() { return sharedObserver; }
 
 bool ActivityObserver::recordingIsOn() const { return services_.settings->activityContextEnabled(); }
 

@@ -21,6 +21,7 @@
 
 namespace mivora {
 
+class BrowserTabService;
 class UserSettings;
 
 // The activity recorder: while recording is on it looks every 10 seconds at the window in
@@ -50,7 +51,7 @@ class ActivityObserver {
     std::string url;
   };
 
-  // Everything the recorder reaches; `standard` gives the program's.
+  // Everything the recorder reaches; the program fills it in its composition root.
   struct Services {
     std::shared_ptr<UserSettings> settings;
     std::shared_ptr<const Clock> clock;
@@ -66,25 +67,21 @@ class ActivityObserver {
         readWindow;
     // Runs slow work away from the main thread, at low priority.
     std::function<void(std::function<void()>)> runInBackground;
-
-    static Services standard();
   };
 
-  // Any thread. The browser's front tab in the window of this title, from its session files:
-  // a tab counts only when the window's title begins with the tab's title.
-  static std::optional<FrontTab> frontTabFromSessions(const std::string& browserId,
+  // Any thread. The browser's front tab in the window of this title, from its session files
+  // as `tabs` reads them: a tab counts only when the window's title begins with the tab's title.
+  static std::optional<FrontTab> frontTabFromSessions(BrowserTabService& tabs,
+                                                      const std::string& browserId,
                                                       const std::string& windowTitle);
+  // Any thread. The browser's open tabs from its session files, as the timeline keeps them.
+  static std::vector<TabRecord> tabSnapshotFromSessions(BrowserTabService& tabs,
+                                                        const std::string& browserId, Date at);
 
   ActivityObserver(MainLoop& mainLoop, Services services);
   ~ActivityObserver();
   ActivityObserver(const ActivityObserver&) = delete;
   ActivityObserver& operator=(const ActivityObserver&) = delete;
-
-  // The program's recorder, made at the first call over that main loop.
-  static ActivityObserver& shared(MainLoop& mainLoop);
-  // Any thread. The program's recorder once `shared` made it; nothing before (a program that
-  // never starts recording, such as the evaluation mode, never makes one).
-  static ActivityObserver* sharedIfMade();
 
   // Applies the recording switch: always from a clean slate (schedule stopped, the sample in
   // flight forgotten, the last sample and project forgotten); on: the legacy import in the

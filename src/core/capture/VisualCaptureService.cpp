@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "core/capture/ActivityObserver.h"
 #include "core/capture/CaptureContentHasher.h"
 #include "core/capture/VisualEvidenceProcessor.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
-#include "core/runtime/ThreadPool.h"
-#include "core/store/ActivityStore.h"
-#include "platform/SupportedBrowsers.h"
 
 namespace mivora {
 
@@ -37,42 +33,10 @@ struct VisualCaptureService::Picture {
   std::uint64_t hash = 0;
 };
 
-VisualCaptureService::Services VisualCaptureService::Services::standard() {
-  return {.settings = UserSettings::shared(),
-          .frontmost = FrontmostApp::shared(),
-          .gate = []() -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); },
-          .screen = ScreenCapture::shared(),
-          .recognition = TextRecognition::shared(),
-          .isBrowser =
-              [](const std::string& bundleId) {
-                return supportedBrowserWithId(bundleId) != nullptr;
-              },
-          .frontTabURL =
-              [](const std::string& browserId,
-                 const std::string& windowTitle) -> std::optional<std::string> {
-            const auto tab = ActivityObserver::frontTabFromSessions(browserId, windowTitle);
-            if (!tab) return std::nullopt;
-            return tab->url;
-          },
-          .readWindow =
-              [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy);
-              },
-          .record = [](const ActivityFrame& frame) { ActivityStore::shared()->record(frame); },
-          .runInBackground =
-              [](std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); },
-          .clock = Clock::shared()};
-}
-
 VisualCaptureService::VisualCaptureService(MainLoop& mainLoop, Services services)
     : mainLoop_(mainLoop), services_(std::move(services)), scheduler_(mainLoop) {}
 
 VisualCaptureService::~VisualCaptureService() = default;
-
-VisualCaptureService& VisualCaptureService::shared(MainLoop& mainLoop) {
-  static VisualCaptureService service(mainLoop, Services::standard());
-  return service;
-}
 
 void VisualCaptureService::setHealth(VisualCaptureHealth health) { health_ = std::move(health); }
 

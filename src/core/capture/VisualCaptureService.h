@@ -67,17 +67,12 @@ class VisualCaptureService {
     std::function<void(std::function<void()>)> runInBackground;
     // The time of each pass; the system's when absent.
     std::shared_ptr<const Clock> clock;
-
-    static Services standard();
   };
 
   VisualCaptureService(MainLoop& mainLoop, Services services);
   ~VisualCaptureService();
   VisualCaptureService(const VisualCaptureService&) = delete;
   VisualCaptureService& operator=(const VisualCaptureService&) = delete;
-
-  // The program's service, made at the first call over that main loop.
-  static VisualCaptureService& shared(MainLoop& mainLoop);
 
   // Applies the switches and access: stops the passes and forgets the one in flight; then
   // off → "Off"; recording off → paused; access → "Ready" and a pass now and every second;

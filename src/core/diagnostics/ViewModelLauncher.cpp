@@ -19,7 +19,8 @@ void ViewModelLauncher::rowsWritten(std::uint64_t generation) {
 }
 
 std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(
-    LauncherServices services, std::shared_ptr<ContextualSearchService> contextual) {
+    LauncherServices services, std::shared_ptr<ContextualSearchService> contextual,
+    const ShellServices& shell) {
   MainLoop& mainLoop = *services.mainLoop;
   // Each replayed query is measured from its typing; a re-run between queries would restart
   // the stage clock of the query being read.
@@ -27,7 +28,7 @@ std::unique_ptr<ViewModelLauncher> ViewModelLauncher::headless(
   auto viewModel = std::make_unique<LauncherViewModel>(std::move(services), /*onDismiss=*/nullptr,
                                                        /*startsBackgroundWork=*/true,
                                                        /*animatesLayout=*/false);
-  connectLiveHooks(*viewModel, mainLoop, std::move(contextual));
+  connectLiveHooks(*viewModel, mainLoop, std::move(contextual), shell);
   return std::make_unique<ViewModelLauncher>(std::move(viewModel));
 }
 

@@ -8,6 +8,7 @@
 #include "core/diagnostics/EvaluatedLauncher.h"
 #include "core/shell/ContextualSearchService.h"
 #include "core/shell/LauncherViewModel.h"
+#include "core/shell/ShellServices.h"
 
 namespace mivora {
 
@@ -18,9 +19,10 @@ class ViewModelLauncher final : public EvaluatedLauncher {
 
   // A view model as the evaluation mode runs it: the program's own hooks (with `contextual`
   // answering the contextual pass), no dismiss handler, its start-up work running, no layout
-  // animation. `services` must name a main loop.
+  // animation. `services` must name a main loop; the hooks read `shell`.
   static std::unique_ptr<ViewModelLauncher> headless(
-      LauncherServices services, std::shared_ptr<ContextualSearchService> contextual);
+      LauncherServices services, std::shared_ptr<ContextualSearchService> contextual,
+      const ShellServices& shell);
 
   void setQuery(std::string text) override { viewModel_->setQuery(std::move(text)); }
   const std::vector<SearchCandidate>& candidates() const override {

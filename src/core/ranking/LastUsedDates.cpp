@@ -3,28 +3,10 @@
 #include "core/model/IndexPolicy.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
-#include "core/runtime/ThreadPool.h"
 #include "platform/Calendar.h"
-#include "platform/IcuCalendar.h"
-#include "platform/Paths.h"
 
 namespace mivora {
 namespace {
-
-std::mutex sharedMutex;
-std::shared_ptr<LastUsedDates>& installedService() {  // guarded by sharedMutex
-  static std::shared_ptr<LastUsedDates> service;
-  return service;
-}
-
-LastUsedDates::Services platformServices() {
-  return {.files = RecentlyUsedFiles::shared(),
-          .clock = Clock::shared(),
-          .calendar = IcuCalendar::make(),
-          .runInBackground =
-              [](std::function<void()> task) { ThreadPool::shared().submit(std::move(task)); },
-          .home = paths::home().string()};
-}
 
 bool isInside(const std::string& path, std::string_view folder) {
   while (folder.size() > 1 && folder.back() == '/') folder.remove_suffix(1);
@@ -37,18 +19,6 @@ bool isInside(const std::string& path, std::string_view folder) {
 
 std::shared_ptr<LastUsedDates> LastUsedDates::make(Services services) {
   return std::shared_ptr<LastUsedDates>(new LastUsedDates(std::move(services)));
-}
-
-std::shared_ptr<LastUsedDates> LastUsedDates::shared() {
-  std::lock_guard lock(sharedMutex);
-  auto& service = installedService();
-  if (!service) service = make(platformServices());
-  return service;
-}
-
-void LastUsedDates::setShared(std::shared_ptr<LastUsedDates> service) {
-  std::lock_guard lock(sharedMutex);
-  installedService() = std::move(service);
 }
 
 LastUsedDates::Dates LastUsedDates::current(const IndexPolicy& policy, Date now) {

@@ -39,12 +39,6 @@ class LastUsedDates : public std::enable_shared_from_this<LastUsedDates> {
 
   static std::shared_ptr<LastUsedDates> make(Services services);
 
-  // The process-wide service over the platform's list, the shared clock, the user's
-  // calendar, the shared thread pool and the home folder; created on first use.
-  static std::shared_ptr<LastUsedDates> shared();
-  // Tests only: replaces the shared service (nullptr makes a fresh one on next use).
-  static void setShared(std::shared_ptr<LastUsedDates> service);
-
   // The cached map of the moment, possibly empty or stale. Starts one background refresh
   // with `policy` when none runs and the last one finished 300 seconds or more before `now`.
   Dates current(const IndexPolicy& policy, Date now);

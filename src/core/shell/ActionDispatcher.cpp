@@ -80,29 +80,6 @@ std::optional<std::string> TrashOutcome::purgeMessage() const {
   return "Moved the duplicates to Trash · Ctrl+Z to undo";
 }
 
-ActionDispatcher::Services ActionDispatcher::Services::standard(MainLoop& mainLoop) {
-  return {
-      .mainLoop = &mainLoop,
-      .background = sharedPoolRunner(),
-      .clock = Clock::shared(),
-      .store = MivoraDataStore::shared(),
-      .settings = UserSettings::shared(),
-      .purge = &DownloadsPurgeService::shared(),
-      .launcher = ApplicationLauncher::shared(),
-      .revealer = FileRevealer::shared(),
-      .windows = WindowManager::shared(),
-      .pasteboard = Pasteboard::shared(),
-      .pasteKeystroke = PasteKeystroke::shared(),
-      .standardApplications = StandardApplications::shared(),
-      .shortcuts = ShortcutRunner::shared(),
-      .tabs = BrowserTabFocuser::standard(),
-      .toggles = SystemTogglePerformer::standard(),
-      .activity = OpenedResultRecorder::standard(),
-      .editor = CodeEditorLauncher::live(),
-      .accessibility = AccessibilityTree::shared(),
-  };
-}
-
 ActionDispatcher::ActionDispatcher(Services services) : services_(std::move(services)) {}
 
 ActionDispatcher::Outcome ActionDispatcher::execute(

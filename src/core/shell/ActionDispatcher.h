@@ -51,7 +51,8 @@ struct TrashOutcome {
 // plain web address.
 class ActionDispatcher {
  public:
-  // Everything the dispatcher reaches; `standard` fills in the program's services.
+  // Everything the dispatcher reaches; the program fills it in its composition root
+  // (`LiveServices::actionDispatcher`).
   struct Services {
     MainLoop* mainLoop = nullptr;
     // Runs the shortcuts, whose tools may never exit, off the main thread.
@@ -72,9 +73,6 @@ class ActionDispatcher {
     std::shared_ptr<OpenedResultRecorder> activity;
     std::shared_ptr<CodeEditorLauncher> editor;
     std::shared_ptr<AccessibilityTree> accessibility;
-
-    // The shared services, the shared thread pool and the stand-ins, on `mainLoop`.
-    static Services standard(MainLoop& mainLoop);
   };
 
   // What a request came to; only the clean-up rows and system toggles report anything.

@@ -68,16 +68,18 @@ std::optional<PlanAnswer> answerWith(const CodeAndMailAnswers::Environment& envi
 }  // namespace
 
 CodeAndMailAnswers::Environment CodeAndMailAnswers::live(
-    MainLoop& mainLoop, std::shared_ptr<CodeMailIntelligence> intelligence) {
+    MainLoop& mainLoop, std::shared_ptr<CodeMailIntelligence> intelligence,
+    const ShellServices& services) {
   Environment environment;
   environment.mainLoop = &mainLoop;
   environment.runInBackground = sharedPoolRunner();
   environment.intelligence = std::move(intelligence);
-  environment.settings = UserSettings::shared();
-  environment.savedFiles = [](const std::vector<std::string>& people, int limit) {
-    return FileCandidateProvider::shared().files(people, limit);
+  environment.settings = services.settings;
+  environment.savedFiles = [files = services.files](const std::vector<std::string>& people,
+                                                    int limit) {
+    return files().files(people, limit);
   };
-  environment.indexStore = [] { return FileCandidateProvider::shared().indexStore(); };
+  environment.indexStore = [files = services.files] { return files().indexStore(); };
   return environment;
 }
 

@@ -17,6 +17,7 @@
 #include "core/shell/BackgroundRunner.h"
 #include "core/shell/CodeMailIntelligence.h"
 #include "core/shell/PlanAnswer.h"
+#include "core/shell/ShellServices.h"
 #include "core/store/MivoraStore.h"
 #include "core/understanding/planning/QueryPlan.h"
 
@@ -49,8 +50,9 @@ class CodeAndMailAnswers {
     std::function<std::shared_ptr<MivoraStore>()> indexStore;
   };
 
-  // The shared file provider and settings, with `intelligence`.
-  static Environment live(MainLoop& mainLoop, std::shared_ptr<CodeMailIntelligence> intelligence);
+  // The program's file provider and settings, with `intelligence`.
+  static Environment live(MainLoop& mainLoop, std::shared_ptr<CodeMailIntelligence> intelligence,
+                          const ShellServices& services);
 
   // The launcher's fields an answer shown alone writes.
   struct Host {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/shell/ShellServices.h"
+
 namespace mivora {
 
 // What the launcher needs of code and mail intelligence: the people known from mail, the
@@ -27,8 +29,8 @@ class CodeMailPlanner {
   virtual void stopWatchingMail() = 0;
 
   // The program's `QueryPlanner`: its setting, model and known people, which a rebuild of the
-  // program's mail index replaces when it finishes.
-  static std::shared_ptr<CodeMailPlanner> live();
+  // program's mail index replaces when it finishes (both from `services`).
+  static std::shared_ptr<CodeMailPlanner> live(const ShellServices& services);
 };
 
 }  // namespace mivora

@@ -91,17 +91,17 @@ void addNewFiles(const EmptyQuerySuggestions::Sources& sources, std::set<std::st
 }  // namespace
 
 EmptyQuerySuggestions::Sources EmptyQuerySuggestions::live(
-    std::shared_ptr<const ApplicationSource> applications) {
+    std::shared_ptr<const ApplicationSource> applications, const ShellServices& services) {
   Sources sources;
-  sources.usage = [] { return MivoraDataStore::shared()->fetchUsageRecords(); };
+  sources.usage = [store = services.store] { return store()->fetchUsageRecords(); };
   sources.fileAtPath = [](const std::string& path) {
     return FileCandidates::candidateForPath(path);
   };
   sources.applications = std::move(applications);
-  sources.newFiles = [](int limit, const std::set<std::string>& excluding) {
-    return FileCandidateProvider::shared().recentFiles(limit, excluding);
+  sources.newFiles = [files = services.files](int limit, const std::set<std::string>& excluding) {
+    return files().recentFiles(limit, excluding);
   };
-  sources.settings = UserSettings::shared();
+  sources.settings = services.settings;
   return sources;
 }
 

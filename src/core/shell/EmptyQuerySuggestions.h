@@ -18,6 +18,7 @@
 #include "core/runtime/MainLoop.h"
 #include "core/shell/ApplicationSource.h"
 #include "core/shell/BackgroundRunner.h"
+#include "core/shell/ShellServices.h"
 
 namespace mivora {
 
@@ -53,8 +54,9 @@ class EmptyQuerySuggestions {
     std::shared_ptr<UserSettings> settings;
   };
 
-  // The data store, the shared file provider and settings, and the given applications.
-  static Sources live(std::shared_ptr<const ApplicationSource> applications);
+  // The program's data store, file provider and settings, and the given applications.
+  static Sources live(std::shared_ptr<const ApplicationSource> applications,
+                      const ShellServices& services);
 
   // At most 11 suggestions, in the order Recent, Frequent apps, New files, no id twice.
   static std::vector<SearchCandidate> build(const Sources& sources, Date now);

@@ -72,19 +72,20 @@ bool isDirectAnswer(const SearchCandidate& candidate) {
 FollowUpPasses::Environment FollowUpPasses::live(
     MainLoop& mainLoop, const SearchRanker& ranker,
     std::shared_ptr<ContextualSearchService> contextual,
-    std::shared_ptr<LocalAIHealthMonitor> health, std::shared_ptr<LocalModelReranker> reranker) {
+    std::shared_ptr<LocalAIHealthMonitor> health, std::shared_ptr<LocalModelReranker> reranker,
+    const ShellServices& services) {
   Environment environment;
   environment.mainLoop = &mainLoop;
   environment.runInBackground = sharedPoolRunner();
-  environment.clock = Clock::shared();
-  environment.settings = UserSettings::shared();
+  environment.clock = services.clock;
+  environment.settings = services.settings;
   environment.rank = [&ranker](std::vector<SearchCandidate> candidates, const SearchIntent& intent,
                                const SearchContext& context, bool includeSemantic,
                                std::stop_token stop) {
     return ranker.rank(std::move(candidates), intent, context, includeSemantic, stop);
   };
   environment.contextual = std::move(contextual);
-  environment.choiceRecords = [] { return MivoraDataStore::shared()->fetchChoiceRecords(); };
+  environment.choiceRecords = [store = services.store] { return store()->fetchChoiceRecords(); };
   environment.health = std::move(health);
   environment.reranker = std::move(reranker);
   return environment;

@@ -24,6 +24,7 @@
 #include "core/shell/ContextualSearchService.h"
 #include "core/shell/LocalAIHealthMonitor.h"
 #include "core/shell/LocalModelReranker.h"
+#include "core/shell/ShellServices.h"
 
 namespace mivora {
 
@@ -66,12 +67,13 @@ class FollowUpPasses {
     std::shared_ptr<LocalModelReranker> reranker;
   };
 
-  // The shared settings, clock, pool and data store; `ranker` is the launcher's own and must
-  // outlive the passes.
+  // The program's settings, clock and data store, the shared pool; `ranker` is the launcher's
+  // own and must outlive the passes.
   static Environment live(MainLoop& mainLoop, const SearchRanker& ranker,
                           std::shared_ptr<ContextualSearchService> contextual,
                           std::shared_ptr<LocalAIHealthMonitor> health,
-                          std::shared_ptr<LocalModelReranker> reranker);
+                          std::shared_ptr<LocalModelReranker> reranker,
+                          const ShellServices& services);
 
   // The launcher's side.
   struct Host {

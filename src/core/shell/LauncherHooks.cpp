@@ -19,7 +19,8 @@
 namespace mivora {
 namespace {
 
-void connectPreview(LauncherViewModel& viewModel, MainLoop& mainLoop) {
+void connectPreview(LauncherViewModel& viewModel, MainLoop& mainLoop,
+                    const ShellServices& services) {
   PreviewScheduler::Callbacks callbacks;
   callbacks.setContent = [&viewModel](std::optional<PreviewContent> content) {
     viewModel.setPreviewContent(std::move(content));
@@ -27,8 +28,8 @@ void connectPreview(LauncherViewModel& viewModel, MainLoop& mainLoop) {
   callbacks.setThumbnail = [&viewModel](std::optional<ThumbnailImage> thumbnail) {
     viewModel.setPreviewThumbnail(std::move(thumbnail));
   };
-  auto scheduler =
-      std::make_shared<PreviewScheduler>(PreviewScheduler::live(mainLoop), std::move(callbacks));
+  auto scheduler = std::make_shared<PreviewScheduler>(PreviewScheduler::live(mainLoop, services),
+                                                      std::move(callbacks));
   viewModel.hooks.schedulePreview = [scheduler](LauncherViewModel& model) {
     if (!model.previewVisible()) scheduler->cancel();
     scheduler->schedule(model.previewVisible(), model.selectedCandidate(),
@@ -37,7 +38,8 @@ void connectPreview(LauncherViewModel& viewModel, MainLoop& mainLoop) {
 }
 
 void connectSuggestions(LauncherViewModel& viewModel, MainLoop& mainLoop,
-                        std::shared_ptr<const ApplicationSource> applications) {
+                        std::shared_ptr<const ApplicationSource> applications,
+                        const ShellServices& services) {
   EmptyQuerySuggestions::Host host;
   host.candidateIds = [&viewModel] {
     std::vector<std::string> ids;
@@ -59,13 +61,14 @@ void connectSuggestions(LauncherViewModel& viewModel, MainLoop& mainLoop,
   environment.mainLoop = &mainLoop;
   environment.runInBackground = viewModel.services().runInBackground;
   environment.clock = viewModel.services().clock;
-  environment.sources = EmptyQuerySuggestions::live(std::move(applications));
+  environment.sources = EmptyQuerySuggestions::live(std::move(applications), services);
   auto suggestions =
       std::make_shared<EmptyQuerySuggestions>(std::move(environment), std::move(host));
   viewModel.hooks.showSuggestions = [suggestions](LauncherViewModel&) { suggestions->show(); };
 }
 
-void connectCodeAndMail(LauncherViewModel& viewModel, MainLoop& mainLoop) {
+void connectCodeAndMail(LauncherViewModel& viewModel, MainLoop& mainLoop,
+                        const ShellServices& services) {
   CodeAndMailAnswers::Host host;
   host.searchGeneration = [&viewModel] { return viewModel.searchGeneration(); };
   host.setCandidates = [&viewModel](std::vector<SearchCandidate> rows) {
@@ -80,7 +83,9 @@ void connectCodeAndMail(LauncherViewModel& viewModel, MainLoop& mainLoop) {
     viewModel.setStatusMessage(std::move(text));
   };
   auto answers = std::make_shared<CodeAndMailAnswers>(
-      CodeAndMailAnswers::live(mainLoop, std::make_shared<LiveCodeMailIntelligence>()),
+      CodeAndMailAnswers::live(
+          mainLoop, std::make_shared<LiveCodeMailIntelligence>(services.mail, services.planner),
+          services),
       std::move(host));
   viewModel.hooks.planAnswer = [answers](const QueryPlan& rules, const SearchIntent& intent) {
     return answers->answer(rules, intent);
@@ -108,15 +113,17 @@ void connectOpenWith(LauncherViewModel& viewModel,
 }  // namespace
 
 void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop,
-                      std::shared_ptr<ContextualSearchService> contextual) {
-  const auto applications = std::make_shared<ProviderApplicationSource>();
+                      std::shared_ptr<ContextualSearchService> contextual,
+                      const ShellServices& services) {
+  const auto applications = std::make_shared<ProviderApplicationSource>(services.applications());
   auto health = std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
   connectFollowUpPasses(viewModel, FollowUpPasses::live(mainLoop, viewModel.searchRanker(),
                                                         std::move(contextual), std::move(health),
-                                                        std::make_shared<VizaLocalModelReranker>()));
-  connectPreview(viewModel, mainLoop);
-  connectSuggestions(viewModel, mainLoop, applications);
-  connectCodeAndMail(viewModel, mainLoop);
+                                                        std::make_shared<VizaLocalModelReranker>(),
+                                                        services));
+  connectPreview(viewModel, mainLoop, services);
+  connectSuggestions(viewModel, mainLoop, applications, services);
+  connectCodeAndMail(viewModel, mainLoop, services);
   connectOpenWith(viewModel, applications);
 }
 

@@ -37,7 +37,7 @@ class ResultActionExecutor;
 class UserSettings;
 
 // Everything the launcher view model asks of the rest of the program, each replaceable in
-// tests. Members marked "blocking" are only ever called off the main thread, through
+// tests; the program fills it in its composition root (`LiveServices::launcher`). Members marked "blocking" are only ever called off the main thread, through
 // `runInBackground`; the others are called on the main thread.
 struct LauncherServices {
   using Candidates = std::vector<SearchCandidate>;
@@ -117,11 +117,6 @@ struct LauncherServices {
     ResultActionExecutor::FolderChooser chooseFolder;
     ResultActionExecutor::SharePresenter presentShare;
   };
-
-  // The program's own services on the given main loop: query understanding, the shared
-  // registry and pool, the file provider, the data store, the settings and the stand-ins of
-  // the subsystems not there yet.
-  static LauncherServices live(MainLoop& mainLoop, UserInterface userInterface = {});
 };
 
 }  // namespace mivora

@@ -40,12 +40,13 @@ void recordViewed(const std::function<void(const SearchCandidate&)>& record,
 
 }  // namespace
 
-PreviewScheduler::Environment PreviewScheduler::live(MainLoop& mainLoop) {
+PreviewScheduler::Environment PreviewScheduler::live(MainLoop& mainLoop,
+                                                    const ShellServices& services) {
   Environment environment;
   environment.mainLoop = &mainLoop;
   environment.runInBackground = sharedPoolRunner();
-  environment.extractedText = [](const std::string& path) {
-    return FileCandidateProvider::shared().extractedText(path);
+  environment.extractedText = [files = services.files](const std::string& path) {
+    return files().extractedText(path);
   };
   environment.buildContent = [](const SearchCandidate& candidate,
                                 const std::vector<std::string>& terms, const IndexPolicy& policy,
@@ -55,11 +56,15 @@ PreviewScheduler::Environment PreviewScheduler::live(MainLoop& mainLoop) {
   environment.thumbnail = [](const Url& file, double side) {
     return PreviewService::thumbnail(file, side);
   };
-  environment.policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); };
-  environment.recordsActivity = [] { return UserSettings::shared()->activityContextEnabled(); };
-  environment.recordViewed = [](const SearchCandidate& candidate) {
-    ActivityHistory::shared()->record(candidate, MivoraActivity::Kind::viewed, std::nullopt,
-                                      Clock::shared()->now());
+  environment.policy = [settings = services.settings] {
+    return IndexPolicy::fromSettings(*settings);
+  };
+  environment.recordsActivity = [settings = services.settings] {
+    return settings->activityContextEnabled();
+  };
+  environment.recordViewed = [history = services.activityHistory,
+                              clock = services.clock](const SearchCandidate& candidate) {
+    history()->record(candidate, MivoraActivity::Kind::viewed, std::nullopt, clock->now());
   };
   return environment;
 }

@@ -14,6 +14,7 @@
 #include "core/model/SearchCandidate.h"
 #include "core/runtime/MainLoop.h"
 #include "core/shell/BackgroundRunner.h"
+#include "core/shell/ShellServices.h"
 
 namespace mivora {
 
@@ -48,9 +49,9 @@ class PreviewScheduler {
     std::function<void(const SearchCandidate&)> recordViewed;
   };
 
-  // The program's environment: the file index of the shared file provider, the preview
-  // service, the shared settings, the shared pool and the shared activity history.
-  static Environment live(MainLoop& mainLoop);
+  // The program's environment: the file index of the program's file provider, the preview
+  // service, the program's settings, clock and activity history, the shared pool.
+  static Environment live(MainLoop& mainLoop, const ShellServices& services);
 
   struct Callbacks {
     std::function<void(std::optional<PreviewContent>)> setContent;

@@ -12,8 +12,7 @@ namespace mivora {
 // ones that are not running.
 class ProviderApplicationSource final : public ApplicationSource {
  public:
-  explicit ProviderApplicationSource(std::shared_ptr<ApplicationCandidateProvider> provider =
-                                         ApplicationCandidateProvider::shared());
+  explicit ProviderApplicationSource(std::shared_ptr<ApplicationCandidateProvider> provider);
 
   std::vector<SearchCandidate> applications() const override;
 

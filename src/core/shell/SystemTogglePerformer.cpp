@@ -25,8 +25,9 @@ class ExecutorToggles final : public SystemTogglePerformer {
 
 }  // namespace
 
-std::shared_ptr<SystemTogglePerformer> SystemTogglePerformer::standard() {
-  return std::make_shared<ExecutorToggles>(SystemActionExecutor::standard());
+std::shared_ptr<SystemTogglePerformer> SystemTogglePerformer::standard(
+    std::shared_ptr<UserSettings> settings) {
+  return std::make_shared<ExecutorToggles>(SystemActionExecutor::standard(std::move(settings)));
 }
 
 }  // namespace mivora

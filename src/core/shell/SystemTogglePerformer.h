@@ -8,6 +8,8 @@
 
 namespace mivora {
 
+class UserSettings;
+
 // Carries out a system toggle result (dark mode, Wi-Fi, sleep, …).
 class SystemTogglePerformer {
  public:
@@ -19,9 +21,9 @@ class SystemTogglePerformer {
   // nothing when it was done.
   virtual std::optional<std::string> performToggle(SystemToggle toggle) = 0;
 
-  // The system action executor with the shared services; a failure also goes to the failure
-  // report.
-  static std::shared_ptr<SystemTogglePerformer> standard();
+  // The system action executor with the platform's services over `settings`; a failure also
+  // goes to the failure report.
+  static std::shared_ptr<SystemTogglePerformer> standard(std::shared_ptr<UserSettings> settings);
 };
 
 }  // namespace mivora

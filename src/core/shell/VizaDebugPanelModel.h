@@ -45,9 +45,6 @@ class VizaDebugPanelModel {
     std::function<WorkerFlags()> workerStatus;  // blocking: asks the worker
     std::function<void()> unloadModel;          // blocking
     std::function<void()> clearCaches;
-
-    // The shared profiler, memory probe, runtime manager, worker and caches.
-    static Sources live();
   };
 
   static constexpr std::string_view kUnloadButton = "Force Unload Model";

@@ -6,11 +6,8 @@
 #include <utility>
 
 #include "core/model/MetadataKey.h"
-#include "core/model/UserSettings.h"
 #include "core/ranking/AppleSemanticMatcher.h"
 #include "core/runtime/Text.h"
-#include "core/runtime/ThreadPool.h"
-#include "core/understanding/planning/LiveAppCatalog.h"
 
 namespace mivora {
 namespace {
@@ -50,24 +47,8 @@ std::optional<Url> locationOf(const std::string& path) {
 
 }  // namespace
 
-ApplicationCandidateProvider::Services ApplicationCandidateProvider::live() {
-  return Services{
-      .catalogue = LiveAppCatalog::shared(),
-      .runningApplications = [] { return InstalledApplications::shared()->running(); },
-      .clock = Clock::shared(),
-      .onDeviceModelEnabled = [] { return UserSettings::shared()->appleIntelligenceEnabled(); },
-      .semanticMatcher = [] { return AppleSemanticMatcher::shared(); },
-      .runDetached = [](std::function<void()> task) { ThreadPool::shared().submit(std::move(task)); },
-  };
-}
-
 ApplicationCandidateProvider::ApplicationCandidateProvider(Services services)
     : services_(std::move(services)) {}
-
-std::shared_ptr<ApplicationCandidateProvider> ApplicationCandidateProvider::shared() {
-  static const auto provider = std::make_shared<ApplicationCandidateProvider>();
-  return provider;
-}
 
 std::vector<SearchCandidate> ApplicationCandidateProvider::fetchCandidates(const SearchIntent&) {
   std::vector<SearchCandidate> candidates = runningCandidates();

@@ -52,14 +52,9 @@ class ApplicationCandidateProvider {
     std::function<void(std::function<void()>)> runDetached;
   };
 
-  // The program's catalogue, the platform's running applications, the shared clock, the user's
-  // settings, the shared matcher and the shared thread pool.
-  static Services live();
-
-  explicit ApplicationCandidateProvider(Services services = live());
-
-  // The program's provider, made on first use and kept for the life of the program.
-  static std::shared_ptr<ApplicationCandidateProvider> shared();
+  // The program's services are built in its composition root
+  // (`LiveServices::applicationServices`).
+  explicit ApplicationCandidateProvider(Services services);
 
   // Running candidates in the window manager's order, then the installed ones that are not
   // running, in catalogue order. The intent makes no difference; there is no limit.

@@ -9,6 +9,8 @@
 
 namespace mivora {
 
+class UserSettings;
+
 // The applications as one of the registry's sources: every running and installed application,
 // unless the user switched application results off. Immutable; any number of calls may run at
 // once.
@@ -19,9 +21,8 @@ class ApplicationLauncherCapability final : public NamedCapability<ApplicationLa
   static constexpr const char* kId = "app_launcher";
   static constexpr const char* kDisplayName = "Application Launcher";
 
-  // The program's provider unless another is given.
-  explicit ApplicationLauncherCapability(
-      ProviderAccess provider = ApplicationCandidateProvider::shared);
+  // The provider's rows while `settings` has application results on.
+  ApplicationLauncherCapability(ProviderAccess provider, std::shared_ptr<UserSettings> settings);
 
   // The provider's candidates for the intent; query, slots and context make no difference.
   // Switched off, the provider is not asked.
@@ -32,6 +33,7 @@ class ApplicationLauncherCapability final : public NamedCapability<ApplicationLa
 
  private:
   ProviderAccess provider_;
+  std::shared_ptr<UserSettings> settings_;
 };
 
 }  // namespace mivora

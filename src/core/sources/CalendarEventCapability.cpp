@@ -89,15 +89,13 @@ CalendarEventCapability::Words CalendarEventCapability::Words::fromLexicons() {
           .calendarWords = {calendarWords.begin(), calendarWords.end()}};
 }
 
-CalendarEventCapability::CalendarEventCapability() : CalendarEventCapability(Services{}) {}
-
 CalendarEventCapability::CalendarEventCapability(Services services)
     : services_(std::move(services)) {}
 
 std::vector<SearchCandidate> CalendarEventCapability::fetchCandidates(
     std::string_view, const SearchIntent& intent, const CapabilitySlots& slots,
     const SearchContext& context, std::stop_token) const {
-  if (!UserSettings::shared()->calendarContextEnabled()) return {};
+  if (!services_.settings->calendarContextEnabled()) return {};
   const auto sources = slots.find("sources");
   const bool isExplicit = sources != slots.end() && sources->second == id();
   CalendarContext& calendars = services_.context();

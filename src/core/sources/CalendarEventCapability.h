@@ -14,6 +14,8 @@
 
 namespace mivora {
 
+class UserSettings;
+
 // The user's calendar events as one of the registry's sources: the events whose text matches
 // the query's words, those still to come first, each opening the event in the calendar
 // application. Asked for the calendar alone, it answers a row saying there is nothing rather
@@ -44,15 +46,13 @@ class CalendarEventCapability final : public NamedCapability<CalendarEventCapabi
   };
 
   struct Services {
-    std::function<CalendarContext&()> context = []() -> CalendarContext& {
-      return CalendarContext::shared();
-    };
+    std::function<CalendarContext&()> context;  // the calendars read
     std::shared_ptr<const Calendar> calendar;              // null: the user's
     std::shared_ptr<const EventDateFormatter> formatter;  // null: the user's
     std::optional<Words> words;                            // absent: the lexicons'
+    std::shared_ptr<UserSettings> settings;                // the calendar switch
   };
 
-  CalendarEventCapability();
   explicit CalendarEventCapability(Services services);
 
   // Reads the intent's keywords and time range, the slot "sources" and the reference date.

@@ -84,27 +84,24 @@ std::string subtitle(const ClipboardEntry& entry, const RelativeDateFormatter& f
 }  // namespace
 
 ClipboardCandidateProvider::ClipboardCandidateProvider(
-    std::shared_ptr<ClipboardSampleRequester> sampleRequester, Gate gate)
-    : sampleRequester_(std::move(sampleRequester)), gate_(std::move(gate)) {
-  if (!gate_) gate_ = [] () -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); };
-}
-
-std::shared_ptr<ClipboardCandidateProvider> ClipboardCandidateProvider::shared() {
-  static const auto provider = std::make_shared<ClipboardCandidateProvider>();
-  return provider;
+    Services services, std::shared_ptr<ClipboardSampleRequester> sampleRequester)
+    : services_(std::move(services)),
+      sampleRequester_(std::move(sampleRequester)),
+      gate_(services_.gate) {
+  if (!gate_) gate_ = []() -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); };
 }
 
 void ClipboardCandidateProvider::startObserving(MainLoop& mainLoop) {
   if (timer_) return;
-  lastChangeCount_ = Pasteboard::shared()->changeCount();
+  lastChangeCount_ = services_.pasteboard()->changeCount();
   timer_ = mainLoop.startRepeatingTimer(kPollInterval, [weak = weak_from_this()] {
     if (const auto provider = weak.lock()) provider->checkPasteboard();
   });
 }
 
 void ClipboardCandidateProvider::checkPasteboard() {
-  if (!UserSettings::shared()->clipboardEnabled()) return;
-  const auto pasteboard = Pasteboard::shared();
+  if (!services_.settings->clipboardEnabled()) return;
+  const auto pasteboard = services_.pasteboard();
   const std::int64_t changeCount = pasteboard->changeCount();
   if (changeCount == lastChangeCount_) return;
   // This change is settled from here on, whether or not it is kept.
@@ -122,22 +119,22 @@ void ClipboardCandidateProvider::checkPasteboard() {
   // What is copied in a window capture keeps out is that window's content.
   if (frontWindowIsWithheld()) return;
 
-  const std::optional<std::string> appName = FrontmostApp::shared()->current().appName;
-  const auto entryId = MivoraDataStore::shared()->recordClipboard(copied, appName, std::nullopt,
-                                                                  std::nullopt, kMaxEntries);
-  if (entryId && UserSettings::shared()->activityContextEnabled()) {
+  const std::optional<std::string> appName = services_.frontmost->current().appName;
+  const auto entryId = services_.store->recordClipboard(copied, appName, std::nullopt,
+                                                        std::nullopt, kMaxEntries);
+  if (entryId && services_.settings->activityContextEnabled()) {
     sampleRequester_->sample(std::string(kIdPrefix) + *entryId, appName);
   }
 }
 
 std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const {
-  if (!UserSettings::shared()->clipboardEnabled()) return {};
-  auto entries = MivoraDataStore::shared()->fetchRecentClipboard(kMaxEntries);
+  if (!services_.settings->clipboardEnabled()) return {};
+  auto entries = services_.store->fetchRecentClipboard(kMaxEntries);
   if (entries.empty()) return {};
   // Made once: each fetch is a keystroke, and ICU's formatter takes long to build.
   static const auto formatter =
       RelativeDateFormatter::makeForUser(RelativeDateFormatter::Units::abbreviated);
-  const Date now = Clock::shared()->now();
+  const Date now = services_.clock->now();
   std::vector<SearchCandidate> candidates;
   candidates.reserve(entries.size());
   for (auto& entry : entries) candidates.push_back(candidate(std::move(entry), *formatter, now));
@@ -145,12 +142,12 @@ std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const
 }
 
 bool ClipboardCandidateProvider::frontWindowIsWithheld() const {
-  const auto front = FrontmostApp::shared()->frontWindow();
+  const auto front = services_.frontmost->frontWindow();
   if (!front || front->isLauncher) return false;
   const CapturePrivacyGate& gate = gate_();
   if (!gate.evaluateApp(front->application.bundleId.value_or("")).isAllowed()) return true;
   if (!front->title.empty() && !gate.evaluateTitle(front->title).isAllowed()) return true;
-  return FocusedWindow::read(*front, IndexPolicy::fromSettings(*UserSettings::shared())).withheld;
+  return FocusedWindow::read(*front, IndexPolicy::fromSettings(*services_.settings)).withheld;
 }
 
 bool ClipboardCandidateProvider::isConcealed(const std::vector<std::string>& types) {

@@ -18,7 +18,12 @@
 
 namespace mivora {
 
+class Clock;
+class FrontmostApp;
+class MivoraDataStore;
+class Pasteboard;
 class RelativeDateFormatter;
+class UserSettings;
 
 // The clipboard history: watches the desktop's pasteboard for plain text the user copies,
 // keeps it in the data store, and offers the newest copies as search candidates.
@@ -26,8 +31,8 @@ class RelativeDateFormatter;
 // Copies that another application marks as secret, generated or transient are never kept, nor
 // copies made while a window that activity capture keeps out is in front.
 // Like the other sources it does not match the query: every kept copy is offered with a local
-// score of 0 and ranking does the matching. Everything it reads (pasteboard, settings, data
-// store, clock, front application) is the process-wide service at the time of the call.
+// score of 0 and ranking does the matching. It reads the pasteboard, settings, data store,
+// clock and front application it is given.
 //
 // Must be owned by a `std::shared_ptr`: the poll holds it weakly.
 class ClipboardCandidateProvider
@@ -37,17 +42,23 @@ class ClipboardCandidateProvider
   static constexpr std::size_t kMaxEntries = 100;
   static constexpr std::size_t kTitleLength = 60;  // user-perceived characters before "…"
 
-  // The gate tells the applications and window titles whose copies are not kept; the
-  // program's gate when absent.
+  // The gate tells the applications and window titles whose copies are not kept.
   using Gate = std::function<const CapturePrivacyGate&()>;
 
-  explicit ClipboardCandidateProvider(
-      std::shared_ptr<ClipboardSampleRequester> sampleRequester =
-          ClipboardSampleRequester::standIn(),
-      Gate gate = nullptr);
+  struct Services {
+    std::shared_ptr<UserSettings> settings;
+    std::shared_ptr<MivoraDataStore> store;
+    std::shared_ptr<const Clock> clock;
+    // The desktop's pasteboard at the time of the call (the application installs its own at
+    // start).
+    std::function<std::shared_ptr<Pasteboard>()> pasteboard;
+    std::shared_ptr<FrontmostApp> frontmost;
+    Gate gate;  // the program's gate when absent
+  };
 
-  // The one provider of the program, made on first use.
-  static std::shared_ptr<ClipboardCandidateProvider> shared();
+  explicit ClipboardCandidateProvider(Services services,
+                                      std::shared_ptr<ClipboardSampleRequester> sampleRequester =
+                                          ClipboardSampleRequester::standIn());
 
   // Main thread, before `startObserving`: who is asked for an extra sample of each kept copy.
   void setSampleRequester(std::shared_ptr<ClipboardSampleRequester> requester) {
@@ -76,6 +87,7 @@ class ClipboardCandidateProvider
   static SearchCandidate candidate(ClipboardEntry entry,
                                    const RelativeDateFormatter& formatter, Date now);
 
+  const Services services_;
   std::shared_ptr<ClipboardSampleRequester> sampleRequester_;
   Gate gate_;
   // Main thread only.

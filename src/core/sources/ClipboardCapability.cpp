@@ -7,15 +7,16 @@
 
 namespace mivora {
 
-ClipboardCapability::ClipboardCapability(ProviderAccess provider)
-    : provider_(std::move(provider)) {}
+ClipboardCapability::ClipboardCapability(ProviderAccess provider,
+                                         std::shared_ptr<UserSettings> settings)
+    : provider_(std::move(provider)), settings_(std::move(settings)) {}
 
 std::vector<SearchCandidate> ClipboardCapability::fetchCandidates(std::string_view,
                                                                   const SearchIntent& intent,
                                                                   const CapabilitySlots&,
                                                                   const SearchContext&,
                                                                   std::stop_token) const {
-  if (!UserSettings::shared()->clipboardEnabled()) return {};
+  if (!settings_->clipboardEnabled()) return {};
   std::vector<SearchCandidate> copies = provider_()->fetchCandidates();
   // "what I copied yesterday": the copies of that period, not today's shown for it.
   if (const auto& period = intent.timeRange) {

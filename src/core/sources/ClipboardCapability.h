@@ -9,6 +9,8 @@
 
 namespace mivora {
 
+class UserSettings;
+
 // The clipboard history as one of the registry's sources: the newest copies, those of the
 // request's period when it names one, unless the user switched clipboard results off. Immutable; any number of calls may run
 // at once.
@@ -19,8 +21,8 @@ class ClipboardCapability final : public NamedCapability<ClipboardCapability> {
   static constexpr const char* kId = "clipboard";
   static constexpr const char* kDisplayName = "Clipboard History";
 
-  // The program's provider unless another is given.
-  explicit ClipboardCapability(ProviderAccess provider = ClipboardCandidateProvider::shared);
+  // The provider's copies while `settings` has clipboard results on.
+  ClipboardCapability(ProviderAccess provider, std::shared_ptr<UserSettings> settings);
 
   // Of the intent only its time range counts; query, slots and context make no difference.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
@@ -30,6 +32,7 @@ class ClipboardCapability final : public NamedCapability<ClipboardCapability> {
 
  private:
   ProviderAccess provider_;
+  std::shared_ptr<UserSettings> settings_;
 };
 
 }  // namespace mivora

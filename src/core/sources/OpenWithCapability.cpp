@@ -120,24 +120,6 @@ SearchCandidate webResult(const SearchCandidate& browser, const std::string& tar
 
 }  // namespace
 
-OpenWithCapability::Services OpenWithCapability::Services::standard() {
-  return {
-      .applications =
-          [](const SearchIntent& intent) {
-            return ApplicationCandidateProvider::shared()->fetchCandidates(intent);
-          },
-      .tabs =
-          [](const std::string& browser) {
-            // No prompting flag: the service may ask, as a browser is named.
-            return *BrowserTabService::shared().fetchTabs(browser);
-          },
-      .files =
-          [](const SearchIntent& intent, std::stop_token stop) {
-            return FileCandidateProvider::shared().fetchCandidates(intent, std::move(stop));
-          },
-  };
-}
-
 OpenWithCapability::OpenWithCapability(Services services) : services_(std::move(services)) {}
 
 std::vector<SearchCandidate> OpenWithCapability::fetchCandidates(

@@ -33,12 +33,10 @@ class OpenWithCapability final : public NamedCapability<OpenWithCapability> {
     std::function<std::vector<SearchCandidate>(const std::string& browser)> tabs;
     // File and folder candidates for the intent, best first.
     std::function<std::vector<SearchCandidate>(const SearchIntent&, std::stop_token)> files;
-
-    // The shared application provider, tab service and file provider.
-    static Services standard();
   };
 
-  explicit OpenWithCapability(Services services = Services::standard());
+  // The program passes its application provider, tab service and file provider.
+  explicit OpenWithCapability(Services services);
 
   // Reads the slots "app" (else the intent's open-with hint) and "target" (else the keywords);
   // nothing without an application text or when it names no application with a desktop entry.

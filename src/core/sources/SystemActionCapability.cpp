@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "core/files/DownloadsPurgeService.h"
-
 namespace mivora {
 
 SystemActionCapability::SystemActionCapability(
@@ -17,11 +15,6 @@ std::vector<SearchCandidate> SystemActionCapability::fetchCandidates(std::string
                                                                      std::stop_token) const {
   if (intent.action == SearchAction::purgeDownloads) return cleanUpRows_(intent.rawQuery, intent);
   return provider_->fetchCandidates(intent);
-}
-
-std::vector<SearchCandidate> SystemActionCapability::downloadsCleanUpRows(
-    std::string_view query, const SearchIntent& intent) {
-  return DownloadsPurgeService::shared().generateCandidates(query, intent);
 }
 
 }  // namespace mivora

@@ -22,21 +22,14 @@ class SystemActionCapability final : public NamedCapability<SystemActionCapabili
   static constexpr const char* kId = "system_action";
   static constexpr const char* kDisplayName = "System Actions";
 
-  // The program's provider and the clean-up of the user's Downloads folder unless others are
-  // given.
-  explicit SystemActionCapability(
-      std::shared_ptr<SystemActionCandidateProvider> provider =
-          SystemActionCandidateProvider::shared(),
-      CleanUpRows cleanUpRows = downloadsCleanUpRows);
+  // The provider's actions, and the clean-up rows of the Downloads folder from `cleanUpRows`.
+  SystemActionCapability(std::shared_ptr<SystemActionCandidateProvider> provider,
+                         CleanUpRows cleanUpRows);
 
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
                                                const SearchContext& context,
                                                std::stop_token stop) const override;
-
-  // The rows of the shared downloads clean-up.
-  static std::vector<SearchCandidate> downloadsCleanUpRows(std::string_view query,
-                                                           const SearchIntent& intent);
 
  private:
   std::shared_ptr<SystemActionCandidateProvider> provider_;

@@ -88,23 +88,24 @@ std::string SystemActionExecutor::causeOf(const std::vector<std::string>& argume
 
 SystemActionExecutor::SystemActionExecutor(Services services) : services_(std::move(services)) {}
 
-SystemActionExecutor::Services SystemActionExecutor::standard() {
+SystemActionExecutor::Services SystemActionExecutor::standard(
+    std::shared_ptr<UserSettings> settings) {
   auto permissions = PermissionBackend::shared();
   return {
       .runner = ProcessRunner::shared(),
       .permissions = permissions,
       .emptyTrash = [trash = Trash::shared()] { return trash->empty(); },
       .askCalendarAccess =
-          [permissions] {
+          [permissions, settings] {
             // The calendar context is switched on even when no calendar can be read yet.
-            UserSettings::shared()->setCalendarContextEnabled(true);
+            settings->setCalendarContextEnabled(true);
             if (!permissions->requestGrant(PermissionBackend::Grant::calendar)) {
               openSettingsPane(kCalendarFoldersAnchor);
             }
           },
       .showMailSettings =
-          [] {
-            UserSettings::shared()->setMailEnabled(true);
+          [settings] {
+            settings->setMailEnabled(true);
             openSettingsPane(kMailAnchor);
           },
   };

@@ -14,6 +14,8 @@
 
 namespace mivora {
 
+class UserSettings;
+
 // Carries out the system toggles offered as results with the desktop's own tools, started with
 // argument vectors only, and answers with a short status text. Each tool must start, end within
 // the time-out and exit with status 0; otherwise the answer says in words what could not be
@@ -45,9 +47,9 @@ class SystemActionExecutor {
 
   explicit SystemActionExecutor(Services services);
 
-  // The shared runner, permission backend and Trash; the settings are the shared user
-  // settings, and Settings opens through `openSettingsPane`.
-  static Services standard();
+  // The platform's runner, permission backend and Trash; the permission rows switch the
+  // calendar or mail source on in `settings`, and Settings opens through `openSettingsPane`.
+  static Services standard(std::shared_ptr<UserSettings> settings);
 
   // The permission rows (`allowFullDiskAccess`, `allowCalendarAccess`) on the main thread
   // only: they write settings and open a window.

@@ -66,20 +66,21 @@ std::string matchText(const Command& command, const Clone& clone) {
 
 }  // namespace
 
-TerminalHistoryCapability::Environment TerminalHistoryCapability::Environment::forCurrentUser() {
+TerminalHistoryCapability::Environment TerminalHistoryCapability::Environment::forCurrentUser(
+    std::function<FileCandidateProvider&()> files, std::shared_ptr<UserSettings> settings) {
   static const auto programCache = std::make_shared<CloneCache>();
   return {
       .history = [] { return ShellHistory::commands(ShellHistory::Locations::forCurrentUser()); },
       .indexedEntries =
-          [](const std::string& name) {
-            const auto store = FileCandidateProvider::shared().indexStore();
+          [files = std::move(files)](const std::string& name) {
+            const auto store = files().indexStore();
             if (!store) return std::vector<FileRecord>{};
             return TerminalHistoryCapability::indexedEntries(*store, name);
           },
       .projectAbout =
-          [](const fs::path& folder) {
-            return TerminalHistoryCapability::projectAbout(
-                folder, paths::home(), IndexPolicy::fromSettings(*UserSettings::shared()));
+          [settings = std::move(settings)](const fs::path& folder) {
+            return TerminalHistoryCapability::projectAbout(folder, paths::home(),
+                                                           IndexPolicy::fromSettings(*settings));
           },
       .cloneCache = programCache,
       .home = paths::home,

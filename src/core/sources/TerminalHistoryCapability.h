@@ -19,7 +19,9 @@
 namespace mivora {
 
 struct IndexPolicy;
+class FileCandidateProvider;
 class MivoraStore;
+class UserSettings;
 
 // The user's shell history as one of the registry's sources: the commands whose words best
 // match the request's keywords, newest first, as "cmd::" rows. A `git clone` command is tied to
@@ -63,12 +65,14 @@ class TerminalHistoryCapability final : public NamedCapability<TerminalHistoryCa
     // The user's home folder, written "~" in subtitles.
     std::function<std::filesystem::path()> home;
 
-    // The user's history files, the shared file provider's index, the project catalogue and
-    // one clone cache for the whole program.
-    static Environment forCurrentUser();
+    // The user's history files, the index of the file provider `files` gives (made on first
+    // use), the project catalogue under the index policy of `settings` and one clone cache for
+    // the whole program.
+    static Environment forCurrentUser(std::function<FileCandidateProvider&()> files,
+                                      std::shared_ptr<UserSettings> settings);
   };
 
-  explicit TerminalHistoryCapability(Environment environment = Environment::forCurrentUser());
+  explicit TerminalHistoryCapability(Environment environment);
 
   // Reads the intent's time range and keywords and the context's reference date; the query
   // text and slots make no difference. A time range drops undated commands.

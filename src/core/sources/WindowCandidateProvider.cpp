@@ -9,13 +9,9 @@
 #include "core/capture/FocusedWindow.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/SourceMetadataKeys.h"
-#include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
-#include "core/runtime/ThreadPool.h"
 #include "core/sources/TabElement.h"
-#include "core/understanding/planning/LiveAppCatalog.h"
-#include "platform/PermissionBackend.h"
 
 namespace mivora {
 namespace {
@@ -79,41 +75,8 @@ void describeWindow(SearchCandidate& row, const DesktopWindow& window,
 
 }  // namespace
 
-WindowCandidateProvider::Services WindowCandidateProvider::live() {
-  return Services{
-      .windows = [] { return WindowManager::shared()->windows(); },
-      .accessibility = [] { return AccessibilityTree::shared(); },
-      .trusted =
-          [] {
-            return PermissionBackend::shared()->isGranted(PermissionBackend::Grant::windowControl);
-          },
-      .storedObservations = [] { return MivoraDataStore::shared()->fetchWindowObservations(); },
-      .recordObservations =
-          [](std::vector<MivoraDataStore::ObservedWindow> observations) {
-            ThreadPool::shared().submit([observations = std::move(observations)] {
-              MivoraDataStore::shared()->updateWindowObservations(observations);
-            });
-          },
-      .policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); },
-      .clock = Clock::shared(),
-      .kindWords =
-          [] {
-            std::map<std::string, std::vector<std::string>> kinds;
-            for (const AppEntry& entry : LiveAppCatalog::shared()->apps()) {
-              if (entry.bundleID) kinds.emplace(*entry.bundleID, entry.kindWords);
-            }
-            return kinds;
-          },
-  };
-}
-
 WindowCandidateProvider::WindowCandidateProvider(Services services)
     : services_(std::move(services)) {}
-
-std::shared_ptr<WindowCandidateProvider> WindowCandidateProvider::shared() {
-  static const auto provider = std::make_shared<WindowCandidateProvider>();
-  return provider;
-}
 
 WindowCandidateProvider::CandidateList WindowCandidateProvider::fetchCandidates(
     const SearchIntent&) {

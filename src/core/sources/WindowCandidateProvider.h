@@ -68,14 +68,8 @@ class WindowCandidateProvider {
     std::function<std::map<std::string, std::vector<std::string>>()> kindWords;
   };
 
-  // The desktop's window manager and accessibility trees, the permission backend, the data
-  // store (written on the shared thread pool), the settings' index policy and the shared clock.
-  static Services live();
-
-  explicit WindowCandidateProvider(Services services = live());
-
-  // The program's provider, made on first use.
-  static std::shared_ptr<WindowCandidateProvider> shared();
+  // The program's services are built in its composition root (`LiveServices::windowServices`).
+  explicit WindowCandidateProvider(Services services);
 
   // The windows and tabs from the cache, the running walk or a new walk. The intent makes no
   // difference.

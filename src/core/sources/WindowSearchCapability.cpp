@@ -20,15 +20,6 @@ namespace mivora {
 namespace {
 
 // The abbreviated date and the short time of the user's locale ("Mar 3, 2025, 9:41 AM").
-std::string localSeenAt(Date date) {
-  const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-      icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale::getDefault()));
-  if (!format) return {};
-  icu::UnicodeString text;
-  format->format(secondsSince1970(date) * 1000, text);
-  return text::toUtf8(text);
-}
-
 // The lower-cased keywords of at least two characters that are not message words.
 std::vector<std::string> searchTerms(const std::vector<std::string>& keywords) {
   const auto& messageWords = QueryLexicon::shared().messageWords;
@@ -65,12 +56,13 @@ std::vector<ActivityFrame> withoutRepeats(std::vector<ActivityFrame> frames) {
 
 }  // namespace
 
-WindowSearchCapability::Services WindowSearchCapability::live() {
-  return Services{
-      .provider = [] { return WindowCandidateProvider::shared(); },
-      .timeline = [] { return ActivityStore::shared(); },
-      .formatSeenAt = localSeenAt,
-  };
+std::string WindowSearchCapability::seenAtInUserLocale(Date date) {
+  const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
+      icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale::getDefault()));
+  if (!format) return {};
+  icu::UnicodeString text;
+  format->format(secondsSince1970(date) * 1000, text);
+  return text::toUtf8(text);
 }
 
 WindowSearchCapability::WindowSearchCapability(Services services)
@@ -79,7 +71,7 @@ WindowSearchCapability::WindowSearchCapability(Services services)
 std::vector<SearchCandidate> WindowSearchCapability::fetchCandidates(
     std::string_view, const SearchIntent& intent, const CapabilitySlots&,
     const SearchContext& context, std::stop_token) const {
-  if (!UserSettings::shared()->windowsEnabled()) return {};
+  if (!services_.settings->windowsEnabled()) return {};
   const auto provider = services_.provider();
   // Switching goes to a live window; a moment seen earlier is nothing to switch to.
   if (intent.action == SearchAction::switchFocus) return *provider->fetchCandidates(intent);
@@ -97,7 +89,7 @@ std::vector<SearchCandidate> WindowSearchCapability::fetchCandidates(
 
 std::vector<SearchCandidate> WindowSearchCapability::visualEvidenceCandidates(
     const SearchIntent& intent, Date now) const {
-  const auto settings = UserSettings::shared();
+  const auto& settings = services_.settings;
   if (!settings->visualMivoraEnabled() || !settings->activityContextEnabled()) return {};
   const std::vector<std::string> terms = searchTerms(intent.keywords);
   if (terms.empty()) return {};

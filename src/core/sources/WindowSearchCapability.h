@@ -13,6 +13,8 @@
 
 namespace mivora {
 
+class UserSettings;
+
 // The open windows and tabs as one of the registry's sources, followed, while on-screen text
 // capture and activity recording are on, by moments of the activity timeline of the last 30
 // days whose application, title, address or recognised text hold the query's words ("frame::"
@@ -34,12 +36,14 @@ class WindowSearchCapability final : public NamedCapability<WindowSearchCapabili
     std::function<std::shared_ptr<ActivityStore>()> timeline;
     // "Seen in …"'s date and time in the user's locale.
     std::function<std::string(Date)> formatSeenAt;
+    // The windows switch and the on-screen text switches.
+    std::shared_ptr<UserSettings> settings;
   };
 
-  // The program's window provider, the shared activity timeline and the user's locale.
-  static Services live();
+  // "Seen in …"'s date and time in the user's locale (medium date, short time).
+  static std::string seenAtInUserLocale(Date date);
 
-  explicit WindowSearchCapability(Services services = live());
+  explicit WindowSearchCapability(Services services);
 
   // The live windows and tabs; then, unless the action is to switch to a window, the visual
   // evidence for the intent's keywords up to the context's reference date. Plain find and open

@@ -88,9 +88,6 @@ class VizaModelInstallViewModel : public std::enable_shared_from_this<VizaModelI
     std::function<void()> refreshHealth;
     // The preferred configuration, read at the moment of the action.
     std::function<VizaModelConfiguration()> preferred;
-
-    // The program's: the shared installers, runtime manager, health state and pool.
-    static Services live(MainLoop& mainLoop);
   };
 
   static std::shared_ptr<VizaModelInstallViewModel> make(Services services);

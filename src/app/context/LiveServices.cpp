@@ -1,0 +1,292 @@
+#include "app/context/LiveServices.h"
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+#include "core/browser/BrowserTabService.h"
+#include "core/capture/ActivityHistory.h"
+#include "core/capture/CapturePrivacyGate.h"
+#include "core/files/DownloadsPurgeService.h"
+#include "core/files/FileCandidateProvider.h"
+#include "core/files/FileCandidates.h"
+#include "core/files/FileUndoStack.h"
+#include "core/files/QuickLookPreviewManager.h"
+#include "core/files/RecentItemSearch.h"
+#include "core/intelligence/mail/MailIntelligence.h"
+#include "core/model/CapabilityRegistry.h"
+#include "core/model/MivoraDataStore.h"
+#include "core/model/MivoraQueryExecutor.h"
+#include "core/model/QueryMemory.h"
+#include "core/model/UserSettings.h"
+#include "core/ranking/AppleSemanticMatcher.h"
+#include "core/ranking/LastUsedDates.h"
+#include "core/ranking/RankingWeights.h"
+#include "core/runtime/Clock.h"
+#include "core/runtime/ThreadPool.h"
+#include "core/shell/ActivityWorkspaces.h"
+#include "core/shell/BackgroundRunner.h"
+#include "core/shell/BrowserTabFocuser.h"
+#include "core/shell/CalculationRoute.h"
+#include "core/shell/CodeEditorLauncher.h"
+#include "core/shell/CodeMailPlanner.h"
+#include "core/shell/ContextualAnchors.h"
+#include "core/shell/ObservedWorkspaces.h"
+#include "core/shell/OpenedResultRecorder.h"
+#include "core/shell/ResultActionExecutor.h"
+#include "core/shell/SystemTogglePerformer.h"
+#include "core/store/ActivityStore.h"
+#include "core/understanding/QueryUnderstanding.h"
+#include "core/understanding/planning/IntentRouter.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
+#include "core/understanding/planning/QueryPlanner.h"
+#include "core/understanding/planning/UserRouteExamples.h"
+#include "platform/AccessibilityTree.h"
+#include "platform/ApplicationLauncher.h"
+#include "platform/FileRevealer.h"
+#include "platform/FrontmostApp.h"
+#include "platform/IcuCalendar.h"
+#include "platform/PasteKeystroke.h"
+#include "platform/Pasteboard.h"
+#include "platform/Paths.h"
+#include "platform/RecentlyUsedFiles.h"
+#include "platform/ScreenCapture.h"
+#include "platform/ShortcutRunner.h"
+#include "platform/StandardApplications.h"
+#include "platform/SupportedBrowsers.h"
+#include "platform/TextRecognition.h"
+#include "platform/WindowManager.h"
+
+namespace mivora {
+
+namespace {
+
+std::atomic<ActivityObserver*> madeObserver{nullptr};
+
+const CapturePrivacyGate& programPrivacyGate() { return CapturePrivacyGate::shared(); }
+
+void runOnPool(std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); }
+
+void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
+                        LauncherServices::UserInterface userInterface) {
+  // Made on the first command, so that a launcher that never acts (the evaluation mode)
+  // opens none of the dispatcher's services. The first command may be a clean-up, sent from
+  // a worker.
+  struct LazyDispatcher {
+    std::once_flag made;
+    std::unique_ptr<ActionDispatcher> dispatcher;
+  };
+  auto lazy = std::make_shared<LazyDispatcher>();
+  auto dispatcher = [lazy, &mainLoop]() -> ActionDispatcher& {
+    std::call_once(lazy->made, [&] {
+      lazy->dispatcher =
+          std::make_unique<ActionDispatcher>(LiveServices::actionDispatcher(mainLoop));
+    });
+    return *lazy->dispatcher;
+  };
+  s.dispatch = [dispatcher](const SearchCandidate& candidate, SearchAction action,
+                            const std::string& query, std::optional<std::int64_t> rank,
+                            const std::optional<std::string>& topCandidateId) {
+    return dispatcher().execute(candidate, action, query, rank, topCandidateId);
+  };
+  ResultActionExecutor::Dependencies dependencies;
+  dependencies.dispatch = [dispatcher](const SearchCandidate& candidate, SearchAction action,
+                                       const std::string& query) {
+    dispatcher().execute(candidate, action, query);
+  };
+  dependencies.chooseFolder = std::move(userInterface.chooseFolder);
+  dependencies.presentShare = std::move(userInterface.presentShare);
+  dependencies.undoStack = &FileUndoStack::shared();
+  s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
+  s.undoStack = &FileUndoStack::shared();
+  s.isAppRunning = [](const std::string& applicationId) {
+    return WindowManager::shared()->isRunning(applicationId);
+  };
+  s.quickLook = &QuickLookPreviewManager::shared();
+  s.recordRouteExample = [](const std::string& rawQuery, MivoraPlan::Route route, Date now) {
+    const auto understanding = QueryUnderstanding::shared();
+    const std::string text = understanding->analyzer().analyze(rawQuery, now).delexicalized;
+    UserRouteExamples::shared().record(text, route, *IntentRouter::shared());
+  };
+}
+
+}  // namespace
+
+ShellServices LiveServices::shell() {
+  return {.settings = UserSettings::shared(),
+          .clock = Clock::shared(),
+          .store = [] { return MivoraDataStore::shared(); },
+          .activityHistory = [] { return ActivityHistory::shared(); },
+          .applications = applications,
+          .files = []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); },
+          .planner = []() -> QueryPlanner& { return QueryPlanner::shared(); },
+          .mail = []() -> MailIntelligence& { return MailIntelligence::shared(); }};
+}
+
+ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
+  return {
+      .mainLoop = &mainLoop,
+      .background = sharedPoolRunner(),
+      .clock = Clock::shared(),
+      .store = MivoraDataStore::shared(),
+      .settings = UserSettings::shared(),
+      .purge = &DownloadsPurgeService::shared(),
+      .launcher = ApplicationLauncher::shared(),
+      .revealer = FileRevealer::shared(),
+      .windows = WindowManager::shared(),
+      .pasteboard = Pasteboard::shared(),
+      .pasteKeystroke = PasteKeystroke::shared(),
+      .standardApplications = StandardApplications::shared(),
+      .shortcuts = ShortcutRunner::shared(),
+      .tabs = BrowserTabFocuser::standard(),
+      .toggles = SystemTogglePerformer::standard(UserSettings::shared()),
+      .activity = OpenedResultRecorder::standard(),
+      .editor = CodeEditorLauncher::live(),
+      .accessibility = AccessibilityTree::shared(),
+  };
+}
+
+LauncherServices LiveServices::launcher(MainLoop& mainLoop,
+                                        LauncherServices::UserInterface userInterface) {
+  const ShellServices program = shell();
+  LauncherServices s;
+  s.mainLoop = &mainLoop;
+  s.clock = program.clock;
+  s.settings = program.settings;
+  s.runInBackground = [](std::function<void()> job) {
+    ThreadPool::shared().submit(std::move(job));
+  };
+  s.plan = [](std::string_view query, Date now) {
+    return CalculationRoute::applied(QueryUnderstanding::shared()->fastPlan(query, now));
+  };
+  s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
+               const SearchContext& context, std::stop_token stop) {
+    static const MivoraQueryExecutor executor(CapabilityRegistry::shared(), ThreadPool::shared());
+    return executor.fetch(plan, rawQuery, context, std::move(stop));
+  };
+  s.ranker = std::make_shared<const SearchRanker>(kLauncherRankingWeights);
+  s.prewarmSemantic = [](std::vector<std::string> targets) {
+    AppleSemanticMatcher::shared()->prewarm(targets);
+  };
+  s.purgeCandidates = [](std::string_view query, const SearchIntent& intent) {
+    return DownloadsPurgeService::shared().generateCandidates(query, intent);
+  };
+  s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
+    return RecentItemSearch::search(query, policy, now);
+  };
+  s.fileForPath = [](std::string_view path) { return FileCandidates::candidateForPath(path); };
+  s.prepareIndex = [files = program.files] { files().prepareIndex(); };
+  s.indexChanges = IndexChangeFeed::shared();  // the shared provider's
+  s.warmUpCatalogs = [] {
+    LiveAppCatalog::shared()->refreshInBackground();
+    IntentRouter::shared()->prepareEmbeddings();
+  };
+  s.usageCounts = [store = program.store] { return store()->fetchUsageCounts(); };
+  s.usageLastOpened = [store = program.store] { return store()->fetchUsageLastOpened(); };
+  s.choiceRecords = [store = program.store] { return store()->fetchChoiceRecords(); };
+  s.queryAffinities = [store = program.store](std::string_view query, Date now) {
+    return QueryMemory::affinities(query, store()->fetchChoiceRecords(), now);
+  };
+  // Made at the first search that asks, over the platform's list of recently used files.
+  struct LastUsed {
+    std::once_flag made;
+    std::shared_ptr<LastUsedDates> dates;
+  };
+  s.lastUsedDates = [lastUsed = std::make_shared<LastUsed>(), clock = program.clock](
+                        const IndexPolicy& policy, Date now) {
+    std::call_once(lastUsed->made, [&] {
+      lastUsed->dates = LastUsedDates::make({.files = RecentlyUsedFiles::shared(),
+                                             .clock = clock,
+                                             .calendar = IcuCalendar::make(),
+                                             .runInBackground = runOnPool,
+                                             .home = paths::home().string()});
+    });
+    return lastUsed->dates->current(policy, now);
+  };
+  s.frontmostAppName = []() -> std::optional<std::string> {
+    std::optional<std::string> name = FrontmostApp::shared()->current().appName;
+    if (name && name->empty()) return std::nullopt;
+    return name;
+  };
+  s.workspaces = std::make_shared<ObservedWorkspaces>(&LiveServices::activityObserverIfMade);
+  s.anchors = ContextualAnchors::fromChoices();
+  s.codeMail = CodeMailPlanner::live(program);
+  s.home = paths::home().string();
+  addCommandServices(s, mainLoop, std::move(userInterface));
+  return s;
+}
+
+ActivityObserver::Services LiveServices::activityObserverServices() {
+  return {.settings = UserSettings::shared(),
+          .clock = Clock::shared(),
+          .frontmost = FrontmostApp::shared(),
+          .gate = programPrivacyGate,
+          .history = ActivityHistory::shared(),
+          .frontTab =
+              [](const std::string& browserId, const std::string& windowTitle) {
+                return ActivityObserver::frontTabFromSessions(LiveServices::browserTabs(),
+                                                              browserId, windowTitle);
+              },
+          .tabSnapshot =
+              [](const std::string& browserId, Date at) {
+                return ActivityObserver::tabSnapshotFromSessions(LiveServices::browserTabs(),
+                                                                 browserId, at);
+              },
+          .readWindow =
+              [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
+                return FocusedWindow::read(window, policy);
+              },
+          .runInBackground = runOnPool};
+}
+
+ActivityObserver& LiveServices::activityObserver(MainLoop& mainLoop) {
+  static ActivityObserver observer(mainLoop, activityObserverServices());
+  madeObserver = &observer;
+  return observer;
+}
+
+const ActivityObserver* LiveServices::activityObserverIfMade() { return madeObserver; }
+
+VisualCaptureService::Services LiveServices::visualCaptureServices() {
+  return {.settings = UserSettings::shared(),
+          .frontmost = FrontmostApp::shared(),
+          .gate = programPrivacyGate,
+          .screen = ScreenCapture::shared(),
+          .recognition = TextRecognition::shared(),
+          .isBrowser =
+              [](const std::string& bundleId) {
+                return supportedBrowserWithId(bundleId) != nullptr;
+              },
+          .frontTabURL =
+              [](const std::string& browserId,
+                 const std::string& windowTitle) -> std::optional<std::string> {
+            const auto tab = ActivityObserver::frontTabFromSessions(LiveServices::browserTabs(),
+                                                                    browserId, windowTitle);
+            if (!tab) return std::nullopt;
+            return tab->url;
+          },
+          .readWindow =
+              [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
+                return FocusedWindow::read(window, policy);
+              },
+          .record = [](const ActivityFrame& frame) { ActivityStore::shared()->record(frame); },
+          .runInBackground = runOnPool,
+          .clock = Clock::shared()};
+}
+
+VisualCaptureService& LiveServices::visualCapture(MainLoop& mainLoop) {
+  static VisualCaptureService service(mainLoop, visualCaptureServices());
+  return service;
+}
+
+std::shared_ptr<ClipboardCandidateProvider> LiveServices::clipboard() {
+  static const auto provider = std::make_shared<ClipboardCandidateProvider>(
+      ClipboardCandidateProvider::Services{.settings = UserSettings::shared(),
+                                           .store = MivoraDataStore::shared(),
+                                           .clock = Clock::shared(),
+                                           .pasteboard = [] { return Pasteboard::shared(); },
+                                           .frontmost = FrontmostApp::shared()});
+  return provider;
+}
+
+}  // namespace mivora

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/browser/BrowserTabService.h"
+#include "core/browser/VisitedSites.h"
+#include "core/capture/ActivityObserver.h"
+#include "core/capture/VisualCaptureService.h"
+#include "core/localai/VizaIntentReranker.h"
+#include "core/model/CapabilityRegistry.h"
+#include "core/shell/ActionDispatcher.h"
+#include "core/shell/LauncherServices.h"
+#include "core/sources/ApplicationCandidateProvider.h"
+#include "core/sources/ClipboardCandidateProvider.h"
+#include "core/sources/WindowCandidateProvider.h"
+#include "core/shell/ShellServices.h"
+#include "core/shell/VizaDebugPanelModel.h"
+#include "core/shell/settings/VizaModelInstallViewModel.h"
+
+namespace mivora {
+
+class MainLoop;
+
+// The program's composition root: the launcher's services and their peers, built from the
+// program's own instances and handed to those that use them. The core declares what each part
+// needs (its `Services`); only this file and its neighbours say which instance fills it, so a
+// test builds its own and nothing leaks from one test to the next.
+namespace LiveServices {
+
+// The program's instances the launcher's live wiring reads: its settings, clock, data store,
+// activity history, file provider, query planner and mail service.
+ShellServices shell();
+
+// The launcher's services on the given main loop: query understanding, the registry and pool,
+// the file provider, the data store, the settings and the commands on the shown results.
+LauncherServices launcher(MainLoop& mainLoop, LauncherServices::UserInterface userInterface = {});
+
+// The action dispatcher's services: the data store, the settings, the platform's launchers,
+// the pasteboard and the recorders, on the given main loop.
+ActionDispatcher::Services actionDispatcher(MainLoop& mainLoop);
+
+// Puts the search sources of `core/sources/` (and the browser-tab source) in the place of their
+// stand-ins in `registry`, each over the program's instances; called once at start, beside
+// `registerFileSearchCapability`.
+void registerSearchSources(CapabilityRegistry& registry);
+
+// The open tabs' services: the running browsers of the desktop, their processes' start, the
+// permission backend, the tabs switch, the user's browser folders, the clock and the pool.
+BrowserTabService::Services browserTabServices();
+// The program's open-tab service, made on first use; it lives until the program ends.
+BrowserTabService& browserTabs();
+// The most-visited sites' services: the clock, the user's browser folders, the history switch
+// and the index policy of the settings.
+VisitedSites::Services visitedSitesServices();
+// The program's most-visited sites, made on first use; they live until the program ends.
+VisitedSites& visitedSites();
+
+// The application source's services: the program's catalogue, the platform's running
+// applications, the clock, the settings, the semantic matcher and the pool.
+ApplicationCandidateProvider::Services applicationServices();
+// The program's application provider, made on first use; it lives until the program ends.
+std::shared_ptr<ApplicationCandidateProvider> applications();
+
+// The window source's services: the desktop's window manager and accessibility trees, the
+// permission backend, the data store (written on the pool), the settings' index policy, the
+// clock and the application catalogue's kinds.
+WindowCandidateProvider::Services windowServices();
+// The program's window provider, made on first use; it lives until the program ends.
+std::shared_ptr<WindowCandidateProvider> windows();
+
+// The program's clipboard history over its settings, data store, clock, the desktop's
+// pasteboard and front application; made on first use, it lives until the program ends.
+std::shared_ptr<ClipboardCandidateProvider> clipboard();
+
+// The local-model install flow's services: the program's installers, runtime manager, health
+// state and pool, on the given main loop.
+VizaModelInstallViewModel::Services modelInstall(MainLoop& mainLoop);
+// The local-AI debug panel's sources: the program's profilers, runtime manager, worker and
+// caches.
+VizaDebugPanelModel::Sources debugPanelSources();
+
+// What the local model is warmed up with when the launcher opens: the applications, then the
+// most recently modified files of the file index. Blocking; off the main thread.
+VizaIntentReranker::WarmUpSources warmUpSources();
+// The warm-up of the program's reranker with those sources and the launcher's number of recent
+// files. Blocking; off the main thread.
+void warmUpLocalModel();
+
+// The activity recorder's services: the settings, clock, front application, privacy gate and
+// activity history, the browsers' session files and the pool.
+ActivityObserver::Services activityObserverServices();
+// The program's activity recorder, made at the first call over that main loop; it lives until
+// the program ends.
+ActivityObserver& activityObserver(MainLoop& mainLoop);
+// Any thread: the recorder once `activityObserver` made it, else nothing.
+const ActivityObserver* activityObserverIfMade();
+
+// On-screen text capture's services: the settings, front application, privacy gate, screen,
+// text recognition, the browsers' session files, the timeline, the pool and the clock.
+VisualCaptureService::Services visualCaptureServices();
+// The program's on-screen text capture, made at the first call over that main loop; it lives
+// until the program ends.
+VisualCaptureService& visualCapture(MainLoop& mainLoop);
+
+}  // namespace LiveServices
+
+}  // namespace mivora

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace mivora {
+
+class ActivityHistory;
+class ApplicationCandidateProvider;
+class Clock;
+class FileCandidateProvider;
+class MailIntelligence;
+class MivoraDataStore;
+class QueryPlanner;
+class UserSettings;
+
+// The program's instances the launcher's live wiring reads (the preview scheduler, the
+// empty-query suggestions, the code and mail answers, the follow-up passes, the open-with
+// resolution and the mail planner). The program fills it once in its composition root
+// (`LiveServices::shell`) and hands it down; a test fills its own. Each accessor gives the same
+// instance every time: the program's is made on first use (opening its files then, not when
+// the launcher is wired), and those given by reference outlive every part given them. Any
+// thread.
+struct ShellServices {
+  std::shared_ptr<UserSettings> settings;
+  std::shared_ptr<const Clock> clock;
+  std::function<std::shared_ptr<MivoraDataStore>()> store;
+  std::function<std::shared_ptr<ActivityHistory>()> activityHistory;
+  std::function<std::shared_ptr<ApplicationCandidateProvider>()> applications;
+  std::function<FileCandidateProvider&()> files;
+  std::function<QueryPlanner&()> planner;
+  std::function<MailIntelligence&()> mail;
+};
+
+}  // namespace mivora
