@@ -139,7 +139,7 @@ TEST(CodeChunker, declarationChunkCarriesNameWordsSignatureAndTheFileFacts) {
   EXPECT_EQ(chunks[0].endLine, 2);
 }
 
-TEST(CodeChunker, bodyKeepsTheFirst6000CharactersAndIdentifiersComeFromThatCutAlone) {
+TEST(CodeChunker, bodyKeepsTheFirst6000CharactersAndIdentifiersComeFromTheWholeDeclaration) {
   // "wé " is three characters in four bytes; the 19 characters of the first line and the
   // indent leave room for 1993 of them and two characters more.
   std::string groups;
@@ -148,7 +148,8 @@ TEST(CodeChunker, bodyKeepsTheFirst6000CharactersAndIdentifiersComeFromThatCutAl
       CodeChunker::chunks("def stretch():\n    " + groups + "pastTheCut\n", "python", false);
   ASSERT_EQ(chunks.size(), 1u);
   EXPECT_EQ(chunks[0].body, "def stretch():\n    " + groups.substr(0, 1993 * 4) + "w\xC3\xA9");
-  EXPECT_EQ(chunks[0].identifiers, "def stretch w\xC3\xA9") << "nothing from past the cut";
+  EXPECT_EQ(chunks[0].identifiers, "def stretch w\xC3\xA9 pastthecut past the cut")
+      << "a name used past the cut still finds the declaration";
 }
 
 // ---- Reading files

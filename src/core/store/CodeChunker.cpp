@@ -71,15 +71,21 @@ std::string decodedUtf8(std::string bytes) {
 // ---- Chunk bodies
 
 // Lines a to b (1-based, inclusive) joined by line feeds, cut to the body's character limit.
-std::string bodyOfLines(const std::vector<std::string_view>& lines, int a, int b) {
+// Lines `a` to `b` (1-based, inclusive) joined by line feeds, whole.
+std::string textOfLines(const std::vector<std::string_view>& lines, int a, int b) {
   const int lineCount = static_cast<int>(lines.size());
   if (a > lineCount) return {};
   const int last = std::min(lineCount, std::max(a, b));
-  std::string body;
+  std::string text;
   for (int line = a; line <= last; ++line) {
-    if (line > a) body += '\n';
-    body += lines[static_cast<std::size_t>(line - 1)];
+    if (line > a) text += '\n';
+    text += lines[static_cast<std::size_t>(line - 1)];
   }
+  return text;
+}
+
+std::string bodyOfLines(const std::vector<std::string_view>& lines, int a, int b) {
+  std::string body = textOfLines(lines, a, b);
   if (body.size() <= kBodyCharacters) return body;  // never more characters than bytes
   // Lines hold no carriage returns, so every ASCII byte is one character.
   if (SourceCharacters::isAscii(body)) return body.substr(0, kBodyCharacters);
@@ -128,7 +134,8 @@ std::optional<CodeChunk> headerChunk(const std::vector<std::string_view>& lines,
   const int lineCount = static_cast<int>(lines.size());
   const int endLine = std::max(1, std::min(lineCount, firstSymbolLine - 1));
   std::string body = bodyOfLines(lines, 1, endLine);
-  std::string identifiers = CodeChunker::identifierText(CodeChunker::codeOnly(body, language));
+  std::string identifiers =
+      CodeChunker::identifierText(CodeChunker::codeOnly(textOfLines(lines, 1, endLine), language));
   return CodeChunk{.language = std::string(language),
                    .kind = imports.firstLine ? CodeChunk::Kind::imports : CodeChunk::Kind::block,
                    .startLine = imports.firstLine.value_or(1),
@@ -143,7 +150,10 @@ CodeChunk symbolChunk(const std::vector<std::string_view>& lines, const CodeSymb
                       int limit, std::string_view language, bool isTest) {
   const int endLine = std::max(symbol.line, std::min(symbol.line + kSymbolChunkLines - 1, limit));
   std::string body = bodyOfLines(lines, symbol.line, endLine);
-  std::string identifiers = CodeChunker::identifierText(CodeChunker::codeOnly(body, language));
+  // The body shown is cut, but the names used anywhere up to the next declaration are kept:
+  // a use on the 400th line of a long function still leads a usage search to this file.
+  std::string identifiers = CodeChunker::identifierText(
+      CodeChunker::codeOnly(textOfLines(lines, symbol.line, std::max(endLine, limit)), language));
   std::vector<std::string> symbolWords{symbol.name};
   symbolWords.insert(symbolWords.end(), symbol.words.begin(), symbol.words.end());
   return CodeChunk{.language = std::string(language),
