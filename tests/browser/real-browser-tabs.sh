@@ -138,12 +138,12 @@ fi
 for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$listed")" \
            "Budget Review|tab::firefox-esr::1::2"; do
   IFS='|' read -r title id <<<"$tab"
-  window_titles | grep -q "^$title" && fail "\"$title\" was already in front"
+  window_titles | grep "^$title" >/dev/null && fail "\"$title\" was already in front"
   answer=$("$probe" focus-tab "$id")
   grep -q '"focused": true' <<<"$answer" || fail "focus-tab $id answered $answer"
   shown=
   for _ in $(seq 50); do
-    window_titles | grep -q "^$title" && { shown=1; break; }
+    window_titles | grep "^$title" >/dev/null && { shown=1; break; }
     sleep 0.1
   done
   [ -n "$shown" ] || fail "focusing $id left the windows at: $(window_titles | tr '\n' ';')"

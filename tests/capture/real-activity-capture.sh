@@ -106,7 +106,7 @@ start_orvanta
 show "Report" "Quarterly report 2024"
 found=
 for _ in $(seq 30); do
-  frames | grep -q 'Quarterly report 2024' && { found=1; break; }
+  frames | grep 'Quarterly report 2024' >/dev/null && { found=1; break; }
   sleep 0.5
 done
 [ -n "$found" ] || fail "no frame holds \"Quarterly report 2024\""
@@ -125,7 +125,7 @@ fi
 check_withheld() {
   local what=$1 secret=$2 title_pattern=$3
   stored_anywhere "$secret" && fail "$what: its text was stored in $(stored_in "$secret")"
-  frames | grep -qiE "\"title\": \"[^\"]*($title_pattern)" && fail "$what: a frame names it"
+  frames | grep -iE "\"title\": \"[^\"]*($title_pattern)" >/dev/null && fail "$what: a frame names it"
   echo "ok: $what left nothing"
 }
 
@@ -142,7 +142,7 @@ sleep 1
 copy "Copied $secret"
 wait_samples
 check_withheld "an excluded application" "$secret" "secret notes"
-frames | grep -q '"app": "Secret Notes"' && fail "an excluded application: a frame of it"
+frames | grep '"app": "Secret Notes"' >/dev/null && fail "an excluded application: a frame of it"
 
 secret=$(marker)
 show "id_rsa — Viewer" "Key $secret"
@@ -150,7 +150,7 @@ sleep 1
 copy "Copied $secret"
 wait_samples
 check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
-frames | grep -q 'id_rsa' && fail "an \"id_rsa — Viewer\" window: a document or title names it"
+frames | grep 'id_rsa' >/dev/null && fail "an \"id_rsa — Viewer\" window: a document or title names it"
 
 # The desktop remembers a spreadsheet of the excluded folder (GLib's bookmark file writes the
 # recently-used list, as GTK applications do when they open a file), and its window names it.

@@ -198,7 +198,7 @@ export DISPLAY=:$display
 "$orvanta" >"$root/orvanta.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
-history_has() { "$probe" source clipboard clipboard 2>/dev/null | grep -qF "\"title\": \"$1\""; }
+history_has() { "$probe" source clipboard clipboard 2>/dev/null | grep -F "\"title\": \"$1\"" >/dev/null; }
 # The launcher looks every 0.8 s once it has started; a copy made before it looked the first
 # time is made again.
 copy() {

@@ -396,7 +396,7 @@ fi
 if [ "$mode" = clipboard ]; then
   command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
   probe=$(dirname "$orvanta")/mivora-probe offer=$(dirname "$orvanta")/mivora_clipboard_offer
-  history_has() { "$probe" source clipboard clipboard | grep -qF "\"title\": \"$1\""; }
+  history_has() { "$probe" source clipboard clipboard | grep -F "\"title\": \"$1\"" >/dev/null; }
   wait_for_history() {
     for _ in $(seq $((50 * patience))); do
       history_has "$1" && return 0
@@ -522,12 +522,21 @@ if [ "$mode" = texts ]; then
   exit 0
 fi
 
-xprop -id "$(visible_panel)" WM_CLASS | grep -qF '"orvanta", "Orvanta"' ||
+# The window manager sets its state a moment after the panel maps: each property is read until
+# it holds what is expected.
+panel_property_has() {
+  for _ in $(seq $((60 * patience))); do
+    xprop -id "$(visible_panel)" "$1" 2>/dev/null | grep -F "$2" >/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}
+panel_property_has WM_CLASS '"orvanta", "Orvanta"' ||
   fail "the panel's window class is not orvanta, Orvanta"
 # The program's own icon, drawn from the bundle's SVG at the sizes window managers ask for.
-xprop -id "$(visible_panel)" _NET_WM_ICON | grep -q 'Icon (32 x 32)' ||
+panel_property_has _NET_WM_ICON 'Icon (32 x 32)' ||
   fail "the panel's window does not carry the program's icon"
-xprop -id "$(visible_panel)" _NET_WM_STATE | grep -q _NET_WM_STATE_ABOVE ||
+panel_property_has _NET_WM_STATE _NET_WM_STATE_ABOVE ||
   fail "the panel does not float above other windows"
 
 sleep 0.5
