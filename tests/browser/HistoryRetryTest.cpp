@@ -89,7 +89,7 @@ TEST_F(HistoryRetryTest, aReadOverItsBudgetIsIncompleteAndReadOnceMore) {
   ASSERT_EQ(opens_.size(), 2U);
   EXPECT_TRUE(opens_[1].immutable);
 
-  limits_.readBudget = 200ms;
+  limits_.readBudget = 5s;  // ample even in a sanitized build on a loaded machine
   EXPECT_EQ(find(profile, {"needle"}).visits.size(), 1U);
 
   limits_.searchBudget = -1ms;

@@ -42,6 +42,7 @@ void settle() {
 void saveShot(QWidget& widget, const QString& name) {
   settle();
   const QImage picture = widget.grab().toImage();
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(MIVORA_ARTIFACTS_DIR)));
   EXPECT_TRUE(picture.save(QStringLiteral(MIVORA_ARTIFACTS_DIR "/") + name));
   if (const char* shots = std::getenv("MIVORA_SHOTS_DIR")) {
     QDir().mkpath(shots);

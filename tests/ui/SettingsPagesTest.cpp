@@ -46,6 +46,7 @@ void saveShot(QWidget& page, const QString& name, bool dark,
   form->adjustSize();
   QApplication::processEvents();
   const QImage picture = form->grab().toImage();
+  ASSERT_TRUE(QDir().mkpath(QStringLiteral(MIVORA_ARTIFACTS_DIR)));
   EXPECT_TRUE(picture.save(QStringLiteral(MIVORA_ARTIFACTS_DIR "/") + name));
   if (const char* shots = std::getenv("MIVORA_SHOTS_DIR")) {
     QDir().mkpath(shots);

@@ -254,7 +254,9 @@ void EvidenceIndex::record(const std::vector<MivoraEvidenceEvent>& events,
 }
 
 void EvidenceIndex::recordOne(const MivoraEvidenceEvent& event, const IndexPolicy&, Date now) {
-  if (now - lastMaintenance_ >= kMaintenanceInterval) {
+  // Compared this way round: before the first maintenance `lastMaintenance_` is the distant
+  // past, and `now` minus that overflows.
+  if (lastMaintenance_ <= now - kMaintenanceInterval) {
     deleteExpiredRows(now);
     lastMaintenance_ = now;
   }

@@ -1,5 +1,7 @@
 #include "ui/settings/LocalModelInstallRowView.h"
 
+#include <memory>
+
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,7 +85,8 @@ LocalModelInstallRowView::LocalModelInstallRowView(const Row& row, Style style,
     }
     layout->addWidget(bar);
   }
-  auto* below = new QHBoxLayout;
+  // Owned here until it holds a control: a row without one adds no line below.
+  auto below = std::make_unique<QHBoxLayout>();
   below->setSpacing(10);
   bool anyBelow = false;
   for (const Action action : row.actions) {
@@ -95,7 +98,7 @@ LocalModelInstallRowView::LocalModelInstallRowView(const Row& row, Style style,
   }
   if (anyBelow) {
     below->addStretch(1);
-    layout->addLayout(below);
+    layout->addLayout(below.release());
   }
   if (!row.footnote.empty()) layout->addWidget(new FootnoteText(qt(row.footnote), this));
 }

@@ -61,7 +61,7 @@ std::vector<AppEntry> LiveAppCatalog::apps() const {
     state_->store(found, environment_.now());
     return found;
   }
-  if (environment_.now() - loadedAt > kMaxAge) refreshInBackground();
+  if (loadedAt < environment_.now() - kMaxAge) refreshInBackground();
   return cached;
 }
 
