@@ -85,11 +85,7 @@ std::string subtitle(const ClipboardEntry& entry, const RelativeDateFormatter& f
 
 ClipboardCandidateProvider::ClipboardCandidateProvider(
     Services services, std::shared_ptr<ClipboardSampleRequester> sampleRequester)
-    : services_(std::move(services)),
-      sampleRequester_(std::move(sampleRequester)),
-      gate_(services_.gate) {
-  if (!gate_) gate_ = []() -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); };
-}
+    : services_(std::move(services)), sampleRequester_(std::move(sampleRequester)) {}
 
 void ClipboardCandidateProvider::startObserving(MainLoop& mainLoop) {
   if (timer_) return;
@@ -144,7 +140,7 @@ std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const
 bool ClipboardCandidateProvider::frontWindowIsWithheld() const {
   const auto front = services_.frontmost->frontWindow();
   if (!front || front->isLauncher) return false;
-  const CapturePrivacyGate& gate = gate_();
+  const CapturePrivacyGate& gate = services_.gate ? services_.gate() : CapturePrivacyGate::shared();
   if (!gate.evaluateApp(front->application.bundleId.value_or("")).isAllowed()) return true;
   if (!front->title.empty() && !gate.evaluateTitle(front->title).isAllowed()) return true;
   return FocusedWindow::read(*front, IndexPolicy::fromSettings(*services_.settings)).withheld;

@@ -89,7 +89,6 @@ class ClipboardCandidateProvider
 
   const Services services_;
   std::shared_ptr<ClipboardSampleRequester> sampleRequester_;
-  Gate gate_;
   // Main thread only.
   std::optional<MainLoop::TimerId> timer_;
   std::int64_t lastChangeCount_ = 0;
