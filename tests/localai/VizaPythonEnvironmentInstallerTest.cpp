@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <fstream>
 #include <sstream>
@@ -196,13 +197,20 @@ TEST_F(PythonInstallerTest, twoInstallsAtOnceRunOneAfterTheOtherAndLeaveOneMarke
 
 TEST_F(PythonInstallerTest, aCancelledInstallStopsItsChildAndWritesNoMarker) {
   auto subject = fakeInstaller("", "sleep 30");
+  std::atomic<bool> installingDependencies = false;
+  const PythonEnvironmentProgressHandler recordAndSignal = [&](Phase phase) {
+    record(phase);
+    if (phase == Phase::installingDependencies) installingDependencies = true;
+  };
   std::stop_source stop;
+  // Cancels while pip's stand-in runs, however long a loaded machine takes to get there.
   std::jthread canceller([&] {
+    while (!installingDependencies) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     stop.request_stop();
   });
   const auto started = std::chrono::steady_clock::now();
-  EXPECT_THROW(subject.install(record, stop.get_token()), InstallCancelled);
+  EXPECT_THROW(subject.install(recordAndSignal, stop.get_token()), InstallCancelled);
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
   EXPECT_FALSE(fs::exists(scratch / "pyenv/.viza-requirements-installed"));
   EXPECT_EQ(phases.back(), Phase::installingDependencies);

@@ -375,9 +375,10 @@ class VizaModelInstallWithPythonTest : public ::testing::Test {
     return model;
   }
 
-  // Follows the main loop until the run has settled (the environment takes a few seconds).
+  // Follows the main loop until the run has settled (the environment takes a few seconds, and
+  // minutes on a loaded machine: it makes a real virtual environment).
   void waitUntilSettled(const VizaModelInstallViewModel& model) {
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(8);
     while (std::chrono::steady_clock::now() < giveUp) {
       loop.runPending();
       const Kind kind = model.phase().kind;
