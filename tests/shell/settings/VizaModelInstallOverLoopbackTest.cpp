@@ -100,8 +100,11 @@ TEST_F(VizaModelInstallOverLoopbackTest, theArchiveRoadFetchesSetsUpTestsAndEnds
   EXPECT_EQ(VizaModelInstaller::calculateDirectorySize(local->config().localPath),
             local->modelBytes());
 
-  // The flow's test refreshed the health state, whose own check finds the model working.
-  EXPECT_EQ(local->health().status().state, State::checking);
+  // The flow's test refreshed the health state (its own check may already have ended on a
+  // loaded machine), and that check finds the model working.
+  const State afterTheFlow = local->health().status().state;
+  EXPECT_TRUE(afterTheFlow == State::checking || afterTheFlow == State::working)
+      << "the health state was not refreshed";
   ASSERT_TRUE(followUntil([&] { return local->health().status().state != State::checking; }));
   EXPECT_EQ(local->health().status(), LocalAIStatus::of(State::working));
 
