@@ -120,6 +120,23 @@ TEST_F(BrowserProfilesTest, firefoxCountsOnlyFoldersHoldingAHistory) {
   EXPECT_EQ(profiles(homes_).front().format, BrowserProfile::Format::firefox);
 }
 
+TEST_F(BrowserProfilesTest, firefoxReadsTheProfilesItsIniKeepsElsewhere) {
+  const fs::path folder = homes_.home / ".mozilla/firefox";
+  const fs::path elsewhere = homes_.home / "Work/ff-profile";
+  touch(folder / "a1.default-release/places.sqlite");
+  touch(elsewhere / "places.sqlite");
+  touch(homes_.home / "Gone/places-less/.keep");
+  touch(folder / "profiles.ini",
+        "[Profile0]\r\nName=default-release\r\nIsRelative=1\r\nPath=a1.default-release\r\n"
+        "[Profile1]\nName=work\nIsRelative=0\nPath=" + elsewhere.string() + "\n"
+        "[Profile2]\nName=again\nIsRelative=0\nPath=" + (folder / "a1.default-release").string() +
+        "\n[Profile3]\nName=gone\nIsRelative=0\nPath=" + (homes_.home / "Gone/places-less").string() +
+        "\n[Profile4]\nName=odd\nIsRelative=0\nPath=relative/path\n");
+
+  EXPECT_EQ(profileNames("Firefox"),
+            (std::vector<std::string>{"Firefox/a1.default-release", "Firefox/ff-profile"}));
+}
+
 TEST_F(BrowserProfilesTest, moreThanSixteenDatabasesGiveTheFirstSixteen) {
   touch(config("google-chrome/Default/History"));
   for (int n = 1; n <= 20; ++n) {

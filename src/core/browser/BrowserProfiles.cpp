@@ -1,6 +1,8 @@
 #include "core/browser/BrowserProfiles.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include "core/browser/ChromiumProfileNames.h"
 #include "core/runtime/Text.h"
@@ -56,11 +58,43 @@ class Discovery {
       found_.push_back(std::move(profile));
     }
   }
+  bool holds(const fs::path& database) const {
+    std::error_code error;
+    return std::ranges::any_of(found_, [&](const BrowserProfile& profile) {
+      return fs::equivalent(profile.database, database, error);
+    });
+  }
   std::vector<BrowserProfile> take() { return std::move(found_); }
 
  private:
   std::vector<BrowserProfile> found_;
 };
+
+// The profiles profiles.ini keeps outside its folder: Firefox's profile manager writes an
+// absolute `Path` with `IsRelative=0` for a profile the user made elsewhere.
+std::vector<fs::path> profilesKeptElsewhere(const fs::path& profilesFolder) {
+  std::vector<fs::path> found;
+  std::ifstream ini(profilesFolder / "profiles.ini");
+  std::string path;
+  bool relative = true;
+  const auto endSection = [&] {
+    if (!relative && fs::path(path).is_absolute()) found.emplace_back(path);
+    path.clear();
+    relative = true;
+  };
+  for (std::string line; std::getline(ini, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    if (line.starts_with('[')) {
+      endSection();
+    } else if (line.starts_with("Path=")) {
+      path = line.substr(5);
+    } else if (line == "IsRelative=0") {
+      relative = false;
+    }
+  }
+  endSection();
+  return found;
+}
 
 void discoverChromium(std::string_view browser, const fs::path& root, Discovery& discovery) {
   const auto names = chromiumProfileNames(root);
@@ -81,13 +115,16 @@ void discoverChromium(std::string_view browser, const fs::path& root, Discovery&
 }
 
 // Only folders holding a history count towards the limit, so the profiles.ini, installs.ini
-// and crash-report entries that sort among them never push a real profile out.
+// and crash-report entries that sort among them never push a real profile out. Profiles kept
+// elsewhere come after the folder's own; one named both ways is read once.
 void discoverFirefox(const fs::path& profilesFolder, Discovery& discovery) {
+  std::vector<fs::path> candidates = sortedEntries(profilesFolder);
+  std::ranges::move(profilesKeptElsewhere(profilesFolder), std::back_inserter(candidates));
   std::size_t taken = 0;
-  for (const fs::path& entry : sortedEntries(profilesFolder)) {
+  for (const fs::path& entry : candidates) {
     if (taken == kFirefoxProfileLimit) break;
     const fs::path database = entry / "places.sqlite";
-    if (!somethingExistsAt(database)) continue;
+    if (!somethingExistsAt(database) || discovery.holds(database)) continue;
     ++taken;
     discovery.offer({std::string(kFirefox), entry.filename().string(), database,
                      BrowserProfile::Format::firefox});
