@@ -89,6 +89,37 @@ TEST(MivoraStoreMatches, PrefixListsWholeWordNamesThenLongerWordsThenFoldersThen
   EXPECT_EQ(store.matches("license", true, 3).size(), 3u) << "the limit counts every hit";
 }
 
+// A one-character last word is looked up through its two-character prefixes: every word it
+// begins must still be found, whatever its second character.
+TEST(MivoraStoreMatches, AOneCharacterLastWordFindsEveryWordItBegins) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/w/p.txt"), entry("/w/paris.txt"), entry("/w/p9.txt"),
+                entry("/w/p\u00f8l.txt"), entry("/w/p\u2081.txt"), entry("/w/notes-plan.txt"),
+                entry("/w/q.txt"), entry("/w/ap.txt"), entry("/w/notes.txt", "see page 4")},
+               1);
+  const Paths allP = {"/w/notes-plan.txt", "/w/notes.txt", "/w/p.txt", "/w/p9.txt",
+                      "/w/paris.txt", "/w/p\u00f8l.txt", "/w/p\u2081.txt"};
+  struct Case {
+    const char* name;
+    std::string term;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"the letter alone, any second character", "p", allP},
+      {"in capitals", "P", allP},
+      {"after other words", "notes p", {"/w/notes-plan.txt"}},
+      {"after a separator", "notes-p", {"/w/notes-plan.txt"}},
+      {"a digit", "4", {"/w/notes.txt"}},
+      {"two characters read as before", "ap", {"/w/ap.txt"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sorted(pathsOf(store, store.matches(c.term, true, 10))), c.expected) << c.name;
+  }
+  EXPECT_EQ(sorted(pathsOf(store, store.matchesAll({"notes", "p"}, 10))),
+            (Paths{"/w/notes-plan.txt", "/w/notes.txt"}));
+  EXPECT_EQ(store.matches("p", true, 2).size(), 2u) << "the limit still counts every hit";
+}
+
 // Read on the file's own read connection, which a stop request interrupts mid-statement.
 TEST(MivoraStoreMatches, AStoppedSearchEndsEarlyAndTheNextOneRunsWhole) {
   MivoraStore store(freshFolder() / "index.sqlite");

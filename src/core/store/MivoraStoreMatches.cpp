@@ -1,6 +1,8 @@
 // Full-text look-ups of the file index: a term, several terms, and the index's words near a
 // misspelled one. Every query keeps the rows it read before a failure.
 #include <algorithm>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <tuple>
 #include <unordered_set>
@@ -29,6 +31,20 @@ constexpr const char* kMatchIds =
 // while a range of words costs a count of every word in it (every word under one letter).
 constexpr const char* kVocabularyCount = "SELECT cnt FROM files_vocab WHERE term = ?";
 
+// The first index word at or after a bound and below another, without reading the words
+// beyond the upper bound.
+constexpr const char* kFirstWordBetween =
+    "SELECT term FROM files_vocab WHERE term >= ? AND term < ? ORDER BY term LIMIT 1";
+
+// The word characters the tokenizer keeps in ASCII, folded: a word's second character is one of
+// these, or a character beyond ASCII.
+constexpr std::string_view kAsciiWordCharacters = "0123456789abcdefghijklmnopqrstuvwxyz";
+// UTF-8 of U+0080, the first character beyond ASCII, and of U+10FFFF, the last character.
+constexpr std::string_view kFirstBeyondAscii = "\xC2\x80";
+constexpr std::string_view kLastCharacter = "\xF4\x8F\xBF\xBF";
+// More second characters beyond ASCII than this and the plain prefix look-up is used.
+constexpr std::size_t kMostSecondCharacters = 64;
+
 constexpr std::size_t kShortestTypoTerm = 4;
 constexpr std::size_t kMaxTypoDistance = 1;
 
@@ -44,6 +60,74 @@ std::string withoutQuotes(std::string_view term) {
 
 std::string phrase(const std::string& cleanedTerm, bool prefix) {
   return "\"" + cleanedTerm + "\"" + (prefix ? "*" : "");
+}
+
+bool isAsciiWordCharacter(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The last word of the term, folded, when it is a single ASCII character the tokenizer reads as
+// a word of its own (the term's first character, or one after an ASCII separator).
+std::optional<char> singleCharacterLastWord(const std::string& cleanedTerm) {
+  const std::size_t size = cleanedTerm.size();
+  if (size == 0 || !isAsciiWordCharacter(cleanedTerm[size - 1])) return std::nullopt;
+  if (size >= 2) {
+    const char before = cleanedTerm[size - 2];
+    if (static_cast<unsigned char>(before) >= 0x80 || isAsciiWordCharacter(before)) {
+      return std::nullopt;
+    }
+  }
+  const char last = cleanedTerm[size - 1];
+  return last >= 'A' && last <= 'Z' ? static_cast<char>(last - 'A' + 'a') : last;
+}
+
+std::size_t utf8Length(unsigned char lead) {
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 1;
+}
+
+// The second characters beyond ASCII of the index's words that begin with `first`, each
+// read as the first word of its own range; nothing when there are too many to list.
+std::optional<std::vector<std::string>> secondCharactersBeyondAscii(SQLiteDatabase& database,
+                                                                   char first) {
+  const std::string prefix(1, first);
+  const std::string upper = prefix + std::string(kLastCharacter);
+  std::string lower = prefix + std::string(kFirstBeyondAscii);
+  std::vector<std::string> found;
+  while (found.size() <= kMostSecondCharacters) {
+    std::optional<std::string> word;
+    database.query(kFirstWordBetween, {lower, upper}, [&](const Row& row) {
+      word = row.string(0);
+      return false;
+    });
+    if (!word || word->size() < 2) return found;
+    std::string second = word->substr(1, utf8Length(static_cast<unsigned char>((*word)[1])));
+    lower = prefix + second + std::string(kLastCharacter);
+    found.push_back(std::move(second));
+  }
+  return std::nullopt;
+}
+
+// The term as a prefix phrase. A last word of one character has no prefix index of its own, so
+// its look-up would merge the lists of every word that begins with it before giving the first
+// row; the same words are the word itself or a word under one of its two-character prefixes,
+// whose lists the prefix index holds whole, so the OR of those reads only the newest rows.
+std::string prefixExpression(SQLiteDatabase& database, const std::string& cleanedTerm) {
+  const std::optional<char> last = singleCharacterLastWord(cleanedTerm);
+  if (!last) return phrase(cleanedTerm, true);
+  const std::optional<std::vector<std::string>> beyondAscii =
+      secondCharactersBeyondAscii(database, *last);
+  if (!beyondAscii) return phrase(cleanedTerm, true);
+  std::vector<std::string> alternatives = {phrase(cleanedTerm, false)};
+  for (const char second : kAsciiWordCharacters) {
+    alternatives.push_back(phrase(cleanedTerm + second, true));
+  }
+  for (const std::string& second : *beyondAscii) {
+    alternatives.push_back(phrase(cleanedTerm + second, true));
+  }
+  return "(" + text::joined(alternatives, " OR ") + ")";
 }
 
 // The expression limited to one column of files_fts.
@@ -105,8 +189,13 @@ std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefi
   const std::string cleaned = withoutQuotes(term);
   if (cleaned.empty()) return {};
   return reading(stop, [&](SQLiteDatabase& database) {
-    return matchingIds(database, phrase(cleaned, prefix),
-                       text::words(cleaned, text::WordCase::folded), prefix, limit);
+    const std::string expression =
+        prefix ? answerFailure(
+                     kReportName, [&] { return prefixExpression(database, cleaned); },
+                     [&] { return phrase(cleaned, true); })
+               : phrase(cleaned, false);
+    return matchingIds(database, expression, text::words(cleaned, text::WordCase::folded),
+                       prefix, limit);
   });
 }
 
@@ -117,11 +206,12 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
     if (std::string text = withoutQuotes(term); !text.empty()) cleaned.push_back(std::move(text));
   }
   if (cleaned.size() < 2) return {};
-  std::vector<std::string> phrases;
-  for (std::size_t i = 0; i < cleaned.size(); ++i) {
-    phrases.push_back(phrase(cleaned[i], /*prefix=*/i + 1 == cleaned.size()));
-  }
   return reading(stop, [&](SQLiteDatabase& database) {
+    std::vector<std::string> phrases;
+    for (std::size_t i = 0; i + 1 < cleaned.size(); ++i) phrases.push_back(phrase(cleaned[i], false));
+    phrases.push_back(answerFailure(
+        kReportName, [&] { return prefixExpression(database, cleaned.back()); },
+        [&] { return phrase(cleaned.back(), true); }));
     return matchingIds(database, text::joined(phrases, " AND "), {}, true, limit);
   });
 }
