@@ -53,7 +53,8 @@ std::shared_ptr<PreviewWindow> installDesktopServices() {
   ThumbnailMaker::setShared(std::make_shared<QtThumbnailMaker>());
   auto previewWindow = std::make_shared<PreviewWindow>();
   PreviewPanel::setShared(previewWindow);
-  RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());
+  RecentActivitySource::setShared(
+      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
   return previewWindow;
 }
 

@@ -7,8 +7,10 @@
 #include "core/contextual/ContextualStages.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileCandidates.h"
+#include "core/model/CapabilityRegistry.h"
 #include "core/model/UserSettings.h"
 #include "core/shell/LiveContextualSearch.h"
+#include "core/understanding/QueryUnderstanding.h"
 
 namespace mivora::LiveContextualSearchSetup {
 
@@ -34,7 +36,12 @@ std::shared_ptr<ContextualSearchService> launcherSearch() {
 }
 
 void registerCapability() {
-  registerContextualMivoraCapability(LiveContextReaders::make(), stages());
+  registerContextualMivoraCapability(
+      LiveContextReaders::make(), stages(),
+      [](std::string_view query, Date now) {
+        return QueryUnderstanding::shared()->fastPlan(query, now);
+      },
+      [] { return UserSettings::shared(); }, CapabilityRegistry::shared());
 }
 
 }  // namespace mivora::LiveContextualSearchSetup

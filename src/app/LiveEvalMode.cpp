@@ -62,7 +62,8 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   registerFileSearchCapability();
   LiveContextualSearchSetup::registerCapability();
   LiveServices::registerSearchSources(CapabilityRegistry::shared());
-  RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());
+  RecentActivitySource::setShared(
+      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {
     LiveEval::run(paths, evaluationEnvironment(mainLoop), [&status](int exitStatus) {

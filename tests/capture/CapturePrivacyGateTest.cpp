@@ -2,6 +2,7 @@
 
 #include "core/capture/CapturePrivacyGate.h"
 #include "model/TestSettings.h"
+#include "platform/fake/FakeScreenCapture.h"
 #include "platform/fake/FakeSessionState.h"
 
 namespace mivora {
@@ -100,10 +101,17 @@ TEST_F(CapturePrivacyGateTest, TheShippedTableKeepsLinuxSecretKeepersAndSharingO
 
 TEST_F(CapturePrivacyGateTest, AGateMadeWhileTheScreenIsLockedStartsPaused) {
   session_->setLocked(true);
-  SessionState::setShared(session_);
-  const CapturePrivacyGate gate({.settings = settings_, .screenWindows = [] { return ScreenWindows{}; }});
-  SessionState::setShared(nullptr);
+  const CapturePrivacyGate gate = gateWith({});
   EXPECT_EQ(gate.evaluateContext(), CaptureGateResult::paused("screen locked"));
+}
+
+TEST_F(CapturePrivacyGateTest, TheScreenCaptureServiceTellsTheWindowsOnTheScreen) {
+  const auto screen = std::make_shared<FakeScreenCapture>();
+  screen->setWindows({{.owner = "Meet", .title = "Sharing your screen"}});
+  const ScreenWindows windows = CapturePrivacyGate::onScreenWindows(screen)();
+  ASSERT_EQ(windows.size(), 1u);
+  EXPECT_EQ(windows[0].owner, "Meet");
+  EXPECT_EQ(windows[0].title, "Sharing your screen");
 }
 
 }  // namespace

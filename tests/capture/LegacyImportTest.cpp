@@ -69,11 +69,11 @@ TEST(LegacyImport, AnUnreadableRingFailsAndIsTriedAgain) {
 TEST(LegacyImport, CapturesAreCopiedIntoTheTimelineOnce) {
   HistoryFixture f;
   f.history->append({.date = f.now - 2h, .app = "Text Editor", .documentPath = "/d/a.md"}, f.now);
-  f.history->importLegacyCaptures(f.now);
+  f.history->importLegacyCaptures(CapturePrivacyLexicon::builtIn(), f.now);
   EXPECT_EQ(f.timeline->frameCount(), 1);
 
   f.history->append({.date = f.now - 1h, .app = "Text Editor", .documentPath = "/d/b.md"}, f.now);
-  f.history->importLegacyCaptures(f.now);
+  f.history->importLegacyCaptures(CapturePrivacyLexicon::builtIn(), f.now);
   EXPECT_EQ(f.timeline->frameCount(), 1);
 }
 
@@ -82,7 +82,6 @@ TEST(LegacyImport, AnUpperCaseWordTableEntryKeepsItsApplicationsOut) {
     "prohibitedBundleFragments": ["KeyChain"], "prohibitedTitleFragments": [],
     "screenSharingOwners": [], "screenSharingTitleFragments": []})");
   ASSERT_TRUE(lexicon);
-  CapturePrivacyLexicon::setShared(*lexicon);
   HistoryFixture f;
   f.timeline->record({.time = f.now - 3h, .app = "Vault", .bundleID = "com.keychain.x"});
   MivoraEvidenceEvent kept{.id = "kept",
@@ -97,8 +96,7 @@ TEST(LegacyImport, AnUpperCaseWordTableEntryKeepsItsApplicationsOut) {
   f.evidence->record(
       std::vector{MivoraEvidenceEvent::normalized(kept), MivoraEvidenceEvent::normalized(refused)},
       IndexPolicy::defaultPolicy(), f.now);
-  f.history->importLegacyCaptures(f.now);
-  CapturePrivacyLexicon::setShared(std::nullopt);
+  f.history->importLegacyCaptures(*lexicon, f.now);
 
   const auto frames = f.timeline->frames(std::nullopt, {}, false, {}, 10);
   ASSERT_EQ(frames.size(), 1U);

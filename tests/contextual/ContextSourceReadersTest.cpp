@@ -24,12 +24,7 @@ class ContextSourceReadersTest : public ::testing::Test {
   // Readers over this test's timeline under `policy_`.
   ContextSourceReaders readers() {
     ContextSourceReaders readers;
-    const ContextSourceReaders::TimelineStore store = [this] { return store_; };
-    const ContextSourceReaders::TimelinePolicy policy = [this] { return policy_; };
-    readers.segments = ContextSourceReaders::timelineSegments(store, policy);
-    readers.tabs = ContextSourceReaders::timelineTabs(store, policy);
-    readers.pageFrames = ContextSourceReaders::timelinePageFrames(store, policy, false);
-    readers.pageFramesMatchingAny = ContextSourceReaders::timelinePageFrames(store, policy, true);
+    readers.bindTimeline([this] { return store_; }, [this] { return policy_; });
     return readers;
   }
 
@@ -106,7 +101,7 @@ TEST(ContextSourceReadersAllowedTest, excludedProjectOrDocumentOrHiddenNameIsNot
   EXPECT_TRUE(ContextSourceReaders::allowed(ActivitySegment{.app = "Code"}, policy));
 }
 
-TEST(ContextSourceReadersDefaultTest, unboundServiceReadersAnswerNothing) {
+TEST(ContextSourceReadersDefaultTest, unboundReadersAnswerNothing) {
   const ContextSourceReaders readers;
   const DateInterval range{Date{}, Date{}};
   EXPECT_EQ(readers.meetings(range, {}), CalendarContextResult{});
@@ -114,6 +109,10 @@ TEST(ContextSourceReadersDefaultTest, unboundServiceReadersAnswerNothing) {
   EXPECT_TRUE(readers.files(SearchIntent(SearchIntent::Arguments{}), {}).empty());
   EXPECT_TRUE(readers.visits(range, {"a"}, IndexPolicy::defaultPolicy(), std::nullopt, {})
                   .visits.empty());
+  EXPECT_TRUE(readers.segments({"a"}, range).empty());
+  EXPECT_TRUE(readers.tabs({range}, {"a"}).empty());
+  EXPECT_TRUE(readers.pageFrames(range, {"a"}).empty());
+  EXPECT_TRUE(readers.pageFramesMatchingAny(range, {"a"}).empty());
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "core/contextual/ContextualStages.h"
+#include "core/understanding/QueryUnderstanding.h"
 #include "model/TestSettings.h"
+#include "understanding/AnalyzerTestSupport.h"
 
 namespace mivora {
 namespace {
@@ -24,6 +26,22 @@ std::shared_ptr<UserSettings> settingsWithSources(bool on) {
   settings->setFilesEnabled(on);
   settings->setActivityContextEnabled(on);
   return settings;
+}
+
+// The fast plan of a query understanding of the test's own: the shipped lexicon, time words
+// and routing examples, no applications or people, no model.
+ContextualMivoraCapability::Planner fastPlan() {
+  auto understanding = std::make_shared<QueryUnderstanding>(
+      QueryAnalyzer(QueryLexicon::shared(),
+                    std::make_shared<testing_support::FakeAppCatalog>(std::vector<AppEntry>{}),
+                    std::make_shared<testing_support::FakePeopleCatalog>(),
+                    TemporalResolver(testing_support::shippedLexicon(),
+                                     testing_support::calendarIn("UTC"))),
+      std::make_shared<IntentRouter>(IntentRouter::bundledExamples(), /*embedding=*/nullptr),
+      /*modelPlanner=*/nullptr);
+  return [understanding](std::string_view query, Date now) {
+    return understanding->fastPlan(query, now);
+  };
 }
 
 SearchContext contextAt(Date now, std::optional<Date> anchor = std::nullopt) {
@@ -51,7 +69,7 @@ class ContextualMivoraCapabilityTest : public ::testing::Test {
           return ContextSearchResult{{SearchCandidate({.id = "activity-segment::1", .title = "budget-tool"})},
                                      "notice", {}, {}};
         },
-        ContextualMivoraCapability::sharedFastPlan(), [settings] { return settings; });
+        fastPlan(), [settings] { return settings; });
   }
 
   std::vector<EngineCall> calls;
@@ -75,7 +93,7 @@ TEST_F(ContextualMivoraCapabilityTest, aTextThatIsNoContextualQuestionReadsNoSou
   const auto settings = settingsWithSources(true);
   const ContextualMivoraCapability capability(
       ContextualMivoraCapability::pipeline(readers, ContextualStages::make({})),
-      ContextualMivoraCapability::sharedFastPlan(), [settings] { return settings; });
+      fastPlan(), [settings] { return settings; });
   EXPECT_TRUE(capability.fetchCandidates("report.pdf", SearchIntent(SearchIntent::Arguments{}), {},
                                          contextAt(kNow), {})
                   .empty());

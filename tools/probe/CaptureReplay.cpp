@@ -117,9 +117,12 @@ CaptureReplay::Outcome CaptureReplay::run(const CaptureScript& script) {
   auto clock = std::make_shared<ManualClock>(script.start);
   ManualMainLoop loop(clock.get());
   Stage stage;
+  const CapturePrivacyLexicon lexicon =
+      CapturePrivacyLexicon::load(MivoraResources::bundle());
   const CapturePrivacyGate gate({.session = stage.session,
                                  .settings = settings_,
-                                 .screenWindows = [&stage] { return stage.screenWindows(); }});
+                                 .screenWindows = [&stage] { return stage.screenWindows(); },
+                                 .lexicon = &lexicon});
   const auto readWindow = [&stage](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
     return FocusedWindow::read(window, policy, stage.documents);
   };

@@ -4,6 +4,7 @@
 // timeline counts, readable browser history, the messages of sources that cannot work, and
 // whether capture may look now ("capture": "Recording", "Off", or the privacy gate's
 // "Paused · …" as the on-screen text capture's status shows it).
+#include "app/context/LiveServices.h"
 #include "core/capture/CapturePrivacyGate.h"
 #include "core/capture/ContextHealth.h"
 #include "core/capture/VisualCaptureHealth.h"
@@ -16,7 +17,7 @@ namespace {
 
 std::string captureState(const ContextHealthSnapshot& snapshot) {
   if (!snapshot.activityEnabled) return "Off";
-  const CaptureGateResult gate = CapturePrivacyGate::shared().evaluateContext();
+  const CaptureGateResult gate = LiveServices::privacyGate().evaluateContext();
   if (!gate.isAllowed()) return VisualCaptureHealth::paused(gate.reason()).displayName();
   return "Recording";
 }

@@ -15,6 +15,7 @@
 #include "core/contextual/ContextEvidencePass.h"
 #include "core/contextual/ContextScoring.h"
 #include "core/contextual/ContextualPlan.h"
+#include "core/ranking/AppleSemanticMatcher.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 #include "platform/IcuCalendar.h"
 #include "probe/Commands.h"
@@ -140,7 +141,7 @@ json contextScoreCommand(const Arguments& arguments) {
                             .observations = observations,
                             .clipboardIds = clipboardIds,
                             .interval = interval,
-                            .similarity = platformSemanticSimilarity()});
+                            .similarity = sentenceSimilarity(AppleSemanticMatcher::shared())});
   std::vector<SearchCandidate> kept;
   try {
     for (const json& each : readJsonFile(*candidatesPath)) {

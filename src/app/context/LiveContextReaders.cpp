@@ -10,9 +10,11 @@
 #include "core/browser/HistorySearch.h"
 #include "core/capture/ActivityHistory.h"
 #include "core/files/FileCandidateProvider.h"
+#include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/sources/CalendarContext.h"
+#include "core/store/ActivityStore.h"
 
 namespace mivora::LiveContextReaders {
 
@@ -74,6 +76,8 @@ ContextSourceReaders make() {
     return FileCandidateProvider::shared().fetchCandidates(intent, std::move(stop));
   };
   readers.visits = visitsReader(HistoryReading::forCurrentUser());
+  readers.bindTimeline([] { return ActivityStore::shared(); },
+                       [] { return IndexPolicy::fromSettings(*UserSettings::shared()); });
   return readers;
 }
 

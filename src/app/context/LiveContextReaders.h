@@ -34,7 +34,8 @@ struct HistoryReading {
 
 // The readers over the shared services: the calendar's meetings, the activity history's
 // search, the file provider's candidates and the browser history (`visitsReader` over the
-// current user's profiles); the timeline readers keep their defaults.
+// current user's profiles), and the timeline readers over the program's timeline under the
+// settings' index policy.
 ContextSourceReaders make();
 
 // Reads browser history on the shared pool, so the read can be abandoned: the caller waits

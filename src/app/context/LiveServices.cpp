@@ -51,6 +51,7 @@
 #include "platform/Paths.h"
 #include "platform/RecentlyUsedFiles.h"
 #include "platform/ScreenCapture.h"
+#include "platform/SessionState.h"
 #include "platform/ShortcutRunner.h"
 #include "platform/StandardApplications.h"
 #include "platform/SupportedBrowsers.h"
@@ -63,7 +64,7 @@ namespace {
 
 std::atomic<ActivityObserver*> madeObserver{nullptr};
 
-const CapturePrivacyGate& programPrivacyGate() { return CapturePrivacyGate::shared(); }
+const CapturePrivacyGate& programPrivacyGate() { return LiveServices::privacyGate(); }
 
 void runOnPool(std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); }
 
@@ -279,13 +280,27 @@ VisualCaptureService& LiveServices::visualCapture(MainLoop& mainLoop) {
   return service;
 }
 
+const CapturePrivacyGate& LiveServices::privacyGate() {
+  static const CapturePrivacyLexicon lexicon =
+      CapturePrivacyLexicon::load(MivoraResources::bundle());
+  // The session's state is read when the platform service is made: a gate first asked for
+  // while the screen is locked starts paused.
+  static const CapturePrivacyGate gate(
+      {.session = SessionState::shared(),
+       .settings = UserSettings::shared(),
+       .screenWindows = CapturePrivacyGate::onScreenWindows(ScreenCapture::shared()),
+       .lexicon = &lexicon});
+  return gate;
+}
+
 std::shared_ptr<ClipboardCandidateProvider> LiveServices::clipboard() {
   static const auto provider = std::make_shared<ClipboardCandidateProvider>(
       ClipboardCandidateProvider::Services{.settings = UserSettings::shared(),
                                            .store = MivoraDataStore::shared(),
                                            .clock = Clock::shared(),
                                            .pasteboard = [] { return Pasteboard::shared(); },
-                                           .frontmost = FrontmostApp::shared()});
+                                           .frontmost = FrontmostApp::shared(),
+                                           .gate = programPrivacyGate});
   return provider;
 }
 

@@ -66,8 +66,13 @@ WindowCandidateProvider::Services windowServices();
 // The program's window provider, made on first use; it lives until the program ends.
 std::shared_ptr<WindowCandidateProvider> windows();
 
+// The program's capture privacy gate over the desktop's session and screen, the settings and
+// the privacy word table; made on first use, it lives until the program ends.
+const CapturePrivacyGate& privacyGate();
+
 // The program's clipboard history over its settings, data store, clock, the desktop's
-// pasteboard and front application; made on first use, it lives until the program ends.
+// pasteboard and front application, and the privacy gate; made on first use, it lives until
+// the program ends.
 std::shared_ptr<ClipboardCandidateProvider> clipboard();
 
 // The local-model install flow's services: the program's installers, runtime manager, health

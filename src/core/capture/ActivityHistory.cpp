@@ -278,9 +278,8 @@ std::vector<MivoraActivity> ActivityHistory::search(const std::set<std::string>&
   return found;
 }
 
-void ActivityHistory::importLegacyCaptures(Date now) {
-  const std::vector<std::string>& prohibited =
-      CapturePrivacyLexicon::shared().prohibitedBundleFragments;
+void ActivityHistory::importLegacyCaptures(const CapturePrivacyLexicon& lexicon, Date now) {
+  const std::vector<std::string>& prohibited = lexicon.prohibitedBundleFragments;
   timeline_->removeApps(prohibited);
   std::vector<MivoraEvidenceEvent> events;
   try {

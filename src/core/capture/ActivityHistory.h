@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/capture/CapturePrivacyLexicon.h"
 #include "core/capture/EvidenceIndex.h"
 #include "core/capture/LegacyActivityRing.h"
 #include "core/model/IndexPolicy.h"
@@ -76,7 +77,7 @@ class ActivityHistory {
   // Copies recorded on-screen and activity evidence into the timeline once per timeline
   // database, after removing the frames of applications the privacy word table prohibits
   // (done on every call). Never fails.
-  void importLegacyCaptures(Date now);
+  void importLegacyCaptures(const CapturePrivacyLexicon& lexicon, Date now);
   // The ring migration, then the store's expiry.
   void purgeExpired(Date now);
   // Forgets everything: the evidence, the timeline and the ring file. Stops at a failing

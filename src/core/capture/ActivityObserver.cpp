@@ -108,9 +108,10 @@ void ActivityObserver::configure() {
     });
     return;
   }
-  services_.runInBackground([history = services_.history, clock = services_.clock] {
-    history->importLegacyCaptures(clock->now());
-  });
+  services_.runInBackground(
+      [history = services_.history, clock = services_.clock, gate = services_.gate] {
+        history->importLegacyCaptures(gate().lexicon(), clock->now());
+      });
   std::weak_ptr<int> life = life_;
   scheduler_.start(kInterval, /*immediate=*/true, [this, life] {
     if (!life.expired()) sample();

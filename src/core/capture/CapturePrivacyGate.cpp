@@ -15,40 +15,23 @@ bool containsAny(std::string_view text, const std::vector<std::string>& fragment
   });
 }
 
-// Every window on the screen, front first (`_NET_CLIENT_LIST_STACKING`), not only those of
-// applications a desktop entry describes: a sharing indicator is often a bare window.
-std::vector<CapturePrivacyGate::ScreenWindow> onScreenWindows() {
-  std::vector<CapturePrivacyGate::ScreenWindow> windows;
-  for (const OnScreenWindow& window : ScreenCapture::shared()->onScreenWindows()) {
-    windows.push_back({.owner = window.owner, .title = window.title});
-  }
-  return windows;
-}
-
 CaptureGateResult paused(std::string_view reason) {
   return CaptureGateResult::paused(std::string(reason));
 }
 
 }  // namespace
 
-CapturePrivacyGate::CapturePrivacyGate(Services services) : services_(std::move(services)) {
-  // The session's state is the platform service's, read when that service is made: made
-  // here, a gate made while the screen is locked starts paused.
-  if (!services_.session) services_.session = SessionState::shared();
-  if (!services_.screenWindows) services_.screenWindows = onScreenWindows;
-}
+CapturePrivacyGate::CapturePrivacyGate(Services services) : services_(std::move(services)) {}
 
-CapturePrivacyGate& CapturePrivacyGate::shared() {
-  static CapturePrivacyGate gate;
-  return gate;
-}
-
-const CapturePrivacyLexicon& CapturePrivacyGate::lexicon() const {
-  return services_.lexicon ? *services_.lexicon : CapturePrivacyLexicon::shared();
-}
-
-std::shared_ptr<UserSettings> CapturePrivacyGate::settings() const {
-  return services_.settings ? services_.settings : UserSettings::shared();
+CapturePrivacyGate::ScreenWindows CapturePrivacyGate::onScreenWindows(
+    std::shared_ptr<ScreenCapture> screen) {
+  return [screen = std::move(screen)] {
+    std::vector<ScreenWindow> windows;
+    for (const OnScreenWindow& window : screen->onScreenWindows()) {
+      windows.push_back({.owner = window.owner, .title = window.title});
+    }
+    return windows;
+  };
 }
 
 CaptureGateResult CapturePrivacyGate::evaluateContext() const {
@@ -60,7 +43,7 @@ CaptureGateResult CapturePrivacyGate::evaluateContext() const {
 }
 
 bool CapturePrivacyGate::screenSharingIsDetectable() const {
-  const CapturePrivacyLexicon& words = lexicon();
+  const CapturePrivacyLexicon& words = *services_.lexicon;
   for (const ScreenWindow& window : services_.screenWindows()) {
     const std::string owner = text::lowercased(window.owner);
     if (std::ranges::find(words.screenSharingOwners, owner) != words.screenSharingOwners.end()) {
@@ -73,8 +56,8 @@ bool CapturePrivacyGate::screenSharingIsDetectable() const {
 
 CaptureGateResult CapturePrivacyGate::evaluateApp(std::string_view bundleId) const {
   const std::string lowered = text::lowercased(bundleId);
-  if (containsAny(lowered, lexicon().prohibitedBundleFragments)) return paused(kExcludedApplication);
-  for (const std::string& excluded : settings()->visualMivoraExcludedBundleIDs()) {
+  if (containsAny(lowered, services_.lexicon->prohibitedBundleFragments)) return paused(kExcludedApplication);
+  for (const std::string& excluded : services_.settings->visualMivoraExcludedBundleIDs()) {
     if (text::lowercased(excluded) == lowered) return paused(kExcludedApplication);
   }
   return CaptureGateResult::allowed();
@@ -82,8 +65,8 @@ CaptureGateResult CapturePrivacyGate::evaluateApp(std::string_view bundleId) con
 
 CaptureGateResult CapturePrivacyGate::evaluateTitle(std::string_view title) const {
   const std::string lowered = text::lowercased(title);
-  if (containsAny(lowered, lexicon().prohibitedTitleFragments)) return paused(kSensitiveWindow);
-  for (const std::string& site : settings()->visualMivoraExcludedSites()) {
+  if (containsAny(lowered, services_.lexicon->prohibitedTitleFragments)) return paused(kSensitiveWindow);
+  for (const std::string& site : services_.settings->visualMivoraExcludedSites()) {
     if (site.empty()) continue;
     if (lowered.find(text::lowercased(site)) != std::string::npos) return paused(kExcludedSite);
   }

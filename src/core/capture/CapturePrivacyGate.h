@@ -11,6 +11,7 @@
 
 namespace mivora {
 
+class ScreenCapture;
 class UserSettings;
 
 // The gate's answer: capture may go on, or it is paused for a short reason the user may see
@@ -55,19 +56,20 @@ class CapturePrivacyGate {
   // The windows on the screen now, front first.
   using ScreenWindows = std::function<std::vector<ScreenWindow>()>;
 
+  // Every member is needed. The lexicon outlives the gate.
   struct Services {
-    std::shared_ptr<SessionState> session;    // the shared session state when absent
-    std::shared_ptr<UserSettings> settings;   // the shared settings when absent
-    ScreenWindows screenWindows;              // the screen's windows when absent
-    const CapturePrivacyLexicon* lexicon = nullptr;  // the shared table when absent
+    std::shared_ptr<SessionState> session;
+    std::shared_ptr<UserSettings> settings;
+    ScreenWindows screenWindows;
+    const CapturePrivacyLexicon* lexicon = nullptr;
   };
 
-  CapturePrivacyGate() : CapturePrivacyGate(Services{}) {}
   explicit CapturePrivacyGate(Services services);
 
-  // The program's gate, made at the first use. The session's state is read when the gate is
-  // made, so a gate made while the screen is locked starts paused.
-  static CapturePrivacyGate& shared();
+  // The windows the screen capture service sees on the screen, front first: every window,
+  // not only those of applications a desktop entry describes, since a sharing indicator is
+  // often a bare window.
+  static ScreenWindows onScreenWindows(std::shared_ptr<ScreenCapture> screen);
 
   // Any thread. Whether anything may be captured now: locked, then power saving, then screen
   // sharing, then secure input; the first that holds is the answer.
@@ -82,10 +84,10 @@ class CapturePrivacyGate {
   // Whether a window on the screen shows that the screen is being shared.
   bool screenSharingIsDetectable() const;
 
- private:
-  const CapturePrivacyLexicon& lexicon() const;
-  std::shared_ptr<UserSettings> settings() const;
+  // The privacy word table the gate reads.
+  const CapturePrivacyLexicon& lexicon() const { return *services_.lexicon; }
 
+ private:
   Services services_;
 };
 

@@ -1,6 +1,5 @@
 #include "core/capture/CapturePrivacyLexicon.h"
 
-#include <mutex>
 #include <nlohmann/json.hpp>
 
 #include "core/runtime/Text.h"
@@ -24,12 +23,6 @@ std::optional<std::vector<std::string>> lowercasedList(const json& object, const
     entries.push_back(text::lowercased(item.get<std::string>()));
   }
   return entries;
-}
-
-std::mutex lexiconMutex;
-std::optional<CapturePrivacyLexicon>& installedLexicon() {  // guarded by lexiconMutex
-  static std::optional<CapturePrivacyLexicon> lexicon;
-  return lexicon;
 }
 
 }  // namespace
@@ -61,18 +54,6 @@ CapturePrivacyLexicon CapturePrivacyLexicon::load(const MivoraResources::Bundle&
   const auto contents = readWholeRegularFile(*location, kMaxLexiconBytes);
   if (!contents) return builtIn();
   return fromJson(*contents).value_or(builtIn());
-}
-
-const CapturePrivacyLexicon& CapturePrivacyLexicon::shared() {
-  std::lock_guard lock(lexiconMutex);
-  std::optional<CapturePrivacyLexicon>& lexicon = installedLexicon();
-  if (!lexicon) lexicon = load(MivoraResources::bundle());
-  return *lexicon;
-}
-
-void CapturePrivacyLexicon::setShared(std::optional<CapturePrivacyLexicon> lexicon) {
-  std::lock_guard lock(lexiconMutex);
-  installedLexicon() = std::move(lexicon);
 }
 
 }  // namespace mivora

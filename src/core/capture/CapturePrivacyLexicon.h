@@ -35,13 +35,6 @@ struct CapturePrivacyLexicon {
   static std::optional<CapturePrivacyLexicon> fromJson(std::string_view json);
   // The bundle's "lexicon/privacy.json", or the built-in table.
   static CapturePrivacyLexicon load(const MivoraResources::Bundle& bundle);
-
-  // The program's table, loaded at the first use and kept for the life of the process. Any
-  // thread.
-  static const CapturePrivacyLexicon& shared();
-  // Tests only: makes `shared()` answer with the given table (nothing: the bundle's again).
-  // Not to be called while another thread reads the table.
-  static void setShared(std::optional<CapturePrivacyLexicon> lexicon);
 };
 
 }  // namespace mivora

@@ -32,7 +32,7 @@ class SQLiteDatabase;
 // Every operation takes `now`, the caller's current time: retention is measured back from it
 // and records that start or end after it are neither stored nor returned. Failures throw
 // `EvidenceIndexError`.
-class EvidenceIndex final : public EvidenceProvider {
+class EvidenceIndex final {
  public:
   static constexpr std::chrono::seconds kDefaultRetention{604'800};  // 7 days
   static constexpr std::chrono::seconds kMinimumRetention{60};
@@ -56,7 +56,7 @@ class EvidenceIndex final : public EvidenceProvider {
   explicit EvidenceIndex(std::filesystem::path file,
                          std::chrono::duration<double> retention = kDefaultRetention,
                          std::int64_t maximumEvents = kDefaultMaximumEvents);
-  ~EvidenceIndex() override;
+  ~EvidenceIndex();
   EvidenceIndex(const EvidenceIndex&) = delete;
   EvidenceIndex& operator=(const EvidenceIndex&) = delete;
 
@@ -71,8 +71,6 @@ class EvidenceIndex final : public EvidenceProvider {
   // first, at most the query's limit.
   std::vector<MivoraEvidenceEvent> query(const EvidenceQuery& plan, const IndexPolicy& policy,
                                          Date now);
-  // The provider form: the default policy and the shared clock's time.
-  std::vector<MivoraEvidenceEvent> query(const EvidenceQuery& plan) override;
   // Deletes the rows that ended more than the retention before `now` and returns how many.
   // Rows that start after `now` stay: a clock that was behind must not wipe the evidence.
   std::int64_t deleteExpired(Date now);

@@ -4,7 +4,6 @@
 
 #include "core/capture/EvidenceIndex.h"
 #include "core/capture/EvidenceWords.h"
-#include "core/runtime/Clock.h"
 #include "core/sqlite/SQLiteDatabase.h"
 
 namespace mivora {
@@ -136,10 +135,6 @@ std::vector<MivoraEvidenceEvent> EvidenceIndex::query(const EvidenceQuery& plan,
     }
   });
   return kept;
-}
-
-std::vector<MivoraEvidenceEvent> EvidenceIndex::query(const EvidenceQuery& plan) {
-  return query(plan, IndexPolicy::defaultPolicy(), Clock::shared()->now());
 }
 
 }  // namespace mivora

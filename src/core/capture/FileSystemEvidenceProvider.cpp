@@ -7,7 +7,7 @@ FileSystemEvidenceProvider::FileSystemEvidenceProvider(std::shared_ptr<EvidenceI
     : index_(std::move(index)), clock_(std::move(clock)) {}
 
 Date FileSystemEvidenceProvider::now() const {
-  return clock_ ? clock_->now() : Clock::shared()->now();
+  return clock_->now();
 }
 
 std::vector<MivoraEvidenceEvent> FileSystemEvidenceProvider::query(const EvidenceQuery& plan) {

@@ -15,9 +15,8 @@ namespace mivora {
 // the past, and an event dated after the clock is refused rather than stored as future.
 class FileSystemEvidenceProvider final : public EvidenceProvider {
  public:
-  // `clock` null: the shared clock.
-  explicit FileSystemEvidenceProvider(std::shared_ptr<EvidenceIndex> index,
-                                      std::shared_ptr<const Clock> clock = nullptr);
+  FileSystemEvidenceProvider(std::shared_ptr<EvidenceIndex> index,
+                             std::shared_ptr<const Clock> clock);
 
   // The store's `fileSystem` records for the query (its sources replaced). Throws the store's
   // `EvidenceIndexError`.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "core/capture/ActivityHistory.h"
@@ -12,15 +13,17 @@ namespace mivora {
 // at start-up (`RecentActivitySource::setShared`).
 class HistoryRecentActivity final : public RecentActivitySource {
  public:
-  // Over the given history; without one, the shared history at the time of each search.
-  explicit HistoryRecentActivity(std::shared_ptr<ActivityHistory> history = nullptr);
+  // The history to search, taken afresh at each search.
+  using History = std::function<std::shared_ptr<ActivityHistory>()>;
+
+  explicit HistoryRecentActivity(History history);
 
   std::vector<Activity> search(const std::set<std::string>& words,
                                const std::optional<DateInterval>& range, const IndexPolicy& policy,
                                Date now) override;
 
  private:
-  const std::shared_ptr<ActivityHistory> history_;
+  const History history_;
 };
 
 }  // namespace mivora

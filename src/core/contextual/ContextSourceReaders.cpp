@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "core/contextual/ContextPrivacy.h"
-#include "core/model/UserSettings.h"
 
 namespace mivora {
 namespace {
@@ -42,12 +41,11 @@ std::set<std::int64_t> hiddenSegments(ActivityStore& store,
 
 }  // namespace
 
-ContextSourceReaders::TimelineStore ContextSourceReaders::sharedTimeline() {
-  return [] { return ActivityStore::shared(); };
-}
-
-ContextSourceReaders::TimelinePolicy ContextSourceReaders::settingsPolicy() {
-  return [] { return IndexPolicy::fromSettings(*UserSettings::shared()); };
+void ContextSourceReaders::bindTimeline(const TimelineStore& store, const TimelinePolicy& policy) {
+  segments = timelineSegments(store, policy);
+  tabs = timelineTabs(store, policy);
+  pageFrames = timelinePageFrames(store, policy, /*matchingAny=*/false);
+  pageFramesMatchingAny = timelinePageFrames(store, policy, /*matchingAny=*/true);
 }
 
 bool ContextSourceReaders::allowed(const ActivitySegment& segment, const IndexPolicy& policy) {

@@ -68,17 +68,21 @@ struct ContextSourceReaders {
   Visits visits = [](DateInterval, const std::vector<std::string>&, const IndexPolicy&,
                      const std::optional<std::string>&,
                      std::stop_token) { return BrowserHistoryResult{}; };
-  // The timeline readers read the shared timeline under the settings' policy.
-  Segments segments = timelineSegments(sharedTimeline(), settingsPolicy());
-  Tabs tabs = timelineTabs(sharedTimeline(), settingsPolicy());
-  Frames pageFrames = timelinePageFrames(sharedTimeline(), settingsPolicy(), /*matchingAny=*/false);
-  Frames pageFramesMatchingAny =
-      timelinePageFrames(sharedTimeline(), settingsPolicy(), /*matchingAny=*/true);
+  // The timeline readers answer nothing too until they are bound (`bindTimeline`).
+  Segments segments = [](const std::vector<std::string>&, const std::optional<DateInterval>&) {
+    return std::vector<ActivitySegment>{};
+  };
+  Tabs tabs = [](const std::vector<DateInterval>&, const std::vector<std::string>&) {
+    return std::vector<TabRecord>{};
+  };
+  Frames pageFrames = [](DateInterval, const std::vector<std::string>&) {
+    return std::vector<ActivityFrame>{};
+  };
+  Frames pageFramesMatchingAny = pageFrames;
 
-  // `ActivityStore::shared()`.
-  static TimelineStore sharedTimeline();
-  // The index policy of the shared settings, as the activity history reads it.
-  static TimelinePolicy settingsPolicy();
+  // Binds the four timeline readers to the store under the policy, both taken afresh at each
+  // call.
+  void bindTimeline(const TimelineStore& store, const TimelinePolicy& policy);
 
   // The store's segments overlapping the range that hold every term, newest first, at most
   // 200, without those recorded in a project folder the policy excludes now, titled after a

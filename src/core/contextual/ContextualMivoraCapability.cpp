@@ -4,7 +4,6 @@
 
 #include "core/contextual/ContextualEnrichment.h"
 #include "core/model/IndexPolicy.h"
-#include "core/understanding/QueryUnderstanding.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 
 namespace mivora {
@@ -22,12 +21,6 @@ std::vector<SearchCandidate> ContextualMivoraCapability::fetchCandidates(
   return engine_(*question, context.mivoraAnchor, contextSourceOptions(*settings_()),
                  context.referenceDate, std::move(stop))
       .candidates;
-}
-
-ContextualMivoraCapability::Planner ContextualMivoraCapability::sharedFastPlan() {
-  return [](std::string_view query, Date now) {
-    return QueryUnderstanding::shared()->fastPlan(query, now);
-  };
 }
 
 ContextualMivoraCapability::Engine ContextualMivoraCapability::pipeline(
@@ -52,9 +45,12 @@ ContextSourceOptions contextSourceOptions(const UserSettings& settings) {
 }
 
 void registerContextualMivoraCapability(ContextSourceReaders readers, EnrichmentStages stages,
+                                        ContextualMivoraCapability::Planner planner,
+                                        ContextualMivoraCapability::SettingsAccess settings,
                                         CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<ContextualMivoraCapability>(
-      ContextualMivoraCapability::pipeline(std::move(readers), std::move(stages))));
+      ContextualMivoraCapability::pipeline(std::move(readers), std::move(stages)),
+      std::move(planner), std::move(settings)));
 }
 
 }  // namespace mivora

@@ -36,8 +36,9 @@ class ContextualMivoraCapability final : public NamedCapability<ContextualMivora
       const ContextualMivora& question, std::optional<Date> anchor,
       const ContextSourceOptions& options, Date now, std::stop_token stop)>;
 
-  explicit ContextualMivoraCapability(Engine engine, Planner planner = sharedFastPlan(),
-                                      SettingsAccess settings = UserSettings::shared);
+  // `planner` plans the raw query (the program's query understanding); `settings` gives the
+  // user's source switches at each call.
+  ContextualMivoraCapability(Engine engine, Planner planner, SettingsAccess settings);
 
   // Only the query text, the context's reference date and anchor count; the intent and slots
   // are not used.
@@ -46,8 +47,6 @@ class ContextualMivoraCapability final : public NamedCapability<ContextualMivora
                                                const SearchContext& context,
                                                std::stop_token stop) const override;
 
-  // The shared query understanding's fast plan.
-  static Planner sharedFastPlan();
   // The pipeline over these readers and stages.
   static Engine pipeline(ContextSourceReaders readers, EnrichmentStages stages);
 
@@ -62,8 +61,11 @@ class ContextualMivoraCapability final : public NamedCapability<ContextualMivora
 ContextSourceOptions contextSourceOptions(const UserSettings& settings);
 
 // Puts contextual search in the place of its stand-in in the registry. Contextual search may
-// call no reader of its own, so the program calls this once at start with the live readers.
+// call no reader of its own, so the program calls this once at start with the live readers,
+// its query understanding's plan and its settings.
 void registerContextualMivoraCapability(ContextSourceReaders readers, EnrichmentStages stages,
-                                        CapabilityRegistry& registry = CapabilityRegistry::shared());
+                                        ContextualMivoraCapability::Planner planner,
+                                        ContextualMivoraCapability::SettingsAccess settings,
+                                        CapabilityRegistry& registry);
 
 }  // namespace mivora

@@ -4,8 +4,7 @@
 
 namespace mivora {
 
-SemanticSimilarity platformSemanticSimilarity() {
-  auto matcher = AppleSemanticMatcher::shared();
+SemanticSimilarity sentenceSimilarity(std::shared_ptr<const AppleSemanticMatcher> matcher) {
   if (!matcher->hasSentenceEmbedding()) return {};
   return [matcher](std::string_view query, std::string_view target) {
     return matcher->similarity(query, target);
