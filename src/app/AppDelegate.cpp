@@ -107,9 +107,13 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.visualCaptureStatus = [&mainLoop] {
     return LiveServices::visualCapture(mainLoop).health().displayName();
   };
-  environment.refreshLocalAIHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); };
-  environment.localAIStatus = [&mainLoop] { return LocalAIHealth::shared(mainLoop)->status(); };
-  const auto health = LocalAIHealth::Checks::live();
+  environment.refreshLocalAIHealth = [&mainLoop] {
+    LiveServices::localAIHealth(mainLoop)->refresh();
+  };
+  environment.localAIStatus = [&mainLoop] {
+    return LiveServices::localAIHealth(mainLoop)->status();
+  };
+  const auto health = LocalAIHealth::Checks::live(LiveServices::localAI());
   environment.onboardingLocalAI = {.isSupported = health.isSupported,
                                    .isModelReady = health.isInstalled};
   environment.permissions = [] { return PrivacyPageModel::currentState(); };
@@ -118,20 +122,22 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
         VizaModelInstallViewModel::make(LiveServices::modelInstall(mainLoop)));
   };
   environment.localAIHealth =
-      std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
+      std::make_shared<SharedLocalAIHealth>(LiveServices::localAIHealth(mainLoop));
   environment.localModelInstall = [&mainLoop, makeFlow = environment.makeInstallFlow] {
+    const LocalAIServices& localAI = LiveServices::localAI();
     return LocalModelInstallSectionModel::Services{
         .settings = UserSettings::shared(),
         .install = makeFlow ? makeFlow() : LocalModelInstallFlow::unsupported(),
         .removeModel =
-            [](const VizaModelConfiguration& config) {
+            [localAI](const VizaModelConfiguration& config) {
               // The files go first; the model is unloaded afterwards, off the main thread:
               // its worker may take up to 15 s to answer.
-              VizaModelInstaller::shared()->removeModel(config);
-              ThreadPool::shared().submit([] { VizaRuntimeManager::shared()->unload(/*immediate=*/true); });
+              localAI.modelInstaller->removeModel(config);
+              ThreadPool::shared().submit(
+                  [manager = localAI.runtimeManager] { manager->unload(/*immediate=*/true); });
             },
-        .refreshHealth = [&mainLoop] { LocalAIHealth::shared(mainLoop)->refresh(); },
-        .workerLog = VizaWorkerLog::shared()->fileURL(),
+        .refreshHealth = [&mainLoop] { LiveServices::localAIHealth(mainLoop)->refresh(); },
+        .workerLog = localAI.workerLog->fileURL(),
         .revealer = FileRevealer::shared()};
   };
   environment.warmUpLocalModel = [] { LiveServices::warmUpLocalModel(); };

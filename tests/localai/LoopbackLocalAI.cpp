@@ -16,6 +16,7 @@
 #include "platform/Checksum.h"
 #include "platform/fake/FakeMachineConditions.h"
 #include "platform/fake/FakeMemoryPressureSource.h"
+#include "platform/linux/PipeWorkerLauncher.h"
 #include "platform/linux/PosixProcessRunner.h"
 
 namespace mivora::localaitest {
@@ -54,14 +55,15 @@ LoopbackLocalAI::LoopbackLocalAI(Options options)
     : root_(std::move(options.root)),
       config_("orvanta/viza-fixture", "1", QuantizationMode::int8,
               root_ / "models/orvanta/viza-fixture"),
-      python_(root_ / "pyenv", root_ / "python-runtime",
+      python_(install_, root_ / "pyenv", root_ / "python-runtime",
               PythonRuntime{.version = "cpython-test",
                             .url = server_.url(kRuntimePath),
                             .sha256 = sha256Hex(makeRuntimeArchive())}) {
   serveModel(options.fixtureTool, options.modelSize);
   worker_ = std::make_shared<VizaWorker>(
       MivoraResources::bundle().url("viza_worker", "py").value(), root_ / "pyenv/bin/python3",
-      std::make_shared<VizaWorkerLog>(root_ / "logs/viza-worker.log"));
+      std::make_shared<VizaWorkerLog>(root_ / "logs/viza-worker.log"), VizaWorker::Limits{},
+      std::make_shared<PipeWorkerLauncher>());
   manager_ = VizaRuntimeManager::create({
       .worker = worker_,
       .policyManager =
@@ -120,7 +122,7 @@ void LoopbackLocalAI::serveModel(const fs::path& tool, const std::string& size) 
                                       {"files", list}}}}};
   const fs::path manifestPath = root_ / "viza-model-manifest.json";
   writeFile(manifestPath, manifest.dump());
-  modelInstaller_ = std::make_shared<VizaModelInstaller>(manifestPath);
+  modelInstaller_ = std::make_shared<VizaModelInstaller>(manifestPath, install_);
 }
 
 void LoopbackLocalAI::serveModelFile(const std::string& path, Fault fault) {

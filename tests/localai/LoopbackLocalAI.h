@@ -11,6 +11,7 @@
 #include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaModelInstaller.h"
 #include "core/localai/VizaPythonEnvironmentInstaller.h"
+#include "localai/TestInstallServices.h"
 #include "core/shell/settings/VizaModelInstallViewModel.h"
 #include "localai/LoopbackServer.h"
 
@@ -78,6 +79,7 @@ class LoopbackLocalAI {
   LoopbackServer server_;
   std::vector<ServedFile> modelFiles_;
   VizaModelConfiguration config_;
+  InstallServices install_ = testInstallServices();  // shared by both installers
   VizaPythonEnvironmentInstaller python_;
   std::shared_ptr<VizaModelInstaller> modelInstaller_;
   std::shared_ptr<VizaWorker> worker_;

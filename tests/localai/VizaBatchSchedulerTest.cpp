@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/localai/VizaBatchScheduler.h"
+#include "core/localai/VizaModelConfiguration.h"
 #include "localai/LocalAITestRuntime.h"
 
 namespace mivora {
@@ -52,7 +53,8 @@ class VizaBatchSchedulerTest : public ::testing::Test {
   RelevanceResult score(const std::string& query, const std::vector<CandidateFeature>& candidates,
                         std::stop_token stop = {}) {
     return scheduler_.scheduleRelevanceScoring(query, candidates, SearchContext{}, *runtime_.worker,
-                                               *runtime_.manager, stop);
+                                               *runtime_.manager,
+                                               VizaModelConfiguration::compact(), stop);
   }
 
   LocalAIRuntime runtime_;

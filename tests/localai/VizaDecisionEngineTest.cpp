@@ -18,6 +18,7 @@
 #include "core/localai/VizaWorkerLog.h"
 #include "localai/LocalAITestRuntime.h"
 #include "model/TestSettings.h"
+#include "platform/linux/PipeWorkerLauncher.h"
 
 namespace mivora {
 namespace {
@@ -57,14 +58,12 @@ std::vector<std::string> sentIds(const ScriptedVizaWorker::Request& request) {
 class VizaDecisionEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    UserSettings::setShared(settings_);
     runtime_.worker->answerWith(
         [](const ScriptedVizaWorker::Request& request) { return VizaWorkerResult<json>(answeredAll(request)); });
   }
-  void TearDown() override { UserSettings::setShared(nullptr); }
 
   void cacheVerdict(const std::string& query, const std::string& id, double score) {
-    cache_->setCurrentModelVersion(VizaModelConfiguration::preferred().identifier);
+    cache_->setCurrentModelVersion(VizaModelConfiguration::preferred(*settings_).identifier);
     cache_->storeDecision(query, id, {.relevanceScore = score, .timestamp = clock_->now()});
   }
 
@@ -83,6 +82,7 @@ class VizaDecisionEngineTest : public ::testing::Test {
                               .batchScheduler = std::make_shared<VizaBatchScheduler>(),
                               .cache = cache_,
                               .clock = clock_,
+                              .settings = settings_,
                               .profiler = &profiler_}};
   const std::vector<CandidateFeature> five_ = features({"/a", "/b", "/c", "/d", "/e"});
 };
@@ -228,12 +228,14 @@ TEST_F(VizaDecisionEngineTest, isModelBackedStartsNoRealWorker) {
   const auto folder = std::filesystem::path(std::getenv("HOME")) / "engine-backed";
   std::filesystem::create_directories(folder);
   const auto worker = std::make_shared<VizaWorker>(
-      folder / "viza_worker.py", std::make_shared<VizaWorkerLog>(folder / "viza-worker.log"));
+      folder / "viza_worker.py", std::make_shared<VizaWorkerLog>(folder / "viza-worker.log"),
+      std::make_shared<PipeWorkerLauncher>());
   VizaDecisionEngine engine({.worker = worker,
                              .runtimeManager = runtime_.manager,
                              .batchScheduler = std::make_shared<VizaBatchScheduler>(),
                              .cache = cache_,
-                             .clock = clock_});
+                             .clock = clock_,
+                             .settings = settings_});
 
   EXPECT_FALSE(engine.isModelBacked());
   EXPECT_FALSE(worker->isRunning());

@@ -6,6 +6,7 @@
 
 #include "core/localai/SearchProfiler.h"
 #include "core/model/MetadataKey.h"
+#include "core/runtime/Clock.h"
 #include "core/ranking/CandidateRetriever.h"
 #include "core/ranking/HybridRanker.h"
 #include "localai/FakeDecisionEngine.h"
@@ -37,7 +38,13 @@ class VizaIntentRerankerTest : public ::testing::Test {
   VizaIntentRerankerTest() { settings->setVizaAssistanceEnabled(true); }
 
   VizaIntentReranker reranker() const {
-    return VizaIntentReranker(engine, retriever, ranker, settings, profiler, planner);
+    return VizaIntentReranker({.engine = engine,
+                               .retriever = retriever,
+                               .hybridRanker = ranker,
+                               .settings = settings,
+                               .clock = clock,
+                               .profiler = &profiler,
+                               .planIntent = planner});
   }
   RerankResult rerank(const std::vector<SearchCandidate>& input) const {
     return reranker().rerank(kQuery, SearchIntent(SearchIntent::Arguments{}), input, context);
@@ -68,6 +75,7 @@ class VizaIntentRerankerTest : public ::testing::Test {
   CandidateRetriever retriever;
   HybridRanker ranker{kRelevanceOnly};
   mutable SearchProfiler profiler;
+  std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>();
   SearchContext context;
   VizaIntentReranker::IntentPlanner planner = [](std::string_view, Date) {
     return SearchIntent(SearchIntent::Arguments{});

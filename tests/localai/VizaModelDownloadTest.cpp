@@ -14,6 +14,7 @@
 #include "NamedRows.h"
 #include "core/localai/VizaModelInstaller.h"
 #include "localai/LoopbackServer.h"
+#include "localai/TestInstallServices.h"
 #include "platform/Checksum.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/linux/CurlFileDownloader.h"
@@ -62,10 +63,7 @@ class ModelDownloadTest : public testing::Test {
  protected:
   ModelDownloadTest() {
     fs::create_directories(scratch / "tmp");
-    FileDownloader::setShared(
-        std::make_shared<CurlFileDownloader>(FileDownloader::Limits{.idleTimeout = std::chrono::seconds(1)}));
   }
-  ~ModelDownloadTest() override { FileDownloader::setShared(nullptr); }
 
   // Serves the files and writes a manifest listing them for the configuration.
   VizaModelInstaller installerFor(const std::vector<ServedFile>& files,
@@ -85,7 +83,7 @@ class ModelDownloadTest : public testing::Test {
                              {"files", list}}}}});
   }
   VizaModelInstaller installerWith(const nlohmann::json& manifest) {
-    return VizaModelInstaller(scratch.write("manifest.json", manifest.dump()));
+    return VizaModelInstaller(scratch.write("manifest.json", manifest.dump()), install);
   }
   bool stagingLeft() const {
     for (const auto& entry : fs::directory_iterator(scratch / "tmp")) {
@@ -105,6 +103,8 @@ class ModelDownloadTest : public testing::Test {
   VizaModelConfiguration config{"orvanta/test-model", "1", QuantizationMode::fp16,
                                 scratch / "models/orvanta/test-model"};
   std::vector<Progress> reports;
+  InstallServices install = localaitest::testInstallServices(std::make_shared<CurlFileDownloader>(
+      FileDownloader::Limits{.idleTimeout = std::chrono::seconds(1)}));
   ModelDownloadProgressHandler record = [this](const Progress& report) {
     reports.push_back(report);
   };
@@ -310,9 +310,9 @@ TEST_F(ModelDownloadTest, aStopRequestCancelsTheDownload) {
 }
 
 TEST_F(ModelDownloadTest, removingAModelDeletesItsFolderAndANeverInstalledOneIsNoError) {
-  EXPECT_TRUE(VizaModelInstaller().removeModel(config).ok());
+  EXPECT_TRUE(VizaModelInstaller(std::nullopt, install).removeModel(config).ok());
   scratch.write("models/orvanta/test-model/sub/model.safetensors", "weights");
-  EXPECT_TRUE(VizaModelInstaller().removeModel(config).ok());
+  EXPECT_TRUE(VizaModelInstaller(std::nullopt, install).removeModel(config).ok());
   EXPECT_FALSE(fs::exists(config.localPath));
 }
 

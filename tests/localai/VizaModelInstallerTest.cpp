@@ -31,7 +31,7 @@ class VizaModelInstallerTest : public testing::Test {
       : config_(std::string(kIdentifier), "1", QuantizationMode::int8, scratch_ / "models/test") {}
 
   VizaModelInstaller installerWith(const std::string& manifest) const {
-    return VizaModelInstaller(scratch_.write("viza-model-manifest.json", manifest));
+    return VizaModelInstaller(scratch_.write("viza-model-manifest.json", manifest), {});
   }
   void writeModelFiles() const {
     scratch_.write("models/test/config.json", std::string(20, 'c'));
@@ -95,7 +95,7 @@ TEST_P(BadManifest, readsAsNotInstalled) {
   const ManifestRow& row = GetParam();
   writeModelFiles();
   const VizaModelInstaller installer =
-      row.manifest.empty() ? VizaModelInstaller(scratch_ / "no-such-manifest.json")
+      row.manifest.empty() ? VizaModelInstaller(scratch_ / "no-such-manifest.json", {})
                            : installerWith(row.manifest);
   const ModelInstallStatus status = installer.checkStatus(config_);
   EXPECT_FALSE(status.isInstalled);

@@ -15,6 +15,7 @@
 #include "core/localai/VizaPythonEnvironmentInstaller.h"
 #include "localai/FakeInterpreter.h"
 #include "localai/LoopbackServer.h"
+#include "localai/TestInstallServices.h"
 #include "platform/FileDigest.h"
 #include "platform/ScopedEnvironment.h"
 #include "store/ScratchFolder.h"
@@ -47,7 +48,8 @@ std::vector<std::string> lines(const std::string& text) {
 class PythonInstallerTest : public testing::Test {
  protected:
   VizaPythonEnvironmentInstaller installer(PythonRuntime runtime) {
-    return VizaPythonEnvironmentInstaller(scratch / "pyenv", scratch / "python-runtime",
+    return VizaPythonEnvironmentInstaller(localaitest::testInstallServices(), scratch / "pyenv",
+                                          scratch / "python-runtime",
                                           std::move(runtime), scratch / "requirements-viza.txt");
   }
   // The distribution's road with a stand-in interpreter.

@@ -20,6 +20,7 @@
 #include "localai/VizaFixtureModel.h"
 #include "platform/fake/FakeMachineConditions.h"
 #include "platform/fake/FakeMemoryPressureSource.h"
+#include "platform/linux/PipeWorkerLauncher.h"
 
 namespace mivora {
 namespace {
@@ -42,7 +43,8 @@ class VizaRuntimeManagerRealWorker : public testing::Test {
     ASSERT_TRUE(fixture_->made()) << "the fixture tool failed";
     worker_ = std::make_shared<VizaWorker>(
         MivoraResources::bundle().url("viza_worker", "py").value(), fixture_->interpreter(),
-        std::make_shared<VizaWorkerLog>(logFile()));
+        std::make_shared<VizaWorkerLog>(logFile()), VizaWorker::Limits{},
+        std::make_shared<PipeWorkerLauncher>());
     pressure_ = std::make_shared<FakeMemoryPressureSource>();
     manager_ = VizaRuntimeManager::create(
         {.worker = worker_,

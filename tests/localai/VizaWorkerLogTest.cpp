@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/localai/LocalAIPaths.h"
 #include "core/localai/VizaWorkerLog.h"
 
 namespace mivora {
@@ -81,7 +82,7 @@ TEST_F(VizaWorkerLogTest, aFileAtTheCapStaysAndOneByteMoreMovesToTheBackup) {
 }
 
 TEST(VizaWorkerLog, theProgramsLogLivesInItsDataFolder) {
-  EXPECT_EQ(VizaWorkerLog::shared()->fileURL(),
+  EXPECT_EQ(localai::workerLogFile(),
             fs::path(std::getenv("XDG_DATA_HOME")) / "Mivora" / "logs" / "viza-worker.log");
 }
 

@@ -18,6 +18,7 @@
 #include "core/localai/VizaWorker.h"
 #include "core/localai/VizaWorkerLog.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/linux/PipeWorkerLauncher.h"
 #include "platform/linux/PosixProcessRunner.h"
 
 namespace mivora {
@@ -99,7 +100,7 @@ class VizaWorkerRealScriptTest : public ::testing::Test {
 };
 
 TEST_F(VizaWorkerRealScriptTest, loadedFixtureModelRanksTheBudgetSheetFarAboveTheNotes) {
-  VizaWorker worker(std::nullopt, log_);
+  VizaWorker worker(std::nullopt, log_, std::make_shared<PipeWorkerLauncher>());
   ASSERT_TRUE(worker.loadModel(fixture(root_ / "fixture")));
 
   const WorkerStatus status = worker.status();
@@ -127,7 +128,7 @@ TEST_F(VizaWorkerRealScriptTest, truncatedWeightsLeaveTheWorkerInFallbackWithThe
   fs::copy(root_ / "fixture", damaged);
   fs::resize_file(damaged / "model.safetensors", fs::file_size(damaged / "model.safetensors") / 2);
 
-  VizaWorker worker(std::nullopt, log_);
+  VizaWorker worker(std::nullopt, log_, std::make_shared<PipeWorkerLauncher>());
   ASSERT_TRUE(worker.loadModel(fixture(damaged)));  // a model that did not load is no failure
 
   const WorkerStatus status = worker.status();

@@ -88,8 +88,8 @@ TEST_F(VizaWorkerTest, withoutAnInterpreterEveryRequestFailsAndFallbackIsKept) {
   EXPECT_EQ(launcher_->launches, 1);
 }
 
-TEST_F(VizaWorkerTest, theSharedWorkerLooksForTheEnvironmentsInterpreter) {
-  VizaWorker worker(std::nullopt, log_);
+TEST_F(VizaWorkerTest, theProgramsWorkerLooksForTheEnvironmentsInterpreter) {
+  VizaWorker worker(std::nullopt, log_, launcher_);
   EXPECT_EQ(worker.workerScriptPath().filename(), "viza_worker.py");
   EXPECT_EQ(localai::pythonInterpreter(),
             std::filesystem::path(std::getenv("XDG_DATA_HOME")) / "Mivora/pyenv/bin/python3");

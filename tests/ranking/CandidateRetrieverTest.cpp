@@ -83,8 +83,7 @@ TEST(CandidateRetriever, thePoolIsCappedAfterReordering) {
   for (int i = 0; i < 100; ++i) candidates.push_back(fileAt("/h/f" + std::to_string(i)));
   candidates.push_back(folderAt("/h/last-folder"));
 
-  const auto defaultPool =
-      CandidateRetriever::shared().filterForReranking(candidates, kPlainIntent);
+  const auto defaultPool = CandidateRetriever().filterForReranking(candidates, kPlainIntent);
   ASSERT_EQ(defaultPool.size(), 64u);
   EXPECT_EQ(defaultPool.back().id(), "/h/f63");
 

@@ -27,18 +27,9 @@ const Date kNow = Date{} + 500'000h;
 
 SearchContext contextAt(Date now) { return SearchContext{.referenceDate = now}; }
 
-// The on-device setting off unless a test turns it on; the Linux matcher has no embeddings.
+// No on-device meaning unless a test gives one; the Linux matcher has no embeddings.
 class HybridRankerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    UserSettings::setShared(settingsWith({{"ai_apple_intelligence_enabled", false}}));
-    AppleSemanticMatcher::setShared(nullptr);
-  }
-  void TearDown() override {
-    UserSettings::setShared(nullptr);
-    AppleSemanticMatcher::setShared(nullptr);
-  }
-
   // A ranker that weighs only one signal, so `blend` returns that signal.
   static HybridRanker only(double HybridRankingWeights::*signal) {
     HybridRankingWeights weights;
@@ -50,15 +41,14 @@ class HybridRankerTest : public testing::Test {
 TEST_F(HybridRankerTest, neutralSignalsBlendToTheirWeightedMean) {
   const SearchCandidate notes = ofType(SearchCandidateType::application, "Notes", 0.5);
   const SearchIntent intent = intentWith({.rawQuery = "calendar"});
-  EXPECT_NEAR(
-      HybridRanker::shared().blend(notes, std::nullopt, intent, contextAt(kNow), "calendar"), 0.475,
-      1e-12);
+  const HybridRanker standard;
+  EXPECT_NEAR(standard.blend(notes, std::nullopt, intent, contextAt(kNow), "calendar"), 0.475,
+              1e-12);
 
   const SearchIntent folderRequest =
       intentWith({.objectType = SearchObjectType::folder, .rawQuery = "calendar"});
   EXPECT_DOUBLE_EQ(
-      HybridRanker::shared().blend(notes, std::nullopt, folderRequest, contextAt(kNow), "calendar"),
-      0.0)
+      standard.blend(notes, std::nullopt, folderRequest, contextAt(kNow), "calendar"), 0.0)
       << "0.475 - 0.5, clamped";
 }
 
@@ -233,19 +223,21 @@ TEST_F(HybridRankerTest, theOnDeviceScoreFallsBackToTheLexicalScore) {
 }
 
 TEST_F(HybridRankerTest, theOnDeviceScoreComparesFoldersByName) {
-  UserSettings::setShared(settingsWith({{"ai_apple_intelligence_enabled", true}}));
-  const auto embeddings = std::make_shared<FakeEmbeddingProvider>();
-  AppleSemanticMatcher::setShared(std::make_shared<AppleSemanticMatcher>(embeddings));
-  const HybridRanker& ranker = HybridRanker::shared();
+  const auto settings = settingsWith({{"ai_apple_intelligence_enabled", true}});
+  auto matcher = std::make_shared<AppleSemanticMatcher>(std::make_shared<FakeEmbeddingProvider>());
+  const HybridRanker ranker(
+      HybridRanker::kDefaultWeights,
+      {.isEnabled = [settings] { return settings->appleIntelligenceEnabled(); },
+       .matcher = [&matcher]() -> std::shared_ptr<const AppleSemanticMatcher> { return matcher; }});
   const SearchIntent none = intentWith({});
 
   EXPECT_EQ(ranker.appleIntelligenceScore(folderAt("/h/Invoices"), none, "invoices folder"), 1.0);
   const SearchCandidate notes = fileAt("/h/Work/meeting notes.txt");
   EXPECT_EQ(ranker.appleIntelligenceScore(notes, none, "weekly meeting"),
-            AppleSemanticMatcher::shared()->similarity("weekly meeting", "meeting notes.txt Work"));
+            matcher->similarity("weekly meeting", "meeting notes.txt Work"));
 
-  AppleSemanticMatcher::setShared(std::make_shared<AppleSemanticMatcher>(
-      std::make_shared<FakeEmbeddingProvider>(/*sentences=*/false, /*words=*/true)));
+  matcher = std::make_shared<AppleSemanticMatcher>(
+      std::make_shared<FakeEmbeddingProvider>(/*sentences=*/false, /*words=*/true));
   EXPECT_EQ(ranker.appleIntelligenceScore(notes, none, "weekly meeting"), std::nullopt);
 }
 

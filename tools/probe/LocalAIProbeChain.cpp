@@ -19,6 +19,12 @@
 #include "core/model/UserSettings.h"
 #include "core/ranking/CandidateRetriever.h"
 #include "core/ranking/HybridRanker.h"
+#include "core/runtime/Clock.h"
+#include "core/understanding/QueryUnderstanding.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
+#include "platform/MachineConditions.h"
+#include "platform/MemoryPressureSource.h"
+#include "platform/WorkerLauncher.h"
 
 namespace mivora::probe {
 namespace {
@@ -47,8 +53,8 @@ std::shared_ptr<void> useModelFolder(const fs::path& model) {
     delete static_cast<fs::path*>(path);
   });
   setenv("XDG_DATA_HOME", pattern.c_str(), 1);
-  const fs::path link =
-      localai::modelsFolder() / VizaModelConfiguration::preferred().identifier;
+  const fs::path link = localai::modelsFolder() /
+                        VizaModelConfiguration::preferred(*UserSettings::shared()).identifier;
   fs::create_directories(link.parent_path());
   fs::create_directory_symlink(fs::absolute(model), link);
   return folder;
@@ -70,20 +76,37 @@ LocalAIProbeChain LocalAIProbeChain::make(const Arguments& arguments) {
   LocalAIProbeChain chain;
   chain.dataFolder = std::move(dataFolder);
   chain.worker = std::make_shared<CountingWorker>(
-      std::make_shared<VizaWorker>(script, interpreter, VizaWorkerLog::shared()));
+      std::make_shared<VizaWorker>(script, interpreter,
+                                   std::make_shared<VizaWorkerLog>(localai::workerLogFile()),
+                                   VizaWorker::Limits{}, WorkerLauncher::shared()));
   chain.manager = VizaRuntimeManager::create(
       {.worker = chain.worker,
-       .policyManager = std::make_shared<VizaRuntimePolicyManager>(),
-       .modelInstaller = std::make_shared<ModelFolderFiles>()});
+       .policyManager = std::make_shared<VizaRuntimePolicyManager>(MachineConditions::shared()),
+       .modelInstaller = std::make_shared<ModelFolderFiles>(),
+       .memoryPressure = MemoryPressureSource::shared()});
+  chain.cache = std::make_shared<VizaCache>(
+      VizaCache::kSharedQueryCapacity, VizaCache::kSharedQueryTtlSeconds,
+      VizaCache::kSharedDecisionCapacity, VizaCache::kSharedDecisionTtlSeconds, Clock::shared());
   chain.engine = std::make_shared<VizaDecisionEngine>(
       VizaDecisionEngine::Services{.worker = chain.worker,
                                    .runtimeManager = chain.manager,
                                    .batchScheduler = std::make_shared<VizaBatchScheduler>(),
-                                   .cache = VizaCache::shared(),
-                                   .clock = nullptr});
-  chain.reranker = std::make_unique<VizaIntentReranker>(
-      chain.engine, CandidateRetriever::shared(), HybridRanker::shared(), UserSettings::shared(),
-      SearchProfiler::shared());
+                                   .cache = chain.cache,
+                                   .clock = Clock::shared(),
+                                   .settings = UserSettings::shared()});
+  chain.reranker = std::make_unique<VizaIntentReranker>(VizaIntentReranker::Services{
+      .engine = chain.engine,
+      .retriever = CandidateRetriever(),
+      .hybridRanker =
+          HybridRanker(HybridRanker::kDefaultWeights, LiveServices::onDeviceMeaning()),
+      .settings = UserSettings::shared(),
+      .clock = Clock::shared(),
+      .profiler = &SearchProfiler::shared(),
+      .planIntent =
+          [](std::string_view query, Date at) {
+            return searchIntent(QueryUnderstanding::shared()->fastPlan(query, at));
+          },
+  });
   return chain;
 }
 
@@ -100,6 +123,7 @@ VizaDebugPanelModel::Sources LocalAIProbeChain::panelSources() const {
     return VizaDebugPanelModel::WorkerFlags{status.isRunning, status.isModelLoaded};
   };
   sources.unloadModel = [manager = manager] { manager->unload(); };
+  sources.clearCaches = [cache = cache] { cache->invalidateAll(); };
   return sources;
 }
 

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/localai/VizaCache.h"
 #include "core/localai/VizaDecisionEngine.h"
 #include "core/localai/VizaIntentReranker.h"
 #include "core/localai/VizaRuntimeManager.h"
@@ -21,6 +22,7 @@ struct LocalAIProbeChain {
   std::shared_ptr<void> dataFolder;  // removed with the last copy
   std::shared_ptr<CountingWorker> worker;
   std::shared_ptr<VizaRuntimeManager> manager;
+  std::shared_ptr<VizaCache> cache;
   std::shared_ptr<VizaDecisionEngine> engine;
   std::unique_ptr<VizaIntentReranker> reranker;
 

@@ -14,6 +14,10 @@
 #include "core/localai/VizaWorker.h"
 #include "core/localai/VizaWorkerLog.h"
 #include "core/model/MivoraResources.h"
+#include "core/model/UserSettings.h"
+#include "platform/MachineConditions.h"
+#include "platform/MemoryPressureSource.h"
+#include "platform/WorkerLauncher.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -111,13 +115,17 @@ double secondsOption(const Arguments& arguments, const std::string& name) {
 std::shared_ptr<VizaWorker> makeWorker(const Arguments& arguments) {
   const auto venv = option(arguments, "--venv");
   const auto script = option(arguments, "--script");
-  if (!venv && !script) return std::make_shared<VizaWorker>(std::nullopt, VizaWorkerLog::shared());
+  auto log = std::make_shared<VizaWorkerLog>(localai::workerLogFile());
+  if (!venv && !script) {
+    return std::make_shared<VizaWorker>(std::nullopt, std::move(log), WorkerLauncher::shared());
+  }
   const fs::path interpreter =
       venv ? fs::path(*venv) / "bin/python3" : localai::pythonInterpreter();
   const fs::path scriptPath =
       script ? fs::path(*script)
              : MivoraResources::bundle().url("viza_worker", "py").value_or("viza_worker.py");
-  return std::make_shared<VizaWorker>(scriptPath, interpreter, VizaWorkerLog::shared());
+  return std::make_shared<VizaWorker>(scriptPath, interpreter, std::move(log), VizaWorker::Limits{},
+                                      WorkerLauncher::shared());
 }
 
 // The batch scheduler's request for the candidates named `names`: one "noul" question each.
@@ -177,23 +185,29 @@ json afterIdleUnload(VizaRuntimeManager& manager, VizaWorker& worker, const json
 json configCommand() {
   return {{"compact", describe(VizaModelConfiguration::compact())},
           {"standard", describe(VizaModelConfiguration::standard())},
-          {"preferred", describe(VizaModelConfiguration::preferred())}};
+          {"preferred", describe(VizaModelConfiguration::preferred(*UserSettings::shared()))}};
 }
 
 json statusCommand(const Arguments& arguments) {
   const auto worker = makeWorker(arguments);
-  const auto policyManager = std::make_shared<VizaRuntimePolicyManager>();
-  const auto manager = VizaRuntimeManager::create(
-      {.worker = worker, .policyManager = policyManager,
-       .modelInstaller = VizaModelInstaller::shared()});
-  const VizaModelConfiguration preferred = VizaModelConfiguration::preferred();
+  const auto policyManager =
+      std::make_shared<VizaRuntimePolicyManager>(MachineConditions::shared());
+  const auto installer =
+      std::make_shared<VizaModelInstaller>(VizaModelInstaller::chosenManifest(), InstallServices{});
+  const auto manager =
+      VizaRuntimeManager::create({.worker = worker,
+                                  .policyManager = policyManager,
+                                  .modelInstaller = installer,
+                                  .memoryPressure = MemoryPressureSource::shared()});
+  const VizaModelConfiguration preferred =
+      VizaModelConfiguration::preferred(*UserSettings::shared());
   return {{"worker", describe(worker->status())},
           {"pid", optionalPid(*worker)},
           {"state", toString(manager->currentState())},
           {"mode", toString(manager->currentMode())},
           {"policy", describe(policyManager->activePolicy(false))},
           {"preferred", describe(preferred)},
-          {"install", describe(VizaModelInstaller::shared()->checkStatus(preferred))}};
+          {"install", describe(installer->checkStatus(preferred))}};
 }
 
 json predictCommand(const Arguments& arguments) {
@@ -202,7 +216,8 @@ json predictCommand(const Arguments& arguments) {
   const std::string& query = words.front();
   const std::vector<std::string> names(words.begin() + 1, words.end());
 
-  const VizaModelConfiguration preferred = VizaModelConfiguration::preferred();
+  const VizaModelConfiguration preferred =
+      VizaModelConfiguration::preferred(*UserSettings::shared());
   QuantizationMode quantization = preferred.quantization;
   if (const auto text = option(arguments, "--quantization")) {
     const auto mode = enumFromString<QuantizationMode>(*text);
@@ -213,7 +228,8 @@ json predictCommand(const Arguments& arguments) {
                                       fs::absolute(requiredOption(arguments, "--model")));
 
   const auto worker = makeWorker(arguments);
-  const auto policyManager = std::make_shared<VizaRuntimePolicyManager>();
+  const auto policyManager =
+      std::make_shared<VizaRuntimePolicyManager>(MachineConditions::shared());
   std::optional<double> idleSeconds;
   if (option(arguments, "--idle")) {
     idleSeconds = secondsOption(arguments, "--idle");
@@ -223,12 +239,15 @@ json predictCommand(const Arguments& arguments) {
   }
   std::shared_ptr<const VizaModelInstallProvider> installer;
   if (const auto manifest = option(arguments, "--manifest")) {
-    installer = std::make_shared<VizaModelInstaller>(fs::path(*manifest));
+    installer = std::make_shared<VizaModelInstaller>(fs::path(*manifest), InstallServices{});
   } else {
     installer = std::make_shared<ModelFolderFiles>();
   }
-  const auto manager = VizaRuntimeManager::create(
-      {.worker = worker, .policyManager = policyManager, .modelInstaller = installer});
+  const auto manager =
+      VizaRuntimeManager::create({.worker = worker,
+                                  .policyManager = policyManager,
+                                  .modelInstaller = installer,
+                                  .memoryPressure = MemoryPressureSource::shared()});
 
   json report = {{"query", query}, {"model", describe(config)}};
   if (const ModelReadyResult ready = manager->ensureModelReady(config); !ready) {

@@ -5,6 +5,7 @@
 //   {"status": off|unsupported|notInstalled|working|notWorking, "reason": <the sentence>}.
 #include <string>
 
+#include "app/context/LiveServices.h"
 #include "core/localai/LocalAIHealth.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "probe/Commands.h"
@@ -37,7 +38,8 @@ std::string stateName(LocalAIStatus::State state) {
 json vizaHealthCommand(const Arguments&) {
   ManualMainLoop loop;
   const auto health = LocalAIHealth::make(
-      loop, [](std::function<void()> work) { work(); }, LocalAIHealth::Checks::live());
+      loop, [](std::function<void()> work) { work(); },
+      LocalAIHealth::Checks::live(LiveServices::localAI()));
   health->refresh();
   loop.runPending();
   json result = {{"status", stateName(health->status().state)}};

@@ -4,10 +4,13 @@
 #include <string>
 
 #include "core/localai/InstallCancelled.h"
+#include "core/localai/LocalAIInstallLock.h"
 #include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaModelInstaller.h"
 #include "core/localai/VizaPythonEnvironmentError.h"
 #include "core/localai/VizaPythonEnvironmentInstaller.h"
+#include "platform/FileDownloader.h"
+#include "platform/ProcessRunner.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -37,8 +40,14 @@ json modelProgressLine(const ModelDownloadProgress& progress) {
   return line;
 }
 
+// The probe's installs over the platform's downloader and process runner, one at a time.
+InstallServices installServices() {
+  static const auto lock = std::make_shared<LocalAIInstallLock>();
+  return {.lock = lock, .downloader = FileDownloader::shared(), .runner = ProcessRunner::shared()};
+}
+
 json installEnvironment() {
-  auto& installer = VizaPythonEnvironmentInstaller::shared();
+  VizaPythonEnvironmentInstaller installer(installServices());
   try {
     const auto python = installer.install([](PythonEnvironmentProgress phase) {
       printLine({{"environment", kEnvironmentPhases[static_cast<int>(phase)]}});
@@ -54,7 +63,7 @@ json installEnvironment() {
 }
 
 json installModel(const std::optional<std::string>& manifest, bool standard) {
-  const VizaModelInstaller installer(manifest);
+  const VizaModelInstaller installer(manifest, installServices());
   const auto& config = standard ? VizaModelConfiguration::standard()
                                 : VizaModelConfiguration::compact();
   const auto status = installer.downloadModel(

@@ -121,7 +121,11 @@ ShellServices LiveServices::shell() {
           .applications = applications,
           .files = []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); },
           .planner = []() -> QueryPlanner& { return QueryPlanner::shared(); },
-          .mail = []() -> MailIntelligence& { return MailIntelligence::shared(); }};
+          .mail = []() -> MailIntelligence& { return MailIntelligence::shared(); },
+          .localAIHealth = localAIHealth,
+          .intentReranker = []() -> std::shared_ptr<const VizaIntentReranker> {
+            return localAI().reranker;
+          }};
 }
 
 ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
@@ -165,7 +169,7 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     static const MivoraQueryExecutor executor(CapabilityRegistry::shared(), ThreadPool::shared());
     return executor.fetch(plan, rawQuery, context, std::move(stop));
   };
-  s.ranker = std::make_shared<const SearchRanker>(kLauncherRankingWeights);
+  s.ranker = std::make_shared<const SearchRanker>(kLauncherRankingWeights, rankerSemantics());
   s.prewarmSemantic = [](std::vector<std::string> targets) {
     AppleSemanticMatcher::shared()->prewarm(targets);
   };

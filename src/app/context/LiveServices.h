@@ -4,8 +4,10 @@
 #include "core/browser/VisitedSites.h"
 #include "core/capture/ActivityObserver.h"
 #include "core/capture/VisualCaptureService.h"
+#include "core/localai/LocalAIServices.h"
 #include "core/localai/VizaIntentReranker.h"
 #include "core/model/CapabilityRegistry.h"
+#include "core/ranking/RankerSemantics.h"
 #include "core/shell/ActionDispatcher.h"
 #include "core/shell/LauncherServices.h"
 #include "core/sources/ApplicationCandidateProvider.h"
@@ -17,6 +19,7 @@
 
 namespace mivora {
 
+class LocalAIHealth;
 class MainLoop;
 
 // The program's composition root: the launcher's services and their peers, built from the
@@ -74,6 +77,18 @@ const CapturePrivacyGate& privacyGate();
 // pasteboard and front application, and the privacy gate; made on first use, it lives until
 // the program ends.
 std::shared_ptr<ClipboardCandidateProvider> clipboard();
+
+// The program's local-AI parts over its settings, clock, profiler, query understanding and the
+// platform's worker launcher, machine conditions and memory pressure; made on first use, they
+// live until the program ends.
+const LocalAIServices& localAI();
+// The ranking's on-device meaning: the program's on-device switch and semantic matcher, looked
+// up at each question, for the lexical ranker and for the reranker's blend.
+RankerSemantics rankerSemantics();
+HybridRanker::OnDeviceMeaning onDeviceMeaning();
+// The program's local-model health state over those parts and the pool, made at the first call
+// over that main loop; later calls return it whatever loop they pass.
+std::shared_ptr<LocalAIHealth> localAIHealth(MainLoop& mainLoop);
 
 // The local-model install flow's services: the program's installers, runtime manager, health
 // state and pool, on the given main loop.

@@ -9,14 +9,15 @@
 
 namespace mivora {
 
-std::optional<std::string> runInstallerTool(const std::vector<std::string>& arguments,
+std::optional<std::string> runInstallerTool(ProcessRunner& runner,
+                                            const std::vector<std::string>& arguments,
                                             std::stop_token stop) {
   ProcessRunner::Options options;
   options.timeout = ProcessRunner::kNoTimeout;
   options.collectErrorOutput = true;
   options.environment = VizaPythonEnvironmentInstaller::childEnvironment();
   options.stop = stop;
-  const auto result = ProcessRunner::shared()->run(arguments, options);
+  const auto result = runner.run(arguments, options);
   if (!result.launched) {
     throw std::system_error(std::make_error_code(std::errc::no_such_file_or_directory),
                             arguments.empty() ? std::string() : arguments.front());

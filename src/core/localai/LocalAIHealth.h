@@ -13,6 +13,7 @@
 namespace mivora {
 
 class MainLoop;
+struct LocalAIServices;
 class VizaRuntimeManager;
 class VizaWorkerProtocol;
 struct VizaModelConfiguration;
@@ -33,16 +34,13 @@ class LocalAIHealth : public std::enable_shared_from_this<LocalAIHealth> {
     std::function<bool()> isInstalled;  // the preferred model's files and the Python environment
     std::function<LocalAIStatus()> loadAndVerify;  // working, or notWorking with a sentence
 
-    // The shared settings, installers, runtime manager and worker.
-    static Checks live();
+    // Over the program's settings, installers, runtime manager and worker.
+    static Checks live(const LocalAIServices& localAI);
   };
   using BackgroundRunner = std::function<void(std::function<void()>)>;
 
   static std::shared_ptr<LocalAIHealth> make(MainLoop& mainLoop, BackgroundRunner background,
                                              Checks checks);
-  // The process-wide one over the shared pool and the live checks, made on first use with the
-  // program's main loop; later calls return it whatever loop they pass.
-  static std::shared_ptr<LocalAIHealth> shared(MainLoop& mainLoop);
 
   // --- Main thread ---
   const LocalAIStatus& status() const { return status_; }
@@ -59,14 +57,14 @@ class LocalAIHealth : public std::enable_shared_from_this<LocalAIHealth> {
   void stopObserving(ObserverId id);
 
   // --- Any thread ---
-  // The check itself over the shared runtime manager and worker: loads the preferred model
+  // The check itself over the program's runtime manager and worker: loads the preferred model
   // (starting the worker when needed) and asks the worker whether it is loaded.
-  static LocalAIStatus loadAndVerify();
+  static LocalAIStatus loadAndVerify(const LocalAIServices& localAI);
   // The same check over the given runtime manager and its worker, for `config`.
   static LocalAIStatus loadAndVerify(VizaRuntimeManager& manager, VizaWorkerProtocol& worker,
                                      const VizaModelConfiguration& config);
   // The preferred configuration's files and the Python environment are both installed.
-  static bool isInstalled();
+  static bool isInstalled(const LocalAIServices& localAI);
   // The sentence for a failure of `ensureModelReady`: missing model files, a missing
   // Python runtime, or the load error's sentence for its text.
   static std::string describeFailure(bool modelNotInstalled, std::string_view description);

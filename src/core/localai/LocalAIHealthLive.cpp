@@ -1,5 +1,6 @@
-// The health state's live checks: the shared settings, installers, runtime manager and worker.
+// The health state's live checks: the program's settings, installers, runtime manager and worker.
 #include "core/localai/LocalAIHealth.h"
+#include "core/localai/LocalAIServices.h"
 #include "core/localai/ModelReadyResult.h"
 #include "core/localai/PlatformSupport.h"
 #include "core/localai/VizaModelConfiguration.h"
@@ -8,31 +9,22 @@
 #include "core/localai/VizaRuntimeManager.h"
 #include "core/localai/VizaWorker.h"
 #include "core/model/UserSettings.h"
-#include "core/runtime/ThreadPool.h"
 
 namespace mivora {
 
-LocalAIHealth::Checks LocalAIHealth::Checks::live() {
+LocalAIHealth::Checks LocalAIHealth::Checks::live(const LocalAIServices& localAI) {
   Checks checks;
-  checks.isEnabled = [] { return UserSettings::shared()->vizaAssistanceEnabled(); };
-  checks.isSupported = [] {
-    return PlatformSupport::isSupported(VizaModelConfiguration::preferred());
+  checks.isEnabled = [settings = localAI.settings] { return settings->vizaAssistanceEnabled(); };
+  checks.isSupported = [localAI] {
+    return PlatformSupport::isSupported(localAI.preferred(), *localAI.modelInstaller);
   };
-  checks.isInstalled = [] { return LocalAIHealth::isInstalled(); };
-  checks.loadAndVerify = [] { return LocalAIHealth::loadAndVerify(); };
+  checks.isInstalled = [localAI] { return LocalAIHealth::isInstalled(localAI); };
+  checks.loadAndVerify = [localAI] { return LocalAIHealth::loadAndVerify(localAI); };
   return checks;
 }
 
-std::shared_ptr<LocalAIHealth> LocalAIHealth::shared(MainLoop& mainLoop) {
-  static const std::shared_ptr<LocalAIHealth> health = make(
-      mainLoop, [](std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); },
-      Checks::live());
-  return health;
-}
-
-LocalAIStatus LocalAIHealth::loadAndVerify() {
-  return loadAndVerify(*VizaRuntimeManager::shared(), *VizaWorker::shared(),
-                       VizaModelConfiguration::preferred());
+LocalAIStatus LocalAIHealth::loadAndVerify(const LocalAIServices& localAI) {
+  return loadAndVerify(*localAI.runtimeManager, *localAI.worker, localAI.preferred());
 }
 
 LocalAIStatus LocalAIHealth::loadAndVerify(VizaRuntimeManager& manager, VizaWorkerProtocol& worker,
@@ -52,9 +44,9 @@ LocalAIStatus LocalAIHealth::loadAndVerify(VizaRuntimeManager& manager, VizaWork
   return LocalAIStatus::of(LocalAIStatus::State::working);
 }
 
-bool LocalAIHealth::isInstalled() {
-  return VizaModelInstaller::shared()->checkStatus(VizaModelConfiguration::preferred()).offlineReady &&
-         VizaPythonEnvironmentInstaller::shared().isInstalled();
+bool LocalAIHealth::isInstalled(const LocalAIServices& localAI) {
+  return localAI.modelInstaller->checkStatus(localAI.preferred()).offlineReady &&
+         localAI.pythonInstaller->isInstalled();
 }
 
 }  // namespace mivora

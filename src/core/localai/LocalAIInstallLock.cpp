@@ -31,9 +31,4 @@ void LocalAIInstallLock::release() {
   released_.notify_all();
 }
 
-LocalAIInstallLock& LocalAIInstallLock::shared() {
-  static LocalAIInstallLock lock;
-  return lock;
-}
-
 }  // namespace mivora

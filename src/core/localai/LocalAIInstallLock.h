@@ -7,10 +7,10 @@
 
 namespace mivora {
 
-// One local-AI install at a time in this process: the environment installer and the model
-// download each hold it for their whole run, so a second run (another window's install flow,
-// a repeated "Download") waits until the first has ended instead of rebuilding the same
-// folders beside it.
+// One local-AI install at a time: the environment installer and the model download each hold
+// it for their whole run, so a second run (another window's install flow, a repeated
+// "Download") waits until the first has ended instead of rebuilding the same folders beside
+// it. The program gives its one lock to every installer (`InstallServices`).
 class LocalAIInstallLock {
  public:
   // Held while it lives; released when destroyed.
@@ -34,9 +34,6 @@ class LocalAIInstallLock {
 
   // Whether an install is running now (for display only: it may end at once).
   bool isHeld() const;
-
-  // The process's one lock.
-  static LocalAIInstallLock& shared();
 
  private:
   void release();

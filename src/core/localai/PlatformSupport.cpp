@@ -7,21 +7,23 @@
 
 #include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaModelInstaller.h"
+#include "core/model/UserSettings.h"
 
 namespace mivora {
 
 namespace {
 
-bool manifestLists(const VizaModelConfiguration& config) {
-  const auto manifest = VizaModelInstaller::shared()->loadManifest();
+bool manifestLists(const VizaModelConfiguration& config, const VizaModelInstaller& installer) {
+  const auto manifest = installer.loadManifest();
   return manifest && manifest.value().entry(config) != nullptr;
 }
 
 }  // namespace
 
-bool PlatformSupport::isSupported(const VizaModelConfiguration& config) {
+bool PlatformSupport::isSupported(const VizaModelConfiguration& config,
+                                  const VizaModelInstaller& installer) {
   if (isForcedOff()) return false;
-  return isSupported(machine(), manifestLists(config), false);
+  return isSupported(machine(), manifestLists(config, installer), false);
 }
 
 std::string_view PlatformSupport::unsupportedReason(std::string_view machine,
@@ -32,9 +34,14 @@ std::string_view PlatformSupport::unsupportedReason(std::string_view machine,
   return {};
 }
 
-std::string_view PlatformSupport::unsupportedReason() {
+std::string_view PlatformSupport::unsupportedReason(const VizaModelConfiguration& config) {
   if (isForcedOff()) return kSwitchedOff;
-  return unsupportedReason(machine(), manifestLists(VizaModelConfiguration::preferred()), false);
+  const VizaModelInstaller installer(VizaModelInstaller::chosenManifest(), /*install=*/{});
+  return unsupportedReason(machine(), manifestLists(config, installer), false);
+}
+
+std::string_view PlatformSupport::unsupportedReason() {
+  return unsupportedReason(VizaModelConfiguration::preferred(*UserSettings::shared()));
 }
 
 bool PlatformSupport::isSupported(std::string_view machine, bool manifestListsModel,

@@ -5,6 +5,7 @@
 
 namespace mivora {
 
+class VizaModelInstaller;
 struct VizaModelConfiguration;
 
 // Whether Local AI can run on this computer: a 64-bit x86 or ARM processor, and a model
@@ -15,7 +16,8 @@ struct VizaModelConfiguration;
 class PlatformSupport {
  public:
   // For the configuration, from this machine, the installer's manifest and the switch.
-  static bool isSupported(const VizaModelConfiguration& config);
+  static bool isSupported(const VizaModelConfiguration& config,
+                          const VizaModelInstaller& installer);
   // The rule behind it. `machine` as uname(2) names the processor.
   static bool isSupported(std::string_view machine, bool manifestListsModel, bool forcedOff);
 
@@ -34,8 +36,11 @@ class PlatformSupport {
   static constexpr std::string_view kSwitchedOff = "Local AI is switched off for this run.";
   static std::string_view unsupportedReason(std::string_view machine, bool manifestListsModel,
                                             bool forcedOff);
-  // For the preferred configuration, from this machine, the installer's manifest and the
-  // switch (reads the manifest).
+  // For the given configuration, from this machine, the manifest the program's installer reads
+  // (`VizaModelInstaller::chosenManifest`, else the bundle's) and the switch.
+  static std::string_view unsupportedReason(const VizaModelConfiguration& config);
+  // The same for the preferred configuration of the program's settings, for the settings
+  // pages' texts.
   static std::string_view unsupportedReason();
 };
 

@@ -33,19 +33,15 @@ class IdleWhenDone {
 VizaBatchScheduler::VizaBatchScheduler(double debounceIntervalSeconds, std::size_t maxBatchSize)
     : debounceIntervalSeconds_(debounceIntervalSeconds), maxBatchSize_(maxBatchSize) {}
 
-std::shared_ptr<VizaBatchScheduler> VizaBatchScheduler::shared() {
-  static const auto scheduler = std::make_shared<VizaBatchScheduler>();
-  return scheduler;
-}
-
 RelevanceResult VizaBatchScheduler::scheduleRelevanceScoring(
     std::string_view query, const std::vector<CandidateFeature>& candidates,
     const SearchContext& /*context*/, VizaWorkerProtocol& worker,
-    VizaRuntimeManager& runtimeManager, std::stop_token stop) {
+    VizaRuntimeManager& runtimeManager, const VizaModelConfiguration& config,
+    std::stop_token stop) {
   const std::uint64_t generation = beginRequest();
   if (!pauseBeforeRequest(stop) || !isCurrent(generation, stop)) return ScoringError::cancelled();
 
-  const ModelReadyResult ready = runtimeManager.ensureModelReady(VizaModelConfiguration::preferred());
+  const ModelReadyResult ready = runtimeManager.ensureModelReady(config);
   if (!ready) return ScoringError::notReady(ready);
   const IdleWhenDone serving(runtimeManager);
   if (!isCurrent(generation, stop)) return ScoringError::cancelled();

@@ -19,14 +19,7 @@ VizaCache::VizaCache(std::size_t queryCapacity, double queryTtlSeconds,
       queries_(queryCapacity, queryTtlSeconds),
       decisions_(decisionCapacity, decisionTtlSeconds) {}
 
-std::shared_ptr<VizaCache> VizaCache::shared() {
-  static const auto cache =
-      std::make_shared<VizaCache>(kSharedQueryCapacity, kSharedQueryTtlSeconds,
-                                  kSharedDecisionCapacity, kSharedDecisionTtlSeconds);
-  return cache;
-}
-
-Date VizaCache::now() const { return clock_ ? clock_->now() : Clock::shared()->now(); }
+Date VizaCache::now() const { return clock_->now(); }
 
 // Both key builders run under the lock: they read a version.
 std::string VizaCache::decisionKey(std::string_view lowercasedQuery,

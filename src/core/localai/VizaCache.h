@@ -47,12 +47,9 @@ class VizaCache {
   static constexpr double kSharedDecisionTtlSeconds = 1200;
   static constexpr std::string_view kInitialModelVersion = "viza-1.0";
 
-  // `clock` absent: the process-wide clock, read at each lookup.
+  // `clock` is read at each lookup.
   VizaCache(std::size_t queryCapacity, double queryTtlSeconds, std::size_t decisionCapacity,
-            double decisionTtlSeconds, std::shared_ptr<const Clock> clock = nullptr);
-
-  // The process-wide cache with the limits above, made on first use.
-  static std::shared_ptr<VizaCache> shared();
+            double decisionTtlSeconds, std::shared_ptr<const Clock> clock);
 
   std::optional<CachedDecisionEntry> getDecision(std::string_view query,
                                                  std::string_view candidateId);

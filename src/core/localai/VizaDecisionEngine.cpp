@@ -10,22 +10,14 @@
 #include "core/localai/VizaCache.h"
 #include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaRuntimeManager.h"
-#include "core/localai/VizaWorker.h"
 #include "core/localai/VizaWorkerProtocol.h"
 
 namespace mivora {
 
 VizaDecisionEngine::VizaDecisionEngine(Services services) : services_(std::move(services)) {}
 
-std::shared_ptr<VizaDecisionEngine> VizaDecisionEngine::shared() {
-  static const auto engine = std::make_shared<VizaDecisionEngine>(Services{
-      .worker = VizaWorker::shared(),
-      .runtimeManager = VizaRuntimeManager::shared(),
-      .batchScheduler = VizaBatchScheduler::shared(),
-      .cache = VizaCache::shared(),
-      .clock = nullptr,
-  });
-  return engine;
+VizaModelConfiguration VizaDecisionEngine::preferred() const {
+  return VizaModelConfiguration::preferred(*services_.settings);
 }
 
 DecisionEngineMode VizaDecisionEngine::mode() const {
@@ -45,7 +37,7 @@ RelevanceResult VizaDecisionEngine::scoreRelevance(std::string_view query,
 
   SearchProfiler& profiler = services_.profiler ? *services_.profiler : SearchProfiler::shared();
   VizaCache& cache = *services_.cache;
-  const std::string modelVersion = VizaModelConfiguration::preferred().identifier;
+  const std::string modelVersion = preferred().identifier;
   cache.setCurrentModelVersion(modelVersion);
   std::vector<CandidateFeature> misses;
   for (const auto& candidate : candidates) {
@@ -60,15 +52,16 @@ RelevanceResult VizaDecisionEngine::scoreRelevance(std::string_view query,
   if (misses.empty()) return scores;
 
   const RelevanceResult answered = services_.batchScheduler->scheduleRelevanceScoring(
-      query, misses, context, *services_.worker, *services_.runtimeManager, stop);
+      query, misses, context, *services_.worker, *services_.runtimeManager,
+      preferred(), stop);
   if (!answered) {
     if (answered.error().isCancellation()) profiler.recordCancellation();
     return answered.error();
   }
-  const Date now = services_.clock ? services_.clock->now() : Clock::shared()->now();
+  const Date now = services_.clock->now();
   // After a switch of the preferred model during the request it is unknown which model gave
   // the scores: they are used, not remembered under either model's name.
-  const bool sameModel = VizaModelConfiguration::preferred().identifier == modelVersion &&
+  const bool sameModel = preferred().identifier == modelVersion &&
                          cache.currentModelVersion() == modelVersion;
   for (const auto& [id, score] : answered.value()) {
     if (sameModel) {
@@ -91,7 +84,7 @@ void VizaDecisionEngine::warm(const std::vector<CandidateFeature>& candidates,
                               std::size_t chunkSize, std::stop_token stop) {
   if (mode() == DecisionEngineMode::deterministicOnly || candidates.empty()) return;
   // A failure stays with the runtime manager; the next search meets it again.
-  if (!services_.runtimeManager->ensureModelReady(VizaModelConfiguration::preferred())) return;
+  if (!services_.runtimeManager->ensureModelReady(preferred())) return;
   services_.runtimeManager->markIdle();
 
   // The interface's warm-up sends nothing; offering the candidates keeps the seam for a worker

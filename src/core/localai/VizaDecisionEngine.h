@@ -3,12 +3,13 @@
 #include <memory>
 
 #include "core/localai/DecisionEngine.h"
+#include "core/localai/VizaModelConfiguration.h"
 #include "core/runtime/Clock.h"
 
 namespace mivora {
 
 class SearchProfiler;
-
+class UserSettings;
 class VizaBatchScheduler;
 class VizaCache;
 class VizaRuntimeManager;
@@ -27,15 +28,13 @@ class VizaDecisionEngine final : public DecisionEngine {
     std::shared_ptr<VizaRuntimeManager> runtimeManager;
     std::shared_ptr<VizaBatchScheduler> batchScheduler;
     std::shared_ptr<VizaCache> cache;
-    std::shared_ptr<const Clock> clock;  // none: the process-wide clock
+    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<const UserSettings> settings;  // which model is preferred, read at each use
     // Counts cache hits and misses and cancelled requests; none: the process-wide profiler.
     SearchProfiler* profiler = nullptr;
   };
 
   explicit VizaDecisionEngine(Services services);
-
-  // The process-wide engine over the shared worker, runtime manager, scheduler and cache.
-  static std::shared_ptr<VizaDecisionEngine> shared();
 
   // The runtime manager's mode.
   DecisionEngineMode mode() const override;
@@ -62,6 +61,8 @@ class VizaDecisionEngine final : public DecisionEngine {
   void shutdown() override;
 
  private:
+  VizaModelConfiguration preferred() const;
+
   const Services services_;
 };
 

@@ -4,19 +4,14 @@
 #include <chrono>
 #include <unordered_set>
 
+#include "core/localai/DecisionEngine.h"
 #include "core/localai/SearchProfiler.h"
-#include "core/localai/VizaCache.h"
-#include "core/localai/VizaDecisionEngine.h"
-#include "core/localai/VizaRuntimeManager.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/CandidateFeature.h"
-#include "core/ranking/CandidateRetriever.h"
-#include "core/ranking/HybridRanker.h"
 #include "core/ranking/MatchReasons.h"
+#include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
-#include "core/understanding/QueryUnderstanding.h"
-#include "core/understanding/planning/MivoraPlanBridge.h"
 
 namespace mivora {
 namespace {
@@ -73,62 +68,36 @@ void appendOutsidePool(std::vector<SearchCandidate>& sortedPool,
 
 }  // namespace
 
-VizaIntentReranker::VizaIntentReranker(std::shared_ptr<DecisionEngine> engine,
-                                       const CandidateRetriever& retriever,
-                                       const HybridRanker& hybridRanker,
-                                       std::shared_ptr<const UserSettings> settings,
-                                       SearchProfiler& profiler, IntentPlanner planIntent)
-    : engine_(std::move(engine)),
-      retriever_(retriever),
-      hybridRanker_(hybridRanker),
-      settings_(std::move(settings)),
-      profiler_(profiler),
-      planIntent_(std::move(planIntent)) {
-  if (!planIntent_) {
-    planIntent_ = [](std::string_view query, Date at) {
-      return searchIntent(QueryUnderstanding::shared()->fastPlan(query, at));
-    };
-  }
-}
-
-VizaIntentReranker& VizaIntentReranker::shared() {
-  static VizaIntentReranker& reranker = []() -> VizaIntentReranker& {
-    // Verdicts cached before a memory-pressure unload would outlive the model that gave them.
-    VizaRuntimeManager::shared()->setCacheInvalidation([] { VizaCache::shared()->invalidateAll(); });
-    static VizaIntentReranker made(VizaDecisionEngine::shared(), CandidateRetriever::shared(),
-                                   HybridRanker::shared(), UserSettings::shared(),
-                                   SearchProfiler::shared());
-    return made;
-  }();
-  return reranker;
-}
+VizaIntentReranker::VizaIntentReranker(Services services) : services_(std::move(services)) {}
 
 RerankResult VizaIntentReranker::rerank(const std::string& query,
                                         const std::optional<SearchIntent>& givenIntent,
                                         const std::vector<SearchCandidate>& candidates,
                                         const SearchContext& context) const {
   const SteadyClock::time_point start = SteadyClock::now();
-  if (!settings_->vizaAssistanceEnabled()) {
+  if (!services_.settings->vizaAssistanceEnabled()) {
     return unchanged(candidates, start, LocalRerankReason::off);
   }
-  const SearchIntent intent = givenIntent ? *givenIntent : planIntent_(query, context.referenceDate);
+  const SearchIntent intent =
+      givenIntent ? *givenIntent : services_.planIntent(query, context.referenceDate);
   std::vector<SearchCandidate> pool =
-      retriever_.filterForReranking(candidates, intent, retriever_.maxRerankCandidates);
+      services_.retriever.filterForReranking(candidates, intent,
+                                             services_.retriever.maxRerankCandidates);
   if (pool.size() <= 1) return unchanged(candidates, start, LocalRerankReason::smallPool);
   // Under memory pressure the runtime scores without the model; such an order says nothing.
-  if (engine_->mode() == DecisionEngineMode::deterministicOnly) {
+  if (services_.engine->mode() == DecisionEngineMode::deterministicOnly) {
     return unchanged(candidates, start, LocalRerankReason::paused);
   }
 
   RelevanceResult scored =
-      engine_->scoreRelevance(query, featuresOf(pool, context.referenceDate), context);
+      services_.engine->scoreRelevance(query, featuresOf(pool, context.referenceDate), context);
   if (!scored) return unchanged(candidates, start, LocalRerankReason::scoringFailed);
   const RelevanceScores& relevance = scored.value();
   if (relevance.empty() || largestScore(relevance) < kMinimumRelevance) {
     return unchanged(candidates, start, LocalRerankReason::lowScore);
   }
-  const bool modelBacked = engine_->isModelBacked();
-  if (!modelBacked && engine_->mode() == DecisionEngineMode::deterministicOnly) {
+  const bool modelBacked = services_.engine->isModelBacked();
+  if (!modelBacked && services_.engine->mode() == DecisionEngineMode::deterministicOnly) {
     return unchanged(candidates, start, LocalRerankReason::paused);
   }
 
@@ -136,7 +105,8 @@ RerankResult VizaIntentReranker::rerank(const std::string& query,
     const auto found = relevance.find(candidate.id());
     const std::optional<double> vizaScore =
         found == relevance.end() ? std::nullopt : std::optional(found->second);
-    candidate.setLocalScore(hybridRanker_.blend(candidate, vizaScore, intent, context, query));
+    candidate.setLocalScore(
+        services_.hybridRanker.blend(candidate, vizaScore, intent, context, query));
     if (modelBacked && vizaScore && *vizaScore >= kConfidentRelevance) {
       candidate = MatchReasons::adding(ReasonTag::viza, std::move(candidate));
     }
@@ -149,7 +119,7 @@ RerankResult VizaIntentReranker::rerank(const std::string& query,
 
   RerankResult result;
   result.latencyMs = millisecondsSince(start);
-  profiler_.recordRerank(result.latencyMs, static_cast<int>(pool.size()), poolSize,
+  services_.profiler->recordRerank(result.latencyMs, static_cast<int>(pool.size()), poolSize,
                          /*isCold=*/false);
   result.source = modelBacked ? RerankSource::viza : RerankSource::local;
   result.localReason = modelBacked ? LocalRerankReason::none : LocalRerankReason::notModelBacked;
@@ -160,18 +130,18 @@ RerankResult VizaIntentReranker::rerank(const std::string& query,
 
 void VizaIntentReranker::prepareForSearch(int recentFileCount,
                                           const WarmUpSources& sources) const {
-  if (!settings_->vizaAssistanceEnabled()) return;
+  if (!services_.settings->vizaAssistanceEnabled()) return;
   std::vector<SearchCandidate> warmUp;
   if (sources.applications) warmUp = sources.applications();
-  if (settings_->filesEnabled() && sources.recentFiles) {
+  if (services_.settings->filesEnabled() && sources.recentFiles) {
     std::vector<SearchCandidate> files = sources.recentFiles(recentFileCount);
     warmUp.insert(warmUp.end(), std::make_move_iterator(files.begin()),
                   std::make_move_iterator(files.end()));
   }
   SearchContext context;
-  context.referenceDate = Clock::shared()->now();
+  context.referenceDate = services_.clock->now();
   try {
-    engine_->warm(featuresOf(warmUp, context.referenceDate), kWarmUpChunkSize);
+    services_.engine->warm(featuresOf(warmUp, context.referenceDate), kWarmUpChunkSize);
     if (warmUp.size() < 2) return;
     const std::size_t count = std::min(kWarmUpRerankCount, warmUp.size());
     const std::vector<SearchCandidate> first(warmUp.begin(),

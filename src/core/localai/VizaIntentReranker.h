@@ -12,11 +12,12 @@
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchContext.h"
 #include "core/model/SearchIntent.h"
+#include "core/ranking/CandidateRetriever.h"
+#include "core/ranking/HybridRanker.h"
 
 namespace mivora {
 
-class CandidateRetriever;
-class HybridRanker;
+class Clock;
 class SearchProfiler;
 class UserSettings;
 class DecisionEngine;
@@ -46,14 +47,17 @@ class VizaIntentReranker {
   // The search intent of a query typed at a time.
   using IntentPlanner = std::function<SearchIntent(std::string_view query, Date at)>;
 
-  // `planIntent` absent: the shared query understanding's fast plan.
-  VizaIntentReranker(std::shared_ptr<DecisionEngine> engine,
-                     const CandidateRetriever& retriever, const HybridRanker& hybridRanker,
-                     std::shared_ptr<const UserSettings> settings, SearchProfiler& profiler,
-                     IntentPlanner planIntent = {});
+  struct Services {
+    std::shared_ptr<DecisionEngine> engine;
+    CandidateRetriever retriever;
+    HybridRanker hybridRanker;
+    std::shared_ptr<const UserSettings> settings;  // the Local AI and files switches
+    std::shared_ptr<const Clock> clock;            // the warm-up's reference date
+    SearchProfiler* profiler = nullptr;            // takes each rerank's latency; outlives this
+    IntentPlanner planIntent;                      // the intent of a query given none
+  };
 
-  // Over the shared engine, retriever, hybrid ranker, settings and profiler; made on first use.
-  static VizaIntentReranker& shared();
+  explicit VizaIntentReranker(Services services);
 
   // `intent` absent: the plan's intent for the query at the context's reference date. Never
   // throws.
@@ -66,12 +70,7 @@ class VizaIntentReranker {
   void prepareForSearch(int recentFileCount, const WarmUpSources& sources) const;
 
  private:
-  std::shared_ptr<DecisionEngine> engine_;
-  const CandidateRetriever& retriever_;
-  const HybridRanker& hybridRanker_;
-  std::shared_ptr<const UserSettings> settings_;
-  SearchProfiler& profiler_;
-  IntentPlanner planIntent_;
+  Services services_;
 };
 
 }  // namespace mivora

@@ -60,10 +60,6 @@ VizaModelConfiguration VizaModelConfiguration::standard() {
           QuantizationMode::fp16};
 }
 
-VizaModelConfiguration VizaModelConfiguration::preferred() {
-  return preferred(*UserSettings::shared());
-}
-
 VizaModelConfiguration VizaModelConfiguration::preferred(const UserSettings& settings) {
   return settings.vizaPreferredModelIsStandard() ? standard() : compact();
 }

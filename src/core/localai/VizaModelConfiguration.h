@@ -31,9 +31,8 @@ struct VizaModelConfiguration {
   static VizaModelConfiguration compact();
   // The larger model, kept in fp16: 12 layers of width 768; its folder as `compact`'s.
   static VizaModelConfiguration standard();
-  // `standard` when the setting "viza_preferred_model_standard" is on, else `compact`; read
-  // anew at every call (the shared settings, or the given ones).
-  static VizaModelConfiguration preferred();
+  // `standard` when the setting "viza_preferred_model_standard" of `settings` is on, else
+  // `compact`; read anew at every call.
   static VizaModelConfiguration preferred(const UserSettings& settings);
 
   // $XDG_DATA_HOME/Mivora/models/viza/<identifier>.

@@ -45,8 +45,9 @@ bool holdsEveryFile(const fs::path& folder, const ModelManifestEntry& entry) {
 
 }  // namespace
 
-VizaModelInstaller::VizaModelInstaller(std::optional<fs::path> manifestPath)
-    : manifestPath_(std::move(manifestPath)) {}
+VizaModelInstaller::VizaModelInstaller(std::optional<fs::path> manifestPath,
+                                       InstallServices install)
+    : manifestPath_(std::move(manifestPath)), install_(std::move(install)) {}
 
 VizaModelResult<ModelManifest> VizaModelInstaller::loadManifest() const {
   std::optional<fs::path> file = manifestPath_;
@@ -91,13 +92,10 @@ std::int64_t VizaModelInstaller::calculateDirectorySize(const fs::path& folder) 
   return total;
 }
 
-std::shared_ptr<VizaModelInstaller> VizaModelInstaller::shared() {
-  static const auto installer = [] {
-    const char* chosen = std::getenv(std::string(kManifestVariable).c_str());
-    if (chosen == nullptr || *chosen == '\0') return std::make_shared<VizaModelInstaller>();
-    return std::make_shared<VizaModelInstaller>(fs::path(chosen));
-  }();
-  return installer;
+std::optional<fs::path> VizaModelInstaller::chosenManifest() {
+  const char* chosen = std::getenv(std::string(kManifestVariable).c_str());
+  if (chosen == nullptr || *chosen == '\0') return std::nullopt;
+  return fs::path(chosen);
 }
 
 }  // namespace mivora

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string_view>
 
+#include "core/localai/InstallServices.h"
 #include "core/localai/ModelDownloadProgress.h"
 #include "core/localai/ModelInstallStatus.h"
 #include "core/localai/VizaModelConfiguration.h"
@@ -20,8 +21,9 @@ namespace mivora {
 // model folders are the only state. Any thread.
 class VizaModelInstaller : public VizaModelInstallProvider {
  public:
-  // The manifest is the given file, else "viza-model-manifest.json" of the resource bundle.
-  explicit VizaModelInstaller(std::optional<std::filesystem::path> manifestPath = std::nullopt);
+  // The manifest is the given file, else "viza-model-manifest.json" of the resource bundle;
+  // `downloadModel` goes through `install` (none for an installer that only reads).
+  VizaModelInstaller(std::optional<std::filesystem::path> manifestPath, InstallServices install);
 
   // Reads and decodes the manifest: `manifestUnavailable` when the bundle has no manifest,
   // `manifestUnreadable` when the file cannot be read, `manifestMalformed` when it does not
@@ -39,7 +41,7 @@ class VizaModelInstaller : public VizaModelInstallProvider {
   // Fetches every file of the model's manifest entry into a staging folder
   // ($TMPDIR/viza-download-<UUID>, always removed), checks each digest, and only when all have
   // passed moves them into the model's folder; returns the status afterwards. Waits for any
-  // other install of this process first. Fails with `manifestUnavailable` before any transfer
+  // other install holding the same lock first. Fails with `manifestUnavailable` before any transfer
   // when the entry is missing or unsafe (`checkManifestEntry`), `transferFailed`,
   // `checksumMismatch` (the model's folder untouched), `fileSystemFailed` or `cancelled`.
   // `progress` is called on this thread.
@@ -54,16 +56,17 @@ class VizaModelInstaller : public VizaModelInstallProvider {
   // followed, unreadable entries are skipped, and a folder that cannot be read counts 0.
   static std::int64_t calculateDirectorySize(const std::filesystem::path& folder);
 
-  // Names a manifest in place of the bundle's for the shared installer; end-to-end tests
+  // Names a manifest in place of the bundle's for the program's installer; end-to-end tests
   // install a fixture model from local files with it.
   static constexpr std::string_view kManifestVariable = "MIVORA_VIZA_MODEL_MANIFEST";
 
-  // The installer over the resource bundle's manifest (or the one named above), made on first
-  // use.
-  static std::shared_ptr<VizaModelInstaller> shared();
+  // The manifest the program's installer reads: the one the variable above names, else none
+  // (the bundle's).
+  static std::optional<std::filesystem::path> chosenManifest();
 
  private:
   std::optional<std::filesystem::path> manifestPath_;
+  InstallServices install_;
 };
 
 }  // namespace mivora

@@ -35,7 +35,8 @@ void moveFile(const fs::path& from, const fs::path& to) {
 }
 
 // Fetches and checks one file into the staging folder.
-VizaModelResult<void> fetchFile(const ModelManifestEntry& entry, std::size_t index,
+VizaModelResult<void> fetchFile(FileDownloader& downloader, const ModelManifestEntry& entry,
+                                std::size_t index,
                                 const fs::path& staging,
                                 const ModelDownloadProgressHandler& progress,
                                 std::stop_token stop) {
@@ -47,7 +48,7 @@ VizaModelResult<void> fetchFile(const ModelManifestEntry& entry, std::size_t ind
   report(progress, ModelDownloadProgress::downloading(file.path, position, count, 0,
                                                       file.sizeBytes));
   try {
-    FileDownloader::shared()->download(
+    downloader.download(
         entry.baseURL + file.path, target,
         [&](std::int64_t received) {
           report(progress, ModelDownloadProgress::downloading(file.path, position, count,
@@ -91,13 +92,14 @@ VizaModelResult<ModelInstallStatus> VizaModelInstaller::downloadModel(
   if (entry == nullptr) return VizaModelError::manifestUnavailable();
   if (const auto checked = checkManifestEntry(*entry); !checked) return checked.error();
 
-  const auto hold = LocalAIInstallLock::shared().acquire(stop);
+  const auto hold = install_.lock->acquire(stop);
   if (!hold) return VizaModelError::cancelled();
   report(progress, ModelDownloadProgress::starting());
   try {
     const auto staging = StagingFolder::forDownload();
     for (std::size_t index = 0; index < entry->files.size(); ++index) {
-      const auto fetched = fetchFile(*entry, index, staging.path(), progress, stop);
+      const auto fetched =
+          fetchFile(*install_.downloader, *entry, index, staging.path(), progress, stop);
       if (!fetched) return fetched.error();
     }
     installFiles(*entry, staging.path(), config.localPath);

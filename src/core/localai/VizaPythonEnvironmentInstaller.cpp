@@ -59,17 +59,14 @@ void throwIfStopped(std::stop_token stop) {
 }  // namespace
 
 VizaPythonEnvironmentInstaller::VizaPythonEnvironmentInstaller(
-    std::optional<fs::path> venvDir, std::optional<fs::path> runtimeRoot, PythonRuntime runtime,
+    InstallServices install, std::optional<fs::path> venvDir,
+    std::optional<fs::path> runtimeRoot, PythonRuntime runtime,
     std::optional<fs::path> requirements)
     : venvDir_(venvDir ? std::move(*venvDir) : defaultVenvDir()),
       runtimeRoot_(runtimeRoot ? std::move(*runtimeRoot) : defaultRuntimeRoot()),
       runtime_(std::move(runtime)),
-      requirements_(std::move(requirements)) {}
-
-VizaPythonEnvironmentInstaller& VizaPythonEnvironmentInstaller::shared() {
-  static VizaPythonEnvironmentInstaller installer;
-  return installer;
-}
+      requirements_(std::move(requirements)),
+      install_(std::move(install)) {}
 
 fs::path VizaPythonEnvironmentInstaller::defaultVenvDir() {
   return localai::pythonEnvironmentFolder();
@@ -128,7 +125,7 @@ std::vector<std::string> VizaPythonEnvironmentInstaller::childEnvironment() {
 
 fs::path VizaPythonEnvironmentInstaller::install(const PythonEnvironmentProgressHandler& progress,
                                                  std::stop_token stop) {
-  const auto hold = LocalAIInstallLock::shared().acquire(stop);
+  const auto hold = install_.lock->acquire(stop);
   if (!hold) throw InstallCancelled();
   const fs::path python = ensureRuntime(progress, stop);
   report(progress, PythonEnvironmentProgress::creatingVirtualEnvironment);
@@ -171,7 +168,7 @@ fs::path VizaPythonEnvironmentInstaller::unpackRuntime(std::stop_token stop) {
   const auto download = StagingFolder::forDownload();
   const fs::path archive = download.path() / "runtime.tar.gz";
   try {
-    FileDownloader::shared()->download(*runtime_.url, archive, {}, stop);
+    install_.downloader->download(*runtime_.url, archive, {}, stop);
   } catch (const DownloadError& error) {
     if (error.kind() == DownloadError::Kind::cancelled) throw InstallCancelled();
     throw VizaPythonEnvironmentError(Kind::runtimeDownloadFailed, error.what());
@@ -181,6 +178,7 @@ fs::path VizaPythonEnvironmentInstaller::unpackRuntime(std::stop_token stop) {
   }
   const StagingFolder staging(runtimeRoot_, ".staging-");
   const auto failure = runInstallerTool(
+      *install_.runner,
       {"/usr/bin/tar", "-xzf", archive.string(), "-C", staging.path().string()}, stop);
   if (failure) throw VizaPythonEnvironmentError(Kind::runtimeDownloadFailed, *failure);
 
@@ -202,6 +200,7 @@ fs::path VizaPythonEnvironmentInstaller::createEnvironment(const fs::path& pytho
   fs::create_directories(venvDir_.parent_path());
   if (fs::exists(fs::symlink_status(venvDir_))) fs::remove_all(venvDir_);
   const auto failure = runInstallerTool(
+      *install_.runner,
       {python.string(), "-m", "venv", "--system-site-packages", venvDir_.string()}, stop);
   if (failure) {
     throw VizaPythonEnvironmentError(
@@ -225,12 +224,14 @@ void VizaPythonEnvironmentInstaller::installRequirements(const fs::path& python,
   }
   if (!runtime_.isDownloaded()) {
     // The worker's one package comes from the distribution; say which one when it is absent.
-    if (const auto failure = runInstallerTool({python.string(), "-c", "import numpy"}, stop)) {
+    if (const auto failure =
+            runInstallerTool(*install_.runner, {python.string(), "-c", "import numpy"}, stop)) {
       throw VizaPythonEnvironmentError(Kind::dependencyInstallFailed,
                                        withDebianPackage(*failure, "python3-numpy"));
     }
   }
-  const auto failure = runInstallerTool({python.string(), "-m", "pip", "install", "--no-input",
+  const auto failure = runInstallerTool(*install_.runner,
+                                        {python.string(), "-m", "pip", "install", "--no-input",
                                          "--disable-pip-version-check", "-r",
                                          requirements->string()},
                                         stop);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/localai/InstallServices.h"
 #include "core/localai/PythonEnvironmentProgress.h"
 #include "core/localai/PythonRuntime.h"
 
@@ -21,20 +22,19 @@ namespace mivora {
 // unpacked archive; transiently `python-runtime/.staging-<UUID>`). The requirements list is
 // "requirements-viza.txt" of the resource bundle.
 //
-// Holds no mutable state; any thread. `install` takes the process's install lock for its run.
+// Holds no mutable state; any thread. `install` takes the install lock it was given for its
+// run, and fetches and runs through the given downloader and runner.
 class VizaPythonEnvironmentInstaller {
  public:
   static constexpr std::string_view kMarkerName = ".viza-requirements-installed";
   static constexpr std::string_view kRequirementsName = "requirements-viza.txt";
 
   // Absent folders take their defaults; an absent requirements list is the resource bundle's.
-  explicit VizaPythonEnvironmentInstaller(std::optional<std::filesystem::path> venvDir = {},
+  explicit VizaPythonEnvironmentInstaller(InstallServices install,
+                                          std::optional<std::filesystem::path> venvDir = {},
                                           std::optional<std::filesystem::path> runtimeRoot = {},
                                           PythonRuntime runtime = PythonRuntime::pinned(),
                                           std::optional<std::filesystem::path> requirements = {});
-
-  // The installer with the default folders and the pinned runtime.
-  static VizaPythonEnvironmentInstaller& shared();
 
   static std::filesystem::path defaultVenvDir();
   static std::filesystem::path defaultRuntimeRoot();
@@ -52,7 +52,7 @@ class VizaPythonEnvironmentInstaller {
 
   // Ensures the runtime, rebuilds the environment from nothing, checks or installs the
   // requirements and writes the marker; returns the environment's interpreter. Waits for any
-  // other install of this process first. Throws `VizaPythonEnvironmentError` for the phases'
+  // other install holding the same lock first. Throws `VizaPythonEnvironmentError` for the phases'
   // failures, `std::filesystem::filesystem_error`/`std::system_error` for file-system ones, and
   // `InstallCancelled` when `stop` is requested (a running child is stopped; no marker is
   // written).
@@ -83,6 +83,7 @@ class VizaPythonEnvironmentInstaller {
   std::filesystem::path runtimeRoot_;
   PythonRuntime runtime_;
   std::optional<std::filesystem::path> requirements_;
+  InstallServices install_;
 };
 
 }  // namespace mivora

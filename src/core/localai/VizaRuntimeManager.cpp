@@ -6,8 +6,6 @@
 
 #include "core/localai/MemoryProfiler.h"
 #include "core/localai/SearchProfiler.h"
-#include "core/localai/VizaModelInstaller.h"
-#include "core/localai/VizaWorker.h"
 #include "core/runtime/PoolTimer.h"
 
 namespace mivora {
@@ -23,7 +21,6 @@ std::chrono::milliseconds millisecondsOf(double seconds) {
 }
 
 VizaRuntimeManager::Services withDefaults(VizaRuntimeManager::Services services) {
-  if (!services.memoryPressure) services.memoryPressure = MemoryPressureSource::shared();
   if (!services.profiler) services.profiler = &SearchProfiler::shared();
   if (!services.runAfter) {
     services.runAfter = [](std::chrono::milliseconds delay, std::function<void()> task) {
@@ -259,13 +256,6 @@ void VizaRuntimeManager::handleMemoryPressure(MemoryPressureLevel level) {
     }
     if (invalidateCaches) invalidateCaches();
   });
-}
-
-std::shared_ptr<VizaRuntimeManager> VizaRuntimeManager::shared() {
-  static const auto manager = create({.worker = VizaWorker::shared(),
-                                      .policyManager = VizaRuntimePolicyManager::shared(),
-                                      .modelInstaller = VizaModelInstaller::shared()});
-  return manager;
 }
 
 }  // namespace mivora

@@ -37,7 +37,7 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
     std::shared_ptr<VizaWorkerProtocol> worker;
     std::shared_ptr<VizaRuntimePolicyManager> policyManager;
     std::shared_ptr<const VizaModelInstallProvider> modelInstaller;
-    std::shared_ptr<MemoryPressureSource> memoryPressure;  // none: the process-wide source
+    std::shared_ptr<MemoryPressureSource> memoryPressure;
     DelayedRunner runAfter;  // none: the shared pool's timer
     std::function<std::chrono::steady_clock::time_point()> now;  // none: the steady clock
     // Takes how long each load took and the memory around it; none: the process-wide one.
@@ -98,9 +98,6 @@ class VizaRuntimeManager : public std::enable_shared_from_this<VizaRuntimeManage
   // Called after a memory-pressure unload, on that unload's thread: the result caches are
   // emptied there. None at first.
   void setCacheInvalidation(std::function<void()> invalidateCaches);
-
-  // The process-wide manager over the shared worker, policy manager and installer.
-  static std::shared_ptr<VizaRuntimeManager> shared();
 
  private:
   explicit VizaRuntimeManager(Services services);

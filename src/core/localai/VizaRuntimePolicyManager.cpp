@@ -55,9 +55,4 @@ void VizaRuntimePolicyManager::setOverridePolicy(std::optional<RuntimePolicy> po
   overridePolicy_ = policy;
 }
 
-std::shared_ptr<VizaRuntimePolicyManager> VizaRuntimePolicyManager::shared() {
-  static const auto manager = std::make_shared<VizaRuntimePolicyManager>();
-  return manager;
-}
-
 }  // namespace mivora

@@ -16,11 +16,9 @@ namespace mivora {
 class VizaRuntimePolicyManager {
  public:
   // The base for the machine's physical memory.
-  explicit VizaRuntimePolicyManager(
-      std::shared_ptr<MachineConditions> conditions = MachineConditions::shared());
+  explicit VizaRuntimePolicyManager(std::shared_ptr<MachineConditions> conditions);
   // A given base.
-  VizaRuntimePolicyManager(RuntimePolicy basePolicy, std::shared_ptr<MachineConditions> conditions =
-                                                         MachineConditions::shared());
+  VizaRuntimePolicyManager(RuntimePolicy basePolicy, std::shared_ptr<MachineConditions> conditions);
 
   // Heat (serious or critical) or pressure: at most 10 candidates, 15 s, nothing in the
   // background, one at a time, int8. Else on battery: at most 60 s and 2 at once, nothing in the
@@ -29,9 +27,6 @@ class VizaRuntimePolicyManager {
   // Sets the override, or clears it with nullopt.
   void setOverridePolicy(std::optional<RuntimePolicy> policy);
   RuntimePolicy basePolicy() const { return basePolicy_; }
-
-  // The process-wide manager over the machine's conditions, made on first use.
-  static std::shared_ptr<VizaRuntimePolicyManager> shared();
 
  private:
   const std::shared_ptr<MachineConditions> conditions_;

@@ -84,10 +84,11 @@ VizaWorkerResult<Json> parseReply(const std::string& line) {
 }  // namespace
 
 VizaWorker::VizaWorker(std::optional<std::filesystem::path> scriptPath,
-                       std::shared_ptr<VizaWorkerLog> log)
+                       std::shared_ptr<VizaWorkerLog> log,
+                       std::shared_ptr<WorkerLauncher> launcher)
     : scriptPath_(scriptPath ? std::move(*scriptPath) : bundledScript()),
       log_(std::move(log)),
-      launcher_(WorkerLauncher::shared()) {}
+      launcher_(std::move(launcher)) {}
 
 VizaWorker::VizaWorker(std::filesystem::path scriptPath, std::filesystem::path interpreterPath,
                        std::shared_ptr<VizaWorkerLog> log, Limits limits,
@@ -96,16 +97,11 @@ VizaWorker::VizaWorker(std::filesystem::path scriptPath, std::filesystem::path i
       interpreterPath_(std::move(interpreterPath)),
       log_(std::move(log)),
       limits_(limits),
-      launcher_(launcher ? std::move(launcher) : WorkerLauncher::shared()) {}
+      launcher_(std::move(launcher)) {}
 
-// Nothing stops the shared worker when the program quits; a worker of a shorter-lived client is
+// Nothing stops the program's worker when the program quits; a worker of a shorter-lived client is
 // stopped with it.
 VizaWorker::~VizaWorker() = default;
-
-std::shared_ptr<VizaWorker> VizaWorker::shared() {
-  static const auto worker = std::make_shared<VizaWorker>(std::nullopt, VizaWorkerLog::shared());
-  return worker;
-}
 
 bool VizaWorker::isRunning() {
   std::lock_guard lock(mutex_);

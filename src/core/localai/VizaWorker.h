@@ -41,18 +41,17 @@ class VizaWorker final : public VizaWorkerProtocol {
   using Limits = VizaWorkerLimits;
 
   // The script at `scriptPath`, else "viza_worker.py" of the resource bundle; the environment's
-  // interpreter (localai::pythonInterpreter()), looked for at every start. Starts nothing.
-  VizaWorker(std::optional<std::filesystem::path> scriptPath, std::shared_ptr<VizaWorkerLog> log);
+  // interpreter (localai::pythonInterpreter()), looked for at every start; started through
+  // `launcher`. Starts nothing.
+  VizaWorker(std::optional<std::filesystem::path> scriptPath, std::shared_ptr<VizaWorkerLog> log,
+             std::shared_ptr<WorkerLauncher> launcher);
   // Tests: the given script and interpreter, limits and launcher.
   VizaWorker(std::filesystem::path scriptPath, std::filesystem::path interpreterPath,
-             std::shared_ptr<VizaWorkerLog> log, Limits limits = {},
-             std::shared_ptr<WorkerLauncher> launcher = nullptr);
+             std::shared_ptr<VizaWorkerLog> log, Limits limits,
+             std::shared_ptr<WorkerLauncher> launcher);
   ~VizaWorker() override;
   VizaWorker(const VizaWorker&) = delete;
   VizaWorker& operator=(const VizaWorker&) = delete;
-
-  // The program's worker, over the bundle's script and the shared log; made on first use.
-  static std::shared_ptr<VizaWorker> shared();
 
   bool isRunning() override;
   VizaWorkerResult<void> ensureWorkerRunning() override;

@@ -52,11 +52,6 @@ VizaWorkerLog::~VizaWorkerLog() {
   closeHandle();
 }
 
-std::shared_ptr<VizaWorkerLog> VizaWorkerLog::shared() {
-  static const auto log = std::make_shared<VizaWorkerLog>(localai::workerLogFile());
-  return log;
-}
-
 void VizaWorkerLog::append(std::string_view text) {
   if (text.empty()) return;
   std::lock_guard lock(mutex_);

@@ -23,9 +23,6 @@ class VizaWorkerLog {
   VizaWorkerLog(const VizaWorkerLog&) = delete;
   VizaWorkerLog& operator=(const VizaWorkerLog&) = delete;
 
-  // The program's log, at $XDG_DATA_HOME/Mivora/logs/viza-worker.log, made on first use.
-  static std::shared_ptr<VizaWorkerLog> shared();
-
   // Appends `text`, adding a final line feed when it lacks one; empty text appends nothing.
   void append(std::string_view text);
   const std::filesystem::path& fileURL() const { return file_; }

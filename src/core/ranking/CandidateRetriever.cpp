@@ -36,11 +36,6 @@ bool isFolder(const SearchCandidate& candidate) {
 
 }  // namespace
 
-CandidateRetriever& CandidateRetriever::shared() {
-  static CandidateRetriever retriever;
-  return retriever;
-}
-
 bool CandidateRetriever::isDirectAnswer(SearchCandidateType type) {
   return std::find(directAnswerTypes.begin(), directAnswerTypes.end(), type) !=
          directAnswerTypes.end();

@@ -27,7 +27,6 @@ class CandidateRetriever {
   explicit CandidateRetriever(std::size_t maxRerankCandidates = kDefaultMaxRerankCandidates)
       : maxRerankCandidates(maxRerankCandidates) {}
 
-  static CandidateRetriever& shared();
   static bool isDirectAnswer(SearchCandidateType type);
 
   // The pool, each candidate unchanged. Fewer than two candidates come back as they are.

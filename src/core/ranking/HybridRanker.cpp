@@ -7,7 +7,6 @@
 #include "core/model/MetadataKey.h"
 #include "core/model/SearchContext.h"
 #include "core/model/SearchIntent.h"
-#include "core/model/UserSettings.h"
 #include "core/ranking/AppleSemanticMatcher.h"
 #include "core/ranking/FolderWords.h"
 #include "core/runtime/Text.h"
@@ -186,11 +185,6 @@ HybridRankingWeights HybridRankingWeights::normalized() const {
           projectAffinity / sum, appleIntelligence / sum, vizaRelevance / sum};
 }
 
-HybridRanker& HybridRanker::shared() {
-  static HybridRanker ranker;
-  return ranker;
-}
-
 std::string HybridRanker::activeQuery(const std::optional<std::string>& query,
                                       const SearchIntent& intent) {
   if (query && !query->empty()) return *query;
@@ -235,9 +229,9 @@ std::string HybridRanker::appleTarget(const SearchCandidate& candidate) {
 std::optional<double> HybridRanker::appleIntelligenceScore(
     const SearchCandidate& candidate, const SearchIntent& intent,
     const std::optional<std::string>& query) const {
-  if (!UserSettings::shared()->appleIntelligenceEnabled()) return std::nullopt;
-  const auto matcher = AppleSemanticMatcher::shared();
-  if (!matcher->hasSentenceEmbedding()) return std::nullopt;
+  if (!meaning_.isEnabled || !meaning_.matcher || !meaning_.isEnabled()) return std::nullopt;
+  const std::shared_ptr<const AppleSemanticMatcher> matcher = meaning_.matcher();
+  if (!matcher || !matcher->hasSentenceEmbedding()) return std::nullopt;
   const std::string text = activeQuery(query, intent);
   if (isFolder(candidate) || isFolderIntent(intent, text::lowercased(text))) {
     const double folder = matcher->folderSimilarity(text, candidate.title());

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +11,7 @@
 
 namespace mivora {
 
+class AppleSemanticMatcher;
 struct SearchContext;
 struct SearchIntent;
 
@@ -31,8 +34,8 @@ struct HybridRankingWeights {
 // Blends the local model's relevance for each rerank-pool candidate with the lexical score,
 // a file-name score, a time score, a source-application score, a project score and the
 // on-device semantic score, then adds fixed adjustments for exact names and folder requests.
-// Reads only its arguments, its weights (set at start-up) and the shared matchers; any
-// thread.
+// Reads only its arguments, its weights (set at start-up) and the on-device meaning it was
+// given; any thread.
 class HybridRanker {
  public:
   static constexpr HybridRankingWeights kDefaultWeights{.lexical = 0.2,
@@ -43,9 +46,16 @@ class HybridRanker {
                                                         .appleIntelligence = 0.15,
                                                         .vizaRelevance = 0.15};
 
-  explicit HybridRanker(HybridRankingWeights weights = kDefaultWeights) : weights(weights) {}
+  // What the on-device semantic score reads at each call: the user's on-device switch and the
+  // semantic matcher. Either absent: no on-device score.
+  struct OnDeviceMeaning {
+    std::function<bool()> isEnabled;
+    std::function<std::shared_ptr<const AppleSemanticMatcher>()> matcher;
+  };
 
-  static HybridRanker& shared();
+  explicit HybridRanker(HybridRankingWeights weights = kDefaultWeights,
+                        OnDeviceMeaning meaning = {})
+      : weights(weights), meaning_(std::move(meaning)) {}
 
   // The blended score in 0...1. `vizaScore` is the local model's score for the candidate,
   // `appleScore` the caller's on-device semantic score; either may be absent.
@@ -54,8 +64,8 @@ class HybridRanker {
                const std::optional<std::string>& query,
                std::optional<double> appleScore = std::nullopt) const;
 
-  // The on-device semantic score, or nothing while the on-device setting is off or the
-  // matcher has no sentence embedding.
+  // The on-device semantic score, or nothing without an on-device meaning, while the on-device
+  // setting is off or when the matcher has no sentence embedding.
   std::optional<double> appleIntelligenceScore(const SearchCandidate& candidate,
                                                const SearchIntent& intent,
                                                const std::optional<std::string>& query) const;
@@ -78,6 +88,7 @@ class HybridRanker {
                        bool exactName) const;
 
   FuzzyMatcher fuzzyMatcher_;
+  OnDeviceMeaning meaning_;
 };
 
 }  // namespace mivora

@@ -191,9 +191,6 @@ std::size_t letterOrDigitCount(const std::vector<std::string>& keywords) {
 
 }  // namespace
 
-SearchRanker::SearchRanker(RankingWeights weights)
-    : SearchRanker(weights, RankerSemantics::shared()) {}
-
 SearchRanker::SearchRanker(RankingWeights weights, RankerSemantics semantics)
     : weights_(weights), semantics_(std::move(semantics)) {}
 

@@ -47,7 +47,6 @@ class SearchRanker {
   };
 
   // Semantic similarity from the shared matcher and the user's setting.
-  explicit SearchRanker(RankingWeights weights);
   SearchRanker(RankingWeights weights, RankerSemantics semantics);
 
   const RankingWeights& weights() const { return weights_; }

@@ -116,11 +116,11 @@ void connectLiveHooks(LauncherViewModel& viewModel, MainLoop& mainLoop,
                       std::shared_ptr<ContextualSearchService> contextual,
                       const ShellServices& services) {
   const auto applications = std::make_shared<ProviderApplicationSource>(services.applications());
-  auto health = std::make_shared<SharedLocalAIHealth>(LocalAIHealth::shared(mainLoop));
+  auto health = std::make_shared<SharedLocalAIHealth>(services.localAIHealth(mainLoop));
+  auto reranker = std::make_shared<VizaLocalModelReranker>(services.intentReranker());
   connectFollowUpPasses(viewModel, FollowUpPasses::live(mainLoop, viewModel.searchRanker(),
                                                         std::move(contextual), std::move(health),
-                                                        std::make_shared<VizaLocalModelReranker>(),
-                                                        services));
+                                                        std::move(reranker), services));
   connectPreview(viewModel, mainLoop, services);
   connectSuggestions(viewModel, mainLoop, applications, services);
   connectCodeAndMail(viewModel, mainLoop, services);

@@ -9,10 +9,13 @@ class ActivityHistory;
 class ApplicationCandidateProvider;
 class Clock;
 class FileCandidateProvider;
+class LocalAIHealth;
 class MailIntelligence;
+class MainLoop;
 class MivoraDataStore;
 class QueryPlanner;
 class UserSettings;
+class VizaIntentReranker;
 
 // The program's instances the launcher's live wiring reads (the preview scheduler, the
 // empty-query suggestions, the code and mail answers, the follow-up passes, the open-with
@@ -30,6 +33,10 @@ struct ShellServices {
   std::function<FileCandidateProvider&()> files;
   std::function<QueryPlanner&()> planner;
   std::function<MailIntelligence&()> mail;
+  // The local model's health state, made at the first call over that main loop, and the
+  // local-model reranker of the follow-up passes.
+  std::function<std::shared_ptr<LocalAIHealth>(MainLoop&)> localAIHealth;
+  std::function<std::shared_ptr<const VizaIntentReranker>()> intentReranker;
 };
 
 }  // namespace mivora

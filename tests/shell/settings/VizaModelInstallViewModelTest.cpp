@@ -18,6 +18,7 @@
 #include "core/localai/VizaPythonEnvironmentInstaller.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/runtime/ThreadPool.h"
+#include "localai/TestInstallServices.h"
 #include "shell/QueuedRunner.h"
 
 namespace mivora {
@@ -337,7 +338,8 @@ class VizaModelInstallWithPythonTest : public ::testing::Test {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "mivora-install-flow-XXXXXX").string();
     root = mkdtemp(pattern.data());
-    python = std::make_shared<VizaPythonEnvironmentInstaller>(root / "pyenv", root / "runtime");
+    python = std::make_shared<VizaPythonEnvironmentInstaller>(localaitest::testInstallServices(),
+                                                              root / "pyenv", root / "runtime");
   }
   void TearDown() override { std::filesystem::remove_all(root); }
 
