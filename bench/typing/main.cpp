@@ -62,7 +62,8 @@ void registerSources() {
   registerFileSearchCapability();
   LiveContextualSearchSetup::registerCapability();
   LiveServices::registerSearchSources(CapabilityRegistry::shared());
-  RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>());
+  RecentActivitySource::setShared(
+      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
 }
 
 int rounds(int argc, char** argv) {
