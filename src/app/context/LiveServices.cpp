@@ -12,6 +12,7 @@
 #include "core/files/FileCandidates.h"
 #include "core/files/FileUndoStack.h"
 #include "core/files/QuickLookPreviewManager.h"
+#include "core/files/ThumbnailMaker.h"
 #include "core/files/RecentItemSearch.h"
 #include "core/intelligence/mail/MailIntelligence.h"
 #include "core/model/CapabilityRegistry.h"
@@ -22,6 +23,7 @@
 #include "core/ranking/AppleSemanticMatcher.h"
 #include "core/ranking/LastUsedDates.h"
 #include "core/ranking/RankingWeights.h"
+#include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/ActivityWorkspaces.h"
@@ -35,6 +37,7 @@
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/ResultActionExecutor.h"
 #include "core/shell/SystemTogglePerformer.h"
+#include "core/sources/SystemActionExecutor.h"
 #include "core/store/ActivityStore.h"
 #include "core/understanding/QueryUnderstanding.h"
 #include "core/understanding/planning/IntentRouter.h"
@@ -43,10 +46,17 @@
 #include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/ApplicationLauncher.h"
+#include "platform/DocumentText.h"
+#include "platform/EditorCommands.h"
+#include "platform/FileEnumerator.h"
+#include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
+#include "platform/FileTypeDescriptions.h"
 #include "platform/FrontmostApp.h"
 #include "platform/IcuCalendar.h"
 #include "platform/PasteKeystroke.h"
+#include "platform/PermissionBackend.h"
+#include "platform/ProcessRunner.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/RecentlyUsedFiles.h"
@@ -55,6 +65,7 @@
 #include "platform/StandardApplications.h"
 #include "platform/SupportedBrowsers.h"
 #include "platform/TextRecognition.h"
+#include "platform/Trash.h"
 #include "platform/WindowManager.h"
 
 namespace mivora {
@@ -96,9 +107,14 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   };
   dependencies.chooseFolder = std::move(userInterface.chooseFolder);
   dependencies.presentShare = std::move(userInterface.presentShare);
-  dependencies.undoStack = &FileUndoStack::shared();
+  // A task on the pool asks the file provider to rebuild, which during a crawl only marks one
+  // rebuild as requested.
+  dependencies.reindexHook = [] {
+    ThreadPool::shared().submit([] { FileCandidateProvider::shared().rebuild(); });
+  };
+  dependencies.undoStack = &LiveServices::undoStack();
   s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
-  s.undoStack = &FileUndoStack::shared();
+  s.undoStack = &LiveServices::undoStack();
   s.isAppRunning = [](const std::string& applicationId) {
     return WindowManager::shared()->isRunning(applicationId);
   };
@@ -110,17 +126,56 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   };
 }
 
+// The system toggles over the platform's runner, permission backend and Trash.
+std::shared_ptr<SystemTogglePerformer> systemToggles() {
+  return SystemTogglePerformer::standard(SystemActionExecutor::standard(
+      {.runner = ProcessRunner::shared(),
+       .permissions = PermissionBackend::shared(),
+       .trash = Trash::shared()},
+      UserSettings::shared()));
+}
+
 }  // namespace
+
+std::shared_ptr<MivoraDataStore> LiveServices::store() {
+  static const auto records =
+      std::make_shared<MivoraDataStore>(/*inMemory=*/false, Clock::shared());
+  return records;
+}
+
+PrivacyPageModel::Stores LiveServices::privacyStores() {
+  return PrivacyPageModel::Stores::of(store(), ActivityHistory::shared());
+}
+
+FileUndoStack& LiveServices::undoStack() {
+  static FileUndoStack stack(FileOperations(
+      {.files = FileMover::shared(), .trash = Trash::shared(), .clock = Clock::shared()}));
+  return stack;
+}
+
+DownloadsPurgeService& LiveServices::downloadsPurge() {
+  static DownloadsPurgeService service({.homeFolder = paths::home(),
+                                        .undoStack = &undoStack(),
+                                        .listing = FileEnumerator::shared(),
+                                        .clock = Clock::shared()});
+  return service;
+}
 
 ShellServices LiveServices::shell() {
   return {.settings = UserSettings::shared(),
           .clock = Clock::shared(),
-          .store = [] { return MivoraDataStore::shared(); },
+          .store = store,
           .activityHistory = [] { return ActivityHistory::shared(); },
           .applications = applications,
           .files = []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); },
           .planner = []() -> QueryPlanner& { return QueryPlanner::shared(); },
-          .mail = []() -> MailIntelligence& { return MailIntelligence::shared(); }};
+          .mail = []() -> MailIntelligence& { return MailIntelligence::shared(); },
+          .preview = {.clock = Clock::shared(),
+                      .dates = RelativeDateFormatter::shared(),
+                      .fileTypes = FileTypeDescriptions::shared(),
+                      .files = FileEnumerator::shared(),
+                      .documents = DocumentText::shared(),
+                      .thumbnails = [] { return ThumbnailMaker::shared(); }}};
 }
 
 ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
@@ -128,9 +183,9 @@ ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
       .mainLoop = &mainLoop,
       .background = sharedPoolRunner(),
       .clock = Clock::shared(),
-      .store = MivoraDataStore::shared(),
+      .store = store(),
       .settings = UserSettings::shared(),
-      .purge = &DownloadsPurgeService::shared(),
+      .purge = &downloadsPurge(),
       .launcher = ApplicationLauncher::shared(),
       .revealer = FileRevealer::shared(),
       .windows = WindowManager::shared(),
@@ -138,10 +193,10 @@ ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
       .pasteKeystroke = PasteKeystroke::shared(),
       .standardApplications = StandardApplications::shared(),
       .shortcuts = ShortcutRunner::shared(),
-      .tabs = BrowserTabFocuser::standard(),
-      .toggles = SystemTogglePerformer::standard(UserSettings::shared()),
-      .activity = OpenedResultRecorder::standard(),
-      .editor = CodeEditorLauncher::live(),
+      .tabs = BrowserTabFocuser::standard(WindowManager::shared(), AccessibilityTree::shared()),
+      .toggles = systemToggles(),
+      .activity = OpenedResultRecorder::into(ActivityHistory::shared()),
+      .editor = CodeEditorLauncher::live(EditorCommands::shared()),
       .accessibility = AccessibilityTree::shared(),
   };
 }
@@ -169,7 +224,7 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     AppleSemanticMatcher::shared()->prewarm(targets);
   };
   s.purgeCandidates = [](std::string_view query, const SearchIntent& intent) {
-    return DownloadsPurgeService::shared().generateCandidates(query, intent);
+    return LiveServices::downloadsPurge().generateCandidates(query, intent);
   };
   s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
     return RecentItemSearch::search(query, policy, now);
@@ -282,10 +337,11 @@ VisualCaptureService& LiveServices::visualCapture(MainLoop& mainLoop) {
 std::shared_ptr<ClipboardCandidateProvider> LiveServices::clipboard() {
   static const auto provider = std::make_shared<ClipboardCandidateProvider>(
       ClipboardCandidateProvider::Services{.settings = UserSettings::shared(),
-                                           .store = MivoraDataStore::shared(),
+                                           .store = store(),
                                            .clock = Clock::shared(),
                                            .pasteboard = [] { return Pasteboard::shared(); },
-                                           .frontmost = FrontmostApp::shared()});
+                                           .frontmost = FrontmostApp::shared(),
+                                           .gate = programPrivacyGate});
   return provider;
 }
 

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/files/PreviewService.h"
+
 namespace mivora {
 
 class ActivityHistory;
@@ -30,6 +32,7 @@ struct ShellServices {
   std::function<FileCandidateProvider&()> files;
   std::function<QueryPlanner&()> planner;
   std::function<MailIntelligence&()> mail;
+  PreviewService::Services preview;
 };
 
 }  // namespace mivora

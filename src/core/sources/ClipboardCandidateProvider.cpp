@@ -140,7 +140,7 @@ std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const
 bool ClipboardCandidateProvider::frontWindowIsWithheld() const {
   const auto front = services_.frontmost->frontWindow();
   if (!front || front->isLauncher) return false;
-  const CapturePrivacyGate& gate = services_.gate ? services_.gate() : CapturePrivacyGate::shared();
+  const CapturePrivacyGate& gate = services_.gate();
   if (!gate.evaluateApp(front->application.bundleId.value_or("")).isAllowed()) return true;
   if (!front->title.empty() && !gate.evaluateTitle(front->title).isAllowed()) return true;
   return FocusedWindow::read(*front, IndexPolicy::fromSettings(*services_.settings)).withheld;

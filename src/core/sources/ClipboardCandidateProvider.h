@@ -53,7 +53,7 @@ class ClipboardCandidateProvider
     // start).
     std::function<std::shared_ptr<Pasteboard>()> pasteboard;
     std::shared_ptr<FrontmostApp> frontmost;
-    Gate gate;  // the program's gate when absent
+    Gate gate;
   };
 
   explicit ClipboardCandidateProvider(Services services,

@@ -5,6 +5,7 @@
 
 #include "core/shell/LocalAIHealthMonitor.h"
 #include "core/shell/settings/LocalModelInstallSectionModel.h"
+#include "core/shell/settings/PrivacyPageModel.h"
 #include "core/shell/settings/SettingsPage.h"
 
 namespace mivora {
@@ -29,6 +30,8 @@ struct SettingsPageContext {
   // Main thread: exports the search history for evaluation, as the tray's command does (the
   // Privacy page's row); empty: no such row.
   std::function<void()> exportSearchHistory;
+  // The stores the Privacy page's clear rows delete from; called when that page is made.
+  std::function<PrivacyPageModel::Stores()> privacyStores;
 };
 
 }  // namespace mivora
