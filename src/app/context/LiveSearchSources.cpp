@@ -161,7 +161,7 @@ void LiveServices::registerSearchSources(CapabilityRegistry& registry) {
       downloadsCleanUpRows));
   registry.registerCapability(std::make_shared<CalendarEventCapability>(
       CalendarEventCapability::Services{
-          .context = []() -> CalendarContext& { return CalendarContext::shared(); },
+          .context = LiveServices::calendar,
           .settings = settings}));
   registry.registerCapability(
       std::make_shared<WindowSearchCapability>(windowSearchServices(settings)));

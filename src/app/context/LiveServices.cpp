@@ -46,6 +46,7 @@
 #include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/ApplicationLauncher.h"
+#include "platform/CalendarStore.h"
 #include "platform/DocumentText.h"
 #include "platform/EditorCommands.h"
 #include "platform/FileEnumerator.h"
@@ -145,6 +146,13 @@ std::shared_ptr<MivoraDataStore> LiveServices::store() {
 
 PrivacyPageModel::Stores LiveServices::privacyStores() {
   return PrivacyPageModel::Stores::of(store(), ActivityHistory::shared());
+}
+
+CalendarContext& LiveServices::calendar() {
+  static CalendarContext context(
+      {.store = [] { return CalendarStore::shared(); },
+       .addedFolders = [] { return UserSettings::shared()->calendarFolders(); }});
+  return context;
 }
 
 FileUndoStack& LiveServices::undoStack() {

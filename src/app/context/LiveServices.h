@@ -11,6 +11,7 @@
 #include "core/shell/ActionDispatcher.h"
 #include "core/shell/LauncherServices.h"
 #include "core/sources/ApplicationCandidateProvider.h"
+#include "core/sources/CalendarContext.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "core/sources/WindowCandidateProvider.h"
 #include "core/shell/ShellServices.h"
@@ -42,6 +43,10 @@ std::shared_ptr<MivoraDataStore> store();
 // The stores the Privacy page's clear rows delete from: the records store and the activity
 // history's.
 PrivacyPageModel::Stores privacyStores();
+
+// The program's calendars, read through the platform's calendar store below the folders of the
+// settings; made on first use, they live until the program ends.
+CalendarContext& calendar();
 
 // The program's file changes that can still be undone, made and undone through the platform's
 // file mover and Trash; made on first use, it lives until the program ends.
