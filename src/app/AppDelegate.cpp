@@ -316,7 +316,8 @@ void AppDelegate::openSettings() {
                                 .localModelInstall = environment_.localModelInstall,
                                 .visualStatus = environment_.visualCaptureStatus,
                                 .exportSearchHistory = [this] { exportSearchHistory(); },
-                                .privacyStores = LiveServices::privacyStores};
+                                .privacyStores = LiveServices::privacyStores,
+                                .searchServices = LiveServices::searchPageServices};
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), SettingsRouter::shared());
   }
   show(*settingsWindow_);

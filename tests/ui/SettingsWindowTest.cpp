@@ -15,6 +15,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/context/LiveServices.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
 #include "core/shell/settings/GeneralPageModel.h"
@@ -59,7 +60,8 @@ class SettingsWindowTest : public testing::Test {
                             .shortcuts = shortcuts_,
                             .showPage = {},
                             .privacyStores =
-                                [] { return uitest::scratchStores(paths::home() / "privacy"); }},
+                                [] { return uitest::scratchStores(paths::home() / "privacy"); },
+                            .searchServices = LiveServices::searchPageServices},
         router_, [missing] { return missing; });
   }
 

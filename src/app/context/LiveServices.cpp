@@ -7,6 +7,7 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/capture/ActivityHistory.h"
 #include "core/capture/CapturePrivacyGate.h"
+#include "core/capture/ContextHealth.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileCandidates.h"
@@ -49,12 +50,14 @@
 #include "platform/CalendarStore.h"
 #include "platform/DocumentText.h"
 #include "platform/EditorCommands.h"
+#include "platform/EmbeddingProvider.h"
 #include "platform/FileEnumerator.h"
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
 #include "platform/FileTypeDescriptions.h"
 #include "platform/FrontmostApp.h"
 #include "platform/IcuCalendar.h"
+#include "platform/LanguageModelService.h"
 #include "platform/PasteKeystroke.h"
 #include "platform/PermissionBackend.h"
 #include "platform/ProcessRunner.h"
@@ -153,6 +156,25 @@ CalendarContext& LiveServices::calendar() {
       {.store = [] { return CalendarStore::shared(); },
        .addedFolders = [] { return UserSettings::shared()->calendarFolders(); }});
   return context;
+}
+
+SearchPageModel::Services LiveServices::searchPageServices() {
+  return {.settings = UserSettings::shared(),
+          .files = &FileCandidateProvider::shared(),
+          .localAI = nullptr,
+          .background = sharedPoolRunner(),
+          .toMain = {},
+          .contextHealth =
+              [] {
+                return ContextHealth::snapshot(ContextHealth::Services::standard(),
+                                               Clock::shared()->now());
+              },
+          .visualStatus = {},
+          .onDeviceModelAvailable =
+              [] {
+                return LanguageModelService::shared()->isAvailable() ||
+                       EmbeddingProvider::shared()->isAvailable();
+              }};
 }
 
 FileUndoStack& LiveServices::undoStack() {

@@ -17,6 +17,7 @@
 #include "core/shell/ShellServices.h"
 #include "core/shell/VizaDebugPanelModel.h"
 #include "core/shell/settings/PrivacyPageModel.h"
+#include "core/shell/settings/SearchPageModel.h"
 #include "core/shell/settings/VizaModelInstallViewModel.h"
 
 namespace mivora {
@@ -47,6 +48,10 @@ PrivacyPageModel::Stores privacyStores();
 // The program's calendars, read through the platform's calendar store below the folders of the
 // settings; made on first use, they live until the program ends.
 CalendarContext& calendar();
+
+// The Search settings page's services over the program's settings, file provider, pool and
+// stores; the page adds its own way to the main thread.
+SearchPageModel::Services searchPageServices();
 
 // The program's file changes that can still be undone, made and undone through the platform's
 // file mover and Trash; made on first use, it lives until the program ends.
