@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Percentile.h"
+#include "core/capture/CapturePrivacyGate.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
@@ -47,7 +48,8 @@ class FilledHistory {
     setenv("HOME", (folder_ / "home").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (folder_ / "home/.config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder_ / "home/.local/share").c_str(), 1);
-    auto store = std::make_shared<MivoraDataStore>(folder_ / "mivora.sqlite");
+    auto store = std::make_shared<MivoraDataStore>(folder_ / "mivora.sqlite",
+                                                   std::make_shared<SystemClock>());
     for (std::size_t n = 0; n < kCopies; ++n) {
       store->recordClipboard(copyText(n), "Text Editor", std::nullopt, std::nullopt, kCopies);
     }
@@ -74,7 +76,8 @@ void BM_ClipboardFetchCandidates(benchmark::State& state) {
           .store = history.store(),
           .clock = std::make_shared<SystemClock>(),
           .pasteboard = [] { return Pasteboard::shared(); },
-          .frontmost = FrontmostApp::shared()});
+          .frontmost = FrontmostApp::shared(),
+          .gate = []() -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); }});
   if (provider->fetchCandidates().size() != kCopies) {
     state.SkipWithError("the history did not hold every copy");
     return;

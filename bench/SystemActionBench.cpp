@@ -14,8 +14,10 @@
 #include <string_view>
 #include <vector>
 
+#include "app/context/LiveServices.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/model/SearchContext.h"
+#include "core/runtime/Clock.h"
 #include "core/sources/SystemActionCapability.h"
 #include "platform/fake/FakeShortcutRunner.h"
 
@@ -46,11 +48,10 @@ void BM_SystemActionFetch(benchmark::State& state) {
   icu::Locale::setDefault(icu::Locale("en_US"), status);
   auto shortcuts = std::make_shared<FakeShortcutRunner>();
   shortcuts->setNames(shortcutNames(static_cast<int>(state.range(0))));
-  ShortcutRunner::setShared(shortcuts);
   const SystemActionCapability capability(
-      std::make_shared<SystemActionCandidateProvider>(),
+      std::make_shared<SystemActionCandidateProvider>(shortcuts, std::make_shared<SystemClock>()),
       [](std::string_view query, const SearchIntent& intent) {
-        return DownloadsPurgeService::shared().generateCandidates(query, intent);
+        return LiveServices::downloadsPurge().generateCandidates(query, intent);
       });
   std::vector<SearchIntent> intents;
   for (const std::string_view query : kQueries) {
@@ -71,7 +72,6 @@ void BM_SystemActionFetch(benchmark::State& state) {
   state.counters["p50_ms"] = percentile(milliseconds, 0.50);
   state.counters["p95_ms"] = percentile(milliseconds, 0.95);
   state.SetLabel(std::to_string(state.range(0)) + " shortcuts");
-  ShortcutRunner::setShared(nullptr);
 }
 BENCHMARK(BM_SystemActionFetch)->Arg(0)->Arg(200)->Iterations(kIterations)->Unit(benchmark::kMicrosecond);
 

@@ -321,7 +321,9 @@ void AppDelegate::openSettings() {
                                 .localAI = environment_.localAIHealth,
                                 .localModelInstall = environment_.localModelInstall,
                                 .visualStatus = environment_.visualCaptureStatus,
-                                .exportSearchHistory = [this] { exportSearchHistory(); }};
+                                .exportSearchHistory = [this] { exportSearchHistory(); },
+                                .privacyStores = LiveServices::privacyStores,
+                                .searchServices = LiveServices::searchPageServices};
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), SettingsRouter::shared());
   }
   show(*settingsWindow_);
@@ -357,7 +359,7 @@ void AppDelegate::checkForUpdates() { updater_->checkForUpdates(); }
 // manager, and a beep says it could not be written.
 void AppDelegate::exportSearchHistory() {
   SearchHistoryExport::exportToDownloads(
-      {.store = MivoraDataStore::shared(),
+      {.store = LiveServices::store(),
        .revealer = FileRevealer::shared(),
        .mainLoop = environment_.mainLoop,
        .runInBackground = environment_.runInBackground},

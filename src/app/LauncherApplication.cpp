@@ -89,8 +89,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
 
   migrateLegacyDefaults();
   QtMainLoop mainLoop;
-  registerCodeSearchCapability();
-  registerFileSearchCapability();
+  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
   LiveContextualSearchSetup::registerCapability();
   LiveServices::registerSearchSources(CapabilityRegistry::shared());
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();

@@ -58,8 +58,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
 void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
-  registerCodeSearchCapability();
-  registerFileSearchCapability();
+  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
   LiveContextualSearchSetup::registerCapability();
   LiveServices::registerSearchSources(CapabilityRegistry::shared());
   RecentActivitySource::setShared(

@@ -46,7 +46,7 @@ void seedClipboard(const fs::path& home) {
   const auto clock = std::make_shared<ManualClock>(Clock::shared()->now() - 4h);
   Clock::setShared(clock);
   {
-    MivoraDataStore store(home / ".local/share/Mivora/records.sqlite");
+    MivoraDataStore store(home / ".local/share/Mivora/records.sqlite", clock);
     for (const std::string& copy : kCopies) {
       clock->advance(1h);
       store.recordClipboard(copy, "Text Editor", std::nullopt, std::nullopt, 100);

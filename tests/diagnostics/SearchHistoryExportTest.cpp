@@ -15,6 +15,7 @@
 
 #include "core/diagnostics/SearchHistoryExport.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "platform/Paths.h"
 #include "platform/UserFolders.h"
@@ -54,7 +55,7 @@ TEST(SearchHistoryExportTest, threeSearchesWithOneEmptyQueryMakeTwoCompactSorted
 }
 
 TEST(SearchHistoryExportTest, theStoreHandsOutItsSearchesNewestFirst) {
-  MivoraDataStore store(/*inMemory=*/true);
+  MivoraDataStore store(/*inMemory=*/true, std::make_shared<SystemClock>());
   store.recordSearch("first", "a", "file", 1, std::nullopt);
   store.recordSearch("", "b", "file", 0, std::nullopt);
   store.recordSearch("third", std::nullopt, std::nullopt, std::nullopt, "t");
@@ -89,7 +90,8 @@ SearchHistoryExport::ExportServices servicesOver(const std::shared_ptr<MivoraDat
 }
 
 TEST(SearchHistoryExportTest, theSearchesAreReadOffTheMainThreadAndTheFileWrittenOnIt) {
-  auto store = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
+  auto store =
+      std::make_shared<MivoraDataStore>(/*inMemory=*/true, std::make_shared<SystemClock>());
   auto revealer = std::make_shared<FakeFileRevealer>();
   ManualMainLoop loop;
   HeldJobs held;
@@ -124,7 +126,8 @@ TEST(SearchHistoryExportTest, theFileGoesToDownloadsElseHomeIsShownAndOnlyTheUse
   const fs::path downloads = home / "Fetched";
   fs::create_directories(config.parent_path());
   std::ofstream(config) << "XDG_DOWNLOAD_DIR=\"$HOME/Fetched\"\n";
-  auto store = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
+  auto store =
+      std::make_shared<MivoraDataStore>(/*inMemory=*/true, std::make_shared<SystemClock>());
   store->recordSearch("notes", "/home/ana/notes.txt", "file", 0, std::nullopt);
   auto revealer = std::make_shared<FakeFileRevealer>();
   ManualMainLoop loop;

@@ -85,8 +85,8 @@ class DownloadsPurgeServiceTest : public ::testing::Test {
   }
 
   ScratchFolder home_;
-  FileUndoStack undoStack_;
-  DownloadsPurgeService service_{home_.path(), undoStack_};
+  FileUndoStack undoStack_{filestest::realFileOperations()};
+  DownloadsPurgeService service_{filestest::realPurgeServices(home_.path(), undoStack_)};
 };
 
 TEST_F(DownloadsPurgeServiceTest, groupsOnlyFilesWithIdenticalContents) {

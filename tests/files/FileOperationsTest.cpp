@@ -18,6 +18,7 @@ using filestest::contentsOf;
 using filestest::FakeFiles;
 using filestest::homeTrash;
 using filestest::namesIn;
+using filestest::realFileOperations;
 using filestest::urlOf;
 using storetest::ScratchFolder;
 
@@ -46,6 +47,7 @@ TEST(FileOperationsTest, uniqueUrlTakesTheFirstFreeNumberedName) {
       {"hiddenNameIsNoExtension", ".profile", {".profile"}, ".profile 2"},
       {"onlyTheLastExtension", "archive.tar.gz", {"archive.tar.gz"}, "archive.tar 2.gz"},
   };
+  const FileOperations operations = realFileOperations();
   for (const UniqueNameCase& row : cases) {
     SCOPED_TRACE(row.name);
     const ScratchFolder scratch;
@@ -56,18 +58,19 @@ TEST(FileOperationsTest, uniqueUrlTakesTheFirstFreeNumberedName) {
         scratch.write(name, "x");
       }
     }
-    EXPECT_EQ(FileOperations::uniqueUrl(urlOf(scratch / row.wanted)),
+    EXPECT_EQ(operations.uniqueUrl(urlOf(scratch / row.wanted)),
               urlOf(scratch / row.expected));
   }
 }
 
 TEST(FileOperationsTest, movingIntoAFolderThatHasTheNameLandsUnderTheNextFreeName) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
   const fs::path item = scratch.write("inbox/report.pdf", "mine");
   scratch.write("archive/report.pdf", "older");
   scratch.write("archive/report 2.pdf", "oldest");
 
-  const MoveRecord record = FileOperations::move(urlOf(item), urlOf(scratch / "archive"));
+  const MoveRecord record = operations.move(urlOf(item), urlOf(scratch / "archive"));
 
   EXPECT_EQ(record.kind, MoveRecord::Kind::move);
   EXPECT_EQ(record.current, urlOf(scratch / "archive/report 3.pdf"));
@@ -75,11 +78,12 @@ TEST(FileOperationsTest, movingIntoAFolderThatHasTheNameLandsUnderTheNextFreeNam
   EXPECT_EQ(contentsOf(scratch / "archive/report 3.pdf"), "mine");
   EXPECT_EQ(contentsOf(scratch / "archive/report.pdf"), "older");
 
-  EXPECT_EQ(FileOperations::undo(record), urlOf(item));
+  EXPECT_EQ(operations.undo(record), urlOf(item));
   EXPECT_EQ(contentsOf(item), "mine");
 }
 
 TEST(FileOperationsTest, renameRefusesNamesThatCannotBeUsed) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
   const fs::path item = scratch.write("draft.txt", "draft");
   scratch.write("other.txt", "other");
@@ -99,35 +103,37 @@ TEST(FileOperationsTest, renameRefusesNamesThatCannotBeUsed) {
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
-    EXPECT_EQ(errorOf([&] { FileOperations::rename(urlOf(item), row.newName); }), row.expected);
+    EXPECT_EQ(errorOf([&] { operations.rename(urlOf(item), row.newName); }), row.expected);
   }
   EXPECT_EQ(namesIn(scratch.path()), (std::vector<std::string>{"draft.txt", "other.txt"}));
   EXPECT_EQ(contentsOf(scratch / "other.txt"), "other");
 
   const FileOperationError gone =
-      errorOf([&] { FileOperations::rename(urlOf(scratch / "gone.txt"), "new.txt"); });
+      errorOf([&] { operations.rename(urlOf(scratch / "gone.txt"), "new.txt"); });
   EXPECT_EQ(gone, FileOperationError::missing("gone.txt"));
   EXPECT_EQ(gone.errorDescription(), "gone.txt no longer exists");
 }
 
 TEST(FileOperationsTest, caseOnlyRenameTrimsTheNameAndUndoesBack) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
   const fs::path item = scratch.write("notes.txt", "notes");
 
-  const MoveRecord record = FileOperations::rename(urlOf(item), "  Notes.txt \n");
+  const MoveRecord record = operations.rename(urlOf(item), "  Notes.txt \n");
 
   EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"Notes.txt"});
   EXPECT_EQ(record.undoTitle(), "Undo Rename (“Notes.txt” → “notes.txt”)");
-  EXPECT_EQ(FileOperations::undo(record), urlOf(item));
+  EXPECT_EQ(operations.undo(record), urlOf(item));
   EXPECT_EQ(namesIn(scratch.path()), std::vector<std::string>{"notes.txt"});
 }
 
 TEST(FileOperationsTest, caseOnlyRenameNeverReplacesADifferentFile) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
   const fs::path item = scratch.write("notes.txt", "mine");
   scratch.write("Notes.txt", "someone else's");
 
-  EXPECT_EQ(errorOf([&] { FileOperations::rename(urlOf(item), "Notes.txt"); }),
+  EXPECT_EQ(errorOf([&] { operations.rename(urlOf(item), "Notes.txt"); }),
             FileOperationError::invalidName("“Notes.txt” already exists here"));
   EXPECT_EQ(contentsOf(item), "mine");
   EXPECT_EQ(contentsOf(scratch / "Notes.txt"), "someone else's");
@@ -135,34 +141,37 @@ TEST(FileOperationsTest, caseOnlyRenameNeverReplacesADifferentFile) {
 
 TEST(FileOperationsTest, caseOnlyRenameWhereCaseIsIgnoredRenamesTheItemItselfAndBack) {
   const FakeFiles fake(/*ignoresCase=*/true);
+  const FileOperations operations = fake.operations();
   fake.files->addFile("/docs/notes.txt");
 
-  const MoveRecord record = FileOperations::rename(urlOf("/docs/notes.txt"), "Notes.txt");
+  const MoveRecord record = operations.rename(urlOf("/docs/notes.txt"), "Notes.txt");
   EXPECT_EQ(fake.files->entries(),
             (std::vector<std::string>{"/", "/Trash", "/docs", "/docs/Notes.txt"}));
 
   // The old name answers to the item itself: undo renames it back instead of "notes 2.txt".
-  EXPECT_EQ(FileOperations::undo(record), urlOf("/docs/notes.txt"));
+  EXPECT_EQ(operations.undo(record), urlOf("/docs/notes.txt"));
   EXPECT_EQ(fake.files->entries(),
             (std::vector<std::string>{"/", "/Trash", "/docs", "/docs/notes.txt"}));
 }
 
 TEST(FileOperationsTest, failedSecondStepOfATwoStepRenamePutsTheItemBack) {
   const FakeFiles fake(/*ignoresCase=*/true);
+  const FileOperations operations = fake.operations();
   fake.files->addFile("/docs/notes.txt");
   fake.files->refuseRenamesTo("/docs/Notes.txt");
 
-  EXPECT_EQ(errorOf([&] { FileOperations::rename(urlOf("/docs/notes.txt"), "Notes.txt"); }),
+  EXPECT_EQ(errorOf([&] { operations.rename(urlOf("/docs/notes.txt"), "Notes.txt"); }),
             FileOperationError::failed("Couldn’t rename “notes.txt”"));
   EXPECT_EQ(fake.files->entries(),
             (std::vector<std::string>{"/", "/Trash", "/docs", "/docs/notes.txt"}));
 }
 
 TEST(FileOperationsTest, trashAndUndoRoundTripLeavesNoTrashInfo) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
   const fs::path item = scratch.write("field notes.txt", "keep me");
 
-  const MoveRecord record = FileOperations::trash(urlOf(item));
+  const MoveRecord record = operations.trash(urlOf(item));
 
   EXPECT_EQ(record.kind, MoveRecord::Kind::trash);
   EXPECT_EQ(record.undoTitle(), "Put Back “field notes.txt”");
@@ -173,7 +182,7 @@ TEST(FileOperationsTest, trashAndUndoRoundTripLeavesNoTrashInfo) {
   EXPECT_NE(contentsOf(info).find("\nPath=" + scratch.path().string() + "/field%20notes.txt\n"),
             std::string::npos);
 
-  EXPECT_EQ(FileOperations::undo(record), urlOf(item));
+  EXPECT_EQ(operations.undo(record), urlOf(item));
   EXPECT_EQ(contentsOf(item), "keep me");
   EXPECT_FALSE(fs::exists(trashed));
   EXPECT_FALSE(fs::exists(info));
@@ -181,50 +190,53 @@ TEST(FileOperationsTest, trashAndUndoRoundTripLeavesNoTrashInfo) {
 
 TEST(FileOperationsTest, trashReportsAnItemThatIsGoneOrRefused) {
   const ScratchFolder scratch;
-  EXPECT_EQ(errorOf([&] { FileOperations::trash(urlOf(scratch / "gone.pdf")); }),
+  EXPECT_EQ(errorOf([&] { realFileOperations().trash(urlOf(scratch / "gone.pdf")); }),
             FileOperationError::missing("gone.pdf"));
 
   const FakeFiles fake;
   fake.files->addFile("/docs/a.txt");
   fake.trash->refuseAll();
-  EXPECT_EQ(errorOf([&] { FileOperations::trash(urlOf("/docs/a.txt")); }),
+  EXPECT_EQ(errorOf([&] { fake.operations().trash(urlOf("/docs/a.txt")); }),
             FileOperationError::failed("Couldn’t move “a.txt” to the Trash"));
 }
 
 TEST(FileOperationsTest, undoAfterTheTrashWasEmptiedReportsTheNameInTheTrash) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
-  const MoveRecord record = FileOperations::trash(urlOf(scratch.write("old.log", "x")));
+  const MoveRecord record = operations.trash(urlOf(scratch.write("old.log", "x")));
   fs::remove(record.current.filePath());
 
-  EXPECT_EQ(errorOf([&] { FileOperations::undo(record); }),
+  EXPECT_EQ(errorOf([&] { operations.undo(record); }),
             FileOperationError::missing(record.current.lastPathComponent()));
 }
 
 TEST(FileOperationsTest, moveRefusesImpossibleDestinationsAndIgnoresItsOwnFolder) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
   const fs::path project = scratch.folder("project");
   const fs::path inner = scratch.folder("project/src/inner");
   const fs::path file = scratch.write("project/readme.md", "readme");
 
-  EXPECT_EQ(errorOf([&] { FileOperations::move(urlOf(project), urlOf(inner)); }),
+  EXPECT_EQ(errorOf([&] { operations.move(urlOf(project), urlOf(inner)); }),
             FileOperationError::failed("Can’t move a folder into itself"));
-  EXPECT_EQ(errorOf([&] { FileOperations::move(urlOf(project), urlOf(project)); }),
+  EXPECT_EQ(errorOf([&] { operations.move(urlOf(project), urlOf(project)); }),
             FileOperationError::failed("Can’t move a folder into itself"));
-  EXPECT_EQ(errorOf([&] { FileOperations::move(urlOf(project), urlOf(file)); }),
+  EXPECT_EQ(errorOf([&] { operations.move(urlOf(project), urlOf(file)); }),
             FileOperationError::failed("“readme.md” isn’t a folder"));
 
-  const MoveRecord stay = FileOperations::move(urlOf(file), urlOf(project));
+  const MoveRecord stay = operations.move(urlOf(file), urlOf(project));
   EXPECT_EQ(stay.origin, stay.current);
   EXPECT_EQ(contentsOf(file), "readme");
 }
 
 TEST(FileOperationsTest, undoAfterAnotherFileTookTheOldNameRestoresBesideIt) {
+  const FileOperations operations = realFileOperations();
   const ScratchFolder scratch;
   const fs::path item = scratch.write("in/a.txt", "moved");
-  const MoveRecord record = FileOperations::move(urlOf(item), urlOf(scratch.folder("out")));
+  const MoveRecord record = operations.move(urlOf(item), urlOf(scratch.folder("out")));
   scratch.write("in/a.txt", "newcomer");
 
-  EXPECT_EQ(FileOperations::undo(record), urlOf(scratch / "in/a 2.txt"));
+  EXPECT_EQ(operations.undo(record), urlOf(scratch / "in/a 2.txt"));
   EXPECT_EQ(contentsOf(scratch / "in/a 2.txt"), "moved");
   EXPECT_EQ(contentsOf(item), "newcomer");
 }
@@ -242,6 +254,7 @@ std::optional<fs::path> folderOnAnotherDevice() {
 }
 
 TEST(FileOperationsTest, moveAcrossDevicesCopiesThenDeletesAndUndoesBack) {
+  const FileOperations operations = realFileOperations();
   const auto elsewhere = folderOnAnotherDevice();
   if (!elsewhere) GTEST_SKIP() << "no writable tmpfs at /dev/shm on another device than the home";
   const ScratchFolder scratch;
@@ -249,14 +262,14 @@ TEST(FileOperationsTest, moveAcrossDevicesCopiesThenDeletesAndUndoesBack) {
       scratch.write("album/2024/photo.jpg", "pixels").parent_path().parent_path();
   fs::create_symlink("2024/photo.jpg", folder / "latest");
 
-  const MoveRecord record = FileOperations::move(urlOf(folder), urlOf(*elsewhere));
+  const MoveRecord record = operations.move(urlOf(folder), urlOf(*elsewhere));
 
   EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
   EXPECT_EQ(namesIn(*elsewhere), std::vector<std::string>{"album"});  // no temporary copy left
   EXPECT_EQ(contentsOf(*elsewhere / "album/latest"), "pixels");
   EXPECT_TRUE(fs::is_symlink(*elsewhere / "album/latest"));
 
-  EXPECT_EQ(FileOperations::undo(record), urlOf(folder));
+  EXPECT_EQ(operations.undo(record), urlOf(folder));
   EXPECT_EQ(contentsOf(folder / "2024/photo.jpg"), "pixels");
   EXPECT_TRUE(namesIn(*elsewhere).empty());
   fs::remove_all(*elsewhere);
@@ -264,15 +277,16 @@ TEST(FileOperationsTest, moveAcrossDevicesCopiesThenDeletesAndUndoesBack) {
 
 TEST(FileOperationsTest, moveAcrossDevicesGoesThroughACopyWhereRenamingCannot) {
   const FakeFiles fake;
+  const FileOperations operations = fake.operations();
   fake.files->mount("/media/usb", 2);
   fake.files->addFolder("/media/usb");
   fake.files->addFile("/home/u/a.txt");
 
-  const MoveRecord record = FileOperations::move(urlOf("/home/u/a.txt"), urlOf("/media/usb"));
+  const MoveRecord record = operations.move(urlOf("/home/u/a.txt"), urlOf("/media/usb"));
   EXPECT_EQ(record.current, urlOf("/media/usb/a.txt"));
   EXPECT_EQ(fake.files->copiesMade(), 1);
 
-  EXPECT_EQ(FileOperations::undo(record), urlOf("/home/u/a.txt"));
+  EXPECT_EQ(operations.undo(record), urlOf("/home/u/a.txt"));
   EXPECT_EQ(fake.files->copiesMade(), 2);
   EXPECT_FALSE(fake.files->status("/media/usb/a.txt", FileMover::Links::notFollowed));
 }

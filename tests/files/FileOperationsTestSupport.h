@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "core/files/DownloadsPurgeService.h"
+#include "core/files/FileOperations.h"
+#include "core/files/FileUndoStack.h"
 #include "core/model/Url.h"
+#include "core/runtime/Clock.h"
+#include "platform/FileEnumerator.h"
 #include "platform/FileMover.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
@@ -37,21 +42,39 @@ inline std::vector<std::string> namesIn(const std::filesystem::path& folder) {
 // The home Trash of the test's temporary home folder.
 inline std::filesystem::path homeTrash() { return paths::xdgDataHome() / "Trash"; }
 
-// Puts an in-memory file system and Trash in place of the real ones while it lives.
+// File operations over the platform's own file mover and Trash (in the test's home), dated by
+// `clock`.
+inline FileOperations realFileOperations(
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>()) {
+  return FileOperations({.files = platformDefault<FileMover>(),
+                         .trash = platformDefault<Trash>(),
+                         .clock = std::move(clock)});
+}
+
+// The Downloads clean-up of `home` over the platform's own listing, trashing through
+// `undoStack`, telling age by `clock`.
+inline DownloadsPurgeService::Services realPurgeServices(
+    const std::filesystem::path& home, FileUndoStack& undoStack,
+    std::shared_ptr<const Clock> clock = std::make_shared<SystemClock>()) {
+  return {.homeFolder = home,
+          .undoStack = &undoStack,
+          .listing = platformDefault<FileEnumerator>(),
+          .clock = std::move(clock)};
+}
+
+// An in-memory file system and Trash, and the file operations over them.
 class FakeFiles {
  public:
   explicit FakeFiles(bool ignoresCase = false)
       : files(std::make_shared<FakeFileMover>(ignoresCase)),
-        trash(std::make_shared<FakeTrash>(files, "/Trash")) {
-    FileMover::setShared(files);
-    Trash::setShared(trash);
-  }
-  ~FakeFiles() {
-    FileMover::setShared(nullptr);
-    Trash::setShared(nullptr);
-  }
+        trash(std::make_shared<FakeTrash>(files, "/Trash")) {}
   FakeFiles(const FakeFiles&) = delete;
   FakeFiles& operator=(const FakeFiles&) = delete;
+
+  FileOperations operations() const {
+    return FileOperations(
+        {.files = files, .trash = trash, .clock = std::make_shared<SystemClock>()});
+  }
 
   const std::shared_ptr<FakeFileMover> files;
   const std::shared_ptr<FakeTrash> trash;

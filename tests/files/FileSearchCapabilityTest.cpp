@@ -62,10 +62,13 @@ TEST_F(FileSearchCapabilityTest, RegistrationTakesTheStandInsPlace) {
   CapabilityRegistry registry;
   const std::vector<std::shared_ptr<const MivoraCapability>> before = registry.allCapabilities();
 
-  registerFileSearchCapability(registry, [this]() -> FileCandidateProvider& {
-    if (!provider) provider = rig.provider();
-    return *provider;
-  });
+  registerFileSearchCapability(
+      registry,
+      [this]() -> FileCandidateProvider& {
+        if (!provider) provider = rig.provider();
+        return *provider;
+      },
+      [this] { return rig.settings; });
 
   const auto after = registry.allCapabilities();
   ASSERT_EQ(after.size(), before.size());

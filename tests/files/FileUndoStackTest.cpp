@@ -40,7 +40,7 @@ int undoStepsLeft(FileUndoStack& stack) {
 
 TEST(FileUndoStackTest, keepsTheNewestHundredRecordsAndTwentyBatches) {
   const FakeFiles fake;
-  FileUndoStack stack;
+  FileUndoStack stack(fake.operations());
   for (int i = 0; i <= 100; ++i) stack.record(movedItem(fake, "r" + std::to_string(i)));
   EXPECT_EQ(stack.latest()->current, urlOf("/to/r100"));
   EXPECT_EQ(undoStepsLeft(stack), 100);
@@ -61,7 +61,7 @@ TEST(FileUndoStackTest, keepsTheNewestHundredRecordsAndTwentyBatches) {
 
 TEST(FileUndoStackTest, batchIsUndoneInOrderAndLeavesTheRecordList) {
   const FakeFiles fake;
-  FileUndoStack stack;
+  FileUndoStack stack(fake.operations());
   const std::vector<MoveRecord> batch = {movedItem(fake, "a"), movedItem(fake, "b"),
                                          movedItem(fake, "c")};
   stack.record(movedItem(fake, "earlier"));
@@ -76,7 +76,7 @@ TEST(FileUndoStackTest, batchIsUndoneInOrderAndLeavesTheRecordList) {
 
 TEST(FileUndoStackTest, batchUndoSkipsRecordsThatCannotBePutBack) {
   const FakeFiles fake;
-  FileUndoStack stack;
+  FileUndoStack stack(fake.operations());
   const MoveRecord gone{.kind = MoveRecord::Kind::trash,
                         .origin = urlOf("/from/gone"),
                         .current = urlOf("/Trash/gone"),
@@ -89,7 +89,8 @@ TEST(FileUndoStackTest, batchUndoSkipsRecordsThatCannotBePutBack) {
 }
 
 TEST(FileUndoStackTest, ignoresRecordsThatMovedNothing) {
-  FileUndoStack stack;
+  const FakeFiles fake;
+  FileUndoStack stack(fake.operations());
   stack.record(MoveRecord{.kind = MoveRecord::Kind::move,
                           .origin = urlOf("/a/x"),
                           .current = urlOf("/a/x"),
@@ -100,7 +101,8 @@ TEST(FileUndoStackTest, ignoresRecordsThatMovedNothing) {
 }
 
 TEST(FileUndoStackTest, emptyStackHasNothingToUndo) {
-  FileUndoStack stack;
+  const FakeFiles fake;
+  FileUndoStack stack(fake.operations());
   for (const auto& undo : {+[](FileUndoStack& s) { s.undoLatest(); },
                            +[](FileUndoStack& s) { s.undoLatestBatch(); }}) {
     try {
@@ -114,15 +116,15 @@ TEST(FileUndoStackTest, emptyStackHasNothingToUndo) {
 
 TEST(FileUndoStackTest, latestWithinLooksOnlyAtTheNewestRecord) {
   const FakeFiles fake;
-  FileUndoStack stack;
+  FileUndoStack stack(fake.operations());
   stack.record(movedItem(fake, "new", kNoon));
   EXPECT_TRUE(stack.latest(/*seconds=*/60, kNoon + 60s));
   EXPECT_FALSE(stack.latest(/*seconds=*/60, kNoon + 61s));
 }
 
 TEST(FileUndoStackTest, failedSingleUndoStillTakesTheRecordOff) {
-  FileUndoStack stack;
   const FakeFiles fake;
+  FileUndoStack stack(fake.operations());
   stack.record(MoveRecord{.kind = MoveRecord::Kind::rename,
                           .origin = urlOf("/a/old"),
                           .current = urlOf("/a/new"),

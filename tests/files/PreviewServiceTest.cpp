@@ -10,6 +10,7 @@
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
 #include "files/PdfFixture.h"
+#include "files/PreviewTestSupport.h"
 #include "platform/DocumentText.h"
 #include "platform/Paths.h"
 #include "platform/fake/FakeFileTypeDescriptions.h"
@@ -33,17 +34,12 @@ std::string repeated(std::string_view piece, int times) {
 
 class PreviewServiceTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Clock::setShared(clock_);
-    RelativeDateFormatter::setShared(RelativeDateFormatter::make("en_US", "UTC"));
-    FileTypeDescriptions::setShared(
+  PreviewServiceTest() {
+    services_.clock = clock_;
+    services_.dates = RelativeDateFormatter::make("en_US", "UTC");
+    services_.fileTypes =
         std::make_shared<FakeFileTypeDescriptions>(std::map<std::string, std::string, std::less<>>{
-            {"txt", "Plain text document"}, {"pdf", "PDF document"}}));
-  }
-  void TearDown() override {
-    Clock::setShared(nullptr);
-    RelativeDateFormatter::setShared(nullptr);
-    FileTypeDescriptions::setShared(nullptr);
+            {"txt", "Plain text document"}, {"pdf", "PDF document"}});
   }
 
   // A file written three days before the test's "now".
@@ -61,14 +57,16 @@ class PreviewServiceTest : public ::testing::Test {
                             .metadata = std::move(metadata)});
   }
 
-  static PreviewContent preview(const SearchCandidate& candidate, std::vector<std::string> terms,
-                                std::optional<std::string> extractedText = std::nullopt) {
-    return PreviewService::content(candidate, terms, IndexPolicy::defaultPolicy(), extractedText);
+  PreviewContent preview(const SearchCandidate& candidate, std::vector<std::string> terms,
+                         std::optional<std::string> extractedText = std::nullopt) const {
+    return PreviewService::content(services_, candidate, terms, IndexPolicy::defaultPolicy(),
+                                   extractedText);
   }
 
   std::shared_ptr<ManualClock> clock_ =
       std::make_shared<ManualClock>(kModifiedDay + std::chrono::days{3});
   ScratchFolder scratch_;
+  PreviewService::Services services_ = filestest::realPreviewServices();
 };
 
 TEST_F(PreviewServiceTest, TextFileShowsItsFactsAndAWindowAroundTheTerm) {
@@ -277,8 +275,8 @@ class PreviewTextReadTest : public PreviewServiceTest,
 TEST_P(PreviewTextReadTest, ReadsTextFilesAsUtf8) {
   const TextReadCase& row = GetParam();
   const std::filesystem::path file = scratch_.write(row.fileName, row.contents);
-  const auto snippet =
-      PreviewService::snippet(Url::fromFilePath(file.string()), {"needle"}, std::nullopt);
+  const auto snippet = PreviewService::snippet(services_, Url::fromFilePath(file.string()),
+                                               {"needle"}, std::nullopt);
   EXPECT_EQ(snippet.has_value(), row.hasSnippet);
   if (row.hasSnippet) {
     EXPECT_TRUE(snippet->starts_with("needle")) << *snippet;
@@ -302,9 +300,9 @@ TEST_F(PreviewServiceTest, IndexTextIsUsedOnlyWhenTheFileGivesNone) {
   const std::filesystem::path raw = scratch_.write("scan.raw", "binary");
   const std::filesystem::path text = scratch_.write("plain.txt", "file text");
 
-  EXPECT_EQ(PreviewService::snippet(Url::fromFilePath(raw.string()), {}, "index text"),
+  EXPECT_EQ(PreviewService::snippet(services_, Url::fromFilePath(raw.string()), {}, "index text"),
             "index text");
-  EXPECT_EQ(PreviewService::snippet(Url::fromFilePath(text.string()), {}, "index text"),
+  EXPECT_EQ(PreviewService::snippet(services_, Url::fromFilePath(text.string()), {}, "index text"),
             "file text");
 }
 
@@ -346,20 +344,15 @@ struct PdfPagesCase {
 };
 
 class PreviewPdfPagesTest : public PreviewServiceTest,
-                            public ::testing::WithParamInterface<PdfPagesCase> {
- protected:
-  void TearDown() override {
-    DocumentText::setShared(nullptr);
-    PreviewServiceTest::TearDown();
-  }
-};
+                            public ::testing::WithParamInterface<PdfPagesCase> {};
 
 TEST_P(PreviewPdfPagesTest, ReadsAtMostFivePagesAndStopsPastTheCharacterCap) {
   const PdfPagesCase& row = GetParam();
   const auto documents = std::make_shared<FixedDocumentText>(row.pages);
-  DocumentText::setShared(documents);
+  services_.documents = documents;
 
-  PreviewService::snippet(Url::fromFilePath("/nowhere/long.pdf"), {"page"}, std::nullopt);
+  PreviewService::snippet(services_, Url::fromFilePath("/nowhere/long.pdf"), {"page"},
+                          std::nullopt);
 
   EXPECT_EQ(documents->pagesRead, row.expectedPagesRead);
 }

@@ -9,6 +9,7 @@
 #include "core/files/PreviewService.h"
 #include "core/files/ThumbnailCache.h"
 #include "core/files/ThumbnailMaker.h"
+#include "files/PreviewTestSupport.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora {
@@ -57,9 +58,7 @@ class CountingThumbnailMaker final : public ThumbnailMaker {
 
 class ThumbnailTest : public ::testing::Test {
  protected:
-  void SetUp() override { ThumbnailMaker::setShared(maker_); }
   void TearDown() override {
-    ThumbnailMaker::setShared(nullptr);
     std::error_code ignored;
     std::filesystem::remove_all(ThumbnailCache::folder(), ignored);
   }
@@ -79,6 +78,11 @@ class ThumbnailTest : public ::testing::Test {
 
   std::shared_ptr<CountingThumbnailMaker> maker_ = std::make_shared<CountingThumbnailMaker>();
   ScratchFolder scratch_;
+  PreviewService::Services services_ = [this] {
+    PreviewService::Services services = filestest::realPreviewServices();
+    services.thumbnails = [maker = maker_]() -> std::shared_ptr<ThumbnailMaker> { return maker; };
+    return services;
+  }();
 };
 
 TEST(ThumbnailCacheTest, NamesAThumbnailAfterTheDigestOfTheFileUri) {
@@ -114,7 +118,7 @@ TEST_P(ThumbnailCacheStampTest, UsesTheCachedThumbnailOnlyWhenItsStampIsTheFileT
   const std::string cached = pngWithTexts(256, 170, texts);
   cache(path, "large", cached);
 
-  const auto thumbnail = PreviewService::thumbnail(Url::fromFilePath(path), 110, 2);
+  const auto thumbnail = PreviewService::thumbnail(services_, Url::fromFilePath(path), 110, 2);
 
   ASSERT_TRUE(thumbnail);
   if (row.fromCache) {
@@ -138,12 +142,13 @@ TEST_F(ThumbnailTest, LargeRequestsPreferTheExtraLargeThumbnail) {
   cache(path, "large", pngWithTexts(256, 256, {{"Thumb::MTime", "1709300000"}}));
   cache(path, "x-large", pngWithTexts(512, 512, {{"Thumb::MTime", "1709300000"}}));
 
-  EXPECT_EQ(PreviewService::thumbnail(Url::fromFilePath(path), 220, 2)->width, 512);
-  EXPECT_EQ(PreviewService::thumbnail(Url::fromFilePath(path), 100, 2)->width, 256);
+  EXPECT_EQ(PreviewService::thumbnail(services_, Url::fromFilePath(path), 220, 2)->width, 512);
+  EXPECT_EQ(PreviewService::thumbnail(services_, Url::fromFilePath(path), 100, 2)->width, 256);
 }
 
 TEST_F(ThumbnailTest, MissingFileHasNoThumbnail) {
-  EXPECT_EQ(PreviewService::thumbnail(Url::fromFilePath((scratch_ / "gone.png").string()), 220),
+  const Url gone = Url::fromFilePath((scratch_ / "gone.png").string());
+  EXPECT_EQ(PreviewService::thumbnail(services_, gone, 220),
             std::nullopt);
   EXPECT_EQ(maker_->drawn, 0);
 }

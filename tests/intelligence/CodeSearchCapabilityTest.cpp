@@ -63,7 +63,7 @@ TEST_F(CodeSearchCapabilityTest, NoIndexQueryWhenSwitchedOffOrWithoutTerms) {
 TEST_F(CodeSearchCapabilityTest, RegistrationTakesTheStandInsPlace) {
   CapabilityRegistry registry;
   const auto before = registry.allCapabilities();
-  registerCodeSearchCapability(registry, [this] { return store; });
+  registerCodeSearchCapability(registry, [this] { return store; }, [this] { return settings; });
   const auto after = registry.allCapabilities();
   ASSERT_EQ(after.size(), before.size());
   EXPECT_NE(dynamic_cast<const StandInCapability*>(before[3].get()), nullptr);

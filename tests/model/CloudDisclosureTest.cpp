@@ -316,26 +316,21 @@ TEST(CloudDisclosure, OptionsFromFreshSettings) {
 
 class LastRequest : public testing::Test {
  protected:
-  void SetUp() override {
-    Clock::setShared(clock_);
-    CloudDisclosure::clearLastRequest();
-  }
-  void TearDown() override {
-    CloudDisclosure::clearLastRequest();
-    Clock::setShared(nullptr);
-  }
+  void SetUp() override { CloudDisclosure::clearLastRequest(); }
+  void TearDown() override { CloudDisclosure::clearLastRequest(); }
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kNow);
 };
 
 TEST_F(LastRequest, RecordsTheTextAndSummary) {
-  CloudDisclosure::recordLastRequest({
+  const nlohmann::json state = {
       {"query", "invoices"},
       {"frontmost_app", "Mail"},
       {"extra", 1},
       {"candidates",
        {{{"type", "file"}, {"name", "a.pdf"}, {"path", "~/a.pdf"}, {"modified", "Date: 2 days"}},
         {{"name", 7}, {"context", "Mail"}}}},
-  });
+  };
+  CloudDisclosure::recordLastRequest(state, clock_->now());
   const auto request = CloudDisclosure::lastRequest();
   ASSERT_TRUE(request);
   EXPECT_EQ(request->date, kNow);
@@ -355,21 +350,21 @@ TEST_F(LastRequest, RecordsTheTextAndSummary) {
 
 TEST_F(LastRequest, MalformedPartsCountAsMissing) {
   CloudDisclosure::recordLastRequest(
-      {{"query", 3}, {"candidates", {{{"type", "file"}}, "not a map"}}});
+      {{"query", 3}, {"candidates", {{{"type", "file"}}, "not a map"}}}, clock_->now());
   EXPECT_EQ(CloudDisclosure::lastSummary(), (CloudDisclosure::RequestSummary{.date = kNow}));
 }
 
 TEST_F(LastRequest, AnUnserialisableRequestKeepsThePreviousRecord) {
-  CloudDisclosure::recordLastRequest({{"query", "first"}});
+  CloudDisclosure::recordLastRequest({{"query", "first"}}, clock_->now());
   clock_->advance(1h);
-  CloudDisclosure::recordLastRequest({{"query", std::string("bad \xff text")}});
+  CloudDisclosure::recordLastRequest({{"query", std::string("bad \xff text")}}, clock_->now());
   ASSERT_TRUE(CloudDisclosure::lastSummary());
   EXPECT_EQ(CloudDisclosure::lastSummary()->query, "first");
   EXPECT_EQ(CloudDisclosure::lastRequest()->date, kNow);
 }
 
 TEST_F(LastRequest, ClearingEmptiesTheRecord) {
-  CloudDisclosure::recordLastRequest({{"query", "x"}});
+  CloudDisclosure::recordLastRequest({{"query", "x"}}, clock_->now());
   CloudDisclosure::clearLastRequest();
   EXPECT_FALSE(CloudDisclosure::lastRequest());
   EXPECT_FALSE(CloudDisclosure::lastSummary());

@@ -69,7 +69,7 @@ class DataStoreDamage : public testing::Test {
     folder_ = paths::xdgDataHome() / "record-store-damage" / name;
     fs::remove_all(folder_);
     file_ = folder_ / "records.sqlite";
-    MivoraDataStore earlier(file_);
+    MivoraDataStore earlier(file_, clock_);
     copyText(earlier, "old clipboard text");
     earlier.recordSearch("budget", "/a", "file", 0, std::nullopt);
     earlier.recordUsage("/a", "file");
@@ -98,7 +98,7 @@ class DataStoreDamageFoundLater : public DataStoreDamage,
 TEST_P(DataStoreDamageFoundLater, SetsTheStoreAsideWithItsLogAndKeepsNewRecordsInAFreshOne) {
   damageTable(file_, GetParam().table);
   const testenv::FailureLines failures;
-  MivoraDataStore store(file_);
+  MivoraDataStore store(file_, clock_);
   ASSERT_EQ(noted(failures), "") << "the damage must pass the opening checks";
 
   GetParam().firstUse(store);
@@ -119,7 +119,7 @@ TEST_P(DataStoreDamageFoundLater, SetsTheStoreAsideWithItsLogAndKeepsNewRecordsI
   EXPECT_EQ(store.choiceCount(), 1u);
   EXPECT_NE(store.fetchUsageCounts()["/a"], 2) << "usage counts start afresh";
 
-  MivoraDataStore nextRun(file_);
+  MivoraDataStore nextRun(file_, clock_);
   EXPECT_THAT(clipboardTexts(nextRun), testing::Contains("new clipboard text"));
 }
 
@@ -150,7 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(DataStoreDamage, AFreshStoreDamagedAgainInTheSameRunIsLeftFailing) {
   damageTable(file_, "ClipboardEntry");
-  MivoraDataStore store(file_);
+  MivoraDataStore store(file_, clock_);
   const testenv::FailureLines failures;
   store.fetchRecentClipboard(10);
   store.recordSearch("after the first damage", "/a", "file", 0, std::nullopt);

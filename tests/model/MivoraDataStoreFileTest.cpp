@@ -87,13 +87,13 @@ class DataStoreFile : public testing::Test {
 
 TEST_F(DataStoreFile, RecordsSurviveAReopen) {
   {
-    MivoraDataStore store(file_);
+    MivoraDataStore store(file_, clock_);
     store.recordClipboard(" hello ", "Notes", std::nullopt, "Draft", 100);
     store.recordUsage("/a", "file");
     store.recordSearch("budget", "/a", "file", 2, "/b");
     store.updateWindowObservations({{"Notes", "org.gnome.Notes", "Todo"}});
   }
-  MivoraDataStore reopened(file_);
+  MivoraDataStore reopened(file_, clock_);
   const auto clipboard = reopened.fetchRecentClipboard(10);
   ASSERT_EQ(clipboard.size(), 1u);
   EXPECT_EQ(clipboard[0].content, "hello");
@@ -116,13 +116,13 @@ TEST_F(DataStoreFile, ChosenAddressesAreKeptWithoutTheirSecrets) {
   const std::string visit =
       "visit::Firefox::default::1700000000.0::https://example.org/reset?code=cdZq47&lang=en";
   {
-    MivoraDataStore store(file_);
+    MivoraDataStore store(file_, clock_);
     store.recordUsage(tab, "window");
     store.recordSearch("inbox", tab, "window", 1, visit);
   }
   const std::string keptTab = "tab::firefox.desktop::|Inbox||https://ann@mail.example.org/inbox?folder=2";
   const std::string keptVisit = "visit::Firefox::default::1700000000.0::https://example.org/reset?lang=en";
-  MivoraDataStore reopened(file_);
+  MivoraDataStore reopened(file_, clock_);
   EXPECT_EQ(reopened.fetchUsageCounts(),
             (std::unordered_map<std::string, std::int64_t>{{keptTab, 1}}));
   ASSERT_TRUE(reopened.fetchUsage(tab));  // asked for by the id as the row has it
@@ -139,20 +139,20 @@ TEST_F(DataStoreFile, ChosenAddressesAreKeptWithoutTheirSecrets) {
 TEST_F(DataStoreFile, TheDefaultStoreIsPrivateAndInTheDataFolder) {
   const fs::path file = paths::dataFolder() / "records.sqlite";
   {
-    MivoraDataStore store(/*inMemory=*/false);
+    MivoraDataStore store(/*inMemory=*/false, clock_);
     store.recordClipboard("hello", std::nullopt, std::nullopt, std::nullopt, 100);
     EXPECT_EQ(permissionBits(paths::dataFolder()), 0700u);
     for (const char* suffix : {"", "-wal", "-shm"}) {
       EXPECT_EQ(permissionBits(file.string() + suffix), 0600u) << suffix;
     }
-    EXPECT_EQ(MivoraDataStore(/*inMemory=*/false).fetchRecentClipboard(10).size(), 1u);
+    EXPECT_EQ(MivoraDataStore(/*inMemory=*/false, clock_).fetchRecentClipboard(10).size(), 1u);
   }
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
 }
 
 TEST_F(DataStoreFile, CachedUsageIsAnsweredUntilTheNextRecordedOpening) {
-  MivoraDataStore store(file_);
-  MivoraDataStore otherInstance(file_);
+  MivoraDataStore store(file_, clock_);
+  MivoraDataStore otherInstance(file_, clock_);
   EXPECT_TRUE(store.fetchUsageCounts().empty());
   EXPECT_TRUE(store.fetchUsageLastOpened().empty());
 
@@ -167,8 +167,8 @@ TEST_F(DataStoreFile, CachedUsageIsAnsweredUntilTheNextRecordedOpening) {
 }
 
 TEST_F(DataStoreFile, CachedChoicesAreAnsweredUntilTheNextRecordedOrClearedSearch) {
-  MivoraDataStore store(file_);
-  MivoraDataStore otherInstance(file_);
+  MivoraDataStore store(file_, clock_);
+  MivoraDataStore otherInstance(file_, clock_);
   store.recordSearch("budget", "/a", "file", 0, std::nullopt);
   EXPECT_EQ(store.choiceCount(), 1u);
 
@@ -189,7 +189,7 @@ TEST_F(DataStoreFile, CachedChoicesAreAnsweredUntilTheNextRecordedOrClearedSearc
 // --- failed saves (provoked by a trigger that refuses the write) ---
 
 TEST_F(DataStoreFile, ClipboardTextThatFailsToSaveReturnsNoId) {
-  MivoraDataStore store(file_);
+  MivoraDataStore store(file_, clock_);
   const auto stored = store.recordClipboard("kept", std::nullopt, std::nullopt, std::nullopt, 100);
   runSql(file_,
          "CREATE TRIGGER refuse BEFORE INSERT ON ClipboardEntry BEGIN SELECT RAISE(ABORT, "
@@ -202,7 +202,7 @@ TEST_F(DataStoreFile, ClipboardTextThatFailsToSaveReturnsNoId) {
 }
 
 TEST_F(DataStoreFile, FailedWindowUpdateSavesNoneOfItsWindows) {
-  MivoraDataStore store(file_);
+  MivoraDataStore store(file_, clock_);
   runSql(file_,
          "CREATE TRIGGER refuse BEFORE INSERT ON WindowObservation WHEN NEW.appName = 'Refused' "
          "BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -211,8 +211,8 @@ TEST_F(DataStoreFile, FailedWindowUpdateSavesNoneOfItsWindows) {
 }
 
 TEST_F(DataStoreFile, FailedUsageSaveStillDropsTheCachedCounts) {
-  MivoraDataStore store(file_);
-  MivoraDataStore otherInstance(file_);
+  MivoraDataStore store(file_, clock_);
+  MivoraDataStore otherInstance(file_, clock_);
   EXPECT_TRUE(store.fetchUsageCounts().empty());
   otherInstance.recordUsage("/elsewhere", "file");
   runSql(file_,
@@ -237,14 +237,14 @@ class DataStoreUnreadableFile : public DataStoreFile,
 
 TEST_P(DataStoreUnreadableFile, IsMovedAsideAndReplacedByAFreshStore) {
   {
-    MivoraDataStore store(file_);
+    MivoraDataStore store(file_, clock_);
     store.recordClipboard("old", std::nullopt, std::nullopt, std::nullopt, 100);
   }
   GetParam().spoil(file_);
   const std::string spoiledBytes = readBytes(file_);
 
   const testenv::FailureLines failures;
-  MivoraDataStore store(file_);
+  MivoraDataStore store(file_, clock_);
 
   std::vector<std::string> noted = failures.lines();
   std::erase_if(noted, [](const std::string& line) {
@@ -292,7 +292,7 @@ TEST_F(DataStoreFile, MovesTheWriteAheadLogAsideWithTheDatabase) {
   writeBytes(file_, std::string(4096, 'x'));
   writeBytes(file_.string() + "-wal", "old log");
 
-  MivoraDataStore store(file_);
+  MivoraDataStore store(file_, clock_);
 
   const fs::path aside = file_.string() + ".corrupt-20231114T221320Z";
   EXPECT_EQ(readBytes(aside), std::string(4096, 'x'));
@@ -303,7 +303,7 @@ TEST_F(DataStoreFile, ASecondRecoveryInTheSameSecondKeepsTheFirst) {
   fs::create_directories(folder_);
   for (const char* garbage : {"first garbage", "second garbage"}) {
     writeBytes(file_, std::string(garbage) + std::string(4096, ' '));
-    MivoraDataStore store(file_);
+    MivoraDataStore store(file_, clock_);
   }
 
   const auto aside = filesNamedLike(folder_, "records.sqlite.corrupt-");
@@ -324,7 +324,7 @@ class DataStoreUnopenableFile : public DataStoreFile,
 TEST_P(DataStoreUnopenableFile, StopsTheProgramWithoutMovingAnythingAside) {
   GetParam().block(folder_, file_);
   try {
-    MivoraDataStore store(file_);
+    MivoraDataStore store(file_, clock_);
     FAIL() << "the store opened";
   } catch (const FatalError& error) {
     EXPECT_THAT(error.what(),

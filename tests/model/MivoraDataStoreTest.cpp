@@ -23,9 +23,6 @@ const Date kStart = dateFromSecondsSince1970(1'700'000'000);
 
 class DataStore : public testing::Test {
  protected:
-  void SetUp() override { Clock::setShared(clock_); }
-  void TearDown() override { Clock::setShared(nullptr); }
-
   std::optional<std::string> copy(std::string_view text, std::size_t maxEntries = 100,
                                   std::optional<std::string> originApp = std::nullopt) {
     return store_.recordClipboard(text, std::move(originApp), std::nullopt, std::nullopt,
@@ -41,7 +38,7 @@ class DataStore : public testing::Test {
   }
 
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kStart);
-  MivoraDataStore store_{/*inMemory=*/true};
+  MivoraDataStore store_{/*inMemory=*/true, clock_};
 };
 
 // --- clipboard ---

@@ -19,7 +19,9 @@
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
 #include "core/sources/TerminalHistoryCapability.h"
+#include "files/FileOperationsTestSupport.h"
 #include "model/TestSettings.h"
+#include "platform/EditorCommands.h"
 #include "platform/RecordingHandler.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/fake/FakeAccessibilityTree.h"
@@ -153,9 +155,10 @@ class ActionDispatcherTest : public ::testing::Test {
   ManualMainLoop loop_;
   QueuedRunner background_;
   ScratchFolder home_;
-  FileUndoStack undoStack_;
-  DownloadsPurgeService purge_{home_.path(), undoStack_};
-  std::shared_ptr<MivoraDataStore> store_ = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
+  FileUndoStack undoStack_{filestest::realFileOperations()};
+  DownloadsPurgeService purge_{filestest::realPurgeServices(home_.path(), undoStack_)};
+  std::shared_ptr<MivoraDataStore> store_ =
+      std::make_shared<MivoraDataStore>(/*inMemory=*/true, std::make_shared<SystemClock>());
   std::shared_ptr<UserSettings> settings_ = settingsWith();
   std::shared_ptr<FakeApplicationLauncher> launcher_ = std::make_shared<FakeApplicationLauncher>();
   std::shared_ptr<FakeFileRevealer> revealer_ = std::make_shared<FakeFileRevealer>();
@@ -295,7 +298,7 @@ TEST_F(ActionDispatcherTest, aCodeRowStartsTheEditorFoundOnPathAtItsLine) {
   platformtest::writeRecorder(bin / "code", recorded);
   platformtest::ScopedEnvironment path("PATH", bin.c_str());
   ActionDispatcher::Services live = services();
-  live.editor = CodeEditorLauncher::live();
+  live.editor = CodeEditorLauncher::live(platformDefault<EditorCommands>());
   ActionDispatcher dispatcher(live);
   const std::string file = (home_ / "my src" / "x.py").string();
 

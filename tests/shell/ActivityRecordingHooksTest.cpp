@@ -11,6 +11,7 @@
 #include "core/runtime/ManualMainLoop.h"
 #include "core/shell/ActionDispatcher.h"
 #include "core/shell/PreviewScheduler.h"
+#include "files/PreviewTestSupport.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeApplicationLauncher.h"
 #include "shell/ShellTestCandidates.h"
@@ -36,7 +37,8 @@ class ActivityRecordingHooks : public ::testing::Test {
 
   void openWithReturn(const SearchCandidate& chosen) {
     ActionDispatcher::Services services = LiveServices::actionDispatcher(loop);
-    services.store = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
+    services.store =
+        std::make_shared<MivoraDataStore>(/*inMemory=*/true, std::make_shared<SystemClock>());
     services.settings = settings;
     services.launcher = launcher;
     ActionDispatcher(std::move(services)).execute(chosen, SearchAction::open, "notes");
@@ -46,7 +48,8 @@ class ActivityRecordingHooks : public ::testing::Test {
   void preview(const SearchCandidate& selected) {
     const ShellServices shell{.settings = settings,
                               .clock = std::make_shared<SystemClock>(),
-                              .activityHistory = [this] { return f.history; }};
+                              .activityHistory = [this] { return f.history; },
+                              .preview = filestest::realPreviewServices()};
     PreviewScheduler::Environment environment = PreviewScheduler::live(loop, shell);
     environment.runInBackground = inlineRunner();
     environment.extractedText = [](const std::string&) { return std::nullopt; };

@@ -20,18 +20,13 @@ class DesktopTabWindowsTest : public ::testing::Test {
         {.id = 12, .applicationId = "chromium", .title = "Quarterly Report - Chromium"},
     });
     windows_->setWindowTitles("chromium", {"Inbox - Chromium", "Quarterly Report - Chromium"});
-    WindowManager::setShared(windows_);
-    AccessibilityTree::setShared(tree_);
-  }
-  void TearDown() override {
-    AccessibilityTree::setShared(nullptr);
-    WindowManager::setShared(nullptr);
   }
 
   std::shared_ptr<FakeWindowManager> windows_ = std::make_shared<FakeWindowManager>();
   std::shared_ptr<FakeAccessibilityTree> tree_ = std::make_shared<FakeAccessibilityTree>();
   int pauses_ = 0;
-  DesktopTabWindows desktop_{[this](std::chrono::milliseconds) { ++pauses_; }};
+  DesktopTabWindows desktop_{windows_, tree_,
+                             [this](std::chrono::milliseconds) { ++pauses_; }};
 };
 
 TEST_F(DesktopTabWindowsTest, raisesTheBrowsersWindowWhoseTitleBeginsWithTheTabs) {

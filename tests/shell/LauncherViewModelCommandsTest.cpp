@@ -6,17 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "core/capture/ActivityHistory.h"
+#include "core/capture/EvidenceIndex.h"
 #include "core/files/FileUndoStack.h"
 #include "core/model/CandidateId.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/Clock.h"
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/ResultActionExecutor.h"
 #include "core/shell/SystemTogglePerformer.h"
 #include "core/sources/SystemActionCandidateProvider.h"
+#include "core/store/ActivityStore.h"
 #include "files/FileOperationsTestSupport.h"
 #include "platform/Paths.h"
+#include "platform/PermissionBackend.h"
+#include "platform/ProcessRunner.h"
+#include "platform/ShortcutRunner.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "shell/LauncherViewModelHarness.h"
 #include "store/ScratchFolder.h"
@@ -101,7 +108,7 @@ class LauncherViewModelCommandsTest : public LauncherViewModelTest {
   Date secondsAgo(int seconds) const { return clock->now() - std::chrono::seconds(seconds); }
 
   storetest::ScratchFolder scratch;
-  FileUndoStack undoStack;
+  FileUndoStack undoStack{filestest::realFileOperations()};
   ActionDispatcher::Outcome dispatchOutcome;
   std::vector<Dispatched> dispatched;
   std::vector<Learned> learned;
@@ -322,7 +329,9 @@ constexpr std::string_view kEmptyTrashId = "toggle:emptyTrash";
 // The Empty Trash row as the system actions source offers it.
 SearchCandidate emptyTrashRow() {
   const auto rows =
-      SystemActionCandidateProvider().fetchCandidates(SearchIntent({.rawQuery = "empty trash"}));
+      SystemActionCandidateProvider(platformDefault<ShortcutRunner>(),
+                                    std::make_shared<SystemClock>())
+          .fetchCandidates(SearchIntent({.rawQuery = "empty trash"}));
   const auto row = std::ranges::find(rows, kEmptyTrashId, &SearchCandidate::id);
   return row == rows.end() ? candidate("no Empty Trash row", SearchCandidateType::systemToggle)
                            : *row;
@@ -454,17 +463,13 @@ TEST_F(LauncherViewModelCommandsTest, escapeAnotherRowOrANewQueryWithdrawsTheEmp
 // The real pieces below the view model: the dispatcher, the system action executor and the
 // freedesktop Trash of the temporary home.
 TEST_F(LauncherViewModelCommandsTest, emptyTrashEmptiesTheHomeTrashOnlyOnTheSecondReturn) {
-  struct SharedTrash {
-    // No mount tops: the Trash folders of the machine's own volumes stay out of the test.
-    SharedTrash() {
-      Trash::setShared(std::make_shared<FreedesktopTrash>([] { return std::vector<fs::path>{}; }));
-    }
-    ~SharedTrash() { Trash::setShared(nullptr); }
-  } sharedTrash;
+  // No mount tops: the Trash folders of the machine's own volumes stay out of the test.
+  const auto trash =
+      std::make_shared<FreedesktopTrash>([] { return std::vector<fs::path>{}; });
   const fs::path homeTrash = paths::xdgDataHome() / "Trash";
   fs::remove_all(homeTrash);
   for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
-    ASSERT_TRUE(Trash::shared()->moveToTrash(scratch.write(name, "x")));
+    ASSERT_TRUE(trash->moveToTrash(scratch.write(name, "x")));
   }
   const auto itemsIn = [](const fs::path& folder) {
     return std::distance(fs::directory_iterator(folder), fs::directory_iterator());
@@ -474,10 +479,17 @@ TEST_F(LauncherViewModelCommandsTest, emptyTrashEmptiesTheHomeTrashOnlyOnTheSeco
       .mainLoop = &loop,
       .background = background.runner(),
       .clock = clock,
-      .store = std::make_shared<MivoraDataStore>(/*inMemory=*/true),
+      .store = std::make_shared<MivoraDataStore>(/*inMemory=*/true, clock),
       .settings = settings,
-      .toggles = SystemTogglePerformer::standard(settings),
-      .activity = OpenedResultRecorder::standard(),
+      .toggles = SystemTogglePerformer::standard(
+          SystemActionExecutor::standard({.runner = platformDefault<ProcessRunner>(),
+                                          .permissions = platformDefault<PermissionBackend>(),
+                                          .trash = trash},
+                                         settings)),
+      .activity = OpenedResultRecorder::into(std::make_shared<ActivityHistory>(
+          scratch.folder("history") / "ring", 16,
+          std::make_shared<EvidenceIndex>(scratch / "history/evidence.sqlite"),
+          std::make_shared<ActivityStore>(scratch / "history/activity.sqlite"))),
   });
   LauncherServices s = services();
   s.dispatch = [&dispatcher](const SearchCandidate& chosen, SearchAction action,

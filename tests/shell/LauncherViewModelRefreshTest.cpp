@@ -12,6 +12,7 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileUndoStack.h"
 #include "core/model/CandidateId.h"
+#include "files/FileOperationsTestSupport.h"
 #include "files/ProviderTestSupport.h"
 #include "shell/LauncherViewModelHarness.h"
 #include "store/ScratchFolder.h"
@@ -233,8 +234,8 @@ class LauncherViewModelUndoRefreshTest : public LauncherViewModelRefreshTest {
   }
 
   storetest::ScratchFolder home;
-  FileUndoStack undoStack;
-  DownloadsPurgeService purge{home.path(), undoStack};
+  FileUndoStack undoStack{filestest::realFileOperations()};
+  DownloadsPurgeService purge{filestest::realPurgeServices(home.path(), undoStack)};
 };
 
 TEST_F(LauncherViewModelUndoRefreshTest, undoingTheCleanUpListsItsFilesAgain) {

@@ -9,6 +9,7 @@
 #include "core/capture/ActivityHistory.h"
 #include "core/capture/EvidenceIndex.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/runtime/Clock.h"
 #include "core/shell/settings/PrivacyPageModel.h"
 #include "core/store/ActivityStore.h"
 #include "store/ScratchFolder.h"
@@ -50,7 +51,8 @@ void execute(const fs::path& file, const std::string& sql) {
 class PrivacyClearRows : public ::testing::Test {
  protected:
   PrivacyClearRows() {
-    records = std::make_shared<MivoraDataStore>(folder / "records.sqlite");
+    records = std::make_shared<MivoraDataStore>(folder / "records.sqlite",
+                                                std::make_shared<SystemClock>());
     records->recordSearch("budget", "file::/a.txt", "file", 0, "file::/a.txt");
     records->recordSearch("notes", std::nullopt, std::nullopt, std::nullopt, std::nullopt);
     records->recordUsage("file::/a.txt", "file");

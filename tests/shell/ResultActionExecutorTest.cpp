@@ -139,7 +139,7 @@ class ResultActionExecutorTest : public ::testing::Test {
   std::shared_ptr<InMemoryPasteboard> pasteboard = std::make_shared<InMemoryPasteboard>();
   std::shared_ptr<FakeWindowManager> windows = std::make_shared<FakeWindowManager>();
   std::shared_ptr<FakeAirDrop> airDrop = std::make_shared<FakeAirDrop>();
-  FileUndoStack undoStack;
+  FileUndoStack undoStack{filestest::realFileOperations()};
 
   std::vector<Dispatched> dispatched;
   std::optional<fs::path> chosenFolder;
@@ -311,7 +311,8 @@ TEST_F(ResultActionExecutorTest, choosingAFolderMovesThereAndCancellingChangesNo
 
 TEST_F(ResultActionExecutorTest, withoutAFolderChooserChooseFolderStays) {
   const fs::path file = scratch.write("plan.txt", "x");
-  EXPECT_EQ(ResultActionExecutor().perform(actionOf(Case::chooseFolder), fileResult(file), ""),
+  const ResultActionExecutor withoutChooser({.reindexHook = [] {}, .undoStack = &undoStack});
+  EXPECT_EQ(withoutChooser.perform(actionOf(Case::chooseFolder), fileResult(file), ""),
             ActionOutcome::stays());
 }
 
@@ -448,7 +449,7 @@ TEST_F(ResultActionExecutorTest, renameGivesTheNewNameAndIsRecorded) {
 
 TEST_F(ResultActionExecutorTest, aFailedFileChangeKeepsTheUndoStackAndStartsNoReindex) {
   const fs::path earlier = scratch.write("earlier.txt", "x");
-  undoStack.record(FileOperations::rename(urlOf(earlier), "earlier 1.txt"));
+  undoStack.record(undoStack.operations().rename(urlOf(earlier), "earlier 1.txt"));
   const std::optional<MoveRecord> before = undoStack.latest();
 
   const fs::path file = scratch.write("plan.txt", "x");

@@ -10,9 +10,9 @@
 #include "core/capture/CapturePrivacyGate.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/MivoraResources.h"
-#include "core/runtime/Text.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
+#include "core/runtime/Text.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "core/sources/ClipboardCapability.h"
 #include "model/TestSettings.h"
@@ -80,7 +80,8 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
                             .lexicon = &lexicon_}};
   std::shared_ptr<RecordingSampleRequester> sampler_ =
       std::make_shared<RecordingSampleRequester>();
-  std::shared_ptr<MivoraDataStore> store_ = std::make_shared<MivoraDataStore>(/*inMemory=*/true);
+  std::shared_ptr<MivoraDataStore> store_ =
+      std::make_shared<MivoraDataStore>(/*inMemory=*/true, clock_);
   std::shared_ptr<ClipboardCandidateProvider> provider_ =
       std::make_shared<ClipboardCandidateProvider>(
           ClipboardCandidateProvider::Services{

@@ -12,6 +12,7 @@
 #include "core/sources/SourceResultKinds.h"
 #include "core/sources/SystemActionResultKinds.h"
 #include "core/understanding/MivoraPlan.h"
+#include "files/PreviewTestSupport.h"
 
 namespace mivora {
 namespace {
@@ -90,7 +91,8 @@ TEST(ResultKindsTest, GroupingLabelsMenuAndPreviewFollowTheKindsDescription) {
   EXPECT_EQ(ResultActionRegistry::primaryTitle(recipe, false), "Copy Recipe");
   ASSERT_EQ(ResultActionRegistry::quickActions(recipe).size(), 1U);
   const PreviewContent preview =
-      PreviewService::content(recipe, {}, IndexPolicy::defaultPolicy(), std::nullopt);
+      PreviewService::content(filestest::realPreviewServices(), recipe, {},
+                              IndexPolicy::defaultPolicy(), std::nullopt);
   EXPECT_EQ(preview.snippet, std::optional<std::string>("flour, water, salt"));
 }
 

@@ -15,6 +15,7 @@
 #include "core/model/SystemToggle.h"
 #include "core/runtime/Clock.h"
 #include "core/sources/SystemActionCapability.h"
+#include "files/FileOperationsTestSupport.h"
 #include "platform/fake/FakeShortcutRunner.h"
 #include "store/ScratchFolder.h"
 
@@ -53,15 +54,6 @@ std::vector<std::string> numberedShortcuts(int count) {
 
 class SystemActionCandidateProviderTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Clock::setShared(clock_);
-    ShortcutRunner::setShared(shortcuts_);
-  }
-  void TearDown() override {
-    ShortcutRunner::setShared(nullptr);
-    Clock::setShared(nullptr);
-  }
-
   std::vector<SearchCandidate> fetch(std::string query) {
     return provider_.fetchCandidates(intentFor(std::move(query)));
   }
@@ -75,7 +67,7 @@ class SystemActionCandidateProviderTest : public ::testing::Test {
 
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kStart);
   std::shared_ptr<FakeShortcutRunner> shortcuts_ = std::make_shared<FakeShortcutRunner>();
-  SystemActionCandidateProvider provider_;
+  SystemActionCandidateProvider provider_{shortcuts_, clock_};
 };
 
 TEST_F(SystemActionCandidateProviderTest, aCalculationComesFirstWithItsResultToCopy) {
@@ -219,10 +211,11 @@ class SystemActionCapabilityTest : public SystemActionCandidateProviderTest {
   }
 
   storetest::ScratchFolder home_;
-  FileUndoStack undoStack_;
-  DownloadsPurgeService cleanUp_{home_.path(), undoStack_};
+  FileUndoStack undoStack_{filestest::realFileOperations()};
+  DownloadsPurgeService cleanUp_{
+      filestest::realPurgeServices(home_.path(), undoStack_, clock_)};
   SystemActionCapability capability_{
-      std::make_shared<SystemActionCandidateProvider>(),
+      std::make_shared<SystemActionCandidateProvider>(shortcuts_, clock_),
       [this](std::string_view query, const SearchIntent& intent) {
         return cleanUp_.generateCandidates(query, intent);
       }};

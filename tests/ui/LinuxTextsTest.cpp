@@ -24,6 +24,7 @@
 #include "core/shell/ResultActionRegistry.h"
 #include "core/shell/StatusMenuModel.h"
 #include "core/shell/presentation/ResultGroupingLabels.h"
+#include "files/FileOperationsTestSupport.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "store/ScratchFolder.h"
 #include "ui/LauncherViewTestModel.h"
@@ -150,7 +151,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
   void gatherCleanUp() {
     scratch.write("Downloads/invoice.pdf", std::string(12'000, 'a'));
     scratch.write("Downloads/invoice (1).pdf", std::string(12'000, 'a'));
-    DownloadsPurgeService purge(scratch.path(), undoStack);
+    DownloadsPurgeService purge(filestest::realPurgeServices(scratch.path(), undoStack));
     purgeRows = purge.generateCandidates("clean up downloads", SearchIntent({}));
     ASSERT_FALSE(purgeRows.empty());
     vm->setQuery("clean up downloads");
@@ -233,7 +234,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
   }
 
   storetest::ScratchFolder scratch;
-  FileUndoStack undoStack;
+  FileUndoStack undoStack{filestest::realFileOperations()};
   std::unique_ptr<LauncherView> view;
   std::vector<ShownText> texts;
   std::vector<std::string> trayTexts;

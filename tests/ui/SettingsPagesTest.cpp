@@ -21,6 +21,7 @@
 #include "model/TestSettings.h"
 #include "platform/Paths.h"
 #include "ui/DarkPalette.h"
+#include "ui/ScratchPrivacyStores.h"
 #include "ui/settings/PrivacyPage.h"
 #include "ui/settings/SearchPage.h"
 
@@ -54,15 +55,7 @@ void saveShot(QWidget& page, const QString& name, bool dark,
   }
 }
 
-PrivacyPageModel::Stores scratchStores(const fs::path& folder) {
-  fs::create_directories(folder);
-  auto evidence = std::make_shared<EvidenceIndex>(folder / "evidence.sqlite");
-  auto timeline = std::make_shared<ActivityStore>(folder / "activity.sqlite");
-  return {.records = std::make_shared<MivoraDataStore>(folder / "records.sqlite"),
-          .history = std::make_shared<ActivityHistory>(folder / "ring", 16, evidence, timeline),
-          .evidence = evidence,
-          .timeline = timeline};
-}
+using uitest::scratchStores;
 
 std::vector<QString> labelTexts(const QWidget& page) {
   std::vector<QString> texts;

@@ -15,13 +15,16 @@
 #include <iostream>
 #include <memory>
 
+#include "app/context/LiveServices.h"
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
 #include "core/shell/settings/GeneralPageModel.h"
+#include "platform/Paths.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "platform/fake/FakeLoginItemService.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
 #include "ui/DarkPalette.h"
+#include "ui/ScratchPrivacyStores.h"
 #include "ui/components/ActionRow.h"
 #include "ui/components/AdvancedGroup.h"
 #include "ui/components/PrimaryPill.h"
@@ -53,7 +56,12 @@ class SettingsWindowTest : public testing::Test {
 
   std::unique_ptr<SettingsWindow> makeWindow(int missing = 0) {
     return std::make_unique<SettingsWindow>(
-        SettingsPageContext{.settings = settings_, .shortcuts = shortcuts_, .showPage = {}},
+        SettingsPageContext{.settings = settings_,
+                            .shortcuts = shortcuts_,
+                            .showPage = {},
+                            .privacyStores =
+                                [] { return uitest::scratchStores(paths::home() / "privacy"); },
+                            .searchServices = LiveServices::searchPageServices},
         router_, [missing] { return missing; });
   }
 

@@ -39,6 +39,7 @@
 #include "platform/Paths.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "shell/settings/FakeInstallFlow.h"
+#include "ui/ScratchPrivacyStores.h"
 #include "ui/onboarding/OnboardingWindow.h"
 #include "ui/settings/GeneralPage.h"
 #include "ui/settings/PrivacyPage.h"
@@ -93,15 +94,7 @@ void settle() {
   for (int round = 0; round < 3; ++round) QApplication::processEvents();
 }
 
-PrivacyPageModel::Stores scratchStores(const fs::path& folder) {
-  fs::create_directories(folder);
-  auto evidence = std::make_shared<EvidenceIndex>(folder / "evidence.sqlite");
-  auto timeline = std::make_shared<ActivityStore>(folder / "activity.sqlite");
-  return {.records = std::make_shared<MivoraDataStore>(folder / "records.sqlite"),
-          .history = std::make_shared<ActivityHistory>(folder / "ring", 16, evidence, timeline),
-          .evidence = evidence,
-          .timeline = timeline};
-}
+using uitest::scratchStores;
 
 class UserTextTablesTest : public ::testing::Test {
  protected:

@@ -8,6 +8,8 @@
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/shell/BrowserTabFocuser.h"
+#include "platform/AccessibilityTree.h"
+#include "platform/WindowManager.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -77,7 +79,9 @@ json focusTabCommand(const Arguments& arguments) {
   const std::string& id = arguments[1];
   for (const auto& tab : listTabs(arguments)) {
     if (tab.id() != id) continue;
-    const bool focused = BrowserTabFocuser::standard()->focusTab(tab);
+    const auto focuser =
+        BrowserTabFocuser::standard(WindowManager::shared(), AccessibilityTree::shared());
+    const bool focused = focuser->focusTab(tab);
     return {{"id", id}, {"found", true}, {"focused", focused}};
   }
   return {{"id", id}, {"found", false}, {"focused", false}};

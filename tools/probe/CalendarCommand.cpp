@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "app/context/LiveServices.h"
 #include "core/sources/CalendarContext.h"
 #include "platform/IcuCalendar.h"
 #include "probe/Commands.h"
@@ -52,7 +53,7 @@ json calendarCommand(const Arguments& arguments) {
                            parseInstant(requiredOption(arguments, "--to"), *calendar)};
   if (range.end < range.start) throw UsageError("--to lies before --from");
   const std::string zoneId = calendar->timeZoneId();
-  CalendarContext& context = CalendarContext::shared();
+  CalendarContext& context = LiveServices::calendar();
   if (arguments[1] == "events") {
     json events = json::array();
     for (const auto& event : context.events(range)) events.push_back(eventJson(event, zoneId));

@@ -85,7 +85,7 @@ json answerJson(const std::string& query, MivoraStore& store) {
 }
 
 json searchJson(const std::vector<std::string>& keywords, std::shared_ptr<MivoraStore> store) {
-  const CodeSearchCapability capability([store] { return store; });
+  const CodeSearchCapability capability([store] { return store; }, UserSettings::shared);
   SearchIntent::Arguments intent;
   intent.keywords = keywords;
   const auto rows = capability.fetchCandidates("", SearchIntent(intent), {}, {}, {});

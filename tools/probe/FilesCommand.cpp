@@ -118,9 +118,8 @@ json filesCommand(const Arguments& arguments) {
   std::unique_ptr<FileCandidateProvider> own;
   if (request.home) own = providerFor(*request.home);
   FileCandidateProvider& provider = own ? *own : FileCandidateProvider::shared();
-  const FileSearchCapability capability([&provider]() -> FileCandidateProvider& {
-    return provider;
-  });
+  const FileSearchCapability capability(
+      [&provider]() -> FileCandidateProvider& { return provider; }, UserSettings::shared);
   const SearchIntent intent = intentFor(request);
   const auto ask = [&] { return capability.fetchCandidates(request.query, intent, {}, {}, {}); };
 

@@ -48,8 +48,7 @@ json sourceCommand(const Arguments& arguments) {
   const std::string& id = arguments[1];
   const std::string& query = arguments[2];
   CapabilityRegistry registry;
-  registerCodeSearchCapability(registry);
-  registerFileSearchCapability(registry);
+  LiveServices::registerFileAndCodeSearch(registry);
   LiveServices::registerSearchSources(registry);
   const auto capability = requiredCapability(registry, id);
 

@@ -4,6 +4,9 @@
 #include "core/model/SystemToggle.h"
 #include "core/model/UserSettings.h"
 #include "core/sources/SystemActionExecutor.h"
+#include "platform/PermissionBackend.h"
+#include "platform/ProcessRunner.h"
+#include "platform/Trash.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -28,7 +31,11 @@ json toggleCommand(const Arguments& arguments) {
   const std::optional<SystemToggle> toggle =
       arguments.size() == 2 ? enumFromString<SystemToggle>(arguments[1]) : std::nullopt;
   if (!toggle) throw UsageError("toggle takes one of: " + toggleNames());
-  SystemActionExecutor executor(SystemActionExecutor::standard(UserSettings::shared()));
+  SystemActionExecutor executor(SystemActionExecutor::standard(
+      {.runner = ProcessRunner::shared(),
+       .permissions = PermissionBackend::shared(),
+       .trash = Trash::shared()},
+      UserSettings::shared()));
   return {{"toggle", arguments[1]}, {"status", executor.performToggle(*toggle)}};
 }
 

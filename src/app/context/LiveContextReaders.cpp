@@ -5,6 +5,7 @@
 #include <stop_token>
 #include <utility>
 
+#include "app/context/LiveServices.h"
 #include "core/browser/BrowserHomes.h"
 #include "core/browser/BrowserProfiles.h"
 #include "core/browser/HistorySearch.h"
@@ -65,7 +66,7 @@ ContextSourceReaders::Visits visitsReader(HistoryReading reading) {
 ContextSourceReaders make() {
   ContextSourceReaders readers;
   readers.meetings = [](DateInterval range, std::stop_token stop) {
-    return CalendarContext::shared().meetings(range, std::move(stop));
+    return LiveServices::calendar().meetings(range, std::move(stop));
   };
   readers.activity = [](const std::set<std::string>& terms,
                         const std::optional<DateInterval>& range, const IndexPolicy& policy,

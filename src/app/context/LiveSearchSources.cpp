@@ -9,6 +9,8 @@
 #include "core/browser/VisitedSites.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileCandidateProvider.h"
+#include "core/files/FileSearchCapability.h"
+#include "core/intelligence/CodeSearchCapability.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/AppleSemanticMatcher.h"
@@ -33,6 +35,7 @@
 #include "platform/InstalledApplications.h"
 #include "platform/PermissionBackend.h"
 #include "platform/WindowManager.h"
+#include "platform/ShortcutRunner.h"
 
 namespace mivora {
 namespace {
@@ -81,10 +84,18 @@ WindowSearchCapability::Services windowSearchServices(std::shared_ptr<UserSettin
 
 std::vector<SearchCandidate> downloadsCleanUpRows(std::string_view query,
                                                   const SearchIntent& intent) {
-  return DownloadsPurgeService::shared().generateCandidates(query, intent);
+  return LiveServices::downloadsPurge().generateCandidates(query, intent);
 }
 
 }  // namespace
+
+void LiveServices::registerFileAndCodeSearch(CapabilityRegistry& registry) {
+  registerCodeSearchCapability(
+      registry, [] { return FileCandidateProvider::shared().indexStore(); }, UserSettings::shared);
+  registerFileSearchCapability(
+      registry, []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); },
+      UserSettings::shared);
+}
 
 WindowCandidateProvider::Services LiveServices::windowServices() {
   return WindowCandidateProvider::Services{
@@ -94,11 +105,11 @@ WindowCandidateProvider::Services LiveServices::windowServices() {
           [] {
             return PermissionBackend::shared()->isGranted(PermissionBackend::Grant::windowControl);
           },
-      .storedObservations = [] { return MivoraDataStore::shared()->fetchWindowObservations(); },
+      .storedObservations = [] { return LiveServices::store()->fetchWindowObservations(); },
       .recordObservations =
           [](std::vector<MivoraDataStore::ObservedWindow> observations) {
             ThreadPool::shared().submit([observations = std::move(observations)] {
-              MivoraDataStore::shared()->updateWindowObservations(observations);
+              LiveServices::store()->updateWindowObservations(observations);
             });
           },
       .policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); },
@@ -146,10 +157,11 @@ void LiveServices::registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<ApplicationLauncherCapability>(
       LiveServices::applications, settings));
   registry.registerCapability(std::make_shared<SystemActionCapability>(
-      SystemActionCandidateProvider::shared(), downloadsCleanUpRows));
+      std::make_shared<SystemActionCandidateProvider>(ShortcutRunner::shared(), Clock::shared()),
+      downloadsCleanUpRows));
   registry.registerCapability(std::make_shared<CalendarEventCapability>(
       CalendarEventCapability::Services{
-          .context = []() -> CalendarContext& { return CalendarContext::shared(); },
+          .context = LiveServices::calendar,
           .settings = settings}));
   registry.registerCapability(
       std::make_shared<WindowSearchCapability>(windowSearchServices(settings)));

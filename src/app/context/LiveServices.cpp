@@ -7,11 +7,13 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/capture/ActivityHistory.h"
 #include "core/capture/CapturePrivacyGate.h"
+#include "core/capture/ContextHealth.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileCandidates.h"
 #include "core/files/FileUndoStack.h"
 #include "core/files/QuickLookPreviewManager.h"
+#include "core/files/ThumbnailMaker.h"
 #include "core/files/RecentItemSearch.h"
 #include "core/intelligence/mail/MailIntelligence.h"
 #include "core/model/CapabilityRegistry.h"
@@ -22,6 +24,7 @@
 #include "core/ranking/AppleSemanticMatcher.h"
 #include "core/ranking/LastUsedDates.h"
 #include "core/ranking/RankingWeights.h"
+#include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/ActivityWorkspaces.h"
@@ -35,6 +38,7 @@
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/ResultActionExecutor.h"
 #include "core/shell/SystemTogglePerformer.h"
+#include "core/sources/SystemActionExecutor.h"
 #include "core/store/ActivityStore.h"
 #include "core/understanding/QueryUnderstanding.h"
 #include "core/understanding/planning/IntentRouter.h"
@@ -43,10 +47,20 @@
 #include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/ApplicationLauncher.h"
+#include "platform/CalendarStore.h"
+#include "platform/DocumentText.h"
+#include "platform/EditorCommands.h"
+#include "platform/EmbeddingProvider.h"
+#include "platform/FileEnumerator.h"
+#include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
+#include "platform/FileTypeDescriptions.h"
 #include "platform/FrontmostApp.h"
 #include "platform/IcuCalendar.h"
+#include "platform/LanguageModelService.h"
 #include "platform/PasteKeystroke.h"
+#include "platform/PermissionBackend.h"
+#include "platform/ProcessRunner.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/RecentlyUsedFiles.h"
@@ -56,6 +70,7 @@
 #include "platform/StandardApplications.h"
 #include "platform/SupportedBrowsers.h"
 #include "platform/TextRecognition.h"
+#include "platform/Trash.h"
 #include "platform/WindowManager.h"
 
 namespace mivora {
@@ -97,9 +112,14 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   };
   dependencies.chooseFolder = std::move(userInterface.chooseFolder);
   dependencies.presentShare = std::move(userInterface.presentShare);
-  dependencies.undoStack = &FileUndoStack::shared();
+  // A task on the pool asks the file provider to rebuild, which during a crawl only marks one
+  // rebuild as requested.
+  dependencies.reindexHook = [] {
+    ThreadPool::shared().submit([] { FileCandidateProvider::shared().rebuild(); });
+  };
+  dependencies.undoStack = &LiveServices::undoStack();
   s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
-  s.undoStack = &FileUndoStack::shared();
+  s.undoStack = &LiveServices::undoStack();
   s.isAppRunning = [](const std::string& applicationId) {
     return WindowManager::shared()->isRunning(applicationId);
   };
@@ -111,12 +131,71 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   };
 }
 
+// The system toggles over the platform's runner, permission backend and Trash.
+std::shared_ptr<SystemTogglePerformer> systemToggles() {
+  return SystemTogglePerformer::standard(SystemActionExecutor::standard(
+      {.runner = ProcessRunner::shared(),
+       .permissions = PermissionBackend::shared(),
+       .trash = Trash::shared()},
+      UserSettings::shared()));
+}
+
 }  // namespace
+
+std::shared_ptr<MivoraDataStore> LiveServices::store() {
+  static const auto records =
+      std::make_shared<MivoraDataStore>(/*inMemory=*/false, Clock::shared());
+  return records;
+}
+
+PrivacyPageModel::Stores LiveServices::privacyStores() {
+  return PrivacyPageModel::Stores::of(store(), ActivityHistory::shared());
+}
+
+CalendarContext& LiveServices::calendar() {
+  static CalendarContext context(
+      {.store = [] { return CalendarStore::shared(); },
+       .addedFolders = [] { return UserSettings::shared()->calendarFolders(); }});
+  return context;
+}
+
+SearchPageModel::Services LiveServices::searchPageServices() {
+  return {.settings = UserSettings::shared(),
+          .files = &FileCandidateProvider::shared(),
+          .localAI = nullptr,
+          .background = sharedPoolRunner(),
+          .toMain = {},
+          .contextHealth =
+              [] {
+                return ContextHealth::snapshot(ContextHealth::Services::standard(),
+                                               Clock::shared()->now());
+              },
+          .visualStatus = {},
+          .onDeviceModelAvailable =
+              [] {
+                return LanguageModelService::shared()->isAvailable() ||
+                       EmbeddingProvider::shared()->isAvailable();
+              }};
+}
+
+FileUndoStack& LiveServices::undoStack() {
+  static FileUndoStack stack(FileOperations(
+      {.files = FileMover::shared(), .trash = Trash::shared(), .clock = Clock::shared()}));
+  return stack;
+}
+
+DownloadsPurgeService& LiveServices::downloadsPurge() {
+  static DownloadsPurgeService service({.homeFolder = paths::home(),
+                                        .undoStack = &undoStack(),
+                                        .listing = FileEnumerator::shared(),
+                                        .clock = Clock::shared()});
+  return service;
+}
 
 ShellServices LiveServices::shell() {
   return {.settings = UserSettings::shared(),
           .clock = Clock::shared(),
-          .store = [] { return MivoraDataStore::shared(); },
+          .store = store,
           .activityHistory = [] { return ActivityHistory::shared(); },
           .applications = applications,
           .files = []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); },
@@ -125,7 +204,13 @@ ShellServices LiveServices::shell() {
           .localAIHealth = localAIHealth,
           .intentReranker = []() -> std::shared_ptr<const VizaIntentReranker> {
             return localAI().reranker;
-          }};
+          },
+          .preview = {.clock = Clock::shared(),
+                      .dates = RelativeDateFormatter::shared(),
+                      .fileTypes = FileTypeDescriptions::shared(),
+                      .files = FileEnumerator::shared(),
+                      .documents = DocumentText::shared(),
+                      .thumbnails = [] { return ThumbnailMaker::shared(); }}};
 }
 
 ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
@@ -133,9 +218,9 @@ ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
       .mainLoop = &mainLoop,
       .background = sharedPoolRunner(),
       .clock = Clock::shared(),
-      .store = MivoraDataStore::shared(),
+      .store = store(),
       .settings = UserSettings::shared(),
-      .purge = &DownloadsPurgeService::shared(),
+      .purge = &downloadsPurge(),
       .launcher = ApplicationLauncher::shared(),
       .revealer = FileRevealer::shared(),
       .windows = WindowManager::shared(),
@@ -143,10 +228,10 @@ ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
       .pasteKeystroke = PasteKeystroke::shared(),
       .standardApplications = StandardApplications::shared(),
       .shortcuts = ShortcutRunner::shared(),
-      .tabs = BrowserTabFocuser::standard(),
-      .toggles = SystemTogglePerformer::standard(UserSettings::shared()),
-      .activity = OpenedResultRecorder::standard(),
-      .editor = CodeEditorLauncher::live(),
+      .tabs = BrowserTabFocuser::standard(WindowManager::shared(), AccessibilityTree::shared()),
+      .toggles = systemToggles(),
+      .activity = OpenedResultRecorder::into(ActivityHistory::shared()),
+      .editor = CodeEditorLauncher::live(EditorCommands::shared()),
       .accessibility = AccessibilityTree::shared(),
   };
 }
@@ -174,7 +259,7 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     AppleSemanticMatcher::shared()->prewarm(targets);
   };
   s.purgeCandidates = [](std::string_view query, const SearchIntent& intent) {
-    return DownloadsPurgeService::shared().generateCandidates(query, intent);
+    return LiveServices::downloadsPurge().generateCandidates(query, intent);
   };
   s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
     return RecentItemSearch::search(query, policy, now);
@@ -300,7 +385,7 @@ const CapturePrivacyGate& LiveServices::privacyGate() {
 std::shared_ptr<ClipboardCandidateProvider> LiveServices::clipboard() {
   static const auto provider = std::make_shared<ClipboardCandidateProvider>(
       ClipboardCandidateProvider::Services{.settings = UserSettings::shared(),
-                                           .store = MivoraDataStore::shared(),
+                                           .store = store(),
                                            .clock = Clock::shared(),
                                            .pasteboard = [] { return Pasteboard::shared(); },
                                            .frontmost = FrontmostApp::shared(),

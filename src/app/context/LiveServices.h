@@ -5,16 +5,21 @@
 #include "core/capture/ActivityObserver.h"
 #include "core/capture/VisualCaptureService.h"
 #include "core/localai/LocalAIServices.h"
+#include "core/files/DownloadsPurgeService.h"
+#include "core/files/FileUndoStack.h"
 #include "core/localai/VizaIntentReranker.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/ranking/RankerSemantics.h"
 #include "core/shell/ActionDispatcher.h"
 #include "core/shell/LauncherServices.h"
 #include "core/sources/ApplicationCandidateProvider.h"
+#include "core/sources/CalendarContext.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "core/sources/WindowCandidateProvider.h"
 #include "core/shell/ShellServices.h"
 #include "core/shell/VizaDebugPanelModel.h"
+#include "core/shell/settings/PrivacyPageModel.h"
+#include "core/shell/settings/SearchPageModel.h"
 #include "core/shell/settings/VizaModelInstallViewModel.h"
 
 namespace mivora {
@@ -36,9 +41,35 @@ ShellServices shell();
 // the file provider, the data store, the settings and the commands on the shown results.
 LauncherServices launcher(MainLoop& mainLoop, LauncherServices::UserInterface userInterface = {});
 
+// The program's records store in the data folder, opened on first use; it lives until the
+// program ends.
+std::shared_ptr<MivoraDataStore> store();
+// The stores the Privacy page's clear rows delete from: the records store and the activity
+// history's.
+PrivacyPageModel::Stores privacyStores();
+
+// The program's calendars, read through the platform's calendar store below the folders of the
+// settings; made on first use, they live until the program ends.
+CalendarContext& calendar();
+
+// The Search settings page's services over the program's settings, file provider, pool and
+// stores; the page adds its own way to the main thread.
+SearchPageModel::Services searchPageServices();
+
+// The program's file changes that can still be undone, made and undone through the platform's
+// file mover and Trash; made on first use, it lives until the program ends.
+FileUndoStack& undoStack();
+// The program's clean-up of the user's Downloads folder, over that undo stack; made on first
+// use, it lives until the program ends.
+DownloadsPurgeService& downloadsPurge();
+
 // The action dispatcher's services: the data store, the settings, the platform's launchers,
 // the pasteboard and the recorders, on the given main loop.
 ActionDispatcher::Services actionDispatcher(MainLoop& mainLoop);
+
+// Puts file search and code search over the program's file provider and settings in the place
+// of their stand-ins in `registry`; called once at start.
+void registerFileAndCodeSearch(CapabilityRegistry& registry);
 
 // Puts the search sources of `core/sources/` (and the browser-tab source) in the place of their
 // stand-ins in `registry`, each over the program's instances; called once at start, beside

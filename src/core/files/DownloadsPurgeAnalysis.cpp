@@ -48,8 +48,9 @@ NameParts split(const std::string& name) {
 
 // The regular files directly inside `folder`, in listing order; nothing when it cannot be
 // listed.
-std::optional<std::vector<ListedFile>> listFiles(const fs::path& folder, Date now) {
-  const auto walk = FileEnumerator::shared()->walk(folder.string());
+std::optional<std::vector<ListedFile>> listFiles(FileEnumerator& listing, const fs::path& folder,
+                                                Date now) {
+  const auto walk = listing.walk(folder.string());
   if (!walk) return std::nullopt;
   std::vector<ListedFile> files;
   while (const FileEnumerator::Entry* entry = walk->next()) {
@@ -184,8 +185,8 @@ class Analysis {
 
 PurgeAnalysis DownloadsPurgeService::analyzeDownloads(const std::optional<Url>& directory) const {
   const fs::path folder = directory ? fs::path(directory->filePath()) : downloadsFolder();
-  const Date now = Clock::shared()->now();
-  auto files = listFiles(folder, now);
+  const Date now = services_.clock->now();
+  auto files = listFiles(*services_.listing, folder, now);
   if (!files) return {};
   return Analysis(std::move(*files), now).run();
 }

@@ -8,7 +8,6 @@
 #include "core/files/FileSizeText.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/StandardFolders.h"
-#include "platform/Paths.h"
 
 namespace mivora {
 namespace fs = std::filesystem;
@@ -95,16 +94,10 @@ SearchCandidate installerRow(const Url& installer) {
 
 }  // namespace
 
-DownloadsPurgeService::DownloadsPurgeService(fs::path homeFolder, FileUndoStack& undoStack)
-    : homeFolder_(std::move(homeFolder)), undoStack_(undoStack) {}
-
-DownloadsPurgeService& DownloadsPurgeService::shared() {
-  static DownloadsPurgeService service(paths::home(), FileUndoStack::shared());
-  return service;
-}
+DownloadsPurgeService::DownloadsPurgeService(Services services) : services_(std::move(services)) {}
 
 fs::path DownloadsPurgeService::downloadsFolder() const {
-  return StandardFolders::of(homeFolder_).downloads;
+  return StandardFolders::of(services_.homeFolder).downloads;
 }
 
 std::vector<SearchCandidate> DownloadsPurgeService::generateCandidates(std::string_view,
@@ -127,14 +120,14 @@ DownloadsPurgeService::TrashResult DownloadsPurgeService::trashFiles(
   for (const Url& url : urls) {
     const std::int64_t size = sizeOf(url.filePath());
     try {
-      moved.push_back(FileOperations::trash(url));
+      moved.push_back(services_.undoStack->operations().trash(url));
     } catch (const FileOperationError&) {
       continue;  // gone meanwhile, or the Trash refused it: the rest still go
     }
     ++result.trashedCount;
     result.freedBytes += size;
   }
-  undoStack_.recordBatch(moved);
+  services_.undoStack->recordBatch(moved);
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@
 
 namespace mivora {
 
+class Clock;
+class FileEnumerator;
+
 // The duplicate-downloads clean-up: finds copies and stale installers in the Downloads folder
 // (without looking into subfolders), offers them as result rows, and moves chosen files to the
 // Trash as one undoable step. Copies are only ever files whose contents are identical to the
@@ -27,12 +31,17 @@ class DownloadsPurgeService {
     friend bool operator==(const TrashResult&, const TrashResult&) = default;
   };
 
-  // Looks in the Downloads folder of `homeFolder` (as user-dirs.dirs names it); trashed files
-  // go on `undoStack` as one batch per call.
-  DownloadsPurgeService(std::filesystem::path homeFolder, FileUndoStack& undoStack);
+  // What the clean-up works with; every member is required.
+  struct Services {
+    // Looked in for its Downloads folder (as user-dirs.dirs names it).
+    std::filesystem::path homeFolder;
+    // Trashes through its operations and takes the trashed files as one batch per call.
+    FileUndoStack* undoStack = nullptr;
+    std::shared_ptr<FileEnumerator> listing;  // lists the folder
+    std::shared_ptr<const Clock> clock;       // tells the installers' age
+  };
 
-  // The user's Downloads folder and the shared undo stack.
-  static DownloadsPurgeService& shared();
+  explicit DownloadsPurgeService(Services services);
 
   // Scans `directory`, or the Downloads folder when none is given. A folder that is missing or
   // cannot be listed gives an empty analysis.
@@ -58,8 +67,7 @@ class DownloadsPurgeService {
  private:
   std::filesystem::path downloadsFolder() const;
 
-  std::filesystem::path homeFolder_;
-  FileUndoStack& undoStack_;
+  Services services_;
 };
 
 }  // namespace mivora

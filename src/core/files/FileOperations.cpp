@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
@@ -31,11 +32,6 @@ fs::path pathOf(const Url& url) {
 }
 
 Url urlOf(const fs::path& path) { return Url::fromFilePath(path.string()); }
-
-MoveRecord recordOf(MoveRecord::Kind kind, const Url& origin, const Url& current) {
-  return MoveRecord{
-      .kind = kind, .origin = origin, .current = current, .date = Clock::shared()->now()};
-}
 
 // Renames within a folder through a temporary name. When the second step fails the item is
 // moved back to its old name; false either way.
@@ -90,20 +86,27 @@ bool isFolderInside(const fs::path& folder, const fs::path& item) {
 
 }  // namespace
 
-MoveRecord FileOperations::trash(const Url& item) {
+FileOperations::FileOperations(Services services) : services_(std::move(services)) {}
+
+MoveRecord FileOperations::recordOf(MoveRecord::Kind kind, const Url& origin,
+                                    const Url& current) const {
+  return MoveRecord{
+      .kind = kind, .origin = origin, .current = current, .date = services_.clock->now()};
+}
+
+MoveRecord FileOperations::trash(const Url& item) const {
   const fs::path path = pathOf(item);
   const std::string name = item.lastPathComponent();
-  if (!FileMover::shared()->status(path, Links::notFollowed))
-    throw FileOperationError::missing(name);
-  const auto trashed = Trash::shared()->moveToTrash(path);
+  if (!services_.files->status(path, Links::notFollowed)) throw FileOperationError::missing(name);
+  const auto trashed = services_.trash->moveToTrash(path);
   if (!trashed) throw FileOperationError::failed("Couldn’t move " + quoted(name) + " to the Trash");
   return recordOf(MoveRecord::Kind::trash, item, urlOf(*trashed));
 }
 
-MoveRecord FileOperations::rename(const Url& item, std::string_view newName) {
+MoveRecord FileOperations::rename(const Url& item, std::string_view newName) const {
   const std::string name = text::trimmedWhitespace(newName);
   validate(name);
-  const auto files = FileMover::shared();
+  const auto& files = services_.files;
   const fs::path from = pathOf(item);
   const std::string oldName = item.lastPathComponent();
   const auto itemStatus = files->status(from, Links::notFollowed);
@@ -130,8 +133,8 @@ MoveRecord FileOperations::rename(const Url& item, std::string_view newName) {
   return recordOf(MoveRecord::Kind::rename, item, urlOf(to));
 }
 
-MoveRecord FileOperations::move(const Url& item, const Url& folder) {
-  const auto files = FileMover::shared();
+MoveRecord FileOperations::move(const Url& item, const Url& folder) const {
+  const auto& files = services_.files;
   const fs::path from = pathOf(item);
   const std::string name = item.lastPathComponent();
   if (!files->status(from, Links::notFollowed)) throw FileOperationError::missing(name);
@@ -152,8 +155,8 @@ MoveRecord FileOperations::move(const Url& item, const Url& folder) {
   return recordOf(MoveRecord::Kind::move, item, urlOf(*target));
 }
 
-Url FileOperations::uniqueUrl(const Url& url) {
-  const auto files = FileMover::shared();
+Url FileOperations::uniqueUrl(const Url& url) const {
+  const auto& files = services_.files;
   const fs::path path = pathOf(url);
   if (!files->status(path, Links::notFollowed)) return url;
   const NameParts parts = split(path.filename().string());
@@ -165,8 +168,8 @@ Url FileOperations::uniqueUrl(const Url& url) {
   }
 }
 
-Url FileOperations::undo(const MoveRecord& record) {
-  const auto files = FileMover::shared();
+Url FileOperations::undo(const MoveRecord& record) const {
+  const auto& files = services_.files;
   const fs::path current = pathOf(record.current);
   const fs::path origin = pathOf(record.origin);
   const auto currentStatus = files->status(current, Links::notFollowed);
@@ -187,7 +190,7 @@ Url FileOperations::undo(const MoveRecord& record) {
   const auto target =
       moveToFreePlace(*files, current, [&] { return pathOf(uniqueUrl(record.origin)); });
   if (!target) throw couldNot;
-  if (record.kind == MoveRecord::Kind::trash) Trash::shared()->forget(current);
+  if (record.kind == MoveRecord::Kind::trash) services_.trash->forget(current);
   return urlOf(*target);
 }
 

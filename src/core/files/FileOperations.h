@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string_view>
 
 #include "core/files/FileOperationError.h"
@@ -8,27 +9,43 @@
 
 namespace mivora {
 
+class Clock;
+class FileMover;
+class Trash;
+
 // Trashing, moving and renaming the user's files, and undoing each. No operation ever
 // replaces an existing item: a taken name is refused or avoided. All work happens on the
-// caller's thread through the shared FileMover and Trash; every failure is thrown as a
+// caller's thread through the given FileMover and Trash; every failure is thrown as a
 // FileOperationError and leaves the item where it was.
 class FileOperations {
  public:
-  FileOperations() = delete;
+  // What the operations work through; every member is required.
+  struct Services {
+    std::shared_ptr<FileMover> files;
+    std::shared_ptr<Trash> trash;
+    std::shared_ptr<const Clock> clock;  // dates each record
+  };
+
+  explicit FileOperations(Services services);
 
   // Moves the item to the Trash of its file system.
-  static MoveRecord trash(const Url& item);
+  MoveRecord trash(const Url& item) const;
   // Gives the item a new name (trimmed of white space) in its folder. A name that differs only
   // in letter case is changed through a temporary name, so it works where case is ignored.
-  static MoveRecord rename(const Url& item, std::string_view newName);
+  MoveRecord rename(const Url& item, std::string_view newName) const;
   // Moves the item into the folder under its name, or the next free one ("report 2.pdf"),
   // copying across file systems. Moving into the folder it is in already changes nothing.
-  static MoveRecord move(const Url& item, const Url& folder);
+  MoveRecord move(const Url& item, const Url& folder) const;
   // The URL itself when nothing is there, else the first free "base N.ext" for N = 2, 3, ….
-  static Url uniqueUrl(const Url& url);
+  Url uniqueUrl(const Url& url) const;
   // Puts the item back at its origin, or beside it under the next free name when something
   // took the name meanwhile, and returns where it now is.
-  static Url undo(const MoveRecord& record);
+  Url undo(const MoveRecord& record) const;
+
+ private:
+  MoveRecord recordOf(MoveRecord::Kind kind, const Url& origin, const Url& current) const;
+
+  Services services_;
 };
 
 }  // namespace mivora

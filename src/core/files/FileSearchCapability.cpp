@@ -15,8 +15,10 @@ std::vector<SearchCandidate> FileSearchCapability::fetchCandidates(std::string_v
 }
 
 void registerFileSearchCapability(CapabilityRegistry& registry,
-                                  FileSearchCapability::ProviderAccess provider) {
-  registry.registerCapability(std::make_shared<FileSearchCapability>(std::move(provider)));
+                                  FileSearchCapability::ProviderAccess provider,
+                                  FileSearchCapability::SettingsAccess settings) {
+  registry.registerCapability(
+      std::make_shared<FileSearchCapability>(std::move(provider), std::move(settings)));
 }
 
 }  // namespace mivora

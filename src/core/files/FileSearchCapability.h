@@ -23,9 +23,7 @@ class FileSearchCapability final : public NamedCapability<FileSearchCapability> 
   static constexpr const char* kId = "file_search";
   static constexpr const char* kDisplayName = "Files & Folders";
 
-  // The program's provider and settings unless others are given.
-  explicit FileSearchCapability(ProviderAccess provider = FileCandidateProvider::shared,
-                                SettingsAccess settings = UserSettings::shared);
+  FileSearchCapability(ProviderAccess provider, SettingsAccess settings);
 
   // Only the intent is used: the query text, slots and context make no difference.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
@@ -40,8 +38,8 @@ class FileSearchCapability final : public NamedCapability<FileSearchCapability> 
 
 // Puts file search in the place of its stand-in in the registry (the fifth built-in source).
 // The model layer cannot reach file search, so the program calls this once at start.
-void registerFileSearchCapability(
-    CapabilityRegistry& registry = CapabilityRegistry::shared(),
-    FileSearchCapability::ProviderAccess provider = FileCandidateProvider::shared);
+void registerFileSearchCapability(CapabilityRegistry& registry,
+                                  FileSearchCapability::ProviderAccess provider,
+                                  FileSearchCapability::SettingsAccess settings);
 
 }  // namespace mivora

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "core/files/FileOperationError.h"
-#include "core/files/FileOperations.h"
 
 namespace mivora {
 namespace {
@@ -18,10 +18,7 @@ void trimToCapacity(List& list, std::size_t capacity) {
 
 }  // namespace
 
-FileUndoStack& FileUndoStack::shared() {
-  static FileUndoStack stack;
-  return stack;
-}
+FileUndoStack::FileUndoStack(FileOperations operations) : operations_(std::move(operations)) {}
 
 void FileUndoStack::record(const MoveRecord& change) {
   if (change.origin == change.current) return;
@@ -69,7 +66,7 @@ MoveRecord FileUndoStack::undoLatest() {
     }
   }
   if (!newest) throw FileOperationError::failed("Nothing to undo");
-  FileOperations::undo(*newest);
+  operations_.undo(*newest);
   return *newest;
 }
 
@@ -86,7 +83,7 @@ std::vector<MoveRecord> FileUndoStack::undoLatestBatch() {
   std::vector<MoveRecord> restored;
   for (const MoveRecord& change : batch) {
     try {
-      FileOperations::undo(change);
+      operations_.undo(change);
     } catch (const FileOperationError&) {
       continue;  // the others are still put back
     }

@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/files/FileOperations.h"
 #include "core/files/MoveRecord.h"
 
 namespace mivora {
@@ -20,8 +21,11 @@ class FileUndoStack {
   static constexpr std::size_t kRecordCapacity = 100;
   static constexpr std::size_t kBatchCapacity = 20;
 
-  // The process-wide stack.
-  static FileUndoStack& shared();
+  // Undoes through `operations`, the same the recorded changes were made with.
+  explicit FileUndoStack(FileOperations operations);
+
+  // The operations that make and undo the changes this stack keeps.
+  const FileOperations& operations() const { return operations_; }
 
   // Pushes one record; a record that moved nothing (origin = current) is ignored.
   void record(const MoveRecord& change);
@@ -46,6 +50,7 @@ class FileUndoStack {
   void removeAll();
 
  private:
+  const FileOperations operations_;
   mutable std::mutex mutex_;
   std::deque<MoveRecord> records_;               // newest first; guarded by mutex_
   std::deque<std::vector<MoveRecord>> batches_;  // newest first; guarded by mutex_

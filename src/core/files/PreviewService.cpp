@@ -33,6 +33,7 @@ constexpr std::string_view kApplicationsFolder = "/applications/";
 // The pieces one preview is built from: the candidate, the time every relative date is
 // measured from, and the content being filled.
 struct Builder {
+  const Services& services;
   const SearchCandidate& candidate;
   Date now;
   PreviewContent& preview;
@@ -47,7 +48,7 @@ struct Builder {
     addIfPresent(label, candidate.metadataValue(std::string(key)));
   }
   void addDate(std::string_view label, const std::optional<Date>& date) const {
-    if (date) add(label, RelativeDateFormatter::shared()->localizedString(*date, now));
+    if (date) add(label, services.dates->localizedString(*date, now));
   }
 };
 
@@ -94,11 +95,12 @@ std::optional<std::string> downloadSource(const SearchCandidate& candidate) {
   return candidate.originApp();
 }
 
-std::optional<std::string> kindOf(const SearchCandidate& candidate, const Url& url,
+std::optional<std::string> kindOf(const Builder& builder, const Url& url,
                                   const FileValues& values) {
+  const SearchCandidate& candidate = builder.candidate;
   if (candidate.type() == SearchCandidateType::application) return std::nullopt;
   if (values.isDirectory) return std::string(kFolderKind);
-  return FileTypeDescriptions::shared()->description(text::lowercased(url.pathExtension()));
+  return builder.services.fileTypes->description(text::lowercased(url.pathExtension()));
 }
 
 void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
@@ -109,9 +111,9 @@ void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
   const Url& url = *candidate.path();
   const std::string path = url.filePath();
   const bool isFile = candidate.type() == SearchCandidateType::file;
-  const std::optional<FileValues> values = FileEnumerator::shared()->values(path);
+  const std::optional<FileValues> values = builder.services.files->values(path);
   if (values) {
-    if (auto kind = kindOf(candidate, url, *values)) builder.preview.kind = std::move(*kind);
+    if (auto kind = kindOf(builder, url, *values)) builder.preview.kind = std::move(*kind);
   }
   const bool isDirectory = values && values->isDirectory;
   if (isFile && isDirectory) {
@@ -130,7 +132,7 @@ void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
     builder.preview.contentsHidden = true;
     return;
   }
-  const std::optional<std::string> text = fileText(url, extractedText);
+  const std::optional<std::string> text = fileText(builder.services, url, extractedText);
   if (!text) return;
   if (CredentialText::holdsCredential(*text)) {
     builder.preview.contentsHidden = true;
@@ -203,14 +205,15 @@ void fillTerminalCommand(const Builder& builder) {
 
 }  // namespace
 
-PreviewContent content(const SearchCandidate& candidate, const std::vector<std::string>& terms,
-                       const IndexPolicy& policy, const std::optional<std::string>& extractedText) {
+PreviewContent content(const Services& services, const SearchCandidate& candidate,
+                       const std::vector<std::string>& terms, const IndexPolicy& policy,
+                       const std::optional<std::string>& extractedText) {
   PreviewContent preview;
   preview.title = candidate.title();
   preview.kind = displayName(candidate.type());
   preview.terms = terms;
   if (candidate.path()) preview.path = candidate.path()->filePath();
-  const Builder builder{candidate, Clock::shared()->now(), preview};
+  const Builder builder{services, candidate, services.clock->now(), preview};
 
   using Layout = ResultKind::PreviewLayout;
   switch (ResultKinds::of(candidate.type()).preview) {

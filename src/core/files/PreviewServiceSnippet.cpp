@@ -83,24 +83,25 @@ const std::unordered_set<std::string>& textExtensions() {
   return extensions;
 }
 
-std::optional<std::string> fileText(const Url& file,
+std::optional<std::string> fileText(const Services& services, const Url& file,
                                     const std::optional<std::string>& extractedText) {
   const std::string path = file.filePath();
   if (readsAsText(file)) return textFileStart(path);
   const std::string extension = text::lowercased(file.pathExtension());
   if (extension == kPdfExtension) {
-    if (const auto pdf = DocumentText::shared()->openPdf(path)) return pdfText(*pdf);
+    if (const auto pdf = services.documents->openPdf(path)) return pdfText(*pdf);
   } else if (extension == kWordExtension || extension == kRtfExtension) {
-    if (const auto rich = DocumentText::shared()->richText(path)) {
+    if (const auto rich = services.documents->richText(path)) {
       return text::graphemePrefix(*rich, kMaxDocumentCharacters);
     }
   }
   return extractedText;
 }
 
-std::optional<std::string> snippet(const Url& file, const std::vector<std::string>& terms,
+std::optional<std::string> snippet(const Services& services, const Url& file,
+                                   const std::vector<std::string>& terms,
                                    const std::optional<std::string>& extractedText) {
-  const std::optional<std::string> text = fileText(file, extractedText);
+  const std::optional<std::string> text = fileText(services, file, extractedText);
   if (!text) return std::nullopt;
   return PreviewSnippet::extract(*text, terms, kFileSnippetRadius);
 }

@@ -14,17 +14,18 @@ constexpr int kMaxPixelSide = 1024;
 
 }  // namespace
 
-std::optional<ThumbnailImage> thumbnail(const Url& file, double sidePoints, double scale) {
+std::optional<ThumbnailImage> thumbnail(const Services& services, const Url& file,
+                                        double sidePoints, double scale) {
   if (!file.isFileUrl() || !(sidePoints > 0) || !(scale > 0)) return std::nullopt;
   const int pixelSide =
       static_cast<int>(std::min<double>(std::ceil(sidePoints * scale), kMaxPixelSide));
   const std::string path = file.filePath();
-  const std::optional<FileValues> values = FileEnumerator::shared()->values(path);
+  const std::optional<FileValues> values = services.files->values(path);
   if (!values) return std::nullopt;
   if (values->modified) {
     if (auto cached = ThumbnailCache::cached(path, *values->modified, pixelSide)) return cached;
   }
-  return ThumbnailMaker::shared()->thumbnail(path, pixelSide);
+  return services.thumbnails()->thumbnail(path, pixelSide);
 }
 
 }  // namespace mivora::PreviewService

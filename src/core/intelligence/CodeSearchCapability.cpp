@@ -7,10 +7,6 @@ namespace mivora {
 CodeSearchCapability::CodeSearchCapability(StoreAccess store, SettingsAccess settings)
     : store_(std::move(store)), settings_(std::move(settings)) {}
 
-CodeSearchCapability::StoreAccess CodeSearchCapability::defaultStore() {
-  return [] { return FileCandidateProvider::shared().indexStore(); };
-}
-
 std::vector<SearchCandidate> CodeSearchCapability::fetchCandidates(std::string_view,
                                                                    const SearchIntent& intent,
                                                                    const CapabilitySlots&,
@@ -24,8 +20,10 @@ std::vector<SearchCandidate> CodeSearchCapability::fetchCandidates(std::string_v
 }
 
 void registerCodeSearchCapability(CapabilityRegistry& registry,
-                                  CodeSearchCapability::StoreAccess store) {
-  registry.registerCapability(std::make_shared<CodeSearchCapability>(std::move(store)));
+                                  CodeSearchCapability::StoreAccess store,
+                                  CodeSearchCapability::SettingsAccess settings) {
+  registry.registerCapability(
+      std::make_shared<CodeSearchCapability>(std::move(store), std::move(settings)));
 }
 
 }  // namespace mivora

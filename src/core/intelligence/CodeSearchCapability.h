@@ -24,17 +24,13 @@ class CodeSearchCapability final : public NamedCapability<CodeSearchCapability> 
   static constexpr const char* kDisplayName = "Code & Symbol Search";
   static constexpr int kLimit = 30;
 
-  // The file provider's index and the program's settings unless others are given.
-  explicit CodeSearchCapability(StoreAccess store = defaultStore(),
-                                SettingsAccess settings = UserSettings::shared);
+  CodeSearchCapability(StoreAccess store, SettingsAccess settings);
 
   // Only the intent's keywords are used.
   std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
                                                const CapabilitySlots& slots,
                                                const SearchContext& context,
                                                std::stop_token stop) const override;
-
-  static StoreAccess defaultStore();
 
  private:
   StoreAccess store_;
@@ -43,8 +39,8 @@ class CodeSearchCapability final : public NamedCapability<CodeSearchCapability> 
 
 // Puts code search in the place of its stand-in in the registry (the fourth built-in source).
 // The model layer cannot reach code search, so the program calls this once at start.
-void registerCodeSearchCapability(
-    CapabilityRegistry& registry = CapabilityRegistry::shared(),
-    CodeSearchCapability::StoreAccess store = CodeSearchCapability::defaultStore());
+void registerCodeSearchCapability(CapabilityRegistry& registry,
+                                  CodeSearchCapability::StoreAccess store,
+                                  CodeSearchCapability::SettingsAccess settings);
 
 }  // namespace mivora

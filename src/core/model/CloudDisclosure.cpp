@@ -12,7 +12,6 @@
 
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
-#include "core/runtime/Clock.h"
 #include "core/runtime/IcuText.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -345,7 +344,7 @@ std::optional<std::string> host(const std::optional<std::string>& address) {
   return name;
 }
 
-void recordLastRequest(const nlohmann::json& state) {
+void recordLastRequest(const nlohmann::json& state, Date now) {
   if (!state.is_object()) return;
   std::string text;
   try {
@@ -353,7 +352,6 @@ void recordLastRequest(const nlohmann::json& state) {
   } catch (const nlohmann::json::exception&) {
     return;  // text that is not UTF-8 cannot be serialised
   }
-  const Date now = Clock::shared()->now();
   RequestSummary summary{.date = now,
                          .query = textField(state, "query").value_or(""),
                          .items = summaryItems(state),

@@ -79,8 +79,9 @@ std::string location(std::string_view path, const Options& options, std::size_t 
 std::optional<std::string> host(const std::optional<std::string>& address);
 
 // Records the request (a JSON object with "query", "frontmost_app" and "candidates" in the
-// form `describe` produces). A request that cannot be serialised leaves the previous record.
-void recordLastRequest(const nlohmann::json& state);
+// form `describe` produces) as made at `now`. A request that cannot be serialised leaves the
+// previous record.
+void recordLastRequest(const nlohmann::json& state, Date now);
 std::optional<LastRequest> lastRequest();
 std::optional<RequestSummary> lastSummary();
 void clearLastRequest();

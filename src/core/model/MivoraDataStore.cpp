@@ -105,12 +105,6 @@ CandidateUsage usageFromRow(const RecordsDatabase::Statement& row) {
 constexpr const char* kSelectUsage =
     "SELECT candidateId, candidateType, openCount, lastOpenedAt FROM CandidateUsage";
 
-std::mutex sharedMutex;
-std::shared_ptr<MivoraDataStore>& installedStore() {  // guarded by sharedMutex
-  static std::shared_ptr<MivoraDataStore> store;
-  return store;
-}
-
 // A result's id as the store keeps it: an address in it (a visit's, a browser tab's) loses
 // its password and its token-like parameters, as everywhere the program stores addresses.
 std::string storableId(const std::string& id) { return SecretMasker::storableAddress(id); }
@@ -122,30 +116,21 @@ std::optional<std::string> storableId(const std::optional<std::string>& id) {
 
 }  // namespace
 
-MivoraDataStore::MivoraDataStore(bool inMemory)
+MivoraDataStore::MivoraDataStore(bool inMemory, std::shared_ptr<const Clock> clock)
     : file_(inMemory ? std::optional<std::filesystem::path>()
                      : paths::dataFolder() / kDatabaseFileName),
+      clock_(std::move(clock)),
       database_(openOrStop([this] {
         return file_ ? RecordsDatabase::openFile(*file_) : RecordsDatabase::openInMemory();
       })) {}
 
-MivoraDataStore::MivoraDataStore(const std::filesystem::path& databaseFile)
+MivoraDataStore::MivoraDataStore(const std::filesystem::path& databaseFile,
+                                 std::shared_ptr<const Clock> clock)
     : file_(databaseFile),
+      clock_(std::move(clock)),
       database_(openOrStop([this] { return RecordsDatabase::openFile(*file_); })) {}
 
 MivoraDataStore::~MivoraDataStore() = default;
-
-std::shared_ptr<MivoraDataStore> MivoraDataStore::shared() {
-  std::lock_guard lock(sharedMutex);
-  auto& store = installedStore();
-  if (!store) store = std::make_shared<MivoraDataStore>(/*inMemory=*/false);
-  return store;
-}
-
-void MivoraDataStore::setShared(std::shared_ptr<MivoraDataStore> store) {
-  std::lock_guard lock(sharedMutex);
-  installedStore() = std::move(store);
-}
 
 // Runs `work` in one transaction; returns whether it was saved. A failure rolls it all back.
 // When the work found the store damaged, even in a failure it got past, it runs once more on
@@ -224,7 +209,7 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
   bool newEntryKept = false;
   const bool saved = inUnitOfWork([&](RecordsDatabase& database) {
     existingId = lookupOrNothing(database, [&] { return findClipboardEntry(database, content); });
-    const Date now = Clock::shared()->now();
+    const Date now = clock_->now();
     if (existingId) {
       // An absent argument keeps what is stored.
       database
@@ -319,7 +304,7 @@ void MivoraDataStore::recordUsage(const std::string& givenId, const std::string&
       if (!find.step()) return std::nullopt;
       return find.integer(0);
     });
-    const Date now = Clock::shared()->now();
+    const Date now = clock_->now();
     if (openCount) {
       // The count stops at its largest value rather than wrapping.
       const std::int64_t counted =
@@ -383,7 +368,7 @@ void MivoraDataStore::recordSearch(const std::string& query,
             "INSERT INTO SearchHistory (id, query, selectedCandidateId, candidateType, "
             "timestamp, selectedRank, topCandidateId) VALUES (?, ?, ?, ?, ?, ?, ?)")
         .bind(randomUuid(), query, storableId(selectedCandidateId), candidateType,
-              Clock::shared()->now(), selectedRank, storableId(topCandidateId))
+              clock_->now(), selectedRank, storableId(topCandidateId))
         .run();
   });
   choiceRecordsCache_.reset();
@@ -452,7 +437,7 @@ std::unordered_map<std::string, double> MivoraDataStore::fetchQueryAffinities(
     std::lock_guard lock(mutex_);
     choices = choiceRecords();
   }
-  return QueryMemory::affinities(query, *choices, Clock::shared()->now());
+  return QueryMemory::affinities(query, *choices, clock_->now());
 }
 
 std::size_t MivoraDataStore::choiceCount() {
@@ -473,7 +458,7 @@ void MivoraDataStore::updateWindowObservations(const std::vector<ObservedWindow>
         find.bind(id);
         return find.step();
       });
-      const Date now = Clock::shared()->now();
+      const Date now = clock_->now();
       if (seenBefore) {
         database.prepare("UPDATE WindowObservation SET lastObservedAt = ? WHERE id = ?")
             .bind(now, id)

@@ -22,6 +22,7 @@
 
 namespace mivora {
 
+class Clock;
 class RecordsDatabase;
 
 // The single owner of the persisted records: clipboard history, usage counters, search
@@ -45,16 +46,13 @@ class MivoraDataStore {
   // moved aside and replaced by a fresh one; any other failure to open is fatal. Damage that
   // only a later statement finds is treated the same way, once per store: the operation that
   // found it runs again on the fresh store.
-  explicit MivoraDataStore(bool inMemory);
+  // `clock` dates every record.
+  MivoraDataStore(bool inMemory, std::shared_ptr<const Clock> clock);
   // The store in `databaseFile` (its folder is created when missing); fatal failures as above.
-  explicit MivoraDataStore(const std::filesystem::path& databaseFile);
-  MivoraDataStore(const char*) = delete;  // would silently mean `inMemory`
+  MivoraDataStore(const std::filesystem::path& databaseFile, std::shared_ptr<const Clock> clock);
+  // Would silently mean `inMemory`.
+  MivoraDataStore(const char*, std::shared_ptr<const Clock>) = delete;
   ~MivoraDataStore();
-
-  // The process-wide store in the data folder, opened on first use.
-  static std::shared_ptr<MivoraDataStore> shared();
-  // Tests only: replaces the shared store (nullptr reopens the one in the data folder).
-  static void setShared(std::shared_ptr<MivoraDataStore> store);
 
   // Stores a copied text, trimmed at both ends, and keeps the `maxEntries` newest entries. A
   // text already stored is refreshed instead (its time, and the metadata given), without
@@ -115,6 +113,7 @@ class MivoraDataStore {
 
   std::mutex mutex_;
   const std::optional<std::filesystem::path> file_;  // absent for a store in memory
+  const std::shared_ptr<const Clock> clock_;
   std::unique_ptr<RecordsDatabase> database_;        // guarded by mutex_
   DamageRecovery damageRecovery_;                    // guarded by mutex_
   std::optional<std::unordered_map<std::string, std::int64_t>>

@@ -6,6 +6,9 @@
 
 namespace mivora {
 
+class AccessibilityTree;
+class WindowManager;
+
 // Brings a browser tab result's tab to the front.
 class BrowserTabFocuser {
  public:
@@ -14,8 +17,10 @@ class BrowserTabFocuser {
   // Main thread; may wait for the browser. True when the tab is now in front.
   virtual bool focusTab(const SearchCandidate& candidate) = 0;
 
-  // The program's: raises the window showing the tab, else opens its address in the browser.
-  static std::shared_ptr<BrowserTabFocuser> standard();
+  // The program's: raises the window showing the tab among the desktop's `windows` (pressing
+  // its page tab in the browser's accessibility `tree`), else opens its address in the browser.
+  static std::shared_ptr<BrowserTabFocuser> standard(std::shared_ptr<WindowManager> windows,
+                                                     std::shared_ptr<AccessibilityTree> tree);
 };
 
 }  // namespace mivora

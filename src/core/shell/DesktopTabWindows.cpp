@@ -1,6 +1,7 @@
 #include "core/shell/DesktopTabWindows.h"
 
 #include <thread>
+#include <utility>
 
 #include "core/shell/AccessibilityTabSearch.h"
 #include "platform/AccessibilityTree.h"
@@ -8,14 +9,18 @@
 
 namespace mivora {
 
-DesktopTabWindows::DesktopTabWindows(std::function<void(std::chrono::milliseconds)> pause)
-    : pause_(pause ? std::move(pause)
+DesktopTabWindows::DesktopTabWindows(std::shared_ptr<WindowManager> windows,
+                                     std::shared_ptr<AccessibilityTree> tree,
+                                     std::function<void(std::chrono::milliseconds)> pause)
+    : windows_(std::move(windows)),
+      tree_(std::move(tree)),
+      pause_(pause ? std::move(pause)
                    : [](std::chrono::milliseconds time) { std::this_thread::sleep_for(time); }) {}
 
 bool DesktopTabWindows::raiseWindowTitled(const std::string& browserId,
                                           const std::string& titlePrefix) {
   if (titlePrefix.empty()) return false;
-  const auto windows = WindowManager::shared();
+  const auto& windows = windows_;
   for (const DesktopWindow& window : windows->windows()) {
     if (window.applicationId == browserId && window.title.starts_with(titlePrefix)) {
       return windows->raiseWindow(browserId, window.title);
@@ -25,8 +30,8 @@ bool DesktopTabWindows::raiseWindowTitled(const std::string& browserId,
 }
 
 bool DesktopTabWindows::selectPageTab(const std::string& browserId, const std::string& title) {
-  const auto windows = WindowManager::shared();
-  const auto tree = AccessibilityTree::shared();
+  const auto& windows = windows_;
+  const auto& tree = tree_;
   for (const DesktopWindow& window : windows->windows()) {
     if (window.applicationId != browserId) continue;
     const auto tab = AccessibilityTabSearch::findTitled(tree->windowElement(window), title);
@@ -46,7 +51,7 @@ bool DesktopTabWindows::selectPageTab(const std::string& browserId, const std::s
 std::optional<std::string> DesktopTabWindows::titleShowing(const std::string& browserId,
                                                            std::uint32_t windowId,
                                                            const std::string& title) const {
-  const auto windows = WindowManager::shared();
+  const auto& windows = windows_;
   for (auto waited = std::chrono::milliseconds(0);; waited += kTitlePoll) {
     for (const DesktopWindow& window : windows->windows()) {
       if (window.id == windowId && window.applicationId == browserId &&

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -10,8 +11,11 @@
 
 namespace mivora {
 
+class AccessibilityTree;
+class WindowManager;
+
 // Focusing a browser tab through the desktop: the window list of the window manager and the
-// browser's accessibility tree, as they are at the time of the call.
+// browser's accessibility tree it is given, as they are at the time of the call.
 class DesktopTabWindows final : public TabWindowActions {
  public:
   // How long a browser whose tab press went unanswered may take to show the tab's title.
@@ -19,7 +23,8 @@ class DesktopTabWindows final : public TabWindowActions {
   static constexpr std::chrono::milliseconds kTitlePoll{50};
 
   // `pause` waits between two looks at the window list (the thread's sleep unless given).
-  explicit DesktopTabWindows(std::function<void(std::chrono::milliseconds)> pause = {});
+  DesktopTabWindows(std::shared_ptr<WindowManager> windows, std::shared_ptr<AccessibilityTree> tree,
+                    std::function<void(std::chrono::milliseconds)> pause = {});
 
   bool raiseWindowTitled(const std::string& browserId, const std::string& titlePrefix) override;
   // A browser busy switching tabs may answer the press after the accessibility bus has given
@@ -32,6 +37,8 @@ class DesktopTabWindows final : public TabWindowActions {
   std::optional<std::string> titleShowing(const std::string& browserId, std::uint32_t windowId,
                                           const std::string& title) const;
 
+  const std::shared_ptr<WindowManager> windows_;
+  const std::shared_ptr<AccessibilityTree> tree_;
   std::function<void(std::chrono::milliseconds)> pause_;
 };
 

@@ -11,8 +11,7 @@ class HistoryRecorder final : public OpenedResultRecorder {
       : history_(std::move(history)) {}
 
   void recordOpened(const SearchCandidate& candidate, Date now) override {
-    const auto history = history_ ? history_ : ActivityHistory::shared();
-    history->record(candidate, MivoraActivity::Kind::opened, std::nullopt, now);
+    history_->record(candidate, MivoraActivity::Kind::opened, std::nullopt, now);
   }
 
  private:
@@ -25,7 +24,5 @@ std::shared_ptr<OpenedResultRecorder> OpenedResultRecorder::into(
     std::shared_ptr<ActivityHistory> history) {
   return std::make_shared<HistoryRecorder>(std::move(history));
 }
-
-std::shared_ptr<OpenedResultRecorder> OpenedResultRecorder::standard() { return into(nullptr); }
 
 }  // namespace mivora

@@ -18,11 +18,8 @@ class OpenedResultRecorder {
   // Main thread; may wait for the activity history. May throw; callers ignore the failure.
   virtual void recordOpened(const SearchCandidate& candidate, Date now) = 0;
 
-  // Records an opened activity in the history; without one, in the shared history at the time
-  // of each record.
+  // Records an opened activity in the history.
   static std::shared_ptr<OpenedResultRecorder> into(std::shared_ptr<ActivityHistory> history);
-  // The program's recorder: into the shared history.
-  static std::shared_ptr<OpenedResultRecorder> standard();
 };
 
 }  // namespace mivora

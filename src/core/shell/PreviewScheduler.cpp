@@ -48,13 +48,14 @@ PreviewScheduler::Environment PreviewScheduler::live(MainLoop& mainLoop,
   environment.extractedText = [files = services.files](const std::string& path) {
     return files().extractedText(path);
   };
-  environment.buildContent = [](const SearchCandidate& candidate,
+  environment.buildContent = [preview = services.preview](
+                                const SearchCandidate& candidate,
                                 const std::vector<std::string>& terms, const IndexPolicy& policy,
                                 const std::optional<std::string>& extracted) {
-    return PreviewService::content(candidate, terms, policy, extracted);
+    return PreviewService::content(preview, candidate, terms, policy, extracted);
   };
-  environment.thumbnail = [](const Url& file, double side) {
-    return PreviewService::thumbnail(file, side);
+  environment.thumbnail = [preview = services.preview](const Url& file, double side) {
+    return PreviewService::thumbnail(preview, file, side);
   };
   environment.policy = [settings = services.settings] {
     return IndexPolicy::fromSettings(*settings);

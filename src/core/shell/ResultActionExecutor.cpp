@@ -5,11 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "core/files/FileCandidateProvider.h"
 #include "core/files/FileOperationError.h"
 #include "core/files/FileOperations.h"
 #include "core/files/FileUndoStack.h"
-#include "core/runtime/ThreadPool.h"
 #include "platform/AirDrop.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/Pasteboard.h"
@@ -74,18 +72,8 @@ std::shared_ptr<Service> orShared(const std::shared_ptr<Service>& injected) {
 
 }  // namespace
 
-ResultActionExecutor::ResultActionExecutor() : ResultActionExecutor(Dependencies{}) {}
-
 ResultActionExecutor::ResultActionExecutor(Dependencies dependencies)
-    : dependencies_(std::move(dependencies)) {
-  if (!dependencies_.reindexHook) dependencies_.reindexHook = defaultReindexHook();
-}
-
-ResultActionExecutor::ReindexHook ResultActionExecutor::defaultReindexHook() {
-  return [] {
-    ThreadPool::shared().submit([] { FileCandidateProvider::shared().rebuild(); });
-  };
-}
+    : dependencies_(std::move(dependencies)) {}
 
 ActionOutcome ResultActionExecutor::perform(const ResultAction& action,
                                             const SearchCandidate& candidate,
@@ -123,7 +111,7 @@ ActionOutcome ResultActionExecutor::trash(const SearchCandidate& candidate) cons
   if (candidate.type() != SearchCandidateType::file || !candidate.path()) {
     return ActionOutcome::failure(kOnlyFilesToTrash);
   }
-  return changeFile([&] { return FileOperations::trash(*candidate.path()); },
+  return changeFile([&] { return undoStack().operations().trash(*candidate.path()); },
                     [&](const MoveRecord&) {
                       ActionOutcome outcome;
                       outcome.message =
@@ -136,7 +124,7 @@ ActionOutcome ResultActionExecutor::trash(const SearchCandidate& candidate) cons
 ActionOutcome ResultActionExecutor::rename(const SearchCandidate& candidate,
                                            const std::string& newName) const {
   if (!candidate.path()) return ActionOutcome::failure(kNothingToRename);
-  return changeFile([&] { return FileOperations::rename(*candidate.path(), newName); },
+  return changeFile([&] { return undoStack().operations().rename(*candidate.path(), newName); },
                     [&](const MoveRecord& record) {
                       ActionOutcome outcome;
                       outcome.message = "Renamed to " +
@@ -150,7 +138,7 @@ ActionOutcome ResultActionExecutor::rename(const SearchCandidate& candidate,
 ActionOutcome ResultActionExecutor::move(const SearchCandidate& candidate,
                                          const Url& folder) const {
   if (!candidate.path()) return ActionOutcome::failure(kNothingToMove);
-  return changeFile([&] { return FileOperations::move(*candidate.path(), folder); },
+  return changeFile([&] { return undoStack().operations().move(*candidate.path(), folder); },
                     [&](const MoveRecord&) {
                       ActionOutcome outcome;
                       outcome.message = "Moved to " + folder.lastPathComponent() + kUndoSuffix;
@@ -323,7 +311,7 @@ std::shared_ptr<AirDrop> ResultActionExecutor::airDropService() const {
 }
 
 FileUndoStack& ResultActionExecutor::undoStack() const {
-  return dependencies_.undoStack ? *dependencies_.undoStack : FileUndoStack::shared();
+  return *dependencies_.undoStack;
 }
 
 }  // namespace mivora

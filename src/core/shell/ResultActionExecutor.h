@@ -48,19 +48,20 @@ class ResultActionExecutor {
   // Asks file search to bring its index up to date; returns at once.
   using ReindexHook = std::function<void()>;
 
-  // What the executor works with. Every member may stay empty: a service then is the shared
-  // one at the time of the call, and the three user-interface hooks do nothing (a cancelled
-  // folder choice, a share menu that cannot open, no dispatch).
+  // What the executor works with. The reindex hook and the undo stack are required; a
+  // platform service left empty is the shared one at the time of the call, and the three
+  // user-interface hooks left empty do nothing (a cancelled folder choice, a share menu that
+  // cannot open, no dispatch).
   struct Dependencies {
     Dispatch dispatch;
     FolderChooser chooseFolder;
     SharePresenter presentShare;
-    // Empty: `defaultReindexHook()`.
     ReindexHook reindexHook;
     std::shared_ptr<ApplicationLauncher> launcher;
     std::shared_ptr<Pasteboard> pasteboard;
     std::shared_ptr<WindowManager> windows;
     std::shared_ptr<AirDrop> airDrop;
+    // Takes every change made here, and makes it through its operations.
     FileUndoStack* undoStack = nullptr;
     // The home folder of "Move To…"; empty: the user's.
     std::optional<std::filesystem::path> home;
@@ -70,8 +71,6 @@ class ResultActionExecutor {
 
   static constexpr const char* kUndoSuffix = " \u00B7 Ctrl+Z to undo";
 
-  // Every service the shared one, the program's reindex hook, no user-interface hooks.
-  ResultActionExecutor();
   explicit ResultActionExecutor(Dependencies dependencies);
 
   // Carries out the action on the result; `query` only goes to the dispatcher.
@@ -83,10 +82,6 @@ class ResultActionExecutor {
   ActionOutcome undoLast() const;
   // Gives the result's file the new name as typed (an inline rename being committed).
   ActionOutcome rename(const SearchCandidate& candidate, const std::string& newName) const;
-
-  // The program's hook: a task on the shared pool asks the shared file candidate provider to
-  // rebuild, which during a crawl only marks one rebuild as requested.
-  static ReindexHook defaultReindexHook();
 
  private:
   ActionOutcome move(const SearchCandidate& candidate, const Url& folder) const;

@@ -3,6 +3,8 @@
 #include <functional>
 #include <memory>
 
+#include "core/files/PreviewService.h"
+
 namespace mivora {
 
 class ActivityHistory;
@@ -37,6 +39,7 @@ struct ShellServices {
   // local-model reranker of the follow-up passes.
   std::function<std::shared_ptr<LocalAIHealth>(MainLoop&)> localAIHealth;
   std::function<std::shared_ptr<const VizaIntentReranker>()> intentReranker;
+  PreviewService::Services preview;
 };
 
 }  // namespace mivora

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/sources/SystemActionExecutor.h"
 
 namespace mivora {
 namespace {
@@ -26,8 +25,8 @@ class ExecutorToggles final : public SystemTogglePerformer {
 }  // namespace
 
 std::shared_ptr<SystemTogglePerformer> SystemTogglePerformer::standard(
-    std::shared_ptr<UserSettings> settings) {
-  return std::make_shared<ExecutorToggles>(SystemActionExecutor::standard(std::move(settings)));
+    SystemActionExecutor::Services services) {
+  return std::make_shared<ExecutorToggles>(std::move(services));
 }
 
 }  // namespace mivora

@@ -5,10 +5,9 @@
 #include <string>
 
 #include "core/model/SystemToggle.h"
+#include "core/sources/SystemActionExecutor.h"
 
 namespace mivora {
-
-class UserSettings;
 
 // Carries out a system toggle result (dark mode, Wi-Fi, sleep, …).
 class SystemTogglePerformer {
@@ -21,9 +20,9 @@ class SystemTogglePerformer {
   // nothing when it was done.
   virtual std::optional<std::string> performToggle(SystemToggle toggle) = 0;
 
-  // The system action executor with the platform's services over `settings`; a failure also
-  // goes to the failure report.
-  static std::shared_ptr<SystemTogglePerformer> standard(std::shared_ptr<UserSettings> settings);
+  // The system action executor over `services` (as `SystemActionExecutor::standard` makes
+  // them); a failure also goes to the failure report.
+  static std::shared_ptr<SystemTogglePerformer> standard(SystemActionExecutor::Services services);
 };
 
 }  // namespace mivora

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 
 namespace mivora {
@@ -21,19 +20,10 @@ std::string meetingTitle(const CalendarEvent& event) {
 
 }  // namespace
 
-CalendarContext::CalendarContext() : CalendarContext(Services{}) {}
-
 CalendarContext::CalendarContext(Services services) : services_(std::move(services)) {}
 
-CalendarContext& CalendarContext::shared() {
-  static CalendarContext context;
-  return context;
-}
-
 std::vector<std::filesystem::path> CalendarContext::addedFolders() const {
-  const std::vector<std::string> folders = services_.addedFolders
-                                               ? services_.addedFolders()
-                                               : UserSettings::shared()->calendarFolders();
+  const std::vector<std::string> folders = services_.addedFolders();
   return {folders.begin(), folders.end()};
 }
 

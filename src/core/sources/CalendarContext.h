@@ -29,17 +29,14 @@ class CalendarContext {
       "Narrow the meeting date to seven days or less";
   static constexpr std::string_view kLimitedNotice = "Calendar results limited; narrow the date";
 
+  // Both members are required.
   struct Services {
-    std::function<std::shared_ptr<CalendarStore>()> store = [] { return CalendarStore::shared(); };
+    std::function<std::shared_ptr<CalendarStore>()> store;
     // The folders the user added, below which calendar files are read too.
-    std::function<std::vector<std::string>()> addedFolders;  // empty: the user's setting
+    std::function<std::vector<std::string>()> addedFolders;
   };
 
-  CalendarContext();
   explicit CalendarContext(Services services);
-
-  // The program's context, made on first use.
-  static CalendarContext& shared();
 
   bool authorized() const;
   // Tests for access again: there is no one to ask, a calendar file is readable or not.

@@ -155,10 +155,9 @@ SearchCandidate shortcutRow(const std::string& name, double score) {
 
 }  // namespace
 
-std::shared_ptr<SystemActionCandidateProvider> SystemActionCandidateProvider::shared() {
-  static const auto provider = std::make_shared<SystemActionCandidateProvider>();
-  return provider;
-}
+SystemActionCandidateProvider::SystemActionCandidateProvider(
+    std::shared_ptr<ShortcutRunner> shortcuts, std::shared_ptr<const Clock> clock)
+    : shortcuts_(std::move(shortcuts)), clock_(std::move(clock)) {}
 
 std::vector<SearchCandidate> SystemActionCandidateProvider::fetchCandidates(
     const SearchIntent& intent) {
@@ -188,15 +187,15 @@ std::vector<SearchCandidate> SystemActionCandidateProvider::fetchCandidates(
 
 std::vector<std::string> SystemActionCandidateProvider::shortcutNames() {
   std::lock_guard lock(mutex_);
-  const Date now = Clock::shared()->now();
+  const Date now = clock_->now();
   if (lastShortcutsScan_ && !cachedShortcutNames_.empty()) {
     const auto age = now - *lastShortcutsScan_;
     if (age >= Date::duration::zero() && age < kShortcutCacheLifetime) return cachedShortcutNames_;
   }
-  std::vector<std::string> names = ShortcutRunner::shared()->list();
+  std::vector<std::string> names = shortcuts_->list();
   if (names.size() > kMaxShortcuts) names.resize(kMaxShortcuts);
   cachedShortcutNames_ = names;
-  lastShortcutsScan_ = Clock::shared()->now();
+  lastShortcutsScan_ = clock_->now();
   return names;
 }
 

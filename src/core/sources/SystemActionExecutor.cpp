@@ -89,12 +89,12 @@ std::string SystemActionExecutor::causeOf(const std::vector<std::string>& argume
 SystemActionExecutor::SystemActionExecutor(Services services) : services_(std::move(services)) {}
 
 SystemActionExecutor::Services SystemActionExecutor::standard(
-    std::shared_ptr<UserSettings> settings) {
-  auto permissions = PermissionBackend::shared();
+    Platform platform, std::shared_ptr<UserSettings> settings) {
+  auto permissions = platform.permissions;
   return {
-      .runner = ProcessRunner::shared(),
+      .runner = std::move(platform.runner),
       .permissions = permissions,
-      .emptyTrash = [trash = Trash::shared()] { return trash->empty(); },
+      .emptyTrash = [trash = std::move(platform.trash)] { return trash->empty(); },
       .askCalendarAccess =
           [permissions, settings] {
             // The calendar context is switched on even when no calendar can be read yet.

@@ -14,6 +14,7 @@
 
 namespace mivora {
 
+class Trash;
 class UserSettings;
 
 // Carries out the system toggles offered as results with the desktop's own tools, started with
@@ -47,9 +48,16 @@ class SystemActionExecutor {
 
   explicit SystemActionExecutor(Services services);
 
+  // The platform's services the standard set is made of.
+  struct Platform {
+    std::shared_ptr<ProcessRunner> runner;
+    std::shared_ptr<PermissionBackend> permissions;
+    std::shared_ptr<Trash> trash;
+  };
+
   // The platform's runner, permission backend and Trash; the permission rows switch the
   // calendar or mail source on in `settings`, and Settings opens through `openSettingsPane`.
-  static Services standard(std::shared_ptr<UserSettings> settings);
+  static Services standard(Platform platform, std::shared_ptr<UserSettings> settings);
 
   // The permission rows (`allowFullDiskAccess`, `allowCalendarAccess`) on the main thread
   // only: they write settings and open a window.

@@ -20,7 +20,7 @@ QString qt(std::string_view text) {
 }  // namespace
 
 PrivacyPage::PrivacyPage(const SettingsPageContext& context, QWidget* parent)
-    : PrivacyPage(PrivacyPageModel::currentState(), PrivacyPageModel::Stores::standard(), parent,
+    : PrivacyPage(PrivacyPageModel::currentState(), context.privacyStores(), parent,
                   context.exportSearchHistory) {}
 
 PrivacyPage::PrivacyPage(PrivacyPageModel::PermissionStates initial,

@@ -78,10 +78,11 @@ const QString kPatternsFootnote =
     "contents. The defaults cover .env files, keys, certificates and password vaults.";
 
 SearchPageModel::Services pageServices(const SettingsPageContext& context) {
-  auto services = SearchPageModel::Services::standard([](std::function<void()> step) {
+  auto services = context.searchServices();
+  services.toMain = [](std::function<void()> step) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step),
                               Qt::QueuedConnection);
-  });
+  };
   if (context.settings) services.settings = context.settings;
   if (context.localAI) services.localAI = context.localAI;
   if (context.visualStatus) services.visualStatus = context.visualStatus;

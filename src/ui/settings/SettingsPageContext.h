@@ -5,6 +5,8 @@
 
 #include "core/shell/LocalAIHealthMonitor.h"
 #include "core/shell/settings/LocalModelInstallSectionModel.h"
+#include "core/shell/settings/PrivacyPageModel.h"
+#include "core/shell/settings/SearchPageModel.h"
 #include "core/shell/settings/SettingsPage.h"
 
 namespace mivora {
@@ -29,6 +31,10 @@ struct SettingsPageContext {
   // Main thread: exports the search history for evaluation, as the tray's command does (the
   // Privacy page's row); empty: no such row.
   std::function<void()> exportSearchHistory;
+  // The stores the Privacy page's clear rows delete from; called when that page is made.
+  std::function<PrivacyPageModel::Stores()> privacyStores;
+  // The Search page's services but its way to the main thread; called when that page is made.
+  std::function<SearchPageModel::Services()> searchServices;
 };
 
 }  // namespace mivora

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <exception>
+#include <utility>
 
 #include "core/capture/ActivityHistory.h"
 #include "core/capture/EvidenceIndex.h"
@@ -86,9 +87,9 @@ bool runSteps(PrivacyPageModel::ClearRow row, const PrivacyPageModel::Stores& st
 
 }  // namespace
 
-PrivacyPageModel::Stores PrivacyPageModel::Stores::standard() {
-  auto history = ActivityHistory::shared();
-  return {.records = MivoraDataStore::shared(),
+PrivacyPageModel::Stores PrivacyPageModel::Stores::of(std::shared_ptr<MivoraDataStore> records,
+                                                      std::shared_ptr<ActivityHistory> history) {
+  return {.records = std::move(records),
           .history = history,
           .evidence = history->evidenceIndex(),
           .timeline = history->timeline()};

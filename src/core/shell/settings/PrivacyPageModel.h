@@ -42,14 +42,16 @@ class PrivacyPageModel {
     std::string_view failed;  // the notice when any step failed
   };
 
-  // The stores the clear rows delete from; `standard()` gives the program's shared ones.
+  // The stores the clear rows delete from.
   struct Stores {
     std::shared_ptr<MivoraDataStore> records;
     std::shared_ptr<ActivityHistory> history;
     std::shared_ptr<EvidenceIndex> evidence;
     std::shared_ptr<ActivityStore> timeline;
 
-    static Stores standard();
+    // The activity history's own evidence index and timeline beside `records`.
+    static Stores of(std::shared_ptr<MivoraDataStore> records,
+                     std::shared_ptr<ActivityHistory> history);
   };
 
   // Every permission's state, tested now without asking anyone. Main thread, cheap enough

@@ -81,26 +81,6 @@ std::vector<std::string> without(std::vector<std::string> list, const std::strin
 
 }  // namespace
 
-SearchPageModel::Services SearchPageModel::Services::standard(
-    std::function<void(std::function<void()>)> toMain) {
-  return {.settings = UserSettings::shared(),
-          .files = &FileCandidateProvider::shared(),
-          .localAI = nullptr,
-          .background = sharedPoolRunner(),
-          .toMain = std::move(toMain),
-          .contextHealth =
-              [] {
-                return ContextHealth::snapshot(ContextHealth::Services::standard(),
-                                               Clock::shared()->now());
-              },
-          .visualStatus = {},
-          .onDeviceModelAvailable =
-              [] {
-                return LanguageModelService::shared()->isAvailable() ||
-                       EmbeddingProvider::shared()->isAvailable();
-              }};
-}
-
 std::shared_ptr<SearchPageModel> SearchPageModel::make(Services services) {
   std::shared_ptr<SearchPageModel> page(new SearchPageModel(std::move(services)));
   page->followLocalAIHealth();

@@ -84,9 +84,6 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
     // "Last capture 14:05", "Unavailable · …", "Off"); empty: "Off".
     std::function<std::string()> visualStatus;
     std::function<bool()> onDeviceModelAvailable;
-
-    // The program's: shared settings, index, pool and stores; `toMain` must be given.
-    static Services standard(std::function<void(std::function<void()>)> toMain);
   };
 
   static std::shared_ptr<SearchPageModel> make(Services services);
