@@ -4,10 +4,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 
+#include "BusService.h"
 #include "Eventually.h"
 #include "PrivateBus.h"
 #include "ScopedEnvironment.h"
@@ -17,74 +18,42 @@
 namespace mivora {
 namespace {
 
+using platformtest::BusService;
 using platformtest::eventually;
 using platformtest::PrivateBus;
 using platformtest::nowhere;
 using platformtest::ScopedEnvironment;
 
-// The desktop's screen saver, active or not, answering on its own thread and main context.
+// The desktop's screen saver, active or not.
 class TestScreenSaver {
  public:
-  TestScreenSaver(const std::string& address, bool active) : active_(active) {
-    bus_ = g_dbus_connection_new_for_address_sync(
-        address.c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, nullptr);
-    thread_ = std::thread([this] { serve(); });
-    eventually([this] { return ready_.load(); });
-  }
-  ~TestScreenSaver() {
-    g_main_loop_quit(loop_);
-    thread_.join();
-    g_object_unref(bus_);
-  }
+  TestScreenSaver(const std::string& address, bool active)
+      : active_(active),
+        service_(address,
+                 {.name = "org.freedesktop.ScreenSaver",
+                  .path = "/org/freedesktop/ScreenSaver",
+                  .introspection = "<node><interface name='org.freedesktop.ScreenSaver'>"
+                                   "<method name='GetActive'><arg type='b' direction='out'/>"
+                                   "</method><signal name='ActiveChanged'><arg type='b'/>"
+                                   "</signal></interface></node>",
+                  .handlers = {&getActive, nullptr, nullptr, {}},
+                  .owner = this}) {}
 
   void announce(bool active) {
     active_ = active;
-    g_dbus_connection_emit_signal(bus_, nullptr, "/org/freedesktop/ScreenSaver",
-                                  "org.freedesktop.ScreenSaver", "ActiveChanged",
-                                  g_variant_new("(b)", active ? TRUE : FALSE), nullptr);
-    g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
+    service_.emit("org.freedesktop.ScreenSaver", "ActiveChanged",
+                  g_variant_new("(b)", active ? TRUE : FALSE));
   }
 
  private:
-  void serve() {
-    GMainContext* context = g_main_context_new();
-    g_main_context_push_thread_default(context);
-    loop_ = g_main_loop_new(context, FALSE);
-    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
-        "<node><interface name='org.freedesktop.ScreenSaver'><method name='GetActive'>"
-        "<arg type='b' direction='out'/></method><signal name='ActiveChanged'>"
-        "<arg type='b'/></signal></interface></node>",
-        nullptr);
-    static const GDBusInterfaceVTable vtable = {
-        [](GDBusConnection*, const char*, const char*, const char*, const char*, GVariant*,
-           GDBusMethodInvocation* invocation, gpointer self) {
-          const bool active = static_cast<TestScreenSaver*>(self)->active_;
-          g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", active));
-        },
-        nullptr, nullptr, {}};
-    g_dbus_connection_register_object(bus_, "/org/freedesktop/ScreenSaver", node->interfaces[0],
-                                      &vtable, this, nullptr, nullptr);
-    GVariant* reply = g_dbus_connection_call_sync(
-        bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
-        "RequestName", g_variant_new("(su)", "org.freedesktop.ScreenSaver", 0u), nullptr,
-        G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply != nullptr) g_variant_unref(reply);
-    ready_ = true;
-    g_main_loop_run(loop_);
-    g_dbus_node_info_unref(node);
-    g_main_context_pop_thread_default(context);
-    g_main_loop_unref(loop_);
-    g_main_context_unref(context);
+  static void getActive(GDBusConnection*, const char*, const char*, const char*, const char*,
+                        GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+    const bool active = static_cast<TestScreenSaver*>(self)->active_;
+    g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", active));
   }
 
   std::atomic<bool> active_;
-  std::atomic<bool> ready_ = false;
-  GDBusConnection* bus_ = nullptr;
-  GMainLoop* loop_ = nullptr;
-  std::thread thread_;
+  BusService service_;
 };
 
 TEST(BusSessionState, WithoutBusesTheSessionCountsAsUnlockedAndNotSavingPower) {

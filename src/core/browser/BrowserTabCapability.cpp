@@ -63,9 +63,9 @@ bool isAddressTerm(const std::vector<std::string>& terms) {
 
 BrowserTabCapability::BrowserTabCapability(Services services) : services_(std::move(services)) {}
 
-std::vector<SearchCandidate> BrowserTabCapability::fetchCandidates(
-    std::string_view /*query*/, const SearchIntent& intent, const CapabilitySlots& slots,
-    const SearchContext& /*context*/, std::stop_token /*stop*/) const {
+std::vector<SearchCandidate> BrowserTabCapability::answer(const CapabilityRequest& request) const {
+  const SearchIntent& intent = request.intent;
+  const CapabilitySlots& slots = request.planSlots;
   if (!services_.windowsEnabled() || intent.timeRange) return {};
   std::optional<std::string> hint = intent.sourceApplication;
   if (const auto app = slots.find("app"); app != slots.end()) hint = app->second;

@@ -15,10 +15,8 @@ namespace mivora {
 // Open browser tabs that match the query's words strongly, best first; when none does and the
 // user named a browser or asked to open or switch to something, one row that opens a page in
 // a new tab: a site the user visits, a typed address, or else a web search. Immutable.
-class BrowserTabCapability final : public NamedCapability<BrowserTabCapability> {
+class BrowserTabCapability final : public NamedCapability<"browser_tab", "Browser Tab"> {
  public:
-  static constexpr const char* kId = "browser_tab";
-  static constexpr const char* kDisplayName = "Browser Tab";
   // Tabs scoring at least this are shown; below it none is.
   static constexpr double kShownScore = 0.9;
 
@@ -38,10 +36,7 @@ class BrowserTabCapability final : public NamedCapability<BrowserTabCapability> 
   // The program passes its tab service, visited sites, settings and installed applications.
   explicit BrowserTabCapability(Services services);
 
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
   // 0 when no term is found in the tab's title and address, else 0.6 plus 0.4 times the share
   // of terms found (a word beginning with the term, a dotted term inside the text, a long term

@@ -12,14 +12,13 @@ ContextualMivoraCapability::ContextualMivoraCapability(Engine engine, Planner pl
                                                        SettingsAccess settings)
     : engine_(std::move(engine)), planner_(std::move(planner)), settings_(std::move(settings)) {}
 
-std::vector<SearchCandidate> ContextualMivoraCapability::fetchCandidates(
-    std::string_view query, const SearchIntent&, const CapabilitySlots&,
-    const SearchContext& context, std::stop_token stop) const {
+std::vector<SearchCandidate> ContextualMivoraCapability::answer(
+    const CapabilityRequest& request) const {
   const std::optional<ContextualMivora> question =
-      contextualMivora(planner_(query, context.referenceDate));
+      contextualMivora(planner_(request.query, request.context.referenceDate));
   if (!question) return {};
-  return engine_(*question, context.mivoraAnchor, contextSourceOptions(*settings_()),
-                 context.referenceDate, std::move(stop))
+  return engine_(*question, request.context.mivoraAnchor, contextSourceOptions(*settings_()),
+                 request.context.referenceDate, request.stop)
       .candidates;
 }
 

@@ -23,11 +23,9 @@ namespace mivora {
 // contextual question is answered by the enrichment pipeline with an empty baseline, the user's
 // source switches and the context's anchor time. Any other text answers nothing and reads no
 // source. Immutable; any number of calls may run at once.
-class ContextualMivoraCapability final : public NamedCapability<ContextualMivoraCapability> {
+class ContextualMivoraCapability final
+    : public NamedCapability<"contextual_mivora", "Contextual Search"> {
  public:
-  static constexpr const char* kId = "contextual_mivora";
-  static constexpr const char* kDisplayName = "Contextual Search";
-
   // The fast plan of a text at a reference time.
   using Planner = std::function<MivoraPlan(std::string_view query, Date now)>;
   using SettingsAccess = std::function<std::shared_ptr<UserSettings>()>;
@@ -42,10 +40,7 @@ class ContextualMivoraCapability final : public NamedCapability<ContextualMivora
 
   // Only the query text, the context's reference date and anchor count; the intent and slots
   // are not used.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
   // The pipeline over these readers and stages.
   static Engine pipeline(ContextSourceReaders readers, EnrichmentStages stages);

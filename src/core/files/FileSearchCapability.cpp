@@ -5,13 +5,9 @@ namespace mivora {
 FileSearchCapability::FileSearchCapability(ProviderAccess provider, SettingsAccess settings)
     : provider_(std::move(provider)), settings_(std::move(settings)) {}
 
-std::vector<SearchCandidate> FileSearchCapability::fetchCandidates(std::string_view,
-                                                                   const SearchIntent& intent,
-                                                                   const CapabilitySlots&,
-                                                                   const SearchContext&,
-                                                                   std::stop_token stop) const {
+std::vector<SearchCandidate> FileSearchCapability::answer(const CapabilityRequest& request) const {
   if (!settings_()->filesEnabled()) return {};
-  return provider_().fetchCandidates(intent, std::move(stop));
+  return provider_().fetchCandidates(request.intent, request.stop);
 }
 
 void registerFileSearchCapability(CapabilityRegistry& registry,

@@ -14,22 +14,16 @@ namespace mivora {
 // File search as one of the registry's sources: the request's intent goes to the file
 // candidate provider unchanged, and its answer comes back unchanged, unless the user switched
 // file results off. Immutable; any number of calls may run at once.
-class FileSearchCapability final : public NamedCapability<FileSearchCapability> {
+class FileSearchCapability final : public NamedCapability<"file_search", "Files & Folders"> {
  public:
   // Reached only when file results are on, so a switched-off source never creates the provider.
   using ProviderAccess = std::function<FileCandidateProvider&()>;
   using SettingsAccess = std::function<std::shared_ptr<UserSettings>()>;
 
-  static constexpr const char* kId = "file_search";
-  static constexpr const char* kDisplayName = "Files & Folders";
-
   FileSearchCapability(ProviderAccess provider, SettingsAccess settings);
 
   // Only the intent is used: the query text, slots and context make no difference.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
  private:
   ProviderAccess provider_;

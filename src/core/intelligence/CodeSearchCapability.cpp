@@ -7,16 +7,12 @@ namespace mivora {
 CodeSearchCapability::CodeSearchCapability(StoreAccess store, SettingsAccess settings)
     : store_(std::move(store)), settings_(std::move(settings)) {}
 
-std::vector<SearchCandidate> CodeSearchCapability::fetchCandidates(std::string_view,
-                                                                   const SearchIntent& intent,
-                                                                   const CapabilitySlots&,
-                                                                   const SearchContext&,
-                                                                   std::stop_token) const {
+std::vector<SearchCandidate> CodeSearchCapability::answer(const CapabilityRequest& request) const {
   if (!settings_()->filesEnabled()) return {};
-  if (CodeSearch::searchTerms(intent.keywords).empty()) return {};
+  if (CodeSearch::searchTerms(request.intent.keywords).empty()) return {};
   const std::shared_ptr<MivoraStore> store = store_();
   if (!store) return {};
-  return CodeSearch::candidates(intent.keywords, std::nullopt, *store, kLimit);
+  return CodeSearch::candidates(request.intent.keywords, std::nullopt, *store, kLimit);
 }
 
 void registerCodeSearchCapability(CapabilityRegistry& registry,

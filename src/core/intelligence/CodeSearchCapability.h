@@ -14,23 +14,18 @@ namespace mivora {
 // Code search as one of the registry's sources: the intent's keywords searched in the code
 // chunks of the file index, in every language, as at most 30 files under "Code". Nothing, and
 // no index query, while file results are switched off. Immutable; calls may overlap.
-class CodeSearchCapability final : public NamedCapability<CodeSearchCapability> {
+class CodeSearchCapability final : public NamedCapability<"code_search", "Code & Symbol Search"> {
  public:
   // Reached only when file results are on; the store is asked for anew on every call.
   using StoreAccess = std::function<std::shared_ptr<MivoraStore>()>;
   using SettingsAccess = std::function<std::shared_ptr<UserSettings>()>;
 
-  static constexpr const char* kId = "code_search";
-  static constexpr const char* kDisplayName = "Code & Symbol Search";
   static constexpr int kLimit = 30;
 
   CodeSearchCapability(StoreAccess store, SettingsAccess settings);
 
   // Only the intent's keywords are used.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
  private:
   StoreAccess store_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/contextual/ContextualMivoraCapability.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/ranking/CandidateRetriever.h"
 #include "core/ranking/SearchRanker.h"
@@ -45,13 +46,7 @@ struct CapturedOptions {
   ContextSourceOptions options;
 
   static CapturedOptions capture(const UserSettings& settings) {
-    ContextSourceOptions options;
-    options.calendar = settings.calendarContextEnabled();
-    options.browser = settings.browserHistoryEnabled();
-    options.files = settings.filesEnabled();
-    options.activity = settings.activityContextEnabled();
-    options.policy = IndexPolicy::fromSettings(settings);
-    return {options};
+    return {contextSourceOptions(settings)};
   }
 
   bool matches(const UserSettings& settings) const {

@@ -10,11 +10,10 @@ ApplicationLauncherCapability::ApplicationLauncherCapability(ProviderAccess prov
                                                              std::shared_ptr<UserSettings> settings)
     : provider_(std::move(provider)), settings_(std::move(settings)) {}
 
-std::vector<SearchCandidate> ApplicationLauncherCapability::fetchCandidates(
-    std::string_view, const SearchIntent& intent, const CapabilitySlots&, const SearchContext&,
-    std::stop_token) const {
+std::vector<SearchCandidate> ApplicationLauncherCapability::answer(
+    const CapabilityRequest& request) const {
   if (!settings_->applicationsEnabled()) return {};
-  return provider_()->fetchCandidates(intent);
+  return provider_()->fetchCandidates(request.intent);
 }
 
 }  // namespace mivora

@@ -92,9 +92,10 @@ CalendarEventCapability::Words CalendarEventCapability::Words::fromLexicons() {
 CalendarEventCapability::CalendarEventCapability(Services services)
     : services_(std::move(services)) {}
 
-std::vector<SearchCandidate> CalendarEventCapability::fetchCandidates(
-    std::string_view, const SearchIntent& intent, const CapabilitySlots& slots,
-    const SearchContext& context, std::stop_token) const {
+std::vector<SearchCandidate> CalendarEventCapability::answer(
+    const CapabilityRequest& search) const {
+  const SearchIntent& intent = search.intent;
+  const CapabilitySlots& slots = search.planSlots;
   if (!services_.settings->calendarContextEnabled()) return {};
   const auto sources = slots.find("sources");
   const bool isExplicit = sources != slots.end() && sources->second == id();
@@ -103,7 +104,7 @@ std::vector<SearchCandidate> CalendarEventCapability::fetchCandidates(
     if (isExplicit) return {accessCandidate()};
     return {};
   }
-  const Date now = context.referenceDate;
+  const Date now = search.context.referenceDate;
   const auto calendar = services_.calendar ? services_.calendar : userCalendar();
   const Words words = services_.words ? *services_.words : Words::fromLexicons();
   const Request asked = request(intent.keywords, intent.timeRange, now, *calendar, words);

@@ -21,10 +21,8 @@ class UserSettings;
 // application. Asked for the calendar alone, it answers a row saying there is nothing rather
 // than nothing, and the access row when no calendar can be read. Immutable; any number of
 // calls may run at once.
-class CalendarEventCapability final : public NamedCapability<CalendarEventCapability> {
+class CalendarEventCapability final : public NamedCapability<"calendar_events", "Calendar Events"> {
  public:
-  static constexpr const char* kId = "calendar_events";
-  static constexpr const char* kDisplayName = "Calendar Events";
   static constexpr std::size_t kMaxCandidates = 30;
   static constexpr std::size_t kMaxListedAttendees = 6;
   static constexpr std::size_t kMaxNotesCharacters = 2000;
@@ -56,10 +54,7 @@ class CalendarEventCapability final : public NamedCapability<CalendarEventCapabi
   explicit CalendarEventCapability(Services services);
 
   // Reads the intent's keywords and time range, the slot "sources" and the reference date.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& search) const override;
 
   static Request request(const std::vector<std::string>& keywords,
                          const std::optional<DateInterval>& timeRange, Date now,

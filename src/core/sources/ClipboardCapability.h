@@ -14,21 +14,15 @@ class UserSettings;
 // The clipboard history as one of the registry's sources: the newest copies, those of the
 // request's period when it names one, unless the user switched clipboard results off. Immutable; any number of calls may run
 // at once.
-class ClipboardCapability final : public NamedCapability<ClipboardCapability> {
+class ClipboardCapability final : public NamedCapability<"clipboard", "Clipboard History"> {
  public:
   using ProviderAccess = std::function<std::shared_ptr<ClipboardCandidateProvider>()>;
-
-  static constexpr const char* kId = "clipboard";
-  static constexpr const char* kDisplayName = "Clipboard History";
 
   // The provider's copies while `settings` has clipboard results on.
   ClipboardCapability(ProviderAccess provider, std::shared_ptr<UserSettings> settings);
 
   // Of the intent only its time range counts; query, slots and context make no difference.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
  private:
   ProviderAccess provider_;

@@ -122,9 +122,10 @@ SearchCandidate webResult(const SearchCandidate& browser, const std::string& tar
 
 OpenWithCapability::OpenWithCapability(Services services) : services_(std::move(services)) {}
 
-std::vector<SearchCandidate> OpenWithCapability::fetchCandidates(
-    std::string_view, const SearchIntent& intent, const CapabilitySlots& slots,
-    const SearchContext&, std::stop_token stop) const {
+std::vector<SearchCandidate> OpenWithCapability::answer(const CapabilityRequest& request) const {
+  const SearchIntent& intent = request.intent;
+  const CapabilitySlots& slots = request.planSlots;
+  const std::stop_token& stop = request.stop;
   const std::string appText = applicationText(intent, slots);
   if (appText.empty()) return {};
   const auto application =

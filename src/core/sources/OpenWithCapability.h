@@ -15,10 +15,8 @@ namespace mivora {
 // address or a web search. Every row but a tab names the application through "openWithAppPath"
 // (its desktop entry) and "openWithAppName", so the launcher opens it with that application.
 // Immutable; any number of calls may run at once.
-class OpenWithCapability final : public NamedCapability<OpenWithCapability> {
+class OpenWithCapability final : public NamedCapability<"open_with", "Open With App"> {
  public:
-  static constexpr const char* kId = "open_with";
-  static constexpr const char* kDisplayName = "Open With App";
   // Matching tabs are raised to this score, matching files to the second.
   static constexpr double kTabScore = 0.98;
   static constexpr double kFileScore = 0.95;
@@ -40,10 +38,7 @@ class OpenWithCapability final : public NamedCapability<OpenWithCapability> {
 
   // Reads the slots "app" (else the intent's open-with hint) and "target" (else the keywords);
   // nothing without an application text or when it names no application with a desktop entry.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
   // The application the text names: the first whose title equals it, trimmed, letter case
   // ignored; else the first whose title, desktop-file id or desktop-file name contains it.

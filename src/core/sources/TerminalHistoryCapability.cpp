@@ -90,9 +90,9 @@ TerminalHistoryCapability::Environment TerminalHistoryCapability::Environment::f
 TerminalHistoryCapability::TerminalHistoryCapability(Environment environment)
     : environment_(std::move(environment)) {}
 
-std::vector<SearchCandidate> TerminalHistoryCapability::fetchCandidates(
-    std::string_view, const SearchIntent& intent, const CapabilitySlots&,
-    const SearchContext& context, std::stop_token) const {
+std::vector<SearchCandidate> TerminalHistoryCapability::answer(
+    const CapabilityRequest& request) const {
+  const SearchIntent& intent = request.intent;
   const auto history = environment_.history();
   if (!history) return {};
   std::vector<Command> inRange;
@@ -112,7 +112,7 @@ std::vector<SearchCandidate> TerminalHistoryCapability::fetchCandidates(
     const auto clone = clones.find(command.text);
     candidates.push_back(candidate(
         command, clone == clones.end() ? std::nullopt : std::optional<Clone>(clone->second),
-        context.referenceDate, home));
+        request.context.referenceDate, home));
   }
   return candidates;
 }

@@ -29,10 +29,9 @@ class UserSettings;
 // command and Return opens a terminal there; the launcher never runs a command, it copies it.
 // Immutable apart from its caches (clone folders; the words of the last history list read);
 // any number of calls may run at once.
-class TerminalHistoryCapability final : public NamedCapability<TerminalHistoryCapability> {
+class TerminalHistoryCapability final
+    : public NamedCapability<"terminal_history", "Terminal History"> {
  public:
-  static constexpr const char* kId = "terminal_history";
-  static constexpr const char* kDisplayName = "Terminal History";
   static constexpr std::size_t kLimit = 25;
   static constexpr std::size_t kMaxClones = 200;
   static constexpr int kIndexMatches = 40;
@@ -76,10 +75,7 @@ class TerminalHistoryCapability final : public NamedCapability<TerminalHistoryCa
 
   // Reads the intent's time range and keywords and the context's reference date; the query
   // text and slots make no difference. A time range drops undated commands.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
   // The clone folders of the first 200 clone commands, by command text. Each folder name is
   // asked of the index once for the life of the cache, found or not.

@@ -1,17 +1,14 @@
 #include "core/sources/WindowSearchCapability.h"
 
-#include <unicode/datefmt.h>
-#include <unicode/locid.h>
-
 #include <algorithm>
 #include <future>
 #include <set>
 #include <tuple>
 #include <utility>
 
+#include "core/contextual/ContextDateText.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
-#include "core/runtime/IcuText.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/understanding/analysis/QueryLexicon.h"
@@ -57,20 +54,15 @@ std::vector<ActivityFrame> withoutRepeats(std::vector<ActivityFrame> frames) {
 }  // namespace
 
 std::string WindowSearchCapability::seenAtInUserLocale(Date date) {
-  const std::unique_ptr<icu::DateFormat> format(icu::DateFormat::createDateTimeInstance(
-      icu::DateFormat::kMedium, icu::DateFormat::kShort, icu::Locale::getDefault()));
-  if (!format) return {};
-  icu::UnicodeString text;
-  format->format(secondsSince1970(date) * 1000, text);
-  return text::toUtf8(text);
+  return ContextDateText::mediumDateShortTime(date);
 }
 
 WindowSearchCapability::WindowSearchCapability(Services services)
     : services_(std::move(services)) {}
 
-std::vector<SearchCandidate> WindowSearchCapability::fetchCandidates(
-    std::string_view, const SearchIntent& intent, const CapabilitySlots&,
-    const SearchContext& context, std::stop_token) const {
+std::vector<SearchCandidate> WindowSearchCapability::answer(
+    const CapabilityRequest& request) const {
+  const SearchIntent& intent = request.intent;
   if (!services_.settings->windowsEnabled()) return {};
   const auto provider = services_.provider();
   // Switching goes to a live window; a moment seen earlier is nothing to switch to.
@@ -80,7 +72,8 @@ std::vector<SearchCandidate> WindowSearchCapability::fetchCandidates(
   ThreadPool::shared().submit([windows, provider, intent] {
     windows->set_value(provider->fetchCandidates(intent));
   });
-  std::vector<SearchCandidate> evidence = visualEvidenceCandidates(intent, context.referenceDate);
+  std::vector<SearchCandidate> evidence =
+      visualEvidenceCandidates(intent, request.context.referenceDate);
   std::vector<SearchCandidate> candidates = *live.get();
   candidates.insert(candidates.end(), std::make_move_iterator(evidence.begin()),
                     std::make_move_iterator(evidence.end()));

@@ -20,10 +20,8 @@ class UserSettings;
 // days whose application, title, address or recognised text hold the query's words ("frame::"
 // rows), so that a window seen earlier is found by what it showed. Nothing while the windows
 // switch is off. Immutable; any number of calls may run at once.
-class WindowSearchCapability final : public NamedCapability<WindowSearchCapability> {
+class WindowSearchCapability final : public NamedCapability<"window_search", "Open Windows"> {
  public:
-  static constexpr const char* kId = "window_search";
-  static constexpr const char* kDisplayName = "Open Windows";
   static constexpr std::string_view kFrameIdPrefix = "frame::";
   static constexpr std::string_view kUntitledPrefix = "Visible content in ";
   static constexpr std::chrono::seconds kEvidenceWindow{2'592'000};  // 30 days
@@ -48,10 +46,7 @@ class WindowSearchCapability final : public NamedCapability<WindowSearchCapabili
   // The live windows and tabs; then, unless the action is to switch to a window, the visual
   // evidence for the intent's keywords up to the context's reference date. Plain find and open
   // requests reach here with the action "open", so they are answered from both halves.
-  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
-                                               const CapabilitySlots& slots,
-                                               const SearchContext& context,
-                                               std::stop_token stop) const override;
+  std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
  private:
   std::vector<SearchCandidate> visualEvidenceCandidates(const SearchIntent& intent,
