@@ -19,7 +19,7 @@ bus_launcher=/usr/libexec/at-spi-bus-launcher
 require_tools chromium firefox-esr python3 unshare ip Xvfb openbox dbus-daemon dbus-send
 [ -x "$bus_launcher" ] || skip "the accessibility bus launcher is not installed"
 enter_loopback_namespace "$0" "$@"
-make_test_home
+make_test_home browsers
 
 fail() {
   echo "FAILED: $1"
