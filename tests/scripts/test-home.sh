@@ -104,7 +104,8 @@ khal_event() {
 # start_display [<width>x<height>]: Xvfb (it picks a free display itself and writes its number,
 # so parallel tests never collide); DISPLAY is set to it.
 start_display() {
-  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$root/display" \
+    >"$root/xvfb.log" 2>&1 &
   pids+=($!)
   local display=
   for _ in $(seq 100); do
@@ -119,10 +120,13 @@ start_display() {
 # The launcher's panel, which shows once `orvanta` has started: by then it watches the clipboard
 # and the front window. (The toolkit also keeps an unmapped window of that name.)
 launcher_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | head -1 || true; }
-# wait_for_panel shown|gone
+# wait_for_panel shown|gone: waits up to 300 looks for the panel to show or to go.
 wait_for_panel() {
+  local panel
   for _ in $(seq 300); do
-    if [ "$1" = shown ]; then [ -n "$(launcher_panel)" ] && return 0; else [ -z "$(launcher_panel)" ] && return 0; fi
+    panel=$(launcher_panel)
+    if [ "$1" = shown ] && [ -n "$panel" ]; then return 0; fi
+    if [ "$1" = gone ] && [ -z "$panel" ]; then return 0; fi
     sleep 0.05
   done
   return 1
