@@ -2,13 +2,15 @@
 # GoogleTest suites and writes the ctest entries that run them to OUTPUT.
 #
 #   cmake -D PROGRAM=... -D LABEL=... -D WORKING_DIRECTORY=... -D ENVIRONMENT=NAME=value;...
-#         -D OWN_ENTRY=<regex>;... -D GROUPS=<count> -D OUTPUT=... -P ListSuites.cmake
+#         -D OWN_ENTRY=<regex>;... -D OWN_CASES=<regex>;... -D GROUPS=<count> -D OUTPUT=...
+#         -P ListSuites.cmake
 #
 # A suite whose name matches one of OWN_ENTRY's expressions (a long one) gets an entry of its
-# own, named after it. The others are dealt in listing order into GROUPS entries of about the
-# same number of cases, "<LABEL>.group-<NN>", each running its suites in one process. Every entry
-# carries the names of its suites as labels: `ctest -L '^Suite$'` runs the entry that holds
-# `Suite`.
+# own, named after it. A suite matching one of OWN_CASES's (several long cases) gets an entry
+# for each case, "<Suite>.<case>", so that its cases run side by side. The others are dealt in
+# listing order into GROUPS entries of about the same number of cases, "<LABEL>.group-<NN>",
+# each running its suites in one process. Every entry carries the names of its suites as labels:
+# `ctest -L '^Suite$'` runs the entry that holds `Suite`.
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${ENVIRONMENT} ${PROGRAM} --gtest_list_tests
@@ -33,8 +35,10 @@ foreach(line IN LISTS lines)
     list(APPEND suites "${suite}")
     string(MAKE_C_IDENTIFIER "${suite}" key)
     set(cases_${key} 0)
-  elseif(line MATCHES "^  [A-Za-z_]" AND suite)
+    set(names_${key} "")
+  elseif(line MATCHES "^  ([A-Za-z_][A-Za-z0-9_/]*)" AND suite)
     math(EXPR cases_${key} "${cases_${key}} + 1")
+    list(APPEND names_${key} "${CMAKE_MATCH_1}")
     math(EXPR total_cases "${total_cases} + 1")
   endif()
 endforeach()
@@ -52,9 +56,15 @@ set(script "")
 # add_entry(<name> <suite>...): one ctest entry running the suites in one process.
 function(add_entry name)
   list(JOIN ARGN ".*:" filter)
+  add_filtered_entry("${name}" "${filter}.*" ${ARGN})
+  set(script "${script}" PARENT_SCOPE)
+endfunction()
+
+# add_filtered_entry(<name> <filter> <suite>...): one ctest entry running what the filter picks.
+function(add_filtered_entry name filter)
   set(labels "${LABEL};${ARGN}")
   string(APPEND script
-         "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}.*]==])\n"
+         "add_test([==[${name}]==] [==[${PROGRAM}]==] [==[--gtest_filter=${filter}]==])\n"
          "set_tests_properties([==[${name}]==] PROPERTIES${common} LABELS [==[${labels}]==])\n")
   set(script "${script}" PARENT_SCOPE)
 endfunction()
@@ -68,8 +78,19 @@ foreach(suite IN LISTS suites)
       set(own TRUE)
     endif()
   endforeach()
+  set(own_cases FALSE)
+  foreach(pattern IN LISTS OWN_CASES)
+    if(suite MATCHES "${pattern}")
+      set(own_cases TRUE)
+    endif()
+  endforeach()
   string(MAKE_C_IDENTIFIER "${suite}" key)
-  if(own)
+  if(own_cases)
+    foreach(case IN LISTS names_${key})
+      add_filtered_entry("${suite}.${case}" "${suite}.${case}" "${suite}")
+    endforeach()
+    math(EXPR total_cases "${total_cases} - ${cases_${key}}")
+  elseif(own)
     add_entry("${suite}" "${suite}")
     math(EXPR total_cases "${total_cases} - ${cases_${key}}")
   else()

@@ -13,9 +13,10 @@
 set(MIVORA_SUITE_LISTER ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
 
 # mivora_add_suite_tests(<target> [GROUPS <count>] [OWN_ENTRY <suite regex>...]
-#                        [ENVIRONMENT <NAME=value>...])
+#                        [OWN_CASES <suite regex>...] [ENVIRONMENT <NAME=value>...])
+# OWN_CASES: a suite of several long cases gets an entry per case, "<Suite>.<case>".
 function(mivora_add_suite_tests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "GROUPS" "ENVIRONMENT;OWN_ENTRY")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "GROUPS" "ENVIRONMENT;OWN_ENTRY;OWN_CASES")
   if(NOT arg_GROUPS)
     set(arg_GROUPS 1)
   endif()
@@ -23,6 +24,7 @@ function(mivora_add_suite_tests target)
   set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_include.cmake")
   list(JOIN arg_ENVIRONMENT "$<SEMICOLON>" environment)
   list(JOIN arg_OWN_ENTRY "$<SEMICOLON>" own_entry)
+  list(JOIN arg_OWN_CASES "$<SEMICOLON>" own_cases)
   add_custom_command(
     TARGET ${target} POST_BUILD
     BYPRODUCTS ${suites_file}
@@ -32,6 +34,7 @@ function(mivora_add_suite_tests target)
             -D "WORKING_DIRECTORY=${CMAKE_CURRENT_BINARY_DIR}"
             -D "ENVIRONMENT=${environment}"
             -D "OWN_ENTRY=${own_entry}"
+            -D "OWN_CASES=${own_cases}"
             -D "GROUPS=${arg_GROUPS}"
             -D "OUTPUT=${suites_file}"
             -P ${MIVORA_SUITE_LISTER}

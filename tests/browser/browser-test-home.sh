@@ -1,17 +1,9 @@
 # Shared by the real-browser tests (sourced): a network namespace with loopback only, a temporary
-# home, a local HTTP server for small pages and a Firefox ESR profile without first-run pages.
+# home (make_test_home, from the script tests' shared helper), a local HTTP server for small pages
+# and a Firefox ESR profile without first-run pages.
 
-skip() {
-  echo "skipped: $1"
-  exit 77
-}
-
-require_tools() {
-  local tool
-  for tool in "$@"; do
-    command -v "$tool" >/dev/null || skip "$tool is not installed"
-  done
-}
+# shellcheck source=../scripts/test-home.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/test-home.sh"
 
 # Runs the calling script again in a network namespace where only loopback exists, so nothing
 # reaches the network: enter_loopback_namespace "$0" "$@".
@@ -30,42 +22,11 @@ enter_loopback_namespace() {
   ip link set lo up
 }
 
-# Makes $root and a home inside it, points HOME and XDG_* there and stops every process in
-# $pids on exit.
-make_test_home() {
-  root=$(mktemp -d /tmp/orvanta-browsers-XXXXXX)
-  pids=()
-  trap stop_and_clean EXIT
-  export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
-         XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
-         XDG_RUNTIME_DIR=$root/runtime
-  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-  unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
-}
-
-# A virtual desktop: Xvfb (it picks a free display itself and writes its number, so parallel
-# tests never collide) with openbox; DISPLAY is set to it. `fail` must be defined.
+# A virtual desktop: Xvfb with openbox; DISPLAY is set to it. `fail` must be defined.
 start_desktop() {
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
-  pids+=($!)
-  for _ in $(seq 100); do [ -s "$root/display" ] && break; sleep 0.05; done
-  [ -s "$root/display" ] || fail "Xvfb did not start"
-  export DISPLAY=:$(head -1 "$root/display")
+  start_display 1280x800
   openbox >"$root/openbox.log" 2>&1 &
   pids+=($!)
-}
-
-stop_browsers() {
-  local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  pids=()
-}
-
-stop_and_clean() {
-  stop_browsers
-  rm -rf "$root"
 }
 
 # page <file> <title> [<next page>]: a page that, with a next page, moves on to it by itself a

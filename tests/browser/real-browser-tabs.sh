@@ -19,7 +19,7 @@ bus_launcher=/usr/libexec/at-spi-bus-launcher
 require_tools chromium firefox-esr python3 unshare ip Xvfb openbox dbus-daemon dbus-send
 [ -x "$bus_launcher" ] || skip "the accessibility bus launcher is not installed"
 enter_loopback_namespace "$0" "$@"
-make_test_home
+make_test_home browsers
 
 fail() {
   echo "FAILED: $1"
@@ -149,6 +149,9 @@ for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$lis
   [ -n "$shown" ] || fail "focusing $id left the windows at: $(window_titles | tr '\n' ';')"
   echo "ok: focus-tab $id brought \"$title\" to the front"
 done
+# Right after a focusing a browser redraws its tab strip and may miss the launcher's time-out for
+# one answer for a moment: the count is read until it is four again. Another tab stays.
+for _ in $(seq 20); do [ "$(page_tab_count)" = 4 ] && break; sleep 0.5; done
 [ "$(page_tab_count)" = 4 ] || fail "focusing opened another tab"
 
 echo "passed"

@@ -17,7 +17,7 @@ probe=$(realpath "$1")
 fixtures=${2:+$(realpath -m "$2")}
 require_tools chromium firefox-esr python3 unshare ip
 enter_loopback_namespace "$0" "$@"
-make_test_home
+make_test_home browsers
 
 page a.html "Quarterly Report Draft" b.html
 page b.html "Onboarding Flow Notes" c.html
@@ -75,7 +75,7 @@ if [ "$failed" = 1 ]; then
 fi
 
 # Stop both before copying; the copies are compacted so only the pages' rows remain.
-stop_browsers
+stop_processes
 if [ -n "$fixtures" ]; then
   command -v sqlite3 >/dev/null || { echo "FAILED: sqlite3 is needed to write fixtures"; exit 1; }
   mkdir -p "$fixtures"

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # Activity recording and on-screen text capture of the real program, inside the privacy rules:
-#   real-activity-capture.sh <orvanta> <mivora-probe> [<screenshot folder>]
+#   real-activity-capture.sh <orvanta> <mivora-probe> <part> [<screenshot folder>]
 # On a virtual X display with openbox and a private session bus, `orvanta` runs with on-screen
-# text capture on in a temporary home while xmessage windows come to the front:
-#   - "Quarterly report 2024" is recorded as a frame holding that text;
-#   - a "Change password" window, an excluded application's window, an "id_rsa — Viewer"
-#     window and the window of a document in a folder excluded from search (the desktop
-#     remembers the document: GLib writes recently-used.xbel) leave no frame of theirs, and
-#     their text (a unique marker) is nowhere in the data folder (databases, -wal files, logs),
-#     nor is a text copied (xclip) while they are in front, which a copy in the first window is;
-#   - with the screen saver active, nothing is stored and `mivora-probe context-health` says
-#     "Paused · screen locked"; an `orvanta` started while it is active records nothing.
-# With a screenshot folder, the screen showing the first window is saved there.
+# text capture on in a temporary home while xmessage windows come to the front. Every part
+# first sees that capture works: "Quarterly report 2024" is recorded as a frame holding that
+# text, and a text copied (xclip) in that window is kept. Then, each window in front through a
+# sample of the recorder:
+#   - windows: a "Change password" window and an excluded application's window,
+#   - documents: an "id_rsa — Viewer" window and the window of a document in a folder excluded
+#     from search (the desktop remembers the document: GLib writes recently-used.xbel),
+#   leave no frame of theirs, and their text (a unique marker) is nowhere in the data folder
+#   (databases, -wal files, logs), nor is a text copied while they are in front;
+#   - locked: with the screen saver active, nothing is stored and `mivora-probe context-health`
+#     says "Paused · screen locked"; an `orvanta` started while it is active records nothing.
+# The parts run side by side, each in a home of its own; "all" runs the three in one home.
+# With a screenshot folder, the windows part saves there the screen showing the first window.
 # Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, xclip, dbus-run-session, Python's GLib
 # bindings or tesseract's English data are not installed.
 set -euo pipefail
@@ -22,7 +25,12 @@ here=$(dirname "$(realpath "$0")")
 
 orvanta=$(realpath "$1")
 probe=$(realpath "$2")
-shots=${3:+$(realpath -m "$3")}
+part=$3
+shots=${4:+$(realpath -m "$4")}
+case "$part" in
+  windows | documents | locked | all) ;;
+  *) fail "the part is windows, documents, locked or all, not \"$part\"" ;;
+esac
 require_tools Xvfb openbox xmessage xdotool xprop xclip dbus-run-session gdbus
 /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
 compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
@@ -30,7 +38,7 @@ if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
   exec env MIVORA_CAPTURE_TEST_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 bus=$DBUS_SESSION_BUS_ADDRESS
-make_test_home
+make_test_home capture
 export DBUS_SESSION_BUS_ADDRESS=$bus
 data=$XDG_DATA_HOME/Mivora
 
@@ -64,12 +72,14 @@ printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupW
 printf '[Desktop Entry]\nName=Secret Notes\nExec=xmessage\nType=Application\nStartupWMClass=Xsecret\n' \
   >"$XDG_DATA_HOME/applications/xmessage-secret.desktop"
 
+# The panel shows once the program has started; Escape sends it away.
 start_orvanta() {
   "$orvanta" >>"$root/orvanta.log" 2>&1 &
   orvanta_pid=$!
   pids+=("$orvanta_pid")
-  sleep 3
+  wait_for_panel shown || fail "the panel did not appear at start-up"
   xdotool key Escape
+  wait_for_panel gone || fail "Escape did not send the panel away"
 }
 
 # show <title> <body> [<window class>]: an xmessage window brought to the front, with the pid
@@ -116,7 +126,7 @@ copy "Copied $kept"
 for _ in $(seq 30); do stored_anywhere "$kept" && break; sleep 0.2; done
 stored_anywhere "$kept" || fail "a copy made in an ordinary window was not kept"
 echo "ok: a copy made in an ordinary window is kept"
-if [ -n "$shots" ]; then
+if [ -n "$shots" ] && { [ "$part" = windows ] || [ "$part" = all ]; }; then
   mkdir -p "$shots"
   import -window root "$shots/activity-capture-quarterly-report.png" 2>/dev/null &&
     echo "screenshot: $shots/activity-capture-quarterly-report.png"
@@ -129,36 +139,41 @@ check_withheld() {
   echo "ok: $what left nothing"
 }
 
-secret=$(marker)
-show "Change password" "New password $secret"
-sleep 1
-copy "Copied $secret"
-wait_samples
-check_withheld "a \"Change password\" window" "$secret" "password"
+withheld_windows() {
+  local secret
+  secret=$(marker)
+  show "Change password" "New password $secret"
+  sleep 1
+  copy "Copied $secret"
+  wait_samples
+  check_withheld "a \"Change password\" window" "$secret" "password"
 
-secret=$(marker)
-show "Secret notes" "Notes $secret" Xsecret
-sleep 1
-copy "Copied $secret"
-wait_samples
-check_withheld "an excluded application" "$secret" "secret notes"
-frames | grep '"app": "Secret Notes"' >/dev/null && fail "an excluded application: a frame of it"
+  secret=$(marker)
+  show "Secret notes" "Notes $secret" Xsecret
+  sleep 1
+  copy "Copied $secret"
+  wait_samples
+  check_withheld "an excluded application" "$secret" "secret notes"
+  if frames | grep '"app": "Secret Notes"' >/dev/null; then fail "an excluded application: a frame of it"; fi
+}
 
-secret=$(marker)
-show "id_rsa — Viewer" "Key $secret"
-sleep 1
-copy "Copied $secret"
-wait_samples
-check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
-frames | grep 'id_rsa' >/dev/null && fail "an \"id_rsa — Viewer\" window: a document or title names it"
+withheld_documents() {
+  local secret document
+  secret=$(marker)
+  show "id_rsa — Viewer" "Key $secret"
+  sleep 1
+  copy "Copied $secret"
+  wait_samples
+  check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
+  frames | grep 'id_rsa' >/dev/null && fail "an \"id_rsa — Viewer\" window: a document or title names it"
 
-# The desktop remembers a spreadsheet of the excluded folder (GLib's bookmark file writes the
-# recently-used list, as GTK applications do when they open a file), and its window names it.
-secret=$(marker)
-document=$private/ledger-$secret.ods
-mkdir -p "$private"
-echo "ledger" >"$document"
-/usr/bin/python3 - "$document" "$XDG_DATA_HOME/recently-used.xbel" <<'PY'
+  # The desktop remembers a spreadsheet of the excluded folder (GLib's bookmark file writes the
+  # recently-used list, as GTK applications do when they open a file), and its window names it.
+  secret=$(marker)
+  document=$private/ledger-$secret.ods
+  mkdir -p "$private"
+  echo "ledger" >"$document"
+  /usr/bin/python3 - "$document" "$XDG_DATA_HOME/recently-used.xbel" <<'PY'
 import ctypes, sys
 glib = ctypes.CDLL("libglib-2.0.so.0")
 glib.g_bookmark_file_new.restype = ctypes.c_void_p
@@ -174,32 +189,45 @@ glib.g_bookmark_file_add_application(bookmarks, uri, b"Spreadsheet", b"xmessage 
 if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
     sys.exit("GLib could not write the recently-used list")
 PY
-show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
-sleep 1
-copy "Copied $secret"
-wait_samples
-check_withheld "a document of an excluded folder" "$secret" "ledger-"
-stored_anywhere "$private" && fail "a document of an excluded folder: its folder is in $(stored_in "$private")"
+  show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
+  sleep 1
+  copy "Copied $secret"
+  wait_samples
+  check_withheld "a document of an excluded folder" "$secret" "ledger-"
+  if stored_anywhere "$private"; then
+    fail "a document of an excluded folder: its folder is in $(stored_in "$private")"
+  fi
+}
 
-screen_saver true
-sleep 1
-before=$(frame_count)
-secret=$(marker)
-show "While locked" "Locked $secret"
-wait_samples
-[ "$(frame_count)" -eq "$before" ] || fail "frames were stored with the screen saver active"
-stored_anywhere "$secret" && fail "text was stored with the screen saver active"
-health=$("$probe" context-health)
-grep -q '"capture": "Paused · screen locked"' <<<"$health" || fail "context-health: $health"
-echo "ok: nothing stored while locked; context-health says Paused · screen locked"
+while_locked() {
+  local before health secret
+  screen_saver true
+  sleep 1
+  before=$(frame_count)
+  secret=$(marker)
+  show "While locked" "Locked $secret"
+  wait_samples
+  [ "$(frame_count)" -eq "$before" ] || fail "frames were stored with the screen saver active"
+  stored_anywhere "$secret" && fail "text was stored with the screen saver active"
+  health=$("$probe" context-health)
+  grep -q '"capture": "Paused · screen locked"' <<<"$health" || fail "context-health: $health"
+  echo "ok: nothing stored while locked; context-health says Paused · screen locked"
 
-kill "$orvanta_pid"
-wait "$orvanta_pid" 2>/dev/null || true
-start_orvanta
-secret=$(marker)
-show "Started locked" "Started $secret"
-wait_samples
-[ "$(frame_count)" -eq "$before" ] || fail "an orvanta started while locked stored frames"
-stored_anywhere "$secret" && fail "an orvanta started while locked stored text"
-echo "ok: an orvanta started while locked recorded nothing"
+  kill "$orvanta_pid"
+  wait "$orvanta_pid" 2>/dev/null || true
+  start_orvanta
+  secret=$(marker)
+  show "Started locked" "Started $secret"
+  wait_samples
+  [ "$(frame_count)" -eq "$before" ] || fail "an orvanta started while locked stored frames"
+  stored_anywhere "$secret" && fail "an orvanta started while locked stored text"
+  echo "ok: an orvanta started while locked recorded nothing"
+}
+
+case "$part" in
+  windows) withheld_windows ;;
+  documents) withheld_documents ;;
+  locked) while_locked ;;
+  all) withheld_windows; withheld_documents; while_locked ;;
+esac
 echo "passed"

@@ -7,54 +7,22 @@
 # usage: contextual-home.sh <orvanta> <mivora-probe> <fixtures folder>
 set -euo pipefail
 
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=../scripts/test-home.sh
+. "$here/../scripts/test-home.sh"
+
 orvanta=$1
 probe=$2
 fixtures=$3
-
-skip() {
-  echo "skipped: $1"
-  exit 77
-}
-for tool in khal sqlite3 python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-root=$(mktemp -d /tmp/orvanta-context-XXXXXX)
-[ -n "${KEEP_ROOT:-}" ] && echo "home in $root" >&2 || trap 'rm -rf "$root"' EXIT
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
-       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
-       XDG_RUNTIME_DIR=$root/runtime
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY
-
-# A fixed zone in which the clock now reads 15:xx, so that nothing below crosses midnight.
-offset=$(( $(date -u +%-H) - 15 ))
-[ "$offset" -lt -14 ] && offset=$((offset + 24))
-if [ "$offset" -eq 0 ]; then
-  export TZ=Etc/GMT
-elif [ "$offset" -gt 0 ]; then
-  export TZ=Etc/GMT+$offset
-else
-  export TZ=Etc/GMT$offset
-fi
+require_tools khal sqlite3 python3
+make_test_home context
+# The clock reads 15:xx, so that nothing below crosses midnight.
+clock_reads 15
 
 now=$(date +%s)
 minutes_ago() { echo $((now - $1 * 60)); }
 days_ago=$((now - 3 * 86400))
-at() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# file <path> <modified, seconds since 1970> [contents]
-file() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
-  touch -m -t "$(at "$2")" "$1"
-}
+file() { file_at "$@"; }
 
 project=$HOME/Projects/budget-tool
 mkdir -p "$project/.git"
@@ -64,27 +32,12 @@ file "$project/notes/q3-plan.md" "$(minutes_ago 50)" "Q3 plan: hiring, travel an
 file "$HOME/Documents/review-notes.md" "$(minutes_ago 30)" "Notes taken in the design review"
 file "$HOME/Documents/q3-budget.pdf" "$days_ago" "%PDF-1.4"
 file "$HOME/Documents/old-letter.txt" "$days_ago" "An old letter"
-find "$HOME/Projects" "$HOME/Documents" -type d -exec touch -m -t "$(at "$days_ago")" {} +
+find "$HOME/Projects" "$HOME/Documents" -type d -exec touch -m -t "$(stamp "$days_ago")" {} +
 
 # The week's only calendar event, written by khal.
-calendars=$XDG_DATA_HOME/Mivora/calendars/work
-mkdir -p "$calendars"
-cat >"$root/khal.conf" <<EOF
-[calendars]
-[[work]]
-path = $calendars
-type = calendar
-[locale]
-timeformat = %H:%M
-dateformat = %Y-%m-%d
-longdateformat = %Y-%m-%d
-datetimeformat = %Y-%m-%d %H:%M
-longdatetimeformat = %Y-%m-%d %H:%M
-default_timezone = $TZ
-local_timezone = $TZ
-EOF
-khal -c "$root/khal.conf" new -a work "$(date -d "@$(minutes_ago 45)" '+%Y-%m-%d %H:%M')" \
-  "$(date -d "@$(minutes_ago 15)" '+%H:%M')" "Design review" >/dev/null
+khal_calendar work "$XDG_DATA_HOME/Mivora/calendars/work"
+khal_event "$(date -d "@$(minutes_ago 45)" '+%Y-%m-%d %H:%M')" "$(date -d "@$(minutes_ago 15)" '+%H:%M')" \
+  "Design review"
 
 # A Chromium history (the browser's own schema) holding one visit at 10:00 and one at 13:00.
 history=$XDG_CONFIG_HOME/chromium/Default/History

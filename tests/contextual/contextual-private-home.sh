@@ -10,53 +10,21 @@
 # usage: contextual-private-home.sh <orvanta> <mivora-probe>
 set -euo pipefail
 
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=../scripts/test-home.sh
+. "$here/../scripts/test-home.sh"
+
 orvanta=$1
 probe=$2
-
-skip() {
-  echo "skipped: $1"
-  exit 77
-}
-for tool in khal python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-root=$(mktemp -d /tmp/orvanta-private-XXXXXX)
-[ -n "${KEEP_ROOT:-}" ] && echo "home in $root" >&2 || trap 'rm -rf "$root"' EXIT
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
-       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
-       XDG_RUNTIME_DIR=$root/runtime
-mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY
-
-# A fixed zone in which the clock now reads 15:xx, so that "this morning" and the last hours
-# are the same day.
-offset=$(( $(date -u +%-H) - 15 ))
-[ "$offset" -lt -14 ] && offset=$((offset + 24))
-if [ "$offset" -eq 0 ]; then
-  export TZ=Etc/GMT
-elif [ "$offset" -gt 0 ]; then
-  export TZ=Etc/GMT+$offset
-else
-  export TZ=Etc/GMT$offset
-fi
+require_tools khal python3
+make_test_home private
+mkdir -p "$XDG_CONFIG_HOME/mivora"
+# The clock reads 15:xx, so that "this morning" and the last hours are the same day.
+clock_reads 15
 
 now=$(date +%s)
 minutes_ago() { echo $((now - $1 * 60)); }
-at() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
-
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-
-# file <path> <modified, seconds since 1970> [contents]
-file() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
-  touch -m -t "$(at "$2")" "$1"
-}
+file() { file_at "$@"; }
 
 project=$HOME/Projects/shop
 mkdir -p "$project/.git"
@@ -70,24 +38,9 @@ file "$HOME/Private/ledger-2024.ods" "$(minutes_ago 25)" "ledger"
 file "$HOME/Private/salaries.md" "$(minutes_ago 300)" "salaries"
 
 # The afternoon's meeting, written by khal.
-calendars=$XDG_DATA_HOME/Mivora/calendars/work
-mkdir -p "$calendars"
-cat >"$root/khal.conf" <<EOF
-[calendars]
-[[work]]
-path = $calendars
-type = calendar
-[locale]
-timeformat = %H:%M
-dateformat = %Y-%m-%d
-longdateformat = %Y-%m-%d
-datetimeformat = %Y-%m-%d %H:%M
-longdatetimeformat = %Y-%m-%d %H:%M
-default_timezone = $TZ
-local_timezone = $TZ
-EOF
-khal -c "$root/khal.conf" new -a work "$(date -d "@$(minutes_ago 55)" '+%Y-%m-%d %H:%M')" \
-  "$(date -d "@$(minutes_ago 20)" '+%H:%M')" "Design review" >/dev/null
+khal_calendar work "$XDG_DATA_HOME/Mivora/calendars/work"
+khal_event "$(date -d "@$(minutes_ago 55)" '+%Y-%m-%d %H:%M')" "$(date -d "@$(minutes_ago 20)" '+%H:%M')" \
+  "Design review"
 
 # Recorded while nothing was hidden yet: no sensitive names, no excluded folder.
 printf '{"onboarding_permissions_completed": true, "index_sensitive_patterns": ["*.nothing-hidden"], "index_excluded_folders": []}\n' \

@@ -1,67 +1,40 @@
 #!/usr/bin/env bash
 # Everyday requests in plain words over a small home made by real programs, answered by
 # `orvanta --live-eval`; each request's first row must be the one a user expects:
-#   everyday-requests.sh <orvanta> <mivora-probe> <requests table>
+#   everyday-requests.sh <orvanta> <mivora-probe> <requests table> [<part>/<parts>]
 # The home: files of every kind, a project, desktop entries installed by desktop-file-install,
 # an Evolution calendar whose events khal wrote, a Maildir that mutt wrote, a bash history typed
 # into a real bash, and a clipboard history the launcher recorded while it ran under Xvfb and
 # xclip copied texts. The table (tab-separated: id, "yes" when asserted, request, expected first
 # row's title, "-" for no rows at all) is printed with the top-1 share; only the asserted rows
-# fail the test. KEEP_ROOT=1 keeps the home. Exits 77 (skipped) when a tool is missing.
+# fail the test. With <part>/<parts> (say 2/4) only every <parts>-th request from the <part>-th
+# on is asked, over the same home, so that the parts run side by side. KEEP_ROOT=1 keeps the
+# home. Exits 77 (skipped) when a tool is missing.
 set -euo pipefail
+
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=../scripts/test-home.sh
+. "$here/../scripts/test-home.sh"
 
 orvanta=$(realpath "$1")
 probe=$(realpath "$2")
 table=$(realpath "$3")
+part=${4:-1/1}
+[[ "$part" =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]] && [ "${BASH_REMATCH[1]}" -le "${BASH_REMATCH[2]}" ] ||
+  fail "the part must read <part>/<parts>, not \"$part\""
 
-skip() {
-  echo "skipped: $1"
-  exit 77
-}
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-for tool in khal mutt xclip Xvfb desktop-file-install script python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-root=$(mktemp -d /tmp/orvanta-everyday-XXXXXX)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  [ -n "${KEEP_ROOT:-}" ] && echo "home in $root" >&2 || rm -rf "$root"
-}
-trap cleanup EXIT
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
-       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
-       XDG_RUNTIME_DIR=$root/runtime XDG_DATA_DIRS=$root/share XDG_CURRENT_DESKTOP=X-Generic
-mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
-         "$root/share/applications"
-mkdir -m 700 -p "$XDG_RUNTIME_DIR"
-unset DISPLAY WAYLAND_DISPLAY MAIL MAILDIR EMAIL HISTFILE
+require_tools khal mutt xclip xdotool Xvfb desktop-file-install script python3
+make_test_home everyday
+export XDG_DATA_DIRS=$root/share XDG_CURRENT_DESKTOP=X-Generic
+mkdir -p "$XDG_CONFIG_HOME/mivora" "$root/share/applications"
+unset MAIL MAILDIR EMAIL HISTFILE
 printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
 
-# A fixed zone in which the clock now reads 11:xx, so that nothing below crosses midnight.
-offset=$(( $(date -u +%-H) - 11 ))
-[ "$offset" -lt -14 ] && offset=$((offset + 24))
-[ "$offset" -gt 12 ] && offset=$((offset - 24))
-if [ "$offset" -eq 0 ]; then
-  export TZ=Etc/GMT
-elif [ "$offset" -gt 0 ]; then
-  export TZ=Etc/GMT+$offset
-else
-  export TZ=Etc/GMT$offset
-fi
+# The clock reads 11:xx, so that nothing below crosses midnight.
+clock_reads 11
 now=$(date +%s)
-stamp() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
 # file <path> <days ago> [contents]
-file() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
-  touch -m -t "$(stamp $((now - $2 * 86400)))" "$1"
-}
+file() { file_at "$1" $((now - $2 * 86400)) "${3:-}"; }
 
 # --- Files, folders and a project.
 docs=$HOME/Documents
@@ -107,26 +80,12 @@ entry org.gnome.Weather "Weather" "gnome-weather" "" "forecast;temperature;"
 
 # --- Calendar: khal writes the events, gathered into Evolution's one calendar file.
 vdir=$root/khal/personal
-mkdir -p "$vdir"
-cat >"$root/khal.conf" <<EOF
-[calendars]
-[[personal]]
-path = $vdir
-type = calendar
-[locale]
-timeformat = %H:%M
-dateformat = %Y-%m-%d
-longdateformat = %Y-%m-%d
-datetimeformat = %Y-%m-%d %H:%M
-longdatetimeformat = %Y-%m-%d %H:%M
-default_timezone = $TZ
-local_timezone = $TZ
-EOF
+khal_calendar personal "$vdir"
 day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
-khal -c "$root/khal.conf" new -a personal "$(day 1) 09:30" 10:15 "Dentist" >/dev/null
-khal -c "$root/khal.conf" new -a personal "$(day 0) 16:00" 17:00 "Quarterly planning with Priya" >/dev/null
-khal -c "$root/khal.conf" new -a personal "$(day 3) 18:30" 19:30 "Yoga class" >/dev/null
-khal -c "$root/khal.conf" new -a personal "$(day -2) 12:00" 13:00 "Lunch with Tom" >/dev/null
+khal_event "$(day 1) 09:30" 10:15 "Dentist"
+khal_event "$(day 0) 16:00" 17:00 "Quarterly planning with Priya"
+khal_event "$(day 3) 18:30" 19:30 "Yoga class"
+khal_event "$(day -2) 12:00" 13:00 "Lunch with Tom"
 evolution=$XDG_DATA_HOME/evolution/calendar/system
 mkdir -p "$evolution"
 python3 - "$vdir" "$evolution/calendar.ics" <<'PY'
@@ -185,19 +144,12 @@ printf '%s\n' "tar -czf photos-backup.tar.gz Pictures" "du -sh Downloads" exit >
   fail "bash did not finish: $(cat "$root/bash.log")"
 
 # --- Clipboard: the launcher runs on a virtual display and records what xclip copies.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
-pids+=($!)
-display=
-for _ in $(seq 100); do
-  display=$(tr -d '[:space:]' <"$root/display" 2>/dev/null || true)
-  [ -n "$display" ] && break
-  sleep 0.05
-done
-[ -n "$display" ] || fail "Xvfb did not start"
-export DISPLAY=:$display
+start_display 1024x768
 "$orvanta" >"$root/orvanta.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
+# It watches the clipboard from the moment its panel shows.
+wait_for_panel shown || true
 history_has() { "$probe" source clipboard clipboard 2>/dev/null | grep -F "\"title\": \"$1\"" >/dev/null; }
 # The launcher looks every 0.8 s once it has started; a copy made before it looked the first
 # time is made again.
@@ -225,13 +177,15 @@ copy "Remember to water the plants"
 kill "$launcher"
 wait "$launcher" 2>/dev/null || true
 
-# --- The requests.
-python3 - "$table" "$root/queries.jsonl" <<'PY'
+# --- The requests: this part's rows of the table.
+python3 - "$table" "$part" "$root/part.tsv" "$root/queries.jsonl" <<'PY'
 import json, sys
-with open(sys.argv[2], "w") as out:
-    for line in open(sys.argv[1]):
-        if not line.strip() or line.startswith("#"):
-            continue
+part, parts = map(int, sys.argv[2].split("/"))
+rows = [line for line in open(sys.argv[1]) if line.strip() and not line.startswith("#")]
+rows = rows[part - 1::parts]
+open(sys.argv[3], "w").writelines(rows)
+with open(sys.argv[4], "w") as out:
+    for line in rows:
         key, _, query, _ = line.rstrip("\n").split("\t")
         out.write(json.dumps({"id": key, "q": query}) + "\n")
 PY
@@ -239,7 +193,7 @@ QT_QPA_PLATFORM=offscreen "$orvanta" --live-eval "$root/queries.jsonl" "$root/re
   >"$root/eval.log" 2>&1 || fail "the live evaluation failed: $(cat "$root/eval.log")"
 
 touch "$root/unrecorded"
-python3 - "$table" "$root/report.json" "$root/unrecorded" <<'PY'
+python3 - "$root/part.tsv" "$root/report.json" "$root/unrecorded" "$part" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[2]))
 unrecorded = set(open(sys.argv[3]).read().splitlines())
@@ -262,6 +216,6 @@ for line in open(sys.argv[1]):
     print(f"{mark}: {query!r}: first row {top!r}, expected {expected!r}")
     if asserted == "yes":
         failures.append(key)
-print(f"top-1: {hits}/{total} = {100 * hits / total:.1f}%")
+print(f"top-1 of part {sys.argv[4]}: {hits}/{total} = {100 * hits / total:.1f}%")
 sys.exit(1 if failures else 0)
 PY

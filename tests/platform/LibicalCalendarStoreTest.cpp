@@ -158,7 +158,9 @@ TEST_F(LibicalCalendarStoreTest, aChangedFileIsReadAgain) {
 
 struct BadInputRow {
   const char* name;
-  std::string contents;
+  // Made when the case runs: registering every case copies its row several times, and one
+  // row's file is over 16 MiB.
+  std::string (*contents)();
   std::vector<std::string> expected;  // the events read from the file besides the good one's
 };
 
@@ -168,7 +170,7 @@ class LibicalCalendarBadInput : public LibicalCalendarStoreTest,
 TEST_P(LibicalCalendarBadInput, leavesOutWhatCannotBeReadAndReadsTheRest) {
   const BadInputRow& row = GetParam();
   write(folder_ / "a-good.ics", calendar(vevent("good", "Good", "DTSTART:20260401T100000Z\r\n")));
-  write(folder_ / "b-bad.ics", row.contents);
+  write(folder_ / "b-bad.ics", row.contents());
   std::vector<std::string> expected = {"Good 2026-04-01T10:00Z/2026-04-01T10:00Z"};
   expected.insert(expected.end(), row.expected.begin(), row.expected.end());
   EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})), expected);
@@ -179,34 +181,54 @@ const std::string kTimed = vevent("t", "Timed", "DTSTART:20260402T100000Z\r\n");
 INSTANTIATE_TEST_SUITE_P(
     Rows, LibicalCalendarBadInput,
     ::testing::Values(
-        BadInputRow{"notICalendar", "Hello, this is a note.\n", {}},
-        BadInputRow{"truncated", calendar(kTimed).substr(0, 90), {}},
-        BadInputRow{"over16MiB", calendar(kTimed + vevent("n", "Notes", "DTSTART:20260402T100000Z\r\nDESCRIPTION:" +
-                                                         std::string(17 << 20, 'x') + "\r\n")),
+        BadInputRow{"notICalendar", [] { return std::string("Hello, this is a note.\n"); }, {}},
+        BadInputRow{"truncated", [] { return calendar(kTimed).substr(0, 90); }, {}},
+        BadInputRow{"over16MiB",
+                    [] {
+                      return calendar(kTimed + vevent("n", "Notes",
+                                                      "DTSTART:20260402T100000Z\r\nDESCRIPTION:" +
+                                                          std::string(17 << 20, 'x') + "\r\n"));
+                    },
                     {}},
-        BadInputRow{"invalidUtf8", calendar(vevent("u", "Caf\xE9", "DTSTART:20260402T100000Z\r\n")), {}},
+        BadInputRow{"invalidUtf8",
+                    [] { return calendar(vevent("u", "Caf\xE9", "DTSTART:20260402T100000Z\r\n")); },
+                    {}},
         BadInputRow{"unknownZoneIsFloating",
-                    calendar(vevent("u", "Floating", "DTSTART;TZID=Mars/Olympus:20260402T100000\r\n")),
+                    [] {
+                      return calendar(vevent("u", "Floating",
+                                             "DTSTART;TZID=Mars/Olympus:20260402T100000\r\n"));
+                    },
                     {"Floating 2026-04-02T08:00Z/2026-04-02T08:00Z"}},
         BadInputRow{"endBeforeStartIsZeroLength",
-                    calendar(vevent("u", "Backwards",
-                                    "DTSTART:20260402T100000Z\r\nDTEND:20260402T090000Z\r\n")),
+                    [] {
+                      return calendar(vevent("u", "Backwards",
+                                             "DTSTART:20260402T100000Z\r\nDTEND:20260402T090000Z\r\n"));
+                    },
                     {"Backwards 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
-        BadInputRow{"noStartIsSkipped", calendar(vevent("u", "Startless", "") + kTimed),
+        BadInputRow{"noStartIsSkipped",
+                    [] { return calendar(vevent("u", "Startless", "") + kTimed); },
                     {"Timed 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
         BadInputRow{"cancelledIsSkipped",
-                    calendar(vevent("u", "Off", "DTSTART:20260402T100000Z\r\nSTATUS:CANCELLED\r\n")),
+                    [] {
+                      return calendar(vevent("u", "Off",
+                                             "DTSTART:20260402T100000Z\r\nSTATUS:CANCELLED\r\n"));
+                    },
                     {}},
         // The clock holds no time after 2262 or before 1677: such occurrences are left out,
         // the rest of the event's are read.
         BadInputRow{"dailyFrom2300IsLeftOut",
-                    calendar(vevent("u", "Far", "DTSTART:23000101T100000Z\r\nRRULE:FREQ=DAILY\r\n") +
-                             kTimed),
+                    [] {
+                      return calendar(vevent("u", "Far",
+                                             "DTSTART:23000101T100000Z\r\nRRULE:FREQ=DAILY\r\n") +
+                                      kTimed);
+                    },
                     {"Timed 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
         BadInputRow{"yearlyFrom1600KeepsOnlyItsLaterOccurrences",
-                    calendar(vevent("u", "Old",
-                                    "DTSTART:16000403T100000Z\r\nDTEND:16000403T110000Z\r\n"
-                                    "RRULE:FREQ=YEARLY\r\n")),
+                    [] {
+                      return calendar(vevent("u", "Old",
+                                             "DTSTART:16000403T100000Z\r\nDTEND:16000403T110000Z\r\n"
+                                             "RRULE:FREQ=YEARLY\r\n"));
+                    },
                     {"Old 2026-04-03T10:00Z/2026-04-03T11:00Z"}}),
     rowName);
 

@@ -9,20 +9,14 @@
 # both senders among the known people. Exits 77 (skipped) when mutt or python3 is missing.
 set -euo pipefail
 
-skip() {
-  echo "skipped: $1"
-  exit 77
-}
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=../../scripts/test-home.sh
+. "$here/../../scripts/test-home.sh"
 
 probe=$(realpath "$1")
-for tool in mutt python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-root=$(mktemp -d /tmp/orvanta-mail-XXXXXX)
-trap 'rm -rf "$root"' EXIT
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share
-mkdir -p "$HOME" "$HOME/.thunderbird/t.default/Mail/Local Folders"
+require_tools mutt python3
+make_test_home mail
+mkdir -p "$HOME/.thunderbird/t.default/Mail/Local Folders"
 
 # send <mbox type> <record> <from> <to> <subject> <body>
 send() {

@@ -10,29 +10,16 @@
 # convert or python3.
 set -euo pipefail
 
-skip() {
-  echo "skipped: $1"
-  exit 77
-}
-fail() {
-  echo "FAIL: $1" >&2
-  exit 1
-}
+here=$(dirname "$(realpath "$0")")
+# shellcheck source=../../scripts/test-home.sh
+. "$here/../../scripts/test-home.sh"
 
 probe=$(realpath "$1")
 orvanta=$(realpath "$2")
-for tool in mutt ps2pdf convert python3; do
-  command -v "$tool" >/dev/null || skip "$tool is not installed"
-done
-
-root=$(mktemp -d /tmp/orvanta-mail-XXXXXX)
-trap 'rm -rf "$root"' EXIT
-export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
-       XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
-       XDG_RUNTIME_DIR=$root/run TMPDIR=$root/tmp
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
-         "$XDG_RUNTIME_DIR" "$TMPDIR"
-chmod 700 "$XDG_RUNTIME_DIR"
+require_tools mutt ps2pdf convert python3
+make_test_home mail
+export TMPDIR=$root/tmp
+mkdir -p "$TMPDIR"
 unset MAIL MAILDIR EMAIL
 
 files=$root/files

@@ -1,0 +1,133 @@
+# Shared by the script tests (sourced): a temporary home that HOME and XDG_* point to, files
+# with chosen ages, a clock that reads a chosen hour, a khal calendar and a virtual display.
+# Nothing here touches the real home.
+
+skip() {
+  echo "skipped: $1"
+  exit 77
+}
+
+# A script may define its own after sourcing this one (to print its logs first).
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+require_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || skip "$tool is not installed"
+  done
+}
+
+# make_test_home <name>: makes $root (/tmp/orvanta-<name>-…) and a home inside it, points HOME
+# and XDG_* there, leaves no display or session bus of the caller's, and on exit stops every
+# process in $pids and removes $root (KEEP_ROOT=1 keeps it and says where it is).
+make_test_home() {
+  root=$(mktemp -d "/tmp/orvanta-${1:-test}-XXXXXX")
+  pids=()
+  trap stop_and_clean EXIT
+  export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
+         XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
+         XDG_RUNTIME_DIR=$root/runtime
+  mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset DISPLAY WAYLAND_DISPLAY DBUS_SESSION_BUS_ADDRESS
+}
+
+stop_processes() {
+  local pid
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  pids=()
+}
+
+stop_and_clean() {
+  stop_processes
+  if [ -n "${KEEP_ROOT:-}" ]; then
+    echo "home in $root" >&2
+  else
+    rm -rf "$root"
+  fi
+}
+
+# clock_reads <hour>: a fixed zone (TZ) in which the clock now reads <hour>:xx, so that the
+# times a test makes around now do not cross midnight.
+clock_reads() {
+  local offset=$(( $(date -u +%-H) - $1 ))
+  [ "$offset" -lt -14 ] && offset=$((offset + 24))
+  [ "$offset" -gt 12 ] && offset=$((offset - 24))
+  if [ "$offset" -eq 0 ]; then
+    export TZ=Etc/GMT
+  elif [ "$offset" -gt 0 ]; then
+    export TZ=Etc/GMT+$offset
+  else
+    export TZ=Etc/GMT$offset
+  fi
+}
+
+# touch's form of a time in seconds since 1970.
+stamp() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
+
+# file_at <path> <modified, seconds since 1970> [contents]: the file (its name when no contents
+# are given) with that modification time, its folders made.
+file_at() {
+  mkdir -p "$(dirname "$1")"
+  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
+  touch -m -t "$(stamp "$2")" "$1"
+}
+
+# khal_calendar <name> <folder>: $root/khal.conf with one calendar of that name kept in the
+# folder, in the zone TZ names; khal_event <start> <end> <title> adds an event to it.
+khal_calendar() {
+  khal_name=$1
+  mkdir -p "$2"
+  cat >"$root/khal.conf" <<EOF
+[calendars]
+[[$1]]
+path = $2
+type = calendar
+[locale]
+timeformat = %H:%M
+dateformat = %Y-%m-%d
+longdateformat = %Y-%m-%d
+datetimeformat = %Y-%m-%d %H:%M
+longdatetimeformat = %Y-%m-%d %H:%M
+default_timezone = $TZ
+local_timezone = $TZ
+EOF
+}
+khal_event() {
+  khal -c "$root/khal.conf" new -a "$khal_name" "$1" "$2" "$3" >/dev/null
+}
+
+# start_display [<width>x<height>]: Xvfb (it picks a free display itself and writes its number,
+# so parallel tests never collide); DISPLAY is set to it.
+start_display() {
+  Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$root/display" \
+    >"$root/xvfb.log" 2>&1 &
+  pids+=($!)
+  local display=
+  for _ in $(seq 100); do
+    display=$(tr -d '[:space:]' <"$root/display" 2>/dev/null || true)
+    [ -n "$display" ] && break
+    sleep 0.05
+  done
+  [ -n "$display" ] || fail "Xvfb did not start"
+  export DISPLAY=:$display
+}
+
+# The launcher's panel, which shows once `orvanta` has started: by then it watches the clipboard
+# and the front window. (The toolkit also keeps an unmapped window of that name.)
+launcher_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | head -1 || true; }
+# wait_for_panel shown|gone: waits up to 300 looks for the panel to show or to go.
+wait_for_panel() {
+  local panel
+  for _ in $(seq 300); do
+    panel=$(launcher_panel)
+    if [ "$1" = shown ] && [ -n "$panel" ]; then return 0; fi
+    if [ "$1" = gone ] && [ -z "$panel" ]; then return 0; fi
+    sleep 0.05
+  done
+  return 1
+}
