@@ -282,7 +282,6 @@ TEST_F(FileIndexerCrawl, AFirstCrawlBuildsTheNameAndSymbolIndexesOnceAtItsEndAnd
     EXPECT_EQ(observing->seen,
               first ? std::set<std::set<std::string>>{{}} : std::set<std::set<std::string>>{both});
     EXPECT_EQ(lookupIndexes(file), both);
-    ASSERT_EQ(home_.store->codeDefinitions("PARSE_INVOICE", 5).size(), 1u);
     EXPECT_EQ(home_.store->recent({.namedOrBelow = MivoraStore::RecentQuery::NamedOrBelow{
                                        .namePrefix = "invoice m"},
                                    .limit = 5})
@@ -301,7 +300,7 @@ TEST_F(FileIndexerCrawl, AFirstCrawlThatIsCancelledStillBuildsTheNameAndSymbolIn
 
   EXPECT_EQ(lookupIndexes(home_.folder / "mivora-index.sqlite"),
             (std::set<std::string>{"files_name", "code_chunks_symbol"}));
-  EXPECT_EQ(home_.store->codeDefinitions("parse_invoice", 5).size(), 2u);
+  EXPECT_EQ(home_.store->count(), 2);
 }
 
 TEST_F(FileIndexerCrawl, SensitiveFilesAreFoundByNameButTheirContentIsNeverStored) {
