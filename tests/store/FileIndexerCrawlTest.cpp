@@ -79,6 +79,54 @@ class StoppingEnumerator final : public FileEnumerator {
   int remaining_;
 };
 
+// The look-up indexes of name and symbol the index file holds, read through a connection of
+// its own.
+std::set<std::string> lookupIndexes(const fs::path& file) {
+  SQLiteDatabase database(file.string(), SQLiteDatabase::Access::readOnly);
+  std::set<std::string> names;
+  database.query(
+      "SELECT name FROM sqlite_master WHERE name IN ('files_name', 'code_chunks_symbol')", {},
+      [&](const SQLiteDatabase::Row& row) {
+        names.insert(*row.string(0));
+        return true;
+      });
+  return names;
+}
+
+// The Linux walk, noting the look-up indexes the index file holds at each entry it hands out.
+class ObservingEnumerator final : public FileEnumerator {
+ public:
+  explicit ObservingEnumerator(fs::path file) : file_(std::move(file)) {}
+
+  std::unique_ptr<Walk> walk(const std::string& root) override {
+    auto inner = linux_.walk(root);
+    if (!inner) return nullptr;
+    return std::make_unique<ObservingWalk>(std::move(inner), *this);
+  }
+  std::optional<FileValues> values(std::string_view path) override { return linux_.values(path); }
+
+  std::set<std::set<std::string>> seen;
+
+ private:
+  class ObservingWalk final : public Walk {
+   public:
+    ObservingWalk(std::unique_ptr<Walk> inner, ObservingEnumerator& owner)
+        : inner_(std::move(inner)), owner_(owner) {}
+    const FileEnumerator::Entry* next() override {
+      owner_.seen.insert(lookupIndexes(owner_.file_));
+      return inner_->next();
+    }
+    void skipDescendants() override { inner_->skipDescendants(); }
+
+   private:
+    std::unique_ptr<Walk> inner_;
+    ObservingEnumerator& owner_;
+  };
+
+  LinuxFileEnumerator linux_;
+  fs::path file_;
+};
+
 // Lowers this process's soft limit of open files for its life.
 class OpenFileLimit {
  public:
@@ -217,6 +265,42 @@ TEST_F(FileIndexerCrawl, CancelledCrawlWritesWhatItReachedAndSweepsNothing) {
   EXPECT_EQ(result.written, 2);
   EXPECT_EQ(home_.store->count(), 3) << "the two entries reached, and the row no sweep removed";
   EXPECT_TRUE(home_.store->record(gone));
+}
+
+TEST_F(FileIndexerCrawl, AFirstCrawlBuildsTheNameAndSymbolIndexesOnceAtItsEndAndLaterOnesKeepThem) {
+  writeFile(home_.home / "Projects/app/main.py", "def parse_invoice(text):\n    return text\n");
+  writeFile(home_.home / "Documents/Invoice March.txt", "quarterly invoice");
+  const fs::path file = home_.folder / "mivora-index.sqlite";
+  const std::set<std::string> both = {"files_name", "code_chunks_symbol"};
+  for (const bool first : {true, false}) {
+    SCOPED_TRACE(first ? "first crawl" : "second crawl");
+    const auto observing = std::make_shared<ObservingEnumerator>(file);
+    FileEnumerator::setShared(observing);
+
+    home_.crawl();
+
+    EXPECT_EQ(observing->seen,
+              first ? std::set<std::set<std::string>>{{}} : std::set<std::set<std::string>>{both});
+    EXPECT_EQ(lookupIndexes(file), both);
+    EXPECT_EQ(home_.store->recent({.namedOrBelow = MivoraStore::RecentQuery::NamedOrBelow{
+                                       .namePrefix = "invoice m"},
+                                   .limit = 5})
+                  .size(),
+              1u);
+  }
+}
+
+TEST_F(FileIndexerCrawl, AFirstCrawlThatIsCancelledStillBuildsTheNameAndSymbolIndexes) {
+  for (const char* name : {"a.py", "b.py", "c.py", "d.py"})
+    writeFile(home_.home / name, "def parse_invoice(text):\n    return text\n");
+  std::stop_source stop;
+  FileEnumerator::setShared(std::make_shared<StoppingEnumerator>(stop, /*entriesBeforeStop=*/2));
+
+  EXPECT_TRUE(home_.indexer().crawl({home_.home.string()}, {}, stop.get_token()).cancelled);
+
+  EXPECT_EQ(lookupIndexes(home_.folder / "mivora-index.sqlite"),
+            (std::set<std::string>{"files_name", "code_chunks_symbol"}));
+  EXPECT_EQ(home_.store->count(), 2);
 }
 
 TEST_F(FileIndexerCrawl, SensitiveFilesAreFoundByNameButTheirContentIsNeverStored) {

@@ -90,6 +90,27 @@ TEST_F(MivoraStoreOpeningTest, ReopeningACurrentFileKeepsItsEntries) {
   EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
 }
 
+TEST_F(MivoraStoreOpeningTest, OpeningBuildsTheNameAndSymbolIndexesAFirstCrawlLeftUnbuilt) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  {
+    MivoraStore store(file);
+    EXPECT_TRUE(store.deferLookupIndexes()) << "an empty index";
+    store.upsert({entry("/docs/Invoice.txt", "quarterly")}, 1);
+    EXPECT_FALSE(store.deferLookupIndexes()) << "an index holding entries keeps them";
+  }  // as if the crawl had been stopped before its end
+  SQLiteDatabase before(file.string());
+  EXPECT_EQ(before.scalarInt("SELECT count(*) FROM sqlite_master WHERE name IN "
+                             "('files_name', 'code_chunks_symbol')"),
+            0);
+
+  MivoraStore reopened(file);
+
+  EXPECT_EQ(before.scalarInt("SELECT count(*) FROM sqlite_master WHERE name IN "
+                             "('files_name', 'code_chunks_symbol')"),
+            2);
+  EXPECT_EQ(reopened.count(), 1);
+}
+
 TEST_F(MivoraStoreOpeningTest,
        FileOfRandomBytesIsDeletedWithItsCompanionsAndCreatedAnewWithoutPause) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";

@@ -71,6 +71,22 @@ enum class CrawlScope {
   subtree,  // one changed folder: its own row is written too, unless it is an index root
 };
 
+// A first crawl builds the store's look-up indexes once, when it ends however it ends.
+class LookupIndexes {
+ public:
+  LookupIndexes(MivoraStore& store, bool mayDefer)
+      : store_(store), deferred_(mayDefer && store.deferLookupIndexes()) {}
+  ~LookupIndexes() {
+    if (deferred_) store_.buildLookupIndexes();
+  }
+  LookupIndexes(const LookupIndexes&) = delete;
+  LookupIndexes& operator=(const LookupIndexes&) = delete;
+
+ private:
+  MivoraStore& store_;
+  bool deferred_;
+};
+
 }  // namespace
 
 class FileIndexer::Crawl {
@@ -94,6 +110,7 @@ class FileIndexer::Crawl {
     const std::string digest = patternsDigest(indexer_.policy());
     everyEntryChanged_ = store_.metaValue(kPatternsDigestKey) != digest;
     generation_ = store_.nextGeneration();
+    const LookupIndexes lookupIndexes(store_, scope_ == CrawlScope::full);
 
     for (const std::string& root : canonicalRoots) {
       const auto owner = owners.find(root);

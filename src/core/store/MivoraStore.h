@@ -160,6 +160,14 @@ class MivoraStore {
   // wipe as done.
   bool removeAll();
   std::int64_t count();
+  // A crawl into an empty index leaves out the indexes that only speed look-ups by name and
+  // by symbol, and builds them once at its end (`buildLookupIndexes`), instead of rewriting
+  // most of their leaves at every batch. True when they were left out; false, leaving them,
+  // when the index holds entries. Queries answer the same meanwhile, reading the table.
+  bool deferLookupIndexes();
+  // Builds the look-up indexes that are missing; also run at every opening, for a crawl that
+  // stopped before building them.
+  void buildLookupIndexes();
 
   // A value the index keeps about its own contents in `meta` (not the store's own "schema" and
   // "generation"); absent when unset or unreadable.
@@ -230,6 +238,7 @@ class MivoraStore {
                                               const Pause& pause);
   static std::unique_ptr<SQLiteDatabase> openReader(const std::filesystem::path& file);
   static void prepareSchema(SQLiteDatabase& database);
+  static void buildLookupIndexes(SQLiteDatabase& database);
   // Replaces a database found damaged by a new empty one, once per store and never after
   // `close`; mutex_ held. True when it did.
   bool startAfreshIfDamaged();

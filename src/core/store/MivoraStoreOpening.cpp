@@ -73,6 +73,17 @@ constexpr const char* kSchemaScript =
     "END;\n"
     "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '";
 
+// The indexes that only speed look-ups by name and by symbol; no query names them, so a
+// query reads the table while they are missing. Kept up to date batch by batch during a first
+// crawl, they cost a write of most of their leaves at every commit (a batch's names and symbols
+// fall all over them); built once at its end, each leaf is written once. The statements are
+// those of the schema script, so the stored schema is the same either way.
+constexpr const char* kLookupIndexes =
+    "CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);\n"
+    "CREATE INDEX IF NOT EXISTS code_chunks_symbol ON code_chunks(symbol COLLATE NOCASE);";
+constexpr const char* kDropLookupIndexes =
+    "DROP INDEX IF EXISTS files_name; DROP INDEX IF EXISTS code_chunks_symbol;";
+
 // Drops everything but `meta`, which keeps the generation counter.
 constexpr const char* kRebuildScript =
     "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS files_fts; DROP TABLE IF EXISTS files_vocab;\n"
@@ -81,16 +92,20 @@ constexpr const char* kRebuildScript =
 
 // How the writing connection spends its writes. A crawl commits every 400 entries, and each
 // commit writes to the log every page it changed: the new rows, and a leaf of every index and
-// full-text segment they went into. A checkpoint every 50,000 log pages (about 200 MB) copies a
+// full-text segment they went into. A checkpoint every 200,000 log pages (about 800 MB) copies a
 // page changed by many commits to the file once instead of once per 1,000 pages, and the log
 // is cut back to 16 MB after it. A 16 MB page cache keeps the index leaves a batch changes in
-// memory until the commit. A full-text level is merged once it holds 8 segments instead of 4,
-// so a word's entries are copied into larger segments half as often; a look-up reads a few
-// more segments, which the first letters typed do not notice.
+// memory until the commit. The full-text tables keep up to 16 MB of a batch's words in memory
+// before writing them out as a segment, so a batch makes one segment instead of several that
+// are merged right away; a level is merged once it holds 8 segments instead of 4, so a word's
+// entries are copied into larger segments half as often, and a look-up reads a few more
+// segments, which the first letters typed do not notice.
 constexpr const char* kWritingSettings =
-    "PRAGMA wal_autocheckpoint=50000; PRAGMA journal_size_limit=16777216; "
+    "PRAGMA wal_autocheckpoint=200000; PRAGMA journal_size_limit=16777216; "
     "PRAGMA cache_size=-16384;";
-constexpr int kAutomergeSegments = 8;
+// Kept in each full-text table's file, so each is written only when it differs.
+constexpr std::pair<const char*, std::int64_t> kFullTextSettings[] = {
+    {"automerge", 8}, {"hashsize", 16 * 1024 * 1024}};
 constexpr const char* kFullTextTables[] = {"files_fts", "code_fts"};
 
 constexpr const char* kSchemaVersionQuery =
@@ -110,17 +125,17 @@ std::filesystem::path standardised(std::string_view text) {
   return normal;
 }
 
-// Without these settings the index is written as before, only with more writes. The merge
-// setting is kept in the file, so it is written only when it differs.
+// Without these settings the index is written as before, only with more writes.
 void tuneWriting(SQLiteDatabase& database) {
   answerFailure(MivoraStore::kReportName, [&] {
     database.execute(kWritingSettings);
     for (const std::string table : kFullTextTables) {
-      const auto stored = database.scalarInt("SELECT v FROM " + table +
-                                             "_config WHERE k = 'automerge'");
-      if (stored == kAutomergeSegments) continue;
-      database.run("INSERT INTO " + table + "(" + table + ", rank) VALUES('automerge', ?)",
-                   {std::int64_t{kAutomergeSegments}});
+      for (const auto& [key, value] : kFullTextSettings) {
+        const auto stored =
+            database.scalarInt("SELECT v FROM " + table + "_config WHERE k = ?", {key});
+        if (stored == value) continue;
+        database.run("INSERT INTO " + table + "(" + table + ", rank) VALUES(?, ?)", {key, value});
+      }
     }
   });
 }
@@ -216,6 +231,7 @@ std::unique_ptr<SQLiteDatabase> MivoraStore::open(
   std::unique_ptr<SQLiteDatabase> database = DatabaseFile::open(*location, prepareSchema, pause);
   if (!database) return nullptr;
   tuneWriting(*database);
+  buildLookupIndexes(*database);  // when a first crawl stopped before building them
   DatabaseFile::makePrivateFolder(location->parent_path());  // a failure leaves it as it is
   return database;
 }
@@ -232,6 +248,29 @@ std::unique_ptr<SQLiteDatabase> MivoraStore::openReader(const std::filesystem::p
         return reader;
       },
       [] { return std::unique_ptr<SQLiteDatabase>(); });
+}
+
+bool MivoraStore::deferLookupIndexes() {
+  const Operation operation(*this);
+  return answerFailure(
+      kReportName,
+      [&] {
+        if (database_->scalarInt("SELECT 1 FROM files LIMIT 1")) return false;
+        database_->transaction([&] { database_->execute(kDropLookupIndexes); });
+        return true;
+      },
+      [] { return false; });
+}
+
+void MivoraStore::buildLookupIndexes() {
+  const Operation operation(*this);
+  buildLookupIndexes(*database_);
+}
+
+// A failure leaves the index slower to look up by name, never wrong; the next opening tries
+// again.
+void MivoraStore::buildLookupIndexes(SQLiteDatabase& database) {
+  answerFailure(kReportName, [&] { database.execute(kLookupIndexes); });
 }
 
 void MivoraStore::prepareSchema(SQLiteDatabase& database) {
