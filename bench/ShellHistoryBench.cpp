@@ -5,7 +5,7 @@
 // p95_ms). Everything lives in a temporary home.
 //
 // And the reader alone over a 300 MB zsh history (its last 64 MiB read, about a million
-// commands, a third of them repeated): the processor time of one full read (cpu_s, its aim
+// commands, a third of them repeated, some of several lines): the processor time of one full read (cpu_s, its aim
 // ≤ 1 s) and the process's peak resident memory during the first read (peak_rss_mb, the peak
 // reset before the call; aim ≤ 200 MB) with what the read added to it (added_rss_mb).
 #include <benchmark/benchmark.h>
@@ -98,8 +98,29 @@ BENCHMARK(BM_ShellHistoryFirstRead)->Iterations(20)->Unit(benchmark::kMillisecon
 
 constexpr std::uint64_t kLargeHistoryBytes = 300'000'000;
 
-// A temporary home with a zsh history of 300 MB: extended-history lines, every third command
-// one seen before; removed when the benchmark ends.
+// The zsh extended-history entry of a command run at the second, as zsh writes it: a command
+// of several lines has a backslash before each inner line feed.
+std::string zshEntry(long long second, const std::string& command) {
+  std::string entry = ": " + std::to_string(second) + ":0;";
+  for (const char c : command) {
+    if (c == '\n') entry += '\\';
+    entry += c;
+  }
+  return entry + "\n";
+}
+
+// The command of the large history's entry `i`: every third one repeats a command run a few
+// thousand entries before, every sixteenth spans three lines.
+std::string largeHistoryCommand(long long i) {
+  const long long number = i % 3 == 2 && i > 5000 ? i - 4999 : i;
+  if (number % 16 == 0) {
+    return "for f in ./src/module" + std::to_string(number) + "/*; do\n  touch \"$f\"\ndone";
+  }
+  return commandText(static_cast<int>(number));
+}
+
+// A temporary home with a zsh history of 300 MB in the shape zsh writes (extended history,
+// multi-line commands, repeats; see `largeHistoryCommand`); removed when the benchmark ends.
 class LargeHistoryHome {
  public:
   LargeHistoryHome() {
@@ -112,8 +133,7 @@ class LargeHistoryHome {
     std::string chunk;
     std::uint64_t written = 0;
     for (long long i = 0; written < kLargeHistoryBytes; ++i) {
-      const long long number = i % 3 == 2 ? i / 2 : i;  // a third repeat an earlier command
-      chunk += ": " + std::to_string(kFirstSecond + i) + ":0;" + commandText(static_cast<int>(number)) + "\n";
+      chunk += zshEntry(kFirstSecond + i, largeHistoryCommand(i));
       if (chunk.size() > (1 << 20)) {
         zsh << chunk;
         written += chunk.size();

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 
 namespace mivora {
 namespace {
@@ -49,6 +51,31 @@ std::optional<std::string> readUpTo(int fd, std::size_t limit, std::size_t expec
   return bytes;
 }
 
+// As `readUpTo`, into storage that is not zero-filled first: the buffer of a large read is
+// written once, by the read. It grows (by a copy) only when the file grew since it was sized.
+std::optional<FileBytes> readUninitialisedUpTo(int fd, std::size_t limit, std::size_t expectedSize) {
+  std::size_t capacity = std::min(limit, expectedSize + 1);
+  auto storage = std::make_unique_for_overwrite<char[]>(capacity);
+  std::size_t filled = 0;
+  while (filled < limit) {
+    if (filled == capacity) {
+      const std::size_t grown = std::min(limit, capacity + std::max(capacity, kReadChunk));
+      auto larger = std::make_unique_for_overwrite<char[]>(grown);
+      std::memcpy(larger.get(), storage.get(), filled);
+      storage = std::move(larger);
+      capacity = grown;
+    }
+    const ssize_t got = ::read(fd, storage.get() + filled, capacity - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  return FileBytes(std::move(storage), 0, filled);
+}
+
 }  // namespace
 
 std::optional<std::string> readRegularFile(const std::filesystem::path& path,
@@ -80,22 +107,23 @@ std::optional<std::string> readWholeRegularFile(const std::filesystem::path& pat
   return bytes;
 }
 
-std::optional<std::string> readLastLines(const std::filesystem::path& path,
-                                         std::size_t maxBytes) {
+std::optional<FileBytes> readLastLines(const std::filesystem::path& path,
+                                       std::size_t maxBytes) {
   const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return std::nullopt;
   struct stat status {};
   if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
   const auto size = static_cast<std::size_t>(status.st_size);
-  if (size <= maxBytes) return readUpTo(file.get(), maxBytes, size);
+  if (size <= maxBytes) return readUninitialisedUpTo(file.get(), maxBytes, size);
   // One byte before the kept part tells whether its first line starts whole.
   const auto start = static_cast<off_t>(size - maxBytes - 1);
   if (::lseek(file.get(), start, SEEK_SET) != start) return std::nullopt;
-  auto bytes = readUpTo(file.get(), maxBytes + 1, maxBytes + 1);
+  auto bytes = readUninitialisedUpTo(file.get(), maxBytes + 1, maxBytes + 1);
   if (!bytes) return std::nullopt;
-  const std::size_t lineEnd = bytes->find('\n');
-  bytes->erase(0, lineEnd == std::string::npos ? bytes->size() : lineEnd + 1);
-  return bytes;
+  const std::string_view text = bytes->text();
+  const std::size_t lineEnd = text.find('\n');
+  return std::move(*bytes).withoutPrefix(lineEnd == std::string_view::npos ? text.size()
+                                                                          : lineEnd + 1);
 }
 
 }  // namespace mivora

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 
 namespace mivora {
 
@@ -28,10 +31,29 @@ std::optional<std::string> readRegularFileAt(const std::filesystem::path& path,
 std::optional<std::string> readWholeRegularFile(const std::filesystem::path& path,
                                                 std::size_t maxBytes);
 
+// Bytes read from a file into storage that nothing filled before (a read of 64 MiB writes its
+// memory once), and the part of them that counts. Moves, never copies.
+class FileBytes {
+ public:
+  FileBytes(std::unique_ptr<char[]> storage, std::size_t begin, std::size_t size)
+      : storage_(std::move(storage)), begin_(begin), size_(size) {}
+
+  std::string_view text() const { return {storage_.get() + begin_, size_}; }
+  // The same storage, its text without its first `count` bytes.
+  FileBytes withoutPrefix(std::size_t count) && {
+    return {std::move(storage_), begin_ + count, size_ - count};
+  }
+
+ private:
+  std::unique_ptr<char[]> storage_;
+  std::size_t begin_;
+  std::size_t size_;
+};
+
 // The last whole lines of the regular file at `path` that fit in `maxBytes`. Unlike the readers
 // above it follows symbolic links (dotfile managers link the files of the home folder), yet opens
 // without blocking and reads only a regular file. When the file is larger, the line cut at the
 // start is dropped. Nothing when it cannot be opened, is not a regular file, or a read fails.
-std::optional<std::string> readLastLines(const std::filesystem::path& path, std::size_t maxBytes);
+std::optional<FileBytes> readLastLines(const std::filesystem::path& path, std::size_t maxBytes);
 
 }  // namespace mivora

@@ -71,6 +71,12 @@ TEST(SafeFileReaderWholeTest, fileLargerThanTheCapIsNotReadAtAll) {
   EXPECT_EQ(readWholeRegularFile(path, 9), std::nullopt);
 }
 
+std::optional<std::string> lastLines(const fs::path& path, std::size_t maxBytes) {
+  const auto bytes = readLastLines(path, maxBytes);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->text());
+}
+
 TEST(SafeFileReaderLastLinesTest, keepsTheWholeLinesAtTheEndOfALargerFile) {
   const ScratchFolder folder;
   // "first line\n" ends at byte 10, "second\n" at 17, "third\n" at 23.
@@ -79,7 +85,7 @@ TEST(SafeFileReaderLastLinesTest, keepsTheWholeLinesAtTheEndOfALargerFile) {
       {100, "first line\nsecond\nthird\n"}, {24, "first line\nsecond\nthird\n"},
       {13, "second\nthird\n"}, {10, "third\n"}, {6, "third\n"}, {5, ""}};
   for (const auto& [maxBytes, expected] : cases) {
-    EXPECT_EQ(readLastLines(path, maxBytes), expected) << maxBytes;
+    EXPECT_EQ(lastLines(path, maxBytes), expected) << maxBytes;
   }
 }
 
@@ -90,10 +96,10 @@ TEST(SafeFileReaderLastLinesTest, followsLinksButReadsOnlyRegularFiles) {
   const fs::path fifo = folder / "pipe";
   mkfifo(fifo.c_str(), 0600);
 
-  EXPECT_EQ(readLastLines(folder / "link", 100), "ls\n");
-  EXPECT_EQ(readLastLines(fifo, 100), std::nullopt);
-  EXPECT_EQ(readLastLines("/dev/zero", 100), std::nullopt);
-  EXPECT_EQ(readLastLines(folder.folder("sub"), 100), std::nullopt);
+  EXPECT_EQ(lastLines(folder / "link", 100), "ls\n");
+  EXPECT_EQ(lastLines(fifo, 100), std::nullopt);
+  EXPECT_EQ(lastLines("/dev/zero", 100), std::nullopt);
+  EXPECT_EQ(lastLines(folder.folder("sub"), 100), std::nullopt);
 }
 
 }  // namespace

@@ -69,6 +69,10 @@ const ReadCase kReadCases[] = {
     {"zshTimeThatIsNoNumberLeavesItUndated", ".zsh_history", ": soon:0;make test\n",
      {{"make test", std::nullopt}}},
     {"zshLineWithNothingAfterItsSemicolonIsNoCommand", ".zsh_history", ": 1:0;\n", {}},
+    // Shells sharing one file write times a little out of order; equal times keep the later first.
+    {"zshTimesOutOfOrderAreSortedNewestFirst", ".zsh_history",
+     ": 60:0;make a\n: 90:0;make b\n: 70:0;make c\n: 90:0;make d\n: 10:0;make a\n",
+     {{"make d", 90}, {"make b", 90}, {"make c", 70}, {"make a", 10}}},
     {"backslashJoinsTheNextLineKeepingTheFirstDate", ".zsh_history",
      ": 60:0;for f in *; do \\\ndone\n", {{"for f in *; do \ndone", 60}}},
     {"backslashOnTheLastLineStillGivesItsCommand", ".zsh_history", "make all \\",

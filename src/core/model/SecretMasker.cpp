@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <vector>
 
@@ -297,28 +296,76 @@ void addAddressSecrets(std::string_view text, Spans& spans) {
   }
 }
 
-bool containsAny(std::string_view lower, std::initializer_list<std::string_view> words) {
+// The words (lower case) without one of which a text holds no secret of each shape: settings
+// and options naming one, credential blocks and keys, commands taking a password, addresses.
+constexpr std::array<std::string_view, 5> kSecretNameWords = {"pass", "secret", "token", "key",
+                                                             "auth"};
+constexpr std::array<std::string_view, 4> kCredentialWords = {"gh", "_live_", "akia",
+                                                              "-----begin"};
+constexpr std::array<std::string_view, 5> kPasswordCommandWords = {"mysql", "mariadb", "sshpass",
+                                                                   "login", "curl"};
+constexpr std::string_view kAddressWord = "://";
+
+template <std::size_t N>
+bool containsAny(std::string_view lower, const std::array<std::string_view, N>& words) {
   return std::ranges::any_of(words, [lower](std::string_view word) {
     return lower.find(word) != std::string_view::npos;
   });
+}
+
+// Whether `word` (lower case) starts the text at `at`, in any case.
+bool startsAt(std::string_view text, std::size_t at, std::string_view word) {
+  if (text.size() - at < word.size()) return false;
+  for (std::size_t index = 0; index < word.size(); ++index) {
+    if (asciiLower(text[at + index]) != word[index]) return false;
+  }
+  return true;
+}
+
+// Whether the text holds, in any case, one of the words some shape of secret needs: one pass
+// over the text, without a copy. Most commands hold none.
+bool holdsSecretWord(std::string_view text) {
+  static constexpr auto kWords = [] {
+    std::array<std::string_view, 15> words{};
+    std::size_t count = 0;
+    for (const auto word : kSecretNameWords) words[count++] = word;
+    for (const auto word : kCredentialWords) words[count++] = word;
+    for (const auto word : kPasswordCommandWords) words[count++] = word;
+    words[count] = kAddressWord;
+    return words;
+  }();
+  static constexpr auto kFirstLetters = [] {
+    std::array<bool, 256> first{};
+    for (const auto word : kWords) first[static_cast<unsigned char>(word[0])] = true;
+    return first;
+  }();
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char letter = asciiLower(text[at]);
+    if (!kFirstLetters[static_cast<unsigned char>(letter)]) continue;
+    for (const std::string_view word : kWords) {
+      if (word[0] == letter && startsAt(text, at, word)) return true;
+    }
+  }
+  return false;
 }
 
 // Every secret of the text, of every shape; may overlap. A shape is looked for only when the
 // text holds a word it needs ("pass", "token", "curl", "://", …): most commands hold none,
 // and a history has a million of them.
 Spans secretSpans(std::string_view text) {
+  if (!holdsSecretWord(text)) return {};
   thread_local std::string lower;
   lower.assign(text);
   std::ranges::transform(lower, lower.begin(), asciiLower);
-  const bool namesSecret = containsAny(lower, {"pass", "secret", "token", "key", "auth"});
+  const bool namesSecret = containsAny(lower, kSecretNameWords);
   Spans spans;
-  if (namesSecret || containsAny(lower, {"gh", "_live_", "akia", "-----begin"})) {
+  if (namesSecret || containsAny(lower, kCredentialWords)) {
     spans = CredentialText::secretSpans(text);
   }
-  if (namesSecret || containsAny(lower, {"mysql", "mariadb", "sshpass", "login", "curl"})) {
+  if (namesSecret || containsAny(lower, kPasswordCommandWords)) {
     addCommandSecrets(lower, spans);
   }
-  if (lower.find("://") != std::string::npos) addAddressSecrets(lower, spans);
+  if (lower.find(kAddressWord) != std::string::npos) addAddressSecrets(lower, spans);
   return spans;
 }
 

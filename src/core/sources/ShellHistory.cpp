@@ -106,6 +106,13 @@ void forEachLine(std::string_view text, Each each) {
   }
 }
 
+// The number of line feeds in the text, found by `memchr` (many bytes at a time).
+std::size_t lineFeedsIn(std::string_view text) {
+  std::size_t count = 0;
+  forEachLine(text, [&count](std::string_view) { ++count; });
+  return count - 1;
+}
+
 // An entry as the reader keeps it: its text where it lies (in a file's text or a made one).
 struct EntryView {
   std::string_view text;
@@ -114,7 +121,7 @@ struct EntryView {
 
 // The commands of all files as views, with the texts they lie in.
 struct ReadEntries {
-  std::deque<std::string> files;  // each file's text as read
+  std::deque<FileBytes> files;  // each file's text as read
   MadeTexts made;
   std::vector<EntryView> entries;
 };
@@ -139,33 +146,40 @@ struct Listing {
   std::vector<Command> commands;
 };
 
-// The texts seen so far, as indices of entries: an open-addressing table of 32-bit slots, a
-// small fraction of what a node-based set of a million texts takes.
+// The texts seen so far, as indices of entries: an open-addressing table of 8-byte slots, each
+// with its text's hash beside the index, so that a probe reads another entry's text only when
+// the hashes agree; a small fraction of what a node-based set of a million texts takes.
 class SeenTexts {
  public:
   explicit SeenTexts(const std::vector<EntryView>& entries) : entries_(entries) {
     std::size_t size = 16;
-    while (size < 2 * entries.size()) size *= 2;
-    slots_.assign(size, kEmpty);
+    while (size < entries.size() + entries.size() / 2) size *= 2;
+    slots_.assign(size, Slot{kEmpty, 0});
   }
 
   // Remembers the text of entries[index]; false when it was seen before.
   bool insert(std::size_t index) {
     const std::string_view text = entries_[index].text;
+    const std::size_t hash = std::hash<std::string_view>{}(text);
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = std::hash<std::string_view>{}(text) & mask;; slot = (slot + 1) & mask) {
-      if (slots_[slot] == kEmpty) {
-        slots_[slot] = static_cast<std::uint32_t>(index);
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+      if (slots_[slot].index == kEmpty) {
+        slots_[slot] = {static_cast<std::uint32_t>(index), tag};
         return true;
       }
-      if (entries_[slots_[slot]].text == text) return false;
+      if (slots_[slot].tag == tag && entries_[slots_[slot].index].text == text) return false;
     }
   }
 
  private:
   static constexpr std::uint32_t kEmpty = std::numeric_limits<std::uint32_t>::max();
+  struct Slot {
+    std::uint32_t index;
+    std::uint32_t tag;  // the upper half of the text's hash
+  };
   const std::vector<EntryView>& entries_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<Slot> slots_;
 };
 
 std::string expandingTilde(const std::string& path, const fs::path& home) {
@@ -224,10 +238,9 @@ ReadEntries entriesOf(const std::vector<HistoryFile>& files) {
   for (const HistoryFile& file : files) {
     auto bytes = readLastLines(file.path, kMaxFileBytes);
     if (!bytes) continue;
-    const std::string_view text = read.files.emplace_back(std::move(*bytes));
+    const std::string_view text = read.files.emplace_back(std::move(*bytes)).text();
     const std::size_t first = read.entries.size();
-    const auto lineFeeds = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-    read.entries.reserve(first + lineFeeds + 1);
+    read.entries.reserve(first + lineFeedsIn(text) + 1);
     if (file.kind == Kind::fish) {
       parseFishInto(text, read.entries, read.made);
     } else {
@@ -266,14 +279,34 @@ void sortItemsNewestFirst(std::vector<Item>& items) {
   });
 }
 
-// The kept commands, newest first, their texts copied into one text in that order. Returns
-// the sorted keys; the files' texts go when the caller's `read` does.
-std::vector<SortKey> keptInOrder(ReadEntries& read, std::string& texts) {
-  std::vector<SortKey> keys = latestOccurrences(read.entries, read.made);
+// The keys newest first. When all are dated, or none, the rule is an order and the keys come
+// from the de-duplication already nearly sorted (a history is written as it happens): a check
+// of one pass suffices for a sorted list, a stable sort of that order for the rest. A mix of
+// dated and undated commands keeps the merge sort the rule needs.
+void sortKeysNewestFirst(std::vector<SortKey>& keys) {
+  const auto undated = [](const SortKey& key) { return key.ticks == SortKey::kUndated; };
+  const bool allUndated = std::all_of(keys.begin(), keys.end(), undated);
+  if (allUndated || std::none_of(keys.begin(), keys.end(), undated)) {
+    // Undated keys compare by their order, which the de-duplication made descending.
+    const auto newer = [allUndated](const SortKey& a, const SortKey& b) {
+      return allUndated ? a.order > b.order : a.ticks > b.ticks;
+    };
+    if (!std::is_sorted(keys.begin(), keys.end(), newer)) {
+      std::stable_sort(keys.begin(), keys.end(), newer);
+    }
+    return;
+  }
   stableMergeSort(keys, [](const SortKey& a, const SortKey& b) {
     if (a.ticks != SortKey::kUndated && b.ticks != SortKey::kUndated) return a.ticks > b.ticks;
     return a.order > b.order;
   });
+}
+
+// The kept commands, newest first, their texts copied into one text in that order. Returns
+// the sorted keys; the files' texts go when the caller's `read` does.
+std::vector<SortKey> keptInOrder(ReadEntries& read, std::string& texts) {
+  std::vector<SortKey> keys = latestOccurrences(read.entries, read.made);
+  sortKeysNewestFirst(keys);
   std::size_t total = 0;
   for (const SortKey& key : keys) total += key.length;
   texts.reserve(total);
@@ -281,8 +314,8 @@ std::vector<SortKey> keptInOrder(ReadEntries& read, std::string& texts) {
   return keys;
 }
 
-// Parsing, de-duplication and sorting take time linear in the text read (the sort n·log n in
-// the commands). The kept texts are copied once, into one text the list keeps; the files'
+// Parsing, de-duplication and sorting take time linear in the text read (the sort of a history
+// whose times go backwards here and there n·log n in the commands). The kept texts are copied once, into one text the list keeps; the files'
 // texts are gone before the list is made.
 std::shared_ptr<const std::vector<Command>> sortedCommands(const std::vector<HistoryFile>& files) {
   auto listing = std::make_shared<Listing>();
