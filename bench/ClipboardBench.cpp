@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Percentile.h"
+#include "app/context/LiveServices.h"
 #include "core/capture/CapturePrivacyGate.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
@@ -77,7 +78,7 @@ void BM_ClipboardFetchCandidates(benchmark::State& state) {
           .clock = std::make_shared<SystemClock>(),
           .pasteboard = [] { return Pasteboard::shared(); },
           .frontmost = FrontmostApp::shared(),
-          .gate = []() -> const CapturePrivacyGate& { return CapturePrivacyGate::shared(); }});
+          .gate = []() -> const CapturePrivacyGate& { return LiveServices::privacyGate(); }});
   if (provider->fetchCandidates().size() != kCopies) {
     state.SkipWithError("the history did not hold every copy");
     return;

@@ -24,8 +24,6 @@
 #include "core/browser/VisitedSites.h"
 #include "core/capture/HistoryRecentActivity.h"
 #include "core/files/FileCandidateProvider.h"
-#include "core/files/FileSearchCapability.h"
-#include "core/intelligence/CodeSearchCapability.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/sources/ApplicationCandidateProvider.h"
@@ -58,8 +56,7 @@ std::unique_ptr<LauncherViewModel> makeViewModel(QtMainLoop& mainLoop) {
 }
 
 void registerSources() {
-  registerCodeSearchCapability();
-  registerFileSearchCapability();
+  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
   LiveContextualSearchSetup::registerCapability();
   LiveServices::registerSearchSources(CapabilityRegistry::shared());
   RecentActivitySource::setShared(
