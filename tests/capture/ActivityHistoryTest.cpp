@@ -36,7 +36,7 @@ struct KindCase {
 
 class ActivityKinds : public ::testing::TestWithParam<KindCase> {};
 
-TEST_P(ActivityKinds, EachKindIsStoredWithItsSourceAndStrength) {
+TEST_P(ActivityKinds, eachKindIsStoredWithItsSourceAndStrength) {
   HistoryFixture f;
   f.history->append({.date = f.now - 1min, .app = "Text Editor", .kind = GetParam().kind}, f.now);
   const auto stored = f.stored();
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                                EvidenceStrength::foregroundDocument}),
     rowName);
 
-TEST(ActivityHistory, KeepsTwentyRunningAppsOfSixtyFourCharactersAndNoUrlOrText) {
+TEST(ActivityHistory, keepsTwentyRunningAppsOfSixtyFourCharactersAndNoUrlOrText) {
   HistoryFixture f;
   std::vector<std::string> running;
   for (int index = 0; index < 25; ++index) running.push_back(std::string(100, 'a' + index));
@@ -92,7 +92,7 @@ TEST(ActivityHistory, KeepsTwentyRunningAppsOfSixtyFourCharactersAndNoUrlOrText)
   EXPECT_FALSE(found[0].text);
 }
 
-TEST(ActivityHistory, AResultIsRecordedUnderItsApplicationOrOrvanta) {
+TEST(ActivityHistory, aResultIsRecordedUnderItsApplicationOrOrvanta) {
   HistoryFixture f;
   f.history->record(candidate(SearchCandidateType::clipboard, "clip::7"), Kind::copied,
                     std::nullopt, f.now - 2min);
@@ -106,7 +106,7 @@ TEST(ActivityHistory, AResultIsRecordedUnderItsApplicationOrOrvanta) {
   EXPECT_EQ(found[1].resourceID, "clip::7");
 }
 
-TEST(ActivityHistory, ASensitiveFileRecordsNothing) {
+TEST(ActivityHistory, aSensitiveFileRecordsNothing) {
   HistoryFixture f;
   f.history->record(candidate(SearchCandidateType::file, "/x/key.pem"), Kind::opened, std::nullopt,
                     f.now);
@@ -118,7 +118,7 @@ TEST(ActivityHistory, ASensitiveFileRecordsNothing) {
   EXPECT_EQ(f.evidence->count(), 1);
 }
 
-TEST(ActivityHistory, AnEventWithoutApplicationReadsBackAsUnknownAndScreenTextAsTerms) {
+TEST(ActivityHistory, anEventWithoutApplicationReadsBackAsUnknownAndScreenTextAsTerms) {
   MivoraEvidenceEvent event{.id = "e", .source = EvidenceSource::visualMivora, .terms = {"a", "b"}};
   const MivoraActivity activity = ActivityHistory::activity(event);
   EXPECT_EQ(activity.app, "Unknown");
@@ -126,7 +126,7 @@ TEST(ActivityHistory, AnEventWithoutApplicationReadsBackAsUnknownAndScreenTextAs
   EXPECT_TRUE(activity.runningApps.empty());
 }
 
-TEST(ActivityHistory, FramesBecomeObservedOrViewedActivities) {
+TEST(ActivityHistory, framesBecomeObservedOrViewedActivities) {
   const ActivityFrame quiet{.id = 4, .app = "Terminal"};
   const ActivityFrame reading{.id = 5, .app = "Viewer", .text = "Quarterly Résumé a"};
   EXPECT_EQ(ActivityHistory::activity(quiet).kind, Kind::observed);
@@ -137,7 +137,7 @@ TEST(ActivityHistory, FramesBecomeObservedOrViewedActivities) {
   EXPECT_EQ(viewed.ocrTerms, (std::vector<std::string>{"quarterly", "resume"}));
 }
 
-TEST(ActivityHistory, MergesEvidenceAndFramesNewestFirst) {
+TEST(ActivityHistory, mergesEvidenceAndFramesNewestFirst) {
   HistoryFixture f;
   f.timeline->record({.time = f.now - 3min, .app = "Text Editor", .documentPath = "/d/old.md"});
   f.history->append({.date = f.now - 2min, .app = "Text Editor", .documentPath = "/d/mid.md"},
@@ -151,7 +151,7 @@ TEST(ActivityHistory, MergesEvidenceAndFramesNewestFirst) {
   EXPECT_EQ(documents, (std::vector<std::string>{"/d/new.md", "/d/mid.md", "/d/old.md"}));
 }
 
-TEST(ActivityHistory, AFailingStoreLeavesTheFrames) {
+TEST(ActivityHistory, aFailingStoreLeavesTheFrames) {
   HistoryFixture f;
   f.folder.write("blocked", "a file where the store's folder should be");
   auto history = std::make_shared<ActivityHistory>(
@@ -164,7 +164,7 @@ TEST(ActivityHistory, AFailingStoreLeavesTheFrames) {
   EXPECT_EQ(found[0].documentPath, "/d/a.md");
 }
 
-TEST(ActivityHistory, AFrameInANewlyExcludedFolderOrOfASensitiveFileIsNotReturned) {
+TEST(ActivityHistory, aFrameInANewlyExcludedFolderOrOfASensitiveFileIsNotReturned) {
   HistoryFixture f;
   const std::string secret = (f.folder / "Secret").string();
   f.timeline->record({.time = f.now - 1min, .app = "Editor", .documentPath = secret + "/plan.md"});
@@ -177,7 +177,7 @@ TEST(ActivityHistory, AFrameInANewlyExcludedFolderOrOfASensitiveFileIsNotReturne
   EXPECT_EQ(found[0].documentPath, "/d/kept.md");
 }
 
-TEST(ActivityHistory, ClearForgetsEvidenceTimelineAndRing) {
+TEST(ActivityHistory, clearForgetsEvidenceTimelineAndRing) {
   HistoryFixture f;
   f.history->append({.date = f.now, .app = "Editor"}, f.now);
   f.timeline->record({.time = f.now, .app = "Editor"});

@@ -120,7 +120,7 @@ class ActivityObserverTest : public ::testing::Test {
   ActivityObserver observer_;
 };
 
-TEST_F(ActivityObserverTest, TheSameWindowIsStoredAgainOnlyAfterAMinute) {
+TEST_F(ActivityObserverTest, theSameWindowIsStoredAgainOnlyAfterAMinute) {
   observer_.configure();
   settle();
   EXPECT_EQ(frames(), 1);
@@ -133,7 +133,7 @@ TEST_F(ActivityObserverTest, TheSameWindowIsStoredAgainOnlyAfterAMinute) {
   EXPECT_EQ(frames(), 3);
 }
 
-TEST_F(ActivityObserverTest, NothingIsSampledWhenTheGateOrTheFrontWindowSaysNo) {
+TEST_F(ActivityObserverTest, nothingIsSampledWhenTheGateOrTheFrontWindowSaysNo) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -165,7 +165,7 @@ TEST_F(ActivityObserverTest, NothingIsSampledWhenTheGateOrTheFrontWindowSaysNo) 
   }
 }
 
-TEST_F(ActivityObserverTest, AWindowShowingAWithheldDocumentLeavesNothing) {
+TEST_F(ActivityObserverTest, aWindowShowingAWithheldDocumentLeavesNothing) {
   readsDocuments_ = true;
   settings_->setIndexExcludedFolders({"/home/u/Private"});
   const Date now = clock_->now();
@@ -198,7 +198,7 @@ TEST_F(ActivityObserverTest, AWindowShowingAWithheldDocumentLeavesNothing) {
   }
 }
 
-TEST_F(ActivityObserverTest, AClipboardSampleStoresACopiedActivityAndAFrameEvenAsARepeat) {
+TEST_F(ActivityObserverTest, aClipboardSampleStoresACopiedActivityAndAFrameEvenAsARepeat) {
   observer_.sample();
   settle();
   observer_.sample("clip::42", "Another App");
@@ -218,7 +218,7 @@ TEST_F(ActivityObserverTest, AClipboardSampleStoresACopiedActivityAndAFrameEvenA
   EXPECT_EQ(stored[0].resourceType, SearchCandidateType::clipboard);
 }
 
-TEST_F(ActivityObserverTest, BrowserTabsAreSnapshotAtMostOnceAMinuteAndAStaleTabIsNothing) {
+TEST_F(ActivityObserverTest, browserTabsAreSnapshotAtMostOnceAMinuteAndAStaleTabIsNothing) {
   frontmost_->setFrontWindow(browserWindow("Page 0 — Firefox"));
   observer_.configure();
   settle();
@@ -236,7 +236,7 @@ TEST_F(ActivityObserverTest, BrowserTabsAreSnapshotAtMostOnceAMinuteAndAStaleTab
 }
 
 // The tabs switch governs snapshots of all tabs; the page in front is recorded either way.
-TEST_F(ActivityObserverTest, WithTheTabsSwitchOffABrowserInFrontIsRecordedWithoutSnapshots) {
+TEST_F(ActivityObserverTest, withTheTabsSwitchOffABrowserInFrontIsRecordedWithoutSnapshots) {
   settings_->setBrowserTabsEnabled(false);
   frontmost_->setFrontWindow(browserWindow("Budget — Firefox"));
   observer_.configure();
@@ -250,7 +250,7 @@ TEST_F(ActivityObserverTest, WithTheTabsSwitchOffABrowserInFrontIsRecordedWithou
   EXPECT_EQ(snapshots_, 0);
 }
 
-TEST_F(ActivityObserverTest, TheWorkspaceIsTheLastProjectOfThatAppFor900Seconds) {
+TEST_F(ActivityObserverTest, theWorkspaceIsTheLastProjectOfThatAppFor900Seconds) {
   observer_.sample();
   settle();
   const Date seen = clock_->now();
@@ -268,7 +268,7 @@ TEST_F(ActivityObserverTest, TheWorkspaceIsTheLastProjectOfThatAppFor900Seconds)
   EXPECT_EQ(observer_.workspace("Text Editor", clock_->now(), max), std::nullopt);
 }
 
-TEST_F(ActivityObserverTest, SwitchingRecordingOffEmptiesWhatWasRecorded) {
+TEST_F(ActivityObserverTest, switchingRecordingOffEmptiesWhatWasRecorded) {
   observer_.configure();
   settle();
   observer_.sample("clip::1", "Text Editor");
@@ -285,7 +285,7 @@ TEST_F(ActivityObserverTest, SwitchingRecordingOffEmptiesWhatWasRecorded) {
   EXPECT_EQ(frames(), 0);
 }
 
-TEST_F(ActivityObserverTest, ASampleBegunBeforeOffAndOnWritesNothingAndLeavesTheNewOneAlone) {
+TEST_F(ActivityObserverTest, aSampleBegunBeforeOffAndOnWritesNothingAndLeavesTheNewOneAlone) {
   holdBackground_ = true;
   observer_.sample();  // its read waits in the background queue
   settings_->setActivityContextEnabled(false);

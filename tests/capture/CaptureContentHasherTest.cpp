@@ -20,7 +20,7 @@ RgbaImage page(int width, int height, int bandTop) {
   return image;
 }
 
-TEST(CaptureContentHasher, Fnv1aOfKnownBuffers) {
+TEST(CaptureContentHasher, fnv1aOfKnownBuffers) {
   EXPECT_EQ(CaptureContentHasher::fnv1a({}), 0xcbf29ce484222325ULL);
   const std::uint8_t letter = 'a';
   EXPECT_EQ(CaptureContentHasher::fnv1a({&letter, 1}), 0xaf63dc4c8601ec8cULL);
@@ -30,7 +30,7 @@ TEST(CaptureContentHasher, Fnv1aOfKnownBuffers) {
   EXPECT_EQ(CaptureContentHasher::fnv1a(thumbnail), 0x4638a205da440625ULL);
 }
 
-TEST(CaptureContentHasher, HashesA24By24GreyThumbnail) {
+TEST(CaptureContentHasher, hashesA24By24GreyThumbnail) {
   const RgbaImage image = page(2560, 1600, 400);
   const std::vector<std::uint8_t> thumbnail = CaptureContentHasher::greyThumbnail(image, 24);
   ASSERT_EQ(thumbnail.size(), 576U);
@@ -39,7 +39,7 @@ TEST(CaptureContentHasher, HashesA24By24GreyThumbnail) {
   EXPECT_NE(CaptureContentHasher::hash(image), CaptureContentHasher::hash(page(2560, 1600, 900)));
 }
 
-TEST(CaptureContentHasher, NothingToHashGivesZero) {
+TEST(CaptureContentHasher, nothingToHashGivesZero) {
   EXPECT_EQ(CaptureContentHasher::hash(RgbaImage{}), 0U);
   EXPECT_EQ(CaptureContentHasher::hash(RgbaImage{0, 10, {}}), 0U);
   EXPECT_EQ(CaptureContentHasher::hash(page(10, 10, 0), 0), 0U);

@@ -33,7 +33,7 @@ class CapturePrivacyGateTest : public ::testing::Test {
   CapturePrivacyLexicon lexicon_ = CapturePrivacyLexicon::builtIn();
 };
 
-TEST_F(CapturePrivacyGateTest, ContextTestsInOrderFirstThatHoldsWins) {
+TEST_F(CapturePrivacyGateTest, contextTestsInOrderFirstThatHoldsWins) {
   const auto paused = [](std::string_view reason) {
     return CaptureGateResult::paused(std::string(reason));
   };
@@ -58,7 +58,7 @@ TEST_F(CapturePrivacyGateTest, ContextTestsInOrderFirstThatHoldsWins) {
   }
 }
 
-TEST_F(CapturePrivacyGateTest, ApplicationsByFragmentAndByTheUsersWholeIdentifiers) {
+TEST_F(CapturePrivacyGateTest, applicationsByFragmentAndByTheUsersWholeIdentifiers) {
   settings_->setVisualMivoraExcludedBundleIDs({"org.example.Mail"});
   const auto gate = gateWith({});
   const std::pair<const char*, bool> cases[] = {
@@ -70,7 +70,7 @@ TEST_F(CapturePrivacyGateTest, ApplicationsByFragmentAndByTheUsersWholeIdentifie
   }
 }
 
-TEST_F(CapturePrivacyGateTest, TitlesBySensitiveWordsThenByTheUsersSites) {
+TEST_F(CapturePrivacyGateTest, titlesBySensitiveWordsThenByTheUsersSites) {
   settings_->setVisualMivoraExcludedSites({"", "Intranet"});
   const auto gate = gateWith({});
   const std::pair<const char*, CaptureGateResult> cases[] = {
@@ -82,7 +82,7 @@ TEST_F(CapturePrivacyGateTest, TitlesBySensitiveWordsThenByTheUsersSites) {
   for (const auto& [title, expected] : cases) EXPECT_EQ(gate.evaluateTitle(title), expected) << title;
 }
 
-TEST_F(CapturePrivacyGateTest, TheShippedTableKeepsLinuxSecretKeepersAndSharingOut) {
+TEST_F(CapturePrivacyGateTest, theShippedTableKeepsLinuxSecretKeepersAndSharingOut) {
   lexicon_ = CapturePrivacyLexicon::load(MivoraResources::bundle());
   ASSERT_NE(lexicon_, CapturePrivacyLexicon::builtIn());
   const auto gate = gateWith({{"Firefox", "meet.example.org is sharing your screen."}});
@@ -99,13 +99,13 @@ TEST_F(CapturePrivacyGateTest, TheShippedTableKeepsLinuxSecretKeepersAndSharingO
   EXPECT_TRUE(gate.evaluateApp("org.gnome.TextEditor").isAllowed());
 }
 
-TEST_F(CapturePrivacyGateTest, AGateMadeWhileTheScreenIsLockedStartsPaused) {
+TEST_F(CapturePrivacyGateTest, aGateMadeWhileTheScreenIsLockedStartsPaused) {
   session_->setLocked(true);
   const CapturePrivacyGate gate = gateWith({});
   EXPECT_EQ(gate.evaluateContext(), CaptureGateResult::paused("screen locked"));
 }
 
-TEST_F(CapturePrivacyGateTest, TheScreenCaptureServiceTellsTheWindowsOnTheScreen) {
+TEST_F(CapturePrivacyGateTest, theScreenCaptureServiceTellsTheWindowsOnTheScreen) {
   const auto screen = std::make_shared<FakeScreenCapture>();
   screen->setWindows({{.owner = "Meet", .title = "Sharing your screen"}});
   const ScreenWindows windows = CapturePrivacyGate::onScreenWindows(screen)();

@@ -13,7 +13,7 @@ constexpr const char* kFourLists = R"({
   "screenSharingTitleFragments": ["is sharing"]
 })";
 
-TEST(CapturePrivacyLexicon, EntriesAreLowerCasedWhenLoaded) {
+TEST(CapturePrivacyLexicon, entriesAreLowerCasedWhenLoaded) {
   const auto lexicon = CapturePrivacyLexicon::fromJson(kFourLists);
   ASSERT_TRUE(lexicon);
   EXPECT_EQ(lexicon->prohibitedBundleFragments,
@@ -22,7 +22,7 @@ TEST(CapturePrivacyLexicon, EntriesAreLowerCasedWhenLoaded) {
   EXPECT_EQ(lexicon->screenSharingOwners, std::vector<std::string>{"screen sharing"});
 }
 
-TEST(CapturePrivacyLexicon, AnyFaultInTheFileGivesAllFourBuiltInLists) {
+TEST(CapturePrivacyLexicon, anyFaultInTheFileGivesAllFourBuiltInLists) {
   for (const char* faulty : {R"({"prohibitedBundleFragments": [], "prohibitedTitleFragments": [],
             "screenSharingOwners": []})",
                              R"({"prohibitedBundleFragments": [1], "prohibitedTitleFragments": [],

@@ -8,7 +8,7 @@ namespace {
 
 using std::chrono::seconds;
 
-TEST(CaptureScheduler, ImmediateRunsAtOnceThenEveryInterval) {
+TEST(CaptureScheduler, immediateRunsAtOnceThenEveryInterval) {
   for (const bool immediate : {true, false}) {
     ManualMainLoop loop;
     CaptureScheduler scheduler(loop);
@@ -25,7 +25,7 @@ TEST(CaptureScheduler, ImmediateRunsAtOnceThenEveryInterval) {
   }
 }
 
-TEST(CaptureScheduler, EveryStopAdvancesTheGenerationAndStartStopsFirst) {
+TEST(CaptureScheduler, everyStopAdvancesTheGenerationAndStartStopsFirst) {
   ManualMainLoop loop;
   CaptureScheduler scheduler(loop);
   const auto before = scheduler.currentGeneration();

@@ -39,7 +39,7 @@ class ContextHealthTest : public ::testing::Test {
   bool browserReadable_ = false;
 };
 
-TEST_F(ContextHealthTest, EverySwitchedOnSourceThatCannotWorkHasItsMessageInOrder) {
+TEST_F(ContextHealthTest, everySwitchedOnSourceThatCannotWorkHasItsMessageInOrder) {
   switchEverythingOn();
   const ContextHealthSnapshot snapshot = ContextHealth::snapshot(services(), history_.now);
   EXPECT_EQ(snapshot.sourceErrors,
@@ -51,7 +51,7 @@ TEST_F(ContextHealthTest, EverySwitchedOnSourceThatCannotWorkHasItsMessageInOrde
   EXPECT_EQ(snapshot.retentionDays, 30);
 }
 
-TEST_F(ContextHealthTest, SwitchedOffSourcesAddNoMessage) {
+TEST_F(ContextHealthTest, switchedOffSourcesAddNoMessage) {
   settings_->setVisualMivoraEnabled(false);
   settings_->setBrowserHistoryEnabled(false);
   settings_->setCalendarContextEnabled(false);
@@ -61,7 +61,7 @@ TEST_F(ContextHealthTest, SwitchedOffSourcesAddNoMessage) {
   EXPECT_TRUE(snapshot.sourceErrors.empty());
 }
 
-TEST_F(ContextHealthTest, CountsEvidenceAndEveryTimelineFrame) {
+TEST_F(ContextHealthTest, countsEvidenceAndEveryTimelineFrame) {
   switchEverythingOn();
   screenAccess_ = calendarAccess_ = browserReadable_ = true;
   const Date older = history_.now - hours(3);
@@ -78,7 +78,7 @@ TEST_F(ContextHealthTest, CountsEvidenceAndEveryTimelineFrame) {
   EXPECT_TRUE(snapshot.sourceErrors.empty());
 }
 
-TEST_F(ContextHealthTest, BrowserHistoryCountsOnlyWhenItOpensReadOnly) {
+TEST_F(ContextHealthTest, browserHistoryCountsOnlyWhenItOpensReadOnly) {
   const auto config = history_.folder / "config";
   const BrowserHomes homes{history_.folder / "home", config};
   EXPECT_FALSE(ContextHealth::anyHistoryOpensReadOnly(homes));

@@ -42,7 +42,7 @@ class EvidenceIndexFile : public testing::Test {
   storetest::ScratchFolder folder_;
 };
 
-TEST_F(EvidenceIndexFile, SkippedRecordsCreateNoFile) {
+TEST_F(EvidenceIndexFile, skippedRecordsCreateNoFile) {
   EvidenceIndex index(file());
   const struct {
     const char* why;
@@ -73,7 +73,7 @@ TEST_F(EvidenceIndexFile, SkippedRecordsCreateNoFile) {
   EXPECT_FALSE(fs::exists(file())) << "an empty list";
 }
 
-TEST_F(EvidenceIndexFile, DatabaseAndItsCompanionsArePrivate) {
+TEST_F(EvidenceIndexFile, databaseAndItsCompanionsArePrivate) {
   EvidenceIndex index(file());
   index.record(documentEvent("a", kNow - 1min, "/tmp/a.txt"), policy(), kNow);
   ASSERT_TRUE(fs::exists(file()));
@@ -85,7 +85,7 @@ TEST_F(EvidenceIndexFile, DatabaseAndItsCompanionsArePrivate) {
   }
 }
 
-TEST_F(EvidenceIndexFile, UnopenableFileFailsAndIsRetriedNeverDeleted) {
+TEST_F(EvidenceIndexFile, unopenableFileFailsAndIsRetriedNeverDeleted) {
   fs::create_directories(file());  // a folder where the database should be
   EvidenceIndex index(file());
   try {
@@ -102,7 +102,7 @@ TEST_F(EvidenceIndexFile, UnopenableFileFailsAndIsRetriedNeverDeleted) {
   EXPECT_EQ(index.count(), 0) << "the next operation opens again";
 }
 
-TEST_F(EvidenceIndexFile, FileThatIsNoDatabaseIsMovedAsideOnce) {
+TEST_F(EvidenceIndexFile, fileThatIsNoDatabaseIsMovedAsideOnce) {
   fs::create_directories(file().parent_path());
   std::ofstream(file()) << std::string(4096, 'x');
   const testenv::FailureLines failures;
@@ -123,7 +123,7 @@ TEST_F(EvidenceIndexFile, FileThatIsNoDatabaseIsMovedAsideOnce) {
       << noted.front();
 }
 
-TEST_F(EvidenceIndexFile, TableDamagedWhileOpenIsMovedAsideAndMadeAnew) {
+TEST_F(EvidenceIndexFile, tableDamagedWhileOpenIsMovedAsideAndMadeAnew) {
   {
     EvidenceIndex writer(file());
     writer.record(documentEvent("a", kNow - 1min, "/tmp/a.txt"), policy(), kNow);
@@ -135,7 +135,7 @@ TEST_F(EvidenceIndexFile, TableDamagedWhileOpenIsMovedAsideAndMadeAnew) {
   EXPECT_EQ(idsOf(index.query(everything(), policy(), kNow)), std::vector<std::string>{"b"});
 }
 
-TEST_F(EvidenceIndexFile, WriteWithClockBehindKeepsNewerRows) {
+TEST_F(EvidenceIndexFile, writeWithClockBehindKeepsNewerRows) {
   EvidenceIndex index(file());
   index.record(documentEvent("recent", kNow - 1h, "/tmp/recent.txt"), policy(), kNow);
   // A fresh store (a new run) whose first write comes with a clock a year behind.
@@ -155,7 +155,7 @@ class EvidenceIndexMemory : public testing::Test {
   EvidenceIndex index_{":memory:"};
 };
 
-TEST_F(EvidenceIndexMemory, SameIdKeepsOneRowWithTheSecondValues) {
+TEST_F(EvidenceIndexMemory, sameIdKeepsOneRowWithTheSecondValues) {
   index_.record(documentEvent("a", kNow - 2min, "/tmp/a.txt", "first"), policy(), kNow);
   index_.record(documentEvent("a", kNow - 1min, "/tmp/a.txt", "second"), policy(), kNow);
   const auto found = index_.query(everything(), policy(), kNow);
@@ -163,7 +163,7 @@ TEST_F(EvidenceIndexMemory, SameIdKeepsOneRowWithTheSecondValues) {
   EXPECT_EQ(found[0].title, "second");
 }
 
-TEST_F(EvidenceIndexMemory, UuidIdsBecomeTheDerivedKey) {
+TEST_F(EvidenceIndexMemory, uuidIdsBecomeTheDerivedKey) {
   auto first = documentEvent("0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9", kNow - 1s, "/tmp/a.txt");
   auto second = documentEvent("f0e1d2c3-b4a5-9687-7869-5a4b3c2d1e0f", kNow - 1s, "/tmp/a.txt");
   auto kept = documentEvent("not-a-uuid", kNow - 1s, "/tmp/a.txt");
@@ -176,7 +176,7 @@ TEST_F(EvidenceIndexMemory, UuidIdsBecomeTheDerivedKey) {
   EXPECT_EQ(ids, (std::vector<std::string>{key, "not-a-uuid"}));
 }
 
-TEST_F(EvidenceIndexMemory, LongFieldsAreCutToTheirLimits) {
+TEST_F(EvidenceIndexMemory, longFieldsAreCutToTheirLimits) {
   auto event = documentEvent("a", kNow - 1s, "/tmp/a.txt", std::string(3000, 't'));
   event.appName = std::string(200, 'n');
   event.sourceURL = "https://example.com/" + std::string(5000, 'u');
@@ -188,7 +188,7 @@ TEST_F(EvidenceIndexMemory, LongFieldsAreCutToTheirLimits) {
   EXPECT_EQ(found[0].sourceURL->size(), 4096u);
 }
 
-TEST_F(EvidenceIndexMemory, TermsMatchWholeFoldedWords) {
+TEST_F(EvidenceIndexMemory, termsMatchWholeFoldedWords) {
   auto cafe = documentEvent("cafe", kNow - 3min, "/tmp/menu.txt", "CAFÉ menu");
   auto report = documentEvent("report", kNow - 2min, "/tmp/q3.txt", "Quarterly report");
   auto resume = documentEvent("resume", kNow - 1min, "/tmp/cv.txt", "Résumé 2025");
@@ -211,7 +211,7 @@ TEST_F(EvidenceIndexMemory, TermsMatchWholeFoldedWords) {
         << *c.terms.begin();
 }
 
-TEST_F(EvidenceIndexMemory, OnlySixteenSortedTermsReachThePrefilter) {
+TEST_F(EvidenceIndexMemory, onlySixteenSortedTermsReachThePrefilter) {
   auto event = documentEvent("z", kNow - 1s, "/tmp/z.txt", "zebra");
   index_.record(event, policy(), kNow);
   std::set<std::string> terms = {"zebra"};
@@ -221,7 +221,7 @@ TEST_F(EvidenceIndexMemory, OnlySixteenSortedTermsReachThePrefilter) {
   EXPECT_EQ(idsOf(index_.query(forTerms(terms), policy(), kNow)), std::vector<std::string>{"z"});
 }
 
-TEST_F(EvidenceIndexMemory, FiltersNarrowTheAnswerNewestFirst) {
+TEST_F(EvidenceIndexMemory, filtersNarrowTheAnswerNewestFirst) {
   auto opened = documentEvent("opened", kNow - 3min, "/tmp/a.txt");
   auto viewed = documentEvent("viewed", kNow - 2min, "/tmp/b.txt");
   viewed.kind = MivoraActivity::Kind::viewed;
@@ -253,7 +253,7 @@ TEST_F(EvidenceIndexMemory, FiltersNarrowTheAnswerNewestFirst) {
     EXPECT_EQ(idsOf(index_.query(c.query, policy(), kNow)), c.found) << c.name;
 }
 
-TEST_F(EvidenceIndexMemory, ExcludedDocumentsAreNeitherStoredNorReturned) {
+TEST_F(EvidenceIndexMemory, excludedDocumentsAreNeitherStoredNorReturned) {
   const IndexPolicy excluding({"/tmp/private"}, {}, IndexPolicy::defaultSensitivePatterns());
   index_.record(documentEvent("in", kNow - 2s, "/tmp/private/a.txt"), excluding, kNow);
   index_.record(documentEvent("later", kNow - 1s, "/tmp/later/a.txt"), policy(), kNow);
@@ -262,7 +262,7 @@ TEST_F(EvidenceIndexMemory, ExcludedDocumentsAreNeitherStoredNorReturned) {
   EXPECT_TRUE(index_.query(everything(), excludingLater, kNow).empty());
 }
 
-TEST_F(EvidenceIndexMemory, FailingRecordRollsTheListBack) {
+TEST_F(EvidenceIndexMemory, failingRecordRollsTheListBack) {
   auto tooBig = documentEvent("c", kNow - 1s, "/tmp/c.txt");
   tooBig.terms = MivoraEvidenceEvent::boundedTerms(
       std::vector<std::string>(MivoraEvidenceEvent::kMaximumTerms, std::string(96, 'w')));
@@ -278,7 +278,7 @@ TEST_F(EvidenceIndexMemory, FailingRecordRollsTheListBack) {
 }
 
 // A small cap shows what the default one does to a hundred thousand rows.
-TEST_F(EvidenceIndexMemory, RowsBeyondTheCapLoseTheOldest) {
+TEST_F(EvidenceIndexMemory, rowsBeyondTheCapLoseTheOldest) {
   constexpr std::int64_t kCap = 500;
   EvidenceIndex index(":memory:", EvidenceIndex::kDefaultRetention, kCap);
   std::vector<MivoraEvidenceEvent> events;
@@ -292,7 +292,7 @@ TEST_F(EvidenceIndexMemory, RowsBeyondTheCapLoseTheOldest) {
   EXPECT_TRUE(oldest.empty()) << "e0 is gone";
 }
 
-TEST_F(EvidenceIndexMemory, CountAndClearBySource) {
+TEST_F(EvidenceIndexMemory, countAndClearBySource) {
   auto preview = documentEvent("p", kNow - 1s, "/tmp/p.txt");
   preview.source = EvidenceSource::preview;
   EXPECT_EQ(index_.count(), 0);
@@ -304,7 +304,7 @@ TEST_F(EvidenceIndexMemory, CountAndClearBySource) {
   EXPECT_EQ(index_.count(), 0);
 }
 
-TEST_F(EvidenceIndexFile, UnreadableRowsAreSkipped) {
+TEST_F(EvidenceIndexFile, unreadableRowsAreSkipped) {
   EvidenceIndex index(file());
   index.record(documentEvent("good", kNow - 1min, "/tmp/a.txt"), policy(), kNow);
   {

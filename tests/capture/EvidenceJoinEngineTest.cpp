@@ -57,7 +57,7 @@ EvidenceJoinPlan plan(Relation relation, double before = 0, double after = 0) {
                                        .afterWindow = after});
 }
 
-TEST(EvidenceJoinEngine, RelationsJoinAtTheirDistances) {
+TEST(EvidenceJoinEngine, relationsJoinAtTheirDistances) {
   const auto anchor = span("anchor", kTen, kTen + 1h);
   const struct {
     const char* name;
@@ -85,12 +85,12 @@ TEST(EvidenceJoinEngine, RelationsJoinAtTheirDistances) {
         << c.name;
 }
 
-TEST(EvidenceJoinEngine, NegativeOrMissingWindowsBecomeZero) {
+TEST(EvidenceJoinEngine, negativeOrMissingWindowsBecomeZero) {
   EXPECT_EQ(plan(Relation::before, -5).beforeWindow, 0);
   EXPECT_EQ(plan(Relation::after, 0, std::nan("")).afterWindow, 0);
 }
 
-TEST(EvidenceJoinEngine, ExplanationTakesTheWeakerStrength) {
+TEST(EvidenceJoinEngine, explanationTakesTheWeakerStrength) {
   const auto target = span("t", kTen, kTen, EvidenceStrength::fileSystemEvent,
                            MivoraActivity::Kind::downloaded);
   const auto shared = [](MivoraEvidenceEvent event) {
@@ -113,7 +113,7 @@ TEST(EvidenceJoinEngine, ExplanationTakesTheWeakerStrength) {
   EXPECT_EQ(inferred.explanation.strength, EvidenceStrength::inferredTimestamp);
 }
 
-TEST(EvidenceJoinEngine, VerifiedFirstThenNearerThenLaterTarget) {
+TEST(EvidenceJoinEngine, verifiedFirstThenNearerThenLaterTarget) {
   const auto anchor = span("anchor", kTen, kTen + 1h);
   const auto inferredNear = span("inferred", kTen + 1h, kTen + 1h, EvidenceStrength::inferredTimestamp);
   const auto far = span("far", kTen + 1h + 500s, kTen + 2h);
@@ -128,7 +128,7 @@ TEST(EvidenceJoinEngine, VerifiedFirstThenNearerThenLaterTarget) {
   EXPECT_EQ(targets, (std::vector<std::string>{"near-early", "near-late", "far", "inferred"}));
 }
 
-TEST(EvidenceJoinEngine, FailingProvidersAndRepeatedIdsAreAbsorbed) {
+TEST(EvidenceJoinEngine, failingProvidersAndRepeatedIdsAreAbsorbed) {
   const auto anchor = span("anchor", kTen, kTen + 1h);
   const auto target = span("target", kTen + 10min, kTen + 20min);
   EvidenceJoinEngine engine({
@@ -141,12 +141,12 @@ TEST(EvidenceJoinEngine, FailingProvidersAndRepeatedIdsAreAbsorbed) {
   EXPECT_EQ(joins[0].target->id, "target");
 }
 
-TEST(EvidenceProviders, BrowserAnswersNothingWithoutRange) {
+TEST(EvidenceProviders, browserAnswersNothingWithoutRange) {
   BrowserEvidenceProvider provider({}, IndexPolicy::defaultPolicy());
   EXPECT_TRUE(provider.query({.terms = {"anything"}}).empty());
 }
 
-TEST(EvidenceProviders, FileSystemRecordsWithTheClocksNow) {
+TEST(EvidenceProviders, fileSystemRecordsWithTheClocksNow) {
   auto clock = std::make_shared<ManualClock>(kNow);
   auto index = std::make_shared<EvidenceIndex>(":memory:");
   FileSystemEvidenceProvider provider(index, clock);
@@ -169,7 +169,7 @@ TEST(EvidenceProviders, FileSystemRecordsWithTheClocksNow) {
   EXPECT_EQ(provider.query({}).size(), 2u);
 }
 
-TEST(EvidenceProviders, WorkspaceRecordsAreDatedByTheClock) {
+TEST(EvidenceProviders, workspaceRecordsAreDatedByTheClock) {
   storetest::ScratchFolder config;
   const auto workspace = config.folder("projects/atlas");
   config.write("Code/User/globalStorage/storage.json",

@@ -31,7 +31,7 @@ class FocusedWindowTest : public ::testing::Test {
   Date now_ = std::chrono::system_clock::now();
 };
 
-TEST_F(FocusedWindowTest, TheDocumentIsTheNewestCandidateNamedInTheTitle) {
+TEST_F(FocusedWindowTest, theDocumentIsTheNewestCandidateNamedInTheTitle) {
   documents_.set(kEditor, {{path("p/notes.md"), now_ - hours(2)},
                            {path("old/notes.md"), now_ - hours(5)},
                            {path("p/other.md"), now_}});
@@ -42,7 +42,7 @@ TEST_F(FocusedWindowTest, TheDocumentIsTheNewestCandidateNamedInTheTitle) {
   EXPECT_EQ(read("Untitled — Text Editor").documentPath, std::nullopt);
 }
 
-TEST_F(FocusedWindowTest, PolicyWithholdsTitlesAndDocuments) {
+TEST_F(FocusedWindowTest, policyWithholdsTitlesAndDocuments) {
   documents_.set(kEditor, {{path("p/.env"), now_}, {path("secret/plan.md"), now_},
                            {path("keys/id_rsa_work"), now_}});
   const IndexPolicy policy({path("secret")}, {}, IndexPolicy::defaultSensitivePatterns());
@@ -67,13 +67,13 @@ TEST_F(FocusedWindowTest, PolicyWithholdsTitlesAndDocuments) {
   }
 }
 
-TEST_F(FocusedWindowTest, LongTitlesAreCutTo256Characters) {
+TEST_F(FocusedWindowTest, longTitlesAreCutTo256Characters) {
   const std::string title(300, 'a');
   EXPECT_EQ(read(title).title, std::string(256, 'a'));
   EXPECT_EQ(read(std::string(10'000, 'b')).title->size(), 256u);
 }
 
-TEST_F(FocusedWindowTest, NothingKnownGivesNothing) {
+TEST_F(FocusedWindowTest, nothingKnownGivesNothing) {
   EXPECT_EQ(FocusedWindow::read({}, IndexPolicy::defaultPolicy(), documents_), FocusedWindow::Info{});
 }
 

@@ -26,7 +26,7 @@ const std::string kLongest(2046, 'x');
 
 class RingReading : public ::testing::TestWithParam<RingCase> {};
 
-TEST_P(RingReading, ReadsTheRecordsThatFitTheirSlots) {
+TEST_P(RingReading, readsTheRecordsThatFitTheirSlots) {
   storetest::ScratchFolder folder;
   const auto file = folder / "context-activity.ring";
   ringtest::writeRing(file, GetParam().slots, GetParam().shortLastSlot);
@@ -44,14 +44,14 @@ INSTANTIATE_TEST_SUITE_P(
         RingCase{"ShortLastSlotEndsReading", {slot("a")}, 1000, {"a"}}),
     rowName);
 
-TEST(LegacyActivityRing, ReadsAtMostTheCapacity) {
+TEST(LegacyActivityRing, readsAtMostTheCapacity) {
   storetest::ScratchFolder folder;
   const auto file = folder / "context-activity.ring";
   ringtest::writeRing(file, {slot("a"), slot("b"), slot("c")});
   EXPECT_EQ(LegacyActivityRing::records(file, 2), (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(LegacyActivityRing, AMissingFileOrAFolderCannotBeRead) {
+TEST(LegacyActivityRing, aMissingFileOrAFolderCannotBeRead) {
   storetest::ScratchFolder folder;
   EXPECT_THROW(LegacyActivityRing::records(folder / "absent.ring"), LegacyActivityRing::ReadError);
   EXPECT_THROW(LegacyActivityRing::records(folder.folder("a-folder.ring")),

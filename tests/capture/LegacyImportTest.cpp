@@ -22,7 +22,7 @@ std::string recordAt(Date date, const std::string& path, std::optional<Kind> kin
       {.date = date, .app = "Text Editor", .documentPath = path, .kind = kind});
 }
 
-TEST(LegacyImport, TheRingIsStoredOnceUnderStableIdsAndDeleted) {
+TEST(LegacyImport, theRingIsStoredOnceUnderStableIdsAndDeleted) {
   HistoryFixture f;
   const Date seen = f.now - 1h;
   const std::vector<ringtest::Slot> slots = {slot(recordAt(seen, "/d/a.md")), slot("{not json"),
@@ -48,7 +48,7 @@ TEST(LegacyImport, TheRingIsStoredOnceUnderStableIdsAndDeleted) {
   EXPECT_EQ(stored[1].strength, EvidenceStrength::explicitMivoraOpen);
 }
 
-TEST(LegacyImport, AHeaderOnlyRingStoresNothingAndIsDeleted) {
+TEST(LegacyImport, aHeaderOnlyRingStoresNothingAndIsDeleted) {
   HistoryFixture f;
   ringtest::writeRing(f.ring, {});
   f.history->purgeExpired(f.now);
@@ -56,7 +56,7 @@ TEST(LegacyImport, AHeaderOnlyRingStoresNothingAndIsDeleted) {
   EXPECT_FALSE(std::filesystem::exists(f.ring));
 }
 
-TEST(LegacyImport, AnUnreadableRingFailsAndIsTriedAgain) {
+TEST(LegacyImport, anUnreadableRingFailsAndIsTriedAgain) {
   HistoryFixture f;
   std::filesystem::create_directories(f.ring);  // a folder where the file should be
   EXPECT_ANY_THROW(f.history->purgeExpired(f.now));
@@ -66,7 +66,7 @@ TEST(LegacyImport, AnUnreadableRingFailsAndIsTriedAgain) {
   EXPECT_EQ(f.evidence->count(), 1);
 }
 
-TEST(LegacyImport, CapturesAreCopiedIntoTheTimelineOnce) {
+TEST(LegacyImport, capturesAreCopiedIntoTheTimelineOnce) {
   HistoryFixture f;
   f.history->append({.date = f.now - 2h, .app = "Text Editor", .documentPath = "/d/a.md"}, f.now);
   f.history->importLegacyCaptures(CapturePrivacyLexicon::builtIn(), f.now);
@@ -77,7 +77,7 @@ TEST(LegacyImport, CapturesAreCopiedIntoTheTimelineOnce) {
   EXPECT_EQ(f.timeline->frameCount(), 1);
 }
 
-TEST(LegacyImport, AnUpperCaseWordTableEntryKeepsItsApplicationsOut) {
+TEST(LegacyImport, anUpperCaseWordTableEntryKeepsItsApplicationsOut) {
   const auto lexicon = CapturePrivacyLexicon::fromJson(R"({
     "prohibitedBundleFragments": ["KeyChain"], "prohibitedTitleFragments": [],
     "screenSharingOwners": [], "screenSharingTitleFragments": []})");

@@ -17,7 +17,7 @@ struct DecodeCase {
 
 class ActivityDecoding : public ::testing::TestWithParam<DecodeCase> {};
 
-TEST_P(ActivityDecoding, ReadsRecordsThatFitAndRefusesTheRest) {
+TEST_P(ActivityDecoding, readsRecordsThatFitAndRefusesTheRest) {
   EXPECT_EQ(MivoraActivityCoding::decoded(GetParam().json).has_value(), GetParam().readable);
 }
 
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecodeCase{"NotAnObject", R"([1, 2])", false}),
     rowName);
 
-TEST(MivoraActivityCoding, DatesCountFrom2001AndFieldsRoundTrip) {
+TEST(MivoraActivityCoding, datesCountFrom2001AndFieldsRoundTrip) {
   const auto minimal =
       MivoraActivityCoding::decoded(R"({"date": 0, "app": "A", "runningApps": []})");
   ASSERT_TRUE(minimal);

@@ -14,7 +14,7 @@ namespace {
 using capturetest::kNow;
 using namespace std::chrono_literals;
 
-TEST(MivoraEvidenceEvent, EndIsNeverBeforeStart) {
+TEST(MivoraEvidenceEvent, endIsNeverBeforeStart) {
   const auto withEnd = [](Date end) {
     return MivoraEvidenceEvent::normalized({.id = "a", .start = kNow, .end = end}).end;
   };
@@ -23,7 +23,7 @@ TEST(MivoraEvidenceEvent, EndIsNeverBeforeStart) {
   EXPECT_EQ(withEnd(kNow + 1h), kNow + 1h);
 }
 
-TEST(MivoraEvidenceEvent, ConfidenceIsClampedToZeroToOne) {
+TEST(MivoraEvidenceEvent, confidenceIsClampedToZeroToOne) {
   const struct {
     double given;
     double kept;
@@ -35,7 +35,7 @@ TEST(MivoraEvidenceEvent, ConfidenceIsClampedToZeroToOne) {
   }
 }
 
-TEST(MivoraEvidenceEvent, TermsAreCutToTheirLimitsInCharacters) {
+TEST(MivoraEvidenceEvent, termsAreCutToTheirLimitsInCharacters) {
   std::vector<std::string> terms(1000, "t");
   terms[0] = std::string(200, 'x');
   // One user-perceived character of several code points: a family with skin tones.
@@ -53,14 +53,14 @@ TEST(MivoraEvidenceEvent, TermsAreCutToTheirLimitsInCharacters) {
   EXPECT_EQ(kept[2], "") << "empty terms are kept";
 }
 
-TEST(MivoraEvidenceEvent, TermOrderMattersForEquality) {
+TEST(MivoraEvidenceEvent, termOrderMattersForEquality) {
   const auto a = MivoraEvidenceEvent::normalized({.id = "a", .terms = {"x", "y"}});
   const auto b = MivoraEvidenceEvent::normalized({.id = "a", .terms = {"y", "x"}});
   EXPECT_NE(a, b);
   EXPECT_EQ(a, a);
 }
 
-TEST(EvidenceQuery, LimitIsClampedToOneToTwentyThousand) {
+TEST(EvidenceQuery, limitIsClampedToOneToTwentyThousand) {
   const struct {
     int given;
     int kept;
@@ -69,7 +69,7 @@ TEST(EvidenceQuery, LimitIsClampedToOneToTwentyThousand) {
     EXPECT_EQ(EvidenceQuery::normalized({.limit = c.given}).limit, c.kept) << c.given;
 }
 
-TEST(EvidenceStrength, ComesOnlyFromItsExactWeights) {
+TEST(EvidenceStrength, comesOnlyFromItsExactWeights) {
   EXPECT_EQ(evidenceStrengthFromWeight(75), EvidenceStrength::visualObservation);
   EXPECT_EQ(evidenceStrengthFromWeight(40), std::nullopt);
   EXPECT_EQ(evidenceStrengthFromWeight(0), std::nullopt);
@@ -77,7 +77,7 @@ TEST(EvidenceStrength, ComesOnlyFromItsExactWeights) {
   EXPECT_LT(weight(EvidenceStrength::previewed), weight(EvidenceStrength::explicitMivoraOpen));
 }
 
-TEST(EvidenceVocabulary, TextValuesAreExactCaseNames) {
+TEST(EvidenceVocabulary, textValuesAreExactCaseNames) {
   EXPECT_EQ(enumFromString<EvidenceSource>("browserHistory"), EvidenceSource::browserHistory);
   EXPECT_EQ(enumFromString<EvidenceSource>("BrowserHistory"), std::nullopt);
   EXPECT_EQ(allCases<EvidenceSource>().size(), 11u);

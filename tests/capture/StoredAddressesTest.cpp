@@ -23,7 +23,7 @@ struct AddressRow {
 
 class StoredAddressesTest : public testing::TestWithParam<AddressRow> {};
 
-TEST_P(StoredAddressesTest, VisitsAreStoredWithoutTheirTokens) {
+TEST_P(StoredAddressesTest, visitsAreStoredWithoutTheirTokens) {
   const AddressRow& row = GetParam();
 
   EvidenceIndex evidence(":memory:");

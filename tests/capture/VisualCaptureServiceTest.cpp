@@ -112,7 +112,7 @@ class VisualCaptureServiceTest : public ::testing::Test {
   VisualCaptureService service_;
 };
 
-TEST_F(VisualCaptureServiceTest, EachSwitchRecordsAFrameWithTheLinesNotSeenInThatWindow) {
+TEST_F(VisualCaptureServiceTest, eachSwitchRecordsAFrameWithTheLinesNotSeenInThatWindow) {
   passAt(seconds(0));
   show(window(8, "Other — Text Editor"), Lines{"gamma", "gamma", "delta"}, 90);
   passAt(seconds(1));
@@ -129,7 +129,7 @@ TEST_F(VisualCaptureServiceTest, EachSwitchRecordsAFrameWithTheLinesNotSeenInTha
   EXPECT_EQ(recognition_->enginesStarted(), 1);
 }
 
-TEST_F(VisualCaptureServiceTest, AnUnchangedWindowIsHashedEvery3sAndRecognisedAtMostEvery15s) {
+TEST_F(VisualCaptureServiceTest, anUnchangedWindowIsHashedEvery3sAndRecognisedAtMostEvery15s) {
   for (int second = 0; second <= 60; ++second) passAt(seconds(second));
   EXPECT_EQ(frames_.size(), 1U);
   EXPECT_EQ(screen_->screenshots(), 21);  // at 0, then every 3 s
@@ -142,7 +142,7 @@ TEST_F(VisualCaptureServiceTest, AnUnchangedWindowIsHashedEvery3sAndRecognisedAt
   EXPECT_EQ(texts(), (Lines{"alpha\nbeta", "zeta"}));
 }
 
-TEST_F(VisualCaptureServiceTest, MoreThan64WindowsEmptyTheMemoryOfSeenLines) {
+TEST_F(VisualCaptureServiceTest, moreThan64WindowsEmptyTheMemoryOfSeenLines) {
   passAt(seconds(0));
   for (std::uint32_t id = 100; id < 165; ++id) {
     show(window(id, "Window " + std::to_string(id)), Lines{"other"});
@@ -153,7 +153,7 @@ TEST_F(VisualCaptureServiceTest, MoreThan64WindowsEmptyTheMemoryOfSeenLines) {
   EXPECT_EQ(texts().back(), "alpha\nbeta");
 }
 
-TEST_F(VisualCaptureServiceTest, NothingIsTakenOfWindowsThePolicyOrTheBrowserWithhold) {
+TEST_F(VisualCaptureServiceTest, nothingIsTakenOfWindowsThePolicyOrTheBrowserWithhold) {
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -179,7 +179,7 @@ TEST_F(VisualCaptureServiceTest, NothingIsTakenOfWindowsThePolicyOrTheBrowserWit
   EXPECT_EQ(frames_.front().documentPath, std::nullopt);
 }
 
-TEST_F(VisualCaptureServiceTest, TheGateAndAFailingScreenshotShowInTheHealth) {
+TEST_F(VisualCaptureServiceTest, theGateAndAFailingScreenshotShowInTheHealth) {
   session_->setLocked(true);
   passAt(seconds(0));
   EXPECT_EQ(service_.health().displayName(), "Paused · screen locked");
@@ -194,7 +194,7 @@ TEST_F(VisualCaptureServiceTest, TheGateAndAFailingScreenshotShowInTheHealth) {
   EXPECT_TRUE(frames_.empty());
 }
 
-TEST_F(VisualCaptureServiceTest, AGoneWindowIsReportedAndTriedAgain) {
+TEST_F(VisualCaptureServiceTest, aGoneWindowIsReportedAndTriedAgain) {
   screen_->setWindows({});
   passAt(seconds(0));
   EXPECT_EQ(service_.health().displayName(), "Unavailable · the window is no longer on the screen");
@@ -203,7 +203,7 @@ TEST_F(VisualCaptureServiceTest, AGoneWindowIsReportedAndTriedAgain) {
   EXPECT_EQ(texts(), Lines{"alpha"});
 }
 
-TEST_F(VisualCaptureServiceTest, APassOvertakenByConfigureRecordsNothingAndLeavesTheNewerPassAlone) {
+TEST_F(VisualCaptureServiceTest, aPassOvertakenByConfigureRecordsNothingAndLeavesTheNewerPassAlone) {
   holdBackground_ = true;
   passAt(seconds(0));
   ASSERT_EQ(background_.size(), 1U);
@@ -227,7 +227,7 @@ TEST_F(VisualCaptureServiceTest, APassOvertakenByConfigureRecordsNothingAndLeave
   EXPECT_EQ(frames_.size(), 1U);
 }
 
-TEST(VisualCaptureHealth, DisplayNames) {
+TEST(VisualCaptureHealth, displayNames) {
   struct Case {
     VisualCaptureHealth health;
     std::string expected;
@@ -245,7 +245,7 @@ TEST(VisualCaptureHealth, DisplayNames) {
   EXPECT_GT(VisualCaptureHealth::captured(Date{}).displayName().size(), 14U);
 }
 
-TEST_F(VisualCaptureServiceTest, ConfigureFollowsTheSwitchesAndAccess) {
+TEST_F(VisualCaptureServiceTest, configureFollowsTheSwitchesAndAccess) {
   settings_->setVisualMivoraEnabled(false);
   service_.configure();
   EXPECT_EQ(service_.health().displayName(), "Off");

@@ -12,14 +12,14 @@ namespace {
 
 using Terms = std::vector<std::string>;
 
-TEST(VisualEvidenceProcessor, FoldsSplitsAndDropsOneLetterWordsAndRepeats) {
+TEST(VisualEvidenceProcessor, foldsSplitsAndDropsOneLetterWordsAndRepeats) {
   EXPECT_EQ(VisualEvidenceProcessor::normalizedTerms({"Café-Menü 2024", "a café"}),
             (Terms{"cafe", "menu", "2024"}));
   EXPECT_EQ(VisualEvidenceProcessor::normalizedTerms({"ÉCOLE  Straße\tx", ""}),
             (Terms{"ecole", "strasse"}));
 }
 
-TEST(VisualEvidenceProcessor, CutsLongWordsAndStopsAt768Terms) {
+TEST(VisualEvidenceProcessor, cutsLongWordsAndStopsAt768Terms) {
   EXPECT_EQ(VisualEvidenceProcessor::normalizedTerms({std::string(120, 'q')}),
             Terms{std::string(96, 'q')});
   std::vector<std::string> texts;
@@ -29,7 +29,7 @@ TEST(VisualEvidenceProcessor, CutsLongWordsAndStopsAt768Terms) {
   EXPECT_EQ(terms.back(), "term767");
 }
 
-TEST(VisualEvidenceProcessor, DownscalesOnlyWhatIsLargerThanTheLongestSide) {
+TEST(VisualEvidenceProcessor, downscalesOnlyWhatIsLargerThanTheLongestSide) {
   struct Case {
     int width, height, maximum, expectedWidth, expectedHeight;
   };
@@ -44,7 +44,7 @@ TEST(VisualEvidenceProcessor, DownscalesOnlyWhatIsLargerThanTheLongestSide) {
   }
 }
 
-TEST(VisualEvidenceProcessor, DownscalingAveragesTheCoveredPixels) {
+TEST(VisualEvidenceProcessor, downscalingAveragesTheCoveredPixels) {
   // Columns alternating black and white halve into mid grey; alpha stays opaque.
   RgbaImage stripes = RgbaImage::filled(4, 2);
   for (int y = 0; y < 2; ++y)

@@ -25,7 +25,7 @@ SearchCandidate::Fields file(const char* path) {
 
 class ContextPrivacyTest : public testing::TestWithParam<RowCase> {};
 
-TEST_P(ContextPrivacyTest, RowsOfHiddenFilesAreNotShown) {
+TEST_P(ContextPrivacyTest, rowsOfHiddenFilesAreNotShown) {
   EXPECT_EQ(ContextPrivacy::allows(SearchCandidate(GetParam().fields), kPolicy),
             GetParam().allowed);
 }

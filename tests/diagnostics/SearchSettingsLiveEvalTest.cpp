@@ -31,7 +31,7 @@ std::vector<std::string> resultPaths(const Json& report) {
   return paths;
 }
 
-TEST(SearchSettingsLiveEval, AFolderAddedOutsideTheHomeFolderIsSearched) {
+TEST(SearchSettingsLiveEval, aFolderAddedOutsideTheHomeFolderIsSearched) {
   storetest::ScratchFolder folder;
   const fs::path outside = folder / "external-disk/ledgers";
   write(outside / "zebra-quartz-ledger.txt", "the ledger of the zebra farm", secondsAgo(std::chrono::hours(2)));

@@ -28,14 +28,14 @@ class ContextualProjectTest : public ::testing::Test {
   ScratchFolder scratch_;
 };
 
-TEST_F(ContextualProjectTest, GitFolderWinsOverMarkersBelowIt) {
+TEST_F(ContextualProjectTest, gitFolderWinsOverMarkersBelowIt) {
   scratch_.folder("repo/.git");
   scratch_.write("repo/packages/web/package.json", "{}");
   scratch_.write("repo/packages/web/src/app.js", "");
   EXPECT_EQ(projectOf("repo/packages/web/src/app.js"), at("repo"));
 }
 
-TEST_F(ContextualProjectTest, WithoutGitTheOutermostMarkerFolderWins) {
+TEST_F(ContextualProjectTest, withoutGitTheOutermostMarkerFolderWins) {
   scratch_.write("mono/package.json", "{}");
   scratch_.write("mono/packages/web/package.json", "{}");
   scratch_.write("mono/packages/web/index.js", "");
@@ -43,7 +43,7 @@ TEST_F(ContextualProjectTest, WithoutGitTheOutermostMarkerFolderWins) {
   EXPECT_EQ(projectOf("mono/packages/web"), at("mono")) << "a folder starts the walk itself";
 }
 
-TEST_F(ContextualProjectTest, NothingBeyondEightFoldersOrAtTheHomeFolder) {
+TEST_F(ContextualProjectTest, nothingBeyondEightFoldersOrAtTheHomeFolder) {
   scratch_.folder("far/.git");
   scratch_.write("far/1/2/3/4/5/6/7/8/file.txt", "");
   scratch_.write("far/1/2/3/4/5/6/7/near.txt", "");
@@ -54,7 +54,7 @@ TEST_F(ContextualProjectTest, NothingBeyondEightFoldersOrAtTheHomeFolder) {
             std::nullopt);
 }
 
-TEST_F(ContextualProjectTest, ExcludedLocationOrProjectGivesNothing) {
+TEST_F(ContextualProjectTest, excludedLocationOrProjectGivesNothing) {
   scratch_.folder("work/app/.git");
   scratch_.write("work/app/secret/key.txt", "");
   scratch_.write("work/app/src/main.c", "");
@@ -77,7 +77,7 @@ TEST_F(ContextualProjectTest, ExcludedLocationOrProjectGivesNothing) {
   }
 }
 
-TEST_F(ContextualProjectTest, ProjectCandidateIsTheFolderReadFromDisk) {
+TEST_F(ContextualProjectTest, projectCandidateIsTheFolderReadFromDisk) {
   scratch_.folder("tool/.git");
   scratch_.write("tool/README.md", "");
   const auto found =

@@ -40,7 +40,7 @@ class FallbackScanTest : public ::testing::Test {
   FixtureHome fixture_;
 };
 
-TEST_F(FallbackScanTest, EachWellKnownFolderGivesAtMostFortyAndOthersNone) {
+TEST_F(FallbackScanTest, eachWellKnownFolderGivesAtMostFortyAndOthersNone) {
   for (const char* folder : {"Downloads", "Desktop", "Documents", "Elsewhere"}) writeMany(folder, 45);
   const auto found = scan(intentFor({}));
   EXPECT_EQ(found.size(), 120u);
@@ -49,7 +49,7 @@ TEST_F(FallbackScanTest, EachWellKnownFolderGivesAtMostFortyAndOthersNone) {
   EXPECT_EQ(perFolder, (std::map<std::string, int>{{"Desktop", 40}, {"Documents", 40}, {"Downloads", 40}}));
 }
 
-TEST_F(FallbackScanTest, FolderHintWalksOnlyThatFolderOfTheHomeUpToOneHundredTwenty) {
+TEST_F(FallbackScanTest, folderHintWalksOnlyThatFolderOfTheHomeUpToOneHundredTwenty) {
   writeMany("Projects", 130);
   writeMany("Downloads", 5);
   SearchIntent intent = intentFor({});
@@ -61,7 +61,7 @@ TEST_F(FallbackScanTest, FolderHintWalksOnlyThatFolderOfTheHomeUpToOneHundredTwe
   }));
 }
 
-TEST_F(FallbackScanTest, HintThatIsNotOnePlainFolderNameFindsNothing) {
+TEST_F(FallbackScanTest, hintThatIsNotOnePlainFolderNameFindsNothing) {
   writeMany("Downloads", 3);
   write("outside.txt");
   for (const char* hint : {"Missing", "..", ".", "", "Downloads/..", "/etc"}) {
@@ -71,7 +71,7 @@ TEST_F(FallbackScanTest, HintThatIsNotOnePlainFolderNameFindsNothing) {
   }
 }
 
-TEST_F(FallbackScanTest, WalksTwoLevelsDownSkippingHiddenAndExcludedNames) {
+TEST_F(FallbackScanTest, walksTwoLevelsDownSkippingHiddenAndExcludedNames) {
   write("Downloads/top.txt");
   write("Downloads/sub/second.txt");
   write("Downloads/sub/deeper/third.txt");
@@ -84,7 +84,7 @@ TEST_F(FallbackScanTest, WalksTwoLevelsDownSkippingHiddenAndExcludedNames) {
             (Titles{"deeper", "second.txt", "sub", "top.txt"}));
 }
 
-TEST_F(FallbackScanTest, ListingWithoutWordsOrKindHoldsFilesAndTextWithoutWordsNothing) {
+TEST_F(FallbackScanTest, listingWithoutWordsOrKindHoldsFilesAndTextWithoutWordsNothing) {
   write("Downloads/top.txt");
   write("Downloads/sub/second.txt");
   write("Documents/Reports/q1.pdf");
@@ -104,21 +104,21 @@ TEST_F(FallbackScanTest, ListingWithoutWordsOrKindHoldsFilesAndTextWithoutWordsN
   for (const Case& c : cases) EXPECT_EQ(sorted(titlesOf(scan(c.intent))), c.expected) << c.name;
 }
 
-TEST_F(FallbackScanTest, FolderDecliningTheFilterIsStillWalked) {
+TEST_F(FallbackScanTest, folderDecliningTheFilterIsStillWalked) {
   write("Documents/Reports/q1.pdf");
   write("Documents/Reports/q1.txt");
   const auto found = scan(intentFor({}, ResourceType::file(FileCategory::pdf)));
   EXPECT_EQ(titlesOf(found), Titles{"q1.pdf"});
 }
 
-TEST_F(FallbackScanTest, PathsThePolicyExcludesAreSkippedWithEverythingBelow) {
+TEST_F(FallbackScanTest, pathsThePolicyExcludesAreSkippedWithEverythingBelow) {
   write("Documents/private/diary.txt");
   write("Documents/open.txt");
   const IndexPolicy policy({fixture_.path("Documents/private")}, {}, {});
   EXPECT_EQ(titlesOf(scan(intentFor({}), policy)), Titles{"open.txt"});
 }
 
-TEST_F(FallbackScanTest, NewestFirstByTheDateInsideTheRequestedRange) {
+TEST_F(FallbackScanTest, newestFirstByTheDateInsideTheRequestedRange) {
   const std::pair<const char*, double> files[] = {
       {"Downloads/middle.txt", kBaseInstant + 20},
       {"Desktop/newest.txt", kBaseInstant + 30},
@@ -138,7 +138,7 @@ TEST_F(FallbackScanTest, NewestFirstByTheDateInsideTheRequestedRange) {
   EXPECT_EQ(found[0].modifiedAt(), at(kBaseInstant + 30));
 }
 
-TEST_F(FallbackScanTest, WithoutRangeListIsOrderedByTheAddedDateStandIn) {
+TEST_F(FallbackScanTest, withoutRangeListIsOrderedByTheAddedDateStandIn) {
   writeMany("Downloads", 10);
   writeMany("Documents", 10);
   const auto found = scan(intentFor({}));
@@ -148,7 +148,7 @@ TEST_F(FallbackScanTest, WithoutRangeListIsOrderedByTheAddedDateStandIn) {
   }));
 }
 
-TEST_F(FallbackScanTest, CandidateCarriesItsFolderExtensionAndProvenance) {
+TEST_F(FallbackScanTest, candidateCarriesItsFolderExtensionAndProvenance) {
   FakeAttributesScope attributes;
   write("Downloads/Tool.ZIP");
   write("Documents/plain.txt");
@@ -174,7 +174,7 @@ TEST_F(FallbackScanTest, CandidateCarriesItsFolderExtensionAndProvenance) {
   EXPECT_EQ(byTitle.at("plain.txt").subtitle(), "Documents \u00B7 from Example");
 }
 
-TEST_F(FallbackScanTest, VisitLimitEndsTheWalkOfAFolder) {
+TEST_F(FallbackScanTest, visitLimitEndsTheWalkOfAFolder) {
   writeMany("Downloads", 2600);
   const FallbackScan scanner(fixture_.home(), IndexPolicy::defaultPolicy());
   const auto found = scanner.scanDirectory(fixture_.path("Downloads"), intentFor({}),
@@ -183,7 +183,7 @@ TEST_F(FallbackScanTest, VisitLimitEndsTheWalkOfAFolder) {
   EXPECT_EQ(found.size(), 2500u);
 }
 
-TEST_F(FallbackScanTest, CancelledScanReturnsNothing) {
+TEST_F(FallbackScanTest, cancelledScanReturnsNothing) {
   writeMany("Downloads", 3);
   std::stop_source stop;
   stop.request_stop();
@@ -192,7 +192,7 @@ TEST_F(FallbackScanTest, CancelledScanReturnsNothing) {
                   .empty());
 }
 
-TEST_F(FallbackScanTest, ReplacementFoldersAreWalkedInsteadOfTheWellKnownOnes) {
+TEST_F(FallbackScanTest, replacementFoldersAreWalkedInsteadOfTheWellKnownOnes) {
   writeMany("Downloads", 2);
   write("work/a.txt");
   const FallbackScan scanner(fixture_.home(), IndexPolicy::defaultPolicy(),

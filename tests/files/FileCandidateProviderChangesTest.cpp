@@ -34,7 +34,7 @@ class FileCandidateProviderChanges : public ::testing::Test {
   ProviderRig rig;
 };
 
-TEST_F(FileCandidateProviderChanges, TheWatcherCoversTheRootsOnceTheFirstCrawlIsDone) {
+TEST_F(FileCandidateProviderChanges, theWatcherCoversTheRootsOnceTheFirstCrawlIsDone) {
   const auto provider = rig.provider();
   EXPECT_EQ(rig.watcher.made(), 0);
   provider->prepareIndex();
@@ -43,7 +43,7 @@ TEST_F(FileCandidateProviderChanges, TheWatcherCoversTheRootsOnceTheFirstCrawlIs
   EXPECT_EQ(rig.watcher.made(), 1) << "the first watcher stays";
 }
 
-TEST_F(FileCandidateProviderChanges, DeliveriesBeforeTheApplyJoinOneBatchAppliedASecondLater) {
+TEST_F(FileCandidateProviderChanges, deliveriesBeforeTheApplyJoinOneBatchAppliedASecondLater) {
   const auto provider = prepared();
   const std::string first = rig.place.write("Documents/first.txt");
   const std::string second = rig.place.write("Desktop/second.txt");
@@ -62,7 +62,7 @@ TEST_F(FileCandidateProviderChanges, DeliveriesBeforeTheApplyJoinOneBatchApplied
   EXPECT_EQ(rig.tasks.held(), 1u) << "a delivery after the apply began opens a new batch";
 }
 
-TEST_F(FileCandidateProviderChanges, AChangedFileIsIndexedAgainAndADeletedOneRemoved) {
+TEST_F(FileCandidateProviderChanges, aChangedFileIsIndexedAgainAndADeletedOneRemoved) {
   const auto provider = prepared();
   const std::string file = rig.place.write("Documents/plan.md", "first draft");
   rig.watcher.deliver({file});
@@ -76,7 +76,7 @@ TEST_F(FileCandidateProviderChanges, AChangedFileIsIndexedAgainAndADeletedOneRem
   EXPECT_EQ(provider->indexedEntryCount(), provider->indexStore()->count());
 }
 
-TEST_F(FileCandidateProviderChanges, ABatchOf2001PathsOrLostEventsBringAFullCrawlInstead) {
+TEST_F(FileCandidateProviderChanges, aBatchOf2001PathsOrLostEventsBringAFullCrawlInstead) {
   struct Row {
     const char* name;
     std::size_t paths;
@@ -101,7 +101,7 @@ TEST_F(FileCandidateProviderChanges, ABatchOf2001PathsOrLostEventsBringAFullCraw
   }
 }
 
-TEST_F(FileCandidateProviderChanges, ChangesLeftToARunningCrawlBringAnotherCrawlAfterIt) {
+TEST_F(FileCandidateProviderChanges, changesLeftToARunningCrawlBringAnotherCrawlAfterIt) {
   const auto provider = prepared();
   rig.crawler.hold(2);
   std::jthread rebuilding([&] { provider->rebuild(); });
@@ -116,7 +116,7 @@ TEST_F(FileCandidateProviderChanges, ChangesLeftToARunningCrawlBringAnotherCrawl
   EXPECT_EQ(rig.crawler.crawls(), 3);
 }
 
-TEST_F(FileCandidateProviderChanges, ABatchDroppedWhilePausedMakesTheNextPreparationCrawl) {
+TEST_F(FileCandidateProviderChanges, aBatchDroppedWhilePausedMakesTheNextPreparationCrawl) {
   const auto provider = prepared();
   const std::string file = rig.place.write("Documents/while-paused.txt");
   rig.settings->setIndexingPaused(true);
@@ -132,7 +132,7 @@ TEST_F(FileCandidateProviderChanges, ABatchDroppedWhilePausedMakesTheNextPrepara
   EXPECT_TRUE(provider->indexStore()->record(file));
 }
 
-TEST_F(FileCandidateProviderChanges, PathsTheCrawlWouldSkipAreDroppedUnlessBelowALaterRoot) {
+TEST_F(FileCandidateProviderChanges, pathsTheCrawlWouldSkipAreDroppedUnlessBelowALaterRoot) {
   const fs::path extra = rig.place.home / ".notes";
   fs::create_directories(extra);
   const IndexPolicy policy({}, {Url::fromFilePath(extra.string())},
@@ -159,7 +159,7 @@ TEST_F(FileCandidateProviderChanges, PathsTheCrawlWouldSkipAreDroppedUnlessBelow
   }
 }
 
-TEST_F(FileCandidateProviderChanges, AChangeBelowTheMessagingMediaFolderCarriesItsOwner) {
+TEST_F(FileCandidateProviderChanges, aChangeBelowTheMessagingMediaFolderCarriesItsOwner) {
   const fs::path media =
       rig.place.home / "Library/Group Containers/ABCDE12345.group.net.whatsapp.shared/Message/Media";
   fs::create_directories(media);
@@ -178,7 +178,7 @@ TEST_F(FileCandidateProviderChanges, AChangeBelowTheMessagingMediaFolderCarriesI
   EXPECT_EQ(record->originApp, "whatsapp");
 }
 
-TEST_F(FileCandidateProviderChanges, ItsFeedTellsOfEachCrawlAndEachAppliedBatch) {
+TEST_F(FileCandidateProviderChanges, itsFeedTellsOfEachCrawlAndEachAppliedBatch) {
   // The crawl's notice comes from the crawling thread just after the waiting preparation is
   // released, so the test waits for it.
   std::mutex mutex;
@@ -214,7 +214,7 @@ TEST_F(FileCandidateProviderChanges, ItsFeedTellsOfEachCrawlAndEachAppliedBatch)
   EXPECT_EQ(heard.size(), 2u) << "a released subscription hears nothing more";
 }
 
-TEST(ChangedPaths, AChangedFolderCoversEverythingBelowIt) {
+TEST(ChangedPaths, aChangedFolderCoversEverythingBelowIt) {
   struct Row {
     const char* name;
     std::set<std::string> pending;

@@ -20,7 +20,7 @@ std::vector<std::string> idsFound(FileCandidateProvider& provider, const std::st
   return ids;
 }
 
-TEST(FileCandidateProviderDamage, AnIndexFoundDamagedStartsAfreshAndACrawlFindsFilesByNameAgain) {
+TEST(FileCandidateProviderDamage, anIndexFoundDamagedStartsAfreshAndACrawlFindsFilesByNameAgain) {
   ProviderRig rig;
   rig.place.write("projects/zebra-notes.txt", "plans");
   const auto provider = rig.provider();

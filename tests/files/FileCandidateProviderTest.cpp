@@ -35,7 +35,7 @@ std::vector<std::string> queried(const ProviderRig& rig, std::shared_ptr<MivoraS
                    .candidates(intent));
 }
 
-TEST(FileCandidateProvider, AnIndexFromAnEarlierRunAnswersBeforeTheFirstCrawlEnds) {
+TEST(FileCandidateProvider, anIndexFromAnEarlierRunAnswersBeforeTheFirstCrawlEnds) {
   ProviderRig rig;
   {
     MivoraStore earlier(rig.place.database);
@@ -55,7 +55,7 @@ TEST(FileCandidateProvider, AnIndexFromAnEarlierRunAnswersBeforeTheFirstCrawlEnd
   rig.crawler.release(1);
 }
 
-TEST(FileCandidateProvider, ANewIndexAnswersByTheFolderScanUntilItsFirstCrawlEnds) {
+TEST(FileCandidateProvider, aNewIndexAnswersByTheFolderScanUntilItsFirstCrawlEnds) {
   ProviderRig rig;
   rig.place.write("Documents/invoice-march.txt", "quarterly invoice");
   rig.place.write("Downloads/invoice-april.txt", "another invoice");
@@ -79,7 +79,7 @@ TEST(FileCandidateProvider, ANewIndexAnswersByTheFolderScanUntilItsFirstCrawlEnd
   EXPECT_EQ(answered.size(), 2u);
 }
 
-TEST(FileCandidateProvider, PreparationCrawlsAgainOnlyOnceTheLastCrawlIsOlderThanTheThrottle) {
+TEST(FileCandidateProvider, preparationCrawlsAgainOnlyOnceTheLastCrawlIsOlderThanTheThrottle) {
   struct Row {
     const char* name;
     bool withWatcher;
@@ -105,7 +105,7 @@ TEST(FileCandidateProvider, PreparationCrawlsAgainOnlyOnceTheLastCrawlIsOlderTha
   }
 }
 
-TEST(FileCandidateProvider, RebuildDuringACrawlRunsExactlyOneMoreCrawlWhenItEnds) {
+TEST(FileCandidateProvider, rebuildDuringACrawlRunsExactlyOneMoreCrawlWhenItEnds) {
   ProviderRig rig;
   const auto provider = rig.provider();
   rig.crawler.hold(1);
@@ -126,7 +126,7 @@ TEST(FileCandidateProvider, RebuildDuringACrawlRunsExactlyOneMoreCrawlWhenItEnds
   EXPECT_EQ(rig.crawler.crawls(), 3) << "a rebuild without a running crawl crawls at once";
 }
 
-TEST(FileCandidateProvider, ClearAndRebuildStopsTheRunningCrawlAndCrawlsOnceIntoANewStore) {
+TEST(FileCandidateProvider, clearAndRebuildStopsTheRunningCrawlAndCrawlsOnceIntoANewStore) {
   ProviderRig rig;
   rig.place.write("Documents/report.txt", "quarterly numbers");
   const auto provider = rig.provider();
@@ -168,7 +168,7 @@ TEST(FileCandidateProvider, ClearAndRebuildStopsTheRunningCrawlAndCrawlsOnceInto
   EXPECT_EQ(provider->indexedEntryCount(), fresh->count());
 }
 
-TEST(FileCandidateProvider, AnIndexInMemoryIsEmptiedInPlaceByClearAndRebuild) {
+TEST(FileCandidateProvider, anIndexInMemoryIsEmptiedInPlaceByClearAndRebuild) {
   ProviderRig rig;
   rig.place.write("Documents/report.txt");
   const auto provider = std::make_unique<FileCandidateProvider>(
@@ -187,7 +187,7 @@ TEST(FileCandidateProvider, AnIndexInMemoryIsEmptiedInPlaceByClearAndRebuild) {
   EXPECT_EQ(provider->cacheSizeBytes(), 0);
 }
 
-TEST(FileCandidateProvider, PausedIndexingNeitherCrawlsNorLetsAnEarlierIndexAnswer) {
+TEST(FileCandidateProvider, pausedIndexingNeitherCrawlsNorLetsAnEarlierIndexAnswer) {
   ProviderRig rig;
   {
     MivoraStore earlier(rig.place.database);
@@ -207,7 +207,7 @@ TEST(FileCandidateProvider, PausedIndexingNeitherCrawlsNorLetsAnEarlierIndexAnsw
   EXPECT_TRUE(std::filesystem::exists(legacyCache));
 }
 
-TEST(FileCandidateProvider, DestroyingTheProviderStopsTheRunningCrawl) {
+TEST(FileCandidateProvider, destroyingTheProviderStopsTheRunningCrawl) {
   ProviderRig rig;
   auto provider = rig.provider();
   rig.crawler.hold(1);
@@ -219,7 +219,7 @@ TEST(FileCandidateProvider, DestroyingTheProviderStopsTheRunningCrawl) {
   EXPECT_TRUE(rig.crawler.wasStopped(1));
 }
 
-TEST(FileCandidateProvider, SearchFoldersReplaceTheHomeFolderAndNeedNoWatcher) {
+TEST(FileCandidateProvider, searchFoldersReplaceTheHomeFolderAndNeedNoWatcher) {
   ProviderRig rig;
   const std::string inside = rig.place.write("Projects/notes/plan.md");
   rig.place.write("Documents/other.md");

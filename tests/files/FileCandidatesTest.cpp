@@ -25,7 +25,7 @@ FileRecord downloadRecord() {
                     .service = "GitHub"};
 }
 
-TEST(FileCandidates, RecordCandidateCarriesTheRowAndItsMetadata) {
+TEST(FileCandidates, recordCandidateCarriesTheRowAndItsMetadata) {
   const SearchCandidate made = FileCandidates::candidate(downloadRecord(), 0.75);
   EXPECT_EQ(made.id(), "/home/ana/Downloads/report.pdf");
   EXPECT_EQ(made.type(), SearchCandidateType::file);
@@ -44,7 +44,7 @@ TEST(FileCandidates, RecordCandidateCarriesTheRowAndItsMetadata) {
   EXPECT_EQ(made.metadata(), expected);
 }
 
-TEST(FileCandidates, RecordSubtitleNamesTheServiceElseTheOriginApp) {
+TEST(FileCandidates, recordSubtitleNamesTheServiceElseTheOriginApp) {
   struct Case {
     const char* name;
     std::optional<std::string> service;
@@ -64,7 +64,7 @@ TEST(FileCandidates, RecordSubtitleNamesTheServiceElseTheOriginApp) {
   }
 }
 
-TEST(FileCandidates, RecordWithoutScoreAddedDateOrProjectKeepsOnlyTheAlwaysPresentKeys) {
+TEST(FileCandidates, recordWithoutScoreAddedDateOrProjectKeepsOnlyTheAlwaysPresentKeys) {
   const FileRecord record{.path = "/home/ana/Documents/plan.txt", .name = "plan.txt"};
   const SearchCandidate made = FileCandidates::candidate(record);
   const CandidateMetadata expected = {
@@ -73,13 +73,13 @@ TEST(FileCandidates, RecordWithoutScoreAddedDateOrProjectKeepsOnlyTheAlwaysPrese
   EXPECT_EQ(made.subtitle(), "Documents");
 }
 
-TEST(FileCandidates, NumberTextIsTheShortestTextThatReadsBack) {
+TEST(FileCandidates, numberTextIsTheShortestTextThatReadsBack) {
   const std::pair<double, std::string> cases[] = {
       {0.9, "0.9"}, {1.0, "1"}, {0.1 + 0.2, "0.30000000000000004"}, {1700000000.25, "1700000000.25"}};
   for (const auto& [value, text] : cases) EXPECT_EQ(FileCandidates::numberText(value), text);
 }
 
-TEST(FileCandidates, ProjectCandidateNamesTheMatchedFileOrTheProjectsParent) {
+TEST(FileCandidates, projectCandidateNamesTheMatchedFileOrTheProjectsParent) {
   struct Case {
     const char* name;
     FileRecord matched;
@@ -113,7 +113,7 @@ TEST(FileCandidates, ProjectCandidateNamesTheMatchedFileOrTheProjectsParent) {
   }
 }
 
-TEST(FileCandidates, PathCandidateIsReadFromDiskAndNothingWhenMissing) {
+TEST(FileCandidates, pathCandidateIsReadFromDiskAndNothingWhenMissing) {
   FixtureHome fixture;
   fixture.file("Documents/a.txt", "hello");
   fixture.folder("Documents/Reports");
@@ -133,7 +133,7 @@ TEST(FileCandidates, PathCandidateIsReadFromDiskAndNothingWhenMissing) {
   EXPECT_EQ(folder->metadataValue("isDir"), "true");
 }
 
-TEST(FileCandidates, PathCandidateReadsProvenanceOnlyInDownloadsAndDesktop) {
+TEST(FileCandidates, pathCandidateReadsProvenanceOnlyInDownloadsAndDesktop) {
   FixtureHome fixture;
   FakeAttributesScope attributes;
   for (const char* relative : {"Downloads/tool.zip", "Desktop/tool.zip", "Documents/tool.zip"}) {

@@ -34,7 +34,7 @@ class FileSearchCapabilityTest : public ::testing::Test {
   const SearchIntent intent = SearchIntent({.keywords = {"invoice"}, .rawQuery = "invoice"});
 };
 
-TEST_F(FileSearchCapabilityTest, AnswersWithTheProvidersCandidatesWhateverTheQueryTextAndSlots) {
+TEST_F(FileSearchCapabilityTest, answersWithTheProvidersCandidatesWhateverTheQueryTextAndSlots) {
   rig.place.write("Documents/invoice-march.txt");
   const FileSearchCapability files = capability(/*filesEnabled=*/true);
 
@@ -49,7 +49,7 @@ TEST_F(FileSearchCapabilityTest, AnswersWithTheProvidersCandidatesWhateverTheQue
   EXPECT_EQ(idsOf(first), idsOf(provider->fetchCandidates(intent)));
 }
 
-TEST_F(FileSearchCapabilityTest, FilesSwitchedOffAnswerNothingWithoutReachingTheProvider) {
+TEST_F(FileSearchCapabilityTest, filesSwitchedOffAnswerNothingWithoutReachingTheProvider) {
   rig.place.write("Documents/invoice-march.txt");
   const FileSearchCapability files = capability(/*filesEnabled=*/false);
 
@@ -58,7 +58,7 @@ TEST_F(FileSearchCapabilityTest, FilesSwitchedOffAnswerNothingWithoutReachingThe
   EXPECT_EQ(rig.crawler.crawls(), 0);
 }
 
-TEST_F(FileSearchCapabilityTest, RegistrationTakesTheStandInsPlace) {
+TEST_F(FileSearchCapabilityTest, registrationTakesTheStandInsPlace) {
   CapabilityRegistry registry;
   const std::vector<std::shared_ptr<const MivoraCapability>> before = registry.allCapabilities();
 

@@ -41,7 +41,7 @@ class IndexQueryPathTest : public ::testing::Test {
   FixtureHome fixture_;
 };
 
-TEST_F(IndexQueryPathTest, FindsAWordByExactPrefixAndNearWordLookups) {
+TEST_F(IndexQueryPathTest, findsAWordByExactPrefixAndNearWordLookups) {
   fixture_.index({fixture_.file("Documents/notes.txt", "quarterly revenue figures"),
                   fixture_.file("Documents/other.txt", "unrelated words")});
   struct Case {
@@ -61,7 +61,7 @@ TEST_F(IndexQueryPathTest, FindsAWordByExactPrefixAndNearWordLookups) {
   }
 }
 
-TEST_F(IndexQueryPathTest, ContentOnlyHitsScoreByTheWeightOfWhatTheRecordIs) {
+TEST_F(IndexQueryPathTest, contentOnlyHitsScoreByTheWeightOfWhatTheRecordIs) {
   auto plain = fixture_.file("Documents/alpha.txt", "zephyr");
   auto inProject = fixture_.file("code/app/beta.txt", "zephyr");
   inProject.record.projectRoot = fixture_.path("code/app");
@@ -89,7 +89,7 @@ TEST_F(IndexQueryPathTest, ContentOnlyHitsScoreByTheWeightOfWhatTheRecordIs) {
   for (const Case& c : cases) EXPECT_NEAR(scores[c.title], c.score, 1e-9) << c.title;
 }
 
-TEST_F(IndexQueryPathTest, NameHitScoresAtLeastTheNameFloorAndRanksFirst) {
+TEST_F(IndexQueryPathTest, nameHitScoresAtLeastTheNameFloorAndRanksFirst) {
   fixture_.index({fixture_.file("Documents/Tetris Game.txt", ""),
                   fixture_.file("Documents/manual.txt", "how to play tetris")});
   const auto found = query(intentFor({"tetris"}));
@@ -97,7 +97,7 @@ TEST_F(IndexQueryPathTest, NameHitScoresAtLeastTheNameFloorAndRanksFirst) {
   EXPECT_GE(scoresByTitle(found)["Tetris Game.txt"], 0.92);
 }
 
-TEST_F(IndexQueryPathTest, KeywordsFoundNowhereListTheFilteredRecordsNeverBelowOneHalf) {
+TEST_F(IndexQueryPathTest, keywordsFoundNowhereListTheFilteredRecordsNeverBelowOneHalf) {
   fixture_.index({fixture_.file("Documents/a.txt", "apples"),
                   fixture_.file("Documents/b.txt", "pears")});
   SearchIntent hinted = intentFor({"qqxxzz"});
@@ -107,7 +107,7 @@ TEST_F(IndexQueryPathTest, KeywordsFoundNowhereListTheFilteredRecordsNeverBelowO
   for (const auto& [title, score] : scoresByTitle(found)) EXPECT_GE(score, 0.5) << title;
 }
 
-TEST_F(IndexQueryPathTest, KeywordsFoundNowhereWithoutAFilterKeepOnlyNamesCloseToThem) {
+TEST_F(IndexQueryPathTest, keywordsFoundNowhereWithoutAFilterKeepOnlyNamesCloseToThem) {
   fixture_.index({fixture_.file("Documents/quarterly-report.pdf"),   // scores 0.58
                   fixture_.file("Documents/aquarterlyxreport.txt"),  // scores 0.49
                   fixture_.file("Documents/notes.txt")});            // scores 0
@@ -142,7 +142,7 @@ SearchIntent typed(std::string rawQuery, std::vector<std::string> keywords,
   return intent;
 }
 
-TEST_F(CrawledHomeTest, WordsFoundNowhereAnswerNothingUnlessAKindTimeOrFolderChoseTheRecords) {
+TEST_F(CrawledHomeTest, wordsFoundNowhereAnswerNothingUnlessAKindTimeOrFolderChoseTheRecords) {
   SearchIntent inDocuments = typed("qqq in documents", {"qqq"});
   inDocuments.folderHint = "Documents";
   SearchIntent today = typed("qqq today", {"qqq"});
@@ -174,7 +174,7 @@ TEST_F(CrawledHomeTest, WordsFoundNowhereAnswerNothingUnlessAKindTimeOrFolderCho
   for (const auto& candidate : listed) EXPECT_FALSE(candidate.metadataValue("contentHit"));
 }
 
-TEST_F(CrawledHomeTest, OnlyAWordFoundInTheTextIsAContentHit) {
+TEST_F(CrawledHomeTest, onlyAWordFoundInTheTextIsAContentHit) {
   const auto found = query(intentFor({"budget"}));
   std::map<std::string, bool> contentHit;
   for (const auto& candidate : found) {
@@ -186,7 +186,7 @@ TEST_F(CrawledHomeTest, OnlyAWordFoundInTheTextIsAContentHit) {
                                                      {"summary.txt", false}}));
 }
 
-TEST_F(CrawledHomeTest, ListingWithoutWordsOrKindHoldsFilesNewestFirst) {
+TEST_F(CrawledHomeTest, listingWithoutWordsOrKindHoldsFilesNewestFirst) {
   indexertest::setModified(fixture_.path("Documents/meeting-notes.txt"), kBaseInstant + 30);
   indexertest::setModified(fixture_.path("Downloads/invoice-march.pdf"), kBaseInstant + 20);
   indexertest::setModified(fixture_.path("Projects/site/notes.md"), kBaseInstant + 10);
@@ -243,7 +243,7 @@ class OfficeFilesHomeTest : public IndexQueryPathTest {
   }
 };
 
-TEST_F(OfficeFilesHomeTest, ANamedFormatListsOnlyItsFilesAndAKindEveryFileOfIt) {
+TEST_F(OfficeFilesHomeTest, aNamedFormatListsOnlyItsFilesAndAKindEveryFileOfIt) {
   struct Case {
     const char* typed;
     Titles expected;  // sorted
@@ -263,7 +263,7 @@ TEST_F(OfficeFilesHomeTest, ANamedFormatListsOnlyItsFilesAndAKindEveryFileOfIt) 
   for (const Case& c : cases) EXPECT_EQ(listed(c.typed), c.expected) << c.typed;
 }
 
-TEST_F(IndexQueryPathTest, RequestWithoutKeywordsListsTheCategoryNewestFirstAtNineTenths) {
+TEST_F(IndexQueryPathTest, requestWithoutKeywordsListsTheCategoryNewestFirstAtNineTenths) {
   fixture_.index({fixture_.file("Documents/old.pdf", "", kBaseInstant),
                   fixture_.file("Documents/new.pdf", "", kBaseInstant + 10),
                   fixture_.file("Documents/notes.txt", "", kBaseInstant + 20)});
@@ -272,7 +272,7 @@ TEST_F(IndexQueryPathTest, RequestWithoutKeywordsListsTheCategoryNewestFirstAtNi
   for (const auto& [title, score] : scoresByTitle(found)) EXPECT_EQ(score, 0.9) << title;
 }
 
-TEST_F(IndexQueryPathTest, APhotoLibraryNewerThanEveryScreenshotLeavesTheScreenshotsListed) {
+TEST_F(IndexQueryPathTest, aPhotoLibraryNewerThanEveryScreenshotLeavesTheScreenshotsListed) {
   std::vector<IndexEntry> entries = {
       fixture_.file("Pictures/Screenshot from 2023-11-14 10-00-00.png", "", kBaseInstant)};
   for (int photo = 0; photo <= IndexQueryPath::kListingLimit; ++photo) {
@@ -284,7 +284,7 @@ TEST_F(IndexQueryPathTest, APhotoLibraryNewerThanEveryScreenshotLeavesTheScreens
   EXPECT_EQ(titlesOf(found), (Titles{"Screenshot from 2023-11-14 10-00-00.png"}));
 }
 
-TEST_F(IndexQueryPathTest, ProjectRequestAnswersWithTheProjectFolderOnce) {
+TEST_F(IndexQueryPathTest, projectRequestAnswersWithTheProjectFolderOnce) {
   const std::string root = fixture_.path("code/tetris");
   auto rootRow = fixture_.folder("code/tetris");
   rootRow.record.projectRoot = root;
@@ -310,7 +310,7 @@ TEST_F(IndexQueryPathTest, ProjectRequestAnswersWithTheProjectFolderOnce) {
   EXPECT_FALSE(byName[0].metadataValue("matchedItem"));
 }
 
-TEST_F(IndexQueryPathTest, LongRangeWithoutHitsIsRetriedWithTheYearAsKeyword) {
+TEST_F(IndexQueryPathTest, longRangeWithoutHitsIsRetriedWithTheYearAsKeyword) {
   fixture_.index({fixture_.file("Pictures-2019/photos 2019 trip.jpg", "", kBaseInstant)});
   const auto within = [](double startSeconds, double days) {
     return DateInterval{at(startSeconds), at(startSeconds + days * kDay)};
@@ -335,7 +335,7 @@ TEST_F(IndexQueryPathTest, LongRangeWithoutHitsIsRetriedWithTheYearAsKeyword) {
   }
 }
 
-TEST(IndexQueryPathYearRetry, AddsEachYearOnceAndDropsTheRange) {
+TEST(IndexQueryPathYearRetry, addsEachYearOnceAndDropsTheRange) {
   SearchIntent intent = intentFor({"photos", "2020"});
   intent.timeRange = DateInterval{at(0), at(400 * 86'400.0)};
   intent.rawQuery = "photos 2019 2020 1899 2101 20190 2019";
@@ -345,7 +345,7 @@ TEST(IndexQueryPathYearRetry, AddsEachYearOnceAndDropsTheRange) {
   EXPECT_EQ(retry->keywords, (std::vector<std::string>{"photos", "2020", "2019"}));
 }
 
-TEST_F(IndexQueryPathTest, FilesGoneFromDiskAreNeverReturnedNorCountedAndLimitsDependOnNarrowing) {
+TEST_F(IndexQueryPathTest, filesGoneFromDiskAreNeverReturnedNorCountedAndLimitsDependOnNarrowing) {
   std::vector<IndexEntry> rows;
   for (int i = 0; i < 130; ++i) {
     rows.push_back(fixture_.file("Documents/memo-" + std::to_string(i) + ".txt", "budget",
@@ -376,7 +376,7 @@ TEST_F(IndexQueryPathTest, FilesGoneFromDiskAreNeverReturnedNorCountedAndLimitsD
   }
 }
 
-TEST_F(IndexQueryPathTest, FolderHintMatchesAWholePathComponentIgnoringCase) {
+TEST_F(IndexQueryPathTest, folderHintMatchesAWholePathComponentIgnoringCase) {
   fixture_.index({fixture_.file("Projects/x.txt", "kiwi"), fixture_.file("projects/y.txt", "kiwi"),
                   fixture_.file("MyProjects/z.txt", "kiwi")});
   SearchIntent intent = intentFor({"kiwi"});
@@ -386,14 +386,14 @@ TEST_F(IndexQueryPathTest, FolderHintMatchesAWholePathComponentIgnoringCase) {
   EXPECT_EQ(titles, (Titles{"x.txt", "y.txt"}));
 }
 
-TEST_F(IndexQueryPathTest, PathsThePolicyNowExcludesAreNotReturned) {
+TEST_F(IndexQueryPathTest, pathsThePolicyNowExcludesAreNotReturned) {
   fixture_.index({fixture_.file("Documents/private/diary.txt", "mango"),
                   fixture_.file("Documents/public.txt", "mango")});
   const IndexPolicy policy({fixture_.path("Documents/private")}, {}, {});
   EXPECT_EQ(titlesOf(query(intentFor({"mango"}), policy)), Titles{"public.txt"});
 }
 
-TEST_F(IndexQueryPathTest, CancelledQueryReturnsNothing) {
+TEST_F(IndexQueryPathTest, cancelledQueryReturnsNothing) {
   fixture_.index({fixture_.file("Documents/plan.txt", "launch")});
   std::stop_source stop;
   stop.request_stop();
@@ -403,7 +403,7 @@ TEST_F(IndexQueryPathTest, CancelledQueryReturnsNothing) {
   EXPECT_EQ(path.candidates(intentFor({"launch"})).size(), 1u);
 }
 
-TEST_F(IndexQueryPathTest, AnswersFromWhatTheIndexerCrawled) {
+TEST_F(IndexQueryPathTest, answersFromWhatTheIndexerCrawled) {
   indexertest::writeFile(fixture_.path("Documents/plan.md"), "launch checklist for friday");
   indexertest::writeFile(fixture_.path("Documents/other.md"), "nothing to see");
   fixture_.base.crawl();

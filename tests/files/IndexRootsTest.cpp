@@ -8,7 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(IndexRoots, TheOwnerOfASharedContainerIsItsLastNamePiece) {
+TEST(IndexRoots, theOwnerOfASharedContainerIsItsLastNamePiece) {
   struct Row {
     const char* path;
     std::optional<std::string> owner;
@@ -29,7 +29,7 @@ TEST(IndexRoots, TheOwnerOfASharedContainerIsItsLastNamePiece) {
   }
 }
 
-TEST(IndexRoots, TheMessagingMediaFolderIsFoundInItsSharedContainer) {
+TEST(IndexRoots, theMessagingMediaFolderIsFoundInItsSharedContainer) {
   const providertest::ProviderHome place;
   const fs::path containers = place.home / "Library" / "Group Containers";
   EXPECT_FALSE(IndexRoots::findWhatsAppMediaRoot(containers)) << "no containers folder";
@@ -45,7 +45,7 @@ TEST(IndexRoots, TheMessagingMediaFolderIsFoundInItsSharedContainer) {
   EXPECT_EQ(IndexRoots::findWhatsAppMediaRoot(containers), container / "Message" / "Media");
 }
 
-TEST(IndexRoots, ExtraFoldersFollowTheHomeFolderOnceAndTheMediaFolderComesLast) {
+TEST(IndexRoots, extraFoldersFollowTheHomeFolderOnceAndTheMediaFolderComesLast) {
   const fs::path home = "/home/ana";
   const fs::path media = "/home/ana/Library/Group Containers/ABCDE12345.group.net.whatsapp.shared";
   const IndexPolicy policy({},

@@ -31,13 +31,13 @@ class LocalisedFoldersTest : public ::testing::Test {
                                               (fixture_.base.folder / "config").c_str()};
 };
 
-TEST_F(LocalisedFoldersTest, WellKnownFoldersAreTheUsersOwn) {
+TEST_F(LocalisedFoldersTest, wellKnownFoldersAreTheUsersOwn) {
   const fs::path& home = fixture_.home();
   EXPECT_EQ(WellKnownFolders::in(home),
             (std::vector<fs::path>{home / "Téléchargements", home / "Desktop", home / "Dokumente"}));
 }
 
-TEST_F(LocalisedFoldersTest, PdfInDownloadsFindsThePdfsOfTheLocalisedFolder) {
+TEST_F(LocalisedFoldersTest, pdfInDownloadsFindsThePdfsOfTheLocalisedFolder) {
   fixture_.index({fixture_.file("Téléchargements/facture.pdf"),
                   fixture_.file("Dokumente/bericht.pdf"),
                   fixture_.file("Téléchargements/notes.txt")});

@@ -69,7 +69,7 @@ class PreviewServiceTest : public ::testing::Test {
   PreviewService::Services services_ = filestest::realPreviewServices();
 };
 
-TEST_F(PreviewServiceTest, TextFileShowsItsFactsAndAWindowAroundTheTerm) {
+TEST_F(PreviewServiceTest, textFileShowsItsFactsAndAWindowAroundTheTerm) {
   const std::string text =
       repeated("alpha beta ", 30) + "quarterly budget review" + repeated(" gamma delta", 30);
   const std::string path = fileDatedThreeDaysAgo("notes.txt", text);
@@ -86,7 +86,7 @@ TEST_F(PreviewServiceTest, TextFileShowsItsFactsAndAWindowAroundTheTerm) {
   EXPECT_EQ(content.terms, std::vector<std::string>{"budget"});
 }
 
-TEST_F(PreviewServiceTest, PdfSnippetGathersEveryPageOfAShortDocument) {
+TEST_F(PreviewServiceTest, pdfSnippetGathersEveryPageOfAShortDocument) {
   const std::filesystem::path pdf = scratch_.write(
       "report.pdf", pdffixture::document({"Alpha page one", "Beta page two", "Gamma page three"}));
 
@@ -96,7 +96,7 @@ TEST_F(PreviewServiceTest, PdfSnippetGathersEveryPageOfAShortDocument) {
   EXPECT_EQ(content.snippet, "Alpha page one Beta page two Gamma page three");
 }
 
-TEST_F(PreviewServiceTest, SensitiveFileKeepsItsFactsButHidesItsContents) {
+TEST_F(PreviewServiceTest, sensitiveFileKeepsItsFactsButHidesItsContents) {
   const std::string path = fileDatedThreeDaysAgo("aws-credentials.txt", "secret budget key");
   const SearchCandidate candidate =
       fileCandidate(path, {{std::string(MetadataKey::service), "Google Drive"}});
@@ -111,7 +111,7 @@ TEST_F(PreviewServiceTest, SensitiveFileKeepsItsFactsButHidesItsContents) {
   EXPECT_THAT(content.facts, Contains(PreviewFact{"Downloaded from", "Google Drive"}));
 }
 
-TEST_F(PreviewServiceTest, PasswordAndSecretFilesShowNoText) {
+TEST_F(PreviewServiceTest, passwordAndSecretFilesShowNoText) {
   for (const char* name : {"passwords.txt", "client_secret.json", "prod.env", "backup.gpg"}) {
     const std::string path = fileDatedThreeDaysAgo(name, "bank login TRIALSECRET");
 
@@ -122,7 +122,7 @@ TEST_F(PreviewServiceTest, PasswordAndSecretFilesShowNoText) {
   }
 }
 
-TEST_F(PreviewServiceTest, FileHoldingACredentialKeepsItsFactsButHidesItsContents) {
+TEST_F(PreviewServiceTest, fileHoldingACredentialKeepsItsFactsButHidesItsContents) {
   const std::string path =
       fileDatedThreeDaysAgo("config.json", R"({"budget": 12, "password": "hunter2"})");
 
@@ -133,7 +133,7 @@ TEST_F(PreviewServiceTest, FileHoldingACredentialKeepsItsFactsButHidesItsContent
   EXPECT_THAT(content.facts, Contains(PreviewFact{"Modified", "3 days ago"}));
 }
 
-TEST_F(PreviewServiceTest, CredentialInTheIndexTextOfAnUnreadableFileIsHiddenToo) {
+TEST_F(PreviewServiceTest, credentialInTheIndexTextOfAnUnreadableFileIsHiddenToo) {
   const std::string path = fileDatedThreeDaysAgo("scan.raw", "binary");
 
   const PreviewContent content =
@@ -143,7 +143,7 @@ TEST_F(PreviewServiceTest, CredentialInTheIndexTextOfAnUnreadableFileIsHiddenToo
   EXPECT_EQ(content.snippet, std::nullopt);
 }
 
-TEST_F(PreviewServiceTest, TextThatOnlyMentionsPasswordsIsShown) {
+TEST_F(PreviewServiceTest, textThatOnlyMentionsPasswordsIsShown) {
   const std::string path =
       fileDatedThreeDaysAgo("help.md", "Forgot your password? Run login --password <value>.");
 
@@ -153,7 +153,7 @@ TEST_F(PreviewServiceTest, TextThatOnlyMentionsPasswordsIsShown) {
   EXPECT_EQ(content.snippet, "Forgot your password? Run login --password <value>.");
 }
 
-TEST_F(PreviewServiceTest, FolderCountsItsEntriesAndHasNoSizeOrSnippet) {
+TEST_F(PreviewServiceTest, folderCountsItsEntriesAndHasNoSizeOrSnippet) {
   scratch_.write("Holiday/.keep", "");
 
   const PreviewContent content = preview(fileCandidate((scratch_ / "Holiday").string()), {"x"});
@@ -166,7 +166,7 @@ TEST_F(PreviewServiceTest, FolderCountsItsEntriesAndHasNoSizeOrSnippet) {
   EXPECT_FALSE(content.contentsHidden);
 }
 
-TEST_F(PreviewServiceTest, ApplicationShowsItsDesktopFileIdAndNoSize) {
+TEST_F(PreviewServiceTest, applicationShowsItsDesktopFileIdAndNoSize) {
   const std::filesystem::path entry = scratch_.write("applications/org.example.Notes.desktop",
                                                      "[Desktop Entry]\nType=Application\n");
   const SearchCandidate app({.id = "app::org.example.Notes",
@@ -191,7 +191,7 @@ struct CandidateCase {
 class PreviewOfOtherResultsTest : public PreviewServiceTest,
                                   public ::testing::WithParamInterface<CandidateCase> {};
 
-TEST_P(PreviewOfOtherResultsTest, ShowsTheKindFactsAndSnippetOfTheResult) {
+TEST_P(PreviewOfOtherResultsTest, showsTheKindFactsAndSnippetOfTheResult) {
   const CandidateCase& row = GetParam();
   EXPECT_EQ(preview(SearchCandidate(row.fields), {"budget"}), row.expected);
 }
@@ -240,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(
             {.title = "6 * 7", .kind = "Calculation", .snippet = "= 42", .terms = {"budget"}}}),
     rowName);
 
-TEST_F(PreviewServiceTest, TerminalCommandShowsItsFolderUnderHomeAndTheWholeCommand) {
+TEST_F(PreviewServiceTest, terminalCommandShowsItsFolderUnderHomeAndTheWholeCommand) {
   const std::string folder = paths::home().string() + "/src/mivora";
   const SearchCandidate command(
       {.id = "cmd::1",
@@ -272,7 +272,7 @@ struct TextReadCase {
 class PreviewTextReadTest : public PreviewServiceTest,
                             public ::testing::WithParamInterface<TextReadCase> {};
 
-TEST_P(PreviewTextReadTest, ReadsTextFilesAsUtf8) {
+TEST_P(PreviewTextReadTest, readsTextFilesAsUtf8) {
   const TextReadCase& row = GetParam();
   const std::filesystem::path file = scratch_.write(row.fileName, row.contents);
   const auto snippet = PreviewService::snippet(services_, Url::fromFilePath(file.string()),
@@ -296,7 +296,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextReadCase{"unknownExtensionWithoutIndexText", "photo.raw", "needle", false}),
     rowName);
 
-TEST_F(PreviewServiceTest, IndexTextIsUsedOnlyWhenTheFileGivesNone) {
+TEST_F(PreviewServiceTest, indexTextIsUsedOnlyWhenTheFileGivesNone) {
   const std::filesystem::path raw = scratch_.write("scan.raw", "binary");
   const std::filesystem::path text = scratch_.write("plain.txt", "file text");
 
@@ -346,7 +346,7 @@ struct PdfPagesCase {
 class PreviewPdfPagesTest : public PreviewServiceTest,
                             public ::testing::WithParamInterface<PdfPagesCase> {};
 
-TEST_P(PreviewPdfPagesTest, ReadsAtMostFivePagesAndStopsPastTheCharacterCap) {
+TEST_P(PreviewPdfPagesTest, readsAtMostFivePagesAndStopsPastTheCharacterCap) {
   const PdfPagesCase& row = GetParam();
   const auto documents = std::make_shared<FixedDocumentText>(row.pages);
   services_.documents = documents;

@@ -18,7 +18,7 @@ struct ExtractCase {
 
 class PreviewSnippetExtractTest : public ::testing::TestWithParam<ExtractCase> {};
 
-TEST_P(PreviewSnippetExtractTest, CutsTheWindowAroundTheEarliestTerm) {
+TEST_P(PreviewSnippetExtractTest, cutsTheWindowAroundTheEarliestTerm) {
   const ExtractCase& row = GetParam();
   EXPECT_EQ(PreviewSnippet::extract(row.text, row.terms, row.radius), row.expected);
 }
@@ -77,18 +77,18 @@ INSTANTIATE_TEST_SUITE_P(
         ExtractCase{"emptyTextGivesNothing", "", {"x"}, 10, std::nullopt}),
     rowName);
 
-TEST(PreviewSnippetTest, LeadingTextStopsAtTheLimitWithAnEllipsis) {
+TEST(PreviewSnippetTest, leadingTextStopsAtTheLimitWithAnEllipsis) {
   EXPECT_EQ(PreviewSnippet::leading("one two three", 7), "one two…");
   EXPECT_EQ(PreviewSnippet::leading("one\n two", 7), "one two");
   EXPECT_EQ(PreviewSnippet::leading(" \n\t ", 7), std::nullopt);
 }
 
-TEST(PreviewSnippetTest, LeadingTextWithoutTermsIsTheFirst240Characters) {
+TEST(PreviewSnippetTest, leadingTextWithoutTermsIsTheFirst240Characters) {
   const std::string text(500, 'a');
   EXPECT_EQ(PreviewSnippet::extract(text, {}, 110), std::string(240, 'a') + "…");
 }
 
-TEST(PreviewSnippetTest, CollapseJoinsThePiecesBetweenWhiteSpaceAndLineBreaks) {
+TEST(PreviewSnippetTest, collapseJoinsThePiecesBetweenWhiteSpaceAndLineBreaks) {
   EXPECT_EQ(PreviewSnippet::collapse(" a\tb\n\n c\u00A0d\u2028e  "), "a b c d e");
   EXPECT_EQ(PreviewSnippet::collapse(" \n "), "");
 }

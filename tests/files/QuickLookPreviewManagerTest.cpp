@@ -15,7 +15,7 @@ class QuickLookPreviewManagerTest : public ::testing::Test {
   QuickLookPreviewManager manager_{panel_};
 };
 
-TEST_F(QuickLookPreviewManagerTest, ToggleOpensThePanelOnTheFile) {
+TEST_F(QuickLookPreviewManagerTest, toggleOpensThePanelOnTheFile) {
   manager_.toggleQuickLook(kReport);
 
   EXPECT_TRUE(panel_->isVisible());
@@ -24,7 +24,7 @@ TEST_F(QuickLookPreviewManagerTest, ToggleOpensThePanelOnTheFile) {
   EXPECT_EQ(manager_.previewItem(7), kReport);
 }
 
-TEST_F(QuickLookPreviewManagerTest, ToggleOnAVisiblePanelClosesItWithoutSwitchingFiles) {
+TEST_F(QuickLookPreviewManagerTest, toggleOnAVisiblePanelClosesItWithoutSwitchingFiles) {
   manager_.toggleQuickLook(kReport);
   manager_.toggleQuickLook(kPhoto);
 
@@ -32,7 +32,7 @@ TEST_F(QuickLookPreviewManagerTest, ToggleOnAVisiblePanelClosesItWithoutSwitchin
   EXPECT_EQ(manager_.currentPreviewURL(), kReport);
 }
 
-TEST_F(QuickLookPreviewManagerTest, ToggleWithoutAFileOnAHiddenPanelDoesNothing) {
+TEST_F(QuickLookPreviewManagerTest, toggleWithoutAFileOnAHiddenPanelDoesNothing) {
   manager_.setPreviewURL(kReport);
   manager_.toggleQuickLook(std::nullopt);
 
@@ -40,7 +40,7 @@ TEST_F(QuickLookPreviewManagerTest, ToggleWithoutAFileOnAHiddenPanelDoesNothing)
   EXPECT_EQ(manager_.currentPreviewURL(), kReport);
 }
 
-TEST_F(QuickLookPreviewManagerTest, SelectionMovingWhileHiddenOnlyRemembersTheFile) {
+TEST_F(QuickLookPreviewManagerTest, selectionMovingWhileHiddenOnlyRemembersTheFile) {
   manager_.setPreviewURL(kPhoto);
 
   EXPECT_EQ(manager_.currentPreviewURL(), kPhoto);
@@ -48,7 +48,7 @@ TEST_F(QuickLookPreviewManagerTest, SelectionMovingWhileHiddenOnlyRemembersTheFi
   EXPECT_EQ(panel_->reloads(), 0);
 }
 
-TEST_F(QuickLookPreviewManagerTest, SelectionMovingWhileVisibleReloadsThePanel) {
+TEST_F(QuickLookPreviewManagerTest, selectionMovingWhileVisibleReloadsThePanel) {
   manager_.toggleQuickLook(kReport);
 
   manager_.setPreviewURL(kPhoto);
@@ -62,7 +62,7 @@ TEST_F(QuickLookPreviewManagerTest, SelectionMovingWhileVisibleReloadsThePanel) 
   EXPECT_EQ(manager_.numberOfPreviewItems(), 0u);
 }
 
-TEST_F(QuickLookPreviewManagerTest, ClosingBeforeEverOpeningCreatesNoPanel) {
+TEST_F(QuickLookPreviewManagerTest, closingBeforeEverOpeningCreatesNoPanel) {
   manager_.closeQuickLook();
   EXPECT_FALSE(panel_->created());
 

@@ -38,12 +38,12 @@ class RecentFilesTest : public ::testing::Test {
   FixtureHome fixture_;
 };
 
-TEST_F(RecentFilesTest, NewestFilesInsideTheWellKnownFoldersThatMayStillBeShown) {
+TEST_F(RecentFilesTest, newestFilesInsideTheWellKnownFoldersThatMayStillBeShown) {
   EXPECT_EQ(recent(10), (Titles{"e.txt", "c.txt", "b.txt", "a.txt"}))
       << "no folder itself, nothing outside, excluded, hidden or gone";
 }
 
-TEST_F(RecentFilesTest, LimitAndExcludedIdsNarrowTheList) {
+TEST_F(RecentFilesTest, limitAndExcludedIdsNarrowTheList) {
   struct Case {
     const char* name;
     int limit;
@@ -58,12 +58,12 @@ TEST_F(RecentFilesTest, LimitAndExcludedIdsNarrowTheList) {
   for (const Case& c : cases) EXPECT_EQ(recent(c.limit, c.excluding), c.expected) << c.name;
 }
 
-TEST_F(RecentFilesTest, GivenFoldersReplaceTheWellKnownOnes) {
+TEST_F(RecentFilesTest, givenFoldersReplaceTheWellKnownOnes) {
   EXPECT_EQ(recent(10, {}, std::vector<std::filesystem::path>{fixture_.path("Elsewhere")}),
             Titles{"d.txt"});
 }
 
-TEST_F(RecentFilesTest, FetchSizeBoundsHowFarDownTheListACallLooks) {
+TEST_F(RecentFilesTest, fetchSizeBoundsHowFarDownTheListACallLooks) {
   std::vector<IndexEntry> newer;
   for (int i = 0; i < 8; ++i) {
     newer.push_back(fixture_.file("Downloads/new" + std::to_string(i) + ".txt", "",

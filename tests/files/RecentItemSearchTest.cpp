@@ -98,7 +98,7 @@ class RecentItemSearchTest : public ::testing::Test {
   std::optional<std::string> previousConfigHome_;
 };
 
-TEST_F(RecentItemSearchTest, VisualStudioCodeWorkspaceIsTheRecentItemOfVsCode) {
+TEST_F(RecentItemSearchTest, visualStudioCodeWorkspaceIsTheRecentItemOfVsCode) {
   const std::string project = folder("Projects/my app");
   editorState("Code", Url::fromFilePath(project).string());
 
@@ -120,7 +120,7 @@ struct WorkspaceTextCase {
 class WorkspaceTextTest : public RecentItemSearchTest,
                           public ::testing::WithParamInterface<WorkspaceTextCase> {};
 
-TEST_P(WorkspaceTextTest, NamesALocalFolderThatExists) {
+TEST_P(WorkspaceTextTest, namesALocalFolderThatExists) {
   const WorkspaceTextCase& row = GetParam();
   const std::string project = folder("work/site 2");
   const std::string root = scratch_.path().string();
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                       WorkspaceTextCase{"folderThatIsGone", "file://@DIR@/work/old", false}),
     rowName);
 
-TEST_F(RecentItemSearchTest, PlainPathAndWorkspaceFileAreTakenAsTheyStand) {
+TEST_F(RecentItemSearchTest, plainPathAndWorkspaceFileAreTakenAsTheyStand) {
   const std::string plain = folder("plain");
   const std::string workspaceFile = scratch_.write("team.code-workspace", "{}").string();
   stateFile("Cursor", R"({"windowsState":{"lastActiveWindow":{"folder":")" + plain + R"("}}})",
@@ -175,7 +175,7 @@ struct EditorNameCase {
 class EditorNameTest : public RecentItemSearchTest,
                        public ::testing::WithParamInterface<EditorNameCase> {};
 
-TEST_P(EditorNameTest, KeepsEditorsWhoseLettersContainTheApplicationsOrTheReverse) {
+TEST_P(EditorNameTest, keepsEditorsWhoseLettersContainTheApplicationsOrTheReverse) {
   const std::vector<std::string> editors = {"Code", "Code - Insiders", "VSCodium", "Cursor",
                                             "Windsurf"};
   for (std::size_t i = 0; i < editors.size(); ++i) {
@@ -205,7 +205,7 @@ INSTANTIATE_TEST_SUITE_P(
         EditorNameCase{"nameWithoutLetters", "123", {}}),
     rowName);
 
-TEST_F(RecentItemSearchTest, ActivityWinsATieAndANewerWorkspaceWinsOverIt) {
+TEST_F(RecentItemSearchTest, activityWinsATieAndANewerWorkspaceWinsOverIt) {
   const std::string note = scratch_.write("notes/plan.md", "plan").string();
   const std::string project = folder("Projects/site");
   editorState("Code", Url::fromFilePath(project).string(), kMonday);
@@ -224,7 +224,7 @@ TEST_F(RecentItemSearchTest, ActivityWinsATieAndANewerWorkspaceWinsOverIt) {
   EXPECT_EQ(found[0].id(), project);
 }
 
-TEST_F(RecentItemSearchTest, ProjectRequestsAnswerWithTheFolderHoldingTheItem) {
+TEST_F(RecentItemSearchTest, projectRequestsAnswerWithTheFolderHoldingTheItem) {
   folder("repo/.git");
   const std::string package = folder("repo/packages/web");
   editorState("Code", Url::fromFilePath(package).string());
@@ -237,7 +237,7 @@ TEST_F(RecentItemSearchTest, ProjectRequestsAnswerWithTheFolderHoldingTheItem) {
   EXPECT_TRUE(search({.category = FileCategory::project}).empty());
 }
 
-TEST_F(RecentItemSearchTest, ExcludedDocumentsArePassedOver) {
+TEST_F(RecentItemSearchTest, excludedDocumentsArePassedOver) {
   const std::string secret = scratch_.write("private/diary.md", "x").string();
   const std::string open = scratch_.write("public/todo.md", "x").string();
   const auto activities = std::make_shared<FixedActivities>(std::vector<Activity>{
@@ -253,7 +253,7 @@ TEST_F(RecentItemSearchTest, ExcludedDocumentsArePassedOver) {
   EXPECT_EQ(activities->askedRange, std::nullopt);
 }
 
-TEST_F(RecentItemSearchTest, OnlyTheFirstTwentyActivitiesAreLookedAt) {
+TEST_F(RecentItemSearchTest, onlyTheFirstTwentyActivitiesAreLookedAt) {
   std::vector<Activity> activities(RecentItemSearch::kMaxActivities,
                                    Activity{Date(kMonday), "Terminal", std::nullopt});
   activities.push_back({Date(kMonday), "Terminal", scratch_.write("late.txt", "x").string()});

@@ -11,7 +11,7 @@ using filequerytest::kBaseInstant;
 using filequerytest::titlesOf;
 using Titles = std::vector<std::string>;
 
-TEST(SenderFiles, LimitCountsOnlyFilesStillOnDiskThatThePolicyAllows) {
+TEST(SenderFiles, limitCountsOnlyFilesStillOnDiskThatThePolicyAllows) {
   FixtureHome fixture;
   std::vector<IndexEntry> rows;
   double modified = kBaseInstant;

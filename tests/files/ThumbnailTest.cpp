@@ -85,12 +85,12 @@ class ThumbnailTest : public ::testing::Test {
   }();
 };
 
-TEST(ThumbnailCacheTest, NamesAThumbnailAfterTheDigestOfTheFileUri) {
+TEST(ThumbnailCacheTest, namesAThumbnailAfterTheDigestOfTheFileUri) {
   EXPECT_EQ(ThumbnailCache::fileName(Url::fromFilePath("/home/jens/photos/me.png")),
             "c6ee772d9e49320e97ec29a7eb5b1697.png");
 }
 
-TEST(PngMetadataTest, ReadsTheSizeAndTextChunks) {
+TEST(PngMetadataTest, readsTheSizeAndTextChunks) {
   const auto metadata =
       PngMetadata::read(pngWithTexts(256, 192, {{"Thumb::MTime", "42"}, {"Software", "x"}}));
   ASSERT_TRUE(metadata);
@@ -110,7 +110,7 @@ struct CacheCase {
 class ThumbnailCacheStampTest : public ThumbnailTest,
                                 public ::testing::WithParamInterface<CacheCase> {};
 
-TEST_P(ThumbnailCacheStampTest, UsesTheCachedThumbnailOnlyWhenItsStampIsTheFileTime) {
+TEST_P(ThumbnailCacheStampTest, usesTheCachedThumbnailOnlyWhenItsStampIsTheFileTime) {
   const CacheCase& row = GetParam();
   const std::string path = photo();
   std::vector<std::pair<std::string, std::string>> texts;
@@ -137,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(Stamps, ThumbnailCacheStampTest,
                                            CacheCase{"noStamp", std::nullopt, false}),
                          rowName);
 
-TEST_F(ThumbnailTest, LargeRequestsPreferTheExtraLargeThumbnail) {
+TEST_F(ThumbnailTest, largeRequestsPreferTheExtraLargeThumbnail) {
   const std::string path = photo();
   cache(path, "large", pngWithTexts(256, 256, {{"Thumb::MTime", "1709300000"}}));
   cache(path, "x-large", pngWithTexts(512, 512, {{"Thumb::MTime", "1709300000"}}));
@@ -146,7 +146,7 @@ TEST_F(ThumbnailTest, LargeRequestsPreferTheExtraLargeThumbnail) {
   EXPECT_EQ(PreviewService::thumbnail(services_, Url::fromFilePath(path), 100, 2)->width, 256);
 }
 
-TEST_F(ThumbnailTest, MissingFileHasNoThumbnail) {
+TEST_F(ThumbnailTest, missingFileHasNoThumbnail) {
   const Url gone = Url::fromFilePath((scratch_ / "gone.png").string());
   EXPECT_EQ(PreviewService::thumbnail(services_, gone, 220),
             std::nullopt);

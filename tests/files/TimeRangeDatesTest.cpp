@@ -27,7 +27,7 @@ constexpr double kMarch2025 = 1'741'000'000;
 constexpr double kApril2025 = 1'744'000'000;
 constexpr double kMay2025 = 1'747'000'000;
 
-TEST(TimeRangeDates, BirthAfterTheModificationCountsOnlyWhereFilesArrive) {
+TEST(TimeRangeDates, birthAfterTheModificationCountsOnlyWhereFilesArrive) {
   const ItemDates copied{
       .modified = at(kMarch2025), .created = at(kMay2025), .added = at(kMay2025)};
   const ItemDates editedLater{
@@ -120,7 +120,7 @@ class TimeRangeOnRealFiles : public ::testing::Test {
   DateInterval today_;
 };
 
-TEST_F(TimeRangeOnRealFiles, CopiesRenamesAndPermissionChangesAreNotFromLastWeek) {
+TEST_F(TimeRangeOnRealFiles, copiesRenamesAndPermissionChangesAreNotFromLastWeek) {
   if (!hasBirthTimes_) GTEST_SKIP() << "this file system keeps no birth time";
   struct Case {
     const char* file;
@@ -137,7 +137,7 @@ TEST_F(TimeRangeOnRealFiles, CopiesRenamesAndPermissionChangesAreNotFromLastWeek
   EXPECT_TRUE(filterAccepts("Downloads/invoice-downloaded.pdf", today_)) << "downloaded today";
 }
 
-TEST_F(TimeRangeOnRealFiles, CrawledIndexAndFolderWalkAnswerByTheSameDates) {
+TEST_F(TimeRangeOnRealFiles, crawledIndexAndFolderWalkAnswerByTheSameDates) {
   if (!hasBirthTimes_) GTEST_SKIP() << "this file system keeps no birth time";
   fixture_.base.crawl();
   const IndexQueryPath index(fixture_.base.store, IndexPolicy::defaultPolicy());

@@ -15,7 +15,7 @@ struct EditorCase {
   std::optional<Argv> started;  // nothing: no editor started
 };
 
-TEST(CodeEditorOpener, FirstInstalledEditorOfTheTableGetsTheFileAsOneArgument) {
+TEST(CodeEditorOpener, firstInstalledEditorOfTheTableGetsTheFileAsOneArgument) {
   const std::string oddName = "/h/it's \"$(rm -rf ~)\"\n.py";
   const std::vector<EditorCase> cases = {
       {"/h/a b/x.py", 12, {"cursor", "code"}, Argv{"cursor", "--goto", "/h/a b/x.py:12"}},
@@ -34,7 +34,7 @@ TEST(CodeEditorOpener, FirstInstalledEditorOfTheTableGetsTheFileAsOneArgument) {
   }
 }
 
-TEST(CodeEditorOpener, LineBelowOneAsksNothing) {
+TEST(CodeEditorOpener, lineBelowOneAsksNothing) {
   for (const std::int64_t line : {std::int64_t{0}, std::int64_t{-3}}) {
     FakeEditorCommands commands({"code"});
     EXPECT_FALSE(CodeEditorOpener::open("/h/x.py", line, commands));

@@ -41,7 +41,7 @@ class CodeSearchCapabilityTest : public ::testing::Test {
   int storeUses = 0;
 };
 
-TEST_F(CodeSearchCapabilityTest, AnswersAtMostThirtyFilesUnderCode) {
+TEST_F(CodeSearchCapabilityTest, answersAtMostThirtyFilesUnderCode) {
   const auto rows = capability(true).fetchCandidates("ignored", intentFor({"tokenize"}), {}, {}, {});
   ASSERT_EQ(rows.size(), 30u);
   for (const auto& row : rows) {
@@ -53,14 +53,14 @@ TEST_F(CodeSearchCapabilityTest, AnswersAtMostThirtyFilesUnderCode) {
   EXPECT_EQ(capability(true).displayName(), "Code & Symbol Search");
 }
 
-TEST_F(CodeSearchCapabilityTest, NoIndexQueryWhenSwitchedOffOrWithoutTerms) {
+TEST_F(CodeSearchCapabilityTest, noIndexQueryWhenSwitchedOffOrWithoutTerms) {
   EXPECT_TRUE(capability(false).fetchCandidates("", intentFor({"tokenize"}), {}, {}, {}).empty());
   EXPECT_TRUE(capability(true).fetchCandidates("", intentFor({"?!", "a"}), {}, {}, {}).empty());
   EXPECT_TRUE(capability(true).fetchCandidates("", intentFor({}), {}, {}, {}).empty());
   EXPECT_EQ(storeUses, 0);
 }
 
-TEST_F(CodeSearchCapabilityTest, RegistrationTakesTheStandInsPlace) {
+TEST_F(CodeSearchCapabilityTest, registrationTakesTheStandInsPlace) {
   CapabilityRegistry registry;
   const auto before = registry.allCapabilities();
   registerCodeSearchCapability(registry, [this] { return store; }, [this] { return settings; });

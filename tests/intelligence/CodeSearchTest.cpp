@@ -34,7 +34,7 @@ Strings lineNumbersAndTexts(const std::vector<CodeSearch::Place>& places) {
   return out;
 }
 
-TEST(CodeSearchTerms, CleansSplitsAndDeduplicates) {
+TEST(CodeSearchTerms, cleansSplitsAndDeduplicates) {
   struct Case {
     Strings keywords;
     Strings terms;
@@ -52,7 +52,7 @@ TEST(CodeSearchTerms, CleansSplitsAndDeduplicates) {
   }
 }
 
-TEST(CodeSearchExpression, PhrasesPrefixesAndJoinedNeighbours) {
+TEST(CodeSearchExpression, phrasesPrefixesAndJoinedNeighbours) {
   EXPECT_EQ(CodeSearch::expression({"fetch", "candidates"}, true),
             "{symbol imports identifiers} : ((\"fetch\"* OR \"fetchcandidates\"*) AND "
             "(\"candidates\"* OR \"fetchcandidates\"*))");
@@ -75,7 +75,7 @@ class CodeSearchStore : public ::testing::Test {
   MivoraStore store{std::nullopt};
 };
 
-TEST_F(CodeSearchStore, ExpressionsAreAcceptedAndFtsWordsStayPhrases) {
+TEST_F(CodeSearchStore, expressionsAreAcceptedAndFtsWordsStayPhrases) {
   add("/p/app/fetching.py", "def fetch_candidates(query):\n    near = query.near\n    return near\n");
   const auto hits = store.codeMatches(CodeSearch::expression({"fetch", "candidates"}, true),
                                       std::nullopt, 10);
@@ -90,7 +90,7 @@ TEST_F(CodeSearchStore, ExpressionsAreAcceptedAndFtsWordsStayPhrases) {
       << "a rejected expression finds nothing";
 }
 
-TEST(CodeSearchLines, NumbersCountEmptyLinesAndFullMatchesWin) {
+TEST(CodeSearchLines, numbersCountEmptyLinesAndFullMatchesWin) {
   const CodeHit hit = hitWith("/p/a.py", "def f():\n\n    fetch(candidates)\n    fetch()\n", 10);
   EXPECT_EQ(lineNumbersAndTexts(CodeSearch::matchingLines(hit, {"fetch", "candidates"}, {})),
             Strings{"12 fetch(candidates)"});
@@ -103,14 +103,14 @@ TEST(CodeSearchLines, NumbersCountEmptyLinesAndFullMatchesWin) {
   EXPECT_EQ(CodeSearch::matchingLines(hitWith("/p/b.py", many), {"token"}, {}).size(), 5u);
 }
 
-TEST(CodeSearchLines, WholeWordNormalisesUnderscoresOnBothSides) {
+TEST(CodeSearchLines, wholeWordNormalisesUnderscoresOnBothSides) {
   const CodeHit hit = hitWith("/p/a.py", "x = parse_date(s)\ny = parseDate(s)\nz = parse_dates(s)\n");
   const CodeSearch::LineMatching wholeWord{.caseSensitive = false, .wholeWord = true};
   EXPECT_EQ(lineNumbersAndTexts(CodeSearch::matchingLines(hit, {"parse_date"}, wholeWord)),
             (Strings{"1 x = parse_date(s)", "2 y = parseDate(s)"}));
 }
 
-TEST(CodeSearchGrouping, MergesPlacesAndPutsTestFilesLast) {
+TEST(CodeSearchGrouping, mergesPlacesAndPutsTestFilesLast) {
   const std::vector<CodeHit> hits = {
       hitWith("/p/tests/test_a.py", "token = 1\n", 1, -9, /*isTest=*/true),
       hitWith("/p/b.py", "token = 1\ntoken = 2\n", 3, -2),
@@ -137,7 +137,7 @@ TEST(CodeSearchGrouping, MergesPlacesAndPutsTestFilesLast) {
   EXPECT_DOUBLE_EQ(used.localScore(), 0.5 - 0.0001);
 }
 
-TEST(CodeSearchCandidates, DefinitionRowOpensAtItsLine) {
+TEST(CodeSearchCandidates, definitionRowOpensAtItsLine) {
   CodeHit hit = hitWith("/p/app/dates.py", "def parse_date(text):\n", 7);
   hit.symbol = "parse_date";
   hit.signature = "def parse_date(text):";
@@ -170,7 +170,7 @@ QueryPlan symbolPlan(const std::string& symbol, bool wantsUsages) {
   return plan;
 }
 
-TEST_F(CodeSearchStore, SymbolAnswers) {
+TEST_F(CodeSearchStore, symbolAnswers) {
   for (int i = 0; i < 12; ++i) {
     add("/p/r" + std::to_string(i) + ".py", "def render(page):\n    return page\n");
   }
@@ -194,7 +194,7 @@ TEST_F(CodeSearchStore, SymbolAnswers) {
   EXPECT_FALSE(CodeSearch::answer(symbolPlan("nowhere_at_all", true), {}, store));
 }
 
-TEST_F(CodeSearchStore, SnakeCaseSymbolFindsItsUsages) {
+TEST_F(CodeSearchStore, snakeCaseSymbolFindsItsUsages) {
   add("/p/dates.py", "def parse_date(text):\n    return text\n");
   add("/p/feed.py", "from dates import parse_date\n\n\ndef load(x):\n    return parse_date(x)\n");
   add("/p/mail.py", "import dates\n\n\ndef when(m):\n    return dates.parse_date(m)\n");
@@ -208,7 +208,7 @@ TEST_F(CodeSearchStore, SnakeCaseSymbolFindsItsUsages) {
   EXPECT_EQ(answer->candidates.front().id(), "codedef::/p/dates.py:1");
 }
 
-TEST_F(CodeSearchStore, AOneWordRequestNamingADeclaredSymbolIsLookedUpAsThatSymbol) {
+TEST_F(CodeSearchStore, aOneWordRequestNamingADeclaredSymbolIsLookedUpAsThatSymbol) {
   add("/p/email/quoprimime.py", "def quote(c):\n    return '=%02X' % ord(c)\n");
   add("/p/email/utils.py", "from quoprimime import quote\n\n\ndef fold(s):\n    return quote(s)\n");
   add("/p/email/message.py", "class Message:\n    pass\n");
@@ -233,7 +233,7 @@ TEST_F(CodeSearchStore, AOneWordRequestNamingADeclaredSymbolIsLookedUpAsThatSymb
   EXPECT_EQ(byConcept->summary, "ord appears in 1 file");
 }
 
-TEST_F(CodeSearchStore, KindWordsAreNoSearchTermsAndEveryCountedFileShowsItsLine) {
+TEST_F(CodeSearchStore, kindWordsAreNoSearchTermsAndEveryCountedFileShowsItsLine) {
   add("/p/dates.py", "def parse_date(text):\n    return text\n");
   add("/p/feed.py", "def load(x):\n    return parse_date(x)\n");
   // Mentions a function, but parses no date.
@@ -252,7 +252,7 @@ TEST_F(CodeSearchStore, KindWordsAreNoSearchTermsAndEveryCountedFileShowsItsLine
   }
 }
 
-TEST_F(CodeSearchStore, ConceptAnswerWidensWithRelatedTermsOnlyWhenNeeded) {
+TEST_F(CodeSearchStore, conceptAnswerWidensWithRelatedTermsOnlyWhenNeeded) {
   add("/p/auth/session.py", "def sign_in_user(name):\n    return token_for(name)\n");
   add("/p/views.py", "def home(request):\n    sign_in_user(request.user)\n");
   QueryPlan plan;
@@ -275,7 +275,7 @@ TEST_F(CodeSearchStore, ConceptAnswerWidensWithRelatedTermsOnlyWhenNeeded) {
 // the crawl indexes it. Every line the usages list is a line grep -w finds in the code (the
 // comments and strings blanked by Python's own tokenizer, as the index leaves them out), and
 // every such line is listed, with the count of files in the summary.
-TEST(CodeSearchRealTree, UsagesAreTheLinesGrepFindsInTheCode) {
+TEST(CodeSearchRealTree, usagesAreTheLinesGrepFindsInTheCode) {
   namespace fs = std::filesystem;
   const fs::path package = "/usr/lib/python3.11/json";
   if (!fs::is_directory(package)) GTEST_SKIP() << "no Python 3.11 standard library";

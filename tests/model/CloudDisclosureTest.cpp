@@ -36,7 +36,7 @@ struct ScrubRow {
 
 class Scrub : public testing::TestWithParam<ScrubRow> {};
 
-TEST_P(Scrub, RedactsAddressesTokensAndNumbersThenCuts) {
+TEST_P(Scrub, redactsAddressesTokensAndNumbersThenCuts) {
   EXPECT_EQ(CloudDisclosure::scrub(GetParam().text, GetParam().limit), GetParam().scrubbed);
 }
 
@@ -74,7 +74,7 @@ struct LocationRow {
 
 class Location : public testing::TestWithParam<LocationRow> {};
 
-TEST_P(Location, CollapsesHomeFoldersAndKeepsTheLastFolders) {
+TEST_P(Location, collapsesHomeFoldersAndKeepsTheLastFolders) {
   const LocationRow& row = GetParam();
   EXPECT_EQ(CloudDisclosure::location(row.path, optionsWithHome(row.home), row.keep), row.location);
 }
@@ -114,7 +114,7 @@ struct HostRow {
 
 class Host : public testing::TestWithParam<HostRow> {};
 
-TEST_P(Host, IsTakenFromAddressesWithOrWithoutScheme) {
+TEST_P(Host, isTakenFromAddressesWithOrWithoutScheme) {
   EXPECT_EQ(CloudDisclosure::host(GetParam().address), GetParam().host);
 }
 
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- isAllowed ---
 
-TEST(CloudDisclosure, AWebPageIsNeverAllowed) {
+TEST(CloudDisclosure, aWebPageIsNeverAllowed) {
   Options permissive = optionsWithHome("/home/me", IndexPolicy({}, {}, {}));
   const SearchCandidate page({.id = "w", .type = SearchCandidateType::webPage, .title = "News"});
   EXPECT_FALSE(CloudDisclosure::isAllowed(page, permissive));
@@ -150,7 +150,7 @@ struct AllowRow {
 
 class Allowed : public testing::TestWithParam<AllowRow> {};
 
-TEST_P(Allowed, FollowsTheSwitchesAndTheIndexPolicy) {
+TEST_P(Allowed, followsTheSwitchesAndTheIndexPolicy) {
   const AllowRow& row = GetParam();
   const std::string home = paths::home().string();
   Options options{.neverSendClipboard = row.neverSendClipboard,
@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true, true, false}),
     rowName);
 
-TEST(CloudDisclosure, AFileIsRefusedWhenOnlyItsResolvedPathIsExcluded) {
+TEST(CloudDisclosure, aFileIsRefusedWhenOnlyItsResolvedPathIsExcluded) {
   const LinkedFolder linked;
   const std::string file = linked.link() + "/report.pdf";
   std::ofstream(file).put('x');
@@ -231,7 +231,7 @@ SearchCandidate downloadedFile() {
                           .sourceUrl = "https://shop.example.com/orders/1"});
 }
 
-TEST(CloudDisclosure, DescribesAFileWithItsRedactedFacts) {
+TEST(CloudDisclosure, describesAFileWithItsRedactedFacts) {
   const auto facts =
       CloudDisclosure::describe(downloadedFile(), kNow, optionsWithHome("/home/me"), days);
   EXPECT_EQ(facts, (CloudDisclosure::Description{{"type", "file"},
@@ -243,7 +243,7 @@ TEST(CloudDisclosure, DescribesAFileWithItsRedactedFacts) {
                                                  {"modified", "2 days"}}));
 }
 
-TEST(CloudDisclosure, NamesOnlyKeepsTypeNameAndAge) {
+TEST(CloudDisclosure, namesOnlyKeepsTypeNameAndAge) {
   Options options = optionsWithHome("/home/me");
   options.namesOnly = true;
   const auto facts = CloudDisclosure::describe(downloadedFile(), kNow, options, days);
@@ -251,7 +251,7 @@ TEST(CloudDisclosure, NamesOnlyKeepsTypeNameAndAge) {
                        {"type", "file"}, {"name", "invoice.pdf"}, {"modified", "2 days"}}));
 }
 
-TEST(CloudDisclosure, AFutureDateIsAgeZeroAndTheCreationDateStandsIn) {
+TEST(CloudDisclosure, aFutureDateIsAgeZeroAndTheCreationDateStandsIn) {
   const SearchCandidate future({.id = "a",
                                 .type = SearchCandidateType::application,
                                 .title = "Editor",
@@ -264,7 +264,7 @@ TEST(CloudDisclosure, AFutureDateIsAgeZeroAndTheCreationDateStandsIn) {
   EXPECT_EQ(seenAge, 0);
 }
 
-TEST(CloudDisclosure, ContextComesFromTheFolderElseTheSubtitleButNeverForClipboard) {
+TEST(CloudDisclosure, contextComesFromTheFolderElseTheSubtitleButNeverForClipboard) {
   const Options options = optionsWithHome("/home/me");
   const SearchCandidate app({.id = "a",
                              .type = SearchCandidateType::application,
@@ -295,7 +295,7 @@ TEST(CloudDisclosure, ContextComesFromTheFolderElseTheSubtitleButNeverForClipboa
   EXPECT_EQ(fileFacts.at("context"), "Reports");
 }
 
-TEST(CloudDisclosure, OtherTitlesAreCutWithoutEllipsis) {
+TEST(CloudDisclosure, otherTitlesAreCutWithoutEllipsis) {
   const SearchCandidate app({.id = "a",
                              .type = SearchCandidateType::application,
                              .title = std::string(130, 't') + " 555 123 4567"});
@@ -303,7 +303,7 @@ TEST(CloudDisclosure, OtherTitlesAreCutWithoutEllipsis) {
             std::string(120, 't'));
 }
 
-TEST(CloudDisclosure, OptionsFromFreshSettings) {
+TEST(CloudDisclosure, optionsFromFreshSettings) {
   const Options options = Options::fromSettings(*settingsWith());
   EXPECT_FALSE(options.namesOnly);
   EXPECT_TRUE(options.neverSendClipboard);
@@ -321,7 +321,7 @@ class LastRequest : public testing::Test {
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kNow);
 };
 
-TEST_F(LastRequest, RecordsTheTextAndSummary) {
+TEST_F(LastRequest, recordsTheTextAndSummary) {
   const nlohmann::json state = {
       {"query", "invoices"},
       {"frontmost_app", "Mail"},
@@ -348,13 +348,13 @@ TEST_F(LastRequest, RecordsTheTextAndSummary) {
           .frontmostApp = "Mail"}));
 }
 
-TEST_F(LastRequest, MalformedPartsCountAsMissing) {
+TEST_F(LastRequest, malformedPartsCountAsMissing) {
   CloudDisclosure::recordLastRequest(
       {{"query", 3}, {"candidates", {{{"type", "file"}}, "not a map"}}}, clock_->now());
   EXPECT_EQ(CloudDisclosure::lastSummary(), (CloudDisclosure::RequestSummary{.date = kNow}));
 }
 
-TEST_F(LastRequest, AnUnserialisableRequestKeepsThePreviousRecord) {
+TEST_F(LastRequest, anUnserialisableRequestKeepsThePreviousRecord) {
   CloudDisclosure::recordLastRequest({{"query", "first"}}, clock_->now());
   clock_->advance(1h);
   CloudDisclosure::recordLastRequest({{"query", std::string("bad \xff text")}}, clock_->now());
@@ -363,7 +363,7 @@ TEST_F(LastRequest, AnUnserialisableRequestKeepsThePreviousRecord) {
   EXPECT_EQ(CloudDisclosure::lastRequest()->date, kNow);
 }
 
-TEST_F(LastRequest, ClearingEmptiesTheRecord) {
+TEST_F(LastRequest, clearingEmptiesTheRecord) {
   CloudDisclosure::recordLastRequest({{"query", "x"}}, clock_->now());
   CloudDisclosure::clearLastRequest();
   EXPECT_FALSE(CloudDisclosure::lastRequest());

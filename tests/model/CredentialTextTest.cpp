@@ -16,7 +16,7 @@ struct CredentialRow {
 
 class CredentialTextTest : public testing::TestWithParam<CredentialRow> {};
 
-TEST_P(CredentialTextTest, TellsCredentialsFromTextThatMentionsThem) {
+TEST_P(CredentialTextTest, tellsCredentialsFromTextThatMentionsThem) {
   EXPECT_EQ(CredentialText::holdsCredential(GetParam().text), GetParam().holds) << GetParam().text;
 }
 
@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
         CredentialRow{"Empty", "", false}),
     rowName);
 
-TEST(CredentialText, ManyNearMissesInOneTextAreNoCredential) {
+TEST(CredentialText, manyNearMissesInOneTextAreNoCredential) {
   std::string text;
   for (int i = 0; i < 20000; ++i) text += "password:\"ghp_akia-----begin ";
   EXPECT_FALSE(CredentialText::holdsCredential(text));

@@ -26,7 +26,7 @@ struct ScoreCase {
 
 class FuzzyScore : public testing::TestWithParam<ScoreCase> {};
 
-TEST_P(FuzzyScore, GivesTheValueOfTheFirstRuleThatApplies) {
+TEST_P(FuzzyScore, givesTheValueOfTheFirstRuleThatApplies) {
   EXPECT_NEAR(FuzzyMatcher().score(GetParam().target, GetParam().query), GetParam().expected,
               kScoreTolerance);
 }
@@ -77,7 +77,7 @@ struct InitialsCase {
 
 class FuzzyInitials : public testing::TestWithParam<InitialsCase> {};
 
-TEST_P(FuzzyInitials, MatchWhenEveryWordGivesItsFirstCharacter) {
+TEST_P(FuzzyInitials, matchWhenEveryWordGivesItsFirstCharacter) {
   EXPECT_EQ(FuzzyMatcher::matchesInitials(GetParam().target, GetParam().query),
             GetParam().expected);
 }
@@ -107,7 +107,7 @@ struct DistanceCase {
 
 class FuzzyEditDistance : public testing::TestWithParam<DistanceCase> {};
 
-TEST_P(FuzzyEditDistance, CountsByteEditsWithAdjacentSwaps) {
+TEST_P(FuzzyEditDistance, countsByteEditsWithAdjacentSwaps) {
   EXPECT_EQ(FuzzyMatcher::editDistance(GetParam().first, GetParam().second), GetParam().expected);
 }
 
@@ -152,7 +152,7 @@ std::string randomText(std::mt19937& random) {
   return text;
 }
 
-TEST(FuzzyMatcher, EditDistanceAgreesWithTheFullTableWithinAGapOfTwoAndNeverExceedsIt) {
+TEST(FuzzyMatcher, editDistanceAgreesWithTheFullTableWithinAGapOfTwoAndNeverExceedsIt) {
   std::mt19937 random(20240611);
   for (int round = 0; round < 2000; ++round) {
     const std::string a = randomText(random);
@@ -170,7 +170,7 @@ TEST(FuzzyMatcher, EditDistanceAgreesWithTheFullTableWithinAGapOfTwoAndNeverExce
   }
 }
 
-TEST(FuzzyMatcher, ScoreStaysWithinZeroAndOneAndANameMatchesItselfFully) {
+TEST(FuzzyMatcher, scoreStaysWithinZeroAndOneAndANameMatchesItselfFully) {
   std::mt19937 random(7);
   const FuzzyMatcher matcher;
   for (int round = 0; round < 2000; ++round) {
@@ -183,7 +183,7 @@ TEST(FuzzyMatcher, ScoreStaysWithinZeroAndOneAndANameMatchesItselfFully) {
   }
 }
 
-TEST(FuzzyMatcher, ClosestNamesRankFirst) {
+TEST(FuzzyMatcher, closestNamesRankFirst) {
   const FuzzyMatcher matcher;
   const std::vector<std::string_view> names = {"Notes", "Visual Studio Code", "Photoshop", "Photos",
                                                "Google Photos"};

@@ -22,7 +22,7 @@ IndexPolicy excluding(std::vector<std::string> folders) {
 
 // --- Sensitive names ---
 
-TEST(IndexPolicy, DefaultSensitivePatternsAreTheTwentyFiveInOrder) {
+TEST(IndexPolicy, defaultSensitivePatternsAreTheTwentyFiveInOrder) {
   EXPECT_EQ(
       IndexPolicy::defaultSensitivePatterns(),
       (std::vector<std::string>{".env", ".env.*", "*.pem", "*.key", "*.p12", "*.pfx", "*.keystore",
@@ -40,7 +40,7 @@ struct NameRow {
 
 class DefaultSensitiveNames : public testing::TestWithParam<NameRow> {};
 
-TEST_P(DefaultSensitiveNames, HideContentsOnlyOfMatchingNames) {
+TEST_P(DefaultSensitiveNames, hideContentsOnlyOfMatchingNames) {
   EXPECT_EQ(IndexPolicy::defaultPolicy().hidesContent(GetParam().fileName), GetParam().hidden);
 }
 
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameRow{"KeyInsideName", "keys.txt", false}),
     rowName);
 
-TEST(IndexPolicy, PatternsAreLowerCasedAndEmptyOnesDropped) {
+TEST(IndexPolicy, patternsAreLowerCasedAndEmptyOnesDropped) {
   const IndexPolicy policy({}, {}, {"*.PEM", "", "Report*"});
   EXPECT_EQ(policy.sensitivePatterns, (std::vector<std::string>{"*.pem", "report*"}));
   EXPECT_TRUE(policy.hidesContent("key.pem"));
@@ -85,7 +85,7 @@ TEST(IndexPolicy, PatternsAreLowerCasedAndEmptyOnesDropped) {
   EXPECT_TRUE(policy.hidesContent("REPORT.pdf"));
 }
 
-TEST(IndexPolicy, NoPatternsHideNothing) {
+TEST(IndexPolicy, noPatternsHideNothing) {
   const IndexPolicy policy({}, {}, {""});
   EXPECT_TRUE(policy.sensitivePatterns.empty());
   EXPECT_FALSE(policy.hidesContent(".env"));
@@ -102,7 +102,7 @@ struct NormalizeRow {
 
 class Normalize : public testing::TestWithParam<NormalizeRow> {};
 
-TEST_P(Normalize, ExpandsTildeStandardisesAndDropsTrailingSlashes) {
+TEST_P(Normalize, expandsTildeStandardisesAndDropsTrailingSlashes) {
   const NormalizeRow& row = GetParam();
   const std::string expected = row.underHome ? home() + row.normalized : row.normalized;
   EXPECT_EQ(IndexPolicy::normalize(row.path), expected);
@@ -126,21 +126,21 @@ INSTANTIATE_TEST_SUITE_P(
                     NormalizeRow{"Empty", "", "", false}),
     rowName);
 
-TEST(IndexPolicy, PathFormsAddTheResolvedTargetOfALink) {
+TEST(IndexPolicy, pathFormsAddTheResolvedTargetOfALink) {
   const LinkedFolder linked;
   EXPECT_EQ(IndexPolicy::pathForms(linked.linkFromTilde() + "/"),
             (std::vector<std::string>{linked.link(), linked.target()}));
   EXPECT_EQ(IndexPolicy::pathForms(linked.target()), (std::vector<std::string>{linked.target()}));
 }
 
-TEST(IndexPolicy, PathFormsOfAMissingPathAreTheNormalisedPathAlone) {
+TEST(IndexPolicy, pathFormsOfAMissingPathAreTheNormalisedPathAlone) {
   EXPECT_EQ(IndexPolicy::pathForms("~/missing//folder/"),
             (std::vector<std::string>{home() + "/missing/folder"}));
 }
 
 // --- Building a policy ---
 
-TEST(IndexPolicy, StoresEachFolderOncePerDistinctForm) {
+TEST(IndexPolicy, storesEachFolderOncePerDistinctForm) {
   const LinkedFolder linked;
   const IndexPolicy policy = excluding(
       {linked.linkFromTilde(), linked.link() + "/", linked.target(), "", "~/Notes", "~/Notes/"});
@@ -148,7 +148,7 @@ TEST(IndexPolicy, StoresEachFolderOncePerDistinctForm) {
             (std::vector<std::string>{linked.link(), linked.target(), home() + "/Notes"}));
 }
 
-TEST(IndexPolicy, DefaultPolicyHasOnlyTheDefaultPatterns) {
+TEST(IndexPolicy, defaultPolicyHasOnlyTheDefaultPatterns) {
   const IndexPolicy& policy = IndexPolicy::defaultPolicy();
   EXPECT_TRUE(policy.excludedFolders.empty());
   EXPECT_TRUE(policy.extraRoots.empty());
@@ -172,7 +172,7 @@ struct ExclusionRow {
 
 class Exclusion : public testing::TestWithParam<ExclusionRow> {};
 
-TEST_P(Exclusion, CoversTheFolderItsContentsAndLibraryPackages) {
+TEST_P(Exclusion, coversTheFolderItsContentsAndLibraryPackages) {
   const IndexPolicy policy = excluding({"~/Projects/secret/"});
   EXPECT_EQ(policy.isExcluded(withHome(GetParam().path)), GetParam().excluded);
 }
@@ -196,7 +196,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ExclusionRow{"LibraryWordWithoutDot", "/media/photoslibrary", false}),
     rowName);
 
-TEST(IndexPolicy, ExcludingTheRootExcludesEveryPath) {
+TEST(IndexPolicy, excludingTheRootExcludesEveryPath) {
   const IndexPolicy policy = excluding({"/"});
   EXPECT_TRUE(policy.isExcluded("/"));
   EXPECT_TRUE(policy.isExcluded("/etc/hosts"));
@@ -211,7 +211,7 @@ struct SpellingRow {
 
 class OtherSpellings : public testing::TestWithParam<SpellingRow> {};
 
-TEST_P(OtherSpellings, AreSeenThroughByTheAnyFormTest) {
+TEST_P(OtherSpellings, areSeenThroughByTheAnyFormTest) {
   const SpellingRow& row = GetParam();
   const IndexPolicy policy = excluding({"~/Projects/secret"});
   const std::string path = withHome(row.path);
@@ -231,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
         SpellingRow{"Outside", "~/Projects/public/a.txt", false, false}),
     rowName);
 
-TEST(IndexPolicy, ExcludesAPathThroughEitherSideOfALink) {
+TEST(IndexPolicy, excludesAPathThroughEitherSideOfALink) {
   const LinkedFolder linked;
   std::ofstream(linked.target() + "/a.txt").put('x');  // only an existing file has a resolved form
   const IndexPolicy byLink = excluding({linked.linkFromTilde()});
@@ -245,11 +245,11 @@ TEST(IndexPolicy, ExcludesAPathThroughEitherSideOfALink) {
 
 // --- From the settings ---
 
-TEST(IndexPolicy, FreshSettingsGiveTheDefaultPolicy) {
+TEST(IndexPolicy, freshSettingsGiveTheDefaultPolicy) {
   EXPECT_EQ(IndexPolicy::fromSettings(*settingsWith()), IndexPolicy::defaultPolicy());
 }
 
-TEST(IndexPolicy, FromSettingsNormalisesTheStoredLists) {
+TEST(IndexPolicy, fromSettingsNormalisesTheStoredLists) {
   const auto settings = settingsWith({
       {"index_excluded_folders", std::vector<std::string>{"~/Private/", "", "~/Private"}},
       {"index_extra_folders",
@@ -264,7 +264,7 @@ TEST(IndexPolicy, FromSettingsNormalisesTheStoredLists) {
   EXPECT_EQ(policy.sensitivePatterns, (std::vector<std::string>{"*.pem"}));
 }
 
-TEST(IndexPolicy, AnEmptyStoredPatternListHidesNothing) {
+TEST(IndexPolicy, anEmptyStoredPatternListHidesNothing) {
   const auto settings = settingsWith({{"index_sensitive_patterns", std::vector<std::string>{}}});
   EXPECT_FALSE(IndexPolicy::fromSettings(*settings).hidesContent(".env"));
 }

@@ -95,7 +95,7 @@ struct DamageRow {
 class DataStoreDamageFoundLater : public DataStoreDamage,
                                   public testing::WithParamInterface<DamageRow> {};
 
-TEST_P(DataStoreDamageFoundLater, SetsTheStoreAsideWithItsLogAndKeepsNewRecordsInAFreshOne) {
+TEST_P(DataStoreDamageFoundLater, setsTheStoreAsideWithItsLogAndKeepsNewRecordsInAFreshOne) {
   damageTable(file_, GetParam().table);
   const testenv::FailureLines failures;
   MivoraDataStore store(file_, clock_);
@@ -148,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                   }}),
     rowName);
 
-TEST_F(DataStoreDamage, AFreshStoreDamagedAgainInTheSameRunIsLeftFailing) {
+TEST_F(DataStoreDamage, aFreshStoreDamagedAgainInTheSameRunIsLeftFailing) {
   damageTable(file_, "ClipboardEntry");
   MivoraDataStore store(file_, clock_);
   const testenv::FailureLines failures;

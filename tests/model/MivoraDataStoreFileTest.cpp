@@ -85,7 +85,7 @@ class DataStoreFile : public testing::Test {
   fs::path file_;
 };
 
-TEST_F(DataStoreFile, RecordsSurviveAReopen) {
+TEST_F(DataStoreFile, recordsSurviveAReopen) {
   {
     MivoraDataStore store(file_, clock_);
     store.recordClipboard(" hello ", "Notes", std::nullopt, "Draft", 100);
@@ -108,7 +108,7 @@ TEST_F(DataStoreFile, RecordsSurviveAReopen) {
   EXPECT_EQ(reopened.fetchWindowObservations()[0].bundleId, "org.gnome.Notes");
 }
 
-TEST_F(DataStoreFile, ChosenAddressesAreKeptWithoutTheirSecrets) {
+TEST_F(DataStoreFile, chosenAddressesAreKeptWithoutTheirSecrets) {
   // A browser tab of the window source names its address in its id; a visit's id ends in it.
   const std::string tab =
       "tab::firefox.desktop::|Inbox||https://ann:pwZq47@mail.example.org/inbox?access_token=tkZq47"
@@ -136,7 +136,7 @@ TEST_F(DataStoreFile, ChosenAddressesAreKeptWithoutTheirSecrets) {
   }
 }
 
-TEST_F(DataStoreFile, TheDefaultStoreIsPrivateAndInTheDataFolder) {
+TEST_F(DataStoreFile, theDefaultStoreIsPrivateAndInTheDataFolder) {
   const fs::path file = paths::dataFolder() / "records.sqlite";
   {
     MivoraDataStore store(/*inMemory=*/false, clock_);
@@ -150,7 +150,7 @@ TEST_F(DataStoreFile, TheDefaultStoreIsPrivateAndInTheDataFolder) {
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
 }
 
-TEST_F(DataStoreFile, CachedUsageIsAnsweredUntilTheNextRecordedOpening) {
+TEST_F(DataStoreFile, cachedUsageIsAnsweredUntilTheNextRecordedOpening) {
   MivoraDataStore store(file_, clock_);
   MivoraDataStore otherInstance(file_, clock_);
   EXPECT_TRUE(store.fetchUsageCounts().empty());
@@ -166,7 +166,7 @@ TEST_F(DataStoreFile, CachedUsageIsAnsweredUntilTheNextRecordedOpening) {
   EXPECT_EQ(store.fetchUsageLastOpened().size(), 2u);
 }
 
-TEST_F(DataStoreFile, CachedChoicesAreAnsweredUntilTheNextRecordedOrClearedSearch) {
+TEST_F(DataStoreFile, cachedChoicesAreAnsweredUntilTheNextRecordedOrClearedSearch) {
   MivoraDataStore store(file_, clock_);
   MivoraDataStore otherInstance(file_, clock_);
   store.recordSearch("budget", "/a", "file", 0, std::nullopt);
@@ -188,7 +188,7 @@ TEST_F(DataStoreFile, CachedChoicesAreAnsweredUntilTheNextRecordedOrClearedSearc
 
 // --- failed saves (provoked by a trigger that refuses the write) ---
 
-TEST_F(DataStoreFile, ClipboardTextThatFailsToSaveReturnsNoId) {
+TEST_F(DataStoreFile, clipboardTextThatFailsToSaveReturnsNoId) {
   MivoraDataStore store(file_, clock_);
   const auto stored = store.recordClipboard("kept", std::nullopt, std::nullopt, std::nullopt, 100);
   runSql(file_,
@@ -201,7 +201,7 @@ TEST_F(DataStoreFile, ClipboardTextThatFailsToSaveReturnsNoId) {
   EXPECT_EQ(store.fetchRecentClipboard(10).size(), 1u);
 }
 
-TEST_F(DataStoreFile, FailedWindowUpdateSavesNoneOfItsWindows) {
+TEST_F(DataStoreFile, failedWindowUpdateSavesNoneOfItsWindows) {
   MivoraDataStore store(file_, clock_);
   runSql(file_,
          "CREATE TRIGGER refuse BEFORE INSERT ON WindowObservation WHEN NEW.appName = 'Refused' "
@@ -210,7 +210,7 @@ TEST_F(DataStoreFile, FailedWindowUpdateSavesNoneOfItsWindows) {
   EXPECT_TRUE(store.fetchWindowObservations().empty());
 }
 
-TEST_F(DataStoreFile, FailedUsageSaveStillDropsTheCachedCounts) {
+TEST_F(DataStoreFile, failedUsageSaveStillDropsTheCachedCounts) {
   MivoraDataStore store(file_, clock_);
   MivoraDataStore otherInstance(file_, clock_);
   EXPECT_TRUE(store.fetchUsageCounts().empty());
@@ -235,7 +235,7 @@ struct UnreadableRow {
 class DataStoreUnreadableFile : public DataStoreFile,
                                 public testing::WithParamInterface<UnreadableRow> {};
 
-TEST_P(DataStoreUnreadableFile, IsMovedAsideAndReplacedByAFreshStore) {
+TEST_P(DataStoreUnreadableFile, isMovedAsideAndReplacedByAFreshStore) {
   {
     MivoraDataStore store(file_, clock_);
     store.recordClipboard("old", std::nullopt, std::nullopt, std::nullopt, 100);
@@ -287,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   }}),
     rowName);
 
-TEST_F(DataStoreFile, MovesTheWriteAheadLogAsideWithTheDatabase) {
+TEST_F(DataStoreFile, movesTheWriteAheadLogAsideWithTheDatabase) {
   fs::create_directories(folder_);
   writeBytes(file_, std::string(4096, 'x'));
   writeBytes(file_.string() + "-wal", "old log");
@@ -299,7 +299,7 @@ TEST_F(DataStoreFile, MovesTheWriteAheadLogAsideWithTheDatabase) {
   EXPECT_EQ(readBytes(aside.string() + "-wal"), "old log");
 }
 
-TEST_F(DataStoreFile, ASecondRecoveryInTheSameSecondKeepsTheFirst) {
+TEST_F(DataStoreFile, aSecondRecoveryInTheSameSecondKeepsTheFirst) {
   fs::create_directories(folder_);
   for (const char* garbage : {"first garbage", "second garbage"}) {
     writeBytes(file_, std::string(garbage) + std::string(4096, ' '));
@@ -321,7 +321,7 @@ struct UnopenableRow {
 class DataStoreUnopenableFile : public DataStoreFile,
                                 public testing::WithParamInterface<UnopenableRow> {};
 
-TEST_P(DataStoreUnopenableFile, StopsTheProgramWithoutMovingAnythingAside) {
+TEST_P(DataStoreUnopenableFile, stopsTheProgramWithoutMovingAnythingAside) {
   GetParam().block(folder_, file_);
   try {
     MivoraDataStore store(file_, clock_);

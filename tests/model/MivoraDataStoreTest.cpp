@@ -51,7 +51,7 @@ struct BlankTextRow {
 class DataStoreBlankClipboard : public DataStore,
                                 public testing::WithParamInterface<BlankTextRow> {};
 
-TEST_P(DataStoreBlankClipboard, IsNotRecorded) {
+TEST_P(DataStoreBlankClipboard, isNotRecorded) {
   copy("kept");
   EXPECT_EQ(copy(GetParam().text), std::nullopt);
   EXPECT_THAT(clipboardContents(), ElementsAre("kept"));
@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(DataStore, DataStoreBlankClipboard,
                                          BlankTextRow{"UnicodeSpaces", "\u00a0\u2003"}),
                          rowName);
 
-TEST_F(DataStore, NewClipboardIdsAreDistinctUpperCaseRandomUuids) {
+TEST_F(DataStore, newClipboardIdsAreDistinctUpperCaseRandomUuids) {
   const std::regex uuid("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
   std::set<std::string> ids;
   for (int i = 0; i < 50; ++i) {
@@ -76,7 +76,7 @@ TEST_F(DataStore, NewClipboardIdsAreDistinctUpperCaseRandomUuids) {
   EXPECT_EQ(ids.size(), 50u);
 }
 
-TEST_F(DataStore, RepeatedClipboardTextRefreshesTheTrimmedEntry) {
+TEST_F(DataStore, repeatedClipboardTextRefreshesTheTrimmedEntry) {
   const auto first = copy("  hello \n");
   clock_->advance(5s);
   const auto second = copy("hello");
@@ -88,7 +88,7 @@ TEST_F(DataStore, RepeatedClipboardTextRefreshesTheTrimmedEntry) {
   EXPECT_EQ(entries[0].charCount, 5);
 }
 
-TEST_F(DataStore, RepeatedClipboardTextReplacesOnlyTheMetadataGiven) {
+TEST_F(DataStore, repeatedClipboardTextReplacesOnlyTheMetadataGiven) {
   store_.recordClipboard("hello", "Notes", "https://example.org", "Draft", 100);
   copy("hello", 100, /*originApp=*/std::nullopt);
   auto entry = store_.fetchRecentClipboard(1).at(0);
@@ -102,19 +102,19 @@ TEST_F(DataStore, RepeatedClipboardTextReplacesOnlyTheMetadataGiven) {
   EXPECT_EQ(entry.windowTitle, "Draft");
 }
 
-TEST_F(DataStore, ClipboardTextsDifferingInCaseAreTwoEntries) {
+TEST_F(DataStore, clipboardTextsDifferingInCaseAreTwoEntries) {
   copy("Hello");
   clock_->advance(1s);
   copy("hello");
   EXPECT_THAT(clipboardContents(), ElementsAre("hello", "Hello"));
 }
 
-TEST_F(DataStore, EmojiWithModifierCountsAsOneCharacter) {
+TEST_F(DataStore, emojiWithModifierCountsAsOneCharacter) {
   copy("\U0001F44D\U0001F3FD ab");
   EXPECT_EQ(store_.fetchRecentClipboard(1).at(0).charCount, 4);
 }
 
-TEST_F(DataStore, NewClipboardTextTrimsTheOldestBeyondMaxEntries) {
+TEST_F(DataStore, newClipboardTextTrimsTheOldestBeyondMaxEntries) {
   for (int i = 0; i < 100; ++i) {
     copy("text " + std::to_string(i));
     clock_->advance(1s);
@@ -126,7 +126,7 @@ TEST_F(DataStore, NewClipboardTextTrimsTheOldestBeyondMaxEntries) {
   EXPECT_EQ(entries.back().content, "text 1");
 }
 
-TEST_F(DataStore, RepeatedClipboardTextDoesNotTrimButTheNextNewTextDoes) {
+TEST_F(DataStore, repeatedClipboardTextDoesNotTrimButTheNextNewTextDoes) {
   for (const char* text : {"a", "b", "c", "d", "e"}) {
     copy(text, /*maxEntries=*/10);
     clock_->advance(1s);
@@ -138,7 +138,7 @@ TEST_F(DataStore, RepeatedClipboardTextDoesNotTrimButTheNextNewTextDoes) {
   EXPECT_THAT(clipboardContents(), ElementsAre("f", "b", "e"));
 }
 
-TEST_F(DataStore, ClipboardTextThatCannotBeKeptReturnsNoId) {
+TEST_F(DataStore, clipboardTextThatCannotBeKeptReturnsNoId) {
   copy("old");
   EXPECT_EQ(copy("new", /*maxEntries=*/0), std::nullopt);
   EXPECT_TRUE(clipboardContents().empty());
@@ -153,7 +153,7 @@ struct RecentLimitRow {
 class DataStoreRecentClipboard : public DataStore,
                                  public testing::WithParamInterface<RecentLimitRow> {};
 
-TEST_P(DataStoreRecentClipboard, ReturnsAtMostLimitNewestFirst) {
+TEST_P(DataStoreRecentClipboard, returnsAtMostLimitNewestFirst) {
   for (int i = 0; i < 30; ++i) {
     copy("text " + std::to_string(i));
     clock_->advance(1s);
@@ -170,7 +170,7 @@ INSTANTIATE_TEST_SUITE_P(DataStore, DataStoreRecentClipboard,
                                          RecentLimitRow{"Zero", 0, 0}),
                          rowName);
 
-TEST_F(DataStore, ClearingTheClipboardHistoryLeavesOtherRecords) {
+TEST_F(DataStore, clearingTheClipboardHistoryLeavesOtherRecords) {
   copy("a");
   store_.recordUsage("/a", "file");
   store_.clearClipboardHistory();
@@ -180,7 +180,7 @@ TEST_F(DataStore, ClearingTheClipboardHistoryLeavesOtherRecords) {
 
 // --- usage ---
 
-TEST_F(DataStore, UsageCountsOpeningsAndKeepsTheFirstType) {
+TEST_F(DataStore, usageCountsOpeningsAndKeepsTheFirstType) {
   store_.recordUsage("/a", "file");
   clock_->advance(1h);
   store_.recordUsage("/a", "folder");
@@ -207,7 +207,7 @@ TEST_F(DataStore, UsageCountsOpeningsAndKeepsTheFirstType) {
                           UsageRecord{"app::org.gnome.Terminal", "application", 1, kStart + 1h}));
 }
 
-TEST_F(DataStore, EmptyStoreHasNoUsage) {
+TEST_F(DataStore, emptyStoreHasNoUsage) {
   EXPECT_TRUE(store_.fetchUsageCounts().empty());
   EXPECT_TRUE(store_.fetchUsageLastOpened().empty());
   EXPECT_TRUE(store_.fetchUsageRecords().empty());
@@ -215,7 +215,7 @@ TEST_F(DataStore, EmptyStoreHasNoUsage) {
 
 // --- search history and remembered choices ---
 
-TEST_F(DataStore, ChoicesSkipEmptyQueriesAndSearchesWithoutAChoice) {
+TEST_F(DataStore, choicesSkipEmptyQueriesAndSearchesWithoutAChoice) {
   choose("budget", "/a");
   clock_->advance(1s);
   choose("", "/b");
@@ -232,7 +232,7 @@ TEST_F(DataStore, ChoicesSkipEmptyQueriesAndSearchesWithoutAChoice) {
   EXPECT_EQ(store_.choiceCount(), 3u);
 }
 
-TEST_F(DataStore, ChoicesComeFromTheNewest5000SearchesOnly) {
+TEST_F(DataStore, choicesComeFromTheNewest5000SearchesOnly) {
   for (int i = 0; i < 6000; ++i) {
     choose("query " + std::to_string(i), "/" + std::to_string(i));
     clock_->advance(1s);
@@ -243,7 +243,7 @@ TEST_F(DataStore, ChoicesComeFromTheNewest5000SearchesOnly) {
   EXPECT_EQ(choices.back().query, "query 1000");
 }
 
-TEST_F(DataStore, OlderChoicesBehind5000SearchesWithoutAChoiceAreNotRead) {
+TEST_F(DataStore, olderChoicesBehind5000SearchesWithoutAChoiceAreNotRead) {
   for (int i = 0; i < 6000; ++i) {
     choose("query", i < 1000 ? std::optional<std::string>("/a") : std::nullopt);
     clock_->advance(1s);
@@ -252,7 +252,7 @@ TEST_F(DataStore, OlderChoicesBehind5000SearchesWithoutAChoiceAreNotRead) {
   EXPECT_EQ(store_.choiceCount(), 0u);
 }
 
-TEST_F(DataStore, ClearingTheSearchHistoryForgetsEveryChoice) {
+TEST_F(DataStore, clearingTheSearchHistoryForgetsEveryChoice) {
   choose("budget", "/a");
   EXPECT_EQ(store_.choiceCount(), 1u);
   store_.clearSearchHistory();
@@ -260,7 +260,7 @@ TEST_F(DataStore, ClearingTheSearchHistoryForgetsEveryChoice) {
   EXPECT_EQ(store_.choiceCount(), 0u);
 }
 
-TEST_F(DataStore, QueryAffinitiesComeFromRememberedChoicesAtTheCurrentTime) {
+TEST_F(DataStore, queryAffinitiesComeFromRememberedChoicesAtTheCurrentTime) {
   choose("Budget report", "/budget.ods");
   choose("holiday", "/photos");
   EXPECT_NEAR(store_.fetchQueryAffinities("budget  REPORT").at("/budget.ods"), 1 - std::exp(-1.0),
@@ -275,7 +275,7 @@ TEST_F(DataStore, QueryAffinitiesComeFromRememberedChoicesAtTheCurrentTime) {
 
 // --- windows ---
 
-TEST_F(DataStore, TheSameWindowTwiceInOneCallIsOneRecord) {
+TEST_F(DataStore, theSameWindowTwiceInOneCallIsOneRecord) {
   store_.updateWindowObservations(
       {{"Notes", std::nullopt, "Todo"}, {"Notes", std::nullopt, "Todo"}});
   const auto windows = store_.fetchWindowObservations();
@@ -284,7 +284,7 @@ TEST_F(DataStore, TheSameWindowTwiceInOneCallIsOneRecord) {
   EXPECT_EQ(windows[0].lastObservedAt, kStart);
 }
 
-TEST_F(DataStore, AWindowSeenAgainKeepsWhatWasFirstObserved) {
+TEST_F(DataStore, aWindowSeenAgainKeepsWhatWasFirstObserved) {
   store_.updateWindowObservations({{"Notes", "org.gnome.Notes", "Todo"}});
   clock_->advance(1min);
   store_.updateWindowObservations({{"Gnome Notes", "org.gnome.Notes", "Todo"}});
@@ -294,7 +294,7 @@ TEST_F(DataStore, AWindowSeenAgainKeepsWhatWasFirstObserved) {
   EXPECT_EQ(windows[0].lastObservedAt, kStart + 1min);
 }
 
-TEST_F(DataStore, WindowsAreKeyedByBundleWhenPresentEvenIfEmpty) {
+TEST_F(DataStore, windowsAreKeyedByBundleWhenPresentEvenIfEmpty) {
   store_.updateWindowObservations({{"Notes", std::nullopt, "Todo"}});
   clock_->advance(1s);
   store_.updateWindowObservations({{"Notes", "org.gnome.Notes", "Todo"}});

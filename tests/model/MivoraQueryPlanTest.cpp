@@ -22,13 +22,13 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // --- normalisation on construction ---
 
-TEST(MivoraQueryPlan, TermsLoseEmptyAndRepeatedTextsAndStandInForMissingSubjectTerms) {
+TEST(MivoraQueryPlan, termsLoseEmptyAndRepeatedTextsAndStandInForMissingSubjectTerms) {
   const Plan plan({.terms = {"invoice", "", "invoice", "Invoice"}});
   EXPECT_EQ(plan.terms, (Texts{"invoice", "Invoice"}));
   EXPECT_EQ(plan.subjectTerms, (Texts{"invoice", "Invoice"}));
 }
 
-TEST(MivoraQueryPlan, GivenSubjectTermsAreNormalisedOnTheirOwn) {
+TEST(MivoraQueryPlan, givenSubjectTermsAreNormalisedOnTheirOwn) {
   const Plan plan({.terms = {"invoice", "march"}, .subjectTerms = Texts{"invoice", "", "invoice"}});
   EXPECT_EQ(plan.terms, (Texts{"invoice", "march"}));
   EXPECT_EQ(plan.subjectTerms, Texts{"invoice"});
@@ -37,22 +37,22 @@ TEST(MivoraQueryPlan, GivenSubjectTermsAreNormalisedOnTheirOwn) {
   EXPECT_TRUE(withoutSubject.subjectTerms.empty());
 }
 
-TEST(MivoraQueryPlan, AnchorTermsLoseEmptyAndRepeatedTexts) {
+TEST(MivoraQueryPlan, anchorTermsLoseEmptyAndRepeatedTexts) {
   const Plan plan({.anchorTerms = {"standup", "", "standup", "Standup"}});
   EXPECT_EQ(plan.anchorTerms, (Texts{"standup", "Standup"}));
 }
 
-TEST(MivoraQueryPlan, CapabilityIdsLoseRepeatsButKeepAnEmptyId) {
+TEST(MivoraQueryPlan, capabilityIdsLoseRepeatsButKeepAnEmptyId) {
   const Plan plan({.capabilityIDs = {"file_search", "", "file_search", "app_launcher", ""}});
   EXPECT_EQ(plan.capabilityIDs, (Texts{"file_search", "", "app_launcher"}));
 }
 
-TEST(MivoraQueryPlan, TextOfSpacesIsNotEmpty) {
+TEST(MivoraQueryPlan, textOfSpacesIsNotEmpty) {
   const Plan plan({.terms = {" ", "  ", " "}});
   EXPECT_EQ(plan.terms, (Texts{" ", "  "}));
 }
 
-TEST(MivoraQueryPlan, CanonicallyEquivalentTextsAreDuplicatesAndTheFirstIsKept) {
+TEST(MivoraQueryPlan, canonicallyEquivalentTextsAreDuplicatesAndTheFirstIsKept) {
   const std::string precomposed = "caf\u00e9";
   const std::string decomposed = "cafe\u0301";
   EXPECT_EQ(Plan({.terms = {precomposed, decomposed}}).terms, Texts{precomposed});
@@ -69,7 +69,7 @@ struct ConfidenceRow {
 
 class PlanConfidence : public testing::TestWithParam<ConfidenceRow> {};
 
-TEST_P(PlanConfidence, IsClampedToUnitRangeWithNotANumberAsZero) {
+TEST_P(PlanConfidence, isClampedToUnitRangeWithNotANumberAsZero) {
   EXPECT_EQ(Plan({.confidence = GetParam().given}).confidence, GetParam().stored);
 }
 
@@ -83,14 +83,14 @@ INSTANTIATE_TEST_SUITE_P(MivoraQueryPlan, PlanConfidence,
 
 // --- validated ---
 
-TEST(MivoraQueryPlan, ValidatedKeepsOnlyRegisteredCapabilitiesInPlanOrder) {
+TEST(MivoraQueryPlan, validatedKeepsOnlyRegisteredCapabilitiesInPlanOrder) {
   const CapabilityRegistry registry;
   ASSERT_EQ(registry.allCapabilities().size(), 11u);
   const Plan plan({.capabilityIDs = {"file_search", "nope", "File_Search", "", "app_launcher"}});
   EXPECT_EQ(plan.validated(registry).capabilityIDs, (Texts{"file_search", "app_launcher"}));
 }
 
-TEST(MivoraQueryPlan, ValidatedRequiresLocalEvidenceAndSearchesTheSubjectTerms) {
+TEST(MivoraQueryPlan, validatedRequiresLocalEvidenceAndSearchesTheSubjectTerms) {
   const Plan plan({.terms = {"invoice", "march"},
                    .subjectTerms = Texts{"invoice"},
                    .requiresLocalEvidence = false});
@@ -100,7 +100,7 @@ TEST(MivoraQueryPlan, ValidatedRequiresLocalEvidenceAndSearchesTheSubjectTerms) 
   EXPECT_EQ(valid.subjectTerms, Texts{"invoice"});
 }
 
-TEST(MivoraQueryPlan, ValidatedClampsAConfidenceAssignedAfterConstruction) {
+TEST(MivoraQueryPlan, validatedClampsAConfidenceAssignedAfterConstruction) {
   const CapabilityRegistry registry;
   Plan plan({.confidence = 1.7});
   EXPECT_EQ(plan.validated(registry).confidence, 1.0);
@@ -112,7 +112,7 @@ TEST(MivoraQueryPlan, ValidatedClampsAConfidenceAssignedAfterConstruction) {
 
 // --- searchIntent ---
 
-TEST(MivoraQueryPlan, IntentDerivesTheObjectTypeFromTheResourceConstraint) {
+TEST(MivoraQueryPlan, intentDerivesTheObjectTypeFromTheResourceConstraint) {
   const Plan screenshots({.constraints = {.resourceType = ResourceType::file(FileCategory::screenshot)}});
   const SearchIntent intent = screenshots.searchIntent("screenshot");
   EXPECT_EQ(intent.objectType, SearchObjectType::screenshot);
@@ -131,7 +131,7 @@ struct OperationRow {
 
 class PlanOperation : public testing::TestWithParam<OperationRow> {};
 
-TEST_P(PlanOperation, BecomesTheIntentsAction) {
+TEST_P(PlanOperation, becomesTheIntentsAction) {
   EXPECT_EQ(Plan({.operation = GetParam().operation}).searchIntent("q").action, GetParam().action);
 }
 
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      SearchAction::purgeDownloads}),
     rowName);
 
-TEST(MivoraQueryPlan, IntentCarriesTheConstraintsAndSubjectTermsWithFullConfidence) {
+TEST(MivoraQueryPlan, intentCarriesTheConstraintsAndSubjectTermsWithFullConfidence) {
   const Date now = std::chrono::system_clock::now();
   const DateInterval lastWeek{now - std::chrono::hours(24 * 7), now};
   const Plan plan({.terms = {"invoice", "march"},
@@ -175,19 +175,19 @@ TEST(MivoraQueryPlan, IntentCarriesTheConstraintsAndSubjectTermsWithFullConfiden
 
 // --- equality ---
 
-TEST(MivoraQueryPlan, NotANumberConfidenceGivenIsStoredAsZeroSoPlansCompareEqual) {
+TEST(MivoraQueryPlan, notANumberConfidenceGivenIsStoredAsZeroSoPlansCompareEqual) {
   const Plan::Arguments arguments{.capabilityIDs = {"file_search"}, .terms = {"invoice"}, .confidence = kNaN};
   EXPECT_EQ(Plan(arguments), Plan(arguments));
 }
 
-TEST(MivoraQueryPlan, NotANumberConfidenceAssignedLaterEqualsNothingNotEvenACopy) {
+TEST(MivoraQueryPlan, notANumberConfidenceAssignedLaterEqualsNothingNotEvenACopy) {
   Plan plan({.terms = {"invoice"}, .confidence = 0.5});
   plan.confidence = kNaN;
   const Plan copy = plan;
   EXPECT_FALSE(plan == copy);
 }
 
-TEST(MivoraQueryPlan, ConstraintsTakePartInEquality) {
+TEST(MivoraQueryPlan, constraintsTakePartInEquality) {
   const Plan plain({.terms = {"invoice"}});
   const Plan inMail({.terms = {"invoice"}, .constraints = {.application = "Mail"}});
   EXPECT_NE(plain, inMail);
@@ -210,7 +210,7 @@ struct EnumTextRow {
 
 class PlanEnumText : public testing::TestWithParam<EnumTextRow> {};
 
-TEST_P(PlanEnumText, ParsesOnlyTheExactCaseName) {
+TEST_P(PlanEnumText, parsesOnlyTheExactCaseName) {
   EXPECT_EQ(GetParam().parse(GetParam().text), GetParam().expected);
 }
 

@@ -11,14 +11,14 @@
 namespace mivora {
 namespace {
 
-TEST(ClipboardEntry, CountsCharactersAsTheUserSeesThem) {
+TEST(ClipboardEntry, countsCharactersAsTheUserSeesThem) {
   // Thumbs-up with a skin-tone modifier is one character.
   const auto entry = ClipboardEntry::create("ID", "\U0001F44D\U0001F3FD ab", Date{}, std::nullopt,
                                             std::nullopt, std::nullopt);
   EXPECT_EQ(entry.charCount, 4);
 }
 
-TEST(PersistedRecords, ValuesOfTheSameStoredRowAreEqualWhateverTheirFields) {
+TEST(PersistedRecords, valuesOfTheSameStoredRowAreEqualWhateverTheirFields) {
   const auto first =
       ClipboardEntry::create("A", "hello", Date{}, "Notes", std::nullopt, std::nullopt);
   auto changed = first;
@@ -43,7 +43,7 @@ struct WindowIdRow {
 
 class WindowObservationId : public testing::TestWithParam<WindowIdRow> {};
 
-TEST_P(WindowObservationId, IsTheBundleOrAppNameThenTheTitle) {
+TEST_P(WindowObservationId, isTheBundleOrAppNameThenTheTitle) {
   const WindowIdRow& row = GetParam();
   EXPECT_EQ(WindowObservation::makeId(row.appName, row.bundleId, row.windowTitle), row.expected);
 }

@@ -30,20 +30,20 @@ SearchCandidate ofType(SearchCandidateType type) {
                           .path = Url::fromFilePath(home() + "/Private/server.pem")});
 }
 
-TEST(DataBoundary, NoKindOfSensitiveDataMayLeaveTheMachine) {
+TEST(DataBoundary, noKindOfSensitiveDataMayLeaveTheMachine) {
   for (SensitiveDataType type : allCases<SensitiveDataType>()) {
     EXPECT_FALSE(DataBoundary::allowRemoteDispatch(type)) << toString(type);
   }
   EXPECT_EQ(enumCount<SensitiveDataType>(), 14u);
 }
 
-TEST(DataBoundary, SensitiveDataTypesParseOnlyTheirExactNames) {
+TEST(DataBoundary, sensitiveDataTypesParseOnlyTheirExactNames) {
   EXPECT_EQ(enumFromString<SensitiveDataType>("ocrResults"), SensitiveDataType::ocrResults);
   EXPECT_EQ(static_cast<int>(SensitiveDataType::ocrResults), 3);
   EXPECT_EQ(enumFromString<SensitiveDataType>("OCRResults"), std::nullopt);
 }
 
-TEST(PrivacyPolicy, RegisteredDefaultsRefuseClipboardAndAllowWindows) {
+TEST(PrivacyPolicy, registeredDefaultsRefuseClipboardAndAllowWindows) {
   const auto rules = PrivacyPolicy::Rules::fromSettings(*settingsWith());
   EXPECT_FALSE(rules.allowClipboardAnalysis);
   EXPECT_TRUE(rules.allowWindowAnalysis);
@@ -54,7 +54,7 @@ TEST(PrivacyPolicy, RegisteredDefaultsRefuseClipboardAndAllowWindows) {
       PrivacyPolicy::isEligibleForLocalAnalysis(ofType(SearchCandidateType::window), rules));
 }
 
-TEST(PrivacyPolicy, RulesFollowTheNeverSendSwitchesAndIndexLists) {
+TEST(PrivacyPolicy, rulesFollowTheNeverSendSwitchesAndIndexLists) {
   const auto settings = settingsWith({
       {"privacy_never_send_clipboard", false},
       {"privacy_never_send_windows", true},
@@ -68,7 +68,7 @@ TEST(PrivacyPolicy, RulesFollowTheNeverSendSwitchesAndIndexLists) {
 
 class OtherKinds : public testing::TestWithParam<SearchCandidateType> {};
 
-TEST_P(OtherKinds, AreAlwaysEligible) {
+TEST_P(OtherKinds, areAlwaysEligible) {
   // The strictest rules: even a path that would be refused for a file does not count.
   const PrivacyPolicy::Rules rules{.indexPolicy = IndexPolicy({"/"}, {}, {"*"})};
   EXPECT_TRUE(PrivacyPolicy::isEligibleForLocalAnalysis(ofType(GetParam()), rules));
@@ -90,7 +90,7 @@ struct FileRow {
 
 class Files : public testing::TestWithParam<FileRow> {};
 
-TEST_P(Files, AreRefusedInExcludedFoldersOrWithSensitiveNames) {
+TEST_P(Files, areRefusedInExcludedFoldersOrWithSensitiveNames) {
   const LinkedFolder linked;
   const PrivacyPolicy::Rules rules{.indexPolicy =
                                        IndexPolicy({"~/Private", linked.target() + "/private"}, {},
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
                     FileRow{"SensitiveNameInUpperCase", "/Documents/ID_RSA", false}),
     rowName);
 
-TEST(PrivacyPolicy, AFileWithoutAnAddressIsEligible) {
+TEST(PrivacyPolicy, aFileWithoutAnAddressIsEligible) {
   const PrivacyPolicy::Rules rules{.indexPolicy = IndexPolicy({"/"}, {}, {"*"})};
   const SearchCandidate file({.id = "f", .type = SearchCandidateType::file, .title = "server.pem"});
   EXPECT_TRUE(PrivacyPolicy::isEligibleForLocalAnalysis(file, rules));

@@ -33,7 +33,7 @@ struct StrengthRow {
 
 class QueryMemoryStrength : public testing::TestWithParam<StrengthRow> {};
 
-TEST_P(QueryMemoryStrength, RatesHowWellTheRememberedQueryMatches) {
+TEST_P(QueryMemoryStrength, ratesHowWellTheRememberedQueryMatches) {
   const StrengthRow& row = GetParam();
   EXPECT_NEAR(QueryMemory::matchStrength(row.current, row.remembered), row.expected, 1e-9);
 }
@@ -60,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         StrengthRow{"EmptyRememberedQuery", "budget", "", 0}),
     rowName);
 
-TEST(QueryMemory, NormalFormIsLowerCaseWordsJoinedBySingleSpaces) {
+TEST(QueryMemory, normalFormIsLowerCaseWordsJoinedBySingleSpaces) {
   EXPECT_EQ(QueryMemory::normalize("  Budget \t REPORT\n2024 "), "budget report 2024");
 }
 
@@ -79,7 +79,7 @@ struct AffinityRow {
 
 class QueryMemoryAffinities : public testing::TestWithParam<AffinityRow> {};
 
-TEST_P(QueryMemoryAffinities, WeighsMatchingChoicesByAgeRepeatsAndReplacements) {
+TEST_P(QueryMemoryAffinities, weighsMatchingChoicesByAgeRepeatsAndReplacements) {
   const AffinityRow& row = GetParam();
   const auto result = QueryMemory::affinities(row.query, row.history, kNow);
   ASSERT_EQ(result.size(), row.expected.size());
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
                      {"later", affinityOfSum(0.55 + 0.35 * 6 / 13)}}}),
     rowName);
 
-TEST(QueryMemory, AffinityStaysBelowOneHoweverOftenAResultWasChosen) {
+TEST(QueryMemory, affinityStaysBelowOneHoweverOftenAResultWasChosen) {
   std::vector<ChoiceRecord> history;
   for (int i = 0; i < 60; ++i)
     history.push_back(choice("budget", "a", std::chrono::minutes(3 * i)));

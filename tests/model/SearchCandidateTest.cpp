@@ -30,7 +30,7 @@ std::vector<std::string_view> namesOfAllCases() {
 
 // --- SearchCandidateType and RerankSource text values ---
 
-TEST(SearchCandidateType, ParsesOnlyTheExactCaseName) {
+TEST(SearchCandidateType, parsesOnlyTheExactCaseName) {
   EXPECT_EQ(enumFromString<SearchCandidateType>("file"), SearchCandidateType::file);
   EXPECT_EQ(enumFromString<SearchCandidateType>("webPage"), SearchCandidateType::webPage);
   EXPECT_EQ(enumFromString<SearchCandidateType>("File"), std::nullopt);
@@ -39,14 +39,14 @@ TEST(SearchCandidateType, ParsesOnlyTheExactCaseName) {
   EXPECT_EQ(enumFromString<SearchCandidateType>(""), std::nullopt);
 }
 
-TEST(SearchCandidateType, AllCasesKeepTheStoredNamesInDeclarationOrder) {
+TEST(SearchCandidateType, allCasesKeepTheStoredNamesInDeclarationOrder) {
   EXPECT_EQ(namesOfAllCases<SearchCandidateType>(),
             (std::vector<std::string_view>{"file", "application", "window", "clipboard", "webPage",
                                            "calculation", "systemToggle", "shortcut",
                                            "calendarEvent", "terminalCommand"}));
 }
 
-TEST(RerankSource, HasLocalThenVizaAndParsesCaseSensitively) {
+TEST(RerankSource, hasLocalThenVizaAndParsesCaseSensitively) {
   EXPECT_EQ(namesOfAllCases<RerankSource>(), (std::vector<std::string_view>{"local", "viza"}));
   EXPECT_EQ(enumFromString<RerankSource>("viza"), RerankSource::viza);
   EXPECT_EQ(enumFromString<RerankSource>("Viza"), std::nullopt);
@@ -63,7 +63,7 @@ struct LabelRow {
 
 class SearchCandidateTypeLabels : public testing::TestWithParam<LabelRow> {};
 
-TEST_P(SearchCandidateTypeLabels, GiveTheKindsLabelBadgeAndSymbol) {
+TEST_P(SearchCandidateTypeLabels, giveTheKindsLabelBadgeAndSymbol) {
   const LabelRow& row = GetParam();
   EXPECT_EQ(displayName(row.type), row.displayName);
   EXPECT_EQ(badgeName(row.type), row.badge);
@@ -93,7 +93,7 @@ struct PercentageRow {
 
 class ScorePercentage : public testing::TestWithParam<PercentageRow> {};
 
-TEST_P(ScorePercentage, ClampsToUnitRangeAndRoundsHalfAwayFromZero) {
+TEST_P(ScorePercentage, clampsToUnitRangeAndRoundsHalfAwayFromZero) {
   EXPECT_EQ(candidateWithScore(GetParam().score).scorePercentage(), GetParam().percentage);
 }
 
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PercentageRow{"InfinityIsHundred", std::numeric_limits<double>::infinity(), 100}),
     rowName);
 
-TEST(SearchCandidate, ScoreAndMetadataCanChangeAfterCreation) {
+TEST(SearchCandidate, scoreAndMetadataCanChangeAfterCreation) {
   SearchCandidate candidate({.id = "/x/a.txt", .title = "a.txt", .metadata = {{"why", "name"}}});
   EXPECT_EQ(candidate.metadataValue("folder"), std::nullopt);
 
@@ -144,7 +144,7 @@ class DisplayIconName : public testing::TestWithParam<IconRow> {
   }
 };
 
-TEST_P(DisplayIconName, ChoosesTheSymbolByKindThenExtensionThenFolder) {
+TEST_P(DisplayIconName, choosesTheSymbolByKindThenExtensionThenFolder) {
   const IconRow& row = GetParam();
   std::optional<Url> path;
   if (row.fileName) path = Url::fromFilePath((iconsFolder() / row.fileName).string());

@@ -29,7 +29,7 @@ struct DerivationRow {
 
 class SearchIntentDerivation : public testing::TestWithParam<DerivationRow> {};
 
-TEST_P(SearchIntentDerivation, FillsOnlyTheMissingSide) {
+TEST_P(SearchIntentDerivation, fillsOnlyTheMissingSide) {
   const DerivationRow& row = GetParam();
   const SearchIntent intent({.objectType = row.objectType, .resourceType = row.resourceType});
   EXPECT_EQ(intent.objectType, row.expectedObjectType);
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         DerivationRow{.name = "NeitherSideGivesNeither"}),
     rowName);
 
-TEST(SearchIntent, LaterAssignmentsDeriveNothing) {
+TEST(SearchIntent, laterAssignmentsDeriveNothing) {
   SearchIntent intent({});
   EXPECT_FALSE(intent.newestFirst);
   intent.objectType = SearchObjectType::screenshot;
@@ -110,18 +110,18 @@ TEST(SearchIntent, LaterAssignmentsDeriveNothing) {
 
 // --- application and sourceApplication ---
 
-TEST(SearchIntent, SourceApplicationWinsOverApplication) {
+TEST(SearchIntent, sourceApplicationWinsOverApplication) {
   const SearchIntent intent({.application = "Preview", .sourceApplication = "Mail"});
   EXPECT_EQ(intent.sourceApplication, "Mail");
   EXPECT_EQ(intent.application(), "Mail");
 }
 
-TEST(SearchIntent, ApplicationAloneBecomesSourceApplication) {
+TEST(SearchIntent, applicationAloneBecomesSourceApplication) {
   const SearchIntent intent({.application = "Preview"});
   EXPECT_EQ(intent.sourceApplication, "Preview");
 }
 
-TEST(SearchIntent, SetApplicationAssignsSourceApplication) {
+TEST(SearchIntent, setApplicationAssignsSourceApplication) {
   SearchIntent intent({.sourceApplication = "Mail"});
   intent.setApplication("Terminal");
   EXPECT_EQ(intent.sourceApplication, "Terminal");
@@ -140,7 +140,7 @@ SearchIntent::Arguments sampleArguments() {
           .rawQuery = "invoice from march"};
 }
 
-TEST(SearchIntent, EqualArgumentsGiveEqualIntentsAndAnyFieldTellsThemApart) {
+TEST(SearchIntent, equalArgumentsGiveEqualIntentsAndAnyFieldTellsThemApart) {
   const SearchIntent intent(sampleArguments());
   EXPECT_EQ(intent, SearchIntent(sampleArguments()));
 
@@ -153,7 +153,7 @@ TEST(SearchIntent, EqualArgumentsGiveEqualIntentsAndAnyFieldTellsThemApart) {
   EXPECT_NE(intent, other);
 }
 
-TEST(SearchIntent, NotANumberConfidenceEqualsNothingNotEvenACopy) {
+TEST(SearchIntent, notANumberConfidenceEqualsNothingNotEvenACopy) {
   SearchIntent::Arguments arguments = sampleArguments();
   arguments.confidence = std::numeric_limits<double>::quiet_NaN();
   const SearchIntent intent(arguments);
@@ -163,15 +163,15 @@ TEST(SearchIntent, NotANumberConfidenceEqualsNothingNotEvenACopy) {
 
 // --- FileCategory and ResourceType ---
 
-TEST(FileCategory, ParsesOnlyTheExactCaseName) {
+TEST(FileCategory, parsesOnlyTheExactCaseName) {
   EXPECT_EQ(enumFromString<FileCategory>("pdf"), FileCategory::pdf);
   EXPECT_EQ(enumFromString<FileCategory>("Pdf"), std::nullopt);
   EXPECT_EQ(enumFromString<FileCategory>("PDF"), std::nullopt);
 }
 
-TEST(FileCategory, FolderHasNoExtensions) { EXPECT_TRUE(extensions(FileCategory::folder).empty()); }
+TEST(FileCategory, folderHasNoExtensions) { EXPECT_TRUE(extensions(FileCategory::folder).empty()); }
 
-TEST(FileCategory, ExtensionListsKeepTheirFixedOrder) {
+TEST(FileCategory, extensionListsKeepTheirFixedOrder) {
   const auto image = extensions(FileCategory::image);
   EXPECT_EQ(std::vector<std::string_view>(image.begin(), image.end()),
             (std::vector<std::string_view>{"png", "jpg", "jpeg", "heic", "webp", "gif", "tiff", "svg"}));
@@ -184,7 +184,7 @@ TEST(FileCategory, ExtensionListsKeepTheirFixedOrder) {
   EXPECT_NE(std::ranges::find(project, "cmakelists.txt"), project.end());
 }
 
-TEST(FileCategory, EveryExtensionIsLowerCase) {
+TEST(FileCategory, everyExtensionIsLowerCase) {
   for (FileCategory category : allCases<FileCategory>()) {
     for (std::string_view extension : extensions(category)) {
       EXPECT_FALSE(extension.empty()) << toString(category);
@@ -194,7 +194,7 @@ TEST(FileCategory, EveryExtensionIsLowerCase) {
   }
 }
 
-TEST(ResourceType, FileKindIsPartOfEqualityButNotOfTheCandidateType) {
+TEST(ResourceType, fileKindIsPartOfEqualityButNotOfTheCandidateType) {
   EXPECT_NE(ResourceType::file(FileCategory::pdf), ResourceType::file());
   EXPECT_EQ(ResourceType::file(FileCategory::pdf).candidateType(), SearchCandidateType::file);
   EXPECT_EQ(ResourceType::file().candidateType(), SearchCandidateType::file);

@@ -19,7 +19,7 @@ struct MaskRow {
 
 class SecretMaskerCommandTest : public testing::TestWithParam<MaskRow> {};
 
-TEST_P(SecretMaskerCommandTest, MasksTheSecretOfACommandLine) {
+TEST_P(SecretMaskerCommandTest, masksTheSecretOfACommandLine) {
   EXPECT_EQ(SecretMasker::masked(GetParam().text), GetParam().masked);
   EXPECT_EQ(SecretMasker::holdsSecret(GetParam().text), GetParam().masked != GetParam().text);
 }
@@ -76,7 +76,7 @@ struct ClipboardRow {
 
 class SecretMaskerClipboardTest : public testing::TestWithParam<ClipboardRow> {};
 
-TEST_P(SecretMaskerClipboardTest, TellsACredentialCopyFromPlainText) {
+TEST_P(SecretMaskerClipboardTest, tellsACredentialCopyFromPlainText) {
   EXPECT_EQ(SecretMasker::holdsSecret(GetParam().copied), GetParam().credential);
 }
 
@@ -102,7 +102,7 @@ struct AddressRow {
 
 class SecretMaskerAddressTest : public testing::TestWithParam<AddressRow> {};
 
-TEST_P(SecretMaskerAddressTest, DropsTokenLikeParametersBeforeStoring) {
+TEST_P(SecretMaskerAddressTest, dropsTokenLikeParametersBeforeStoring) {
   EXPECT_EQ(SecretMasker::storableAddress(GetParam().address), GetParam().stored);
 }
 

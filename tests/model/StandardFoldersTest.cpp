@@ -28,7 +28,7 @@ StandardFolders localised() {
   return StandardFolders::from(kHome, userFolders(kHome, kLocalisedConfig));
 }
 
-TEST(StandardFolders, FollowUserDirsAndFallBackToTheEnglishNames) {
+TEST(StandardFolders, followUserDirsAndFallBackToTheEnglishNames) {
   const StandardFolders folders = localised();
 
   EXPECT_EQ(folders.desktop, kHome / "Bureau");
@@ -41,7 +41,7 @@ TEST(StandardFolders, FollowUserDirsAndFallBackToTheEnglishNames) {
   EXPECT_EQ(StandardFolders::from(kHome, userFolders(kHome, "")).downloads, kHome / "Downloads");
 }
 
-TEST(StandardFolders, NameTheUsersFolderForAQueryFolderWord) {
+TEST(StandardFolders, nameTheUsersFolderForAQueryFolderWord) {
   const StandardFolders folders = localised();
   struct Case {
     const char* english;
@@ -55,7 +55,7 @@ TEST(StandardFolders, NameTheUsersFolderForAQueryFolderWord) {
   EXPECT_EQ(folders.folderNamed("Downloads"), std::nullopt);
 }
 
-TEST(StandardFolders, FilesArriveInDownloadsAndDesktopUnderAnyOfTheirNames) {
+TEST(StandardFolders, filesArriveInDownloadsAndDesktopUnderAnyOfTheirNames) {
   const StandardFolders folders = localised();
   struct Case {
     const char* path;
@@ -73,7 +73,7 @@ TEST(StandardFolders, FilesArriveInDownloadsAndDesktopUnderAnyOfTheirNames) {
   for (const Case& c : cases) EXPECT_EQ(folders.receivesArrivals(c.path), c.arrives) << c.path;
 }
 
-TEST(StandardFolders, ReadTheUsersFileAgainOnlyWhenItChanged) {
+TEST(StandardFolders, readTheUsersFileAgainOnlyWhenItChanged) {
   const fs::path config = paths::home() / "standard-folders-config";
   fs::create_directories(config);
   const ScopedEnvironment configHome("XDG_CONFIG_HOME", config.c_str());

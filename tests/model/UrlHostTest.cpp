@@ -9,7 +9,7 @@
 namespace mivora {
 namespace {
 
-TEST(UrlHost, AuthorityHostWithoutUserPortOrBracketsInLowerCase) {
+TEST(UrlHost, authorityHostWithoutUserPortOrBracketsInLowerCase) {
   struct Case {
     const char* name;
     std::string url;

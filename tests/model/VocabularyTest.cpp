@@ -27,7 +27,7 @@ bool contains(std::span<const std::string_view> list, std::string_view word) {
 
 // --- SystemToggle ---
 
-TEST(SystemToggle, ParsesOnlyTheExactCaseName) {
+TEST(SystemToggle, parsesOnlyTheExactCaseName) {
   EXPECT_EQ(enumFromString<SystemToggle>("toggleDarkMode"), SystemToggle::toggleDarkMode);
   EXPECT_EQ(static_cast<int>(SystemToggle::toggleDarkMode), 0);
   EXPECT_EQ(enumFromString<SystemToggle>("ToggleDarkMode"), std::nullopt);
@@ -35,20 +35,20 @@ TEST(SystemToggle, ParsesOnlyTheExactCaseName) {
   EXPECT_EQ(enumFromString<SystemToggle>(""), std::nullopt);
 }
 
-TEST(SystemToggle, HasElevenCasesWithThePermissionPromptsLast) {
+TEST(SystemToggle, hasElevenCasesWithThePermissionPromptsLast) {
   const auto cases = allCases<SystemToggle>();
   ASSERT_EQ(cases.size(), 11u);
   EXPECT_EQ(cases[9], SystemToggle::allowFullDiskAccess);
   EXPECT_EQ(cases[10], SystemToggle::allowCalendarAccess);
 }
 
-TEST(SystemToggle, EveryCaseRoundTripsThroughItsText) {
+TEST(SystemToggle, everyCaseRoundTripsThroughItsText) {
   for (SystemToggle toggle : allCases<SystemToggle>()) {
     EXPECT_EQ(enumFromString<SystemToggle>(toString(toggle)), toggle) << toString(toggle);
   }
 }
 
-TEST(SystemToggle, EveryCaseHasTextsAndLowerCaseKeywords) {
+TEST(SystemToggle, everyCaseHasTextsAndLowerCaseKeywords) {
   for (SystemToggle toggle : allCases<SystemToggle>()) {
     EXPECT_FALSE(title(toggle).empty()) << toString(toggle);
     EXPECT_FALSE(subtitle(toggle).empty()) << toString(toggle);
@@ -60,14 +60,14 @@ TEST(SystemToggle, EveryCaseHasTextsAndLowerCaseKeywords) {
   }
 }
 
-TEST(SystemToggle, TitlesAndSubtitlesAreTheUserFacingTexts) {
+TEST(SystemToggle, titlesAndSubtitlesAreTheUserFacingTexts) {
   EXPECT_EQ(title(SystemToggle::allowFullDiskAccess), "Allow Orvanta to search Mail");
   EXPECT_EQ(title(SystemToggle::allowCalendarAccess), "Allow Orvanta to search your calendar");
   EXPECT_EQ(title(SystemToggle::toggleDarkMode), "Toggle Dark Mode");
   EXPECT_EQ(subtitle(SystemToggle::wifiOn), "Enable the Wi-Fi radio");
 }
 
-TEST(SystemToggle, WifiOnAndOffAreToldApartByTheirKeywords) {
+TEST(SystemToggle, wifiOnAndOffAreToldApartByTheirKeywords) {
   const auto on = keywords(SystemToggle::wifiOn);
   const auto off = keywords(SystemToggle::wifiOff);
   for (std::string_view word : {"on", "enable", "connect"}) {
@@ -82,7 +82,7 @@ TEST(SystemToggle, WifiOnAndOffAreToldApartByTheirKeywords) {
 
 // --- SensitiveDataType ---
 
-TEST(SensitiveDataType, HasFourteenCasesFromFileContentsToSearchHistory) {
+TEST(SensitiveDataType, hasFourteenCasesFromFileContentsToSearchHistory) {
   const auto cases = allCases<SensitiveDataType>();
   ASSERT_EQ(cases.size(), 14u);
   EXPECT_EQ(cases.front(), SensitiveDataType::fileContents);
@@ -92,7 +92,7 @@ TEST(SensitiveDataType, HasFourteenCasesFromFileContentsToSearchHistory) {
   }
 }
 
-TEST(SensitiveDataType, ParsesOnlyTheExactCaseName) {
+TEST(SensitiveDataType, parsesOnlyTheExactCaseName) {
   EXPECT_EQ(enumFromString<SensitiveDataType>("ocrResults"), SensitiveDataType::ocrResults);
   EXPECT_EQ(enumFromString<SensitiveDataType>("OcrResults"), std::nullopt);
   EXPECT_EQ(enumFromString<SensitiveDataType>("searchhistory"), std::nullopt);
@@ -100,31 +100,31 @@ TEST(SensitiveDataType, ParsesOnlyTheExactCaseName) {
 
 // --- EvidenceStrength ---
 
-TEST(EvidenceStrength, WeightsRiseInDeclarationOrder) {
+TEST(EvidenceStrength, weightsRiseInDeclarationOrder) {
   std::vector<int> weights;
   for (EvidenceStrength strength : kAllEvidenceStrengths) weights.push_back(weight(strength));
   EXPECT_EQ(weights, (std::vector<int>{10, 30, 50, 60, 70, 75, 90, 100}));
 }
 
-TEST(EvidenceStrength, ComparesByWeight) {
+TEST(EvidenceStrength, comparesByWeight) {
   EXPECT_GT(EvidenceStrength::previewed, EvidenceStrength::visualObservation);
   EXPECT_LT(EvidenceStrength::inferredTimestamp, EvidenceStrength::fileSystemEvent);
   EXPECT_TRUE(std::ranges::is_sorted(kAllEvidenceStrengths));
 }
 
-TEST(EvidenceStrength, EveryWeightReadsBackAsItsCase) {
+TEST(EvidenceStrength, everyWeightReadsBackAsItsCase) {
   for (EvidenceStrength strength : kAllEvidenceStrengths) {
     EXPECT_EQ(evidenceStrengthFromWeight(weight(strength)), strength) << toString(strength);
   }
 }
 
-TEST(EvidenceStrength, OtherNumbersAreNoStrength) {
+TEST(EvidenceStrength, otherNumbersAreNoStrength) {
   for (int number : {0, 20, 74, 101, -10}) {
     EXPECT_EQ(evidenceStrengthFromWeight(number), std::nullopt) << number;
   }
 }
 
-TEST(EvidenceStrength, NamesFollowTheCases) {
+TEST(EvidenceStrength, namesFollowTheCases) {
   std::vector<std::string_view> names;
   for (EvidenceStrength strength : kAllEvidenceStrengths) names.push_back(toString(strength));
   EXPECT_EQ(names, (std::vector<std::string_view>{"inferredTimestamp", "fileSystemEvent",
@@ -143,7 +143,7 @@ struct FlagRow {
 
 class MetadataFlag : public testing::TestWithParam<FlagRow> {};
 
-TEST_P(MetadataFlag, IsSetOnlyByExactlyTrue) {
+TEST_P(MetadataFlag, isSetOnlyByExactlyTrue) {
   EXPECT_EQ(MetadataValue::isFlagSet(GetParam().value), GetParam().set);
 }
 
@@ -157,13 +157,13 @@ INSTANTIATE_TEST_SUITE_P(MetadataValue, MetadataFlag,
                                          FlagRow{"Absent", std::nullopt, false}),
                          rowName);
 
-TEST(MetadataValue, RealIsTheShortestText) {
+TEST(MetadataValue, realIsTheShortestText) {
   EXPECT_EQ(MetadataValue::real(0.35), "0.35");
   EXPECT_EQ(MetadataValue::real(90.5), "90.5");
   EXPECT_EQ(MetadataValue::real(60), "60");
 }
 
-TEST(MetadataValue, RealReadsBackAsTheSameNumber) {
+TEST(MetadataValue, realReadsBackAsTheSameNumber) {
   for (double value : {0.35, 0.1 + 0.2, 1.0 / 3, 1e21, -2.5e-300, std::numeric_limits<double>::max(),
                        std::numeric_limits<double>::denorm_min()}) {
     const std::string text = MetadataValue::real(value);
@@ -179,7 +179,7 @@ struct ParseRow {
 
 class ParseReal : public testing::TestWithParam<ParseRow> {};
 
-TEST_P(ParseReal, AcceptsOnlyAWholeFiniteDecimalNumber) {
+TEST_P(ParseReal, acceptsOnlyAWholeFiniteDecimalNumber) {
   EXPECT_EQ(MetadataValue::parseReal(GetParam().text), GetParam().value);
 }
 
@@ -211,7 +211,7 @@ struct SplitRow {
 
 class SplitList : public testing::TestWithParam<SplitRow> {};
 
-TEST_P(SplitList, DropsEmptyPieces) {
+TEST_P(SplitList, dropsEmptyPieces) {
   EXPECT_EQ(MetadataValue::splitList(GetParam().text, GetParam().separator), GetParam().items);
 }
 
@@ -233,7 +233,7 @@ struct ReasonTagRow {
 
 class AddingReasonTag : public testing::TestWithParam<ReasonTagRow> {};
 
-TEST_P(AddingReasonTag, AppendsTheTagUnlessItIsAlreadyThere) {
+TEST_P(AddingReasonTag, appendsTheTagUnlessItIsAlreadyThere) {
   EXPECT_EQ(MetadataValue::addingReasonTag(GetParam().why, GetParam().tag), GetParam().expected);
 }
 
@@ -249,12 +249,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- CandidateId ---
 
-TEST(CandidateId, MakeJoinsThePrefixAndPartsWithDoubleColons) {
+TEST(CandidateId, makeJoinsThePrefixAndPartsWithDoubleColons) {
   EXPECT_EQ(CandidateId::make(CandidateId::tab, {"org.x", "3", "1"}), "tab::org.x::3::1");
   EXPECT_EQ(CandidateId::make(CandidateId::app, {"org.x"}), "app::org.x");
 }
 
-TEST(CandidateId, PrefixesKeepTheirExactColons) {
+TEST(CandidateId, prefixesKeepTheirExactColons) {
   EXPECT_EQ(CandidateId::toggle, "toggle:");
   EXPECT_EQ(CandidateId::shortcut, "shortcut:");
   EXPECT_EQ(CandidateId::tab, "tab::");

@@ -65,7 +65,7 @@ bool settlesAt(const AccessibilityBusStatus& status, bool expected) {
   });
 }
 
-TEST(AccessibilityBusStatus, WithoutASessionBusItIsOffAndTheCheckSpawnsNothing) {
+TEST(AccessibilityBusStatus, withoutASessionBusItIsOffAndTheCheckSpawnsNothing) {
   ScopedEnvironment noSession("DBUS_SESSION_BUS_ADDRESS", nowhere().c_str());
   auto runner = std::make_shared<FakeProcessRunner>();
   ProcessRunner::setShared(runner);
@@ -81,7 +81,7 @@ TEST(AccessibilityBusStatus, WithoutASessionBusItIsOffAndTheCheckSpawnsNothing) 
   EXPECT_TRUE(runner->calls().empty());
 }
 
-TEST(AccessibilityBusStatus, ItsAnswerFollowsThePropertyAndTheServiceComingAndGoing) {
+TEST(AccessibilityBusStatus, itsAnswerFollowsThePropertyAndTheServiceComingAndGoing) {
   const PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
   ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());

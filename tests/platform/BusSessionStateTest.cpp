@@ -56,7 +56,7 @@ class TestScreenSaver {
   BusService service_;
 };
 
-TEST(BusSessionState, WithoutBusesTheSessionCountsAsUnlockedAndNotSavingPower) {
+TEST(BusSessionState, withoutBusesTheSessionCountsAsUnlockedAndNotSavingPower) {
   ScopedEnvironment noSession("DBUS_SESSION_BUS_ADDRESS", nowhere().c_str());
   ScopedEnvironment noSystem("DBUS_SYSTEM_BUS_ADDRESS", nowhere().c_str());
   const BusSessionState state;
@@ -65,7 +65,7 @@ TEST(BusSessionState, WithoutBusesTheSessionCountsAsUnlockedAndNotSavingPower) {
   EXPECT_FALSE(state.isSecureInputOn());
 }
 
-TEST(BusSessionState, AnActiveScreenSaverLocksFromTheStartThenItsSignalsCount) {
+TEST(BusSessionState, anActiveScreenSaverLocksFromTheStartThenItsSignalsCount) {
   const PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "no dbus-daemon";
   ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str());

@@ -101,7 +101,7 @@ std::optional<Date> birthOf(const fs::path& path) {
 
 // A file with a 2025 modification time, chmod'ed today: the chmod moved its inode change time,
 // which neither date follows.
-TEST(LinuxFileEnumeratorTest, CreatedAndAddedAreTheBirthTimeWhateverChangedTheInode) {
+TEST(LinuxFileEnumeratorTest, createdAndAddedAreTheBirthTimeWhateverChangedTheInode) {
   const ScratchFolder scratch;
   const fs::path file = scratch.write("Documents/invoice.pdf", "%PDF");
   indexertest::setModified(file, kMarch2025);
@@ -118,7 +118,7 @@ TEST(LinuxFileEnumeratorTest, CreatedAndAddedAreTheBirthTimeWhateverChangedTheIn
 }
 
 // procfs keeps an inode change time but no birth time.
-TEST(LinuxFileEnumeratorTest, WithoutABirthTimeCreatedAndAddedAreAbsent) {
+TEST(LinuxFileEnumeratorTest, withoutABirthTimeCreatedAndAddedAreAbsent) {
   const fs::path withoutBirth = "/proc/version";
   if (birthOf(withoutBirth)) GTEST_SKIP() << "procfs reports a birth time here";
 
@@ -134,7 +134,7 @@ TEST(LinuxFileEnumeratorTest, WithoutABirthTimeCreatedAndAddedAreAbsent) {
 // the way back: the same entries, each folder before its contents and every entry below a
 // folder before the next entry outside it, the link not entered, and never more descriptors
 // than the window.
-TEST(LinuxFileEnumeratorTest, AWalkDeeperThanItsOpenFoldersListsEveryEntryOnceInTreeOrder) {
+TEST(LinuxFileEnumeratorTest, aWalkDeeperThanItsOpenFoldersListsEveryEntryOnceInTreeOrder) {
   const ScratchFolder scratch;
   const fs::path root = deepTree(scratch, /*depth=*/3 * LinuxFileEnumerator::kOpenFolders,
                                  /*linkDepth=*/50);
@@ -162,7 +162,7 @@ TEST(LinuxFileEnumeratorTest, AWalkDeeperThanItsOpenFoldersListsEveryEntryOnceIn
 
 // Only a want of descriptors or memory makes a walk incomplete; either way the folder's
 // contents are missing and the walk goes on with its siblings.
-TEST(LinuxFileEnumeratorTest, AFolderThatCannotBeOpenedForWantOfResourcesMakesTheWalkIncomplete) {
+TEST(LinuxFileEnumeratorTest, aFolderThatCannotBeOpenedForWantOfResourcesMakesTheWalkIncomplete) {
   struct Case {
     int error;
     bool incomplete;

@@ -39,7 +39,7 @@ class PathEditorCommandsTest : public ::testing::Test {
   ScopedEnvironment path_;
 };
 
-TEST_F(PathEditorCommandsTest, InstalledMeansAnExecutableOnPath) {
+TEST_F(PathEditorCommandsTest, installedMeansAnExecutableOnPath) {
   PathEditorCommands commands;
   EXPECT_TRUE(commands.isInstalled("code"));
   EXPECT_FALSE(commands.isInstalled("cursor")) << "not executable";
@@ -48,7 +48,7 @@ TEST_F(PathEditorCommandsTest, InstalledMeansAnExecutableOnPath) {
   EXPECT_FALSE(commands.start({"windsurf", "--goto", "/x.py:1"}));
 }
 
-TEST_F(PathEditorCommandsTest, StartsInItsOwnSessionWithEachArgumentWhole) {
+TEST_F(PathEditorCommandsTest, startsInItsOwnSessionWithEachArgumentWhole) {
   const std::string file = "/h/it's \"$(touch pwned)\" `id`.py:12";
   ASSERT_TRUE(PathEditorCommands().start({"code", "--goto", file}));
   const auto lines = recordedLines(output());

@@ -15,7 +15,7 @@ using ::testing::Contains;
 using ::testing::Field;
 using ::testing::Not;
 
-TEST(ProcWindowDocuments, OpenRegularFilesAndRememberedOnesAreCandidates) {
+TEST(ProcWindowDocuments, openRegularFilesAndRememberedOnesAreCandidates) {
   storetest::ScratchFolder folder;
   const auto open = folder / "notes.md";
   std::ofstream(open) << "notes";

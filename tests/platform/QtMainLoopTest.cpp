@@ -25,7 +25,7 @@ class QtMainLoopTest : public ::testing::Test {
   QtMainLoop loop;
 };
 
-TEST_F(QtMainLoopTest, TasksPostedFromAnotherThreadRunOnTheMainThreadInOrder) {
+TEST_F(QtMainLoopTest, tasksPostedFromAnotherThreadRunOnTheMainThreadInOrder) {
   std::vector<int> order;
   const auto mainThread = std::this_thread::get_id();
   bool ranOnMainThread = true;
@@ -44,7 +44,7 @@ TEST_F(QtMainLoopTest, TasksPostedFromAnotherThreadRunOnTheMainThreadInOrder) {
   EXPECT_TRUE(ranOnMainThread);
 }
 
-TEST_F(QtMainLoopTest, RepeatingTimerRunsUntilCancelled) {
+TEST_F(QtMainLoopTest, repeatingTimerRunsUntilCancelled) {
   int ticks = 0;
   MainLoop::TimerId id = 0;
   id = loop.startRepeatingTimer(std::chrono::milliseconds(1), [&] {

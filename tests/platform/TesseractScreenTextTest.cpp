@@ -35,7 +35,7 @@ class TesseractScreenTextTest : public testing::Test {
   std::filesystem::path folder_;
 };
 
-TEST_F(TesseractScreenTextTest, ReadsAPngAndTheSamePixelsInMemory) {
+TEST_F(TesseractScreenTextTest, readsAPngAndTheSamePixelsInMemory) {
   const auto png = folder_ / "report.png";
   const auto raw = folder_ / "report.rgba";
   ASSERT_TRUE(draw("Quarterly report 2024", png));

@@ -24,7 +24,7 @@ Priority currentPriority() {
   return priority;
 }
 
-TEST(ThreadPriority, LowersOnlyTheCallingThread) {
+TEST(ThreadPriority, lowersOnlyTheCallingThread) {
   Priority before;
   Priority lowered;
   std::thread([&] {

@@ -64,7 +64,7 @@ class X11ScreenCaptureTest : public testing::Test {
   std::vector<std::unique_ptr<BackgroundProgram>> notes_;
 };
 
-TEST_F(X11ScreenCaptureTest, ListsViewableWindowsFrontFirstWithProcessOwnerAndSize) {
+TEST_F(X11ScreenCaptureTest, listsViewableWindowsFrontFirstWithProcessOwnerAndSize) {
   EXPECT_TRUE(capture_->hasAccess());
   const pid_t first = openNote("Quarterly report 2024");
   ASSERT_TRUE(eventually([this] { return titles() == std::vector<std::string>{"Quarterly report 2024"}; }))
@@ -93,7 +93,7 @@ TEST_F(X11ScreenCaptureTest, ListsViewableWindowsFrontFirstWithProcessOwnerAndSi
       << testing::PrintToString(titles());
 }
 
-TEST_F(X11ScreenCaptureTest, ScreenshotsAWindowAtItsSizeAndNamesTheErrorOfAGoneOne) {
+TEST_F(X11ScreenCaptureTest, screenshotsAWindowAtItsSizeAndNamesTheErrorOfAGoneOne) {
   openNote("Quarterly report 2024");
   ASSERT_TRUE(eventually([this] { return !capture_->onScreenWindows().empty(); }));
   const OnScreenWindow window = capture_->onScreenWindows().front();

@@ -57,7 +57,7 @@ std::string entryLine(const std::filesystem::path& entry, const std::string& key
 
 // The entry starts the program by name when the "orvanta" on PATH is this program, else by its
 // absolute path, quoted and escaped so that the desktop starts exactly that file.
-TEST(XdgAutostartLoginItemTest, TheEntryStartsThisProgram) {
+TEST(XdgAutostartLoginItemTest, theEntryStartsThisProgram) {
   const auto root = paths::home() / "login-item";
   const auto installed = executableAt(root / "usr/bin/orvanta");
   executableAt(root / "other/bin/orvanta");
@@ -101,7 +101,7 @@ TEST(XdgAutostartLoginItemTest, TheEntryStartsThisProgram) {
 }
 
 // Desktops switch a login item off by writing one of two keys into the entry.
-TEST(XdgAutostartLoginItemTest, AnEntrySwitchedOffByTheDesktopReadsAsOff) {
+TEST(XdgAutostartLoginItemTest, anEntrySwitchedOffByTheDesktopReadsAsOff) {
   struct Case {
     std::string added;
     Status status;

@@ -24,7 +24,7 @@ struct EvidenceRow {
 
 class AnchorEvidenceTag : public testing::TestWithParam<EvidenceRow> {};
 
-TEST_P(AnchorEvidenceTag, TiesFilesAndClipboardItemsNearTheAnchor) {
+TEST_P(AnchorEvidenceTag, tiesFilesAndClipboardItemsNearTheAnchor) {
   const EvidenceRow& row = GetParam();
   const SearchCandidate candidate({.id = "c",
                                    .type = row.type,

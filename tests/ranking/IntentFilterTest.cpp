@@ -33,7 +33,7 @@ struct FilterRow {
 
 class IntentFilterMatches : public testing::TestWithParam<FilterRow> {};
 
-TEST_P(IntentFilterMatches, DecidesWhetherTheItemFitsTheRequest) {
+TEST_P(IntentFilterMatches, decidesWhetherTheItemFitsTheRequest) {
   const FilterRow& row = GetParam();
   const SearchIntent intent(
       {.resourceType = row.resource, .timeRange = row.range, .keywords = row.keywords});
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
                   false}),
     rowName);
 
-TEST(IntentFilter, PicturesInTheScreenshotsFolderOfPicturesAreScreenshotsWhateverTheirName) {
+TEST(IntentFilter, picturesInTheScreenshotsFolderOfPicturesAreScreenshotsWhateverTheirName) {
   const std::filesystem::path home = paths::home();
   const std::filesystem::path config = home / "intent-filter-config";
   std::filesystem::create_directories(config);
@@ -237,7 +237,7 @@ struct ExactNameRow {
 
 class IntentFilterExactName : public testing::TestWithParam<ExactNameRow> {};
 
-TEST_P(IntentFilterExactName, NeedsTheNameToBeExactlyTheKeywords) {
+TEST_P(IntentFilterExactName, needsTheNameToBeExactlyTheKeywords) {
   const ExactNameRow& row = GetParam();
   EXPECT_EQ(IntentFilter::isNamedExactly(row.itemName, row.keywords), row.expected);
 }

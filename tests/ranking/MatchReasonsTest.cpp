@@ -38,7 +38,7 @@ struct AddingRow {
 
 class MatchReasonsAdding : public testing::TestWithParam<AddingRow> {};
 
-TEST_P(MatchReasonsAdding, StoresTheTagOnceWithoutEmptyPieces) {
+TEST_P(MatchReasonsAdding, storesTheTagOnceWithoutEmptyPieces) {
   const AddingRow& row = GetParam();
   const SearchCandidate original = candidate(row.why);
   const SearchCandidate added = MatchReasons::adding(row.tag, original);
@@ -71,7 +71,7 @@ struct PhrasesRow {
 
 class MatchReasonsPhrases : public testing::TestWithParam<PhrasesRow> {};
 
-TEST_P(MatchReasonsPhrases, GivesPhrasesInPriorityOrder) {
+TEST_P(MatchReasonsPhrases, givesPhrasesInPriorityOrder) {
   const PhrasesRow& row = GetParam();
   EXPECT_EQ(MatchReasons::phrases(row.candidate, row.limit), row.expected);
 }

@@ -25,7 +25,7 @@ struct StrengthRow {
 
 class QueryMemoryStrengthFigures : public testing::TestWithParam<StrengthRow> {};
 
-TEST_P(QueryMemoryStrengthFigures, MatchesTheQuotedFigure) {
+TEST_P(QueryMemoryStrengthFigures, matchesTheQuotedFigure) {
   const StrengthRow& row = GetParam();
   EXPECT_NEAR(QueryMemory::matchStrength(row.current, row.remembered), row.approximately,
               kThreeDecimals);
@@ -54,7 +54,7 @@ struct AffinityRow {
 
 class QueryMemoryAffinityFigures : public testing::TestWithParam<AffinityRow> {};
 
-TEST_P(QueryMemoryAffinityFigures, MatchesTheQuotedFigure) {
+TEST_P(QueryMemoryAffinityFigures, matchesTheQuotedFigure) {
   const AffinityRow& row = GetParam();
   const auto affinities = QueryMemory::affinities("budget report", row.history, kNow);
   ASSERT_TRUE(affinities.contains(row.candidateId));
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     0.833}),
     rowName);
 
-TEST(QueryMemory, MaximumBoostIsThreeTenths) { EXPECT_DOUBLE_EQ(QueryMemory::maximumBoost, 0.3); }
+TEST(QueryMemory, maximumBoostIsThreeTenths) { EXPECT_DOUBLE_EQ(QueryMemory::maximumBoost, 0.3); }
 
 }  // namespace
 }  // namespace mivora

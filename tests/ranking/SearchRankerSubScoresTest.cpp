@@ -42,7 +42,7 @@ struct NoKeywordRow {
 
 class TextScoreWithoutKeywords : public testing::TestWithParam<NoKeywordRow> {};
 
-TEST_P(TextScoreWithoutKeywords, RatesOnlyTheRequestedApplication) {
+TEST_P(TextScoreWithoutKeywords, ratesOnlyTheRequestedApplication) {
   const NoKeywordRow& row = GetParam();
   std::vector<std::string> reasons;
   const double score = textScoreOf(
@@ -77,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
             "Mail", 0.2}),
     rowName);
 
-TEST(SearchRanker, ASecondUnmatchedKeywordScalesTheTextScoreByHalfTheMatchedShare) {
+TEST(SearchRanker, aSecondUnmatchedKeywordScalesTheTextScoreByHalfTheMatchedShare) {
   // 40 characters or more: no short-title bonus; the title holds "budget" but nothing like
   // "zebra".
   const auto candidate = file("/d/budget planning for the whole department.txt");
@@ -87,12 +87,12 @@ TEST(SearchRanker, ASecondUnmatchedKeywordScalesTheTextScoreByHalfTheMatchedShar
   EXPECT_NEAR(two, 0.9 * (0.35 + 0.35 * 0.5), 1e-12);
 }
 
-TEST(SearchRanker, TwoMatchedKeywordsLiftTheTextScore) {
+TEST(SearchRanker, twoMatchedKeywordsLiftTheTextScore) {
   const auto candidate = file("/d/budget planning for the whole department.txt");
   EXPECT_DOUBLE_EQ(textScoreOf(candidate, intentWith({"budget", "planning"})), 1.0);
 }
 
-TEST(SearchRanker, ShortTitlesGainUpToTwoHundredths) {
+TEST(SearchRanker, shortTitlesGainUpToTwoHundredths) {
   SearchCandidate::Fields fields = fileFields("/d/x");
   fields.metadata[std::string(MetadataKey::contentMatchScore)] = "0.5";
   fields.title = "";
@@ -112,7 +112,7 @@ struct ReasonRow {
 
 class TextScoreReasons : public testing::TestWithParam<ReasonRow> {};
 
-TEST_P(TextScoreReasons, TagsWhatMatched) {
+TEST_P(TextScoreReasons, tagsWhatMatched) {
   const ReasonRow& row = GetParam();
   std::vector<std::string> reasons;
   textScoreOf(SearchCandidate(row.fields), intentWith(row.keywords), &reasons);
@@ -167,7 +167,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {"clipboard"}}),
     rowName);
 
-TEST(SearchRanker, MeaningLiftsAWeakNameAndSaysSimilar) {
+TEST(SearchRanker, meaningLiftsAWeakNameAndSaysSimilar) {
   RankerSemantics semantics{.isEnabled = [] { return true; },
                             .isAvailable = [] { return true; },
                             .similarity = [](std::string_view, std::string_view) { return 0.9; }};
@@ -195,7 +195,7 @@ struct TimeRow {
 
 class TimeScore : public testing::TestWithParam<TimeRow> {};
 
-TEST_P(TimeScore, RatesTheDate) {
+TEST_P(TimeScore, ratesTheDate) {
   const TimeRow& row = GetParam();
   auto fields = fileFields("/d/a.txt");
   fields.modifiedAt = row.modifiedAt;
@@ -252,7 +252,7 @@ struct UsageRow {
 
 class UsageScore : public testing::TestWithParam<UsageRow> {};
 
-TEST_P(UsageScore, DecaysTheOpenCountByAge) {
+TEST_P(UsageScore, decaysTheOpenCountByAge) {
   const UsageRow& row = GetParam();
   SearchContext context = contextAt();
   if (row.count) context.usageCounts["/d/a.txt"] = *row.count;
@@ -287,7 +287,7 @@ struct TypeRow {
 
 class TypeScore : public testing::TestWithParam<TypeRow> {};
 
-TEST_P(TypeScore, RatesTheKindAgainstTheRequest) {
+TEST_P(TypeScore, ratesTheKindAgainstTheRequest) {
   const TypeRow& row = GetParam();
   EXPECT_DOUBLE_EQ(
       lexicalRanker().computeTypeScore(SearchCandidate(row.fields),
@@ -379,7 +379,7 @@ INSTANTIATE_TEST_SUITE_P(
                 0.2}),
     rowName);
 
-TEST(SearchRanker, FolderAndProjectRulesAskTheDiskWithoutAFolderMark) {
+TEST(SearchRanker, folderAndProjectRulesAskTheDiskWithoutAFolderMark) {
   const std::filesystem::path root = paths::home() / "type-score";
   std::filesystem::create_directories(root / "game");
   std::filesystem::create_directories(root / "plain");
@@ -409,7 +409,7 @@ struct ContextRow {
 
 class ContextScore : public testing::TestWithParam<ContextRow> {};
 
-TEST_P(ContextScore, RatesWhereTheCandidateBelongs) {
+TEST_P(ContextScore, ratesWhereTheCandidateBelongs) {
   const ContextRow& row = GetParam();
   SearchContext context = contextAt();
   context.frontmostAppName = row.frontmostApp;
@@ -512,7 +512,7 @@ struct CoverageRow {
 
 class Coverage : public testing::TestWithParam<CoverageRow> {};
 
-TEST_P(Coverage, CountsKeywordsFoundInTheNameOrPlace) {
+TEST_P(Coverage, countsKeywordsFoundInTheNameOrPlace) {
   const CoverageRow& row = GetParam();
   const auto candidate = file((paths::home() / row.pathBelowHome).string());
   EXPECT_DOUBLE_EQ(SearchRanker::nameAndPlaceCoverage(candidate, row.keywords), row.expected);
@@ -534,7 +534,7 @@ INSTANTIATE_TEST_SUITE_P(
         CoverageRow{"AFolderIsNotItsOwnPlace", "Archive/Projects/", {"proj"}, 0}),
     rowName);
 
-TEST(SearchRanker, IsInFolderComparesEveryComponentIgnoringCase) {
+TEST(SearchRanker, isInFolderComparesEveryComponentIgnoringCase) {
   const Url url = Url::fromFilePath("/home/u/Downloads/report.pdf");
   EXPECT_TRUE(SearchRanker::isInFolder(url, "downloads"));
   EXPECT_TRUE(SearchRanker::isInFolder(url, "Report.pdf"));

@@ -47,7 +47,7 @@ struct WeightsRow {
 
 class RankWeights : public testing::TestWithParam<WeightsRow> {};
 
-TEST_P(RankWeights, KeywordsWithoutATimeRangeLetTheTextLead) {
+TEST_P(RankWeights, keywordsWithoutATimeRangeLetTheTextLead) {
   const WeightsRow& row = GetParam();
   const SearchRanker ranker = lexicalRanker();
   const SearchIntent intent = intentWith(row.keywords, {.timeRange = row.range});
@@ -79,14 +79,14 @@ INSTANTIATE_TEST_SUITE_P(
                     WeightsRow{"ATimeRangeAlone", {}, kToday, kLauncherRankingWeights}),
     rowName);
 
-TEST(SearchRanker, KeepsTheWeightsItWasMadeWith) {
+TEST(SearchRanker, keepsTheWeightsItWasMadeWith) {
   EXPECT_EQ(SearchRanker(kLauncherRankingWeights, noSemantics()).weights(),
             kLauncherRankingWeights);
 }
 
 // --- reasons ---
 
-TEST(SearchRanker, WhyListsExactNameThenPickedBeforeThenName) {
+TEST(SearchRanker, whyListsExactNameThenPickedBeforeThenName) {
   SearchContext context = contextAt();
   context.queryAffinity["/d/Tetris Game.pdf"] = 0.5;
   const auto ranked =
@@ -95,7 +95,7 @@ TEST(SearchRanker, WhyListsExactNameThenPickedBeforeThenName) {
   EXPECT_EQ(whyOf(*ranked), "exact-name|picked-before|name");
 }
 
-TEST(SearchRanker, WhyPutsAnchorEvidenceBetweenExactNameAndPickedBefore) {
+TEST(SearchRanker, whyPutsAnchorEvidenceBetweenExactNameAndPickedBefore) {
   SearchContext context = contextAt();
   context.queryAffinity["/d/Tetris Game.pdf"] = 0.5;
   context.mivoraAnchor = kNow - 1h;
@@ -106,7 +106,7 @@ TEST(SearchRanker, WhyPutsAnchorEvidenceBetweenExactNameAndPickedBefore) {
   EXPECT_EQ(whyOf(*ranked), "exact-name|modified-near-selection|picked-before|name|date|frequent");
 }
 
-TEST(SearchRanker, SmallAffinityAddsScoreButNoReason) {
+TEST(SearchRanker, smallAffinityAddsScoreButNoReason) {
   SearchContext context = contextAt();
   const auto plain = rankedOne(file("/d/budget.pdf"), intentWith({"budget"}), context);
   context.queryAffinity["/d/budget.pdf"] = 0.2;
@@ -116,7 +116,7 @@ TEST(SearchRanker, SmallAffinityAddsScoreButNoReason) {
   EXPECT_GT(remembered->localScore(), plain->localScore());
 }
 
-TEST(SearchRanker, EmptyReasonsKeepTheEarlierWhy) {
+TEST(SearchRanker, emptyReasonsKeepTheEarlierWhy) {
   auto fields = fileFields("/d/a.txt");
   fields.metadata["why"] = "browser-visit";
   const auto ranked = rankedOne(SearchCandidate(fields), intentWith({}));
@@ -136,7 +136,7 @@ struct DropRow {
 
 class DropRule : public testing::TestWithParam<DropRow> {};
 
-TEST_P(DropRule, KeywordSearchesKeepOnlyCandidatesWithEvidence) {
+TEST_P(DropRule, keywordSearchesKeepOnlyCandidatesWithEvidence) {
   const DropRow& row = GetParam();
   SearchContext context = contextAt();
   if (row.affinity != 0) context.queryAffinity[row.candidate.id()] = row.affinity;
@@ -189,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                             0, false}),
     rowName);
 
-TEST(SearchRanker, AnchorEvidenceSavesACandidateWithoutAMatch) {
+TEST(SearchRanker, anchorEvidenceSavesACandidateWithoutAMatch) {
   SearchContext context = contextAt();
   context.mivoraAnchor = kNow - 1h;
   const auto near =
@@ -200,7 +200,7 @@ TEST(SearchRanker, AnchorEvidenceSavesACandidateWithoutAMatch) {
   EXPECT_FALSE(far);
 }
 
-TEST(SearchRanker, CandidateOutsideTheHintedFolderScoresZero) {
+TEST(SearchRanker, candidateOutsideTheHintedFolderScoresZero) {
   const auto outside = file("/home/u/Desktop/invoice.pdf");
   EXPECT_FALSE(rankedOne(outside, intentWith({"invoice"}, {.folderHint = "Downloads"})));
   const auto kept = rankedOne(outside, intentWith({}, {.folderHint = "Downloads"}));
@@ -210,7 +210,7 @@ TEST(SearchRanker, CandidateOutsideTheHintedFolderScoresZero) {
 
 // --- order ---
 
-TEST(SearchRanker, NewerScreenshotRanksFirst) {
+TEST(SearchRanker, newerScreenshotRanksFirst) {
   const auto older = file("/home/u/Desktop/Screenshot 2023-10-01.png", kNow - 40 * 24h);
   const auto newer = file("/home/u/Desktop/Screenshot 2023-11-14.png", kNow - 10min);
   const auto ranked = lexicalRanker().rank(
@@ -220,7 +220,7 @@ TEST(SearchRanker, NewerScreenshotRanksFirst) {
   EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{newer.id(), older.id()}));
 }
 
-TEST(SearchRanker, CloserNameRanksFirst) {
+TEST(SearchRanker, closerNameRanksFirst) {
   const auto loose = file("/d/annual budget planning notes.txt");
   const auto exact = file("/d/budget.xlsx");
   const auto ranked =
@@ -228,7 +228,7 @@ TEST(SearchRanker, CloserNameRanksFirst) {
   EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{exact.id(), loose.id()}));
 }
 
-TEST(SearchRanker, RememberedChoiceRanksFirst) {
+TEST(SearchRanker, rememberedChoiceRanksFirst) {
   const auto first = file("/d/budget 2023.xlsx");
   const auto picked = file("/d/budget 2024.xlsx");
   SearchContext context = contextAt();
@@ -237,7 +237,7 @@ TEST(SearchRanker, RememberedChoiceRanksFirst) {
   EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{picked.id(), first.id()}));
 }
 
-TEST(SearchRanker, RequestedBrowserTabRanksFirstAndSaysSo) {
+TEST(SearchRanker, requestedBrowserTabRanksFirstAndSaysSo) {
   const auto window = SearchCandidate(
       {.id = "win:1", .type = SearchCandidateType::window, .title = "Docs", .subtitle = "Firefox"});
   const auto tab = SearchCandidate({.id = "tab::1",
@@ -254,7 +254,7 @@ TEST(SearchRanker, RequestedBrowserTabRanksFirstAndSaysSo) {
 
 // "switch to the editor window": the offer to search the web for the words reads them best,
 // yet the open window asked for comes first, and so does any other row of this computer.
-TEST(SearchRanker, AWebSearchRowNeverGoesAheadOfALocalRow) {
+TEST(SearchRanker, aWebSearchRowNeverGoesAheadOfALocalRow) {
   const auto webSearch = SearchCandidate({.id = "action_open_tab::Browser::editor window",
                                           .type = SearchCandidateType::webPage,
                                           .title = "Open Editor Window in Browser",
@@ -274,7 +274,7 @@ TEST(SearchRanker, AWebSearchRowNeverGoesAheadOfALocalRow) {
 
 // "switch to the terminal window" with an XTerm open: its window and the running XTerm come
 // before a terminal that Return would start anew, though that one's name matches better.
-TEST(SearchRanker, ASwitchRequestPutsWhatRunsBeforeWhatWouldStartAnew) {
+TEST(SearchRanker, aSwitchRequestPutsWhatRunsBeforeWhatWouldStartAnew) {
   const auto application = [](const char* id, const char* title, const char* running,
                               const char* description) {
     return SearchCandidate({.id = id,
@@ -315,7 +315,7 @@ TEST(SearchRanker, ASwitchRequestPutsWhatRunsBeforeWhatWouldStartAnew) {
   EXPECT_EQ(finding.front().id(), notRunning.id()) << "a plain search keeps the name's lead";
 }
 
-TEST(SearchRanker, PassThroughCandidatesKeepTheirScoreAndMetadata) {
+TEST(SearchRanker, passThroughCandidatesKeepTheirScoreAndMetadata) {
   const auto ranked = lexicalRanker().rank({file("/d/invoice.pdf"), calculation(2.0)},
                                            intentWith({"zzzz"}), contextAt(), false);
   ASSERT_EQ(idsOf(ranked), std::vector<std::string>{"calc"});
@@ -323,7 +323,7 @@ TEST(SearchRanker, PassThroughCandidatesKeepTheirScoreAndMetadata) {
   EXPECT_EQ(ranked.front().metadata(), (CandidateMetadata{{"calculationResult", "4"}}));
 }
 
-TEST(SearchRanker, TextWithoutALetterOrDigitKeepsOnlyPassThroughCandidates) {
+TEST(SearchRanker, textWithoutALetterOrDigitKeepsOnlyPassThroughCandidates) {
   for (const char* typed : {"%%%", "???", "-- !"}) {
     const auto ranked = lexicalRanker().rank(
         {file("/d/invoice.pdf"), app("Calendar"), calculation(2.0)},
@@ -332,7 +332,7 @@ TEST(SearchRanker, TextWithoutALetterOrDigitKeepsOnlyPassThroughCandidates) {
   }
 }
 
-TEST(SearchRanker, AnApplicationNamedWithoutKeywordsKeepsNoOtherApplication) {
+TEST(SearchRanker, anApplicationNamedWithoutKeywordsKeepsNoOtherApplication) {
   SearchCandidate vim({.id = "app::vim",
                        .type = SearchCandidateType::application,
                        .title = "Vi IMproved",
@@ -345,13 +345,13 @@ TEST(SearchRanker, AnApplicationNamedWithoutKeywordsKeepsNoOtherApplication) {
   EXPECT_EQ(ids, (std::vector<std::string>{"/d/notes.txt", "app::vim", "app:Vim Tutor"}));
 }
 
-TEST(SearchRanker, PassThroughCandidatesArePlacedByTheirOwnScore) {
+TEST(SearchRanker, passThroughCandidatesArePlacedByTheirOwnScore) {
   const auto ranked = lexicalRanker().rank({calculation(0.05), file("/d/invoice.pdf")},
                                            intentWith({"invoice"}), contextAt(), false);
   EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{"/d/invoice.pdf", "calc"}));
 }
 
-TEST(SearchRanker, ScoresClampedToOneKeepTheOrderOfTheirRawScores) {
+TEST(SearchRanker, scoresClampedToOneKeepTheOrderOfTheirRawScores) {
   SearchContext context = contextAt();
   const auto strong = file("/d/Tetris Game.pdf", kNow - 5min);
   const auto stronger = file("/d/Tetris Game.txt", kNow - 5min);
@@ -365,7 +365,7 @@ TEST(SearchRanker, ScoresClampedToOneKeepTheOrderOfTheirRawScores) {
   EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{stronger.id(), strong.id()}));
 }
 
-TEST(SearchRanker, EqualScoresKeepTheirInputOrder) {
+TEST(SearchRanker, equalScoresKeepTheirInputOrder) {
   const auto a = file("/d/a/report.pdf");
   const auto b = file("/d/b/report.pdf");
   const auto ranked = lexicalRanker().rank({a, b}, intentWith({"report"}), contextAt(), false);
@@ -374,7 +374,7 @@ TEST(SearchRanker, EqualScoresKeepTheirInputOrder) {
 
 // Scores come from the pass-through rule, so the band is exact: 0.9 leads, 0.85 and 0.8 lie
 // within 0.1 of it, 0.75 does not.
-TEST(SearchRanker, NewestFirstReordersOnlyTheBandNearTheTop) {
+TEST(SearchRanker, newestFirstReordersOnlyTheBandNearTheTop) {
   auto candidate = [](const char* id, double score, Date::duration age) {
     return withScore(
         {.id = id, .type = SearchCandidateType::shortcut, .title = id, .modifiedAt = kNow - age},
@@ -390,7 +390,7 @@ TEST(SearchRanker, NewestFirstReordersOnlyTheBandNearTheTop) {
             (std::vector<std::string>{"close-new", "edge-mid", "best-old", "below-newest"}));
 }
 
-TEST(SearchRanker, EmptyListRanksEmpty) {
+TEST(SearchRanker, emptyListRanksEmpty) {
   SearchIntent newest = intentWith({"x"});
   newest.newestFirst = true;
   EXPECT_TRUE(lexicalRanker().rank({}, newest, contextAt(), true).empty());
@@ -398,7 +398,7 @@ TEST(SearchRanker, EmptyListRanksEmpty) {
 
 // --- cancellation ---
 
-TEST(SearchRanker, StoppedBeforeTheFirstCandidateReturnsNothing) {
+TEST(SearchRanker, stoppedBeforeTheFirstCandidateReturnsNothing) {
   std::stop_source source;
   source.request_stop();
   const auto ranked =
@@ -407,7 +407,7 @@ TEST(SearchRanker, StoppedBeforeTheFirstCandidateReturnsNothing) {
   EXPECT_TRUE(ranked.empty());
 }
 
-TEST(SearchRanker, StoppedMidwayReturnsTheCandidatesScoredSoFarInOrder) {
+TEST(SearchRanker, stoppedMidwayReturnsTheCandidatesScoredSoFarInOrder) {
   const std::vector<SearchCandidate> candidates = {file("/d/budget notes.txt"),
                                                    file("/d/budget plan for the year.txt"),
                                                    file("/d/budget draft.md")};
@@ -442,7 +442,7 @@ struct SemanticRow {
 
 class SemanticActive : public testing::TestWithParam<SemanticRow> {};
 
-TEST_P(SemanticActive, NeedsTheSettingTheEmbeddingAndThreeLettersOrDigits) {
+TEST_P(SemanticActive, needsTheSettingTheEmbeddingAndThreeLettersOrDigits) {
   const SemanticRow& row = GetParam();
   const SearchRanker ranker(kLauncherRankingWeights,
                             {.isEnabled = [&] { return row.enabled; },
@@ -461,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SemanticRow{"NoEmbedding", true, false, {"taxes"}, false}),
     rowName);
 
-TEST(SearchRanker, OnlyTheFortyBestOfAFirstPassAreAskedForMeaning) {
+TEST(SearchRanker, onlyTheFortyBestOfAFirstPassAreAskedForMeaning) {
   std::vector<std::string> asked;
   const SearchRanker ranker(kLauncherRankingWeights,
                             {.isEnabled = [] { return true; },
@@ -493,7 +493,7 @@ struct ConfidenceRow {
 
 class HighConfidence : public testing::TestWithParam<ConfidenceRow> {};
 
-TEST_P(HighConfidence, NeedsAStrongFirstWithAClearLead) {
+TEST_P(HighConfidence, needsAStrongFirstWithAClearLead) {
   std::vector<SearchCandidate> ranked;
   for (double score : GetParam().scores) ranked.push_back(withScore({.id = "x"}, score));
   EXPECT_EQ(SearchRanker::isHighConfidence(ranked, 0.8, 0.2), GetParam().expected);

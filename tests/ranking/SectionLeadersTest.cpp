@@ -31,7 +31,7 @@ struct NameRow {
 
 class NamedByWords : public testing::TestWithParam<NameRow> {};
 
-TEST_P(NamedByWords, TheWholeNameWithOrWithoutItsExtensionReadsTheWords) {
+TEST_P(NamedByWords, theWholeNameWithOrWithoutItsExtensionReadsTheWords) {
   const NameRow& row = GetParam();
   EXPECT_EQ(SectionLeaders::isNamedByWords(file("/h/Documents/" + row.title), row.words),
             row.expected);
@@ -56,7 +56,7 @@ SearchCandidate withMetadata(SearchCandidate candidate, std::string_view key) {
   return candidate;
 }
 
-TEST(SectionLeaders, LeadersTakeTheFirstPlacesOfTheirOwnSectionOnly) {
+TEST(SectionLeaders, leadersTakeTheFirstPlacesOfTheirOwnSectionOnly) {
   std::vector<SearchCandidate> ranked = {
       file("/h/Documents/quarterly-report-corrupt.pdf"),
       SearchCandidate({.id = "app", .type = SearchCandidateType::application, .title = "Reporter"}),
@@ -73,7 +73,7 @@ TEST(SectionLeaders, LeadersTakeTheFirstPlacesOfTheirOwnSectionOnly) {
                                   "/h/Documents/reports.pdf"}));
 }
 
-TEST(SectionLeaders, AnExactNameOfTwoWordsLeadsTheWholeList) {
+TEST(SectionLeaders, anExactNameOfTwoWordsLeadsTheWholeList) {
   auto folder = [](const std::string& path) {
     return withMetadata(file(path), MetadataKey::isDir);
   };
@@ -131,7 +131,7 @@ constexpr double kRankedAt = filequerytest::kBaseInstant;
 constexpr double kOlder = kRankedAt - 60 * 86'400.0;
 constexpr double kNewer = kRankedAt - 600;
 
-TEST_F(LeadersOfIndexAnswers, ExactFileNameIsTheTopHitOfItsSection) {
+TEST_F(LeadersOfIndexAnswers, exactFileNameIsTheTopHitOfItsSection) {
   write("Documents/report.pdf", pdffixture::document({"Summary"}), kOlder);
   write("Documents/report.zip", "", kOlder);
   write("Documents/quarterly-report-corrupt.pdf",
@@ -153,7 +153,7 @@ TEST_F(LeadersOfIndexAnswers, ExactFileNameIsTheTopHitOfItsSection) {
   EXPECT_EQ(rankedTitles(intentWith({"report", "pdf"})).front(), "report.pdf");
 }
 
-TEST_F(LeadersOfIndexAnswers, FileDefiningTheSymbolRanksAboveFilesUsingIt) {
+TEST_F(LeadersOfIndexAnswers, fileDefiningTheSymbolRanksAboveFilesUsingIt) {
   write("code/shop/package.json", R"({"name": "shop", "version": "1.0.0"})", kOlder);
   write("code/shop/src/cart.js",
         "export function calculateCartTotal(items) {\n"

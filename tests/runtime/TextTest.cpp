@@ -35,7 +35,7 @@ struct Conversion {
 
 class Lowercased : public testing::TestWithParam<Conversion> {};
 
-TEST_P(Lowercased, AppliesFullRootLocaleLowercasing) {
+TEST_P(Lowercased, appliesFullRootLocaleLowercasing) {
   EXPECT_EQ(lowercased(GetParam().input), GetParam().expected);
 }
 
@@ -47,7 +47,7 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{"CapitalSharpS", "ẞ", "ß"}),
     rowName);
 
-TEST(Text, LowercasingAsciiMatchesTheUnicodeMapping) {
+TEST(Text, lowercasingAsciiMatchesTheUnicodeMapping) {
   std::string ascii;
   for (int byte = 0; byte < 0x80; ++byte) ascii += static_cast<char>(byte);
   std::string expected;
@@ -58,7 +58,7 @@ TEST(Text, LowercasingAsciiMatchesTheUnicodeMapping) {
   EXPECT_EQ(lowercased("Mixed ASCII and ÄÖÜ"), "mixed ascii and äöü");
 }
 
-TEST(Text, LowercasingIgnoresTheDefaultLocale) {
+TEST(Text, lowercasingIgnoresTheDefaultLocale) {
   const icu::Locale previous = icu::Locale::getDefault();
   UErrorCode status = U_ZERO_ERROR;
   icu::Locale::setDefault(icu::Locale("tr", "TR"), status);
@@ -76,7 +76,7 @@ struct GraphemeCase {
 
 class GraphemeCount : public testing::TestWithParam<GraphemeCase> {};
 
-TEST_P(GraphemeCount, CountsUserPerceivedCharacters) {
+TEST_P(GraphemeCount, countsUserPerceivedCharacters) {
   EXPECT_EQ(graphemeCount(GetParam().input), GetParam().count);
 }
 
@@ -91,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
                     GraphemeCase{"EmojiWithSkinTone", "👍🏽", 1}),
     rowName);
 
-TEST(Text, GraphemePrefixNeverSplitsACluster) {
+TEST(Text, graphemePrefixNeverSplitsACluster) {
   const std::string text = "e\u0301\r\n🇩🇪👨\u200D👩\u200D👧x";
   const std::size_t total = graphemeCount(text);
   ASSERT_EQ(total, 5u);
@@ -104,7 +104,7 @@ TEST(Text, GraphemePrefixNeverSplitsACluster) {
   EXPECT_EQ(graphemePrefix(text, 4), "e\u0301\r\n🇩🇪👨\u200D👩\u200D👧");
 }
 
-TEST(Text, GraphemeFunctionsAreSafeToCallFromManyThreads) {
+TEST(Text, graphemeFunctionsAreSafeToCallFromManyThreads) {
   const std::string text = "e\u0301🇩🇪👨\u200D👩\u200D👧x";
   std::atomic<int> mismatches = 0;
   std::vector<std::thread> threads;
@@ -131,7 +131,7 @@ struct ClassCase {
 
 class CharacterClass : public testing::TestWithParam<ClassCase> {};
 
-TEST_P(CharacterClass, FollowsUnicodeProperties) {
+TEST_P(CharacterClass, followsUnicodeProperties) {
   const ClassCase& row = GetParam();
   EXPECT_EQ(isLetter(row.codePoint), row.letter);
   EXPECT_EQ(isNumber(row.codePoint), row.number);
@@ -168,7 +168,7 @@ struct EquivalenceCase {
 
 class NfcEqual : public testing::TestWithParam<EquivalenceCase> {};
 
-TEST_P(NfcEqual, ComparesCanonicalEquivalence) {
+TEST_P(NfcEqual, comparesCanonicalEquivalence) {
   EXPECT_EQ(nfcEqual(GetParam().a, GetParam().b), GetParam().equal);
 }
 
@@ -181,11 +181,11 @@ INSTANTIATE_TEST_SUITE_P(
                     EquivalenceCase{"CompatibilityIsNotCanonical", "ﬁ", "fi", false}),
     rowName);
 
-TEST(Text, NfcComposesDecomposedText) { EXPECT_EQ(nfc("Re\u0301sume\u0301"), "Résumé"); }
+TEST(Text, nfcComposesDecomposedText) { EXPECT_EQ(nfc("Re\u0301sume\u0301"), "Résumé"); }
 
 class TrimmedWhitespace : public testing::TestWithParam<Conversion> {};
 
-TEST_P(TrimmedWhitespace, RemovesOnlyOuterWhitespace) {
+TEST_P(TrimmedWhitespace, removesOnlyOuterWhitespace) {
   EXPECT_EQ(trimmedWhitespace(GetParam().input), GetParam().expected);
 }
 
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class Folded : public testing::TestWithParam<Conversion> {};
 
-TEST_P(Folded, IgnoresCaseAndDiacritics) {
+TEST_P(Folded, ignoresCaseAndDiacritics) {
   EXPECT_EQ(folded(GetParam().input), GetParam().expected);
 }
 
@@ -225,7 +225,7 @@ struct InvalidCase {
 
 class InvalidUtf8 : public testing::TestWithParam<InvalidCase> {};
 
-TEST_P(InvalidUtf8, IsReadAsReplacementCharacters) {
+TEST_P(InvalidUtf8, isReadAsReplacementCharacters) {
   const std::string_view input = GetParam().input;
   EXPECT_FALSE(isValidUtf8(input));
   EXPECT_TRUE(isValidUtf8(utf8(codePoints(input))));
@@ -248,11 +248,11 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidCase{"ByteNeverInUtf8", " \xFF "}),
     rowName);
 
-TEST(Text, CodePointsReplaceEachInvalidSequence) {
+TEST(Text, codePointsReplaceEachInvalidSequence) {
   EXPECT_EQ(codePoints("a\xFF\xE2\x82z"), (std::u32string{U'a', U'\uFFFD', U'\uFFFD', U'z'}));
 }
 
-TEST(Text, Utf8RoundTripsValidTextAndReplacesInvalidCodePoints) {
+TEST(Text, utf8RoundTripsValidTextAndReplacesInvalidCodePoints) {
   EXPECT_EQ(utf8(codePoints("Aé中😀")), "Aé中😀");
   EXPECT_EQ(utf8(std::u32string{0xD800, 0x110000}), "\uFFFD\uFFFD");
 }
@@ -267,7 +267,7 @@ struct WordsCase {
 
 class Words : public testing::TestWithParam<WordsCase> {};
 
-TEST_P(Words, AreTheRunsOfLettersAndNumbersUnderTheRules) {
+TEST_P(Words, areTheRunsOfLettersAndNumbersUnderTheRules) {
   EXPECT_EQ(words(GetParam().input, GetParam().letterCase, GetParam().rules),
             GetParam().expected);
 }
@@ -310,7 +310,7 @@ struct EncodingCase {
 
 class PercentEncoded : public testing::TestWithParam<EncodingCase> {};
 
-TEST_P(PercentEncoded, EscapesEveryByteButLettersDigitsAndTheGivenPunctuation) {
+TEST_P(PercentEncoded, escapesEveryByteButLettersDigitsAndTheGivenPunctuation) {
   EXPECT_EQ(percentEncoded(GetParam().input, GetParam().plainPunctuation), GetParam().expected);
 }
 

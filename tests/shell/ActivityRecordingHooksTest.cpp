@@ -71,7 +71,7 @@ class ActivityRecordingHooks : public ::testing::Test {
   std::shared_ptr<FakeApplicationLauncher> launcher = std::make_shared<FakeApplicationLauncher>();
 };
 
-TEST_F(ActivityRecordingHooks, ReturnOnAFileRecordsOneOpenedRow) {
+TEST_F(ActivityRecordingHooks, returnOnAFileRecordsOneOpenedRow) {
   const std::string path = f.folder.write("Documents/notes.md", "# Notes\n").string();
   openWithReturn(shelltest::file(path));
   const auto stored = rows();
@@ -82,7 +82,7 @@ TEST_F(ActivityRecordingHooks, ReturnOnAFileRecordsOneOpenedRow) {
   EXPECT_EQ(stored[0].documentPath, path);
 }
 
-TEST_F(ActivityRecordingHooks, APreviewRecordsOneViewedRow) {
+TEST_F(ActivityRecordingHooks, aPreviewRecordsOneViewedRow) {
   const std::string path = f.folder.write("Documents/notes.md", "# Notes\n").string();
   preview(shelltest::file(path));
   const auto stored = rows();
@@ -93,7 +93,7 @@ TEST_F(ActivityRecordingHooks, APreviewRecordsOneViewedRow) {
   EXPECT_EQ(stored[0].documentPath, path);
 }
 
-TEST_F(ActivityRecordingHooks, NothingIsRecordedWithRecordingOffOrForAPrivateKey) {
+TEST_F(ActivityRecordingHooks, nothingIsRecordedWithRecordingOffOrForAPrivateKey) {
   const std::string key = f.folder.write(".ssh/id_rsa", "-----BEGIN-----\n").string();
   openWithReturn(shelltest::file(key));
   preview(shelltest::file(key));

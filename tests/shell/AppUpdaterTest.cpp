@@ -26,7 +26,7 @@ class FakeUpdateFramework final : public UpdateFramework {
   Reports reports;
 };
 
-TEST(AppUpdaterTest, ACopyThatCannotUpdateHasNoUpdater) {
+TEST(AppUpdaterTest, aCopyThatCannotUpdateHasNoUpdater) {
   ManualMainLoop loop;
   AppUpdater updater(std::make_shared<NoUpdateFramework>(), loop);
   updater.start();
@@ -37,7 +37,7 @@ TEST(AppUpdaterTest, ACopyThatCannotUpdateHasNoUpdater) {
   EXPECT_FALSE(AppUpdater::currentVersion().empty());
 }
 
-TEST(AppUpdaterTest, StartsTheFrameworkOnce) {
+TEST(AppUpdaterTest, startsTheFrameworkOnce) {
   ManualMainLoop loop;
   auto framework = std::make_shared<FakeUpdateFramework>();
   AppUpdater updater(framework, loop);
@@ -49,7 +49,7 @@ TEST(AppUpdaterTest, StartsTheFrameworkOnce) {
   EXPECT_EQ(framework->checks, 1);
 }
 
-TEST(AppUpdaterTest, ABackgroundFindWaitsInTheMenuUntilTheUserLooksOrTheCycleEnds) {
+TEST(AppUpdaterTest, aBackgroundFindWaitsInTheMenuUntilTheUserLooksOrTheCycleEnds) {
   ManualMainLoop loop;
   auto framework = std::make_shared<FakeUpdateFramework>();
   AppUpdater updater(framework, loop);
@@ -75,7 +75,7 @@ TEST(AppUpdaterTest, ABackgroundFindWaitsInTheMenuUntilTheUserLooksOrTheCycleEnd
   EXPECT_FALSE(updater.availableVersion());
 }
 
-TEST(AppUpdaterTest, AnUpdateTheFrameworkShowsOrTheUserAskedForIsNotOffered) {
+TEST(AppUpdaterTest, anUpdateTheFrameworkShowsOrTheUserAskedForIsNotOffered) {
   ManualMainLoop loop;
   auto framework = std::make_shared<FakeUpdateFramework>();
   AppUpdater updater(framework, loop);

@@ -8,7 +8,7 @@ namespace {
 constexpr int kSettings = 1;
 constexpr int kFirstRun = 2;
 
-TEST(AuxiliaryWindowPolicyTest, StaysRegularWhileAnotherAuxiliaryWindowIsVisible) {
+TEST(AuxiliaryWindowPolicyTest, staysRegularWhileAnotherAuxiliaryWindowIsVisible) {
   AuxiliaryWindowPolicy policy;
   EXPECT_FALSE(policy.isRegular());
   policy.windowShown();
@@ -19,7 +19,7 @@ TEST(AuxiliaryWindowPolicyTest, StaysRegularWhileAnotherAuxiliaryWindowIsVisible
   EXPECT_FALSE(policy.isRegular());
 }
 
-TEST(AuxiliaryWindowPolicyTest, BringsBackTheFirstVisibleWindowUnlessItIsKey) {
+TEST(AuxiliaryWindowPolicyTest, bringsBackTheFirstVisibleWindowUnlessItIsKey) {
   AuxiliaryWindowPolicy policy;
   const std::vector<AuxiliaryWindowPolicy::Window> bothVisible = {{kFirstRun, true, false},
                                                                   {kSettings, true, false}};

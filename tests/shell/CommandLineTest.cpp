@@ -16,7 +16,7 @@ CommandLine parsed(std::vector<const char*> arguments) {
   return CommandLine::parse(arguments);
 }
 
-TEST(CommandLineTest, EachArgumentListAsksForOneAction) {
+TEST(CommandLineTest, eachArgumentListAsksForOneAction) {
   struct Case {
     std::vector<const char*> arguments;
     Action action;
@@ -54,7 +54,7 @@ TEST(CommandLineTest, EachArgumentListAsksForOneAction) {
   }
 }
 
-TEST(CommandLineTest, TheUsageNamesEveryOptionAndTheVersionLineTheProgram) {
+TEST(CommandLineTest, theUsageNamesEveryOptionAndTheVersionLineTheProgram) {
   const std::string usage = CommandLine::usage();
   for (const char* option : {"--toggle", "--live-eval", "--help", "--version"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
@@ -62,7 +62,7 @@ TEST(CommandLineTest, TheUsageNamesEveryOptionAndTheVersionLineTheProgram) {
   EXPECT_EQ(CommandLine::versionLine(), "Orvanta " MIVORA_VERSION);
 }
 
-TEST(CommandLineTest, TheLauncherRefusesToStartOnlyWithoutAnyWindowSystem) {
+TEST(CommandLineTest, theLauncherRefusesToStartOnlyWithoutAnyWindowSystem) {
   struct Case {
     std::map<std::string, std::string> environment;
     std::vector<const char*> arguments;

@@ -18,7 +18,7 @@ constexpr std::string_view kCurrentId = "com.orvanta.app";
 const std::string kLegacy(DefaultsMigration::kLegacyDomain);
 const std::string kFlag(DefaultsMigration::kMigratedKey);
 
-TEST(DefaultsMigrationTest, CopiesOnlyKeysWithoutAValueAndMarksItselfDone) {
+TEST(DefaultsMigrationTest, copiesOnlyKeysWithoutAValueAndMarksItselfDone) {
   InMemoryDefaultsStore defaults({{"general_hotkey_keycode", std::int64_t{36}}});
   defaults.setPersistentDomain(kLegacy, {{"general_hotkey_keycode", std::int64_t{49}},
                                          {"show_suggestions", false}});
@@ -28,7 +28,7 @@ TEST(DefaultsMigrationTest, CopiesOnlyKeysWithoutAValueAndMarksItselfDone) {
   EXPECT_EQ(defaults.storedValue(kFlag), DefaultsValue(true));
 }
 
-TEST(DefaultsMigrationTest, ASecondRunNeverCopiesAgain) {
+TEST(DefaultsMigrationTest, aSecondRunNeverCopiesAgain) {
   InMemoryDefaultsStore defaults;
   DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);  // no legacy domain
   EXPECT_EQ(defaults.storedValue(kFlag), DefaultsValue(true));
@@ -37,7 +37,7 @@ TEST(DefaultsMigrationTest, ASecondRunNeverCopiesAgain) {
   EXPECT_FALSE(defaults.storedValue("show_suggestions"));
 }
 
-TEST(DefaultsMigrationTest, AnotherIdentifierNeitherCopiesNorMarks) {
+TEST(DefaultsMigrationTest, anotherIdentifierNeitherCopiesNorMarks) {
   for (const std::optional<std::string_view> identifier :
        {std::optional<std::string_view>("com.example.other"), std::optional<std::string_view>()}) {
     InMemoryDefaultsStore defaults;
@@ -48,7 +48,7 @@ TEST(DefaultsMigrationTest, AnotherIdentifierNeitherCopiesNorMarks) {
   }
 }
 
-TEST(DefaultsMigrationTest, ReadsTheLegacyDomainBesideTheDefaultsFile) {
+TEST(DefaultsMigrationTest, readsTheLegacyDomainBesideTheDefaultsFile) {
   const std::filesystem::path config = paths::xdgConfigHome();
   std::filesystem::create_directories(config / kLegacy);
   std::ofstream(config / kLegacy / "defaults.json")
@@ -66,7 +66,7 @@ TEST(DefaultsMigrationTest, ReadsTheLegacyDomainBesideTheDefaultsFile) {
   EXPECT_FALSE(reopened.persistentDomain("../etc"));
 }
 
-TEST(DefaultsMigrationTest, AnUnreadableLegacyDomainIsIgnored) {
+TEST(DefaultsMigrationTest, anUnreadableLegacyDomainIsIgnored) {
   const std::string cases[] = {
       "{not json",
       R"({"show_suggestions": false, "general_note": 1e400})",

@@ -9,7 +9,7 @@
 namespace mivora {
 namespace {
 
-TEST(LiveCodeMailIntelligence, CodeAnswersComeFromCodeSearchAndMailStaysEmpty) {
+TEST(LiveCodeMailIntelligence, codeAnswersComeFromCodeSearchAndMailStaysEmpty) {
   auto store = std::make_shared<MivoraStore>(std::nullopt);
   IndexEntry entry = storetest::entry("/p/dates.py");
   entry.code = CodeChunker::chunks("def parse_date(text):\n    return text\n", "python", false);

@@ -19,7 +19,7 @@ struct StartCase {
   std::optional<Step> expected;
 };
 
-TEST(OnboardingProgress, TheFirstIncompleteStepFollowsTheSetupLocalAIAndItsModel) {
+TEST(OnboardingProgress, theFirstIncompleteStepFollowsTheSetupLocalAIAndItsModel) {
   const StartCase cases[] = {
       {"not completed", false, true, true, false, Step::welcome},
       {"not completed, all ready", false, true, true, true, Step::welcome},
@@ -42,7 +42,7 @@ TEST(OnboardingProgress, TheFirstIncompleteStepFollowsTheSetupLocalAIAndItsModel
   }
 }
 
-TEST(OnboardingProgress, UnansweredLocalAIQuestionsCountAsUnsupported) {
+TEST(OnboardingProgress, unansweredLocalAIQuestionsCountAsUnsupported) {
   auto settings = settingsWith({{"onboarding_permissions_completed", true}});
   EXPECT_EQ(OnboardingProgress::firstIncompleteStep(*settings, {}), std::nullopt);
   EXPECT_EQ(onboardingStep(3), Step::ready);

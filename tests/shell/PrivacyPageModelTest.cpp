@@ -94,7 +94,7 @@ class PrivacyClearRows : public ::testing::Test {
   std::shared_ptr<ActivityHistory> history;
 };
 
-TEST_F(PrivacyClearRows, SearchHistoryAndLearnedChoicesGoUsageAndClipboardStay) {
+TEST_F(PrivacyClearRows, searchHistoryAndLearnedChoicesGoUsageAndClipboardStay) {
   ASSERT_EQ(records->choiceCount(), 1u);
   EXPECT_EQ(PrivacyPageModel::clear(ClearRow::searchHistory, stores()),
             "Search history and learned choices cleared.");
@@ -105,7 +105,7 @@ TEST_F(PrivacyClearRows, SearchHistoryAndLearnedChoicesGoUsageAndClipboardStay) 
   EXPECT_EQ(records->fetchRecentClipboard(10).size(), 1u);
 }
 
-TEST_F(PrivacyClearRows, ActivityContextEmptiesTheEvidenceAndTheWholeTimeline) {
+TEST_F(PrivacyClearRows, activityContextEmptiesTheEvidenceAndTheWholeTimeline) {
   EXPECT_EQ(PrivacyPageModel::clear(ClearRow::activityContext, stores()),
             "Activity context cleared.");
   EXPECT_EQ(scalar(evidenceFile, "SELECT count(*) FROM evidence_events"), 0);
@@ -115,7 +115,7 @@ TEST_F(PrivacyClearRows, ActivityContextEmptiesTheEvidenceAndTheWholeTimeline) {
   EXPECT_EQ(records->fetchRecentClipboard(10).size(), 1u);
 }
 
-TEST_F(PrivacyClearRows, VisibleContentTakesOnlyScreenEvidenceAndTheFramesScreenText) {
+TEST_F(PrivacyClearRows, visibleContentTakesOnlyScreenEvidenceAndTheFramesScreenText) {
   EXPECT_EQ(PrivacyPageModel::clear(ClearRow::visibleContent, stores()),
             "Remembered visible content cleared.");
   EXPECT_EQ(evidenceOf("visualMivora"), 0);
@@ -131,7 +131,7 @@ TEST_F(PrivacyClearRows, VisibleContentTakesOnlyScreenEvidenceAndTheFramesScreen
   EXPECT_EQ(timelineCount("SELECT count(*) FROM tabs"), 1);
 }
 
-TEST_F(PrivacyClearRows, ClipboardEntriesGoEverythingElseStays) {
+TEST_F(PrivacyClearRows, clipboardEntriesGoEverythingElseStays) {
   for (int press = 0; press < 2; ++press) {
     EXPECT_EQ(PrivacyPageModel::clear(ClearRow::clipboard, stores()), "Clipboard history cleared.");
   }
@@ -140,7 +140,7 @@ TEST_F(PrivacyClearRows, ClipboardEntriesGoEverythingElseStays) {
   EXPECT_EQ(records->fetchUsageCounts().size(), 1u);
 }
 
-TEST_F(PrivacyClearRows, AFailingStepGivesTheFailureNoticeAndTheOtherStepsStillRun) {
+TEST_F(PrivacyClearRows, aFailingStepGivesTheFailureNoticeAndTheOtherStepsStillRun) {
   // An evidence store that cannot be opened: its folder is a regular file.
   const fs::path blocked = folder.write("not-a-folder", "x");
   auto broken = stores();
@@ -163,7 +163,7 @@ TEST_F(PrivacyClearRows, AFailingStepGivesTheFailureNoticeAndTheOtherStepsStillR
             "Couldn't clear clipboard history.");
 }
 
-TEST(PrivacyPageModel, EveryPermissionRowNamesALinuxTestAndNoOtherSystem) {
+TEST(PrivacyPageModel, everyPermissionRowNamesALinuxTestAndNoOtherSystem) {
   for (const auto permission : allCases<SystemPermission>()) {
     const auto text = PrivacyPageModel::text(permission);
     const std::string words = std::string(text.title) + " " + std::string(text.detail);

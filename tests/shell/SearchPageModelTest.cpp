@@ -41,7 +41,7 @@ struct PageRig {
   std::shared_ptr<SearchPageModel> page;
 };
 
-TEST(SearchPageModel, APatternIsStoredTrimmedAndLowerCasedOnceAndOnlyANewOneRebuilds) {
+TEST(SearchPageModel, aPatternIsStoredTrimmedAndLowerCasedOnceAndOnlyANewOneRebuilds) {
   struct Row {
     const char* typed;
     bool added;
@@ -68,7 +68,7 @@ TEST(SearchPageModel, APatternIsStoredTrimmedAndLowerCasedOnceAndOnlyANewOneRebu
   EXPECT_EQ(page.crawls(), crawls + 2) << "a reset rebuilds also when nothing changed";
 }
 
-TEST(SearchPageModel, CommaListsAreStoredCleanAndReadBackJoined) {
+TEST(SearchPageModel, commaListsAreStoredCleanAndReadBackJoined) {
   PageRig page(/*prepare=*/false);
   page.page->setExcludedAppsText("com.a.b, ,com.c.d,");
   EXPECT_EQ(page.rig.settings->visualMivoraExcludedBundleIDs(), (Strings{"com.a.b", "com.c.d"}));
@@ -78,7 +78,7 @@ TEST(SearchPageModel, CommaListsAreStoredCleanAndReadBackJoined) {
   EXPECT_EQ(page.crawls(), 0) << "the exclusion fields start no index work";
 }
 
-TEST(SearchPageModel, FolderListsKeepMissingFoldersAndRebuildOnlyTheIndexLists) {
+TEST(SearchPageModel, folderListsKeepMissingFoldersAndRebuildOnlyTheIndexLists) {
   PageRig page;
   const int crawls = page.crawls();
   const std::string gone = "/media/unplugged-disk/photos";
@@ -108,7 +108,7 @@ std::shared_ptr<UserSettings> memorySettings() {
 }
 
 // The on-screen text row follows the capture's status: the page is told only of a change.
-TEST(SearchPageModel, TheOnScreenTextStatusIsReadAgainAndAChangeRedrawsThePage) {
+TEST(SearchPageModel, theOnScreenTextStatusIsReadAgainAndAChangeRedrawsThePage) {
   std::string status = "Ready";
   auto page = SearchPageModel::make({.settings = memorySettings(),
                                      .background = inlineRunner(),
@@ -131,7 +131,7 @@ TEST(SearchPageModel, TheOnScreenTextStatusIsReadAgainAndAChangeRedrawsThePage) 
   EXPECT_EQ(without->visualStatus(), "Off");
 }
 
-TEST(SearchPageModel, AWriteTheSettingsFileRefusesIsUndoneAndNamed) {
+TEST(SearchPageModel, aWriteTheSettingsFileRefusesIsUndoneAndNamed) {
   auto store = std::make_shared<InMemoryDefaultsStore>();
   auto settings = std::make_shared<UserSettings>(store, std::make_shared<FakeLoginItemService>());
   auto page = SearchPageModel::make({.settings = settings,
@@ -155,7 +155,7 @@ TEST(SearchPageModel, AWriteTheSettingsFileRefusesIsUndoneAndNamed) {
   EXPECT_FALSE(page->failure());
 }
 
-TEST(SearchPageModel, AFileWrittenWhilePausedIsFoundOnceThePauseIsTurnedOff) {
+TEST(SearchPageModel, aFileWrittenWhilePausedIsFoundOnceThePauseIsTurnedOff) {
   PageRig page;
   const auto& pause = SearchPageModel::pauseSwitch();
   ASSERT_TRUE(page.page->setSwitch(pause, true));
@@ -168,7 +168,7 @@ TEST(SearchPageModel, AFileWrittenWhilePausedIsFoundOnceThePauseIsTurnedOff) {
   EXPECT_TRUE(page.provider->indexStore()->record(file));
 }
 
-TEST(SearchPageModel, ANeverReadPatternTakesTheStoredContentsOutOfTheIndex) {
+TEST(SearchPageModel, aNeverReadPatternTakesTheStoredContentsOutOfTheIndex) {
   PageRig page(/*prepare=*/false);
   // "*.secret" is among the defaults, and a file of an unknown kind has no text read anyway:
   // a text file's pattern shows the stored text going.
@@ -182,7 +182,7 @@ TEST(SearchPageModel, ANeverReadPatternTakesTheStoredContentsOutOfTheIndex) {
   EXPECT_FALSE(page.provider->extractedText(file).has_value());
 }
 
-TEST(SearchPageModel, TheIndexFiguresAreTheIndexsOwn) {
+TEST(SearchPageModel, theIndexFiguresAreTheIndexsOwn) {
   PageRig page(/*prepare=*/false);
   page.rig.place.write("Documents/one.txt", "first");
   page.rig.place.write("Documents/two.txt", "second");
@@ -203,7 +203,7 @@ TEST(SearchPageModel, TheIndexFiguresAreTheIndexsOwn) {
   EXPECT_EQ(SearchPageModel::savedTextText({.files = 0, .bytes = 0}), "None");
 }
 
-TEST(SearchPageModel, WithoutLocalAIOrAnOnDeviceModelBothControlsAreDisabledAndSayWhy) {
+TEST(SearchPageModel, withoutLocalAIOrAnOnDeviceModelBothControlsAreDisabledAndSayWhy) {
   PageRig page(/*prepare=*/false);
   const auto localAI = page.page->localAI();
   EXPECT_FALSE(localAI.available);
@@ -216,7 +216,7 @@ TEST(SearchPageModel, WithoutLocalAIOrAnOnDeviceModelBothControlsAreDisabledAndS
   EXPECT_TRUE(page.rig.settings->appleIntelligenceEnabled()) << "the setting itself is kept";
 }
 
-TEST(SearchPageModel, TheLocalAISentenceFollowsTheHealthWhileThePageLives) {
+TEST(SearchPageModel, theLocalAISentenceFollowsTheHealthWhileThePageLives) {
   auto health = std::make_shared<shelltest::FakeHealth>();
   health->current = LocalAIStatus::of(LocalAIStatus::State::checking);
   PageRig page(/*prepare=*/false, health);

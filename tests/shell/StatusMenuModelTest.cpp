@@ -19,7 +19,7 @@ StatusMenuModel::State allWell() {
   return {[](SystemPermission) { return true; }, LocalAIStatus{}, std::nullopt};
 }
 
-TEST(StatusMenuModelTest, WithNothingWrongTheMenuStartsWithTheToggle) {
+TEST(StatusMenuModelTest, withNothingWrongTheMenuStartsWithTheToggle) {
   StatusMenuModel menu(/*updaterAvailable=*/false);
   menu.refresh(allWell());
   EXPECT_EQ(visibleTitles(menu),
@@ -31,7 +31,7 @@ TEST(StatusMenuModelTest, WithNothingWrongTheMenuStartsWithTheToggle) {
   EXPECT_EQ(menu.items().back().keyEquivalent, "q");
 }
 
-TEST(StatusMenuModelTest, NamesTheMissingEssentialPermissions) {
+TEST(StatusMenuModelTest, namesTheMissingEssentialPermissions) {
   struct Case {
     const char* name;
     std::function<bool(SystemPermission)> isGranted;
@@ -56,7 +56,7 @@ TEST(StatusMenuModelTest, NamesTheMissingEssentialPermissions) {
   }
 }
 
-TEST(StatusMenuModelTest, TheLocalAIWarningShowsOnlyWhenTheModelIsNotWorking) {
+TEST(StatusMenuModelTest, theLocalAIWarningShowsOnlyWhenTheModelIsNotWorking) {
   using State = LocalAIStatus::State;
   for (const State shown : {State::off, State::unsupported, State::notInstalled, State::checking,
                             State::working, State::notWorking}) {
@@ -68,7 +68,7 @@ TEST(StatusMenuModelTest, TheLocalAIWarningShowsOnlyWhenTheModelIsNotWorking) {
   }
 }
 
-TEST(StatusMenuModelTest, UpdatesShowOnlyWithAnUpdaterAndAFoundVersion) {
+TEST(StatusMenuModelTest, updatesShowOnlyWithAnUpdaterAndAFoundVersion) {
   StatusMenuModel withoutUpdater(false);
   withoutUpdater.refresh(allWell());
   for (const auto& item : withoutUpdater.items()) {

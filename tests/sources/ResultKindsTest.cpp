@@ -38,7 +38,7 @@ class KindRestorer {
   ResultKind original_;
 };
 
-TEST(ResultKindsTest, EveryKindIsDescribedUnderItsOwnType) {
+TEST(ResultKindsTest, everyKindIsDescribedUnderItsOwnType) {
   registerResultKinds();
   for (const SearchCandidateType type : allCases<SearchCandidateType>()) {
     SCOPED_TRACE(std::string(toString(type)));
@@ -63,7 +63,7 @@ TEST(ResultKindsTest, EveryKindIsDescribedUnderItsOwnType) {
 
 // A source that describes its kind anew changes what grouping, the row's label, the actions
 // menu and the preview show, with nothing else to edit.
-TEST(ResultKindsTest, GroupingLabelsMenuAndPreviewFollowTheKindsDescription) {
+TEST(ResultKindsTest, groupingLabelsMenuAndPreviewFollowTheKindsDescription) {
   registerResultKinds();
   const KindRestorer restore(shortcutResultKind());
   ResultKind described = shortcutResultKind();

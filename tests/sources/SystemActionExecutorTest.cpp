@@ -119,7 +119,7 @@ const std::vector<ToggleRow> kToggleRows = {
 
 class ToggleCommands : public ::testing::TestWithParam<ToggleRow> {};
 
-TEST_P(ToggleCommands, RunExactlyTheseArgumentVectors) {
+TEST_P(ToggleCommands, runExactlyTheseArgumentVectors) {
   const ToggleRow& row = GetParam();
   Executor fixture;
   for (const auto& [prefix, result] : row.scripts) fixture.runner->script(prefix, result);
@@ -155,7 +155,7 @@ const std::vector<FailureRow> kFailureRows = {
 
 class ToolFailure : public ::testing::TestWithParam<FailureRow> {};
 
-TEST_P(ToolFailure, SaysWhatCouldNotBeDoneAndWhyAndReportsIt) {
+TEST_P(ToolFailure, saysWhatCouldNotBeDoneAndWhyAndReportsIt) {
   const FailureRow& row = GetParam();
   Executor fixture;
   fixture.runner->script({"gsettings", "get"}, Fake::exited(0, "'default'\n"));
@@ -177,7 +177,7 @@ TEST_P(ToolFailure, SaysWhatCouldNotBeDoneAndWhyAndReportsIt) {
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, ToolFailure, ::testing::ValuesIn(kFailureRows), rowName);
 
-TEST(SystemActionExecutor, WifiListingWithoutNetworkManagerSaysSoAndSwitchesNothing) {
+TEST(SystemActionExecutor, wifiListingWithoutNetworkManagerSaysSoAndSwitchesNothing) {
   Executor fixture;
   fixture.runner->script({"nmcli"}, Fake::exited(8, "wlan0:wifi\n"));
   const auto failuresBefore = systemActionFailures();
@@ -189,7 +189,7 @@ TEST(SystemActionExecutor, WifiListingWithoutNetworkManagerSaysSoAndSwitchesNoth
   EXPECT_EQ(systemActionFailures(), failuresBefore + 1);
 }
 
-TEST(SystemActionExecutor, MissingDesktopProgramsAndAFailedTrashAreSaidInWords) {
+TEST(SystemActionExecutor, missingDesktopProgramsAndAFailedTrashAreSaidInWords) {
   Executor fixture;
   fixture.runner->script({"which"}, Fake::exited(1));
   fixture.runner->script({"gsettings", "writable"}, Fake::exited(1));
@@ -213,7 +213,7 @@ TEST(SystemActionExecutor, MissingDesktopProgramsAndAFailedTrashAreSaidInWords) 
   }
 }
 
-TEST(SystemActionExecutor, PermissionRowsOpenOrvantasOwnSettings) {
+TEST(SystemActionExecutor, permissionRowsOpenOrvantasOwnSettings) {
   Executor fixture;
   bool askedForCalendar = false;
   bool showedMail = false;
@@ -248,13 +248,13 @@ const std::vector<ListingRow> kListingRows = {
 
 class WifiListing : public ::testing::TestWithParam<ListingRow> {};
 
-TEST_P(WifiListing, FindsTheFirstDeviceOfTypeWifi) {
+TEST_P(WifiListing, findsTheFirstDeviceOfTypeWifi) {
   EXPECT_EQ(SystemActionExecutor::parseWifiDevice(GetParam().listing), GetParam().device);
 }
 
 INSTANTIATE_TEST_SUITE_P(Listings, WifiListing, ::testing::ValuesIn(kListingRows), rowName);
 
-TEST(SystemActionExecutor, RunAnswersNothingForAMissingToolOrOutputThatIsNotUtf8) {
+TEST(SystemActionExecutor, runAnswersNothingForAMissingToolOrOutputThatIsNotUtf8) {
   Executor fixture;
   fixture.runner->script({"latin1"}, Fake::exited(0, "caf\xe9\n"));
   fixture.runner->script({"failing"}, Fake::exited(3, "half\n"));
@@ -264,7 +264,7 @@ TEST(SystemActionExecutor, RunAnswersNothingForAMissingToolOrOutputThatIsNotUtf8
   EXPECT_EQ(fixture.executor.run({"failing"}), "half\n");
 }
 
-TEST(SystemActionExecutor, RealRunPassesShellCharactersAsOneArgument) {
+TEST(SystemActionExecutor, realRunPassesShellCharactersAsOneArgument) {
   SystemActionExecutor executor({.runner = ProcessRunner::shared(),
                                  .permissions = std::make_shared<FakePermissionBackend>(),
                                  .emptyTrash = [] { return false; },
@@ -305,7 +305,7 @@ class KeyfileSettings {
   std::vector<std::pair<const char*, std::optional<std::string>>> previous_;
 };
 
-TEST(SystemActionExecutor, RealDarkModeFlipsTheColorSchemeTwice) {
+TEST(SystemActionExecutor, realDarkModeFlipsTheColorSchemeTwice) {
   KeyfileSettings settings;
   SystemActionExecutor executor({.runner = ProcessRunner::shared(),
                                  .permissions = std::make_shared<FakePermissionBackend>(),

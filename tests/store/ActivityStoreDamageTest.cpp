@@ -56,7 +56,7 @@ struct DamageRow {
 class ActivityStoreDamageFoundLater : public ActivityStoreDamageTest,
                                       public testing::WithParamInterface<DamageRow> {};
 
-TEST_P(ActivityStoreDamageFoundLater, DeletesTheFileWithAllItsTextAndRecordsIntoAFreshOne) {
+TEST_P(ActivityStoreDamageFoundLater, deletesTheFileWithAllItsTextAndRecordsIntoAFreshOne) {
   ASSERT_TRUE(anyFileHolds(file_, kOldWord));
   damageTable(file_, GetParam().table);
   ActivityStore store(file_, recorded_.pause());
@@ -85,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageRow{"Wipe", "frames", [](ActivityStore& store) { EXPECT_TRUE(store.clear()); }}),
     rowName);
 
-TEST_F(ActivityStoreDamageTest, AFreshTimelineDamagedAgainInTheSameRunIsLeftFailing) {
+TEST_F(ActivityStoreDamageTest, aFreshTimelineDamagedAgainInTheSameRunIsLeftFailing) {
   damageTable(file_, "frames");
   ActivityStore store(file_, recorded_.pause());
   framesWith(store, kOldWord);

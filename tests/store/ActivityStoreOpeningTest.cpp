@@ -28,7 +28,7 @@ class ActivityStoreOpeningTest : public ::testing::Test {
   RecordedPauses recorded;
 };
 
-TEST_F(ActivityStoreOpeningTest, MissingFileGetsProtectedFilesAndTheSchemaInWalMode) {
+TEST_F(ActivityStoreOpeningTest, missingFileGetsProtectedFilesAndTheSchemaInWalMode) {
   const fs::path folder = freshFolder() / "nested" / "Mivora";
   const fs::path file = folder / "activity.sqlite";
   {
@@ -55,7 +55,7 @@ TEST_F(ActivityStoreOpeningTest, MissingFileGetsProtectedFilesAndTheSchemaInWalM
   EXPECT_TRUE(recorded.pauses.empty());
 }
 
-TEST_F(ActivityStoreOpeningTest, ExistingFolderKeepsItsMode) {
+TEST_F(ActivityStoreOpeningTest, existingFolderKeepsItsMode) {
   const fs::path folder = freshFolder() / "Mivora";
   fs::create_directory(folder);
   fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
@@ -63,7 +63,7 @@ TEST_F(ActivityStoreOpeningTest, ExistingFolderKeepsItsMode) {
   EXPECT_EQ(modeOf(folder), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
-TEST_F(ActivityStoreOpeningTest, OtherUserVersionAddsWhatIsMissingAndKeepsEveryRow) {
+TEST_F(ActivityStoreOpeningTest, otherUserVersionAddsWhatIsMissingAndKeepsEveryRow) {
   const fs::path file = freshFolder() / "activity.sqlite";
   {
     ActivityStore store(file);
@@ -83,7 +83,7 @@ TEST_F(ActivityStoreOpeningTest, OtherUserVersionAddsWhatIsMissingAndKeepsEveryR
             (std::vector<std::string>{"frames_segment", "tabs_delete"}));
 }
 
-TEST_F(ActivityStoreOpeningTest, FileThatIsNotADatabaseIsCreatedAnewWithoutPause) {
+TEST_F(ActivityStoreOpeningTest, fileThatIsNotADatabaseIsCreatedAnewWithoutPause) {
   const fs::path file = freshFolder() / "activity.sqlite";
   std::mt19937 random(11);
   for (const char* suffix : {"", "-wal"}) {
@@ -98,7 +98,7 @@ TEST_F(ActivityStoreOpeningTest, FileThatIsNotADatabaseIsCreatedAnewWithoutPause
       << "the timeline lives in the file again, not in memory";
 }
 
-TEST_F(ActivityStoreOpeningTest, UnwritableFolderFallsBackToMemoryAfterThreePauses) {
+TEST_F(ActivityStoreOpeningTest, unwritableFolderFallsBackToMemoryAfterThreePauses) {
   const fs::path notAFolder = freshFolder() / "Mivora";
   std::ofstream(notAFolder) << "a regular file where the data folder should be";
   ActivityStore store(notAFolder / "activity.sqlite", recorded.pause());
@@ -109,14 +109,14 @@ TEST_F(ActivityStoreOpeningTest, UnwritableFolderFallsBackToMemoryAfterThreePaus
   EXPECT_TRUE(exclusion->excluded().empty());
 }
 
-TEST_F(ActivityStoreOpeningTest, StoreWithoutLocationWorksInMemory) {
+TEST_F(ActivityStoreOpeningTest, storeWithoutLocationWorksInMemory) {
   ActivityStore store(std::nullopt, recorded.pause());
   EXPECT_EQ(store.record(frame(0)).id, 1);
   EXPECT_EQ(store.frameCount(), 1);
   EXPECT_TRUE(recorded.pauses.empty());
 }
 
-TEST_F(ActivityStoreOpeningTest, SharedStoreLivesInTheDataFolder) {
+TEST_F(ActivityStoreOpeningTest, sharedStoreLivesInTheDataFolder) {
   EXPECT_EQ(ActivityStore::defaultLocation(), paths::dataFolder() / "activity.sqlite");
   auto replacement = std::make_shared<ActivityStore>(std::nullopt);
   ActivityStore::setShared(replacement);

@@ -35,7 +35,7 @@ bool fileContains(const fs::path& file, std::string_view needle) {
   return bytes.find(needle) != std::string::npos;
 }
 
-TEST(ActivityStoreQueries, ExpressionQuotesEachWordAndPrefixesLongOnes) {
+TEST(ActivityStoreQueries, expressionQuotesEachWordAndPrefixesLongOnes) {
   struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -58,7 +58,7 @@ TEST(ActivityStoreQueries, ExpressionQuotesEachWordAndPrefixesLongOnes) {
     EXPECT_EQ(ActivityStore::expression(c.words, c.any), c.expression) << c.name;
 }
 
-TEST(ActivityStoreQueries, SegmentsByTimeAndWordsLatestEndFirst) {
+TEST(ActivityStoreQueries, segmentsByTimeAndWordsLatestEndFirst) {
   ActivityStore store(std::nullopt);
   store.record(frame(0, "Editor", "quarterly budget", std::nullopt, "/work/ledger"));
   store.record(frame(1000, "Browser", "", "https://docs.example.com/x"));
@@ -84,7 +84,7 @@ TEST(ActivityStoreQueries, SegmentsByTimeAndWordsLatestEndFirst) {
     EXPECT_EQ(appsOf(store.segments(c.interval, c.words, c.limit)), c.apps) << c.name;
 }
 
-TEST(ActivityStoreQueries, FramesByWordsTimeAndHostNewestFirst) {
+TEST(ActivityStoreQueries, framesByWordsTimeAndHostNewestFirst) {
   ActivityStore store(std::nullopt);
   store.record(frame(0, "Root", "alpha", "https://example.com/"));
   store.record(frame(10, "Sub", "beta", "https://www.sub.example.com/"));
@@ -127,7 +127,7 @@ TEST(ActivityStoreQueries, FramesByWordsTimeAndHostNewestFirst) {
     EXPECT_EQ(appsOf(store.frames(c.interval, c.words, c.any, c.hosts, 10)), c.apps) << c.name;
 }
 
-TEST(ActivityStoreQueries, WordsOfDifferentFramesNeedMatchingAny) {
+TEST(ActivityStoreQueries, wordsOfDifferentFramesNeedMatchingAny) {
   ActivityStore store(std::nullopt);
   store.record(frame(0, "Editor", "hello there"));
   store.record(frame(10, "Editor", "ab cd"));
@@ -135,7 +135,7 @@ TEST(ActivityStoreQueries, WordsOfDifferentFramesNeedMatchingAny) {
   EXPECT_EQ(store.frames(std::nullopt, {"hello", "ab"}, true, {}, 10).size(), 2u);
 }
 
-TEST(ActivityStoreQueries, TabsGiveEachURLOnceAsItsNewestSnapshotSawIt) {
+TEST(ActivityStoreQueries, tabsGiveEachURLOnceAsItsNewestSnapshotSawIt) {
   ActivityStore store(std::nullopt);
   store.recordTabs({TabRecord{at(kBase), "Firefox", "Old title", "https://a.org/", false},
                     TabRecord{at(kBase), "Firefox", "Other page", "https://b.org/", false}});
@@ -152,7 +152,7 @@ TEST(ActivityStoreQueries, TabsGiveEachURLOnceAsItsNewestSnapshotSawIt) {
   EXPECT_TRUE(store.tabs({}, {}, 10).empty());
 }
 
-TEST(ActivityStoreQueries, RecentDocumentsListEveryFrameThatNamesOne) {
+TEST(ActivityStoreQueries, recentDocumentsListEveryFrameThatNamesOne) {
   ActivityStore store(std::nullopt);
   for (int i = 0; i < 3; ++i) {
     ActivityFrame f = frame(i * 10, "TextEdit");
@@ -171,7 +171,7 @@ TEST(ActivityStoreQueries, RecentDocumentsListEveryFrameThatNamesOne) {
   EXPECT_TRUE(store.recentDocuments("xt_d", 10).empty()) << "no wildcard";
 }
 
-TEST(ActivityStoreQueries, RemoveAppsDeletesFramesAndSegmentsByNameOrBundleInAnyCase) {
+TEST(ActivityStoreQueries, removeAppsDeletesFramesAndSegmentsByNameOrBundleInAnyCase) {
   ActivityStore store(std::nullopt);
   ActivityFrame secret = frame(0, "KeyChain Access");
   ActivityFrame bank = frame(10, "Money");
@@ -190,7 +190,7 @@ TEST(ActivityStoreQueries, RemoveAppsDeletesFramesAndSegmentsByNameOrBundleInAny
   EXPECT_EQ(store.tabs({span(0, 0)}, {}, 10).size(), 1u) << "tabs stay";
 }
 
-TEST(ActivityStoreQueries, PurgeDeletesOlderRowsOfEveryKind) {
+TEST(ActivityStoreQueries, purgeDeletesOlderRowsOfEveryKind) {
   ActivityStore store(std::nullopt);
   store.record(frame(0, "Old"));
   store.record(frame(1000, "New"));
@@ -201,7 +201,7 @@ TEST(ActivityStoreQueries, PurgeDeletesOlderRowsOfEveryKind) {
   EXPECT_TRUE(store.tabs({span(-10, 2000)}, {}, 10).empty());
 }
 
-TEST(ActivityStoreQueries, ClearLeavesNoTraceOfTheTextInTheFileOrItsLog) {
+TEST(ActivityStoreQueries, clearLeavesNoTraceOfTheTextInTheFileOrItsLog) {
   const fs::path file = freshFolder() / "activity.sqlite";
   const fs::path log = file.string() + "-wal";
   constexpr std::string_view kSecret = "xylqvortexsecret";

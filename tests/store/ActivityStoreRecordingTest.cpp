@@ -39,7 +39,7 @@ void expectSegments(ActivityStore& store, const std::vector<ExpectedSegment>& ex
   }
 }
 
-TEST(ActivityStoreRecording, FramesJoinTheLatestSegmentAtTheirPlaceWithinTheGap) {
+TEST(ActivityStoreRecording, framesJoinTheLatestSegmentAtTheirPlaceWithinTheGap) {
   const std::optional<std::string> none;
   struct Case {
     const char* name;
@@ -81,7 +81,7 @@ TEST(ActivityStoreRecording, FramesJoinTheLatestSegmentAtTheirPlaceWithinTheGap)
   }
 }
 
-TEST(ActivityStoreRecording, SummaryKeepsDistinctLinesOfTheFramesText) {
+TEST(ActivityStoreRecording, summaryKeepsDistinctLinesOfTheFramesText) {
   const std::string full(1200, 'x');
   struct Case {
     const char* name;
@@ -115,7 +115,7 @@ TEST(ActivityStoreRecording, SummaryKeepsDistinctLinesOfTheFramesText) {
   }
 }
 
-TEST(ActivityStoreRecording, LongFieldsAreCutToWholeCharacters) {
+TEST(ActivityStoreRecording, longFieldsAreCutToWholeCharacters) {
   const std::string thumb = "👍🏽";  // one character of two code points
   ActivityStore store(std::nullopt);
   ActivityFrame given = frame(0);
@@ -149,7 +149,7 @@ TEST(ActivityStoreRecording, LongFieldsAreCutToWholeCharacters) {
   EXPECT_EQ(read[0], stored) << "the returned frame is the stored one, ids included";
 }
 
-TEST(ActivityStoreRecording, FramesStoreTheirHostWithoutWwwAndTabsKeepIt) {
+TEST(ActivityStoreRecording, framesStoreTheirHostWithoutWwwAndTabsKeepIt) {
   const fs::path file = freshFolder() / "activity.sqlite";
   ActivityStore store(file);
   store.record(frame(0, "Browser", "", "https://WWW.Example.COM/page"));
@@ -164,7 +164,7 @@ TEST(ActivityStoreRecording, FramesStoreTheirHostWithoutWwwAndTabsKeepIt) {
             (std::vector<std::string>{"www.example.com", "<null>"}));
 }
 
-TEST(ActivityStoreRecording, SnapshotKeepsThreeHundredTabsWithCutTitlesButWholeText) {
+TEST(ActivityStoreRecording, snapshotKeepsThreeHundredTabsWithCutTitlesButWholeText) {
   ActivityStore store(std::nullopt);
   std::vector<TabRecord> snapshot;
   for (int i = 0; i < 350; ++i) {
@@ -181,7 +181,7 @@ TEST(ActivityStoreRecording, SnapshotKeepsThreeHundredTabsWithCutTitlesButWholeT
   EXPECT_EQ(found[0].title, std::string(512, 'a'));
 }
 
-TEST(ActivityStoreRecording, RetentionPurgeRunsOncePerHourOfRecordedTime) {
+TEST(ActivityStoreRecording, retentionPurgeRunsOncePerHourOfRecordedTime) {
   ActivityStore store(std::nullopt);
   // Each of these becomes older than 30 days at one of the three recordings below.
   store.importLegacy({frame(-kRetentionSeconds - 10, "Old"),
@@ -200,7 +200,7 @@ TEST(ActivityStoreRecording, RetentionPurgeRunsOncePerHourOfRecordedTime) {
   for (const ActivitySegment& segment : allSegments(store)) EXPECT_EQ(segment.app, "New");
 }
 
-TEST(ActivityStoreRecording, FrameStampedInTheFutureNeitherWipesHistoryNorHoldsOffPurges) {
+TEST(ActivityStoreRecording, frameStampedInTheFutureNeitherWipesHistoryNorHoldsOffPurges) {
   const auto clock = std::make_shared<ManualClock>(at(kBase));
   ActivityStore store(std::nullopt, DatabaseFile::sleepFor, clock);
   store.importLegacy({frame(-kDay, "Yesterday"), frame(-kRetentionSeconds + kHour - 10, "Old")});
@@ -217,7 +217,7 @@ TEST(ActivityStoreRecording, FrameStampedInTheFutureNeitherWipesHistoryNorHoldsO
       << "an hour later the next purge still runs";
 }
 
-TEST(ActivityStoreRecording, ImportRunsOnceInTimeOrderWithoutPurging) {
+TEST(ActivityStoreRecording, importRunsOnceInTimeOrderWithoutPurging) {
   ActivityStore store(std::nullopt);
   const int imported =
       store.importLegacy({frame(20, "A", "third line"), frame(10, "A", "second line"),
@@ -238,14 +238,14 @@ TEST(ActivityStoreRecording, ImportRunsOnceInTimeOrderWithoutPurging) {
   EXPECT_EQ(store.frameCount(), 3);
 }
 
-TEST(ActivityStoreRecording, EmptyImportMarksTheImportDone) {
+TEST(ActivityStoreRecording, emptyImportMarksTheImportDone) {
   ActivityStore store(std::nullopt);
   EXPECT_EQ(store.importLegacy({}), 0);
   EXPECT_EQ(store.importLegacy({frame(0)}), 0);
   EXPECT_EQ(store.frameCount(), 0);
 }
 
-TEST(ActivityRecords, FrameHostAndSegmentPlace) {
+TEST(ActivityRecords, frameHostAndSegmentPlace) {
   struct HostCase {
     const char* name;
     std::optional<std::string> url;

@@ -78,7 +78,7 @@ struct HeaderCase {
 
 class HeaderChunk : public testing::TestWithParam<HeaderCase> {};
 
-TEST_P(HeaderChunk, CoversTheLinesBeforeTheFirstDeclaration) {
+TEST_P(HeaderChunk, coversTheLinesBeforeTheFirstDeclaration) {
   const std::vector<CodeChunk> chunks = CodeChunker::chunks(GetParam().text, GetParam().language, false);
   EXPECT_EQ(spans(chunks), GetParam().expected);
   if (!chunks.empty()) {
@@ -189,7 +189,7 @@ struct FileCase {
 
 class ChunkedFile : public CodeChunkerFiles, public testing::WithParamInterface<FileCase> {};
 
-TEST_P(ChunkedFile, IsChunkedOrDeclinedWhole) {
+TEST_P(ChunkedFile, isChunkedOrDeclinedWhole) {
   const FileCase& row = GetParam();
   const std::optional<std::vector<CodeChunk>> chunks = CodeChunker::chunks(write(row.fileName, row.bytes));
   ASSERT_EQ(chunks.has_value(), row.language.has_value());
@@ -265,7 +265,7 @@ struct TextCase {
 
 class TestPath : public testing::TestWithParam<TextCase> {};
 
-TEST_P(TestPath, IsRecognisedByItsLowerCasedMarkers) {
+TEST_P(TestPath, isRecognisedByItsLowerCasedMarkers) {
   EXPECT_EQ(CodeChunker::isTestPath(GetParam().input), GetParam().expected);
 }
 
@@ -283,7 +283,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ImportLine : public testing::TestWithParam<TextCase> {};
 
-TEST_P(ImportLine, StartsWithAnImportPrefixOrCallsImport) {
+TEST_P(ImportLine, startsWithAnImportPrefixOrCallsImport) {
   EXPECT_EQ(CodeChunker::isImport(GetParam().input), GetParam().expected);
 }
 
@@ -313,7 +313,7 @@ struct WordsCase {
 
 class ImportWords : public testing::TestWithParam<WordsCase> {};
 
-TEST_P(ImportWords, AreLowerCasedNamesFollowedByTheirParts) {
+TEST_P(ImportWords, areLowerCasedNamesFollowedByTheirParts) {
   EXPECT_EQ(CodeChunker::wordsInImport(GetParam().input), GetParam().expected);
 }
 
@@ -338,7 +338,7 @@ struct CodeOnlyCase {
 
 class CodeOnly : public testing::TestWithParam<CodeOnlyCase> {};
 
-TEST_P(CodeOnly, BlanksCommentsAndStrings) {
+TEST_P(CodeOnly, blanksCommentsAndStrings) {
   EXPECT_EQ(CodeChunker::codeOnly(GetParam().input, GetParam().language), GetParam().expected);
 }
 
@@ -371,7 +371,7 @@ struct IdentifierCase {
 
 class IdentifierText : public testing::TestWithParam<IdentifierCase> {};
 
-TEST_P(IdentifierText, CollectsEachTokenOnceWithItsParts) {
+TEST_P(IdentifierText, collectsEachTokenOnceWithItsParts) {
   EXPECT_EQ(CodeChunker::identifierText(GetParam().input), GetParam().expected);
 }
 

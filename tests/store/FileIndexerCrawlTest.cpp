@@ -168,7 +168,7 @@ class FileIndexerCrawl : public ::testing::Test {
   std::shared_ptr<FakeTextRecognition> recognition_ = std::make_shared<FakeTextRecognition>();
 };
 
-TEST_F(FileIndexerCrawl, FindsTextByContentAndPrunesExcludedAndHiddenEntries) {
+TEST_F(FileIndexerCrawl, findsTextByContentAndPrunesExcludedAndHiddenEntries) {
   writeFile(home_.home / "Documents/notes.txt", "Quarterly invoice for March");
   writeFile(home_.home / "node_modules/left-pad/readme.txt", "quarterly invoice template");
   writeFile(home_.home / "Projects/app/node_modules/x.txt", "quarterly invoice again");
@@ -186,7 +186,7 @@ TEST_F(FileIndexerCrawl, FindsTextByContentAndPrunesExcludedAndHiddenEntries) {
   EXPECT_FALSE(result.cancelled);
 }
 
-TEST_F(FileIndexerCrawl, LeavesTheMaildirToTheMailSource) {
+TEST_F(FileIndexerCrawl, leavesTheMaildirToTheMailSource) {
   writeFile(home_.home / "Documents/notes.txt", "Quarterly invoice for March");
   writeFile(home_.home / "Maildir/cur/1797000000.M1P2.host:2,S",
             "Subject: Quarterly invoice\n\nThe invoice is attached.");
@@ -200,7 +200,7 @@ TEST_F(FileIndexerCrawl, LeavesTheMaildirToTheMailSource) {
   EXPECT_FALSE(home_.store->record(home_.path("Maildir/cur")));
 }
 
-TEST_F(FileIndexerCrawl, SecondCrawlOfAnUnchangedTreeOnlyStamps) {
+TEST_F(FileIndexerCrawl, secondCrawlOfAnUnchangedTreeOnlyStamps) {
   writeFile(home_.home / "Documents/notes.txt", "quarterly invoice");
   writeFile(home_.home / "Documents/todo.md", "- pay the invoice");
   const FileIndexer::Result first = home_.crawl();
@@ -213,7 +213,7 @@ TEST_F(FileIndexerCrawl, SecondCrawlOfAnUnchangedTreeOnlyStamps) {
   EXPECT_EQ(found(*home_.store, "invoice").size(), 2u);
 }
 
-TEST_F(FileIndexerCrawl, ModificationWithinAMillisecondCountsAsUnchanged) {
+TEST_F(FileIndexerCrawl, modificationWithinAMillisecondCountsAsUnchanged) {
   struct Case {
     const char* name;
     double shiftSeconds;
@@ -236,7 +236,7 @@ TEST_F(FileIndexerCrawl, ModificationWithinAMillisecondCountsAsUnchanged) {
   }
 }
 
-TEST_F(FileIndexerCrawl, SweepRemovesWhatTheCrawlNoLongerFinds) {
+TEST_F(FileIndexerCrawl, sweepRemovesWhatTheCrawlNoLongerFinds) {
   writeFile(home_.home / "Documents/notes.txt", "quarterly invoice");
   writeFile(home_.home / "Documents/old.txt", "old invoice");
   home_.crawl();
@@ -249,7 +249,7 @@ TEST_F(FileIndexerCrawl, SweepRemovesWhatTheCrawlNoLongerFinds) {
   EXPECT_TRUE(home_.store->record(home_.path("Documents/notes.txt")));
 }
 
-TEST_F(FileIndexerCrawl, CancelledCrawlWritesWhatItReachedAndSweepsNothing) {
+TEST_F(FileIndexerCrawl, cancelledCrawlWritesWhatItReachedAndSweepsNothing) {
   for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"})
     writeFile(home_.home / name, "invoice");
   const std::string gone = home_.path("gone.txt");
@@ -267,7 +267,7 @@ TEST_F(FileIndexerCrawl, CancelledCrawlWritesWhatItReachedAndSweepsNothing) {
   EXPECT_TRUE(home_.store->record(gone));
 }
 
-TEST_F(FileIndexerCrawl, AFirstCrawlBuildsTheNameAndSymbolIndexesOnceAtItsEndAndLaterOnesKeepThem) {
+TEST_F(FileIndexerCrawl, aFirstCrawlBuildsTheNameAndSymbolIndexesOnceAtItsEndAndLaterOnesKeepThem) {
   writeFile(home_.home / "Projects/app/main.py", "def parse_invoice(text):\n    return text\n");
   writeFile(home_.home / "Documents/Invoice March.txt", "quarterly invoice");
   const fs::path file = home_.folder / "mivora-index.sqlite";
@@ -290,7 +290,7 @@ TEST_F(FileIndexerCrawl, AFirstCrawlBuildsTheNameAndSymbolIndexesOnceAtItsEndAnd
   }
 }
 
-TEST_F(FileIndexerCrawl, AFirstCrawlThatIsCancelledStillBuildsTheNameAndSymbolIndexes) {
+TEST_F(FileIndexerCrawl, aFirstCrawlThatIsCancelledStillBuildsTheNameAndSymbolIndexes) {
   for (const char* name : {"a.py", "b.py", "c.py", "d.py"})
     writeFile(home_.home / name, "def parse_invoice(text):\n    return text\n");
   std::stop_source stop;
@@ -303,7 +303,7 @@ TEST_F(FileIndexerCrawl, AFirstCrawlThatIsCancelledStillBuildsTheNameAndSymbolIn
   EXPECT_EQ(home_.store->count(), 2);
 }
 
-TEST_F(FileIndexerCrawl, SensitiveFilesAreFoundByNameButTheirContentIsNeverStored) {
+TEST_F(FileIndexerCrawl, sensitiveFilesAreFoundByNameButTheirContentIsNeverStored) {
   writeFile(home_.home / "keys/server.pem", "-----BEGIN PRIVATE KEY----- topsecretmaterial");
   writeFile(home_.home / "keys/aws-credentials.txt", "aws_secret_access_key=topsecretmaterial");
 
@@ -316,7 +316,7 @@ TEST_F(FileIndexerCrawl, SensitiveFilesAreFoundByNameButTheirContentIsNeverStore
   EXPECT_FALSE(home_.store->content(home_.path("keys/aws-credentials.txt")));
 }
 
-TEST_F(FileIndexerCrawl, FilesHoldingCredentialsAreFoundByNameButNotByTheirText) {
+TEST_F(FileIndexerCrawl, filesHoldingCredentialsAreFoundByNameButNotByTheirText) {
   const std::string ghp = "ghp_" + std::string(36, 'x');
   writeFile(home_.home / "deploy/production.env", "ZEPHYRWORD=1\nDB_PASSWORD=hunter2\n");
   writeFile(home_.home / "deploy/token.txt", "zephyrword token for ci: " + ghp + "\n");
@@ -341,7 +341,7 @@ TEST_F(FileIndexerCrawl, FilesHoldingCredentialsAreFoundByNameButNotByTheirText)
   EXPECT_EQ(found(*home_.store, "token"), std::vector<std::string>{home_.path("deploy/token.txt")});
 }
 
-TEST_F(FileIndexerCrawl, TextStoredBeforeCredentialsWereRecognisedIsDroppedByTheNextCrawl) {
+TEST_F(FileIndexerCrawl, textStoredBeforeCredentialsWereRecognisedIsDroppedByTheNextCrawl) {
   const std::string config = home_.path("config.json");
   writeFile(config, R"({"password": "hunter2"})");
   home_.crawl();
@@ -355,7 +355,7 @@ TEST_F(FileIndexerCrawl, TextStoredBeforeCredentialsWereRecognisedIsDroppedByThe
   EXPECT_TRUE(found(*home_.store, "hunter2").empty());
 }
 
-TEST_F(FileIndexerCrawl, ChangedSensitivePatternsRereadUnchangedFiles) {
+TEST_F(FileIndexerCrawl, changedSensitivePatternsRereadUnchangedFiles) {
   writeFile(home_.home / "keys/aws-credentials.txt", "topsecretmaterial");
   const IndexPolicy withoutPatterns = policyWithPatterns({});
   home_.crawl();
@@ -373,7 +373,7 @@ TEST_F(FileIndexerCrawl, ChangedSensitivePatternsRereadUnchangedFiles) {
       << "a file that matches a pattern again loses its stored text";
 }
 
-TEST_F(FileIndexerCrawl, AnIndexBuiltWithTheOlderDefaultNamesDropsTheTextOfNewlyHiddenFiles) {
+TEST_F(FileIndexerCrawl, anIndexBuiltWithTheOlderDefaultNamesDropsTheTextOfNewlyHiddenFiles) {
   const IndexPolicy olderDefaults = policyWithPatterns(
       {".env", ".env.*", "*.pem", "*.key", "*.p12", "*.pfx", "*.keystore", "*.jks", "id_rsa*",
        "id_ed25519*", "id_ecdsa*", "*.kdbx", "*.ovpn", ".npmrc", ".netrc", "*credentials*",
@@ -391,7 +391,7 @@ TEST_F(FileIndexerCrawl, AnIndexBuiltWithTheOlderDefaultNamesDropsTheTextOfNewly
   EXPECT_EQ(found(*home_.store, "passwords"), std::vector<std::string>{passwords});
 }
 
-TEST_F(FileIndexerCrawl, PicturesAndMusicAreCrawledAndOnlyTheirScreenshotsAreRecognised) {
+TEST_F(FileIndexerCrawl, picturesAndMusicAreCrawledAndOnlyTheirScreenshotsAreRecognised) {
   struct Case {
     const char* name;
     const char* userDirs;
@@ -429,7 +429,7 @@ TEST_F(FileIndexerCrawl, PicturesAndMusicAreCrawledAndOnlyTheirScreenshotsAreRec
   }
 }
 
-TEST_F(FileIndexerCrawl, PatternChangeIsRecordedOnlyByACrawlThatCompletes) {
+TEST_F(FileIndexerCrawl, patternChangeIsRecordedOnlyByACrawlThatCompletes) {
   writeFile(home_.home / "notes.txt", "quarterly invoice");
   home_.crawl();
   const IndexPolicy stricter = policyWithPatterns({"*.txt"});
@@ -442,7 +442,7 @@ TEST_F(FileIndexerCrawl, PatternChangeIsRecordedOnlyByACrawlThatCompletes) {
   EXPECT_EQ(home_.crawl(stricter).written, 0);
 }
 
-TEST_F(FileIndexerCrawl, DocumentsImagesAndPdfPagesAreSearchable) {
+TEST_F(FileIndexerCrawl, documentsImagesAndPdfPagesAreSearchable) {
   copyFixture("REPORT.PDF", home_.home / "Documents/REPORT.PDF");
   copyFixture("kickoff.docx", home_.home / "Documents/kickoff.docx");
   copyFixture("memo.rtf", home_.home / "Documents/memo.rtf");
@@ -463,7 +463,7 @@ TEST_F(FileIndexerCrawl, DocumentsImagesAndPdfPagesAreSearchable) {
   EXPECT_EQ(result.extracted, 5) << "four extractions and one provenance read in Downloads";
 }
 
-TEST_F(FileIndexerCrawl, ImagesOfOneCrawlShareOneRecognitionEngine) {
+TEST_F(FileIndexerCrawl, imagesOfOneCrawlShareOneRecognitionEngine) {
   for (const char* name : {"a.png", "b.png", "c.png"}) writeFile(home_.home / "Desktop" / name, "");
 
   home_.crawl();
@@ -472,7 +472,7 @@ TEST_F(FileIndexerCrawl, ImagesOfOneCrawlShareOneRecognitionEngine) {
   EXPECT_EQ(recognition_->imagesRecognized(), 3);
 }
 
-TEST_F(FileIndexerCrawl, RefreshOfANewFolderWritesItsOwnRowButNeverARootsRow) {
+TEST_F(FileIndexerCrawl, refreshOfANewFolderWritesItsOwnRowButNeverARootsRow) {
   home_.crawl();
   writeFile(home_.home / "Reports/2024/summary.txt", "quarterly invoice");
 
@@ -486,7 +486,7 @@ TEST_F(FileIndexerCrawl, RefreshOfANewFolderWritesItsOwnRowButNeverARootsRow) {
   EXPECT_FALSE(home_.store->record(home_.home.string()));
 }
 
-TEST_F(FileIndexerCrawl, RefreshRemovesAnEntryThatBecameALinkOrFifoButNotTheLinkTarget) {
+TEST_F(FileIndexerCrawl, refreshRemovesAnEntryThatBecameALinkOrFifoButNotTheLinkTarget) {
   struct Case {
     const char* name;
     void (*replace)(const fs::path& entry, const fs::path& target);
@@ -514,7 +514,7 @@ TEST_F(FileIndexerCrawl, RefreshRemovesAnEntryThatBecameALinkOrFifoButNotTheLink
   }
 }
 
-TEST_F(FileIndexerCrawl, RefreshOfAChangedFileRewritesItsText) {
+TEST_F(FileIndexerCrawl, refreshOfAChangedFileRewritesItsText) {
   const fs::path file = home_.home / "notes.txt";
   writeFile(file, "quarterly invoice");
   home_.crawl();
@@ -547,7 +547,7 @@ std::set<std::int64_t> generationsOf(const fs::path& database,
 }
 
 // More changed files than one transaction takes, after a removal and a new folder.
-TEST_F(FileIndexerCrawl, AChangeBatchWritesItsFilesUnderOneGenerationWithTheRowsOfSingleRefreshes) {
+TEST_F(FileIndexerCrawl, aChangeBatchWritesItsFilesUnderOneGenerationWithTheRowsOfSingleRefreshes) {
   writeFile(home_.home / "Documents/a-gone.txt", "old invoice");
   writeFile(home_.home / "Documents/z-changed.txt", "quarterly invoice");
   home_.crawl();
@@ -586,7 +586,7 @@ TEST_F(FileIndexerCrawl, AChangeBatchWritesItsFilesUnderOneGenerationWithTheRows
   EXPECT_EQ(generationsOf(singlesFile, files).size(), files.size());
 }
 
-TEST_F(FileIndexerCrawl, FifoWithATextFileNameDoesNotHoldUpTheCrawl) {
+TEST_F(FileIndexerCrawl, fifoWithATextFileNameDoesNotHoldUpTheCrawl) {
   makeFifo(home_.home / "notes.txt");
   writeFile(home_.home / "other.txt", "quarterly invoice");
 
@@ -597,7 +597,7 @@ TEST_F(FileIndexerCrawl, FifoWithATextFileNameDoesNotHoldUpTheCrawl) {
 }
 
 // 1,100 folders deep, far past the usual limit of 1,024 open files and here a limit of 256.
-TEST_F(FileIndexerCrawl, ATreeDeeperThanTheOpenFileLimitIsIndexedWhole) {
+TEST_F(FileIndexerCrawl, aTreeDeeperThanTheOpenFileLimitIsIndexedWhole) {
   constexpr int kLevels = 1100;
   fs::path folder = home_.home;
   for (int level = 0; level < kLevels; ++level) {
@@ -617,7 +617,7 @@ TEST_F(FileIndexerCrawl, ATreeDeeperThanTheOpenFileLimitIsIndexedWhole) {
 // A folder the walk cannot open for want of resources is not a folder that went away: the
 // rows below it stay, what the crawl reached is written, and the result says incomplete.
 // Refused permission is an answer about the folder, and the sweep takes its rows.
-TEST_F(FileIndexerCrawl, AFolderLeftForWantOfResourcesKeepsItsRowsAndMakesTheCrawlIncomplete) {
+TEST_F(FileIndexerCrawl, aFolderLeftForWantOfResourcesKeepsItsRowsAndMakesTheCrawlIncomplete) {
   struct Case {
     int error;
     bool incomplete;

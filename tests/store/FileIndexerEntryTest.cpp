@@ -48,7 +48,7 @@ class FileIndexerEntry : public ::testing::Test {
   std::shared_ptr<FakeExtendedAttributes> attributes_ = std::make_shared<FakeExtendedAttributes>();
 };
 
-TEST_F(FileIndexerEntry, SensitiveFilesKeepTheirNameButNoContentOrCode) {
+TEST_F(FileIndexerEntry, sensitiveFilesKeepTheirNameButNoContentOrCode) {
   struct Case {
     const char* name;
     bool readableWithoutPatterns;  // a text or source file
@@ -74,7 +74,7 @@ TEST_F(FileIndexerEntry, SensitiveFilesKeepTheirNameButNoContentOrCode) {
   }
 }
 
-TEST_F(FileIndexerEntry, ImagesAreRecognisedOnlyInsideTheScopeAndWithinTheBudget) {
+TEST_F(FileIndexerEntry, imagesAreRecognisedOnlyInsideTheScopeAndWithinTheBudget) {
   struct Case {
     const char* name;
     const char* folder;
@@ -104,7 +104,7 @@ TEST_F(FileIndexerEntry, ImagesAreRecognisedOnlyInsideTheScopeAndWithinTheBudget
   }
 }
 
-TEST_F(FileIndexerEntry, DownloadProvenanceFillsTheRecordAndTheMetaText) {
+TEST_F(FileIndexerEntry, downloadProvenanceFillsTheRecordAndTheMetaText) {
   const fs::path file = home_.home / "Downloads/report.csv";
   writeFile(file, "a,b\n");
   attributes_->set(file, ProvenanceService::kOriginAttribute,
@@ -122,7 +122,7 @@ TEST_F(FileIndexerEntry, DownloadProvenanceFillsTheRecordAndTheMetaText) {
   EXPECT_EQ(counters.extracted, 2);
 }
 
-TEST_F(FileIndexerEntry, LocalisedDownloadsAndDesktopAreReadForProvenance) {
+TEST_F(FileIndexerEntry, localisedDownloadsAndDesktopAreReadForProvenance) {
   writeFile(home_.folder / "config/user-dirs.dirs",
             "XDG_DOWNLOAD_DIR=\"$HOME/Téléchargements\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
   const platformtest::ScopedEnvironment configHome("XDG_CONFIG_HOME",
@@ -144,7 +144,7 @@ TEST_F(FileIndexerEntry, LocalisedDownloadsAndDesktopAreReadForProvenance) {
   }
 }
 
-TEST_F(FileIndexerEntry, GivenSourceApplicationReplacesTheProvenanceRead) {
+TEST_F(FileIndexerEntry, givenSourceApplicationReplacesTheProvenanceRead) {
   const fs::path file = home_.home / "Downloads/photo-notes.txt";
   writeFile(file, "harbour");
   attributes_->set(file, ProvenanceService::kOriginAttribute, "https://example.com/x");
@@ -158,7 +158,7 @@ TEST_F(FileIndexerEntry, GivenSourceApplicationReplacesTheProvenanceRead) {
   EXPECT_EQ(counters.extracted, 1) << "the text read only";
 }
 
-TEST_F(FileIndexerEntry, SourceHoldingACredentialKeepsItsNameButNoContentOrCode) {
+TEST_F(FileIndexerEntry, sourceHoldingACredentialKeepsItsNameButNoContentOrCode) {
   const fs::path secret = home_.home / "app/deploy.py";
   writeFile(secret,
             "def deploy_invoice():\n    pass\n\nSTRIPE = \"sk_live_4eC39HqLyjWDarjtT1zdp7dc\"\n");
@@ -176,7 +176,7 @@ TEST_F(FileIndexerEntry, SourceHoldingACredentialKeepsItsNameButNoContentOrCode)
   EXPECT_TRUE(shown.code);
 }
 
-TEST_F(FileIndexerEntry, SourceFilesAreChunkedOnlyInsideAProject) {
+TEST_F(FileIndexerEntry, sourceFilesAreChunkedOnlyInsideAProject) {
   const fs::path file = home_.home / "app/main.py";
   writeFile(file, "import os\n\ndef handle_invoice():\n    return os.getcwd()\n");
   Counters counters;
@@ -187,7 +187,7 @@ TEST_F(FileIndexerEntry, SourceFilesAreChunkedOnlyInsideAProject) {
   EXPECT_NE(outside.text.content.find("handle_invoice"), std::string::npos);
 }
 
-TEST_F(FileIndexerEntry, ProjectFolderCarriesItsDocumentationAndFacts) {
+TEST_F(FileIndexerEntry, projectFolderCarriesItsDocumentationAndFacts) {
   const fs::path project = home_.home / "Projects/SideQuest";
   writeFile(project / "README.md", "# SideQuest\n\nA Tiny Game Engine for weekend jams.\n");
   writeFile(project / "package.json", R"({"dependencies": {"left-pad": "1.0.0"}})");
@@ -205,7 +205,7 @@ TEST_F(FileIndexerEntry, ProjectFolderCarriesItsDocumentationAndFacts) {
   EXPECT_EQ(entry.text.path, "Projects");
 }
 
-TEST(FileIndexerWords, NamesSplitIntoLowerCasedWords) {
+TEST(FileIndexerWords, namesSplitIntoLowerCasedWords) {
   struct Case {
     const char* name;
     std::vector<std::string> words;
@@ -221,13 +221,13 @@ TEST(FileIndexerWords, NamesSplitIntoLowerCasedWords) {
   for (const Case& c : cases) EXPECT_EQ(FileIndexer::splitIdentifier(c.name), c.words) << c.name;
 }
 
-TEST(FileIndexerWords, PathTextNamesTheFoldersBelowHomeAndTheirWords) {
+TEST(FileIndexerWords, pathTextNamesTheFoldersBelowHomeAndTheirWords) {
   EXPECT_EQ(FileIndexer::pathText("/Users/me/Projects/SideQuest/src", "/Users/me"),
             "Projects SideQuest side quest src");
   EXPECT_EQ(FileIndexer::pathText("/srv/data", "/Users/me"), "srv data");
 }
 
-TEST(FileIndexerWords, IndexabilityTestsEveryComponentBelowHome) {
+TEST(FileIndexerWords, indexabilityTestsEveryComponentBelowHome) {
   const IndexPolicy policy({"/Users/me/Private"}, {}, {});
   struct Case {
     const char* path;

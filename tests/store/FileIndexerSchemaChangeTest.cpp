@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 // date for good.
 constexpr int kVersionWithChangeTimes = 2;
 
-TEST(FileIndexerSchemaChange, IndexOfThePreviousVersionIsReadAgainByTheNextCrawl) {
+TEST(FileIndexerSchemaChange, indexOfThePreviousVersionIsReadAgainByTheNextCrawl) {
   TemporaryHome home;
   const fs::path notes = home.home / "Documents/notes.txt";
   writeFile(notes, "quarterly invoice");

@@ -11,7 +11,7 @@ namespace {
 using storetest::entry;
 namespace fs = std::filesystem;
 
-TEST(MivoraStoreClosing, AClosedStoreFindsNothingAndWritesNothingIntoItsFile) {
+TEST(MivoraStoreClosing, aClosedStoreFindsNothingAndWritesNothingIntoItsFile) {
   const fs::path file = storetest::freshFolder() / "mivora-index.sqlite";
   MivoraStore store(file);
   store.upsert({entry("/docs/invoice.pdf", "tax report")}, store.nextGeneration());
@@ -34,7 +34,7 @@ TEST(MivoraStoreClosing, AClosedStoreFindsNothingAndWritesNothingIntoItsFile) {
   EXPECT_FALSE(reopened.record("/docs/late.txt"));
 }
 
-TEST(MivoraStoreClosing, TheFileCanBeDeletedAndMadeAnewWhileTheClosedStoreIsStillHeld) {
+TEST(MivoraStoreClosing, theFileCanBeDeletedAndMadeAnewWhileTheClosedStoreIsStillHeld) {
   const fs::path file = storetest::freshFolder() / "mivora-index.sqlite";
   MivoraStore old(file);
   old.upsert({entry("/docs/invoice.pdf")}, old.nextGeneration());

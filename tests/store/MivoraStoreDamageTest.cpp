@@ -67,7 +67,7 @@ struct DamageRow {
 class MivoraStoreDamageFoundLater : public MivoraStoreDamageTest,
                                     public testing::WithParamInterface<DamageRow> {};
 
-TEST_P(MivoraStoreDamageFoundLater, DeletesTheFileTellsOfAnEmptyIndexAndIndexesIntoAFreshOne) {
+TEST_P(MivoraStoreDamageFoundLater, deletesTheFileTellsOfAnEmptyIndexAndIndexesIntoAFreshOne) {
   ASSERT_TRUE(anyFileHolds(file_, kOldWord));
   damageTable(file_, GetParam().table);
   const auto store = open();
@@ -97,7 +97,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageRow{"Wipe", "files", [](MivoraStore& store) { EXPECT_TRUE(store.removeAll()); }}),
     rowName);
 
-TEST_F(MivoraStoreDamageTest, AFreshIndexDamagedAgainInTheSameRunIsLeftFailing) {
+TEST_F(MivoraStoreDamageTest, aFreshIndexDamagedAgainInTheSameRunIsLeftFailing) {
   damageTable(file_, "files");
   const auto store = open();
   store->record(kOldPath);

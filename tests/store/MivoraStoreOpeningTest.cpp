@@ -42,7 +42,7 @@ class MivoraStoreOpeningTest : public ::testing::Test {
   RecordedPauses recorded;
 };
 
-TEST_F(MivoraStoreOpeningTest, NewLocationGetsProtectedFilesAndTheCurrentSchemaInWalMode) {
+TEST_F(MivoraStoreOpeningTest, newLocationGetsProtectedFilesAndTheCurrentSchemaInWalMode) {
   const fs::path folder = freshFolder() / "nested" / "Mivora";
   const fs::path file = folder / "mivora-index.sqlite";
   {
@@ -82,7 +82,7 @@ TEST_F(MivoraStoreOpeningTest, NewLocationGetsProtectedFilesAndTheCurrentSchemaI
   EXPECT_TRUE(recorded.pauses.empty());
 }
 
-TEST_F(MivoraStoreOpeningTest, ReopeningACurrentFileKeepsItsEntries) {
+TEST_F(MivoraStoreOpeningTest, reopeningACurrentFileKeepsItsEntries) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   MivoraStore(file).upsert({entry("/docs/kept.txt", "quarterly")}, 1);
   MivoraStore reopened(file);
@@ -90,7 +90,7 @@ TEST_F(MivoraStoreOpeningTest, ReopeningACurrentFileKeepsItsEntries) {
   EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
 }
 
-TEST_F(MivoraStoreOpeningTest, OpeningBuildsTheNameAndSymbolIndexesAFirstCrawlLeftUnbuilt) {
+TEST_F(MivoraStoreOpeningTest, openingBuildsTheNameAndSymbolIndexesAFirstCrawlLeftUnbuilt) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   {
     MivoraStore store(file);
@@ -112,7 +112,7 @@ TEST_F(MivoraStoreOpeningTest, OpeningBuildsTheNameAndSymbolIndexesAFirstCrawlLe
 }
 
 TEST_F(MivoraStoreOpeningTest,
-       FileOfRandomBytesIsDeletedWithItsCompanionsAndCreatedAnewWithoutPause) {
+       fileOfRandomBytesIsDeletedWithItsCompanionsAndCreatedAnewWithoutPause) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   std::mt19937 random(7);
   for (const char* suffix : {"", "-wal"}) {
@@ -127,7 +127,7 @@ TEST_F(MivoraStoreOpeningTest,
       << "the index lives in the file again, not in memory";
 }
 
-TEST_F(MivoraStoreOpeningTest, OtherSchemaVersionsAreRebuiltEmptyAndKeepTheGeneration) {
+TEST_F(MivoraStoreOpeningTest, otherSchemaVersionsAreRebuiltEmptyAndKeepTheGeneration) {
   for (const int other : {MivoraStore::kSchemaVersion - 1, MivoraStore::kSchemaVersion + 1}) {
     const std::string version = std::to_string(other);
     SCOPED_TRACE(version);
@@ -151,7 +151,7 @@ TEST_F(MivoraStoreOpeningTest, OtherSchemaVersionsAreRebuiltEmptyAndKeepTheGener
   EXPECT_TRUE(recorded.pauses.empty());
 }
 
-TEST_F(MivoraStoreOpeningTest, MetaWithoutSchemaRowDropsNothing) {
+TEST_F(MivoraStoreOpeningTest, metaWithoutSchemaRowDropsNothing) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   MivoraStore(file).upsert({entry("/docs/kept.txt")}, 1);
   SQLiteDatabase(file.string()).execute("DELETE FROM meta WHERE key='schema'");
@@ -160,7 +160,7 @@ TEST_F(MivoraStoreOpeningTest, MetaWithoutSchemaRowDropsNothing) {
   EXPECT_EQ(metaValue(file, "schema"), kCurrentVersion);
 }
 
-TEST_F(MivoraStoreOpeningTest, UnwritableLocationFallsBackToMemoryAfterThreePauses) {
+TEST_F(MivoraStoreOpeningTest, unwritableLocationFallsBackToMemoryAfterThreePauses) {
   const fs::path notAFolder = freshFolder() / "Mivora";
   std::ofstream(notAFolder) << "a regular file where the data folder should be";
   const fs::path file = notAFolder / "mivora-index.sqlite";
@@ -174,7 +174,7 @@ TEST_F(MivoraStoreOpeningTest, UnwritableLocationFallsBackToMemoryAfterThreePaus
   EXPECT_TRUE(exclusion->excluded().empty());
 }
 
-TEST_F(MivoraStoreOpeningTest, StoreWithoutLocationIsInMemoryWithoutPause) {
+TEST_F(MivoraStoreOpeningTest, storeWithoutLocationIsInMemoryWithoutPause) {
   MivoraStore store(std::nullopt, recorded.pause());
   EXPECT_EQ(store.location(), std::nullopt);
   EXPECT_EQ(store.nextGeneration(), 1);
@@ -182,7 +182,7 @@ TEST_F(MivoraStoreOpeningTest, StoreWithoutLocationIsInMemoryWithoutPause) {
   EXPECT_TRUE(recorded.pauses.empty());
 }
 
-TEST_F(MivoraStoreOpeningTest, FileSizeCountsTheDatabaseAndItsLog) {
+TEST_F(MivoraStoreOpeningTest, fileSizeCountsTheDatabaseAndItsLog) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   MivoraStore store(file);
   store.upsert({entry("/docs/a.txt", std::string(10000, 'x'))}, 1);
@@ -190,7 +190,7 @@ TEST_F(MivoraStoreOpeningTest, FileSizeCountsTheDatabaseAndItsLog) {
             static_cast<std::int64_t>(fs::file_size(file) + fs::file_size(file.string() + "-wal")));
 }
 
-TEST(MivoraStoreCanonical, PathsTakeTheirResolvedStandardForm) {
+TEST(MivoraStoreCanonical, pathsTakeTheirResolvedStandardForm) {
   const LinkedFolder linked;
   const fs::path existing = linked.target() + "/sub";
   fs::create_directory(existing);
@@ -214,7 +214,7 @@ TEST(MivoraStoreCanonical, PathsTakeTheirResolvedStandardForm) {
   for (const Case& c : cases) EXPECT_EQ(MivoraStore::canonical(c.path), c.expected) << c.name;
 }
 
-TEST(FileRecord, DerivedFolderAndExtension) {
+TEST(FileRecord, derivedFolderAndExtension) {
   struct Case {
     const char* name;
     std::string path;

@@ -26,7 +26,7 @@ Paths sorted(Paths paths) {
   return paths;
 }
 
-TEST(MivoraStoreMatches, PrefixFlagMakesTheTermAPrefix) {
+TEST(MivoraStoreMatches, prefixFlagMakesTheTermAPrefix) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/docs/march.pdf", "invoices for march")}, 1);
   EXPECT_EQ(pathsOf(store, store.matches("invoi", true, 10)), Paths{"/docs/march.pdf"});
@@ -34,7 +34,7 @@ TEST(MivoraStoreMatches, PrefixFlagMakesTheTermAPrefix) {
   EXPECT_TRUE(store.matches("\"\"\"", true, 10).empty());
 }
 
-TEST(MivoraStoreMatches, QueryTextIsAlwaysAPhraseNeverSyntax) {
+TEST(MivoraStoreMatches, queryTextIsAlwaysAPhraseNeverSyntax) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/t/alpha.txt", "beta gamma"), entry("/t/beta.txt", "alpha or beta"),
                 entry("/t/c.txt", "name beta")},
@@ -60,7 +60,7 @@ TEST(MivoraStoreMatches, QueryTextIsAlwaysAPhraseNeverSyntax) {
       << "hostile terms in AND";
 }
 
-TEST(MivoraStoreMatches, MatchesAllNeedsEveryTermAndOnlyTheLastIsAPrefix) {
+TEST(MivoraStoreMatches, matchesAllNeedsEveryTermAndOnlyTheLastIsAPrefix) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/m/a.txt", "tax report"), entry("/m/b.txt", "taxes report")}, 1);
   EXPECT_EQ(pathsOf(store, store.matchesAll({"tax", "rep"}, 10)), Paths{"/m/a.txt"});
@@ -68,14 +68,14 @@ TEST(MivoraStoreMatches, MatchesAllNeedsEveryTermAndOnlyTheLastIsAPrefix) {
   EXPECT_TRUE(store.matchesAll({"tax", "\"\""}, 10).empty());
 }
 
-TEST(MivoraStoreMatches, NameHitRanksAboveContentHit) {
+TEST(MivoraStoreMatches, nameHitRanksAboveContentHit) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/r/notes.txt", "budget"), entry("/r/budget.txt", "nothing here")}, 1);
   EXPECT_EQ(pathsOf(store, store.matches("budget", false, 10)),
             (Paths{"/r/budget.txt", "/r/notes.txt"}));
 }
 
-TEST(MivoraStoreMatches, PrefixListsWholeWordNamesThenLongerWordsThenFoldersThenOtherHits) {
+TEST(MivoraStoreMatches, prefixListsWholeWordNamesThenLongerWordsThenFoldersThenOtherHits) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/p/notes.txt", "the license text"), entry("/p/licenses-2024.txt"),
                 entry("/p/my-license.md", "license"), entry("/license/readme.txt"),
@@ -91,7 +91,7 @@ TEST(MivoraStoreMatches, PrefixListsWholeWordNamesThenLongerWordsThenFoldersThen
 
 // A one-character last word is looked up through its two-character prefixes: every word it
 // begins must still be found, whatever its second character.
-TEST(MivoraStoreMatches, AOneCharacterLastWordFindsEveryWordItBegins) {
+TEST(MivoraStoreMatches, aOneCharacterLastWordFindsEveryWordItBegins) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/w/p.txt"), entry("/w/paris.txt"), entry("/w/p9.txt"),
                 entry("/w/p\u00f8l.txt"), entry("/w/p\u2081.txt"), entry("/w/notes-plan.txt"),
@@ -121,7 +121,7 @@ TEST(MivoraStoreMatches, AOneCharacterLastWordFindsEveryWordItBegins) {
 }
 
 // Read on the file's own read connection, which a stop request interrupts mid-statement.
-TEST(MivoraStoreMatches, AStoppedSearchEndsEarlyAndTheNextOneRunsWhole) {
+TEST(MivoraStoreMatches, aStoppedSearchEndsEarlyAndTheNextOneRunsWhole) {
   MivoraStore store(freshFolder() / "index.sqlite");
   std::vector<IndexEntry> entries;
   for (int i = 0; i < 3000; ++i) {
@@ -137,7 +137,7 @@ TEST(MivoraStoreMatches, AStoppedSearchEndsEarlyAndTheNextOneRunsWhole) {
   EXPECT_EQ(store.records(all).size(), 3000u);
 }
 
-TEST(MivoraStoreVocabulary, FindsIndexedWordsOneEditAwayMostFrequentFirst) {
+TEST(MivoraStoreVocabulary, findsIndexedWordsOneEditAwayMostFrequentFirst) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/v/1", "invoke invoke invoke invoice invoice invoices"),
                 entry("/v/2", "report rebut depot reports")},
@@ -159,7 +159,7 @@ TEST(MivoraStoreVocabulary, FindsIndexedWordsOneEditAwayMostFrequentFirst) {
   for (const Case& c : cases) EXPECT_EQ(store.vocabulary(c.term, c.limit), c.expected) << c.name;
 }
 
-TEST(MivoraStoreVocabulary, WordsBeyondAsciiAreFoundOneEditAway) {
+TEST(MivoraStoreVocabulary, wordsBeyondAsciiAreFoundOneEditAway) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/v/1", "привет привет приветы")}, 1);
   EXPECT_EQ(store.vocabulary("привот", 10), Paths{"привет"});
@@ -168,7 +168,7 @@ TEST(MivoraStoreVocabulary, WordsBeyondAsciiAreFoundOneEditAway) {
 // The look-up of each spelling one edit away answers as a scan of every indexed word would:
 // the words at one edit with the term's first letter and a length within one, most frequent
 // first (ties alphabetically).
-TEST(MivoraStoreVocabulary, AgreesWithAScanOfEveryIndexedWord) {
+TEST(MivoraStoreVocabulary, agreesWithAScanOfEveryIndexedWord) {
   std::mt19937 random(7);
   const std::string letters = "abcde";
   std::uniform_int_distribution<std::size_t> letter(0, letters.size() - 1);
@@ -207,7 +207,7 @@ TEST(MivoraStoreVocabulary, AgreesWithAScanOfEveryIndexedWord) {
   }
 }
 
-TEST(MivoraStoreRecords, ManyIdsAreReadInBatchesAndUnknownIdsAreLeftOut) {
+TEST(MivoraStoreRecords, manyIdsAreReadInBatchesAndUnknownIdsAreLeftOut) {
   MivoraStore store(std::nullopt);
   std::vector<IndexEntry> entries;
   for (int i = 0; i < 1001; ++i) entries.push_back(entry("/many/" + std::to_string(i)));
@@ -247,7 +247,7 @@ class MivoraStoreRecentTest : public ::testing::Test {
   MivoraStore store{std::nullopt};
 };
 
-TEST_F(MivoraStoreRecentTest, FiltersCombineAndRowsComeNewestFirst) {
+TEST_F(MivoraStoreRecentTest, filtersCombineAndRowsComeNewestFirst) {
   struct Case {
     const char* name;
     MivoraStore::RecentQuery query;
@@ -293,7 +293,7 @@ TEST_F(MivoraStoreRecentTest, FiltersCombineAndRowsComeNewestFirst) {
 
 // However a listing finds its entries (by extension, by name, by time, or newest first when a
 // filter holds many entries for the rows asked for), the rows and their order are the filters'.
-TEST_F(MivoraStoreRecentTest, CombinedFiltersKeepNewestFirstAcrossExtensionsNamesAndDates) {
+TEST_F(MivoraStoreRecentTest, combinedFiltersKeepNewestFirstAcrossExtensionsNamesAndDates) {
   using NamedOrBelow = MivoraStore::RecentQuery::NamedOrBelow;
   const DateInterval longRange{at(45), at(45) + std::chrono::days(40)};
   struct Case {
@@ -337,7 +337,7 @@ TEST_F(MivoraStoreRecentTest, CombinedFiltersKeepNewestFirstAcrossExtensionsName
 // Files copied today keep their old modification dates and are born today: when they are many
 // for the rows asked for but a small share of the index, a listing of today still gives the
 // filters' rows, newest modification first.
-TEST(MivoraStoreRecentCopiesTest, ManyBornInRangeKeepTheFiltersRowsNewestModifiedFirst) {
+TEST(MivoraStoreRecentCopiesTest, manyBornInRangeKeepTheFiltersRowsNewestModifiedFirst) {
   MivoraStore store{std::nullopt};
   const DateInterval today{at(100'000), at(186'400)};
   std::vector<IndexEntry> entries;
@@ -369,14 +369,14 @@ TEST(MivoraStoreRecentCopiesTest, ManyBornInRangeKeepTheFiltersRowsNewestModifie
             (Paths{"/h/copied/2.txt", "/h/copied/4.txt"}));
 }
 
-TEST_F(MivoraStoreRecentTest, AllRecordsListsEverythingNewestFirst) {
+TEST_F(MivoraStoreRecentTest, allRecordsListsEverythingNewestFirst) {
   const auto records = store.allRecords(100);
   ASSERT_EQ(records.size(), 10u);
   EXPECT_EQ(records.front().path, "/h/docs2/x.pdf");
   EXPECT_EQ(records.back().path, "/h/docs/sub/deep.PDF");
 }
 
-TEST_F(MivoraStoreRecentTest, SinglePathLookUpsUseTheCanonicalPath) {
+TEST_F(MivoraStoreRecentTest, singlePathLookUpsUseTheCanonicalPath) {
   const auto found = store.record("/h/./docs/sub/../report.pdf");
   ASSERT_TRUE(found);
   EXPECT_EQ(found->path, "/h/docs/report.pdf");
@@ -384,7 +384,7 @@ TEST_F(MivoraStoreRecentTest, SinglePathLookUpsUseTheCanonicalPath) {
   EXPECT_EQ(store.record("/h/docs/none.pdf"), std::nullopt);
 }
 
-TEST(MivoraStoreContent, StoredTextIsAbsentWhenEmptyOrMissing) {
+TEST(MivoraStoreContent, storedTextIsAbsentWhenEmptyOrMissing) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/c/full.txt", "hello there"), entry("/c/empty.txt")}, 1);
   EXPECT_EQ(store.content("/c/full.txt"), "hello there");
@@ -392,7 +392,7 @@ TEST(MivoraStoreContent, StoredTextIsAbsentWhenEmptyOrMissing) {
   EXPECT_EQ(store.content("/c/missing.txt"), std::nullopt);
 }
 
-TEST(MivoraStoreSenders, NewestMatchingFilesUpToTheLimit) {
+TEST(MivoraStoreSenders, newestMatchingFilesUpToTheLimit) {
   MivoraStore store(std::nullopt);
   std::vector<IndexEntry> entries;
   for (int i = 1; i <= 5; ++i) {
@@ -414,7 +414,7 @@ TEST(MivoraStoreSenders, NewestMatchingFilesUpToTheLimit) {
   EXPECT_TRUE(store.files({}, 10).empty());
 }
 
-TEST(MivoraStoreSenders, LimitCountsOnlyFilesTheFilterAdmits) {
+TEST(MivoraStoreSenders, limitCountsOnlyFilesTheFilterAdmits) {
   MivoraStore store(std::nullopt);
   std::vector<IndexEntry> entries;
   for (int i = 1; i <= 5; ++i) {
@@ -454,7 +454,7 @@ IndexEntry sourceFile(const std::string& path, std::vector<CodeChunk> chunks) {
   return made;
 }
 
-TEST(MivoraStoreCode, DefinitionsIgnoreCaseAndListNonTestChunksFirst) {
+TEST(MivoraStoreCode, definitionsIgnoreCaseAndListNonTestChunksFirst) {
   MivoraStore store(std::nullopt);
   store.upsert({sourceFile("/p/Tests/ParserTests.swift", {definition("parse", true)}),
                 sourceFile("/p/Sources/Parser.swift",
@@ -480,7 +480,7 @@ TEST(MivoraStoreCode, DefinitionsIgnoreCaseAndListNonTestChunksFirst) {
                               .body = "func parse(text: String) { tokens }"}));
 }
 
-TEST(MivoraStoreCode, MatchesRankByRelevanceFilterByLanguageAndSurviveBadExpressions) {
+TEST(MivoraStoreCode, matchesRankByRelevanceFilterByLanguageAndSurviveBadExpressions) {
   MivoraStore store(std::nullopt);
   CodeChunk python = definition("tokens", false);
   python.language = "python";
@@ -497,7 +497,7 @@ TEST(MivoraStoreCode, MatchesRankByRelevanceFilterByLanguageAndSurviveBadExpress
   EXPECT_EQ(store.codeChunkCount(), 2);
 }
 
-TEST(MivoraStoreCode, UnknownStoredKindReadsAsBlock) {
+TEST(MivoraStoreCode, unknownStoredKindReadsAsBlock) {
   const auto file = freshFolder() / "mivora-index.sqlite";
   MivoraStore store(file);
   store.upsert({sourceFile("/p/a.swift", {definition("parse", false)})}, 1);

@@ -29,7 +29,7 @@ std::set<std::string> indexedPaths(MivoraStore& store) {
   return paths;
 }
 
-TEST(MivoraStoreWriting, GenerationsGrowAndSurviveRemoveAll) {
+TEST(MivoraStoreWriting, generationsGrowAndSurviveRemoveAll) {
   MivoraStore store(std::nullopt);
   EXPECT_EQ(store.nextGeneration(), 1);
   EXPECT_EQ(store.nextGeneration(), 2);
@@ -37,7 +37,7 @@ TEST(MivoraStoreWriting, GenerationsGrowAndSurviveRemoveAll) {
   EXPECT_EQ(store.nextGeneration(), 3);
 }
 
-TEST(MivoraStoreWriting, NextGenerationRisesAboveEveryStoredRowEvenWhenTheCounterIsBehind) {
+TEST(MivoraStoreWriting, nextGenerationRisesAboveEveryStoredRowEvenWhenTheCounterIsBehind) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/docs/a.txt")}, 50);
   EXPECT_EQ(store.nextGeneration(), 51);
@@ -47,7 +47,7 @@ TEST(MivoraStoreWriting, NextGenerationRisesAboveEveryStoredRowEvenWhenTheCounte
 
 // When neither the counter nor the rows can be read, the generation handed out may be lower
 // than generations already stored, so its crawl writes but must not sweep.
-TEST(MivoraStoreWriting, GenerationFromUnreadableCounterAndRowsWritesButDoesNotSweep) {
+TEST(MivoraStoreWriting, generationFromUnreadableCounterAndRowsWritesButDoesNotSweep) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   MivoraStore store(file);
   SQLiteDatabase other(file.string());
@@ -66,7 +66,7 @@ TEST(MivoraStoreWriting, GenerationFromUnreadableCounterAndRowsWritesButDoesNotS
   EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/new.txt"});
 }
 
-TEST(MivoraStoreWriting, UpsertOfAnIndexedPathKeepsItsIdAndReplacesTextAndChunks) {
+TEST(MivoraStoreWriting, upsertOfAnIndexedPathKeepsItsIdAndReplacesTextAndChunks) {
   MivoraStore store(std::nullopt);
   IndexEntry first = entry("/p/src/a.swift", "oldword", at(100));
   first.record.projectRoot = "/p";
@@ -92,7 +92,7 @@ TEST(MivoraStoreWriting, UpsertOfAnIndexedPathKeepsItsIdAndReplacesTextAndChunks
   EXPECT_EQ(store.count(), 1);
 }
 
-TEST(MivoraStoreWriting, UpsertWithoutCodeRemovesThePathsChunks) {
+TEST(MivoraStoreWriting, upsertWithoutCodeRemovesThePathsChunks) {
   MivoraStore store(std::nullopt);
   IndexEntry withCode = entry("/p/a.swift");
   withCode.code = std::vector{chunk("parse")};
@@ -101,7 +101,7 @@ TEST(MivoraStoreWriting, UpsertWithoutCodeRemovesThePathsChunks) {
   EXPECT_EQ(store.codeChunkCount(), 0);
 }
 
-TEST(MivoraStoreWriting, EntryWithEmptyTextStillGetsAFullTextRow) {
+TEST(MivoraStoreWriting, entryWithEmptyTextStillGetsAFullTextRow) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   MivoraStore store(file);
   IndexEntry blank = entry("/docs/blank");
@@ -110,7 +110,7 @@ TEST(MivoraStoreWriting, EntryWithEmptyTextStillGetsAFullTextRow) {
   EXPECT_EQ(SQLiteDatabase(file.string()).scalarInt("SELECT count(*) FROM files_fts"), 1);
 }
 
-TEST(MivoraStoreWriting, FailingBatchWritesNothingAndLeavesEarlierBatches) {
+TEST(MivoraStoreWriting, failingBatchWritesNothingAndLeavesEarlierBatches) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   MivoraStore store(file);
   store.upsert({entry("/docs/earlier.txt", "before")}, 1);
@@ -136,7 +136,7 @@ TEST(MivoraStoreWriting, FailingBatchWritesNothingAndLeavesEarlierBatches) {
 
 // A crawl may begin between two writes of one change batch; the batch's later rows must not
 // fall to that crawl's sweep.
-TEST(MivoraStoreWriting, AChangeBatchKeepsItsGenerationUntilANewerOneIsHandedOut) {
+TEST(MivoraStoreWriting, aChangeBatchKeepsItsGenerationUntilANewerOneIsHandedOut) {
   MivoraStore store(std::nullopt);
   const std::int64_t first = store.upsertChanged({entry("/r/a.txt")}, 0);
   EXPECT_EQ(store.upsertChanged({entry("/r/b.txt")}, first), first);
@@ -146,7 +146,7 @@ TEST(MivoraStoreWriting, AChangeBatchKeepsItsGenerationUntilANewerOneIsHandedOut
   EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/c.txt"});
 }
 
-TEST(MivoraStoreWriting, MarkSeenStampsTheBatchSoTheSweepKeepsIt) {
+TEST(MivoraStoreWriting, markSeenStampsTheBatchSoTheSweepKeepsIt) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/r/seen.txt"), entry("/r/unseen.txt")}, 1);
   const auto seen = store.storedModification("/r/seen.txt");
@@ -157,7 +157,7 @@ TEST(MivoraStoreWriting, MarkSeenStampsTheBatchSoTheSweepKeepsIt) {
   EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/seen.txt"});
 }
 
-TEST(MivoraStoreWriting, SweepRemovesOlderEntriesAtOrBelowTheRootOnly) {
+TEST(MivoraStoreWriting, sweepRemovesOlderEntriesAtOrBelowTheRootOnly) {
   struct Case {
     const char* name;
     std::string path;
@@ -187,7 +187,7 @@ TEST(MivoraStoreWriting, SweepRemovesOlderEntriesAtOrBelowTheRootOnly) {
   EXPECT_EQ(store.sweep({}, 5), 0);
 }
 
-TEST(MivoraStoreWriting, RemoveTakesTheCanonicalPathAndEverythingBelowItCaseSensitively) {
+TEST(MivoraStoreWriting, removeTakesTheCanonicalPathAndEverythingBelowItCaseSensitively) {
   MivoraStore store(std::nullopt);
   IndexEntry code = entry("/h/Docs/a/b.swift");
   code.code = std::vector{chunk("gone")};
@@ -199,7 +199,7 @@ TEST(MivoraStoreWriting, RemoveTakesTheCanonicalPathAndEverythingBelowItCaseSens
   EXPECT_EQ(store.count(), 2);
 }
 
-TEST(MivoraStoreWriting, StoredModificationReportsIdAndOptionalDate) {
+TEST(MivoraStoreWriting, storedModificationReportsIdAndOptionalDate) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/d/dated.txt", "", at(1'700'000'000.5)), entry("/d/undated.txt")}, 1);
   const auto dated = store.storedModification("/d/dated.txt");
@@ -212,7 +212,7 @@ TEST(MivoraStoreWriting, StoredModificationReportsIdAndOptionalDate) {
   EXPECT_EQ(store.storedModification("/d/missing.txt"), std::nullopt);
 }
 
-TEST(MivoraStoreWriting, RemoveAllEmptiesEveryTable) {
+TEST(MivoraStoreWriting, removeAllEmptiesEveryTable) {
   MivoraStore store(std::nullopt);
   IndexEntry code = entry("/p/a.swift", "words");
   code.code = std::vector{chunk("parse")};

@@ -16,7 +16,7 @@ namespace fs = std::filesystem;
 
 const ProvenanceService& service() { return ProvenanceService::shared(); }
 
-TEST(ProvenanceService, DomainKeepsTheRegistrableLabelsAndNamesTheService) {
+TEST(ProvenanceService, domainKeepsTheRegistrableLabelsAndNamesTheService) {
   struct Case {
     const char* url;
     std::optional<Domain> domain;
@@ -36,7 +36,7 @@ TEST(ProvenanceService, DomainKeepsTheRegistrableLabelsAndNamesTheService) {
   for (const Case& c : cases) EXPECT_EQ(service().extractDomain(c.url), c.domain) << c.url;
 }
 
-TEST(ProvenanceService, MailOriginFindsTheSenderOfAnAttachment) {
+TEST(ProvenanceService, mailOriginFindsTheSenderOfAnAttachment) {
   struct Case {
     const char* name;
     std::vector<std::string> whereFroms;
@@ -65,7 +65,7 @@ class ProvenanceFromAttributes : public ::testing::Test {
   std::shared_ptr<FakeExtendedAttributes> attributes_ = std::make_shared<FakeExtendedAttributes>();
 };
 
-TEST_F(ProvenanceFromAttributes, DownloadGetsSourceReferrerDomainAndService) {
+TEST_F(ProvenanceFromAttributes, downloadGetsSourceReferrerDomainAndService) {
   attributes_->set(file_, ProvenanceService::kOriginAttribute, "https://gitlab.com/o/r/report.pdf");
   attributes_->set(file_, ProvenanceService::kReferrerAttribute, "https://gitlab.com/o/r");
 
@@ -76,7 +76,7 @@ TEST_F(ProvenanceFromAttributes, DownloadGetsSourceReferrerDomainAndService) {
                             .friendlyName = "GitLab"}));
 }
 
-TEST_F(ProvenanceFromAttributes, SourceWithoutHostFallsBackToTheReferrersDomain) {
+TEST_F(ProvenanceFromAttributes, sourceWithoutHostFallsBackToTheReferrersDomain) {
   attributes_->set(file_, ProvenanceService::kOriginAttribute, "blob:null/1234");
   attributes_->set(file_, ProvenanceService::kReferrerAttribute, "https://www.figma.com/file/x");
 
@@ -86,7 +86,7 @@ TEST_F(ProvenanceFromAttributes, SourceWithoutHostFallsBackToTheReferrersDomain)
   EXPECT_EQ(provenance.friendlyName, "Figma");
 }
 
-TEST_F(ProvenanceFromAttributes, MailAttachmentNamesMailAndTheSenderButNoDomain) {
+TEST_F(ProvenanceFromAttributes, mailAttachmentNamesMailAndTheSenderButNoDomain) {
   attributes_->set(file_, ProvenanceService::kOriginAttribute, "message:%3Cid@example.com%3E");
   attributes_->set(file_, ProvenanceService::kReferrerAttribute, "Dana Reyes <dana@example.com>");
 
@@ -97,11 +97,11 @@ TEST_F(ProvenanceFromAttributes, MailAttachmentNamesMailAndTheSenderButNoDomain)
                             .sender = "Dana Reyes"}));
 }
 
-TEST_F(ProvenanceFromAttributes, FileWithoutAttributesHasNoProvenance) {
+TEST_F(ProvenanceFromAttributes, fileWithoutAttributesHasNoProvenance) {
   EXPECT_EQ(service().extractFileProvenance(file_), FileProvenance{});
 }
 
-TEST(ProvenanceService, LinuxAttributesAreReadFromTheFile) {
+TEST(ProvenanceService, linuxAttributesAreReadFromTheFile) {
   const fs::path file = indexertest::freshVisibleFolder() / "download.zip";
   indexertest::writeFile(file, "zip");
   const std::string url = "https://example.com/download.zip";
@@ -113,7 +113,7 @@ TEST(ProvenanceService, LinuxAttributesAreReadFromTheFile) {
             std::nullopt);
 }
 
-TEST(ProvenanceService, FrontmostApplicationIsUnknownWithoutAReader) {
+TEST(ProvenanceService, frontmostApplicationIsUnknownWithoutAReader) {
   EXPECT_EQ(service().getFrontmostAppContext(), FrontmostApp::Context{});
 }
 

@@ -27,13 +27,13 @@ class SQLiteDatabaseTest : public ::testing::Test {
   SQLiteDatabase database{":memory:"};
 };
 
-TEST_F(SQLiteDatabaseTest, ScalarIntIsAbsentWithoutRowAndZeroForNull) {
+TEST_F(SQLiteDatabaseTest, scalarIntIsAbsentWithoutRowAndZeroForNull) {
   EXPECT_EQ(database.scalarInt("SELECT k FROM t"), std::nullopt);
   EXPECT_EQ(database.scalarInt("SELECT NULL"), 0);
   EXPECT_EQ(database.scalarInt("SELECT ? + 1", {41}), 42);
 }
 
-TEST_F(SQLiteDatabaseTest, RowReadsEveryValueKindAndNull) {
+TEST_F(SQLiteDatabaseTest, rowReadsEveryValueKindAndNull) {
   database.query("SELECT ?, ?, ?, ?", {"text", std::int64_t{1} << 40, 2.5, nullptr},
                  [](const Row& row) {
                    EXPECT_EQ(row.string(0), "text");
@@ -45,14 +45,14 @@ TEST_F(SQLiteDatabaseTest, RowReadsEveryValueKindAndNull) {
                  });
 }
 
-TEST_F(SQLiteDatabaseTest, RunSucceedsOnAStatementThatYieldsRows) {
+TEST_F(SQLiteDatabaseTest, runSucceedsOnAStatementThatYieldsRows) {
   database.run("INSERT INTO t(v) VALUES('a'), ('b')");
   EXPECT_NO_THROW(database.run("SELECT v FROM t"));
   EXPECT_EQ(database.changes(), 2);
   EXPECT_EQ(database.lastInsertRowID(), 2);
 }
 
-TEST_F(SQLiteDatabaseTest, QueryStoppedOnFirstRowRunsAgainAtOnceWithNewValues) {
+TEST_F(SQLiteDatabaseTest, queryStoppedOnFirstRowRunsAgainAtOnceWithNewValues) {
   database.run("INSERT INTO t(v) VALUES('a'), ('b'), ('c')");
   const std::string sql = "SELECT v FROM t WHERE k >= ? ORDER BY k";
   std::vector<std::string> seen;
@@ -65,12 +65,12 @@ TEST_F(SQLiteDatabaseTest, QueryStoppedOnFirstRowRunsAgainAtOnceWithNewValues) {
   EXPECT_EQ(seen, (std::vector<std::string>{"a", "c"}));
 }
 
-TEST_F(SQLiteDatabaseTest, TextIsBoundUpToAnEmbeddedNul) {
+TEST_F(SQLiteDatabaseTest, textIsBoundUpToAnEmbeddedNul) {
   database.run("INSERT INTO t(v) VALUES(?)", {std::string("ab\0cd", 5)});
   EXPECT_EQ(values(), std::vector<std::string>{"ab"});
 }
 
-TEST_F(SQLiteDatabaseTest, PreparedStatementKeepsWholeTextAndStepsRowByRow) {
+TEST_F(SQLiteDatabaseTest, preparedStatementKeepsWholeTextAndStepsRowByRow) {
   database.prepare("INSERT INTO t(v) VALUES(?)").bind(std::string("ab\0cd", 5)).run();
   database.prepare("INSERT INTO t(v) VALUES(?)").bind(std::optional<std::string>()).run();
   auto select = database.prepare("SELECT v, length(CAST(v AS BLOB)) FROM t ORDER BY k");
@@ -84,7 +84,7 @@ TEST_F(SQLiteDatabaseTest, PreparedStatementKeepsWholeTextAndStepsRowByRow) {
   EXPECT_THROW(database.prepare("SELECT ?").bind(1, 2), Failure) << "a value without parameter";
 }
 
-TEST_F(SQLiteDatabaseTest, CacheHoldsAtMost256StatementsAndLaterTextsStillRun) {
+TEST_F(SQLiteDatabaseTest, cacheHoldsAtMost256StatementsAndLaterTextsStillRun) {
   const std::size_t before = database.cachedStatementCount();
   for (std::size_t i = before; i < SQLiteDatabase::kStatementCacheLimit; ++i) {
     database.run("SELECT " + std::to_string(i));
@@ -96,7 +96,7 @@ TEST_F(SQLiteDatabaseTest, CacheHoldsAtMost256StatementsAndLaterTextsStillRun) {
   EXPECT_EQ(database.scalarInt("SELECT 255"), 255) << "cached texts stay usable";
 }
 
-TEST_F(SQLiteDatabaseTest, FailuresCarryTheMessageAndPrimaryCode) {
+TEST_F(SQLiteDatabaseTest, failuresCarryTheMessageAndPrimaryCode) {
   struct Case {
     const char* name;
     std::string sql;
@@ -124,7 +124,7 @@ TEST_F(SQLiteDatabaseTest, FailuresCarryTheMessageAndPrimaryCode) {
       << "a cached statement that failed is reset and usable";
 }
 
-TEST_F(SQLiteDatabaseTest, FailedBodyRollsBackTheWholeTransactionAndRaisesItsOwnFailure) {
+TEST_F(SQLiteDatabaseTest, failedBodyRollsBackTheWholeTransactionAndRaisesItsOwnFailure) {
   database.run("INSERT INTO t(v) VALUES('kept')");
   try {
     database.transaction([&] {
@@ -140,7 +140,7 @@ TEST_F(SQLiteDatabaseTest, FailedBodyRollsBackTheWholeTransactionAndRaisesItsOwn
   EXPECT_EQ(values(), (std::vector<std::string>{"kept", "committed"}));
 }
 
-TEST(SQLiteDatabaseOpening, FolderThatDoesNotExistFailsWithCantOpen) {
+TEST(SQLiteDatabaseOpening, folderThatDoesNotExistFailsWithCantOpen) {
   const auto file = storetest::freshFolder() / "missing" / "db.sqlite";
   try {
     SQLiteDatabase database(file.string());
@@ -150,7 +150,7 @@ TEST(SQLiteDatabaseOpening, FolderThatDoesNotExistFailsWithCantOpen) {
   }
 }
 
-TEST(SQLiteDatabaseOpening, ReadOnlyOpeningFindsAFileWhoseNameAURIWouldRead) {
+TEST(SQLiteDatabaseOpening, readOnlyOpeningFindsAFileWhoseNameAURIWouldRead) {
   const auto folder = storetest::freshFolder();
   for (const std::string name :
        {"plain", "with space", "percent%41", "question?mode=rw", "hash#part", "amp&eq=1",
@@ -170,7 +170,7 @@ TEST(SQLiteDatabaseOpening, ReadOnlyOpeningFindsAFileWhoseNameAURIWouldRead) {
   }
 }
 
-TEST(SQLiteDatabaseOpening, MemoryDatabasesArePrivate) {
+TEST(SQLiteDatabaseOpening, memoryDatabasesArePrivate) {
   SQLiteDatabase first(":memory:");
   first.execute("CREATE TABLE only_here(x)");
   SQLiteDatabase second(":memory:");

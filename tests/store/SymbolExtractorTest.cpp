@@ -28,7 +28,7 @@ struct LineCase {
 
 class SymbolLine : public testing::TestWithParam<LineCase> {};
 
-TEST_P(SymbolLine, DeclaresWhatTheFirstAcceptedPatternNames) {
+TEST_P(SymbolLine, declaresWhatTheFirstAcceptedPatternNames) {
   const LineCase& row = GetParam();
   const std::vector<CodeSymbol> symbols = SymbolExtractor::symbols(row.line, row.language, 0);
   if (!row.expected) {
@@ -258,7 +258,7 @@ struct WordsCase {
 
 class IdentifierWords : public testing::TestWithParam<WordsCase> {};
 
-TEST_P(IdentifierWords, SplitAtSeparatorsAndCaseChanges) {
+TEST_P(IdentifierWords, splitAtSeparatorsAndCaseChanges) {
   EXPECT_EQ(SymbolExtractor::words(GetParam().identifier), GetParam().expected);
 }
 

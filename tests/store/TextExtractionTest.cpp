@@ -25,7 +25,7 @@ bool contains(const std::optional<std::string>& text, std::string_view part) {
   return text && text->find(part) != std::string::npos;
 }
 
-TEST(TextExtraction, PdfContributesOnlyItsFirstFivePagesLowerCased) {
+TEST(TextExtraction, pdfContributesOnlyItsFirstFivePagesLowerCased) {
   const std::optional<std::string> text =
       FileIndexer::extractPDFText(fixture("REPORT.PDF"), kCap, FileIndexer::kPdfPages);
 
@@ -35,14 +35,14 @@ TEST(TextExtraction, PdfContributesOnlyItsFirstFivePagesLowerCased) {
   EXPECT_EQ(FileIndexer::extractPDFText(fixture("REPORT.PDF"), /*characterCap=*/9, 5), "quarterly");
 }
 
-TEST(TextExtraction, WordDocumentJoinsRunsAndEndsParagraphsWithLineFeeds) {
+TEST(TextExtraction, wordDocumentJoinsRunsAndEndsParagraphsWithLineFeeds) {
   EXPECT_EQ(DocumentText::shared()->richText(fixture("kickoff.docx")),
             "Project Kickoff\nOwner:\tDana\nSecond line\nCell text\n");
   EXPECT_EQ(FileIndexer::extractRichText(fixture("kickoff.docx"), kCap),
             "project kickoff\nowner:\tdana\nsecond line\ncell text\n");
 }
 
-TEST(TextExtraction, WordDocumentInflatingPastTheCapIsReadOnlyToTheCap) {
+TEST(TextExtraction, wordDocumentInflatingPastTheCapIsReadOnlyToTheCap) {
   const std::optional<std::string> raw = DocumentText::shared()->richText(fixture("bomb.docx"));
 
   ASSERT_TRUE(raw);
@@ -61,7 +61,7 @@ void writeDocx(const fs::path& path, const std::string& documentXml) {
   ASSERT_EQ(zip_close(archive), 0);
 }
 
-TEST(TextExtraction, WordDocumentNestedAsDeepAsItLikesIsReadWithoutExhaustingTheStack) {
+TEST(TextExtraction, wordDocumentNestedAsDeepAsItLikesIsReadWithoutExhaustingTheStack) {
   constexpr int kLevels = 300'000;  // a few hundred bytes deflated
   std::string xml = R"(<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>Before</w:t></w:r></w:p>)";
   for (int level = 0; level < kLevels; ++level) xml += "<w:sdt>";
@@ -77,12 +77,12 @@ TEST(TextExtraction, WordDocumentNestedAsDeepAsItLikesIsReadWithoutExhaustingThe
   EXPECT_EQ(FileIndexer::extractRichText(docx, kCap), "before\ndeep\tinside\nafter\n");
 }
 
-TEST(TextExtraction, RtfDocumentGivesItsBodyTextOnly) {
+TEST(TextExtraction, rtfDocumentGivesItsBodyTextOnly) {
   EXPECT_EQ(DocumentText::shared()->richText(fixture("memo.rtf")),
             "Café au lait\nNaïve € price\nsecond\tcolumn\nLast words\n");
 }
 
-TEST(TextExtraction, RtfReaderDecodesEscapesAndSkipsHiddenGroups) {
+TEST(TextExtraction, rtfReaderDecodesEscapesAndSkipsHiddenGroups) {
   struct Case {
     const char* name;
     const char* rtf;
@@ -102,7 +102,7 @@ TEST(TextExtraction, RtfReaderDecodesEscapesAndSkipsHiddenGroups) {
   for (const Case& c : cases) EXPECT_EQ(RtfText::plainText(c.rtf), c.text) << c.name;
 }
 
-TEST(TextExtraction, TextInPngAndHeicImagesIsRecognised) {
+TEST(TextExtraction, textInPngAndHeicImagesIsRecognised) {
   FileIndexer::ImageTextReader images;
 
   for (const char* image : {"text.png", "text.heic"}) {
@@ -112,7 +112,7 @@ TEST(TextExtraction, TextInPngAndHeicImagesIsRecognised) {
   }
 }
 
-TEST(TextExtraction, ReadLimitCutInsideACharacterDropsOnlyThatCharacter) {
+TEST(TextExtraction, readLimitCutInsideACharacterDropsOnlyThatCharacter) {
   const fs::path folder = indexertest::freshVisibleFolder();
   const std::string filler(FileIndexer::kTextReadBytes - 1, 'a');
   writeFile(folder / "cut.txt", filler + "€ and more");  // "€" is 3 bytes: the limit splits it
@@ -122,7 +122,7 @@ TEST(TextExtraction, ReadLimitCutInsideACharacterDropsOnlyThatCharacter) {
   EXPECT_EQ(FileIndexer::readText(folder / "invalid.txt"), std::nullopt);
 }
 
-TEST(TextExtraction, OnlyAnUnfinishedCharacterAtACutIsForgiven) {
+TEST(TextExtraction, onlyAnUnfinishedCharacterAtACutIsForgiven) {
   struct Case {
     const char* name;
     std::string bytes;
@@ -141,7 +141,7 @@ TEST(TextExtraction, OnlyAnUnfinishedCharacterAtACutIsForgiven) {
   for (const Case& c : cases) EXPECT_EQ(FileIndexer::utf8Text(c.bytes, c.cut), c.text) << c.name;
 }
 
-TEST(TextExtraction, ReadersNeitherBlockOnFifosNorFollowLinks) {
+TEST(TextExtraction, readersNeitherBlockOnFifosNorFollowLinks) {
   const fs::path folder = indexertest::freshVisibleFolder();
   copyFixture("memo.rtf", folder / "real/memo.rtf");
   writeFile(folder / "real/notes.txt", "notes");

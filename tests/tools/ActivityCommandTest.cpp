@@ -17,7 +17,7 @@ class ActivityCommand : public ::testing::Test {
   historytest::HistoryFixture f;
 };
 
-TEST_F(ActivityCommand, SearchListsEvidenceAndFramesNewestFirstWithinTheRange) {
+TEST_F(ActivityCommand, searchListsEvidenceAndFramesNewestFirstWithinTheRange) {
   f.history->append({.date = f.now - 2h,
                      .app = "Text Editor",
                      .documentPath = "/d/notes.md",
@@ -38,7 +38,7 @@ TEST_F(ActivityCommand, SearchListsEvidenceAndFramesNewestFirstWithinTheRange) {
   EXPECT_TRUE(recent["activities"].empty());
 }
 
-TEST_F(ActivityCommand, WrongInvocationsAreUsageErrors) {
+TEST_F(ActivityCommand, wrongInvocationsAreUsageErrors) {
   EXPECT_THROW(probe::activityCommand({"activity"}), probe::UsageError);
   EXPECT_THROW(probe::activityCommand({"activity", "list"}), probe::UsageError);
   EXPECT_THROW(probe::activityCommand({"activity", "search", "--from"}), probe::UsageError);

@@ -48,7 +48,7 @@ class CaptureCommand : public ::testing::Test {
   std::filesystem::path plan = f.folder / "work/q3-plan.md";
 };
 
-TEST_F(CaptureCommand, ReplayStoresTheFramesAndActivitiesTheRecorderWould) {
+TEST_F(CaptureCommand, replayStoresTheFramesAndActivitiesTheRecorderWould) {
   const json script = {
       {"start", startText},
       {"samples",
@@ -89,7 +89,7 @@ TEST_F(CaptureCommand, ReplayStoresTheFramesAndActivitiesTheRecorderWould) {
   EXPECT_EQ(events[1].documentPath, plan.string());
 }
 
-TEST_F(CaptureCommand, OnScreenTextIsRecordedOnlyWithItsSwitchOn) {
+TEST_F(CaptureCommand, onScreenTextIsRecordedOnlyWithItsSwitchOn) {
   const json script = {
       {"start", startText},
       {"samples",
@@ -105,7 +105,7 @@ TEST_F(CaptureCommand, OnScreenTextIsRecordedOnlyWithItsSwitchOn) {
   EXPECT_EQ(withText[0].text, "make release\nall tests passed");
 }
 
-TEST_F(CaptureCommand, RecordingOffWritesNothingAndEmptiesNothing) {
+TEST_F(CaptureCommand, recordingOffWritesNothingAndEmptiesNothing) {
   f.timeline->record({.time = start, .app = "Terminal"});
   const json outcome = replay({{"start", startText}, {"samples", {editorWindow(0, 60, "notes")}}},
                               {{"context_activity_enabled", false}});
@@ -113,7 +113,7 @@ TEST_F(CaptureCommand, RecordingOffWritesNothingAndEmptiesNothing) {
   EXPECT_EQ(f.timeline->frameCount(), 1);
 }
 
-TEST_F(CaptureCommand, FaultyScriptsAreUsageErrors) {
+TEST_F(CaptureCommand, faultyScriptsAreUsageErrors) {
   const json cases[] = {
       json::array(),
       {{"samples", json::array()}},

@@ -67,7 +67,7 @@ class CodeCommandTest : public ::testing::Test {
   static inline fs::path* database_ = nullptr;
 };
 
-TEST_F(CodeCommandTest, WhereASymbolIsUsedMatchesWhatGrepFinds) {
+TEST_F(CodeCommandTest, whereASymbolIsUsedMatchesWhatGrepFinds) {
   const json answer = probe::codeCommand(
       {"code", "answer", "--db", database_->string(), "where is quote_string used"});
   EXPECT_EQ(answer["plan"]["symbol"], "quote_string");
@@ -100,7 +100,7 @@ TEST_F(CodeCommandTest, WhereASymbolIsUsedMatchesWhatGrepFinds) {
   EXPECT_EQ(usedIn, grepFiles) << "the defining file uses it too, on other lines";
 }
 
-TEST_F(CodeCommandTest, SearchPrintsTheCodeSourcesRows) {
+TEST_F(CodeCommandTest, searchPrintsTheCodeSourcesRows) {
   const json rows =
       probe::codeCommand({"code", "search", "--db", database_->string(), "quote", "string"});
   EXPECT_EQ(rows["terms"], (json{"quote", "string"}));

@@ -33,7 +33,7 @@ class ContextCommand : public ::testing::Test {
       ("mivora-context-readers-" + std::to_string(::getpid()) + ".json");
 };
 
-TEST_F(ContextCommand, ReadPrintsTheLiveTimelineReaderNewestFirst) {
+TEST_F(ContextCommand, readPrintsTheLiveTimelineReaderNewestFirst) {
   const Date now = std::chrono::system_clock::now();
   timeline_->record({.time = now - std::chrono::hours(2), .app = "Code", .text = "budget"});
   timeline_->record({.time = now - std::chrono::hours(1), .app = "Firefox", .text = "budget"});
@@ -44,7 +44,7 @@ TEST_F(ContextCommand, ReadPrintsTheLiveTimelineReaderNewestFirst) {
   EXPECT_THROW(probe::contextCommand({"context", "read", "everything"}), probe::UsageError);
 }
 
-TEST_F(ContextCommand, PipelinePrintsItsCallsAndTheExitItTook) {
+TEST_F(ContextCommand, pipelinePrintsItsCallsAndTheExitItTook) {
   const std::string readers = readersFile(
       {{"meetings",
         {{"meetings",
@@ -71,7 +71,7 @@ TEST_F(ContextCommand, PipelinePrintsItsCallsAndTheExitItTook) {
   EXPECT_TRUE(off["candidates"].empty());
 }
 
-TEST_F(ContextCommand, PlanMatchesTheNamedMeetingAndScoreKeepsTheObservedDocument) {
+TEST_F(ContextCommand, planMatchesTheNamedMeetingAndScoreKeepsTheObservedDocument) {
   const std::string meetings = readersFile(json::array(
       {{{"title", "Budget review"}, {"start", "2026-12-10T10:00:00"}, {"end", "2026-12-10T10:30:00"}},
        {{"title", "Standup"}, {"start", "2026-12-10T10:30:00"}, {"end", "2026-12-10T10:45:00"}}}));

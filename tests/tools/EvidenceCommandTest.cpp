@@ -52,7 +52,7 @@ class EvidenceCommand : public testing::Test {
   storetest::ScratchFolder folder_;
 };
 
-TEST_F(EvidenceCommand, QueriesByFoldedTermsKindsAndRange) {
+TEST_F(EvidenceCommand, queriesByFoldedTermsKindsAndRange) {
   const auto query = [&](probe::Arguments extra) {
     probe::Arguments arguments = {"evidence", "query", "--db", db(), "--now", kNow};
     arguments.insert(arguments.end(), extra.begin(), extra.end());
@@ -67,7 +67,7 @@ TEST_F(EvidenceCommand, QueriesByFoldedTermsKindsAndRange) {
   EXPECT_TRUE(query({"--source", "clipboard"}).empty());
 }
 
-TEST_F(EvidenceCommand, JoinsAPlanFromAFile) {
+TEST_F(EvidenceCommand, joinsAPlanFromAFile) {
   const std::string plan = folder_.write("plan.json", R"({
     "anchor": {"activities": ["observed"]},
     "target": {"activities": ["downloaded"]},
@@ -80,14 +80,14 @@ TEST_F(EvidenceCommand, JoinsAPlanFromAFile) {
   EXPECT_EQ(answer["joins"][0]["explanation"]["strength"], 30);
 }
 
-TEST_F(EvidenceCommand, CountsAndClearsBySource) {
+TEST_F(EvidenceCommand, countsAndClearsBySource) {
   EXPECT_EQ(probe::evidenceCommand({"evidence", "count", "--db", db(), "--source", "fileSystem"}),
             (json{{"count", 1}}));
   EXPECT_EQ(probe::evidenceCommand({"evidence", "clear", "--db", db(), "--source", "fileSystem"}),
             (json{{"count", 1}}));
 }
 
-TEST_F(EvidenceCommand, BadInputIsAUsageError) {
+TEST_F(EvidenceCommand, badInputIsAUsageError) {
   const struct {
     const char* why;
     std::string input;

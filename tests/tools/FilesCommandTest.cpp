@@ -8,7 +8,7 @@ namespace {
 
 using providertest::ProviderHome;
 
-TEST(FilesCommand, PrintsTheIndexedCandidatesOfTheKeywordsWithTheirScores) {
+TEST(FilesCommand, printsTheIndexedCandidatesOfTheKeywordsWithTheirScores) {
   const ProviderHome place;
   const std::string pdf = place.write("Documents/tax-invoice.pdf", "not really a pdf");
   const std::string text = place.write("Documents/invoice-notes.txt", "notes");
@@ -31,7 +31,7 @@ TEST(FilesCommand, PrintsTheIndexedCandidatesOfTheKeywordsWithTheirScores) {
   EXPECT_EQ(pdfs["kind"], "pdf");
 }
 
-TEST(FilesCommand, WaitingForAPathThatAlreadyAnswersEndsAtOnce) {
+TEST(FilesCommand, waitingForAPathThatAlreadyAnswersEndsAtOnce) {
   const ProviderHome place;
   const std::string note = place.write("Documents/newnote.md", "fresh");
   const nlohmann::json result =
@@ -41,7 +41,7 @@ TEST(FilesCommand, WaitingForAPathThatAlreadyAnswersEndsAtOnce) {
   EXPECT_TRUE(std::filesystem::exists(place.folder / "ready"));
 }
 
-TEST(FilesCommand, WrongInvocationsAreUsageErrors) {
+TEST(FilesCommand, wrongInvocationsAreUsageErrors) {
   const ProviderHome place;
   const std::vector<probe::Arguments> wrong = {
       {"files"},

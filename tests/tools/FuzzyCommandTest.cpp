@@ -5,7 +5,7 @@
 namespace mivora {
 namespace {
 
-TEST(FuzzyCommand, ReportsScoreInitialsAndByteEditDistance) {
+TEST(FuzzyCommand, reportsScoreInitialsAndByteEditDistance) {
   const nlohmann::json json = probe::fuzzyCommand({"fuzzy", "Visual Studio Code", "vsc"});
   EXPECT_EQ(json["name"], "Visual Studio Code");
   EXPECT_EQ(json["query"], "vsc");
@@ -14,7 +14,7 @@ TEST(FuzzyCommand, ReportsScoreInitialsAndByteEditDistance) {
   EXPECT_EQ(json["editDistance"], 15) << "the byte-length gap of the texts as given";
 }
 
-TEST(FuzzyCommand, WrongArgumentCountsAreUsageErrors) {
+TEST(FuzzyCommand, wrongArgumentCountsAreUsageErrors) {
   EXPECT_THROW(probe::fuzzyCommand({"fuzzy"}), probe::UsageError);
   EXPECT_THROW(probe::fuzzyCommand({"fuzzy", "Safari"}), probe::UsageError);
   EXPECT_THROW(probe::fuzzyCommand({"fuzzy", "Safari", "saf", "extra"}), probe::UsageError);

@@ -23,7 +23,7 @@ std::string contentsOf(const fs::path& file) {
   return text.str();
 }
 
-TEST(IndexQueryCommand, PrintsTheMatchesOfOneOrSeveralTermsBestFirst) {
+TEST(IndexQueryCommand, printsTheMatchesOfOneOrSeveralTermsBestFirst) {
   const fs::path file = storetest::freshFolder() / "index.sqlite";
   {
     MivoraStore store(file);
@@ -55,7 +55,7 @@ std::set<std::string> namesIn(const fs::path& folder) {
 // The file is read where it is: an index stays byte for byte as it was with nothing created
 // beside it, a damaged one is reported as unreadable and never started afresh, and a file that is
 // no index of this version is named as such, never rebuilt.
-TEST(IndexQueryCommand, NeverAltersTheFileItReadsNorCreatesAnyBesideIt) {
+TEST(IndexQueryCommand, neverAltersTheFileItReadsNorCreatesAnyBesideIt) {
   struct Case {
     std::string name;
     std::function<void(const fs::path&)> make;
@@ -100,7 +100,7 @@ TEST(IndexQueryCommand, NeverAltersTheFileItReadsNorCreatesAnyBesideIt) {
 
 // While the program has the index open, its latest batch may still sit in the write-ahead
 // log: the probe reads it there, and the database file stays as it was.
-TEST(IndexQueryCommand, ReadsWhatTheRunningProgramWroteLast) {
+TEST(IndexQueryCommand, readsWhatTheRunningProgramWroteLast) {
   const fs::path file = storetest::freshFolder() / "index.sqlite";
   MivoraStore running(file);
   running.upsert({storetest::entry("/docs/invoice.pdf", "tax report")}, 1);
@@ -114,7 +114,7 @@ TEST(IndexQueryCommand, ReadsWhatTheRunningProgramWroteLast) {
   EXPECT_EQ(contentsOf(file), before);
 }
 
-TEST(IndexQueryCommand, WrongInvocationsAreUsageErrors) {
+TEST(IndexQueryCommand, wrongInvocationsAreUsageErrors) {
   const fs::path file = storetest::freshFolder() / "index.sqlite";
   const MivoraStore created(file);
   const std::vector<probe::Arguments> wrong = {

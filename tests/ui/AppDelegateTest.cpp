@@ -57,7 +57,7 @@ class AppDelegateTest : public uitest::LauncherViewModelFixture {
   int visualConfigurations = 0;
 };
 
-TEST_F(AppDelegateTest, CaptureStartsWhenItsSwitchIsOnAndFollowsEveryChange) {
+TEST_F(AppDelegateTest, captureStartsWhenItsSwitchIsOnAndFollowsEveryChange) {
   settings->setPermissionSetupCompleted(true);
   settings->setVisualMivoraEnabled(false);
   AppDelegate delegate(environment());
@@ -75,7 +75,7 @@ TEST_F(AppDelegateTest, CaptureStartsWhenItsSwitchIsOnAndFollowsEveryChange) {
   EXPECT_EQ(shortcuts->registered()->keyCode, 36u);
 }
 
-TEST_F(AppDelegateTest, WithSetupCompleteThePanelShowsAndTheHealthCheckWaitsFiveSeconds) {
+TEST_F(AppDelegateTest, withSetupCompleteThePanelShowsAndTheHealthCheckWaitsFiveSeconds) {
   settings->setPermissionSetupCompleted(true);
   AppDelegate delegate(environment());
   delegate.applicationDidFinishLaunching();
@@ -89,7 +89,7 @@ TEST_F(AppDelegateTest, WithSetupCompleteThePanelShowsAndTheHealthCheckWaitsFive
   EXPECT_EQ(healthChecks, 1);
 }
 
-TEST_F(AppDelegateTest, AnUnfinishedFirstRunShowsItsWindowUntilFinishShowsThePanel) {
+TEST_F(AppDelegateTest, anUnfinishedFirstRunShowsItsWindowUntilFinishShowsThePanel) {
   AppDelegate delegate(environment());
   delegate.applicationDidFinishLaunching();
   ASSERT_NE(delegate.onboardingWindow(), nullptr);
@@ -117,7 +117,7 @@ TEST_F(AppDelegateTest, AnUnfinishedFirstRunShowsItsWindowUntilFinishShowsThePan
   EXPECT_EQ(healthChecks, 0);
 }
 
-TEST_F(AppDelegateTest, StartsOnceAndTheHotKeyTogglesThePanel) {
+TEST_F(AppDelegateTest, startsOnceAndTheHotKeyTogglesThePanel) {
   settings->setPermissionSetupCompleted(true);
   AppDelegate delegate(environment());
   delegate.applicationDidFinishLaunching();
@@ -139,7 +139,7 @@ TEST_F(AppDelegateTest, StartsOnceAndTheHotKeyTogglesThePanel) {
   EXPECT_EQ(shortcuts->registered()->keyCode, 36u);
 }
 
-TEST_F(AppDelegateTest, OpeningThePanelWarmsTheLocalModelOnlyWhileItWorks) {
+TEST_F(AppDelegateTest, openingThePanelWarmsTheLocalModelOnlyWhileItWorks) {
   settings->setPermissionSetupCompleted(true);
   settings->setVizaAssistanceEnabled(true);
   AppDelegate delegate(environment());
@@ -165,7 +165,7 @@ TEST_F(AppDelegateTest, OpeningThePanelWarmsTheLocalModelOnlyWhileItWorks) {
   }
 }
 
-TEST_F(AppDelegateTest, TheHotKeyAsksForTheFocusWithThePressTime) {
+TEST_F(AppDelegateTest, theHotKeyAsksForTheFocusWithThePressTime) {
   auto windows = std::make_shared<FakeFloatingWindowSystem>();
   FloatingWindowSystem::setShared(windows);
   settings->setPermissionSetupCompleted(true);
@@ -181,7 +181,7 @@ TEST_F(AppDelegateTest, TheHotKeyAsksForTheFocusWithThePressTime) {
   FloatingWindowSystem::setShared(nullptr);
 }
 
-TEST_F(AppDelegateTest, LosingTheActivationHidesThePanelButALateReportFromBeforeAShowingDoesNot) {
+TEST_F(AppDelegateTest, losingTheActivationHidesThePanelButALateReportFromBeforeAShowingDoesNot) {
   settings->setPermissionSetupCompleted(true);
   AppDelegate delegate(environment());
   delegate.applicationDidFinishLaunching();
@@ -192,7 +192,7 @@ TEST_F(AppDelegateTest, LosingTheActivationHidesThePanelButALateReportFromBefore
   EXPECT_FALSE(delegate.launcherPanel()->isVisible());
 }
 
-TEST_F(AppDelegateTest, TheStatusMenuQuitsAndHasNoUpdateEntryWithoutAnUpdater) {
+TEST_F(AppDelegateTest, theStatusMenuQuitsAndHasNoUpdateEntryWithoutAnUpdater) {
   settings->setPermissionSetupCompleted(true);
   AppDelegate delegate(environment());
   delegate.applicationDidFinishLaunching();

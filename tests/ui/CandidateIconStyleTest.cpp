@@ -36,7 +36,7 @@ TileColor named(std::string_view name, double opacity = 1) {
   return TileColor::named(name, opacity);
 }
 
-TEST(CandidateIconStyleTest, GradientAndSymbolFollowTheKindAndTheToggleTitle) {
+TEST(CandidateIconStyleTest, gradientAndSymbolFollowTheKindAndTheToggleTitle) {
   const TileCase cases[] = {
       {"file without path", Type::file, "Notes", std::nullopt, named("blue"), named("cyan"), "doc"},
       {"pdf file", Type::file, "Report", "/nowhere/report.PDF", named("blue"), named("cyan"),
@@ -78,14 +78,14 @@ TEST(CandidateIconStyleTest, GradientAndSymbolFollowTheKindAndTheToggleTitle) {
   }
 }
 
-TEST(CandidateIconStyleTest, FileSymbolIsTheCandidatesDisplayIcon) {
+TEST(CandidateIconStyleTest, fileSymbolIsTheCandidatesDisplayIcon) {
   const auto folder = std::filesystem::temp_directory_path();
   const SearchCandidate shown = candidate(Type::file, "tmp", folder.string());
   EXPECT_EQ(CandidateIconStyle::symbolIcon(shown), shown.displayIconName());
   EXPECT_EQ(CandidateIconStyle::symbolIcon(shown), "folder");
 }
 
-TEST(CandidateIconStyleTest, ColoursResolveToLauncherColours) {
+TEST(CandidateIconStyleTest, coloursResolveToLauncherColours) {
   EXPECT_EQ(CandidateIconStyle::color(TileColor::named("orange", 0.85)),
             LauncherStyle::named("orange", 0.85));
   EXPECT_EQ(CandidateIconStyle::color(TileColor::grey(0.3)), QColor::fromRgbF(0.3f, 0.3f, 0.3f));

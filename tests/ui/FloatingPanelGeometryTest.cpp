@@ -34,40 +34,40 @@ class FloatingPanelGeometryTest : public ::testing::Test {
   FloatingPanelGeometry geometry{window, loop};
 };
 
-TEST_F(FloatingPanelGeometryTest, PresentsCentredWithTheTopEdgeAQuarterDownTheScreen) {
+TEST_F(FloatingPanelGeometryTest, presentsCentredWithTheTopEdgeAQuarterDownTheScreen) {
   ASSERT_TRUE(geometry.placeAtStandardPosition());
   EXPECT_EQ(window.frame_, (Rect{620, 30 + 252, 680, 64}));
 }
 
-TEST_F(FloatingPanelGeometryTest, APresentedPanelWiderThanTheScreenStartsAtItsLeftEdge) {
+TEST_F(FloatingPanelGeometryTest, aPresentedPanelWiderThanTheScreenStartsAtItsLeftEdge) {
   window.screen = Rect{100, 0, 800, 600};
   window.frame_ = Rect{0, 0, 980, 64};
   ASSERT_TRUE(geometry.placeAtStandardPosition());
   EXPECT_EQ(window.frame_, (Rect{100, 144, 980, 64}));
 }
 
-TEST_F(FloatingPanelGeometryTest, WithoutAScreenTheWindowSystemPlacesThePanel) {
+TEST_F(FloatingPanelGeometryTest, withoutAScreenTheWindowSystemPlacesThePanel) {
   window.screen.reset();
   EXPECT_FALSE(geometry.placeAtStandardPosition());
   EXPECT_EQ(window.frameChanges, 0);
   EXPECT_EQ(geometry.clampedX(-50, 680), -50);
 }
 
-TEST_F(FloatingPanelGeometryTest, APanelWiderThanTheScreenStandsAtItsLeftEdge) {
+TEST_F(FloatingPanelGeometryTest, aPanelWiderThanTheScreenStandsAtItsLeftEdge) {
   window.screen = Rect{100, 0, 800, 600};
   EXPECT_EQ(geometry.clampedX(40, 980), 100);
   EXPECT_EQ(geometry.clampedX(500, 680), 220);  // right edge kept on screen
   EXPECT_EQ(geometry.clampedX(150, 680), 150);
 }
 
-TEST_F(FloatingPanelGeometryTest, SizesWithinHalfAPointChangeNothing) {
+TEST_F(FloatingPanelGeometryTest, sizesWithinHalfAPointChangeNothing) {
   geometry.resize(680.4, 64.5);
   EXPECT_EQ(window.frameChanges, 0);
   geometry.resize(680, 65);
   EXPECT_EQ(window.frameChanges, 1);
 }
 
-TEST_F(FloatingPanelGeometryTest, GrowingAppliesTheNewSizeAtOnce) {
+TEST_F(FloatingPanelGeometryTest, growingAppliesTheNewSizeAtOnce) {
   window.frame_ = Rect{620, 282, 680, 64};
   geometry.resizeAnimated(980, 400, FloatingPanelGeometry::kResizeDuration);
   EXPECT_EQ(window.frame_, (Rect{470, 282, 980, 400}));
@@ -76,7 +76,7 @@ TEST_F(FloatingPanelGeometryTest, GrowingAppliesTheNewSizeAtOnce) {
   EXPECT_FALSE(geometry.hasPendingShrink());
 }
 
-TEST_F(FloatingPanelGeometryTest, ShrinkingWaitsForTheAnimationAndKeepsTopEdgeAndCentre) {
+TEST_F(FloatingPanelGeometryTest, shrinkingWaitsForTheAnimationAndKeepsTopEdgeAndCentre) {
   window.frame_ = Rect{470, 282, 980, 400};
   geometry.resizeAnimated(680, 64, FloatingPanelGeometry::kResizeDuration);
   loop.advance(299ms);
@@ -85,7 +85,7 @@ TEST_F(FloatingPanelGeometryTest, ShrinkingWaitsForTheAnimationAndKeepsTopEdgeAn
   EXPECT_EQ(window.frame_, (Rect{620, 282, 680, 64}));
 }
 
-TEST_F(FloatingPanelGeometryTest, OnlyTheLastAnimatedRequestIsAppliedAtTheEnd) {
+TEST_F(FloatingPanelGeometryTest, onlyTheLastAnimatedRequestIsAppliedAtTheEnd) {
   window.frame_ = Rect{470, 282, 980, 400};
   geometry.resizeAnimated(680, 200, FloatingPanelGeometry::kResizeDuration);
   loop.advance(100ms);
@@ -96,7 +96,7 @@ TEST_F(FloatingPanelGeometryTest, OnlyTheLastAnimatedRequestIsAppliedAtTheEnd) {
   EXPECT_EQ(window.frame_, (Rect{620, 282, 680, 300}));
 }
 
-TEST_F(FloatingPanelGeometryTest, AnImmediateResizeCancelsThePendingShrink) {
+TEST_F(FloatingPanelGeometryTest, anImmediateResizeCancelsThePendingShrink) {
   window.frame_ = Rect{470, 282, 980, 400};
   geometry.resizeAnimated(680, 64, FloatingPanelGeometry::kResizeDuration);
   geometry.resize(980, 500);
@@ -104,7 +104,7 @@ TEST_F(FloatingPanelGeometryTest, AnImmediateResizeCancelsThePendingShrink) {
   EXPECT_EQ(window.frame_, (Rect{470, 282, 980, 500}));
 }
 
-TEST_F(FloatingPanelGeometryTest, AnAnimatedResizeToTheSameSizeStillSchedulesItsShrink) {
+TEST_F(FloatingPanelGeometryTest, anAnimatedResizeToTheSameSizeStillSchedulesItsShrink) {
   geometry.resizeAnimated(680, 64, FloatingPanelGeometry::kResizeDuration);
   EXPECT_TRUE(geometry.hasPendingShrink());
   EXPECT_EQ(window.frameChanges, 0);

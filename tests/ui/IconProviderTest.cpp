@@ -62,7 +62,7 @@ class IconProviderTest : public ::testing::Test {
   IconProvider provider_;
 };
 
-TEST_F(IconProviderTest, FilesOfOnePathShareOneEntryAndMissingFilesGetTheirTypesIcon) {
+TEST_F(IconProviderTest, filesOfOnePathShareOneEntryAndMissingFilesGetTheirTypesIcon) {
   const std::string missing = folder_.filePath("gone.txt").toStdString();
   const auto first = provider_.icon(candidate(Type::file, missing));
   const auto second = provider_.icon(candidate(Type::file, missing));
@@ -73,11 +73,11 @@ TEST_F(IconProviderTest, FilesOfOnePathShareOneEntryAndMissingFilesGetTheirTypes
   EXPECT_TRUE(provider_.isCached(QString::fromStdString("path:" + missing)));
 }
 
-TEST_F(IconProviderTest, FolderGetsTheFolderIcon) {
+TEST_F(IconProviderTest, folderGetsTheFolderIcon) {
   EXPECT_EQ(provider_.iconForPath(folder_.path().toStdString()).name(), QStringLiteral("folder"));
 }
 
-TEST_F(IconProviderTest, ApplicationFoundByIdIsCachedUnderItsIdOnly) {
+TEST_F(IconProviderTest, applicationFoundByIdIsCachedUnderItsIdOnly) {
   const auto byId = provider_.icon(candidate(Type::application, std::nullopt, kAppId));
   ASSERT_TRUE(byId);
   EXPECT_EQ(centreColour(*byId), kAppColour);
@@ -90,13 +90,13 @@ TEST_F(IconProviderTest, ApplicationFoundByIdIsCachedUnderItsIdOnly) {
   EXPECT_EQ(provider_.cachedCount(), 2);
 }
 
-TEST_F(IconProviderTest, UnknownApplicationGivesNothingAndIsNotCached) {
+TEST_F(IconProviderTest, unknownApplicationGivesNothingAndIsNotCached) {
   EXPECT_FALSE(provider_.iconForBundleId("org.example.Missing"));
   EXPECT_FALSE(provider_.icon(candidate(Type::application, std::nullopt)));
   EXPECT_EQ(provider_.cachedCount(), 0);
 }
 
-TEST_F(IconProviderTest, OnlyFilesAndApplicationsHaveIconsOfTheirOwn) {
+TEST_F(IconProviderTest, onlyFilesAndApplicationsHaveIconsOfTheirOwn) {
   for (const Type type :
        {Type::window, Type::webPage, Type::clipboard, Type::systemToggle, Type::terminalCommand}) {
     EXPECT_FALSE(provider_.icon(candidate(type, desktopEntry_, kAppId))) << toString(type);
@@ -116,7 +116,7 @@ QImage drawn(const SearchCandidate& shown) {
   return image.convertToFormat(QImage::Format_ARGB32);
 }
 
-TEST_F(IconProviderTest, ViewDrawsTheApplicationsOwnIconElseItsTile) {
+TEST_F(IconProviderTest, viewDrawsTheApplicationsOwnIconElseItsTile) {
   const QImage own = drawn(candidate(Type::application, desktopEntry_));
   EXPECT_EQ(own.pixelColor(30, 30), kAppColour);
 
@@ -130,7 +130,7 @@ TEST_F(IconProviderTest, ViewDrawsTheApplicationsOwnIconElseItsTile) {
   EXPECT_LT(tile.pixelColor(0, 59).alpha(), 255);  // beside the tile: its shadow at most
 }
 
-TEST_F(IconProviderTest, SelectedAndUnselectedIconsLookTheSame) {
+TEST_F(IconProviderTest, selectedAndUnselectedIconsLookTheSame) {
   CandidateIconView view;
   view.setCandidate(candidate(Type::systemToggle, std::nullopt, std::nullopt, "Toggle Dark Mode"),
                     /*isSelected=*/true);

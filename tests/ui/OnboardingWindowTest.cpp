@@ -108,7 +108,7 @@ class OnboardingWindowTest : public ::testing::Test {
   int finished = 0;
 };
 
-TEST_F(OnboardingWindowTest, ThePrimaryPillLeadsThroughTheFourPagesAndFinishesOnce) {
+TEST_F(OnboardingWindowTest, thePrimaryPillLeadsThroughTheFourPagesAndFinishesOnce) {
     OnboardingWindow window(Step::welcome, services());
   window.show();
   settle();
@@ -155,7 +155,7 @@ TEST_F(OnboardingWindowTest, ThePrimaryPillLeadsThroughTheFourPagesAndFinishesOn
   EXPECT_EQ(flow->runs.size(), 1u);
 }
 
-TEST_F(OnboardingWindowTest, AFailedDownloadOffersTryAgainAndContinuingWithoutLocalAI) {
+TEST_F(OnboardingWindowTest, aFailedDownloadOffersTryAgainAndContinuingWithoutLocalAI) {
     OnboardingWindow window(Step::model, services());
   window.show();
   settle();
@@ -173,7 +173,7 @@ TEST_F(OnboardingWindowTest, AFailedDownloadOffersTryAgainAndContinuingWithoutLo
   EXPECT_EQ(visiblePage(window), "permissionsPage");
 }
 
-TEST_F(OnboardingWindowTest, ThePermissionsPageFollowsThePollAndOpensTheOptionalOnes) {
+TEST_F(OnboardingWindowTest, thePermissionsPageFollowsThePollAndOpensTheOptionalOnes) {
   flow->settled = Phase::of(Kind::unsupported);
   OnboardingWindow window(Step::permissions, services());
   window.show();
@@ -200,7 +200,7 @@ TEST_F(OnboardingWindowTest, ThePermissionsPageFollowsThePollAndOpensTheOptional
   EXPECT_EQ(footerText(window, "skip"), nullptr);
 }
 
-TEST(LocalModelInstallSectionView, EachPhaseShowsItsRowAndTheLogIsRevealed) {
+TEST(LocalModelInstallSectionView, eachPhaseShowsItsRowAndTheLogIsRevealed) {
   auto settings = settingsWith();
   auto flow = std::make_shared<FakeInstallFlow>();
   auto revealer = std::make_shared<FakeFileRevealer>();
@@ -253,7 +253,7 @@ TEST(LocalModelInstallSectionView, EachPhaseShowsItsRowAndTheLogIsRevealed) {
   saveShot(view, "install-view-working.png");
 }
 
-TEST(LocalModelInstallSectionView, TheSearchPageShowsItOnlyWhileLocalAIIsOnAndMakesANewOneEachTime) {
+TEST(LocalModelInstallSectionView, theSearchPageShowsItOnlyWhileLocalAIIsOnAndMakesANewOneEachTime) {
   auto settings = settingsWith();
   auto health = std::make_shared<shelltest::FakeHealth>();
   int flowsMade = 0;

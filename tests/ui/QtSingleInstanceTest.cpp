@@ -34,7 +34,7 @@ void processEventsUntil(const std::function<bool()>& done) {
   while (!done() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-TEST(QtSingleInstanceTest, ALaterStartHandsItsRequestToTheRunningInstance) {
+TEST(QtSingleInstanceTest, aLaterStartHandsItsRequestToTheRunningInstance) {
   const auto path = socketIn("single-instance-test.sock");
   QtSingleInstance first(path);
   EXPECT_FALSE(first.forward(Message::present));  // nobody runs yet
@@ -48,7 +48,7 @@ TEST(QtSingleInstanceTest, ALaterStartHandsItsRequestToTheRunningInstance) {
   EXPECT_EQ(received, (std::vector<Message>{Message::toggle, Message::present}));
 }
 
-TEST(QtSingleInstanceTest, ASocketLeftByAnInstanceThatEndedIsReplaced) {
+TEST(QtSingleInstanceTest, aSocketLeftByAnInstanceThatEndedIsReplaced) {
   const auto path = socketIn("stale-instance.sock");
   std::ofstream(path) << "";
   QtSingleInstance instance(path);
@@ -56,7 +56,7 @@ TEST(QtSingleInstanceTest, ASocketLeftByAnInstanceThatEndedIsReplaced) {
   EXPECT_TRUE(instance.listen([](Message) {}));
 }
 
-TEST(QtSingleInstanceTest, DifferentDataFoldersNeverShareASocket) {
+TEST(QtSingleInstanceTest, differentDataFoldersNeverShareASocket) {
   const auto first = QtSingleInstance::socketPathFor("/tmp/home-a/.local/share/Mivora");
   const auto second = QtSingleInstance::socketPathFor("/tmp/home-b/.local/share/Mivora");
   EXPECT_NE(first, second);
@@ -109,7 +109,7 @@ int asOtherUser(Work work) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-TEST(QtSingleInstanceTest, WithoutARuntimeFolderTheSocketLivesInAFolderOnlyTheUserMayEnter) {
+TEST(QtSingleInstanceTest, withoutARuntimeFolderTheSocketLivesInAFolderOnlyTheUserMayEnter) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const platformtest::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
   const auto path = QtSingleInstance::socketPathFor("/tmp/home-a/.local/share/Mivora");
@@ -144,7 +144,7 @@ bool removeMadeFolder(const std::filesystem::path& folder) {
   return std::filesystem::remove_all(folder) > 0;
 }
 
-TEST(QtSingleInstanceTest, AFolderThatIsALinkOrTooLongForASocketIsNotUsed) {
+TEST(QtSingleInstanceTest, aFolderThatIsALinkOrTooLongForASocketIsNotUsed) {
   const platformtest::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
   const SharedFolder shared;
   const auto cache = paths::xdgCacheHome();
@@ -172,7 +172,7 @@ TEST(QtSingleInstanceTest, AFolderThatIsALinkOrTooLongForASocketIsNotUsed) {
   removeMadeFolder(linked.parent_path());
 }
 
-TEST(QtSingleInstanceTest, AListenerOfAnotherUserIsToldNothingAndReplaced) {
+TEST(QtSingleInstanceTest, aListenerOfAnotherUserIsToldNothingAndReplaced) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const SharedFolder shared;
   const auto path = shared.path() / "orvanta-squatted.sock";
@@ -214,7 +214,7 @@ TEST(QtSingleInstanceTest, AListenerOfAnotherUserIsToldNothingAndReplaced) {
   EXPECT_TRUE(owner.listen([](Message) {}));
 }
 
-TEST(QtSingleInstanceTest, ARequestFromAnotherUserIsDropped) {
+TEST(QtSingleInstanceTest, aRequestFromAnotherUserIsDropped) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
   const SharedFolder shared;
   const auto path = shared.path() / "orvanta-open.sock";
@@ -235,7 +235,7 @@ TEST(QtSingleInstanceTest, ARequestFromAnotherUserIsDropped) {
   EXPECT_EQ(received, std::vector<Message>{Message::present});
 }
 
-TEST(QtSingleInstanceTest, OnlyKnownRequestsAreUnderstood) {
+TEST(QtSingleInstanceTest, onlyKnownRequestsAreUnderstood) {
   EXPECT_EQ(QtSingleInstance::messageFrom("toggle"), Message::toggle);
   EXPECT_EQ(QtSingleInstance::messageFrom("present"), Message::present);
   EXPECT_FALSE(QtSingleInstance::messageFrom("quit"));

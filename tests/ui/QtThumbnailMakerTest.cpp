@@ -28,7 +28,7 @@ QImage decoded(const ThumbnailImage& thumbnail) {
   return QImage::fromData(QByteArray::fromStdString(thumbnail.png), "PNG");
 }
 
-TEST_F(QtThumbnailMakerTest, PictureIsFittedIntoTheSquareKeepingItsShape) {
+TEST_F(QtThumbnailMakerTest, pictureIsFittedIntoTheSquareKeepingItsShape) {
   QImage wide(400, 200, QImage::Format_RGB32);
   wide.fill(QColor(200, 30, 30));
   ASSERT_TRUE(wide.save(QString::fromStdString(file("wide.png").string())));
@@ -45,7 +45,7 @@ TEST_F(QtThumbnailMakerTest, PictureIsFittedIntoTheSquareKeepingItsShape) {
   EXPECT_EQ(image.pixelColor(32, 16), QColor(200, 30, 30));
 }
 
-TEST_F(QtThumbnailMakerTest, SmallPictureIsNotEnlarged) {
+TEST_F(QtThumbnailMakerTest, smallPictureIsNotEnlarged) {
   QImage small(20, 10, QImage::Format_RGB32);
   small.fill(Qt::blue);
   ASSERT_TRUE(small.save(QString::fromStdString(file("small.png").string())));
@@ -55,7 +55,7 @@ TEST_F(QtThumbnailMakerTest, SmallPictureIsNotEnlarged) {
   EXPECT_EQ(thumbnail->height, 10);
 }
 
-TEST_F(QtThumbnailMakerTest, PdfShowsItsFirstPage) {
+TEST_F(QtThumbnailMakerTest, pdfShowsItsFirstPage) {
   {
     QPdfWriter writer(QString::fromStdString(file("page.pdf").string()));
     writer.setPageSize(QPageSize(QPageSize::A4));
@@ -72,7 +72,7 @@ TEST_F(QtThumbnailMakerTest, PdfShowsItsFirstPage) {
   EXPECT_GT(qGray(image.pixel(image.width() / 2, image.height() * 3 / 4)), 200);  // white paper
 }
 
-TEST_F(QtThumbnailMakerTest, UnreadableFilesGiveNothing) {
+TEST_F(QtThumbnailMakerTest, unreadableFilesGiveNothing) {
   std::ofstream(file("broken.png")) << "not a picture at all";
   std::ofstream(file("broken.pdf")) << "%PDF-1.7 and nothing else";
   EXPECT_FALSE(maker_.thumbnail(file("broken.png"), 64));

@@ -70,7 +70,7 @@ bool shows(const QWidget& page, const QString& text) {
   return false;
 }
 
-TEST(SettingsPages, ThePrivacyPageShowsAClearRowsNoticeAndIsDrawnLightAndDark) {
+TEST(SettingsPages, thePrivacyPageShowsAClearRowsNoticeAndIsDrawnLightAndDark) {
   PrivacyPage page({{SystemPermission::fullDiskAccess, true},
                     {SystemPermission::accessibility, false},
                     {SystemPermission::browserAutomation, false},
@@ -84,7 +84,7 @@ TEST(SettingsPages, ThePrivacyPageShowsAClearRowsNoticeAndIsDrawnLightAndDark) {
   saveShot(page, "settings-privacy-dark.png", true);
 }
 
-TEST(SettingsPages, TheSearchPageShowsTheStoredSettingsAndIsDrawnLightAndDark) {
+TEST(SettingsPages, theSearchPageShowsTheStoredSettingsAndIsDrawnLightAndDark) {
   auto settings = settingsWith();
   settings->setIndexExtraFolders({(paths::home() / "Projects").string(), "/media/backup-disk/photos"});
   settings->setIndexExcludedFolders({(paths::home() / "Downloads/old").string()});
@@ -122,7 +122,7 @@ bool showsPatternField(const QWidget& page) {
   return false;
 }
 
-TEST(SettingsPages, ThePatternGroupStaysAsTheUserLeftItWhenThePageIsDrawnAgain) {
+TEST(SettingsPages, thePatternGroupStaysAsTheUserLeftItWhenThePageIsDrawnAgain) {
   SearchPage page({.settings = settingsWith(),
                    .background = inlineRunner(),
                    .toMain = [](std::function<void()> step) { step(); }});

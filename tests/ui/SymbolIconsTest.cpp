@@ -113,7 +113,7 @@ bool isKnown(const std::string& name) {
   return std::ranges::find(known, name) != known.end();
 }
 
-TEST(SymbolIconsTest, EverySymbolNamedInTheSourcesIsKnown) {
+TEST(SymbolIconsTest, everySymbolNamedInTheSourcesIsKnown) {
   std::set<std::string> found;
   for (const Source& source : symbolSources()) {
     const std::set<std::string> names = symbolNamesIn(source);
@@ -130,7 +130,7 @@ TEST(SymbolIconsTest, EverySymbolNamedInTheSourcesIsKnown) {
   }
 }
 
-TEST(SymbolIconsTest, EveryKnownNameHasItsOwnPicture) {
+TEST(SymbolIconsTest, everyKnownNameHasItsOwnPicture) {
   for (std::string_view name : SymbolIcons::knownNames()) {
     const auto theme = SymbolIcons::themeName(name);
     const bool themed = theme && QIcon::hasThemeIcon(*theme);
@@ -139,7 +139,7 @@ TEST(SymbolIconsTest, EveryKnownNameHasItsOwnPicture) {
   }
 }
 
-TEST(SymbolIconsTest, PixmapDrawsTheSymbolInTheGivenColourOnly) {
+TEST(SymbolIconsTest, pixmapDrawsTheSymbolInTheGivenColourOnly) {
   const QColor red(255, 0, 0);
   for (std::string_view name : SymbolIcons::knownNames()) {
     const QPixmap pixmap = SymbolIcons::pixmap(name, /*sizePx=*/16, red, /*dpr=*/2);
@@ -162,7 +162,7 @@ TEST(SymbolIconsTest, PixmapDrawsTheSymbolInTheGivenColourOnly) {
   }
 }
 
-TEST(SymbolIconsTest, UnknownNameGetsTheGenericIcon) {
+TEST(SymbolIconsTest, unknownNameGetsTheGenericIcon) {
   EXPECT_FALSE(SymbolIcons::icon("no.such.symbol").isNull());
   EXPECT_FALSE(SymbolIcons::icon("../etc/passwd").isNull());
   EXPECT_FALSE(SymbolIcons::bundledFile("../symbols/doc"));

@@ -24,7 +24,7 @@ std::optional<std::string> idOf(const std::optional<CodeLanguage>& language) {
 
 class LanguageForExtension : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(LanguageForExtension, IsTheFirstLanguageListingTheLowerCasedExtension) {
+TEST_P(LanguageForExtension, isTheFirstLanguageListingTheLowerCasedExtension) {
   EXPECT_EQ(idOf(CodeLanguage::forExtension(GetParam().text)), GetParam().expected);
 }
 
@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LanguageNamed : public testing::TestWithParam<LookupCase> {};
 
-TEST_P(LanguageNamed, IsTheFirstLanguageWithThatAlias) {
+TEST_P(LanguageNamed, isTheFirstLanguageWithThatAlias) {
   EXPECT_EQ(idOf(CodeLanguage::named(GetParam().text)), GetParam().expected);
 }
 

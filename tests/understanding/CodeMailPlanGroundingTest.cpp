@@ -21,7 +21,7 @@ QueryPlan proposalOf(Strings people) {
   return plan;
 }
 
-TEST(CodeMailPlanGrounding, PeopleAreTakenOnlyWhenTheQueryNamesThem) {
+TEST(CodeMailPlanGrounding, peopleAreTakenOnlyWhenTheQueryNamesThem) {
   struct Case {
     Strings rules;
     Strings proposed;
@@ -47,7 +47,7 @@ TEST(CodeMailPlanGrounding, PeopleAreTakenOnlyWhenTheQueryNamesThem) {
   EXPECT_EQ(PlanGrounding::merge(files, std::nullopt, "files from anna"), files);
 }
 
-TEST(CodeMailPlanGrounding, CodeVocabularyIsFilteredAndCapped) {
+TEST(CodeMailPlanGrounding, codeVocabularyIsFilteredAndCapped) {
   QueryPlan rules = planFor(QueryPlan::Source::code);
   rules.relatedTerms = {"old"};
   QueryPlan model;
@@ -61,7 +61,7 @@ TEST(CodeMailPlanGrounding, CodeVocabularyIsFilteredAndCapped) {
   EXPECT_TRUE(PlanGrounding::merge(rules, QueryPlan{}, "x").relatedTerms.empty());
 }
 
-TEST(CodeMailPlanGrounding, ConceptAndUsagesFollowTheQuery) {
+TEST(CodeMailPlanGrounding, conceptAndUsagesFollowTheQuery) {
   QueryPlan model;
   model.conceptText = "Parse Dates";
   model.wantsUsages = true;

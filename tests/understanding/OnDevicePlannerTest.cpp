@@ -18,7 +18,7 @@ std::shared_ptr<FakeLanguageModelService> serviceAnswering(nlohmann::json answer
   return service;
 }
 
-TEST(OnDevicePlanner, MailAsksForPeopleAndCodeForSixNames) {
+TEST(OnDevicePlanner, mailAsksForPeopleAndCodeForSixNames) {
   auto service = serviceAnswering({{"people", {"Anna Smith"}}, {"names", {"signin", "token"}}});
   OnDevicePlanner planner(service);
 
@@ -45,7 +45,7 @@ TEST(OnDevicePlanner, MailAsksForPeopleAndCodeForSixNames) {
   EXPECT_TRUE(requests[1].request.includeSchemaInPrompt);
 }
 
-TEST(OnDevicePlanner, EmptyPeopleAreAPlanAndOtherSourcesAskNothing) {
+TEST(OnDevicePlanner, emptyPeopleAreAPlanAndOtherSourcesAskNothing) {
   auto service = serviceAnswering({{"people", nlohmann::json::array()}});
   OnDevicePlanner planner(service);
   const auto none = planner.propose("mail from nobody", QueryPlan::Source::messages, {});
@@ -56,7 +56,7 @@ TEST(OnDevicePlanner, EmptyPeopleAreAPlanAndOtherSourcesAskNothing) {
   EXPECT_EQ(service->sessionsMade(), 1);
 }
 
-TEST(OnDevicePlanner, ASlowModelIsCutOffAtTheBoundAndAFailingOneAtOnce) {
+TEST(OnDevicePlanner, aSlowModelIsCutOffAtTheBoundAndAFailingOneAtOnce) {
   auto service = std::make_shared<FakeLanguageModelService>();
   bool sawStop = false;
   service->setResponder([&sawStop](const GuidedRequest&, std::stop_token stop) {
@@ -74,7 +74,7 @@ TEST(OnDevicePlanner, ASlowModelIsCutOffAtTheBoundAndAFailingOneAtOnce) {
   EXPECT_FALSE(OnDevicePlanner(service).propose("mail from anna", QueryPlan::Source::mail, {}));
 }
 
-TEST(OnDevicePlanner, ACancelledProposalEndsWithNothing) {
+TEST(OnDevicePlanner, aCancelledProposalEndsWithNothing) {
   auto service = std::make_shared<FakeLanguageModelService>();
   std::stop_source cancel;
   service->setResponder([&cancel](const GuidedRequest&, std::stop_token stop) {
@@ -89,7 +89,7 @@ TEST(OnDevicePlanner, ACancelledProposalEndsWithNothing) {
                                                 cancel.get_token()));
 }
 
-TEST(OnDevicePlanner, UnavailableModelMakesNoSession) {
+TEST(OnDevicePlanner, unavailableModelMakesNoSession) {
   auto service = std::make_shared<FakeLanguageModelService>(/*available=*/false);
   OnDevicePlanner planner(service);
   EXPECT_FALSE(planner.isAvailable());

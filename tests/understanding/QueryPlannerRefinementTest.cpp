@@ -43,7 +43,7 @@ class QueryPlannerRefinementTest : public ::testing::Test {
   QueryPlanner planner{model, [this] { return enabled; }, clock};
 };
 
-TEST_F(QueryPlannerRefinementTest, ConsultsTheModelOncePerQueryOfFourWordsOrMore) {
+TEST_F(QueryPlannerRefinementTest, consultsTheModelOncePerQueryOfFourWordsOrMore) {
   const QueryPlan rules = mailPlan({"anna"});
   EXPECT_FALSE(planner.refinedPlan("mail anna smith", rules)) << "three words";
   EXPECT_EQ(model->proposals, 0);
@@ -65,7 +65,7 @@ TEST_F(QueryPlannerRefinementTest, ConsultsTheModelOncePerQueryOfFourWordsOrMore
   EXPECT_TRUE(planner.knownPeopleSnapshot().empty());
 }
 
-TEST_F(QueryPlannerRefinementTest, AGroundedAwayOrCancelledProposalLeavesTheRulePlanCached) {
+TEST_F(QueryPlannerRefinementTest, aGroundedAwayOrCancelledProposalLeavesTheRulePlanCached) {
   const QueryPlan rules = mailPlan({"anna"});
   EXPECT_FALSE(planner.refinedPlan("mail from anna please", rules)) << "Smith is not in the query";
   EXPECT_FALSE(planner.refinedPlan("mail from anna please", rules));
@@ -78,7 +78,7 @@ TEST_F(QueryPlannerRefinementTest, AGroundedAwayOrCancelledProposalLeavesTheRule
   EXPECT_EQ(model->proposals, 2) << "the cancelled refinement cached the rule plan";
 }
 
-TEST_F(QueryPlannerRefinementTest, RemembersTheLastSixtyQueries) {
+TEST_F(QueryPlannerRefinementTest, remembersTheLastSixtyQueries) {
   const QueryPlan rules = mailPlan({});
   const auto query = [](int i) { return "mail from anna smith " + std::to_string(i); };
   for (int i = 0; i < 60; ++i) planner.refinedPlan(query(i), rules);
@@ -89,7 +89,7 @@ TEST_F(QueryPlannerRefinementTest, RemembersTheLastSixtyQueries) {
   EXPECT_EQ(model->proposals, 62) << "the sixty-first evicted the first";
 }
 
-TEST_F(QueryPlannerRefinementTest, PrewarmsAtMostOncePerNinetySeconds) {
+TEST_F(QueryPlannerRefinementTest, prewarmsAtMostOncePerNinetySeconds) {
   planner.prewarm();
   clock->advance(30s);
   planner.prewarm();

@@ -12,14 +12,14 @@ namespace {
 using namespace mailtest;
 using State = MailAccess::State;
 
-TEST(MailAccess, NoStoreIsNotConfigured) {
+TEST(MailAccess, noStoreIsNotConfigured) {
   const TemporaryHome home;
   fs::create_directories(home.path() / ".thunderbird/t.default");  // a profile without mail
   EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy()),
             MailAccess{});
 }
 
-TEST(MailAccess, ListsTheStoresThatCanBeRead) {
+TEST(MailAccess, listsTheStoresThatCanBeRead) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   fs::create_directories(home.path() / ".local/share/evolution/mail/local");
@@ -34,7 +34,7 @@ TEST(MailAccess, ListsTheStoresThatCanBeRead) {
                                                     home / ".thunderbird/b.other/ImapMail"}));
 }
 
-TEST(MailAccess, ARefusedStoreNeedsAccessAndNamesIt) {
+TEST(MailAccess, aRefusedStoreNeedsAccessAndNamesIt) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   for (const int error : {EACCES, EPERM}) {
@@ -48,7 +48,7 @@ TEST(MailAccess, ARefusedStoreNeedsAccessAndNamesIt) {
   }
 }
 
-TEST(MailAccess, OneReadableStoreIsEnoughAndOtherFailuresAreNoRefusal) {
+TEST(MailAccess, oneReadableStoreIsEnoughAndOtherFailuresAreNoRefusal) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   fs::create_directories(home.path() / ".thunderbird/p/Mail");
@@ -64,7 +64,7 @@ TEST(MailAccess, OneReadableStoreIsEnoughAndOtherFailuresAreNoRefusal) {
             State::notConfigured);
 }
 
-TEST(MailAccess, AnExcludedStoreDoesNotCount) {
+TEST(MailAccess, anExcludedStoreDoesNotCount) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   const IndexPolicy policy({home / "Maildir"}, {}, {});

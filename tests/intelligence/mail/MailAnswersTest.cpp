@@ -97,7 +97,7 @@ const MailPerson kCarol{"Carol Jones", "carol@example.org"};
 const MailPerson kAlice{"Alice Smith", "alice@example.org"};
 const MailPerson kBob{"Bob", "bob@example.org"};
 
-TEST_F(MailAnswersTest, TwoHundredMessagesWithAPdfEachGiveTwelveFilesThenFourEmails) {
+TEST_F(MailAnswersTest, twoHundredMessagesWithAPdfEachGiveTwelveFilesThenFourEmails) {
   std::vector<MailMessage> messages;
   for (int i = 0; i < 200; ++i) {
     messages.push_back(message("m" + std::to_string(i), {kCarol}, "Invoice " + std::to_string(i),
@@ -140,7 +140,7 @@ TEST_F(MailAnswersTest, TwoHundredMessagesWithAPdfEachGiveTwelveFilesThenFourEma
   EXPECT_EQ(again->candidates.front().id(), first.id());
 }
 
-TEST_F(MailAnswersTest, ScreenshotsComeFirstAndOtherKindsAreNotGathered) {
+TEST_F(MailAnswersTest, screenshotsComeFirstAndOtherKindsAreNotGathered) {
   const std::vector<MailMessage> messages = {
       message("new", {kBob}, "Photos", day(9), {"photo.png", "notes.txt"}),
       message("old", {kBob}, "", day(1), {"Screen Shot 2024-05-01 at 10.00.png"}),
@@ -157,7 +157,7 @@ TEST_F(MailAnswersTest, ScreenshotsComeFirstAndOtherKindsAreNotGathered) {
   EXPECT_EQ(images->candidates[0].title(), "photo.png");
 }
 
-TEST_F(MailAnswersTest, RowsSayWhatIsMissing) {
+TEST_F(MailAnswersTest, rowsSayWhatIsMissing) {
   const std::vector<MailMessage> messages = {
       message("a", {}, "", std::nullopt, {"a.pdf"}, {kBob}),
   };
@@ -176,7 +176,7 @@ TEST_F(MailAnswersTest, RowsSayWhatIsMissing) {
   EXPECT_EQ(none->candidates.size(), 1u);
 }
 
-TEST_F(MailAnswersTest, SubjectWordsAreFoldedAndPlannerWordsDropped) {
+TEST_F(MailAnswersTest, subjectWordsAreFoldedAndPlannerWordsDropped) {
   const std::vector<MailMessage> messages = {
       message("a", {kAlice}, "Café plans", day(1)),
       message("b", {kAlice}, "Q3 Report final", day(2)),
@@ -194,7 +194,7 @@ TEST_F(MailAnswersTest, SubjectWordsAreFoldedAndPlannerWordsDropped) {
   EXPECT_FALSE(compose(mailPlan({}, Wants::any), intentWith({}), messages));
 }
 
-TEST_F(MailAnswersTest, FiveHundredAttachmentsAndSavedFilesOfTheSameName) {
+TEST_F(MailAnswersTest, fiveHundredAttachmentsAndSavedFilesOfTheSameName) {
   std::vector<std::string> many;
   for (int i = 0; i < 500; ++i) many.push_back("scan-" + std::to_string(1000 + i) + ".pdf");
   const std::vector<MailMessage> messages = {message("big", {kCarol}, "Scans", day(3), many)};
@@ -211,7 +211,7 @@ TEST_F(MailAnswersTest, FiveHundredAttachmentsAndSavedFilesOfTheSameName) {
   EXPECT_EQ(answer->summary, "1 email · Carol · 12 files");
 }
 
-TEST_F(MailAnswersTest, AnMboxMessageOpensAsItsWrittenCopy) {
+TEST_F(MailAnswersTest, anMboxMessageOpensAsItsWrittenCopy) {
   const fs::path mbox = root_ / "Sent";
   const std::string before(420, 'x');
   const std::string stretch = "From a@b Mon Jan  1 10:00:00 2024\nFrom: Alice\nSubject: Hello\n\nhi\n";
@@ -230,14 +230,14 @@ TEST_F(MailAnswersTest, AnMboxMessageOpensAsItsWrittenCopy) {
   EXPECT_EQ(firstLine, "From: Alice");
 }
 
-TEST(MailAnswersLabel, NamesThePeopleCapitalised) {
+TEST(MailAnswersLabel, namesThePeopleCapitalised) {
   EXPECT_EQ(MailAnswers::label(mailPlan({"anna  maria"}, Wants::any)), "Anna Maria");
   EXPECT_EQ(MailAnswers::label(mailPlan({"alice smith", "bob"}, Wants::any)), "Alice Smith, Bob");
   EXPECT_EQ(MailAnswers::label(mailPlan({"mcKay"}, Wants::any)), "McKay");
   EXPECT_EQ(MailAnswers::label(mailPlan({}, Wants::any)), "Mail");
 }
 
-TEST_F(MailAnswersTest, TheServiceAnswersMailPlansOnly) {
+TEST_F(MailAnswersTest, theServiceAnswersMailPlansOnly) {
   MailIntelligence mail = service();
   library_->install(std::make_shared<MailIndex>(std::vector<MailMessage>{
       message("a", {kAlice}, "Hi", day(1))}));
@@ -250,7 +250,7 @@ TEST_F(MailAnswersTest, TheServiceAnswersMailPlansOnly) {
   EXPECT_TRUE(mail.answer(mailPlan({"alice"}, Wants::any), intentWith({}), {}));
 }
 
-TEST_F(MailAnswersTest, AProtectedStoreAnswersWithTheAccessRowLast) {
+TEST_F(MailAnswersTest, aProtectedStoreAnswersWithTheAccessRowLast) {
   MailIntelligence mail = service();
   EXPECT_FALSE(mail.answer(mailPlan({"carol"}, Wants::pdf), intentWith({}), {}));
 

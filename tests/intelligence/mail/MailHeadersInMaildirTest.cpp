@@ -30,7 +30,7 @@ void subjectIs(const MailMessage& message, const std::string& expected) {
 // Each row is one real message file in ~/Maildir/cur, read back through the index.
 class HeadersInMaildir : public testing::TestWithParam<HeaderCase> {};
 
-TEST_P(HeadersInMaildir, AreReadAsTheMessageSays) {
+TEST_P(HeadersInMaildir, areReadAsTheMessageSays) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur" / "1700000000.1.host:2,S", GetParam().headers + "\n\nBody\n");
@@ -81,12 +81,12 @@ INSTANTIATE_TEST_SUITE_P(
                    [](const MailMessage& m) { subjectIs(m, "caf\uFFFD \uFFFD!"); }}),
     rowName);
 
-TEST(MailHeaders, TokensFoldCaseAndAccentsAndCutAtPunctuation) {
+TEST(MailHeaders, tokensFoldCaseAndAccentsAndCutAtPunctuation) {
   EXPECT_EQ(MailText::tokens("Über-Café d'été 2024"),
             (std::vector<std::string>{"uber", "cafe", "d", "ete", "2024"}));
 }
 
-TEST(MailHeaders, AnUnreadableDateLeavesTheFileTime) {
+TEST(MailHeaders, anUnreadableDateLeavesTheFileTime) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   const fs::path file = maildir / "new" / "1.host";

@@ -42,7 +42,7 @@ MailMessage made(std::string subject, std::vector<MailPerson> from, std::vector<
   return message;
 }
 
-TEST(MailIndexBuild, ReadsCurAndNewOfEveryMaildirFolderButNeverTmp) {
+TEST(MailIndexBuild, readsCurAndNewOfEveryMaildirFolderButNeverTmp) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/1:2,S", message("a@x.org", "seen"));
@@ -60,7 +60,7 @@ TEST(MailIndexBuild, ReadsCurAndNewOfEveryMaildirFolderButNeverTmp) {
             (std::vector<std::string>{"archived", "seen", "sent", "unseen"}));
 }
 
-TEST(MailIndexBuild, AnUnreadableFolderIsSkippedAndTheRestRead) {
+TEST(MailIndexBuild, anUnreadableFolderIsSkippedAndTheRestRead) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/1", message("a@x.org", "kept"));
@@ -70,7 +70,7 @@ TEST(MailIndexBuild, AnUnreadableFolderIsSkippedAndTheRestRead) {
   EXPECT_EQ(subjects(build({maildir.string()})->messages()), std::vector<std::string>{"kept"});
 }
 
-TEST(MailIndexBuild, FoldersThePolicyExcludesAreNotWalked) {
+TEST(MailIndexBuild, foldersThePolicyExcludesAreNotWalked) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/1", message("a@x.org", "kept"));
@@ -80,7 +80,7 @@ TEST(MailIndexBuild, FoldersThePolicyExcludesAreNotWalked) {
             std::vector<std::string>{"kept"});
 }
 
-TEST(MailIndexBuild, NotMessagesAreSkipped) {
+TEST(MailIndexBuild, notMessagesAreSkipped) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/binary", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
@@ -90,7 +90,7 @@ TEST(MailIndexBuild, NotMessagesAreSkipped) {
 }
 
 // Thunderbird's layout: mbox files without extension beside their ".msf" summaries.
-TEST(MailIndexBuild, ReadsEveryMessageOfAnMboxLaterOnesNewer) {
+TEST(MailIndexBuild, readsEveryMessageOfAnMboxLaterOnesNewer) {
   const TemporaryHome home;
   const fs::path folder = home.path() / ".thunderbird/p/Mail/Local Folders";
   const std::string first = "From alice@x.org Mon Mar  4 10:00:00 2024\n" +
@@ -126,7 +126,7 @@ TEST(MailIndexBuild, ReadsEveryMessageOfAnMboxLaterOnesNewer) {
             "From: Carol <carol@x.org>\nSubject: cut off\n\nThe body stops he");
 }
 
-TEST(MailIndexBuild, KeepsTheMostRecentlyModifiedFilesWhateverTheirHeadersSay) {
+TEST(MailIndexBuild, keepsTheMostRecentlyModifiedFilesWhateverTheirHeadersSay) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   for (int i = 1; i <= 5; ++i) {
@@ -143,7 +143,7 @@ TEST(MailIndexBuild, KeepsTheMostRecentlyModifiedFilesWhateverTheirHeadersSay) {
 }
 
 // Found by fuzzing: a Date header in the year 20214 overflowed the clock while it was read.
-TEST(MailIndexBuild, AMessageDatedBeyondTheClockTakesItsFilesTime) {
+TEST(MailIndexBuild, aMessageDatedBeyondTheClockTakesItsFilesTime) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   const std::string bytes =
@@ -164,7 +164,7 @@ TEST(MailIndexBuild, AMessageDatedBeyondTheClockTakesItsFilesTime) {
             std::chrono::hours(1));
 }
 
-TEST(MailIndexBuild, ACancelledWalkGivesAnEmptyIndex) {
+TEST(MailIndexBuild, aCancelledWalkGivesAnEmptyIndex) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/1", message("a@x.org", "one"));
@@ -173,13 +173,13 @@ TEST(MailIndexBuild, ACancelledWalkGivesAnEmptyIndex) {
   EXPECT_TRUE(index->messages().empty());
 }
 
-TEST(MailIndex, KeepsMessagesNewestFirstAndEqualDatesInGivenOrder) {
+TEST(MailIndex, keepsMessagesNewestFirstAndEqualDatesInGivenOrder) {
   const MailIndex index({made("old", {}, {}, 1), made("new a", {}, {}, 5),
                          made("new b", {}, {}, 5)});
   EXPECT_EQ(subjects(index.messages()), (std::vector<std::string>{"new a", "new b", "old"}));
 }
 
-TEST(MailIndex, KnownPeopleAreNamesOfTwoWordsOrMoreMostFrequentFirst) {
+TEST(MailIndex, knownPeopleAreNamesOfTwoWordsOrMoreMostFrequentFirst) {
   const MailPerson jane{"Jane Doe", "jane@x.org"};
   const MailIndex index({made("1", {jane}, {{"jane doe", "j@x.org"}, {"Cher", "c@x.org"}}, 1),
                          made("2", {jane}, {{"", "nobody@x.org"}}, 2),
@@ -188,7 +188,7 @@ TEST(MailIndex, KnownPeopleAreNamesOfTwoWordsOrMoreMostFrequentFirst) {
             (std::vector<std::string>{"Jane Doe", "Anna Maria Lopez", "jane doe"}));
 }
 
-TEST(MailIndex, FindsMessagesByPeopleRangeAndFoldedSubjectWords) {
+TEST(MailIndex, findsMessagesByPeopleRangeAndFoldedSubjectWords) {
   const MailPerson jane{"Jane Doe", "jane@x.org"};
   const MailPerson bob{"Bob Jones", "bob@y.org"};
   const MailIndex index({made("Q3 Report final", {bob}, {jane}, 10),

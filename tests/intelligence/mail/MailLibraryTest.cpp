@@ -36,7 +36,7 @@ struct GatedBuilder {
 
 // Mail delivered while an index is being built is in the next one: requests made during a
 // build are gathered into one more build after it.
-TEST(MailLibrary, RebuildsAskedForDuringABuildRunOneMoreBuildAfterIt) {
+TEST(MailLibrary, rebuildsAskedForDuringABuildRunOneMoreBuildAfterIt) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   GatedBuilder builder;
@@ -60,7 +60,7 @@ TEST(MailLibrary, RebuildsAskedForDuringABuildRunOneMoreBuildAfterIt) {
   EXPECT_EQ(library.access().state, MailAccess::State::ready);
 }
 
-TEST(MailLibrary, ALaterRefusedRebuildKeepsTheOldIndex) {
+TEST(MailLibrary, aLaterRefusedRebuildKeepsTheOldIndex) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   GatedBuilder builder;
@@ -82,7 +82,7 @@ TEST(MailLibrary, ALaterRefusedRebuildKeepsTheOldIndex) {
   EXPECT_EQ(library.messageCount(), 2u);
 }
 
-TEST(MailLibrary, NoStoreStartsNoBuild) {
+TEST(MailLibrary, noStoreStartsNoBuild) {
   const TemporaryHome home;
   GatedBuilder builder;
   MailLibrary library(builder.function());

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(AttachmentName, KeepsOnlyASafeLastComponent) {
+TEST(AttachmentName, keepsOnlyASafeLastComponent) {
   const std::string longStem(300, 'a');
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"report.pdf", "report.pdf"},
@@ -93,7 +93,7 @@ class MailRowFilesTest : public ::testing::Test {
   std::shared_ptr<GmimeMailParts> parts_ = std::make_shared<GmimeMailParts>();
 };
 
-TEST_F(MailRowFilesTest, NamedPartsAreDecodedAndWrittenPrivately) {
+TEST_F(MailRowFilesTest, namedPartsAreDecodedAndWrittenPrivately) {
   const std::vector<MailAttachmentPart> found = parts_->attachments(kMessage);
   ASSERT_EQ(found.size(), 3u);
   EXPECT_EQ(found[0], (MailAttachmentPart{"Résumé.pdf", 2}));
@@ -140,7 +140,7 @@ TEST_F(MailRowFilesTest, NamedPartsAreDecodedAndWrittenPrivately) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-TEST_F(MailRowFilesTest, AnMboxMessageIsWrittenAsEmlBesideItsAttachments) {
+TEST_F(MailRowFilesTest, anMboxMessageIsWrittenAsEmlBesideItsAttachments) {
   const std::string first =
       "From alice@example.org Mon Jan  1 10:00:00 2024\n"
       "From: Alice <alice@example.org>\nSubject: one\n\n>From the start\n\n";

@@ -39,7 +39,7 @@ bool muttFiles(const TemporaryHome& home, const std::string& subject) {
       .succeeded();
 }
 
-TEST(MailWatcher, MailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
+TEST(MailWatcher, mailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   if (!muttFiles(home, "Kick-off notes")) GTEST_SKIP() << "mutt is not installed";

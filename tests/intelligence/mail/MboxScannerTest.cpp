@@ -18,7 +18,7 @@ std::string messageOfSize(std::size_t size) {
   return text;
 }
 
-TEST(MboxScanner, FindsPostmarksAcrossThePiecesItReads) {
+TEST(MboxScanner, findsPostmarksAcrossThePiecesItReads) {
   const TemporaryHome home;
   // The second postmark straddles the first 1 MiB piece; the third lies well inside the next.
   const std::vector<std::size_t> sizes = {(1u << 20) - 3, 70000, 1500000, 60};
@@ -32,7 +32,7 @@ TEST(MboxScanner, FindsPostmarksAcrossThePiecesItReads) {
   EXPECT_EQ(scanMbox(home / "Inbox"), expected);
 }
 
-TEST(MboxScanner, OnlyPostmarkLinesBeginMessages) {
+TEST(MboxScanner, onlyPostmarkLinesBeginMessages) {
   const TemporaryHome home;
   const std::string first = std::string(kPostmark) +
                             "Subject: a\n\n>From here, escaped\nFrom the kitchen: soup.\n"

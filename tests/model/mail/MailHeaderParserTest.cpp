@@ -8,13 +8,13 @@
 namespace mivora {
 namespace {
 
-TEST(MailHeaderParser, NeedsFromToOrSubject) {
+TEST(MailHeaderParser, needsFromToOrSubject) {
   EXPECT_FALSE(parseMailHeaders("Date: Tue, 5 Mar 2024 10:30 +0100\n\nbody", "m"));
   EXPECT_FALSE(parseMailHeaders("Subject : spaced name\n\nbody", "m"));
   EXPECT_TRUE(parseMailHeaders("To:\n\n", "m"));
 }
 
-TEST(MailHeaderParser, BinaryDataIsNoMessage) {
+TEST(MailHeaderParser, binaryDataIsNoMessage) {
   std::string binary;
   for (int i = 0; i < 4096; ++i) binary.push_back(static_cast<char>((i * 37) % 256));
   binary.replace(100, 9, "\nSubject ");  // no colon after it: still no header
@@ -22,7 +22,7 @@ TEST(MailHeaderParser, BinaryDataIsNoMessage) {
   EXPECT_FALSE(parseMailHeaders("", "m"));
 }
 
-TEST(MailHeaderParser, KeepsThePathAndReadsEveryAddressList) {
+TEST(MailHeaderParser, keepsThePathAndReadsEveryAddressList) {
   const auto message = parseMailHeaders(
       "From: Alice <alice@x.org>\nTo: bob@x.org, \"Doe, Jane\" <jane@x.org>\nCc: Carl <>\n"
       "Subject:  =?utf-8?Q?hi?=  \n\nbody",
@@ -39,7 +39,7 @@ TEST(MailHeaderParser, KeepsThePathAndReadsEveryAddressList) {
   EXPECT_FALSE(message->date);
 }
 
-TEST(MailHeaderParser, TenThousandAddressesAreReadUpToTheWindow) {
+TEST(MailHeaderParser, tenThousandAddressesAreReadUpToTheWindow) {
   std::string to = "To: ";
   for (int i = 0; i < 10000; ++i) to += "person" + std::to_string(i) + "@example.org, ";
   const auto message = parseMailHeaders("From: a@x.org\n" + to + "\nSubject: many\n\nx", "m");
@@ -49,21 +49,21 @@ TEST(MailHeaderParser, TenThousandAddressesAreReadUpToTheWindow) {
   EXPECT_EQ(message->to.front().email, "person0@example.org");
 }
 
-TEST(MailHeaderParser, CrLfBlankLineWinsOverALaterLfPair) {
+TEST(MailHeaderParser, crLfBlankLineWinsOverALaterLfPair) {
   const auto message =
       parseMailHeaders("From: a@x.org\r\n\r\nSubject: in the body\n\nmore", "m");
   ASSERT_TRUE(message);
   EXPECT_EQ(message->subject, "");
 }
 
-TEST(MailDate, UnreadableDatesGiveNothing) {
+TEST(MailDate, unreadableDatesGiveNothing) {
   EXPECT_FALSE(MailText::parseDate(""));
   EXPECT_FALSE(MailText::parseDate("yesterday"));
   EXPECT_FALSE(MailText::parseDate("Tue, 5 Mar 2024 10:30:00 +0100 trailing"));
   EXPECT_TRUE(MailText::parseDate("Tue 5 Mar 2024 10:30:00 +0100"));
 }
 
-TEST(MailDate, YearsTheClockCannotHoldGiveNothing) {
+TEST(MailDate, yearsTheClockCannotHoldGiveNothing) {
   EXPECT_FALSE(MailText::parseDate("Tue, 14 May 20214 0:00:00 +0200"));
   EXPECT_FALSE(MailText::parseDate("Sat, 1 Jan 1600 00:00:00 +0000"));
   EXPECT_TRUE(MailText::parseDate("Thu, 1 Jan 2260 00:00:00 +0000"));

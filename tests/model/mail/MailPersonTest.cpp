@@ -21,7 +21,7 @@ const MailPerson kAlice{"Alice Smith", "alice@example.com"};
 
 class PersonMatches : public testing::TestWithParam<MatchCase> {};
 
-TEST_P(PersonMatches, WhenEveryQueryWordMatchesANameOrAddressWord) {
+TEST_P(PersonMatches, whenEveryQueryWordMatchesANameOrAddressWord) {
   EXPECT_EQ(GetParam().person.matches(GetParam().query), GetParam().expected);
 }
 
@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         MatchCase{"EmptyQueryMatchesNobody", kAlice, "", false}),
     rowName);
 
-TEST(MailPerson, DisplaysTheNameElseTheAddress) {
+TEST(MailPerson, displaysTheNameElseTheAddress) {
   EXPECT_EQ(kAlice.display(), "Alice Smith");
   EXPECT_EQ((MailPerson{"", "bob@example.com"}).display(), "bob@example.com");
 }

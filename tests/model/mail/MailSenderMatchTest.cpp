@@ -20,7 +20,7 @@ struct SenderCase {
 
 class SenderMatches : public testing::TestWithParam<SenderCase> {};
 
-TEST_P(SenderMatches, WhenSomePersonMatchesTheSender) {
+TEST_P(SenderMatches, whenSomePersonMatchesTheSender) {
   EXPECT_EQ(senderMatches(GetParam().sender, GetParam().people), GetParam().expected);
 }
 

@@ -20,7 +20,7 @@ struct DecodeCase {
 
 class DecodeWords : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeWords, ReplacesEachDecodableEncodedWordByItsText) {
+TEST_P(DecodeWords, replacesEachDecodableEncodedWordByItsText) {
   EXPECT_EQ(MailText::decodeWords(GetParam().raw), GetParam().expected);
 }
 
@@ -75,7 +75,7 @@ struct PayloadCase {
 
 class DecodePayload : public testing::TestWithParam<PayloadCase> {};
 
-TEST_P(DecodePayload, GivesTheTextOrNothingWhenUndecodable) {
+TEST_P(DecodePayload, givesTheTextOrNothingWhenUndecodable) {
   EXPECT_EQ(MailText::decodePayload(GetParam().payload, GetParam().charset, GetParam().base64),
             GetParam().expected);
 }
@@ -99,7 +99,7 @@ struct AddressCase {
 
 class ParseAddresses : public testing::TestWithParam<AddressCase> {};
 
-TEST_P(ParseAddresses, GivesThePersonsInHeaderOrder) {
+TEST_P(ParseAddresses, givesThePersonsInHeaderOrder) {
   EXPECT_EQ(MailText::parseAddresses(GetParam().raw), GetParam().expected);
 }
 
@@ -144,7 +144,7 @@ struct TokensCase {
 
 class Tokens : public testing::TestWithParam<TokensCase> {};
 
-TEST_P(Tokens, AreTheFoldedRunsOfLettersAndNumbers) {
+TEST_P(Tokens, areTheFoldedRunsOfLettersAndNumbers) {
   EXPECT_EQ(MailText::tokens(GetParam().text), GetParam().expected);
 }
 

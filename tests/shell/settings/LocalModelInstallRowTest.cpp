@@ -18,7 +18,7 @@ using Kind = Phase::Kind;
 using Action = Row::Action;
 constexpr std::int64_t kMiB = 1024 * 1024;
 
-TEST(LocalModelInstallRow, TheDownloadRowNamesTheFileAndFillsOneNthPerFile) {
+TEST(LocalModelInstallRow, theDownloadRowNamesTheFileAndFillsOneNthPerFile) {
   const auto second = ModelDownloadProgress::downloading("model.safetensors", 2, 4, 40 * kMiB,
                                                          160 * kMiB);
   EXPECT_EQ(Row::installingText(second), "Downloading model.safetensors (2/4) \u2014 160 MB");
@@ -35,7 +35,7 @@ TEST(LocalModelInstallRow, TheDownloadRowNamesTheFileAndFillsOneNthPerFile) {
   EXPECT_DOUBLE_EQ(Row::downloadFraction(ModelDownloadProgress::verifying("vocab.txt")), 0.97);
 }
 
-TEST(LocalModelInstallRow, EachPhaseHasItsSettingsRowAndButtons) {
+TEST(LocalModelInstallRow, eachPhaseHasItsSettingsRowAndButtons) {
   struct Case {
     Phase phase;
     std::string text;
@@ -86,7 +86,7 @@ TEST(LocalModelInstallRow, EachPhaseHasItsSettingsRowAndButtons) {
   EXPECT_EQ(Row::settingsRow(Phase::failed("x")).tone, Row::Tone::orange);
 }
 
-TEST(LocalModelInstallSectionModel, ButtonsDriveTheFlowRevealTheLogAndRemoveTheModel) {
+TEST(LocalModelInstallSectionModel, buttonsDriveTheFlowRevealTheLogAndRemoveTheModel) {
   auto settings = settingsWith();
   auto flow = std::make_shared<FakeInstallFlow>();
   auto revealer = std::make_shared<FakeFileRevealer>();

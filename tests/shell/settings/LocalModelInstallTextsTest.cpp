@@ -8,7 +8,7 @@ namespace {
 using Texts = LocalModelInstallTexts;
 constexpr std::int64_t kMiB = 1024 * 1024;
 
-TEST(LocalModelInstallTexts, TheDownloadLineNamesTheFileItsPlaceAndTheWholeFilesSize) {
+TEST(LocalModelInstallTexts, theDownloadLineNamesTheFileItsPlaceAndTheWholeFilesSize) {
   EXPECT_EQ(Texts::downloadingText("model.safetensors", 2, 4, 160 * kMiB),
             "Downloading model.safetensors (2/4) \u2014 160 MB");
   EXPECT_EQ(Texts::downloadingText("vocab.txt", 1, 3, 232 * 1024),
@@ -17,7 +17,7 @@ TEST(LocalModelInstallTexts, TheDownloadLineNamesTheFileItsPlaceAndTheWholeFiles
   EXPECT_EQ(Texts::firstRunDownloadingText(2, 4), "Downloading model files (2 of 4)\u2026");
 }
 
-TEST(LocalModelInstallTexts, TheBarAdvancesOneNthPerFileAndStaysBelowTheCap) {
+TEST(LocalModelInstallTexts, theBarAdvancesOneNthPerFileAndStaysBelowTheCap) {
   struct Case {
     std::int64_t index, count, received, expected;
     double fraction;

@@ -36,7 +36,7 @@ class OnboardingModelTest : public ::testing::Test {
   int redraws = 0;
 };
 
-TEST_F(OnboardingModelTest, ThePrimaryPillLeadsThroughTheFourStepsAndFinishesOnce) {
+TEST_F(OnboardingModelTest, thePrimaryPillLeadsThroughTheFourStepsAndFinishesOnce) {
   auto model = open(Step::welcome);
   EXPECT_EQ(model->primaryTitle(), "Get Started");
   EXPECT_FALSE(model->showsBack());
@@ -72,7 +72,7 @@ TEST_F(OnboardingModelTest, ThePrimaryPillLeadsThroughTheFourStepsAndFinishesOnc
   EXPECT_EQ(flow->runs.size(), 1u);
 }
 
-TEST_F(OnboardingModelTest, OpenedAtTheModelPageItDownloadsOnceAndBackKeepsTheRunGoing) {
+TEST_F(OnboardingModelTest, openedAtTheModelPageItDownloadsOnceAndBackKeepsTheRunGoing) {
   auto model = open(Step::model);
   ASSERT_EQ(flow->runs.size(), 1u);
   EXPECT_EQ(flow->runs[0].identifier, VizaModelConfiguration::compact().identifier);
@@ -89,7 +89,7 @@ TEST_F(OnboardingModelTest, OpenedAtTheModelPageItDownloadsOnceAndBackKeepsTheRu
   EXPECT_FALSE(model->showsContinueWithoutLocalAI());
 }
 
-TEST_F(OnboardingModelTest, TheLargerModelIsCheckedButNotDownloadedAndTheSubtitleFollows) {
+TEST_F(OnboardingModelTest, theLargerModelIsCheckedButNotDownloadedAndTheSubtitleFollows) {
   flow->report(Phase::bootstrappingPython(PythonEnvironmentProgress::installingDependencies));
   auto model = open(Step::welcome);
   flow->cancelInstall();
@@ -101,7 +101,7 @@ TEST_F(OnboardingModelTest, TheLargerModelIsCheckedButNotDownloadedAndTheSubtitl
   EXPECT_NE(model->modelSubtitle().find("(about 220 MB)"), std::string::npos);
 }
 
-TEST_F(OnboardingModelTest, AFailureOffersTryAgainFixAndContinuingWithoutLocalAI) {
+TEST_F(OnboardingModelTest, aFailureOffersTryAgainFixAndContinuingWithoutLocalAI) {
   auto model = open(Step::model);
   flow->report(Phase::failed("Couldn't read the model manifest bundled with the app."));
   EXPECT_EQ(model->modelCard().actions, std::vector<Action>{Action::tryAgain});
@@ -121,7 +121,7 @@ TEST_F(OnboardingModelTest, AFailureOffersTryAgainFixAndContinuingWithoutLocalAI
   EXPECT_EQ(model->step(), Step::permissions);
 }
 
-TEST_F(OnboardingModelTest, OnAComputerThatCannotRunLocalAIContinueIsOfferedAtOnce) {
+TEST_F(OnboardingModelTest, onAComputerThatCannotRunLocalAIContinueIsOfferedAtOnce) {
   flow->settled = Phase::of(Kind::unsupported);
   auto model = open(Step::model);
   EXPECT_TRUE(flow->runs.empty());
@@ -131,7 +131,7 @@ TEST_F(OnboardingModelTest, OnAComputerThatCannotRunLocalAIContinueIsOfferedAtOn
   EXPECT_EQ(model->modelCard().symbol, LocalModelInstallRow::Symbol::info);
 }
 
-TEST_F(OnboardingModelTest, ANewlyHeldPermissionRaisesTheWindowOnlyOnThePermissionsPage) {
+TEST_F(OnboardingModelTest, aNewlyHeldPermissionRaisesTheWindowOnlyOnThePermissionsPage) {
   auto model = open(Step::welcome);
   permissions[SystemPermission::accessibility] = true;
   model->pollPermissions();
