@@ -114,11 +114,13 @@ std::optional<std::vector<std::string>> secondCharactersBeyondAscii(SQLiteDataba
 // its look-up would merge the lists of every word that begins with it before giving the first
 // row; the same words are the word itself or a word under one of its two-character prefixes,
 // whose lists the prefix index holds whole, so the OR of those reads only the newest rows.
+// A failed read of the vocabulary falls back to the plain prefix phrase.
 std::string prefixExpression(SQLiteDatabase& database, const std::string& cleanedTerm) {
   const std::optional<char> last = singleCharacterLastWord(cleanedTerm);
   if (!last) return phrase(cleanedTerm, true);
-  const std::optional<std::vector<std::string>> beyondAscii =
-      secondCharactersBeyondAscii(database, *last);
+  const std::optional<std::vector<std::string>> beyondAscii = answerFailure(
+      MivoraStore::kReportName, [&] { return secondCharactersBeyondAscii(database, *last); },
+      [] { return std::optional<std::vector<std::string>>(); });
   if (!beyondAscii) return phrase(cleanedTerm, true);
   std::vector<std::string> alternatives = {phrase(cleanedTerm, false)};
   for (const char second : kAsciiWordCharacters) {
@@ -190,10 +192,7 @@ std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefi
   if (cleaned.empty()) return {};
   return reading(stop, [&](SQLiteDatabase& database) {
     const std::string expression =
-        prefix ? answerFailure(
-                     kReportName, [&] { return prefixExpression(database, cleaned); },
-                     [&] { return phrase(cleaned, true); })
-               : phrase(cleaned, false);
+        prefix ? prefixExpression(database, cleaned) : phrase(cleaned, false);
     return matchingIds(database, expression, text::words(cleaned, text::WordCase::folded),
                        prefix, limit);
   });
@@ -209,9 +208,7 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
   return reading(stop, [&](SQLiteDatabase& database) {
     std::vector<std::string> phrases;
     for (std::size_t i = 0; i + 1 < cleaned.size(); ++i) phrases.push_back(phrase(cleaned[i], false));
-    phrases.push_back(answerFailure(
-        kReportName, [&] { return prefixExpression(database, cleaned.back()); },
-        [&] { return phrase(cleaned.back(), true); }));
+    phrases.push_back(prefixExpression(database, cleaned.back()));
     return matchingIds(database, text::joined(phrases, " AND "), {}, true, limit);
   });
 }
