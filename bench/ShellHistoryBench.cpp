@@ -161,6 +161,12 @@ class LargeHistoryHome {
   int touches_ = 0;
 };
 
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_minflt;
+}
+
 double processorSeconds() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -189,6 +195,7 @@ void resetPeakMemory() {
 void BM_ShellHistoryLargeFile(benchmark::State& state) {
   LargeHistoryHome home;
   std::vector<double> cpuSeconds;
+  std::vector<double> faults;
   double peakAdded = 0;
   double peak = 0;
   std::size_t found = 0;
@@ -199,8 +206,10 @@ void BM_ShellHistoryLargeFile(benchmark::State& state) {
     resetPeakMemory();
     state.ResumeTiming();
     const double started = processorSeconds();
+    const long faultsBefore = minorFaults();
     const auto commands = ShellHistory::commands(home.locations());
     cpuSeconds.push_back(processorSeconds() - started);
+    faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
     found = commands->size();
     if (cpuSeconds.size() == 1) {  // later reads start with the last list still cached
       peak = statusMegabytes("VmHWM:");
@@ -208,6 +217,8 @@ void BM_ShellHistoryLargeFile(benchmark::State& state) {
     }
   }
   state.counters["cpu_s"] = bench::percentile(cpuSeconds, 0.50);
+  // Page faults on fresh memory: on a virtual machine each can cost tens of microseconds.
+  state.counters["minor_faults"] = bench::percentile(faults, 0.50);
   state.counters["peak_rss_mb"] = peak;
   state.counters["added_rss_mb"] = peakAdded;
   state.counters["found"] = static_cast<double>(found);

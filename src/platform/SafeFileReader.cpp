@@ -55,12 +55,12 @@ std::optional<std::string> readUpTo(int fd, std::size_t limit, std::size_t expec
 // written once, by the read. It grows (by a copy) only when the file grew since it was sized.
 std::optional<FileBytes> readUninitialisedUpTo(int fd, std::size_t limit, std::size_t expectedSize) {
   std::size_t capacity = std::min(limit, expectedSize + 1);
-  auto storage = std::make_unique_for_overwrite<char[]>(capacity);
+  LargeBytes storage = allocateLargeBytes(capacity);
   std::size_t filled = 0;
   while (filled < limit) {
     if (filled == capacity) {
       const std::size_t grown = std::min(limit, capacity + std::max(capacity, kReadChunk));
-      auto larger = std::make_unique_for_overwrite<char[]>(grown);
+      LargeBytes larger = allocateLargeBytes(grown);
       std::memcpy(larger.get(), storage.get(), filled);
       storage = std::move(larger);
       capacity = grown;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/LargeMemory.h"
+
 namespace mivora {
 
 // Reading files that a user's folders hold but the program did not write: project documents,
@@ -35,7 +37,7 @@ std::optional<std::string> readWholeRegularFile(const std::filesystem::path& pat
 // memory once), and the part of them that counts. Moves, never copies.
 class FileBytes {
  public:
-  FileBytes(std::unique_ptr<char[]> storage, std::size_t begin, std::size_t size)
+  FileBytes(LargeBytes storage, std::size_t begin, std::size_t size)
       : storage_(std::move(storage)), begin_(begin), size_(size) {}
 
   std::string_view text() const { return {storage_.get() + begin_, size_}; }
@@ -45,7 +47,7 @@ class FileBytes {
   }
 
  private:
-  std::unique_ptr<char[]> storage_;
+  LargeBytes storage_;
   std::size_t begin_;
   std::size_t size_;
 };

@@ -11,11 +11,11 @@ namespace mivora {
 // earlier)` holds: a stable bottom-up merge sort. Unlike `std::sort` and `std::stable_sort` it
 // asks for no strict weak order: any `before`, even one that is not transitive, ends after
 // n·log n comparisons with a permutation of the items, the same one for the same input.
-template <typename T, typename Before>
-void stableMergeSort(std::vector<T>& items, Before before) {
+template <typename T, typename Allocator, typename Before>
+void stableMergeSort(std::vector<T, Allocator>& items, Before before) {
   const std::size_t count = items.size();
   if (count < 2) return;
-  std::vector<T> merged;
+  std::vector<T, Allocator> merged(items.get_allocator());
   merged.reserve(count);
   for (std::size_t width = 1; width < count; width *= 2) {
     merged.clear();

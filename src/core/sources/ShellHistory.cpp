@@ -21,6 +21,7 @@
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/StableMergeSort.h"
 #include "core/runtime/Text.h"
+#include "platform/LargeMemory.h"
 #include "platform/Paths.h"
 #include "platform/SafeFileReader.h"
 
@@ -119,11 +120,16 @@ struct EntryView {
   std::optional<Date> date;
 };
 
+// A large history's tables are tens of megabytes each, filled at once.
+template <typename T>
+using LargeVector = std::vector<T, LargeAllocator<T>>;
+using EntryViews = LargeVector<EntryView>;
+
 // The commands of all files as views, with the texts they lie in.
 struct ReadEntries {
   std::deque<FileBytes> files;  // each file's text as read
   MadeTexts made;
-  std::vector<EntryView> entries;
+  EntryViews entries;
 };
 
 // A command kept by the de-duplication, as the sort moves it: its entry's date (or kUndated),
@@ -142,7 +148,7 @@ struct SortKey {
 
 // The list handed out, with the one text all its commands view.
 struct Listing {
-  std::string texts;
+  std::basic_string<char, std::char_traits<char>, LargeAllocator<char>> texts;
   std::vector<Command> commands;
 };
 
@@ -151,7 +157,7 @@ struct Listing {
 // the hashes agree; a small fraction of what a node-based set of a million texts takes.
 class SeenTexts {
  public:
-  explicit SeenTexts(const std::vector<EntryView>& entries) : entries_(entries) {
+  explicit SeenTexts(const EntryViews& entries) : entries_(entries) {
     std::size_t size = 16;
     while (size < entries.size() + entries.size() / 2) size *= 2;
     slots_.assign(size, Slot{kEmpty, 0});
@@ -178,8 +184,8 @@ class SeenTexts {
     std::uint32_t index;
     std::uint32_t tag;  // the upper half of the text's hash
   };
-  const std::vector<EntryView>& entries_;
-  std::vector<Slot> slots_;
+  const EntryViews& entries_;
+  LargeVector<Slot> slots_;
 };
 
 std::string expandingTilde(const std::string& path, const fs::path& home) {
@@ -219,12 +225,12 @@ std::string signatureOf(const std::vector<HistoryFile>& files) {
   return signature;
 }
 
-void parseZshOrBashInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts);
-void parseFishInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts);
+void parseZshOrBashInto(std::string_view text, EntryViews& entries, MadeTexts& texts);
+void parseFishInto(std::string_view text, EntryViews& entries, MadeTexts& texts);
 
 // Invalid UTF-8 becomes U+FFFD in the entries that hold some. The parsers decide on ASCII bytes
 // alone, so repairing each entry gives what repairing the whole text first would.
-void repairEntries(std::vector<EntryView>& entries, std::size_t first, MadeTexts& texts) {
+void repairEntries(EntryViews& entries, std::size_t first, MadeTexts& texts) {
   for (std::size_t index = first; index < entries.size(); ++index) {
     if (!text::isValidUtf8(entries[index].text)) {
       entries[index].text = made(texts, text::repairedUtf8(entries[index].text));
@@ -253,8 +259,8 @@ ReadEntries entriesOf(const std::vector<HistoryFile>& files) {
 
 // The latest occurrence of each command, walking from the last entry back; the entries kept
 // have their texts trimmed.
-std::vector<SortKey> latestOccurrences(std::vector<EntryView>& entries, MadeTexts& texts) {
-  std::vector<SortKey> kept;
+LargeVector<SortKey> latestOccurrences(EntryViews& entries, MadeTexts& texts) {
+  LargeVector<SortKey> kept;
   kept.reserve(entries.size());
   SeenTexts seen(entries);
   for (std::size_t index = entries.size(); index-- > 0;) {
@@ -283,7 +289,7 @@ void sortItemsNewestFirst(std::vector<Item>& items) {
 // from the de-duplication already nearly sorted (a history is written as it happens): a check
 // of one pass suffices for a sorted list, a stable sort of that order for the rest. A mix of
 // dated and undated commands keeps the merge sort the rule needs.
-void sortKeysNewestFirst(std::vector<SortKey>& keys) {
+void sortKeysNewestFirst(LargeVector<SortKey>& keys) {
   const auto undated = [](const SortKey& key) { return key.ticks == SortKey::kUndated; };
   const bool allUndated = std::all_of(keys.begin(), keys.end(), undated);
   if (allUndated || std::none_of(keys.begin(), keys.end(), undated)) {
@@ -304,8 +310,8 @@ void sortKeysNewestFirst(std::vector<SortKey>& keys) {
 
 // The kept commands, newest first, their texts copied into one text in that order. Returns
 // the sorted keys; the files' texts go when the caller's `read` does.
-std::vector<SortKey> keptInOrder(ReadEntries& read, std::string& texts) {
-  std::vector<SortKey> keys = latestOccurrences(read.entries, read.made);
+LargeVector<SortKey> keptInOrder(ReadEntries& read, decltype(Listing::texts)& texts) {
+  LargeVector<SortKey> keys = latestOccurrences(read.entries, read.made);
   sortKeysNewestFirst(keys);
   std::size_t total = 0;
   for (const SortKey& key : keys) total += key.length;
@@ -319,7 +325,7 @@ std::vector<SortKey> keptInOrder(ReadEntries& read, std::string& texts) {
 // texts are gone before the list is made.
 std::shared_ptr<const std::vector<Command>> sortedCommands(const std::vector<HistoryFile>& files) {
   auto listing = std::make_shared<Listing>();
-  std::vector<SortKey> keys;
+  LargeVector<SortKey> keys;
   {
     ReadEntries read = entriesOf(files);
     keys = keptInOrder(read, listing->texts);
@@ -438,7 +444,7 @@ std::shared_ptr<const std::vector<Command>> commands(const Locations& locations)
 namespace {
 
 // The entries of a zsh or bash text, as views into it where a command is one line.
-void parseZshOrBashInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts) {
+void parseZshOrBashInto(std::string_view text, EntryViews& entries, MadeTexts& texts) {
   std::optional<std::string> pending;  // the text of a command continued on the next line
   std::optional<Date> pendingDate;
   // The date of a bash "#<epoch>" line, for the command on the next line.
@@ -474,7 +480,7 @@ void parseZshOrBashInto(std::string_view text, std::vector<EntryView>& entries, 
   if (pending) entries.push_back({made(texts, std::move(*pending)), pendingDate});
 }
 
-void parseFishInto(std::string_view text, std::vector<EntryView>& entries, MadeTexts& texts) {
+void parseFishInto(std::string_view text, EntryViews& entries, MadeTexts& texts) {
   constexpr std::string_view kCommand = "- cmd: ";
   constexpr std::string_view kWhen = "  when: ";
   forEachLine(text, [&](std::string_view line) {
@@ -496,7 +502,7 @@ void parseFishInto(std::string_view text, std::vector<EntryView>& entries, MadeT
   });
 }
 
-std::vector<Entry> owned(const std::vector<EntryView>& entries) {
+std::vector<Entry> owned(const EntryViews& entries) {
   std::vector<Entry> copies;
   copies.reserve(entries.size());
   for (const EntryView& entry : entries) copies.push_back({std::string(entry.text), entry.date});
@@ -506,14 +512,14 @@ std::vector<Entry> owned(const std::vector<EntryView>& entries) {
 }  // namespace
 
 std::vector<Entry> parseZshOrBash(std::string_view text) {
-  std::vector<EntryView> entries;
+  EntryViews entries;
   MadeTexts texts;
   parseZshOrBashInto(text, entries, texts);
   return owned(entries);
 }
 
 std::vector<Entry> parseFish(std::string_view text) {
-  std::vector<EntryView> entries;
+  EntryViews entries;
   MadeTexts texts;
   parseFishInto(text, entries, texts);
   return owned(entries);
