@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by everyday-requests.sh: makes the everyday home in $root (see there) with real
 # programs, and $root/environment, the zone it was made in, which the requests are asked in.
 # The launcher records the clipboard copies on a virtual display, stopped again at the end.

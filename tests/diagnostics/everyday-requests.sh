@@ -59,6 +59,7 @@ fi
 
 make_test_home everyday
 if [ -n "$given" ]; then
+  require_tools python3
   [ -f "$given/environment" ] || skip "no home was made in $given"
   cp -a "$given/." "$root/"
   use_home_environment
