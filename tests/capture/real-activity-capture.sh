@@ -83,7 +83,7 @@ start_orvanta() {
 }
 
 # show <title> <body> [<window class>]: an xmessage window brought to the front, with the pid
-# a window manager would know it by.
+# a window manager would know it by; returns once it is the active window.
 show() {
   xmessage -title "$1" -fn "-*-*-*-*-*-*-34-*-*-*-*-*-*-*" "$2" >/dev/null 2>&1 &
   local pid=$! window=
@@ -98,6 +98,12 @@ show() {
   [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
   xprop -id "$window" -f _NET_WM_PID 32c -set _NET_WM_PID "$pid"
   xdotool windowactivate "$window" 2>/dev/null || true
+  # In front once the window manager has made it the active window.
+  for _ in $(seq 200); do
+    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$window" ] && return 0
+    sleep 0.05
+  done
+  fail "the window \"$1\" did not come to the front"
 }
 
 frames() { "$probe" timeline frames --db "$data/activity.sqlite" 2>/dev/null || true; }
@@ -143,14 +149,12 @@ withheld_windows() {
   local secret
   secret=$(marker)
   show "Change password" "New password $secret"
-  sleep 1
   copy "Copied $secret"
   wait_samples
   check_withheld "a \"Change password\" window" "$secret" "password"
 
   secret=$(marker)
   show "Secret notes" "Notes $secret" Xsecret
-  sleep 1
   copy "Copied $secret"
   wait_samples
   check_withheld "an excluded application" "$secret" "secret notes"
@@ -161,7 +165,6 @@ withheld_documents() {
   local secret document
   secret=$(marker)
   show "id_rsa — Viewer" "Key $secret"
-  sleep 1
   copy "Copied $secret"
   wait_samples
   check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
@@ -190,7 +193,6 @@ if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
     sys.exit("GLib could not write the recently-used list")
 PY
   show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
-  sleep 1
   copy "Copied $secret"
   wait_samples
   check_withheld "a document of an excluded folder" "$secret" "ledger-"

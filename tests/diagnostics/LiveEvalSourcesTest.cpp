@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,9 @@
 
 // The built program answering from the sources beside file search: a calculation, a system
 // toggle, an application the desktop lists, the clipboard history the launcher kept and the
-// events of the user's calendar file, and a page the user visited in a browser.
+// events of the user's calendar file, and a page the user visited in a browser. One home holds
+// what every case needs and the program answers all their queries in one run, made once for the
+// suite; each case checks its own queries' answers.
 namespace mivora {
 namespace {
 
@@ -78,54 +81,6 @@ std::map<std::string, std::vector<Answer>> answersById(const Json& report) {
   return answers;
 }
 
-// Runs the queries through the built program over the run's home; the answers by query id.
-std::map<std::string, std::vector<Answer>> evaluate(
-    ProgramRun& run, const std::vector<std::pair<std::string, std::string>>& queries,
-    std::string& reportText) {
-  {
-    std::ofstream lines(run.path("queries.jsonl"));
-    for (const auto& [id, query] : queries) lines << Json{{"id", id}, {"q", query}}.dump() << "\n";
-  }
-  run.start({"--live-eval", run.path("queries.jsonl").string(), run.path("report.json").string()});
-  EXPECT_EQ(run.wait(), 0) << run.output("stderr");
-  reportText = fileContents(run.path("report.json")).value_or("");
-  return answersById(Json::parse(reportText, nullptr, /*allow_exceptions=*/false));
-}
-
-TEST(LiveEvalSourcesTest, calculationsTogglesApplicationsAndCopiesAnswer) {
-  const storetest::ScratchFolder folder;
-  ProgramRun run(folder / "run");
-  fs::create_directories(run.home() / ".config");
-  writeDesktopEntry(run.home());
-  seedClipboard(run.home());
-  std::string report;
-  auto answers = evaluate(run,
-                          {{"percent", "17.5% of 1240"},
-                           {"power", "2^10"},
-                           {"dark", "dark mode"},
-                           {"app", "sketchpad"},
-                           {"clipboard", "clipboard"}},
-                          report);
-  SCOPED_TRACE(report);
-
-  ASSERT_FALSE(answers["percent"].empty());
-  EXPECT_EQ(answers["percent"].front().title, "= 217");
-  EXPECT_EQ(answers["percent"].front().type, "calculation");
-  ASSERT_FALSE(answers["power"].empty());
-  EXPECT_EQ(answers["power"].front().title, "= 1024");
-  ASSERT_FALSE(answers["dark"].empty());
-  EXPECT_EQ(answers["dark"].front().title, "Toggle Dark Mode");
-  ASSERT_FALSE(answers["app"].empty());
-  EXPECT_EQ(answers["app"].front().type, "application");
-  EXPECT_EQ(answers["app"].front().title, "Sketchpad");
-
-  std::vector<std::string> copies;
-  for (const auto& answer : answers["clipboard"]) {
-    if (answer.type == "clipboard") copies.push_back(answer.title);
-  }
-  EXPECT_EQ(copies, std::vector<std::string>(kCopies.rbegin(), kCopies.rend()));
-}
-
 // An iCalendar time in UTC: "20261213T101500Z".
 std::string utcStamp(std::chrono::system_clock::time_point when) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(when);
@@ -166,31 +121,8 @@ void writeEvolutionCalendar(const fs::path& home, std::chrono::system_clock::tim
   file << "END:VCALENDAR\r\n";
 }
 
-TEST(LiveEvalSourcesTest, calendarQuestionsAnswerFromEvolutionsCalendar) {
-  const storetest::ScratchFolder folder;
-  ProgramRun run(folder / "run");
-  fs::create_directories(run.home() / ".config");
-  const auto now = std::chrono::system_clock::now();
-  writeEvolutionCalendar(run.home(), now);
-  std::string report;
-  auto answers = evaluate(
-      run, {{"next", "my next meeting"}, {"dentist", "when is the dentist"}}, report);
-  SCOPED_TRACE(report);
-
-  std::vector<std::string> upcoming;
-  for (const auto& answer : answers["next"]) {
-    if (answer.type == "calendarEvent") upcoming.push_back(answer.title);
-  }
-  EXPECT_EQ(upcoming, (std::vector<std::string>{"Dentist", "Team sync", "Design review"}));
-  ASSERT_FALSE(answers["dentist"].empty());
-  EXPECT_EQ(answers["dentist"].front().title, "Dentist");
-  EXPECT_TRUE(answers["dentist"].front().subtitle.starts_with(dayWord(now + 90min)))
-      << answers["dentist"].front().subtitle;
-}
-
 // Firefox ESR as Debian installs it (its desktop entry, trimmed) and its profile as it lays one
 // out: profiles.ini naming the profile folder, whose places.sqlite holds the pages visited.
-// "firefox" in a query names a browser only when one is installed.
 void installFirefoxEsr(const fs::path& home, const std::vector<testenv::FixtureVisit>& visits) {
   const fs::path applications = home / ".local/share/applications";
   fs::create_directories(applications);
@@ -212,29 +144,6 @@ void installFirefoxEsr(const fs::path& home, const std::vector<testenv::FixtureV
                         testenv::HistoryWriter::Kind::firefox, visits);
 }
 
-TEST(LiveEvalSourcesTest, aPageVisitedLastWeekIsOfferedToOpenInTheNamedBrowser) {
-  const storetest::ScratchFolder folder;
-  ProgramRun run(folder / "run");
-  fs::create_directories(run.home() / ".config");
-  const auto lastWeek = std::chrono::system_clock::from_time_t(noonDaysAgo(6));
-  const std::string page = "https://www.figma.com/file/abc123/Onboarding-Flow";
-  installFirefoxEsr(run.home(),
-                    {{page, "Onboarding Flow \u2013 Figma", lastWeek},
-                     {"https://www.figma.com/files/recents", "Recents \u2013 Figma", lastWeek - 1h},
-                     {"https://search.example.org/search?q=figma+onboarding",
-                      "figma onboarding - Search", lastWeek - 2h}});
-  std::string report;
-  auto answers = evaluate(run, {{"figma", "open figma onboarding in firefox"}}, report);
-  SCOPED_TRACE(report);
-
-  ASSERT_EQ(answers["figma"].size(), 1U);
-  const Answer& action = answers["figma"].front();
-  EXPECT_EQ(action.type, "webPage");
-  EXPECT_EQ(action.title, "Open Figma Onboarding in Firefox ESR");
-  EXPECT_EQ(action.subtitle, page + " \u00b7 New Tab");
-  EXPECT_EQ(action.url, page);
-}
-
 // GNOME's text editor as Debian installs it (its desktop entry, trimmed).
 void installTextEditor(const fs::path& home) {
   const fs::path applications = home / ".local/share/applications";
@@ -244,25 +153,6 @@ void installTextEditor(const fs::path& home) {
          "Keywords=Text;Plaintext;Write;\nExec=gnome-text-editor %U\nIcon=org.gnome.TextEditor\n"
          "Terminal=false\nType=Application\nCategories=GNOME;GTK;Utility;TextEditor;\n"
          "StartupNotify=true\nMimeType=text/plain;\n";
-}
-
-TEST(LiveEvalSourcesTest, aFileNamedWithAnApplicationOpensInThatApplication) {
-  const storetest::ScratchFolder folder;
-  ProgramRun run(folder / "run");
-  fs::create_directories(run.home() / ".config");
-  installTextEditor(run.home());
-  fs::create_directories(run.home() / "Desktop");
-  fs::create_directories(run.home() / "Documents");
-  std::ofstream(run.home() / "Desktop/todo.txt") << "buy milk\ncall the landlord\n";
-  std::ofstream(run.home() / "Documents/notes.txt") << "nothing to do here\n";
-  std::string report;
-  auto answers = evaluate(run, {{"todo", "open todo.txt in Text Editor"}}, report);
-  SCOPED_TRACE(report);
-
-  ASSERT_FALSE(answers["todo"].empty());
-  const Answer& first = answers["todo"].front();
-  EXPECT_EQ(first.path, (run.home() / "Desktop/todo.txt").string());
-  EXPECT_EQ(first.openWithAppName, "Text Editor");
 }
 
 // A bash history as bash writes it with HISTTIMEFORMAT set: each command after its "#<epoch>".
@@ -278,24 +168,136 @@ void writeBashHistory(const fs::path& home, std::chrono::system_clock::time_poin
   }
 }
 
-TEST(LiveEvalSourcesTest, pastShellCommandsAnswerFromTheBashHistory) {
-  const storetest::ScratchFolder folder;
-  ProgramRun run(folder / "run");
-  fs::create_directories(run.home() / ".config");
-  writeBashHistory(run.home(), std::chrono::system_clock::now());
-  writeDesktopEntry(run.home());
-  std::string report;
-  auto answers = evaluate(
-      run, {{"rsync", "rsync command"}, {"docker", "docker compose command I ran"}}, report);
-  SCOPED_TRACE(report);
+const std::string kFigmaPage = "https://www.figma.com/file/abc123/Onboarding-Flow";
 
-  ASSERT_FALSE(answers["rsync"].empty());
-  EXPECT_EQ(answers["rsync"].front().type, "terminalCommand");
-  EXPECT_EQ(answers["rsync"].front().title,
+// The one home and the one run of the program over it, with every case's queries.
+class LiveEvalSourcesTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder_ = std::make_unique<storetest::ScratchFolder>();
+    run_ = std::make_unique<ProgramRun>(*folder_ / "run");
+    now_ = std::chrono::system_clock::now();
+    const fs::path home = run_->home();
+    fs::create_directories(home / ".config");
+    writeDesktopEntry(home);
+    seedClipboard(home);
+    writeEvolutionCalendar(home, now_);
+    const auto lastWeek = std::chrono::system_clock::from_time_t(noonDaysAgo(6));
+    installFirefoxEsr(home,
+                      {{kFigmaPage, "Onboarding Flow \u2013 Figma", lastWeek},
+                       {"https://www.figma.com/files/recents", "Recents \u2013 Figma", lastWeek - 1h},
+                       {"https://search.example.org/search?q=figma+onboarding",
+                        "figma onboarding - Search", lastWeek - 2h}});
+    installTextEditor(home);
+    fs::create_directories(home / "Desktop");
+    fs::create_directories(home / "Documents");
+    std::ofstream(home / "Desktop/todo.txt") << "buy milk\ncall the landlord\n";
+    std::ofstream(home / "Documents/notes.txt") << "nothing to do here\n";
+    writeBashHistory(home, now_);
+
+    const std::vector<std::pair<std::string, std::string>> queries = {
+        {"percent", "17.5% of 1240"},
+        {"power", "2^10"},
+        {"dark", "dark mode"},
+        {"app", "sketchpad"},
+        {"clipboard", "clipboard"},
+        {"next", "my next meeting"},
+        {"dentist", "when is the dentist"},
+        {"figma", "open figma onboarding in firefox"},
+        {"todo", "open todo.txt in Text Editor"},
+        {"rsync", "rsync command"},
+        {"docker", "docker compose command I ran"}};
+    {
+      std::ofstream lines(run_->path("queries.jsonl"));
+      for (const auto& [id, query] : queries) lines << Json{{"id", id}, {"q", query}}.dump() << "\n";
+    }
+    run_->start(
+        {"--live-eval", run_->path("queries.jsonl").string(), run_->path("report.json").string()});
+    status_ = run_->wait();
+    report_ = fileContents(run_->path("report.json")).value_or("");
+    answers_ = answersById(Json::parse(report_, nullptr, /*allow_exceptions=*/false));
+  }
+
+  static void TearDownTestSuite() {
+    answers_.clear();
+    run_.reset();
+    folder_.reset();
+  }
+
+  // The run ended well; the report is shown with any failure of the case.
+  void SetUp() override { ASSERT_EQ(status_, 0) << run_->output("stderr"); }
+
+  static std::vector<Answer>& answers(const std::string& id) { return answers_[id]; }
+
+  static inline std::unique_ptr<storetest::ScratchFolder> folder_;
+  static inline std::unique_ptr<ProgramRun> run_;
+  static inline std::chrono::system_clock::time_point now_;
+  static inline std::optional<int> status_;
+  static inline std::string report_;
+  static inline std::map<std::string, std::vector<Answer>> answers_;
+};
+
+TEST_F(LiveEvalSourcesTest, calculationsTogglesApplicationsAndCopiesAnswer) {
+  SCOPED_TRACE(report_);
+  ASSERT_FALSE(answers("percent").empty());
+  EXPECT_EQ(answers("percent").front().title, "= 217");
+  EXPECT_EQ(answers("percent").front().type, "calculation");
+  ASSERT_FALSE(answers("power").empty());
+  EXPECT_EQ(answers("power").front().title, "= 1024");
+  ASSERT_FALSE(answers("dark").empty());
+  EXPECT_EQ(answers("dark").front().title, "Toggle Dark Mode");
+  ASSERT_FALSE(answers("app").empty());
+  EXPECT_EQ(answers("app").front().type, "application");
+  EXPECT_EQ(answers("app").front().title, "Sketchpad");
+
+  std::vector<std::string> copies;
+  for (const auto& answer : answers("clipboard")) {
+    if (answer.type == "clipboard") copies.push_back(answer.title);
+  }
+  EXPECT_EQ(copies, std::vector<std::string>(kCopies.rbegin(), kCopies.rend()));
+}
+
+TEST_F(LiveEvalSourcesTest, calendarQuestionsAnswerFromEvolutionsCalendar) {
+  SCOPED_TRACE(report_);
+  std::vector<std::string> upcoming;
+  for (const auto& answer : answers("next")) {
+    if (answer.type == "calendarEvent") upcoming.push_back(answer.title);
+  }
+  EXPECT_EQ(upcoming, (std::vector<std::string>{"Dentist", "Team sync", "Design review"}));
+  ASSERT_FALSE(answers("dentist").empty());
+  EXPECT_EQ(answers("dentist").front().title, "Dentist");
+  EXPECT_TRUE(answers("dentist").front().subtitle.starts_with(dayWord(now_ + 90min)))
+      << answers("dentist").front().subtitle;
+}
+
+// "firefox" in a query names a browser only when one is installed.
+TEST_F(LiveEvalSourcesTest, aPageVisitedLastWeekIsOfferedToOpenInTheNamedBrowser) {
+  SCOPED_TRACE(report_);
+  ASSERT_EQ(answers("figma").size(), 1U);
+  const Answer& action = answers("figma").front();
+  EXPECT_EQ(action.type, "webPage");
+  EXPECT_EQ(action.title, "Open Figma Onboarding in Firefox ESR");
+  EXPECT_EQ(action.subtitle, kFigmaPage + " \u00b7 New Tab");
+  EXPECT_EQ(action.url, kFigmaPage);
+}
+
+TEST_F(LiveEvalSourcesTest, aFileNamedWithAnApplicationOpensInThatApplication) {
+  SCOPED_TRACE(report_);
+  ASSERT_FALSE(answers("todo").empty());
+  const Answer& first = answers("todo").front();
+  EXPECT_EQ(first.path, (run_->home() / "Desktop/todo.txt").string());
+  EXPECT_EQ(first.openWithAppName, "Text Editor");
+}
+
+TEST_F(LiveEvalSourcesTest, pastShellCommandsAnswerFromTheBashHistory) {
+  SCOPED_TRACE(report_);
+  ASSERT_FALSE(answers("rsync").empty());
+  EXPECT_EQ(answers("rsync").front().type, "terminalCommand");
+  EXPECT_EQ(answers("rsync").front().title,
             "rsync -av --delete ~/Pictures/ nas:/backup/pictures/");
-  ASSERT_FALSE(answers["docker"].empty());
-  EXPECT_EQ(answers["docker"].front().type, "terminalCommand");
-  EXPECT_EQ(answers["docker"].front().title, "docker compose up -d --build");
+  ASSERT_FALSE(answers("docker").empty());
+  EXPECT_EQ(answers("docker").front().type, "terminalCommand");
+  EXPECT_EQ(answers("docker").front().title, "docker compose up -d --build");
 }
 
 }  // namespace

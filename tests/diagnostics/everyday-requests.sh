@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
 # Everyday requests in plain words over a small home made by real programs, answered by
 # `orvanta --live-eval`; each request's first row must be the one a user expects:
-#   everyday-requests.sh <orvanta> <mivora-probe> <requests table> [<part>/<parts>]
+#   everyday-requests.sh <orvanta> <mivora-probe> <requests table> [<part>/<parts> [<made home>]]
+#   everyday-requests.sh <orvanta> <mivora-probe> --make-home <made home>
 # The home: files of every kind, a project, desktop entries installed by desktop-file-install,
 # an Evolution calendar whose events khal wrote, a Maildir that mutt wrote, a bash history typed
 # into a real bash, and a clipboard history the launcher recorded while it ran under Xvfb and
 # xclip copied texts. The table (tab-separated: id, "yes" when asserted, request, expected first
 # row's title, "-" for no rows at all) is printed with the top-1 share; only the asserted rows
 # fail the test. With <part>/<parts> (say 2/4) only every <parts>-th request from the <part>-th
-# on is asked, over the same home, so that the parts run side by side. KEEP_ROOT=1 keeps the
-# home. Exits 77 (skipped) when a tool is missing.
+# on is asked, so that the parts run side by side. Making the home takes longer than a part's
+# requests, so `--make-home` makes it once into a folder, and each part given that folder asks
+# over a copy of it (without a made home a part makes its own). The copy leaves out the file
+# index, whose rows name the folder it was made in: each part's evaluation crawls its own copy.
+# KEEP_ROOT=1 keeps the home. Exits 77 (skipped) when a tool is missing or the made home is
+# not there (its making was skipped).
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -18,164 +23,50 @@ here=$(dirname "$(realpath "$0")")
 
 orvanta=$(realpath "$1")
 probe=$(realpath "$2")
-table=$(realpath "$3")
-part=${4:-1/1}
-[[ "$part" =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]] && [ "${BASH_REMATCH[1]}" -le "${BASH_REMATCH[2]}" ] ||
-  fail "the part must read <part>/<parts>, not \"$part\""
+made=
+if [ "$3" = --make-home ]; then
+  made=$(realpath -m "$4")
+  # A home of an earlier run never stands in for this run's.
+  rm -rf "$made" "$made.new"
+else
+  table=$(realpath "$3")
+  part=${4:-1/1}
+  [[ "$part" =~ ^([1-9][0-9]*)/([1-9][0-9]*)$ ]] && [ "${BASH_REMATCH[1]}" -le "${BASH_REMATCH[2]}" ] ||
+    fail "the part must read <part>/<parts>, not \"$part\""
+  given=${5:+$(realpath -m "$5")}
+fi
 
-require_tools khal mutt xclip xdotool Xvfb desktop-file-install script python3
+# The environment the home was made in and is asked in: $root/environment keeps it.
+use_home_environment() {
+  export XDG_DATA_DIRS=$root/share XDG_CURRENT_DESKTOP=X-Generic
+  unset MAIL MAILDIR EMAIL HISTFILE
+  # shellcheck source=/dev/null
+  . "$root/environment"
+}
+
+if [ -n "$made" ]; then
+  make_test_home everyday-home
+  # shellcheck source=everyday-home.sh
+  . "$here/everyday-home.sh"
+  # The file index names the folder it was made in; the rest of the launcher's data does not.
+  rm -f "$XDG_DATA_HOME"/Mivora/mivora-index.sqlite*
+  mkdir -p "$(dirname "$made")"
+  cp -a "$root/." "$made.new"
+  mv "$made.new" "$made"
+  echo "home made in $made"
+  exit 0
+fi
+
 make_test_home everyday
-export XDG_DATA_DIRS=$root/share XDG_CURRENT_DESKTOP=X-Generic
-mkdir -p "$XDG_CONFIG_HOME/mivora" "$root/share/applications"
-unset MAIL MAILDIR EMAIL HISTFILE
-printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
-
-# The clock reads 11:xx, so that nothing below crosses midnight.
-clock_reads 11
-now=$(date +%s)
-# file <path> <days ago> [contents]
-file() { file_at "$1" $((now - $2 * 86400)) "${3:-}"; }
-
-# --- Files, folders and a project.
-docs=$HOME/Documents
-file "$docs/quarterly-report.pdf" 3 "%PDF-1.4"
-file "$docs/team-budget.ods" 10 "PK"
-file "$docs/expenses-march.xlsx" 12 "PK"
-file "$docs/guest-list.csv" 40 "name,table"
-file "$docs/product-launch.odp" 5 "PK"
-file "$docs/Talks/conference-keynote.pptx" 20 "PK"
-file "$docs/cover-letter.docx" 30 "PK"
-file "$docs/lease-agreement.pdf" 200 "%PDF-1.4"
-file "$docs/Tax Returns/2025-return.pdf" 60 "%PDF-1.4"
-file "$docs/tax-returns-checklist.md" 2 "What to gather for the tax returns"
-file "$docs/Recipes/sourdough.md" 15 "Sourdough starter: flour, water, patience"
-file "$docs/road-trip playlist.txt" 8 "Songs for the drive"
-file "$HOME/Pictures/holiday-beach.jpg" 25 "JPEG"
-file "$HOME/Pictures/Screenshots/Screenshot from 2026-03-02 10-15-00.png" 4 "PNG"
-file "$HOME/Downloads/invoice-4471.pdf" 1 "%PDF-1.4"
-file "$HOME/Downloads/fonts-bundle.zip" 6 "PK"
-project=$HOME/Projects/weather-station
-mkdir -p "$project/.git"
-printf 'ref: refs/heads/main\n' >"$project/.git/HEAD"
-file "$project/README.md" 9 "Weather station: reads the sensors and draws the charts"
-file "$project/src/sensors.py" 2 "def read_humidity(pin):
-    return 0.0"
-file "$project/src/charts.py" 2 "def draw_temperature_chart(readings):
-    pass"
-
-# --- Applications: entries installed the way packages install theirs.
-entry() {  # entry <id> <Name> <Exec> [GenericName] [Keywords]
-  printf '[Desktop Entry]\nType=Application\nName=%s\nExec=%s\n' "$2" "$3" >"$root/$1.desktop"
-  [ -z "${4:-}" ] || printf 'GenericName=%s\n' "$4" >>"$root/$1.desktop"
-  [ -z "${5:-}" ] || printf 'Keywords=%s\n' "$5" >>"$root/$1.desktop"
-  desktop-file-install --dir="$root/share/applications" "$root/$1.desktop" ||
-    fail "desktop-file-install refused $1"
-}
-entry firefox "Firefox" "firefox %u" "Web Browser" "Internet;WWW;"
-entry org.gnome.Calculator "Calculator" "gnome-calculator" "" "math;arithmetic;"
-entry org.gnome.TextEditor "Text Editor" "gnome-text-editor %U" "" "text;plain;"
-entry xterm "XTerm" "xterm" "Terminal" "shell;prompt;command;"
-entry org.kde.kate "Kate" "kate %U" "Advanced Text Editor" "notes;code;"
-entry org.gnome.Weather "Weather" "gnome-weather" "" "forecast;temperature;"
-
-# --- Calendar: khal writes the events, gathered into Evolution's one calendar file.
-vdir=$root/khal/personal
-khal_calendar personal "$vdir"
-day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
-khal_event "$(day 1) 09:30" 10:15 "Dentist"
-khal_event "$(day 0) 16:00" 17:00 "Quarterly planning with Priya"
-khal_event "$(day 3) 18:30" 19:30 "Yoga class"
-khal_event "$(day -2) 12:00" 13:00 "Lunch with Tom"
-evolution=$XDG_DATA_HOME/evolution/calendar/system
-mkdir -p "$evolution"
-python3 - "$vdir" "$evolution/calendar.ics" <<'PY'
-import pathlib, sys
-events, zones = [], {}
-for path in sorted(pathlib.Path(sys.argv[1]).glob("*.ics")):
-    lines = path.read_text().splitlines()
-    block, name = [], None
-    for line in lines:
-        if line in ("BEGIN:VEVENT", "BEGIN:VTIMEZONE"):
-            block, name = [line], line[6:]
-        elif block:
-            block.append(line)
-            if line == "END:" + name:
-                (events.append if name == "VEVENT" else lambda b: zones.setdefault(b[1], b))(block)
-                block = []
-out = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//khal//NONSGML khal//EN"]
-for zone in zones.values():
-    out += zone
-for event in events:
-    out += event
-out.append("END:VCALENDAR")
-pathlib.Path(sys.argv[2]).write_text("\r\n".join(out) + "\r\n")
-PY
-
-# --- Mail: mutt "sends" (sendmail is /bin/true) and keeps its copies in ~/Maildir.
-cat >"$root/muttrc" <<MUTTRC
-set sendmail=/bin/true
-set copy=yes
-set charset=utf-8
-set send_charset=utf-8
-set use_from=yes
-set mbox_type=Maildir
-set record="$HOME/Maildir"
-MUTTRC
-send() {  # send <from> <subject> <to> [attachment]
-  local attach=()
-  [ -z "${4:-}" ] || attach=(-a "$4" --)
-  echo "Hello," | mutt -n -F "$root/muttrc" -e "set from=\"$1\"" -s "$2" "${attach[@]}" "$3" ||
-    fail "mutt could not send \"$2\""
-}
-send "Travel Desk <travel@example.org>" "Flight booking confirmation" me@example.org
-send "Bob Jones <bob@example.org>" "Dinner on Saturday" me@example.org
-send "Accounts <billing@example.org>" "Invoice 4471 for March" me@example.org \
-  "$HOME/Downloads/invoice-4471.pdf"
-[ -d "$HOME/Maildir/cur" ] || fail "mutt wrote no Maildir"
-
-# --- Shell history: commands typed into an interactive bash.
-cat >"$HOME/.bashrc" <<'BASHRC'
-HISTFILE=$HOME/.bash_history
-HISTTIMEFORMAT='%F %T '
-PS1='$ '
-BASHRC
-printf '%s\n' "tar -czf photos-backup.tar.gz Pictures" "du -sh Downloads" exit >"$root/typed"
-(cd "$HOME" && timeout 30 script -qec bash /dev/null <"$root/typed" >"$root/bash.log" 2>&1) ||
-  fail "bash did not finish: $(cat "$root/bash.log")"
-
-# --- Clipboard: the launcher runs on a virtual display and records what xclip copies.
-start_display 1024x768
-"$orvanta" >"$root/orvanta.log" 2>&1 &
-launcher=$!
-pids+=("$launcher")
-# It watches the clipboard from the moment its panel shows.
-wait_for_panel shown || true
-history_has() { "$probe" source clipboard clipboard 2>/dev/null | grep -F "\"title\": \"$1\"" >/dev/null; }
-# The launcher looks every 0.8 s once it has started; a copy made before it looked the first
-# time is made again.
-copy() {
-  for _ in $(seq 20); do
-    printf '%s' "$1" | xclip -selection clipboard
-    for _ in $(seq 15); do
-      history_has "$1" && return 0
-      sleep 0.1
-    done
-  done
-  # Seen now and then on a loaded machine and not yet understood: the rows that expect this copy
-  # are then reported but not asserted, so the rest of the table still counts.
-  echo "WARN: the launcher did not record the copy \"$1\": $(cat "$root/orvanta.log")"
-  printf '%s\n' "$1" >>"$root/unrecorded"
-}
-copy "https://weather.example.org/forecast/berlin"
-copy "maria.lopez@example.com"
-copy "+49 30 1234 5678"
-copy "221B Baker Street, London NW1 6XE"
-copy "/usr/share/fonts/truetype"
-copy "1874.25"
-copy "git log --oneline --since=yesterday"
-copy "Remember to water the plants"
-kill "$launcher"
-wait "$launcher" 2>/dev/null || true
+if [ -n "$given" ]; then
+  require_tools python3
+  [ -f "$given/environment" ] || skip "no home was made in $given"
+  cp -a "$given/." "$root/"
+  use_home_environment
+else
+  # shellcheck source=everyday-home.sh
+  . "$here/everyday-home.sh"
+fi
 
 # --- The requests: this part's rows of the table.
 python3 - "$table" "$part" "$root/part.tsv" "$root/queries.jsonl" <<'PY'
@@ -192,7 +83,6 @@ PY
 QT_QPA_PLATFORM=offscreen "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" \
   >"$root/eval.log" 2>&1 || fail "the live evaluation failed: $(cat "$root/eval.log")"
 
-touch "$root/unrecorded"
 python3 - "$root/part.tsv" "$root/report.json" "$root/unrecorded" "$part" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[2]))

@@ -68,8 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(FailureRow{"NotFound", {.status = 404}, Kind::status, 404},
                     FailureRow{"ServerError", {.status = 500}, Kind::status, 500},
                     FailureRow{"Truncated", {.truncateAfter = 100'000}, Kind::transfer},
-                    FailureRow{"StalledBeyondTheIdleTimeOut", {.stallAfter = 70'000},
-                               Kind::transfer}),
+                    // One byte, then nothing: curl's speed, an average over the last few
+                    // seconds, falls below the limit a second later, where a larger first piece
+                    // would hold it up for five more.
+                    FailureRow{"StalledBeyondTheIdleTimeOut", {.stallAfter = 1}, Kind::transfer}),
     rowName);
 
 TEST(CurlFileDownloader, writesTheBodyToTheFileAndReportsProgressInMebibyteSteps) {

@@ -189,7 +189,8 @@ INSTANTIATE_TEST_SUITE_P(
         TransferFaultRow{"ServerError", {.status = 500}, std::nullopt, ErrorKind::transferFailed},
         TransferFaultRow{"Truncated", {.truncateAfter = 1000}, std::nullopt,
                          ErrorKind::transferFailed},
-        TransferFaultRow{"StalledBeyondOneSecond", {.stallAfter = 1000}, std::nullopt,
+        // One byte, then nothing (see CurlFileDownloaderTest's stalled row).
+        TransferFaultRow{"StalledBeyondOneSecond", {.stallAfter = 1}, std::nullopt,
                          ErrorKind::transferFailed},
         TransferFaultRow{"WrongBytes", {.wrongBody = "<html>captive portal</html>"}, std::nullopt,
                          ErrorKind::checksumMismatch},

@@ -375,7 +375,8 @@ type_until_results() {
 }
 
 if [ "$mode" = local-ai ]; then
-  sleep 6  # the launcher checks Local AI's health 5 s after its start
+  # The launcher checks Local AI's health 5 s after its start, which starts a worker.
+  for _ in $(seq $((150 * patience))); do worker_runs && break; sleep 0.1; done
   worker_runs || fail "the health check started no worker"
   type_until_results budget
   sleep 2
