@@ -42,10 +42,9 @@ std::optional<SearchCandidate> candidateFor(const std::string& path, const Recen
 }
 
 void addActivities(const RecentItemQuery& query, const IndexPolicy& policy, Date now,
-                   std::vector<Found>& found) {
+                   RecentActivitySource& source, std::vector<Found>& found) {
   const std::vector<RecentActivitySource::Activity> activities =
-      RecentActivitySource::shared()->search(nameWords(query.application), std::nullopt, policy,
-                                             now);
+      source.search(nameWords(query.application), std::nullopt, policy, now);
   for (std::size_t index = 0; index < activities.size() && index < kMaxActivities; ++index) {
     const RecentActivitySource::Activity& activity = activities[index];
     if (!activity.documentPath) continue;
@@ -71,9 +70,9 @@ void addWorkspaces(const RecentItemQuery& query, const IndexPolicy& policy,
 }  // namespace
 
 std::vector<SearchCandidate> search(const RecentItemQuery& query, const IndexPolicy& policy,
-                                    Date now) {
+                                    Date now, RecentActivitySource& activities) {
   std::vector<Found> found;
-  addActivities(query, policy, now, found);
+  addActivities(query, policy, now, activities, found);
   addWorkspaces(query, policy, found);
   if (found.empty()) return {};
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/RecentActivitySource.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/RecentItemQuery.h"
 #include "core/model/SearchCandidate.h"
@@ -39,9 +40,9 @@ struct WorkspaceObservation {
 // Nothing, or the one newest usable item of the recorded activities and the editors'
 // workspaces (an activity wins a tie), carrying in "contextEvidence" why it was chosen and
 // "localContextOnly" "true". Paths the policy excludes and paths gone from disk are passed
-// over. `now` is handed to the activity history; no age limit applies here.
+// over. `now` is handed to `activities`; no age limit applies here.
 std::vector<SearchCandidate> search(const RecentItemQuery& query, const IndexPolicy& policy,
-                                    Date now);
+                                    Date now, RecentActivitySource& activities);
 
 // The workspaces that code editors keeping "User/globalStorage/storage.json" in their
 // configuration folder report as last open, newest first; with `application`, only editors
