@@ -86,15 +86,17 @@ class RecentItemSearchTest : public ::testing::Test {
 
   std::vector<RecentItemSearch::WorkspaceObservation> discover(
       const std::optional<std::string>& application) const {
-    return RecentItemSearch::discoverWorkspaceObservations(application, config());
+    return RecentItemSearch::discoverWorkspaceObservations(application, config(), *files_);
   }
 
   std::vector<SearchCandidate> search(
       RecentItemQuery query, const IndexPolicy& policy = IndexPolicy::defaultPolicy()) const {
-    return RecentItemSearch::search(query, policy, kMonday, *activities_);
+    return RecentItemSearch::search(query, policy, kMonday,
+                                    {.activities = *activities_, .files = *files_});
   }
 
   std::shared_ptr<RecentActivitySource> activities_ = std::make_shared<NoRecentActivity>();
+  std::shared_ptr<FileEnumerator> files_ = platformDefault<FileEnumerator>();
   ScratchFolder scratch_;
   std::optional<std::string> previousConfigHome_;
 };

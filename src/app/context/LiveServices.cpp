@@ -312,7 +312,9 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     return LiveServices::downloadsPurge().generateCandidates(query, intent);
   };
   s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
-    return RecentItemSearch::search(query, policy, now, *recentActivity());
+    return RecentItemSearch::search(
+        query, policy, now,
+        {.activities = *recentActivity(), .files = *FileEnumerator::shared()});
   };
   s.fileForPath = [](std::string_view path) { return FileCandidates::candidateForPath(path); };
   s.prepareIndex = [files = program.files] { files().prepareIndex(); };
