@@ -98,6 +98,8 @@ FileIndexer::Result crawlUntilStopped(const FileIndexer& indexer, std::stop_toke
 
 FileCandidateProvider::Environment environment(bool crawling) {
   FileCandidateProvider::Environment made;
+  made.clock = Clock::shared();
+  made.settings = UserSettings::shared();
   made.home = workspace().home();
   made.dataFolder = workspace().home();
   made.makeWatcher = [](auto&&...) { return std::unique_ptr<FileSystemWatcher>(); };

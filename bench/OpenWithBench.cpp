@@ -87,6 +87,8 @@ std::vector<SearchCandidate> applications() {
 void BM_OpenWithFetchCandidates(benchmark::State& state) {
   static const Workspace workspace;
   FileCandidateProvider::Environment environment;
+  environment.clock = Clock::shared();
+  environment.settings = UserSettings::shared();
   environment.home = workspace.home();
   environment.dataFolder = workspace.home();
   environment.makeWatcher = [](auto&&...) { return std::unique_ptr<FileSystemWatcher>(); };

@@ -22,7 +22,6 @@
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
-#include "core/capture/HistoryRecentActivity.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
@@ -36,7 +35,7 @@ namespace {
 
 // What the program's launcher start-up warms before the first query, and the index awaited.
 void prepareServices() {
-  FileCandidateProvider::shared().prepareIndex();
+  LiveServices::files().prepareIndex();
   LiveServices::browserTabs().prefetch();
   LiveServices::visitedSites().sites();
   LiveServices::applications()->warmCache();
@@ -59,8 +58,6 @@ void registerSources() {
   LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
   LiveContextualSearchSetup::registerCapability();
   LiveServices::registerSearchSources(CapabilityRegistry::shared());
-  RecentActivitySource::setShared(
-      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
 }
 
 int rounds(int argc, char** argv) {

@@ -90,7 +90,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   environment.runInBackground = [](std::function<void()> job) {
     ThreadPool::shared().submit(std::move(job));
   };
-  environment.prepareIndex = [] { FileCandidateProvider::shared().prepareIndex(); };
+  environment.prepareIndex = [] { LiveServices::files().prepareIndex(); };
   environment.warmApplications = [] { LiveServices::applications()->warmCache(); };
   environment.observeClipboard = [&mainLoop] {
     const auto clipboard = LiveServices::clipboard();

@@ -11,10 +11,7 @@
 #include "app/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/application/DefaultsMigration.h"
-#include "core/capture/HistoryRecentActivity.h"
 #include "core/files/FileSearchCapability.h"
-#include "core/files/PreviewPanel.h"
-#include "core/files/ThumbnailMaker.h"
 #include "core/intelligence/CodeSearchCapability.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/runtime/BuildInfo.h"
@@ -50,11 +47,9 @@ void migrateLegacyDefaults() {
 
 std::shared_ptr<PreviewWindow> installDesktopServices() {
   Pasteboard::setShared(std::make_shared<QtPasteboard>());
-  ThumbnailMaker::setShared(std::make_shared<QtThumbnailMaker>());
   auto previewWindow = std::make_shared<PreviewWindow>();
-  PreviewPanel::setShared(previewWindow);
-  RecentActivitySource::setShared(
-      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
+  LiveServices::useDesktop(
+      {.previewPanel = previewWindow, .thumbnails = std::make_shared<QtThumbnailMaker>()});
   return previewWindow;
 }
 

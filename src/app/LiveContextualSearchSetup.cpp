@@ -3,6 +3,7 @@
 #include <string>
 
 #include "app/context/LiveContextReaders.h"
+#include "app/context/LiveServices.h"
 #include "core/contextual/ContextualMivoraCapability.h"
 #include "core/contextual/ContextualStages.h"
 #include "core/files/FileCandidateProvider.h"
@@ -17,13 +18,13 @@ namespace mivora::LiveContextualSearchSetup {
 ContextStageServices stageServices() {
   ContextStageServices services;
   services.contextualProject = [](const std::string& path, const IndexPolicy& policy) {
-    return FileCandidateProvider::shared().contextualProject(path, policy);
+    return LiveServices::files().contextualProject(path, policy);
   };
   services.candidateForPath = [](const std::string& path) {
     return FileCandidates::candidateForPath(path);
   };
   services.indexedText = [](const std::string& path) {
-    return FileCandidateProvider::shared().extractedText(path);
+    return LiveServices::files().extractedText(path);
   };
   services.browserTabsEnabled = [] { return UserSettings::shared()->browserTabsEnabled(); };
   return services;

@@ -10,7 +10,6 @@
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
-#include "core/capture/HistoryRecentActivity.h"
 #include "core/diagnostics/LiveEvalRun.h"
 #include "core/diagnostics/ViewModelLauncher.h"
 #include "core/files/FileCandidateProvider.h"
@@ -36,7 +35,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   // Queries must meet the whole index, not the folder scan of a crawl still running; so the
   // crawl this preparation starts is awaited before the launcher (whose own start-up would
   // otherwise start it and not wait) exists.
-  environment.preparations = {[] { FileCandidateProvider::shared().prepareIndex(); }};
+  environment.preparations = {[] { LiveServices::files().prepareIndex(); }};
   environment.makeLauncher = [&mainLoop]() -> std::unique_ptr<EvaluatedLauncher> {
     return ViewModelLauncher::headless(LiveServices::launcher(mainLoop),
                                        LiveContextualSearchSetup::launcherSearch(),
@@ -46,7 +45,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
       [] { LiveServices::browserTabs().prefetch(); },
       [] { LiveServices::visitedSites().sites(); },
       [] { LiveServices::applications()->warmCache(); },
-      [] { FileCandidateProvider::shared().prepareIndex(); },
+      [] { LiveServices::files().prepareIndex(); },
       [] { IntentRouter::shared()->prepareEmbeddings(); },
   };
   environment.errors = &std::cerr;
@@ -61,8 +60,6 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
   LiveContextualSearchSetup::registerCapability();
   LiveServices::registerSearchSources(CapabilityRegistry::shared());
-  RecentActivitySource::setShared(
-      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {
     LiveEval::run(paths, evaluationEnvironment(mainLoop), [&status](int exitStatus) {

@@ -175,7 +175,8 @@ TEST(EvidenceProviders, workspaceRecordsAreDatedByTheClock) {
   config.write("Code/User/globalStorage/storage.json",
                R"({"windowsState":{"lastActiveWindow":{"folder":"file://)" + workspace.string() +
                    R"("}}})");
-  WorkspaceEvidenceProvider provider("Code", config.path(), [] { return kNow; });
+  WorkspaceEvidenceProvider provider("Code", config.path(), [] { return kNow; },
+                                     platformDefault<FileEnumerator>());
   const auto found = provider.query({.terms = {"unrelated"}});
   ASSERT_EQ(found.size(), 1u);
   EXPECT_EQ(found[0].id, "workspace::Code::" + workspace.string());

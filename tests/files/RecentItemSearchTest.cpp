@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "NamedRows.h"
+#include "core/files/NoRecentActivity.h"
 #include "core/files/RecentActivitySource.h"
 #include "core/files/RecentItemSearch.h"
 #include "core/model/MetadataKey.h"
@@ -60,7 +61,6 @@ class RecentItemSearchTest : public ::testing::Test {
     } else {
       unsetenv("XDG_CONFIG_HOME");
     }
-    RecentActivitySource::setShared(nullptr);
   }
 
   fs::path config() const { return scratch_.folder("config"); }
@@ -86,14 +86,17 @@ class RecentItemSearchTest : public ::testing::Test {
 
   std::vector<RecentItemSearch::WorkspaceObservation> discover(
       const std::optional<std::string>& application) const {
-    return RecentItemSearch::discoverWorkspaceObservations(application, config());
+    return RecentItemSearch::discoverWorkspaceObservations(application, config(), *files_);
   }
 
-  static std::vector<SearchCandidate> search(
-      RecentItemQuery query, const IndexPolicy& policy = IndexPolicy::defaultPolicy()) {
-    return RecentItemSearch::search(query, policy, kMonday);
+  std::vector<SearchCandidate> search(
+      RecentItemQuery query, const IndexPolicy& policy = IndexPolicy::defaultPolicy()) const {
+    return RecentItemSearch::search(query, policy, kMonday,
+                                    {.activities = *activities_, .files = *files_});
   }
 
+  std::shared_ptr<RecentActivitySource> activities_ = std::make_shared<NoRecentActivity>();
+  std::shared_ptr<FileEnumerator> files_ = platformDefault<FileEnumerator>();
   ScratchFolder scratch_;
   std::optional<std::string> previousConfigHome_;
 };
@@ -209,8 +212,8 @@ TEST_F(RecentItemSearchTest, activityWinsATieAndANewerWorkspaceWinsOverIt) {
   const std::string note = scratch_.write("notes/plan.md", "plan").string();
   const std::string project = folder("Projects/site");
   editorState("Code", Url::fromFilePath(project).string(), kMonday);
-  RecentActivitySource::setShared(
-      std::make_shared<FixedActivities>(std::vector<Activity>{{Date(kMonday), "Obsidian", note}}));
+  activities_ =
+      std::make_shared<FixedActivities>(std::vector<Activity>{{Date(kMonday), "Obsidian", note}});
 
   std::vector<SearchCandidate> found = search({});
   ASSERT_EQ(found.size(), 1u);
@@ -242,7 +245,7 @@ TEST_F(RecentItemSearchTest, excludedDocumentsArePassedOver) {
   const std::string open = scratch_.write("public/todo.md", "x").string();
   const auto activities = std::make_shared<FixedActivities>(std::vector<Activity>{
       {Date(kMonday), "Typora", secret}, {Date(kMonday - std::chrono::hours{1}), "Typora", open}});
-  RecentActivitySource::setShared(activities);
+  activities_ = activities;
   const IndexPolicy policy({(scratch_ / "private").string()}, {}, {});
 
   const auto found = search({.application = "Typora"}, policy);
@@ -257,7 +260,7 @@ TEST_F(RecentItemSearchTest, onlyTheFirstTwentyActivitiesAreLookedAt) {
   std::vector<Activity> activities(RecentItemSearch::kMaxActivities,
                                    Activity{Date(kMonday), "Terminal", std::nullopt});
   activities.push_back({Date(kMonday), "Terminal", scratch_.write("late.txt", "x").string()});
-  RecentActivitySource::setShared(std::make_shared<FixedActivities>(activities));
+  activities_ = std::make_shared<FixedActivities>(activities);
 
   EXPECT_TRUE(search({}).empty());
 }

@@ -18,6 +18,7 @@
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
+#include "core/ranking/RelativeDateFormatter.h"
 #include "core/sources/TerminalHistoryCapability.h"
 #include "files/FileOperationsTestSupport.h"
 #include "model/TestSettings.h"
@@ -427,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ActionDispatcherTest, aShellHistoryCloneRowOpensItsFolderAndItsCopyActionCopies) {
   const TerminalHistoryCapability::Clone clone{"/work/quasar", "Telemetry dashboard"};
   const SearchCandidate row = TerminalHistoryCapability::candidate(
-      {"git clone /srv/quasar.git", std::nullopt, 1}, clone, Date(), "/home/user");
+      {"git clone /srv/quasar.git", std::nullopt, 1}, clone, Date(), "/home/user",
+      *RelativeDateFormatter::makeForUser(RelativeDateFormatter::Units::full));
 
   execute(row, SearchAction::open);
   EXPECT_EQ(standard_->terminalFolders(), std::vector<fs::path>{"/work/quasar"});

@@ -15,6 +15,7 @@
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/sources/TerminalHistoryCapability.h"
+#include "model/TestSettings.h"
 #include "platform/ScopedEnvironment.h"
 #include "store/ScratchFolder.h"
 
@@ -54,6 +55,11 @@ std::optional<std::string> metadata(const SearchCandidate& candidate, std::strin
 
 // A home folder crawled into an index of its own: a zsh history whose clone command made
 // `Projects/quasar` (a git project with a README), and a plain `quasar` folder nearer the root.
+// Dates told as the program tells them, in the user's locale and zone.
+std::shared_ptr<const RelativeDateFormatter> userDates() {
+  return RelativeDateFormatter::makeForUser(RelativeDateFormatter::Units::full);
+}
+
 class TerminalHistoryOnAHomeTest : public ::testing::Test {
  protected:
   TerminalHistoryOnAHomeTest() {
@@ -67,8 +73,10 @@ class TerminalHistoryOnAHomeTest : public ::testing::Test {
                                     std::to_string(cloneSeconds() + 60) +
                                     ":0;git clone /srv/ghost.git\n: " +
                                     std::to_string(cloneSeconds() + 120) + ":0;ls -la\n");
-    provider_ = std::make_unique<FileCandidateProvider>(std::vector<fs::path>{home_.path()},
-                                                        std::nullopt, IndexPolicy::defaultPolicy());
+    provider_ = std::make_unique<FileCandidateProvider>(
+        std::vector<fs::path>{home_.path()}, std::nullopt, IndexPolicy::defaultPolicy(),
+        FileCandidateProvider::Environment{.clock = std::make_shared<SystemClock>(),
+                                           .settings = settingsWith()});
     provider_->prepareIndex();
   }
 
@@ -95,6 +103,7 @@ class TerminalHistoryOnAHomeTest : public ::testing::Test {
             },
         .cloneCache = cache_,
         .home = [this] { return home_.path(); },
+        .dates = dates_,
     });
   }
 
@@ -109,6 +118,7 @@ class TerminalHistoryOnAHomeTest : public ::testing::Test {
   std::shared_ptr<TerminalHistoryCapability::CloneCache> cache_ =
       std::make_shared<TerminalHistoryCapability::CloneCache>();
   std::map<std::string, int> lookups_;
+  std::shared_ptr<const RelativeDateFormatter> dates_ = userDates();
 };
 
 TEST_F(TerminalHistoryOnAHomeTest, aCloneCommandLeadsToTheProjectFolderItMade) {
@@ -120,8 +130,7 @@ TEST_F(TerminalHistoryOnAHomeTest, aCloneCommandLeadsToTheProjectFolderItMade) {
   EXPECT_EQ(clone.id(), "cmd::git clone git@host:team/quasar.git");
   ASSERT_TRUE(clone.path());
   EXPECT_EQ(clone.path()->filePath(), (home_ / "Projects/quasar").string());
-  const std::string relative =
-      RelativeDateFormatter::shared()->localizedString(kNow - 3h, kNow);
+  const std::string relative = dates_->localizedString(kNow - 3h, kNow);
   EXPECT_EQ(clone.subtitle(), "Terminal · " + relative + " · → ~/Projects/quasar");
   EXPECT_NE(metadata(clone, MetadataKey::projectSummary)
                 .value_or("")
@@ -163,6 +172,7 @@ TerminalHistoryCapability withHistory(std::vector<Command> history) {
       .projectAbout = [](const fs::path&) { return std::string(); },
       .cloneCache = std::make_shared<TerminalHistoryCapability::CloneCache>(),
       .home = [] { return fs::path("/home/user"); },
+      .dates = userDates(),
   });
 }
 
@@ -210,7 +220,8 @@ TEST(TerminalHistoryCapabilityTest, aRowWithoutCloneShowsTheCommandAlone) {
   const std::string longCommand = "printf '%s' " + std::string(400, 'x');
   const Command twoLines{"\nfor f in *.log\ndo gzip \"$f\"; done", std::nullopt, 1};
 
-  const auto row = TerminalHistoryCapability::candidate(twoLines, std::nullopt, kNow, "/home/u");
+  const auto row =
+      TerminalHistoryCapability::candidate(twoLines, std::nullopt, kNow, "/home/u", *userDates());
   EXPECT_EQ(row.title(), "for f in *.log");
   EXPECT_EQ(row.clipboardContent(), twoLines.text);
   EXPECT_EQ(row.subtitle(), "Terminal");
@@ -219,7 +230,8 @@ TEST(TerminalHistoryCapabilityTest, aRowWithoutCloneShowsTheCommandAlone) {
   EXPECT_EQ(metadata(row, MetadataKey::localSearchText), std::string(twoLines.text) + " ");
 
   const auto cut =
-      TerminalHistoryCapability::candidate({longCommand, std::nullopt, 2}, std::nullopt, kNow, "/");
+      TerminalHistoryCapability::candidate({longCommand, std::nullopt, 2}, std::nullopt, kNow, "/",
+                                           *userDates());
   EXPECT_EQ(cut.id(), "cmd::" + longCommand.substr(0, 300));
   EXPECT_EQ(cut.clipboardContent(), longCommand);
 }
@@ -227,7 +239,7 @@ TEST(TerminalHistoryCapabilityTest, aRowWithoutCloneShowsTheCommandAlone) {
 TEST(TerminalHistoryCapabilityTest, aCloneWithABlankAboutHasNoSummary) {
   const TerminalHistoryCapability::Clone clone{"/home/u/src/tool", "  \t"};
   const auto row = TerminalHistoryCapability::candidate({"git clone /srv/tool", std::nullopt, 1},
-                                                        clone, kNow, "/home/u");
+                                                        clone, kNow, "/home/u", *userDates());
   EXPECT_EQ(row.subtitle(), "Terminal · → ~/src/tool");
   EXPECT_FALSE(metadata(row, MetadataKey::projectSummary));
 }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/context/LiveServices.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/model/MetadataKey.h"
@@ -80,7 +81,9 @@ std::unique_ptr<FileCandidateProvider> providerFor(const fs::path& home) {
   const fs::path root = MivoraStore::canonical(fs::absolute(home).string());
   return std::make_unique<FileCandidateProvider>(
       std::nullopt, std::nullopt, IndexPolicy::defaultPolicy(),
-      FileCandidateProvider::Environment{.home = root,
+      FileCandidateProvider::Environment{.clock = Clock::shared(),
+                                         .settings = UserSettings::shared(),
+                                         .home = root,
                                          .dataFolder = root / ".local/share/Mivora"});
 }
 
@@ -117,7 +120,7 @@ json filesCommand(const Arguments& arguments) {
   const FilesRequest request = parsed(arguments);
   std::unique_ptr<FileCandidateProvider> own;
   if (request.home) own = providerFor(*request.home);
-  FileCandidateProvider& provider = own ? *own : FileCandidateProvider::shared();
+  FileCandidateProvider& provider = own ? *own : LiveServices::files();
   const FileSearchCapability capability(
       [&provider]() -> FileCandidateProvider& { return provider; }, UserSettings::shared);
   const SearchIntent intent = intentFor(request);

@@ -74,7 +74,7 @@ ContextSourceReaders make() {
     return ActivityHistory::shared()->search(terms, range, policy, now);
   };
   readers.files = [](const SearchIntent& intent, std::stop_token stop) {
-    return FileCandidateProvider::shared().fetchCandidates(intent, std::move(stop));
+    return LiveServices::files().fetchCandidates(intent, std::move(stop));
   };
   readers.visits = visitsReader(HistoryReading::forCurrentUser());
   readers.bindTimeline([] { return ActivityStore::shared(); },

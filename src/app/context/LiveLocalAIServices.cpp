@@ -177,7 +177,7 @@ VizaIntentReranker::WarmUpSources LiveServices::warmUpSources() {
     return LiveServices::applications()->fetchCandidates(SearchIntent(everything));
   };
   sources.recentFiles = [](int limit) {
-    return FileCandidateProvider::shared().recentFiles(limit);
+    return LiveServices::files().recentFiles(limit);
   };
   return sources;
 }

@@ -14,6 +14,7 @@
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
 #include "core/ranking/AppleSemanticMatcher.h"
+#include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/sources/ApplicationCandidateProvider.h"
@@ -68,7 +69,7 @@ OpenWithCapability::Services openWithServices() {
           },
       .files =
           [](const SearchIntent& intent, std::stop_token stop) {
-            return FileCandidateProvider::shared().fetchCandidates(intent, std::move(stop));
+            return LiveServices::files().fetchCandidates(intent, std::move(stop));
           },
   };
 }
@@ -91,9 +92,9 @@ std::vector<SearchCandidate> downloadsCleanUpRows(std::string_view query,
 
 void LiveServices::registerFileAndCodeSearch(CapabilityRegistry& registry) {
   registerCodeSearchCapability(
-      registry, [] { return FileCandidateProvider::shared().indexStore(); }, UserSettings::shared);
+      registry, [] { return LiveServices::files().indexStore(); }, UserSettings::shared);
   registerFileSearchCapability(
-      registry, []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); },
+      registry, []() -> FileCandidateProvider& { return LiveServices::files(); },
       UserSettings::shared);
 }
 
@@ -168,7 +169,8 @@ void LiveServices::registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<OpenWithCapability>(openWithServices()));
   registry.registerCapability(std::make_shared<TerminalHistoryCapability>(
       TerminalHistoryCapability::Environment::forCurrentUser(
-          []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); }, settings)));
+          []() -> FileCandidateProvider& { return LiveServices::files(); }, settings,
+          RelativeDateFormatter::shared())));
 }
 
 }  // namespace mivora

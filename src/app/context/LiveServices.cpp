@@ -7,11 +7,14 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/capture/ActivityHistory.h"
 #include "core/capture/CapturePrivacyGate.h"
+#include "core/capture/HistoryRecentActivity.h"
 #include "core/capture/ContextHealth.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileCandidates.h"
 #include "core/files/FileUndoStack.h"
+#include "core/files/NullPreviewPanel.h"
+#include "core/files/NullThumbnailMaker.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/files/ThumbnailMaker.h"
 #include "core/files/RecentItemSearch.h"
@@ -79,6 +82,18 @@ namespace {
 
 std::atomic<ActivityObserver*> madeObserver{nullptr};
 
+std::mutex desktopMutex;
+LiveServices::Desktop& desktop() {  // guarded by desktopMutex
+  static LiveServices::Desktop given{.previewPanel = std::make_shared<NullPreviewPanel>(),
+                                     .thumbnails = std::make_shared<NullThumbnailMaker>()};
+  return given;
+}
+
+std::shared_ptr<ThumbnailMaker> desktopThumbnails() {
+  std::lock_guard lock(desktopMutex);
+  return desktop().thumbnails;
+}
+
 const CapturePrivacyGate& programPrivacyGate() { return LiveServices::privacyGate(); }
 
 void runOnPool(std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); }
@@ -115,7 +130,7 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   // A task on the pool asks the file provider to rebuild, which during a crawl only marks one
   // rebuild as requested.
   dependencies.reindexHook = [] {
-    ThreadPool::shared().submit([] { FileCandidateProvider::shared().rebuild(); });
+    ThreadPool::shared().submit([] { LiveServices::files().rebuild(); });
   };
   dependencies.undoStack = &LiveServices::undoStack();
   s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
@@ -123,12 +138,19 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   s.isAppRunning = [](const std::string& applicationId) {
     return WindowManager::shared()->isRunning(applicationId);
   };
-  s.quickLook = &QuickLookPreviewManager::shared();
+  s.quickLook = &LiveServices::quickLook();
   s.recordRouteExample = [](const std::string& rawQuery, MivoraPlan::Route route, Date now) {
     const auto understanding = QueryUnderstanding::shared();
     const std::string text = understanding->analyzer().analyze(rawQuery, now).delexicalized;
     UserRouteExamples::shared().record(text, route, *IntentRouter::shared());
   };
+}
+
+// The recorded activities recent-items search reads: the activity history's, made on first use.
+std::shared_ptr<RecentActivitySource> recentActivity() {
+  static const auto activities =
+      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory);
+  return activities;
 }
 
 // The system toggles over the platform's runner, permission backend and Trash.
@@ -141,6 +163,34 @@ std::shared_ptr<SystemTogglePerformer> systemToggles() {
 }
 
 }  // namespace
+
+void LiveServices::useDesktop(Desktop given) {
+  std::lock_guard lock(desktopMutex);
+  if (given.previewPanel) desktop().previewPanel = std::move(given.previewPanel);
+  if (given.thumbnails) desktop().thumbnails = std::move(given.thumbnails);
+}
+
+QuickLookPreviewManager& LiveServices::quickLook() {
+  static QuickLookPreviewManager manager([] {
+    std::lock_guard lock(desktopMutex);
+    return desktop().previewPanel;
+  }());
+  return manager;
+}
+
+std::shared_ptr<IndexChangeFeed> LiveServices::indexChanges() {
+  static const auto feed = std::make_shared<IndexChangeFeed>();
+  return feed;
+}
+
+FileCandidateProvider& LiveServices::files() {
+  static FileCandidateProvider provider(std::nullopt, MivoraStore::defaultLocation(), std::nullopt,
+                                        {.clock = Clock::shared(),
+                                         .settings = UserSettings::shared(),
+                                         .changes = indexChanges(),
+                                         .matcher = AppleSemanticMatcher::shared()});
+  return provider;
+}
 
 std::shared_ptr<MivoraDataStore> LiveServices::store() {
   static const auto records =
@@ -161,7 +211,7 @@ CalendarContext& LiveServices::calendar() {
 
 SearchPageModel::Services LiveServices::searchPageServices() {
   return {.settings = UserSettings::shared(),
-          .files = &FileCandidateProvider::shared(),
+          .files = &LiveServices::files(),
           .localAI = nullptr,
           .background = sharedPoolRunner(),
           .toMain = {},
@@ -198,7 +248,7 @@ ShellServices LiveServices::shell() {
           .store = store,
           .activityHistory = [] { return ActivityHistory::shared(); },
           .applications = applications,
-          .files = []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); },
+          .files = []() -> FileCandidateProvider& { return LiveServices::files(); },
           .planner = []() -> QueryPlanner& { return QueryPlanner::shared(); },
           .mail = []() -> MailIntelligence& { return MailIntelligence::shared(); },
           .localAIHealth = localAIHealth,
@@ -210,7 +260,7 @@ ShellServices LiveServices::shell() {
                       .fileTypes = FileTypeDescriptions::shared(),
                       .files = FileEnumerator::shared(),
                       .documents = DocumentText::shared(),
-                      .thumbnails = [] { return ThumbnailMaker::shared(); }}};
+                      .thumbnails = desktopThumbnails}};
 }
 
 ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
@@ -262,11 +312,13 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     return LiveServices::downloadsPurge().generateCandidates(query, intent);
   };
   s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
-    return RecentItemSearch::search(query, policy, now);
+    return RecentItemSearch::search(
+        query, policy, now,
+        {.activities = *recentActivity(), .files = *FileEnumerator::shared()});
   };
   s.fileForPath = [](std::string_view path) { return FileCandidates::candidateForPath(path); };
   s.prepareIndex = [files = program.files] { files().prepareIndex(); };
-  s.indexChanges = IndexChangeFeed::shared();  // the shared provider's
+  s.indexChanges = indexChanges();  // the program's file provider's
   s.warmUpCatalogs = [] {
     LiveAppCatalog::shared()->refreshInBackground();
     IntentRouter::shared()->prepareEmbeddings();

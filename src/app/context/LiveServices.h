@@ -24,8 +24,13 @@
 
 namespace mivora {
 
+class FileCandidateProvider;
+class IndexChangeFeed;
 class LocalAIHealth;
 class MainLoop;
+class PreviewPanel;
+class QuickLookPreviewManager;
+class ThumbnailMaker;
 
 // The program's composition root: the launcher's services and their peers, built from the
 // program's own instances and handed to those that use them. The core declares what each part
@@ -40,6 +45,25 @@ ShellServices shell();
 // The launcher's services on the given main loop: query understanding, the registry and pool,
 // the file provider, the data store, the settings and the commands on the shown results.
 LauncherServices launcher(MainLoop& mainLoop, LauncherServices::UserInterface userInterface = {});
+
+// What only the desktop's windows provide: the large preview panel and the thumbnail maker.
+// The application gives them once, before the launcher is built; without them (the evaluation
+// mode, the benchmarks) the null panel and the null maker stand in.
+struct Desktop {
+  std::shared_ptr<PreviewPanel> previewPanel;
+  std::shared_ptr<ThumbnailMaker> thumbnails;
+};
+void useDesktop(Desktop desktop);
+// The program's manager of the large preview panel, made on first use over the desktop's
+// panel; it lives until the program ends. Main thread.
+QuickLookPreviewManager& quickLook();
+
+// The feed the program's file provider tells of every change it took into the index.
+std::shared_ptr<IndexChangeFeed> indexChanges();
+// The program's file provider over the user's index in the data folder, its settings, clock,
+// semantic matcher and that feed; made on first use and destroyed (its crawl stopped and
+// joined) at program exit.
+FileCandidateProvider& files();
 
 // The program's records store in the data folder, opened on first use; it lives until the
 // program ends.

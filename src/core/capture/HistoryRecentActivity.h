@@ -9,8 +9,8 @@
 namespace mivora {
 
 // Recent-items search's view of the activity history: its merged evidence and timeline
-// activities, reduced to when, which application and which document. The program installs it
-// at start-up (`RecentActivitySource::setShared`).
+// activities, reduced to when, which application and which document. The program's
+// composition root hands it to recent-items search.
 class HistoryRecentActivity final : public RecentActivitySource {
  public:
   // The history to search, taken afresh at each search.

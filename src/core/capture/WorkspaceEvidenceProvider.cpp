@@ -5,15 +5,17 @@
 namespace mivora {
 
 WorkspaceEvidenceProvider::WorkspaceEvidenceProvider(std::string application,
-                                                     std::filesystem::path configFolder, Now now)
+                                                     std::filesystem::path configFolder, Now now,
+                                                     std::shared_ptr<FileEnumerator> files)
     : application_(std::move(application)),
       configFolder_(std::move(configFolder)),
-      now_(std::move(now)) {}
+      now_(std::move(now)),
+      files_(std::move(files)) {}
 
 std::vector<MivoraEvidenceEvent> WorkspaceEvidenceProvider::query(const EvidenceQuery&) {
   std::vector<MivoraEvidenceEvent> records;
   for (const RecentItemSearch::WorkspaceObservation& observation :
-       RecentItemSearch::discoverWorkspaceObservations(application_, configFolder_)) {
+       RecentItemSearch::discoverWorkspaceObservations(application_, configFolder_, *files_)) {
     const Date now = now_();
     records.push_back(MivoraEvidenceEvent::normalized({
         .id = "workspace::" + application_ + "::" + observation.path,

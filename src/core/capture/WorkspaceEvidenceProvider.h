@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/capture/EvidenceProvider.h"
+#include "platform/FileEnumerator.h"
 
 namespace mivora {
 
@@ -15,8 +16,10 @@ class WorkspaceEvidenceProvider final : public EvidenceProvider {
  public:
   using Now = std::function<Date()>;  // callable from any thread
 
-  // `configFolder` is where the editors keep their configuration ($XDG_CONFIG_HOME).
-  WorkspaceEvidenceProvider(std::string application, std::filesystem::path configFolder, Now now);
+  // `configFolder` is where the editors keep their configuration ($XDG_CONFIG_HOME); `files`
+  // dates their state files.
+  WorkspaceEvidenceProvider(std::string application, std::filesystem::path configFolder, Now now,
+                            std::shared_ptr<FileEnumerator> files);
 
   std::vector<MivoraEvidenceEvent> query(const EvidenceQuery& plan) override;
 
@@ -24,6 +27,7 @@ class WorkspaceEvidenceProvider final : public EvidenceProvider {
   std::string application_;
   std::filesystem::path configFolder_;
   Now now_;
+  std::shared_ptr<FileEnumerator> files_;
 };
 
 }  // namespace mivora

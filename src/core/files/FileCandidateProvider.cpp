@@ -38,7 +38,7 @@ void deferOnSharedPool(std::chrono::milliseconds delay, std::function<void()> ta
 FileCandidateProvider::Environment completed(FileCandidateProvider::Environment environment) {
   if (!environment.crawler) environment.crawler = crawlWithIndexer;
   if (!environment.defer) {
-    // Made now, before the provider is, so that it outlives even the shared provider.
+    // Made now, before the provider is, so that it outlives even the program's provider.
     PoolTimer::shared();
     environment.defer = deferOnSharedPool;
   }
@@ -88,12 +88,6 @@ FileCandidateProvider::~FileCandidateProvider() {
   if (crawlThread_.joinable()) crawlThread_.join();
   std::unique_lock lock(mutex_);
   crawlEnded_.wait(lock, [&] { return crawlWaiters_ == 0; });
-}
-
-FileCandidateProvider& FileCandidateProvider::shared() {
-  static FileCandidateProvider provider(std::nullopt, MivoraStore::defaultLocation(),
-                                        std::nullopt, {.changes = IndexChangeFeed::shared()});
-  return provider;
 }
 
 // --- Phases ---
@@ -245,7 +239,7 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
 
 void FileCandidateProvider::warmUp(MivoraStore& store) const {
   if (!settings()->appleIntelligenceEnabled()) return;
-  std::shared_ptr<AppleSemanticMatcher> matcher = AppleSemanticMatcher::shared();
+  const std::shared_ptr<AppleSemanticMatcher>& matcher = environment_.matcher;
   if (!matcher || !matcher->hasSentenceEmbedding()) return;
   std::vector<std::string> targets;
   for (const MivoraStore::IndexedRecord& entry : store.recent({.limit = kWarmUpRecords})) {
@@ -253,7 +247,7 @@ void FileCandidateProvider::warmUp(MivoraStore& store) const {
     targets.push_back(entry.record.folder() + " " + entry.record.name);
   }
   ThreadPool::shared().submit(
-      [matcher = std::move(matcher), targets = std::move(targets)] { matcher->prewarm(targets); });
+      [matcher, targets = std::move(targets)] { matcher->prewarm(targets); });
 }
 
 void FileCandidateProvider::deleteLegacyCache() const {
@@ -427,11 +421,11 @@ std::filesystem::path FileCandidateProvider::homeFolder() const {
 }
 
 std::shared_ptr<UserSettings> FileCandidateProvider::settings() const {
-  return environment_.settings ? environment_.settings : UserSettings::shared();
+  return environment_.settings;
 }
 
 Date FileCandidateProvider::now() const {
-  return (environment_.clock ? environment_.clock : Clock::shared())->now();
+  return environment_.clock->now();
 }
 
 }  // namespace mivora

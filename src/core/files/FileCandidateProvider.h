@@ -30,6 +30,8 @@
 
 namespace mivora {
 
+class AppleSemanticMatcher;
+
 // The one service every file and folder search passes through, and the sole owner of the file
 // index: it opens the index, decides when the index roots are crawled, runs the crawl on a
 // background thread of low priority, follows file-system changes between crawls, rebuilds or
@@ -57,10 +59,11 @@ class FileCandidateProvider {
   using Deferral =
       std::function<void(std::chrono::milliseconds delay, std::function<void()> task)>;
 
-  // What the provider takes from its surroundings; an empty member means the program's own.
+  // What the provider takes from its surroundings. The clock and the settings are required;
+  // an empty member of the others means the default written beside it.
   struct Environment {
-    std::shared_ptr<const Clock> clock;                      // Clock::shared()
-    std::shared_ptr<UserSettings> settings;                  // UserSettings::shared()
+    std::shared_ptr<const Clock> clock;
+    std::shared_ptr<UserSettings> settings;
     std::optional<std::filesystem::path> home;               // paths::home()
     // The folder of shared application containers searched for the messaging app's media
     // (~/Library/Group Containers, which Linux does not have).
@@ -70,9 +73,11 @@ class FileCandidateProvider {
     Crawler crawler;           // FileIndexer::crawl
     WatcherFactory makeWatcher;  // an inotify FileSystemWatcher
     Deferral defer;            // PoolTimer::shared(), which hands it to the shared pool
-    // Told of every applied batch of changes and every crawl; a feed of its own when empty
-    // (the shared provider uses IndexChangeFeed::shared()).
+    // Told of every applied batch of changes and every crawl; a feed of its own when empty.
     std::shared_ptr<IndexChangeFeed> changes;
+    // Warmed up on the newest records' names after a crawl of the user's index while the
+    // on-device switch is on; none: no warm-up.
+    std::shared_ptr<AppleSemanticMatcher> matcher;
   };
 
   // The oldest a crawl may get before a preparation crawls again.
@@ -93,14 +98,10 @@ class FileCandidateProvider {
   // index is kept in memory. Opens the store before returning.
   FileCandidateProvider(std::optional<std::vector<std::filesystem::path>> searchDirectories,
                         std::optional<std::filesystem::path> cacheLocation,
-                        std::optional<IndexPolicy> policy, Environment environment = {});
+                        std::optional<IndexPolicy> policy, Environment environment);
   ~FileCandidateProvider();
   FileCandidateProvider(const FileCandidateProvider&) = delete;
   FileCandidateProvider& operator=(const FileCandidateProvider&) = delete;
-
-  // The program's provider over the user's index in the data folder, created on first use and
-  // destroyed (its crawl stopped and joined) at program exit.
-  static FileCandidateProvider& shared();
 
   // --- Index lifecycle ---
 

@@ -24,11 +24,6 @@ void IndexChangeFeed::Subscription::reset() {
   id_ = 0;
 }
 
-std::shared_ptr<IndexChangeFeed> IndexChangeFeed::shared() {
-  static const std::shared_ptr<IndexChangeFeed> feed = std::make_shared<IndexChangeFeed>();
-  return feed;
-}
-
 IndexChangeFeed::Subscription IndexChangeFeed::subscribe(
     const std::shared_ptr<IndexChangeFeed>& feed, Listener listener) {
   std::lock_guard lock(feed->mutex_);

@@ -47,9 +47,6 @@ class IndexChangeFeed {
     std::uint64_t id_ = 0;
   };
 
-  // The program's feed, which the shared file provider publishes to.
-  static std::shared_ptr<IndexChangeFeed> shared();
-
   // `feed` must be owned by a shared pointer (the subscription holds it weakly).
   [[nodiscard]] static Subscription subscribe(const std::shared_ptr<IndexChangeFeed>& feed,
                                               Listener listener);

@@ -4,7 +4,7 @@
 
 namespace mivora {
 
-// Stands in for the activity history until activity capture is built: nothing was recorded.
+// A history where nothing was recorded.
 class NoRecentActivity final : public RecentActivitySource {
  public:
   std::vector<Activity> search(const std::set<std::string>&, const std::optional<DateInterval>&,

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
 #include <optional>
 
 #include "core/model/Url.h"
@@ -33,11 +32,6 @@ class PreviewPanel {
   virtual void reloadData() = 0;
   // Takes the panel off the screen.
   virtual void close() = 0;
-
-  // The process-wide panel: the null panel unless the application installed its window.
-  static std::shared_ptr<PreviewPanel> shared();
-  // Installs the panel (nullptr restores the null panel).
-  static void setShared(std::shared_ptr<PreviewPanel> panel);
 };
 
 }  // namespace mivora

@@ -2,38 +2,26 @@
 
 namespace mivora {
 
-QuickLookPreviewManager& QuickLookPreviewManager::shared() {
-  static QuickLookPreviewManager manager;
-  return manager;
-}
-
 QuickLookPreviewManager::QuickLookPreviewManager(std::shared_ptr<PreviewPanel> panel)
     : panel_(std::move(panel)) {}
 
-std::shared_ptr<PreviewPanel> QuickLookPreviewManager::panel() const {
-  return panel_ ? panel_ : PreviewPanel::shared();
-}
-
 void QuickLookPreviewManager::setPreviewURL(std::optional<Url> url) {
   currentPreviewURL_ = std::move(url);
-  const std::shared_ptr<PreviewPanel> shown = panel();
-  if (shown->isVisible()) shown->reloadData();
+  if (panel_->isVisible()) panel_->reloadData();
 }
 
 void QuickLookPreviewManager::toggleQuickLook(const std::optional<Url>& url) {
-  const std::shared_ptr<PreviewPanel> shown = panel();
-  if (shown->isVisible()) {
-    shown->close();
+  if (panel_->isVisible()) {
+    panel_->close();
     return;
   }
   if (!url) return;
   currentPreviewURL_ = url;
-  shown->open(*this);
+  panel_->open(*this);
 }
 
 void QuickLookPreviewManager::closeQuickLook() {
-  const std::shared_ptr<PreviewPanel> shown = panel();
-  if (shown->isVisible()) shown->close();
+  if (panel_->isVisible()) panel_->close();
 }
 
 std::size_t QuickLookPreviewManager::numberOfPreviewItems() const {

@@ -13,11 +13,8 @@ namespace mivora {
 // without ever creating it except to open it. Main thread only.
 class QuickLookPreviewManager final : public PreviewPanel::DataSource {
  public:
-  // The manager of the process-wide panel, created on first use.
-  static QuickLookPreviewManager& shared();
-
-  // A manager of the given panel; without one, of whatever panel is installed at each call.
-  explicit QuickLookPreviewManager(std::shared_ptr<PreviewPanel> panel = nullptr);
+  // A manager of the given panel.
+  explicit QuickLookPreviewManager(std::shared_ptr<PreviewPanel> panel);
 
   // The file the panel shows or will show; kept when the panel closes.
   const std::optional<Url>& currentPreviewURL() const { return currentPreviewURL_; }
@@ -35,9 +32,7 @@ class QuickLookPreviewManager final : public PreviewPanel::DataSource {
   std::optional<Url> previewItem(std::size_t index) const override;
 
  private:
-  std::shared_ptr<PreviewPanel> panel() const;
-
-  std::shared_ptr<PreviewPanel> panel_;
+  const std::shared_ptr<PreviewPanel> panel_;
   std::optional<Url> currentPreviewURL_;
 };
 

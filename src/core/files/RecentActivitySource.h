@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -12,8 +11,8 @@
 namespace mivora {
 
 // The activities the activity recorder observed: which application was in front, when, and
-// with which document. Recent-items search asks it for the documents an application had open.
-// Until activity capture provides the real history, the stand-in answers nothing.
+// with which document. Recent-items search asks the one it is given for the documents an
+// application had open; the program gives it the activity history's view of them.
 class RecentActivitySource {
  public:
   // One observation of the application in front.
@@ -33,11 +32,6 @@ class RecentActivitySource {
   virtual std::vector<Activity> search(const std::set<std::string>& words,
                                        const std::optional<DateInterval>& range,
                                        const IndexPolicy& policy, Date now) = 0;
-
-  // The process-wide source: the stand-in unless one was installed.
-  static std::shared_ptr<RecentActivitySource> shared();
-  // Installs the source (nullptr restores the stand-in).
-  static void setShared(std::shared_ptr<RecentActivitySource> source);
 };
 
 }  // namespace mivora

@@ -42,10 +42,9 @@ std::optional<SearchCandidate> candidateFor(const std::string& path, const Recen
 }
 
 void addActivities(const RecentItemQuery& query, const IndexPolicy& policy, Date now,
-                   std::vector<Found>& found) {
+                   RecentActivitySource& source, std::vector<Found>& found) {
   const std::vector<RecentActivitySource::Activity> activities =
-      RecentActivitySource::shared()->search(nameWords(query.application), std::nullopt, policy,
-                                             now);
+      source.search(nameWords(query.application), std::nullopt, policy, now);
   for (std::size_t index = 0; index < activities.size() && index < kMaxActivities; ++index) {
     const RecentActivitySource::Activity& activity = activities[index];
     if (!activity.documentPath) continue;
@@ -55,10 +54,10 @@ void addActivities(const RecentItemQuery& query, const IndexPolicy& policy, Date
   }
 }
 
-void addWorkspaces(const RecentItemQuery& query, const IndexPolicy& policy,
+void addWorkspaces(const RecentItemQuery& query, const IndexPolicy& policy, FileEnumerator& files,
                    std::vector<Found>& found) {
   const std::vector<WorkspaceObservation> workspaces =
-      discoverWorkspaceObservations(query.application, paths::xdgConfigHome());
+      discoverWorkspaceObservations(query.application, paths::xdgConfigHome(), files);
   for (std::size_t index = 0; index < workspaces.size() && index < kMaxWorkspaces; ++index) {
     const WorkspaceObservation& workspace = workspaces[index];
     if (auto candidate = candidateFor(workspace.path, query, policy)) {
@@ -71,10 +70,10 @@ void addWorkspaces(const RecentItemQuery& query, const IndexPolicy& policy,
 }  // namespace
 
 std::vector<SearchCandidate> search(const RecentItemQuery& query, const IndexPolicy& policy,
-                                    Date now) {
+                                    Date now, const Sources& sources) {
   std::vector<Found> found;
-  addActivities(query, policy, now, found);
-  addWorkspaces(query, policy, found);
+  addActivities(query, policy, now, sources.activities, found);
+  addWorkspaces(query, policy, sources.files, found);
   if (found.empty()) return {};
 
   // Only a strictly later date replaces the pick, so activities win ties with workspaces.

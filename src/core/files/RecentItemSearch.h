@@ -7,10 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/files/RecentActivitySource.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/RecentItemQuery.h"
 #include "core/model/SearchCandidate.h"
 #include "core/runtime/Date.h"
+#include "platform/FileEnumerator.h"
 
 // The single item an application used most recently: the newest document the activity
 // history saw in front of it, or the folder or workspace a code editor reports it had open
@@ -36,19 +38,27 @@ struct WorkspaceObservation {
   friend bool operator==(const WorkspaceObservation&, const WorkspaceObservation&) = default;
 };
 
+// What the search reads besides the disk: the recorded activities, and the file values that
+// date the editors' state files.
+struct Sources {
+  RecentActivitySource& activities;
+  FileEnumerator& files;
+};
+
 // Nothing, or the one newest usable item of the recorded activities and the editors'
 // workspaces (an activity wins a tie), carrying in "contextEvidence" why it was chosen and
 // "localContextOnly" "true". Paths the policy excludes and paths gone from disk are passed
-// over. `now` is handed to the activity history; no age limit applies here.
+// over. `now` is handed to the activities; no age limit applies here.
 std::vector<SearchCandidate> search(const RecentItemQuery& query, const IndexPolicy& policy,
-                                    Date now);
+                                    Date now, const Sources& sources);
 
 // The workspaces that code editors keeping "User/globalStorage/storage.json" in their
 // configuration folder report as last open, newest first; with `application`, only editors
 // whose name and the application's name contain one another once both are reduced to
 // lower-case letters ("VS Code" and "Code" are the same editor). Workspaces that no longer
-// exist are left out.
+// exist are left out. Each state file's modification date, as `files` gives it, dates it.
 std::vector<WorkspaceObservation> discoverWorkspaceObservations(
-    const std::optional<std::string>& application, const std::filesystem::path& configFolder);
+    const std::optional<std::string>& application, const std::filesystem::path& configFolder,
+    FileEnumerator& files);
 
 }  // namespace mivora::RecentItemSearch

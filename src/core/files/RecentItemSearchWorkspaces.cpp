@@ -75,8 +75,8 @@ std::optional<std::string> workspacePath(const std::filesystem::path& stateFile)
   return path;
 }
 
-Date modificationDate(const std::filesystem::path& file) {
-  const std::optional<FileValues> values = FileEnumerator::shared()->values(file.string());
+Date modificationDate(const std::filesystem::path& file, FileEnumerator& files) {
+  const std::optional<FileValues> values = files.values(file.string());
   return values && values->modified ? *values->modified : kDistantPast;
 }
 
@@ -96,7 +96,8 @@ std::vector<std::filesystem::path> visibleEntries(const std::filesystem::path& f
 }  // namespace
 
 std::vector<WorkspaceObservation> discoverWorkspaceObservations(
-    const std::optional<std::string>& application, const std::filesystem::path& configFolder) {
+    const std::optional<std::string>& application, const std::filesystem::path& configFolder,
+    FileEnumerator& files) {
   const std::optional<std::string> wanted =
       application ? std::optional(normalizedAppName(*application)) : std::nullopt;
   std::vector<WorkspaceObservation> observations;
@@ -109,7 +110,7 @@ std::vector<WorkspaceObservation> discoverWorkspaceObservations(
     const std::optional<std::string> path = workspacePath(stateFile);
     std::error_code error;
     if (!path || !std::filesystem::exists(*path, error)) continue;
-    observations.push_back({*path, shownName, modificationDate(stateFile)});
+    observations.push_back({*path, shownName, modificationDate(stateFile, files)});
   }
   std::stable_sort(
       observations.begin(), observations.end(),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <memory>
 #include <optional>
 
 #include "core/files/ThumbnailImage.h"
@@ -10,7 +9,7 @@ namespace mivora {
 
 // Draws a thumbnail of a file that the desktop's thumbnail cache does not hold. Decoding
 // images and rendering document pages needs the user interface's image libraries, so the
-// application installs the real maker; until then the null maker draws nothing.
+// application gives the program the real maker; without it the null maker draws nothing.
 class ThumbnailMaker {
  public:
   virtual ~ThumbnailMaker() = default;
@@ -19,11 +18,6 @@ class ThumbnailMaker {
   // pixels; nothing when the maker cannot draw this kind of file or reading it fails.
   virtual std::optional<ThumbnailImage> thumbnail(const std::filesystem::path& file,
                                                   int pixelSide) = 0;
-
-  // The process-wide maker: the null maker unless one was installed.
-  static std::shared_ptr<ThumbnailMaker> shared();
-  // Installs the maker (nullptr restores the null maker).
-  static void setShared(std::shared_ptr<ThumbnailMaker> maker);
 };
 
 }  // namespace mivora

@@ -67,7 +67,8 @@ std::string matchText(const Command& command, const Clone& clone) {
 }  // namespace
 
 TerminalHistoryCapability::Environment TerminalHistoryCapability::Environment::forCurrentUser(
-    std::function<FileCandidateProvider&()> files, std::shared_ptr<UserSettings> settings) {
+    std::function<FileCandidateProvider&()> files, std::shared_ptr<UserSettings> settings,
+    std::shared_ptr<const RelativeDateFormatter> dates) {
   static const auto programCache = std::make_shared<CloneCache>();
   return {
       .history = [] { return ShellHistory::commands(ShellHistory::Locations::forCurrentUser()); },
@@ -84,6 +85,7 @@ TerminalHistoryCapability::Environment TerminalHistoryCapability::Environment::f
           },
       .cloneCache = programCache,
       .home = paths::home,
+      .dates = std::move(dates),
   };
 }
 
@@ -112,7 +114,7 @@ std::vector<SearchCandidate> TerminalHistoryCapability::answer(
     const auto clone = clones.find(command.text);
     candidates.push_back(candidate(
         command, clone == clones.end() ? std::nullopt : std::optional<Clone>(clone->second),
-        request.context.referenceDate, home));
+        request.context.referenceDate, home, *environment_.dates));
   }
   return candidates;
 }
@@ -234,10 +236,11 @@ std::vector<Command> TerminalHistoryCapability::rank(const std::vector<Command>&
 
 SearchCandidate TerminalHistoryCapability::candidate(const Command& command,
                                                      const std::optional<Clone>& clone, Date now,
-                                                     const fs::path& home) {
+                                                     const fs::path& home,
+                                                     const RelativeDateFormatter& dates) {
   std::vector<std::string> subtitle = {"Terminal"};
   if (command.date) {
-    subtitle.push_back(RelativeDateFormatter::shared()->localizedString(*command.date, now));
+    subtitle.push_back(dates.localizedString(*command.date, now));
   }
   CandidateMetadata metadata = {
       {std::string(MetadataKey::why), std::string(ReasonTag::shellHistory)},

@@ -21,6 +21,7 @@ namespace mivora {
 struct IndexPolicy;
 class FileCandidateProvider;
 class MivoraStore;
+class RelativeDateFormatter;
 class UserSettings;
 
 // The user's shell history as one of the registry's sources: the commands whose words best
@@ -63,12 +64,15 @@ class TerminalHistoryCapability final
     std::shared_ptr<CloneCache> cloneCache;
     // The user's home folder, written "~" in subtitles.
     std::function<std::filesystem::path()> home;
+    // Tells a command's date in subtitles ("3 hours ago").
+    std::shared_ptr<const RelativeDateFormatter> dates;
 
     // The user's history files, the index of the file provider `files` gives (made on first
-    // use), the project catalogue under the index policy of `settings` and one clone cache for
-    // the whole program.
+    // use), the project catalogue under the index policy of `settings`, one clone cache for
+    // the whole program and `dates`.
     static Environment forCurrentUser(std::function<FileCandidateProvider&()> files,
-                                      std::shared_ptr<UserSettings> settings);
+                                      std::shared_ptr<UserSettings> settings,
+                                      std::shared_ptr<const RelativeDateFormatter> dates);
   };
 
   explicit TerminalHistoryCapability(Environment environment);
@@ -102,7 +106,8 @@ class TerminalHistoryCapability final
 
   static SearchCandidate candidate(const ShellHistory::Command& command,
                                    const std::optional<Clone>& clone, Date now,
-                                   const std::filesystem::path& home);
+                                   const std::filesystem::path& home,
+                                   const RelativeDateFormatter& dates);
 
  private:
   std::optional<Clone> lookUpClone(const std::string& name) const;

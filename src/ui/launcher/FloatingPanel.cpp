@@ -58,7 +58,8 @@ class FloatingPanel::WindowFrame final : public FloatingPanelGeometry::Window {
 FloatingPanel::FloatingPanel(LauncherViewModel& viewModel, MainLoop& mainLoop, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       frame_(std::make_unique<WindowFrame>(*this)),
-      geometry_(std::make_unique<FloatingPanelGeometry>(*frame_, mainLoop)) {
+      geometry_(std::make_unique<FloatingPanelGeometry>(*frame_, mainLoop)),
+      quickLook_(viewModel.services().quickLook) {
   setWindowTitle(QStringLiteral("Orvanta"));
   setObjectName(QStringLiteral("OrvantaPanel"));
   translucent_ = FloatingWindowSystem::shared()->hasCompositor();
@@ -84,7 +85,7 @@ void FloatingPanel::presentCentered(std::uint32_t timestamp) {
 }
 
 void FloatingPanel::dismiss() {
-  QuickLookPreviewManager::shared().closeQuickLook();
+  if (quickLook_) quickLook_->closeQuickLook();
   hide();
 }
 

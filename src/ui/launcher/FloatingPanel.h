@@ -12,6 +12,7 @@ namespace mivora {
 class LauncherView;
 class LauncherViewModel;
 class MainLoop;
+class QuickLookPreviewManager;
 
 // The launcher's one window: frameless, above other windows on every desktop, out of task
 // bars, translucent where a compositor runs (opaque with rounded corners cut by a mask
@@ -55,6 +56,7 @@ class FloatingPanel : public QWidget {
 
   std::unique_ptr<WindowFrame> frame_;
   std::unique_ptr<FloatingPanelGeometry> geometry_;
+  QuickLookPreviewManager* const quickLook_;  // the launcher's large preview; may be none
   LauncherView* view_ = nullptr;
   bool translucent_ = false;
 };
