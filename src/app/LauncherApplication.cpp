@@ -8,10 +8,8 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
-#include "app/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/application/DefaultsMigration.h"
-#include "core/capture/HistoryRecentActivity.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/files/PreviewPanel.h"
 #include "core/files/ThumbnailMaker.h"
@@ -53,8 +51,6 @@ std::shared_ptr<PreviewWindow> installDesktopServices() {
   ThumbnailMaker::setShared(std::make_shared<QtThumbnailMaker>());
   auto previewWindow = std::make_shared<PreviewWindow>();
   PreviewPanel::setShared(previewWindow);
-  RecentActivitySource::setShared(
-      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
   return previewWindow;
 }
 
@@ -89,9 +85,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
 
   migrateLegacyDefaults();
   QtMainLoop mainLoop;
-  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
-  LiveContextualSearchSetup::registerCapability();
-  LiveServices::registerSearchSources(CapabilityRegistry::shared());
+  LiveServices::registerLiveSources(CapabilityRegistry::shared());
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();
 
   AppDelegate delegate(AppDelegate::Environment::live(mainLoop));

@@ -6,11 +6,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
-#include "core/capture/HistoryRecentActivity.h"
 #include "core/diagnostics/LiveEvalRun.h"
 #include "core/diagnostics/ViewModelLauncher.h"
 #include "core/files/FileCandidateProvider.h"
@@ -47,7 +46,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
       [] { LiveServices::visitedSites().sites(); },
       [] { LiveServices::applications()->warmCache(); },
       [] { FileCandidateProvider::shared().prepareIndex(); },
-      [] { IntentRouter::shared()->prepareEmbeddings(); },
+      [] { LiveServices::intentRouter()->prepareEmbeddings(); },
   };
   environment.errors = &std::cerr;
   return environment;
@@ -58,11 +57,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
 void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
-  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
-  LiveContextualSearchSetup::registerCapability();
-  LiveServices::registerSearchSources(CapabilityRegistry::shared());
-  RecentActivitySource::setShared(
-      std::make_shared<HistoryRecentActivity>(LiveServices::shell().activityHistory));
+  LiveServices::registerLiveSources(CapabilityRegistry::shared());
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {
     LiveEval::run(paths, evaluationEnvironment(mainLoop), [&status](int exitStatus) {

@@ -3,13 +3,16 @@
 #include <memory>
 #include <utility>
 
+#include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabCapability.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
+#include "core/capture/HistoryRecentActivity.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileSearchCapability.h"
+#include "core/files/RecentActivitySource.h"
 #include "core/intelligence/CodeSearchCapability.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
@@ -117,7 +120,7 @@ WindowCandidateProvider::Services LiveServices::windowServices() {
       .kindWords =
           [] {
             std::map<std::string, std::vector<std::string>> kinds;
-            for (const AppEntry& entry : LiveAppCatalog::shared()->apps()) {
+            for (const AppEntry& entry : LiveServices::appCatalog()->apps()) {
               if (entry.bundleID) kinds.emplace(*entry.bundleID, entry.kindWords);
             }
             return kinds;
@@ -127,7 +130,7 @@ WindowCandidateProvider::Services LiveServices::windowServices() {
 
 ApplicationCandidateProvider::Services LiveServices::applicationServices() {
   return ApplicationCandidateProvider::Services{
-      .catalogue = LiveAppCatalog::shared(),
+      .catalogue = LiveServices::appCatalog(),
       .runningApplications = [] { return InstalledApplications::shared()->running(); },
       .clock = Clock::shared(),
       .onDeviceModelEnabled = [] { return UserSettings::shared()->appleIntelligenceEnabled(); },
@@ -169,6 +172,13 @@ void LiveServices::registerSearchSources(CapabilityRegistry& registry) {
   registry.registerCapability(std::make_shared<TerminalHistoryCapability>(
       TerminalHistoryCapability::Environment::forCurrentUser(
           []() -> FileCandidateProvider& { return FileCandidateProvider::shared(); }, settings)));
+}
+
+void LiveServices::registerLiveSources(CapabilityRegistry& registry) {
+  registerFileAndCodeSearch(registry);
+  LiveContextualSearchSetup::registerCapability(registry);
+  registerSearchSources(registry);
+  RecentActivitySource::setShared(std::make_shared<HistoryRecentActivity>(shell().activityHistory));
 }
 
 }  // namespace mivora
