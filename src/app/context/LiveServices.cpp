@@ -48,6 +48,7 @@
 #include "core/understanding/planning/QueryPlanner.h"
 #include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/AccessibilityTree.h"
+#include "platform/AirDrop.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/CalendarStore.h"
 #include "platform/DocumentText.h"
@@ -122,6 +123,10 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   dependencies.reindexHook = [] {
     ThreadPool::shared().submit([] { FileCandidateProvider::shared().rebuild(); });
   };
+  dependencies.launcher = ApplicationLauncher::shared();
+  dependencies.pasteboard = Pasteboard::shared();
+  dependencies.windows = WindowManager::shared();
+  dependencies.airDrop = AirDrop::shared();
   dependencies.undoStack = &LiveServices::undoStack();
   s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
   s.undoStack = &LiveServices::undoStack();
@@ -166,7 +171,7 @@ CalendarContext& LiveServices::calendar() {
 
 ContextHealth::Services LiveServices::contextHealth() {
   return {.settings = UserSettings::shared(),
-          .evidence = EvidenceIndex::shared(),
+          .evidence = ActivityHistory::shared()->evidenceIndex(),
           .timeline = ActivityStore::shared(),
           .screenCaptureAccess = [] { return ScreenCapture::shared()->hasAccess(); },
           .calendarAccess =
