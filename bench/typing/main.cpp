@@ -18,7 +18,7 @@
 #include <memory>
 #include <string>
 
-#include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
@@ -39,7 +39,7 @@ void prepareServices() {
   LiveServices::browserTabs().prefetch();
   LiveServices::visitedSites().sites();
   LiveServices::applications()->warmCache();
-  IntentRouter::shared()->prepareEmbeddings();
+  LiveServices::intentRouter()->prepareEmbeddings();
 }
 
 std::unique_ptr<LauncherViewModel> makeViewModel(QtMainLoop& mainLoop) {
@@ -52,12 +52,6 @@ std::unique_ptr<LauncherViewModel> makeViewModel(QtMainLoop& mainLoop) {
   connectLiveHooks(*viewModel, mainLoop, LiveContextualSearchSetup::launcherSearch(),
                    LiveServices::shell());
   return viewModel;
-}
-
-void registerSources() {
-  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
-  LiveContextualSearchSetup::registerCapability();
-  LiveServices::registerSearchSources(CapabilityRegistry::shared());
 }
 
 int rounds(int argc, char** argv) {
@@ -84,7 +78,7 @@ int main(int argc, char** argv) {
   }
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
-  registerSources();
+  LiveServices::registerLiveSources(CapabilityRegistry::shared());
   std::unique_ptr<LauncherViewModel> viewModel;
   TypingReplay::Options options;
   options.rounds = rounds(argc, argv);

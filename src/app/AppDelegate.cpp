@@ -4,7 +4,7 @@
 #include <QEvent>
 #include <QWidget>
 
-#include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
@@ -324,7 +324,7 @@ void AppDelegate::openSettings() {
                                 .exportSearchHistory = [this] { exportSearchHistory(); },
                                 .privacyStores = LiveServices::privacyStores,
                                 .searchServices = LiveServices::searchPageServices};
-    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), SettingsRouter::shared());
+    settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), settingsRouter_);
   }
   show(*settingsWindow_);
 }
@@ -337,19 +337,19 @@ void AppDelegate::installSettingsPaneOpener() {
   setSettingsPaneOpener([this, life](std::string_view anchor) {
     environment_.mainLoop->post([this, life, location = settingsLocation(anchor)] {
       if (life.expired()) return;
-      SettingsRouter::shared().request(location);
+      settingsRouter_.request(location);
       openSettings();
     });
   });
 }
 
 void AppDelegate::openSearchSettings() {
-  SettingsRouter::shared().request(SettingsPage::search);
+  settingsRouter_.request(SettingsPage::search);
   openSettings();
 }
 
 void AppDelegate::openPermissionsSettings() {
-  SettingsRouter::shared().request(SettingsPage::permissions);
+  settingsRouter_.request(SettingsPage::permissions);
   openSettings();
 }
 

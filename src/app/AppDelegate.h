@@ -13,6 +13,7 @@
 #include "core/shell/settings/LocalModelInstallFlow.h"
 #include "core/shell/settings/LocalModelInstallSectionModel.h"
 #include "core/shell/settings/PrivacyPageModel.h"
+#include "core/shell/settings/SettingsRouter.h"
 
 class QWidget;
 
@@ -128,6 +129,8 @@ class AppDelegate {
   std::unique_ptr<LauncherViewModel> launcherViewModel_;
   std::unique_ptr<FloatingPanel> launcherPanel_;
   std::unique_ptr<PanelSizeBinding> previewObserver_;
+  // Outlives the window, which observes it.
+  SettingsRouter settingsRouter_;
   std::unique_ptr<QWidget> settingsWindow_;
   std::unique_ptr<QWidget> onboardingWindow_;
   bool hasStarted_ = false;

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
-#include "app/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/application/DefaultsMigration.h"
 #include "core/files/FileSearchCapability.h"
@@ -84,9 +83,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
 
   migrateLegacyDefaults();
   QtMainLoop mainLoop;
-  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
-  LiveContextualSearchSetup::registerCapability();
-  LiveServices::registerSearchSources(CapabilityRegistry::shared());
+  LiveServices::registerLiveSources(CapabilityRegistry::shared());
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();
 
   AppDelegate delegate(AppDelegate::Environment::live(mainLoop));

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
@@ -46,7 +46,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
       [] { LiveServices::visitedSites().sites(); },
       [] { LiveServices::applications()->warmCache(); },
       [] { LiveServices::files().prepareIndex(); },
-      [] { IntentRouter::shared()->prepareEmbeddings(); },
+      [] { LiveServices::intentRouter()->prepareEmbeddings(); },
   };
   environment.errors = &std::cerr;
   return environment;
@@ -57,9 +57,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
 void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
-  LiveServices::registerFileAndCodeSearch(CapabilityRegistry::shared());
-  LiveContextualSearchSetup::registerCapability();
-  LiveServices::registerSearchSources(CapabilityRegistry::shared());
+  LiveServices::registerLiveSources(CapabilityRegistry::shared());
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {
     LiveEval::run(paths, evaluationEnvironment(mainLoop), [&status](int exitStatus) {

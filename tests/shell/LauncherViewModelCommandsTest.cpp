@@ -20,10 +20,14 @@
 #include "core/sources/SystemActionCandidateProvider.h"
 #include "core/store/ActivityStore.h"
 #include "files/FileOperationsTestSupport.h"
+#include "platform/AirDrop.h"
+#include "platform/ApplicationLauncher.h"
+#include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/PermissionBackend.h"
 #include "platform/ProcessRunner.h"
 #include "platform/ShortcutRunner.h"
+#include "platform/WindowManager.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "shell/LauncherViewModelHarness.h"
 #include "store/ScratchFolder.h"
@@ -79,6 +83,10 @@ class LauncherViewModelCommandsTest : public LauncherViewModelTest {
     };
     ResultActionExecutor::Dependencies dependencies;
     dependencies.reindexHook = [] {};
+    dependencies.launcher = platformDefault<ApplicationLauncher>();
+    dependencies.pasteboard = platformDefault<Pasteboard>();
+    dependencies.windows = platformDefault<WindowManager>();
+    dependencies.airDrop = platformDefault<AirDrop>();
     dependencies.undoStack = &undoStack;
     dependencies.home = scratch.path();
     dependencies.standardFolders = [](std::string_view) { return std::optional<Url>(); };

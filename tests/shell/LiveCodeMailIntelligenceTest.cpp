@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/intelligence/mail/MailIntelligence.h"
 #include "core/shell/LiveCodeMailIntelligence.h"
 #include "core/store/CodeChunker.h"
+#include "core/understanding/planning/OnDevicePlanner.h"
 #include "core/understanding/planning/QueryPlanner.h"
+#include "platform/fake/FakeLanguageModelService.h"
+#include "platform/fake/FakeLoginItemService.h"
+#include "platform/fake/FakeMailParts.h"
+#include "platform/fake/InMemoryDefaultsStore.h"
+#include "platform/linux/PosixFolderLister.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora {
@@ -18,8 +26,14 @@ TEST(LiveCodeMailIntelligence, codeAnswersComeFromCodeSearchAndMailStaysEmpty) {
   plan.source = QueryPlan::Source::code;
   plan.symbol = "parse_date";
 
-  MailIntelligence mail(MailIntelligence::live());
-  QueryPlanner planner;
+  MailIntelligence mail(MailIntelligence::live(
+      std::make_shared<FakeMailParts>(), std::make_shared<PosixFolderLister>(),
+      std::make_shared<UserSettings>(std::make_shared<InMemoryDefaultsStore>(),
+                                     std::make_shared<FakeLoginItemService>())));
+  // No on-device model: the plans cannot be refined.
+  QueryPlanner planner(
+      std::make_shared<OnDevicePlanner>(std::make_shared<FakeLanguageModelService>(false)),
+      [] { return true; }, std::make_shared<ManualClock>());
   LiveCodeMailIntelligence intelligence([&mail]() -> MailIntelligence& { return mail; },
                                         [&planner]() -> QueryPlanner& { return planner; });
   const auto answer = intelligence.codeAnswer(plan, {}, store);

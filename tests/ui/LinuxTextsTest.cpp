@@ -25,6 +25,10 @@
 #include "core/shell/StatusMenuModel.h"
 #include "core/shell/presentation/ResultGroupingLabels.h"
 #include "files/FileOperationsTestSupport.h"
+#include "platform/AirDrop.h"
+#include "platform/ApplicationLauncher.h"
+#include "platform/Pasteboard.h"
+#include "platform/WindowManager.h"
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "store/ScratchFolder.h"
 #include "ui/LauncherViewTestModel.h"
@@ -75,6 +79,10 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
     LauncherServices s = services();
     ResultActionExecutor::Dependencies dependencies;
     dependencies.reindexHook = [] {};
+    dependencies.launcher = platformDefault<ApplicationLauncher>();
+    dependencies.pasteboard = platformDefault<Pasteboard>();
+    dependencies.windows = platformDefault<WindowManager>();
+    dependencies.airDrop = platformDefault<AirDrop>();
     dependencies.undoStack = &undoStack;
     dependencies.home = scratch.path();
     dependencies.standardFolders = [](std::string_view) { return std::optional<Url>(); };

@@ -41,7 +41,8 @@ std::vector<std::string> linesOf(const std::string& text) {
 }
 
 TEST(FoundationModelPlanner, noPlannerWithoutAnOnDeviceModel) {
-  EXPECT_EQ(FoundationModelPlanner::makeIfAvailable(), nullptr);
+  EXPECT_EQ(FoundationModelPlanner::makeIfAvailable(platformDefault<LanguageModelService>()),
+            nullptr);
   EXPECT_EQ(FoundationModelPlanner::makeIfAvailable(
                 std::make_shared<FakeLanguageModelService>(/*available=*/false)),
             nullptr);

@@ -138,14 +138,12 @@ TEST(AppDiscovery, entryCarriesIdentifierPathBrowserFlagAndLocalisedName) {
                                     .name = "Web Surfer",
                                     .localizedName = "Netzsurfer",
                                     .isBrowser = true};
-  auto platform = std::make_shared<FakeInstalledApplications>(std::vector{surfer});
-  InstalledApplications::setShared(platform);
+  const FakeInstalledApplications platform(std::vector{surfer});
 
-  EXPECT_THAT(LiveAppCatalog::discover(),
+  EXPECT_THAT(LiveAppCatalog::discover(platform),
               ElementsAre(AppEntry::make("Web Surfer", "org.acme.WebSurfer", surfer.path.string(),
                                          /*isBrowser=*/true, {"Netzsurfer"})));
 
-  InstalledApplications::setShared(nullptr);
   CommonWords::setShared(std::nullopt);
 }
 

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "NamedRows.h"
+#include "core/runtime/Clock.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/Paths.h"
@@ -49,10 +51,11 @@ class UserRouteExamplesTest : public ::testing::Test {
 
   fs::path folder_;
   IntentRouter router_{{{"beta", Route::mail}}, /*embedding=*/nullptr};
+  std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>();
 };
 
 TEST_F(UserRouteExamplesTest, recordingTeachesTheRouterEveryTimeButStoresOnce) {
-  UserRouteExamples store(location());
+  UserRouteExamples store(location(), clock_);
   store.record("alpha", Route::files, router_);
   store.record("alpha", Route::files, router_);
 
@@ -63,7 +66,7 @@ TEST_F(UserRouteExamplesTest, recordingTeachesTheRouterEveryTimeButStoresOnce) {
 }
 
 TEST_F(UserRouteExamplesTest, sameTextUnderTwoRoutesIsStoredTwiceAndLoadsInOrder) {
-  UserRouteExamples store(location());
+  UserRouteExamples store(location(), clock_);
   store.record("the APP folder", Route::folders, router_);
   store.record("the APP folder", Route::projects, router_);
   EXPECT_EQ(store.load(),
@@ -72,7 +75,7 @@ TEST_F(UserRouteExamplesTest, sameTextUnderTwoRoutesIsStoredTwiceAndLoadsInOrder
 }
 
 TEST_F(UserRouteExamplesTest, routeAnyAndEmptyTextChangeNothing) {
-  UserRouteExamples store(location());
+  UserRouteExamples store(location(), clock_);
   const auto before = router_.predict("open APP");
   store.record("open APP", Route::any, router_);
   store.record("", Route::apps, router_);
@@ -81,7 +84,7 @@ TEST_F(UserRouteExamplesTest, routeAnyAndEmptyTextChangeNothing) {
 }
 
 TEST_F(UserRouteExamplesTest, blankTextIsStoredAsRecordedButNotLearned) {
-  UserRouteExamples store(location());
+  UserRouteExamples store(location(), clock_);
   const auto before = router_.predict("x");
   store.record("   ", Route::files, router_);
   EXPECT_EQ(router_.predict("x"), before);
@@ -93,7 +96,7 @@ TEST_F(UserRouteExamplesTest, fileKeepsTheNewestTwoThousand) {
   for (int i = 0; i < 2000; ++i) full.push_back(stored("example " + std::to_string(i), "files"));
   writeFile(full.dump());
 
-  UserRouteExamples(location()).record("example 2000", Route::files, router_);
+  UserRouteExamples(location(), clock_).record("example 2000", Route::files, router_);
   const json kept = fileJson();
   ASSERT_EQ(kept.size(), UserRouteExamples::kMaximum);
   EXPECT_EQ(kept.front(), stored("example 1", "files")) << "the oldest is gone";
@@ -103,7 +106,7 @@ TEST_F(UserRouteExamplesTest, fileKeepsTheNewestTwoThousand) {
 TEST_F(UserRouteExamplesTest, unknownRouteNamesAreSkippedOnLoadButKeptInTheFile) {
   writeFile(R"([{"text": "my screen", "route": "screens"},
                 {"text": "stuff", "route": "any", "extra": 1}])");
-  UserRouteExamples store(location());
+  UserRouteExamples store(location(), clock_);
   EXPECT_EQ(store.load(), (std::vector<IntentRouter::Example>{{"stuff", Route::any}}));
 
   store.record("open APP", Route::apps, router_);
@@ -121,7 +124,7 @@ class UserRouteExamplesDamagedFile : public UserRouteExamplesTest,
 
 TEST_P(UserRouteExamplesDamagedFile, loadsEmptyAndIsSetAsideBeforeTheNextRecording) {
   writeFile(GetParam().contents);
-  UserRouteExamples store(location());
+  UserRouteExamples store(location(), clock_);
   EXPECT_TRUE(store.load().empty());
   store.record("open APP", Route::apps, router_);
   EXPECT_EQ(fileJson(), json::array({stored("open APP", "apps")}));
@@ -150,12 +153,12 @@ INSTANTIATE_TEST_SUITE_P(
     rowName);
 
 TEST_F(UserRouteExamplesTest, missingFileLoadsEmpty) {
-  EXPECT_TRUE(UserRouteExamples(location()).load().empty());
+  EXPECT_TRUE(UserRouteExamples(location(), clock_).load().empty());
   EXPECT_FALSE(fs::exists(location().parent_path())) << "loading creates nothing";
 }
 
 TEST_F(UserRouteExamplesTest, fileIsPrivateCompactAndWrittenWithoutLeftovers) {
-  UserRouteExamples(location()).record("find TIME screenshot", Route::files, router_);
+  UserRouteExamples(location(), clock_).record("find TIME screenshot", Route::files, router_);
   EXPECT_EQ(fileContents(), R"([{"route":"files","text":"find TIME screenshot"}])");
   EXPECT_EQ(fs::status(location()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(
@@ -165,14 +168,14 @@ TEST_F(UserRouteExamplesTest, fileIsPrivateCompactAndWrittenWithoutLeftovers) {
 
 TEST_F(UserRouteExamplesTest, failedWriteKeepsTheExampleLearnedForThisRun) {
   std::ofstream(folder_ / "blocker") << "a file where the folder should be";
-  UserRouteExamples store(folder_ / "blocker" / "router-examples.json");
+  UserRouteExamples store(folder_ / "blocker" / "router-examples.json", clock_);
   store.record("alpha", Route::files, router_);
   EXPECT_EQ(router_.predict("alpha").route, Route::files);
   EXPECT_TRUE(store.load().empty());
 }
 
 TEST_F(UserRouteExamplesTest, concurrentRecordingsLoseNoExample) {
-  UserRouteExamples store(location());
+  UserRouteExamples store(location(), clock_);
   std::vector<std::jthread> threads;
   for (int thread = 0; thread < 4; ++thread) {
     threads.emplace_back([&, thread] {
@@ -185,23 +188,18 @@ TEST_F(UserRouteExamplesTest, concurrentRecordingsLoseNoExample) {
   EXPECT_EQ(store.load().size(), 40U);
 }
 
-TEST(UserRouteExamples, sharedStoreLivesInTheDataFolder) {
-  EXPECT_EQ(UserRouteExamples::shared().location(), paths::dataFolder() / "router-examples.json");
+TEST(UserRouteExamples, programsStoreLivesInTheDataFolder) {
+  EXPECT_EQ(UserRouteExamples::defaultLocation(), paths::dataFolder() / "router-examples.json");
 }
 
 // The program's router learns the bundle's examples first and the user's learned ones after.
-TEST(UserRouteExamples, sharedRouterLoadsTheLearnedExamples) {
-  const fs::path file = UserRouteExamples::defaultLocation();
-  fs::create_directories(file.parent_path());
-  std::ofstream(file) << R"([{"text": "zorblax quux", "route": "terminal"}])";
-  IntentRouter::setShared(nullptr);
+TEST_F(UserRouteExamplesTest, routerLoadsTheLearnedExamples) {
+  writeFile(R"([{"text": "zorblax quux", "route": "terminal"}])");
 
-  const auto prediction = IntentRouter::shared()->predict("zorblax quux");
+  const auto prediction =
+      UserRouteExamples(location(), clock_).router(/*embedding=*/nullptr)->predict("zorblax quux");
   EXPECT_EQ(prediction.route, Route::terminal);
   EXPECT_GT(prediction.ranked.size(), 1U) << "the bundle's routes are known too";
-
-  IntentRouter::setShared(nullptr);
-  fs::remove(file);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "app/context/LiveServices.h"
 #include "core/understanding/analysis/QueryAnalyzer.h"
 #include "core/understanding/analysis/StaticAppCatalog.h"
 #include "core/understanding/planning/LiveAppCatalog.h"
@@ -55,7 +56,7 @@ AnalyzeArguments parseArguments(const Arguments& arguments) {
 }
 
 std::shared_ptr<const AppCatalogProviding> appCatalog(const std::optional<std::string>& file) {
-  if (!file) return LiveAppCatalog::shared();
+  if (!file) return LiveServices::appCatalog();
   try {
     return std::make_shared<StaticAppCatalog>(StaticAppCatalog::fromJson(readJsonFile(*file)));
   } catch (const StaticAppCatalog::DecodingError& error) {
@@ -162,7 +163,7 @@ json analyzeCommand(const Arguments& arguments) {
   if (!calendar) throw UsageError("unknown time zone " + parsed.zone.value_or(""));
   const Date now = parseInstant(parsed.now, *calendar);
   const QueryAnalyzer analyzer(QueryLexicon::shared(), appCatalog(parsed.appsFile),
-                               std::make_shared<LivePeopleCatalog>(),
+                               std::make_shared<LivePeopleCatalog>(LiveServices::queryPlanner()),
                                TemporalResolver(TemporalLexicon::shared(), calendar));
   return analysisJson(analyzer.analyze(parsed.query, now), calendar->timeZoneId());
 }

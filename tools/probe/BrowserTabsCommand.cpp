@@ -9,6 +9,8 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/shell/BrowserTabFocuser.h"
 #include "platform/AccessibilityTree.h"
+#include "platform/ApplicationLauncher.h"
+#include "platform/InstalledApplications.h"
 #include "platform/WindowManager.h"
 #include "probe/Commands.h"
 
@@ -80,7 +82,8 @@ json focusTabCommand(const Arguments& arguments) {
   for (const auto& tab : listTabs(arguments)) {
     if (tab.id() != id) continue;
     const auto focuser =
-        BrowserTabFocuser::standard(WindowManager::shared(), AccessibilityTree::shared());
+        BrowserTabFocuser::standard(WindowManager::shared(), AccessibilityTree::shared(),
+                                    InstalledApplications::shared(), ApplicationLauncher::shared());
     const bool focused = focuser->focusTab(tab);
     return {{"id", id}, {"found", true}, {"focused", focused}};
   }

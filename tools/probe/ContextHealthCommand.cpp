@@ -27,7 +27,7 @@ std::string captureState(const ContextHealthSnapshot& snapshot) {
 nlohmann::json contextHealthCommand(const Arguments& arguments) {
   if (arguments.size() > 1) throw UsageError("context-health takes no arguments");
   const ContextHealthSnapshot snapshot =
-      ContextHealth::snapshot(ContextHealth::Services::standard(), Clock::shared()->now());
+      ContextHealth::snapshot(LiveServices::contextHealth(), Clock::shared()->now());
   nlohmann::json result = {{"activityEnabled", snapshot.activityEnabled},
                            {"visualCaptureEnabled", snapshot.visualCaptureEnabled},
                            {"screenCapturePermission", snapshot.screenCapturePermission},

@@ -104,7 +104,7 @@ LocalAIProbeChain LocalAIProbeChain::make(const Arguments& arguments) {
       .profiler = &SearchProfiler::shared(),
       .planIntent =
           [](std::string_view query, Date at) {
-            return searchIntent(QueryUnderstanding::shared()->fastPlan(query, at));
+            return searchIntent(LiveServices::understanding()->fastPlan(query, at));
           },
   });
   return chain;

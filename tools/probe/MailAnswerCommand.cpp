@@ -6,8 +6,11 @@
 #include <filesystem>
 
 #include "core/intelligence/mail/MailIntelligence.h"
+#include "core/model/UserSettings.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 #include "core/understanding/planning/RuleBasedPlanner.h"
+#include "platform/FolderLister.h"
+#include "platform/MailParts.h"
 #include "probe/Commands.h"
 #include "probe/FrontDoorPlan.h"
 #include "probe/PlanJson.h"
@@ -47,11 +50,12 @@ json mailAnswerCommand(const Arguments& arguments) {
   if (query.empty()) throw UsageError("mail answer needs a query");
   if (!fs::is_directory(home)) throw UsageError("no folder at " + home);
 
-  MailIntelligence::Environment environment = MailIntelligence::live();
+  MailIntelligence::Environment environment = MailIntelligence::live(
+      MailParts::shared(), FolderLister::shared(), UserSettings::shared());
   const IndexPolicy policy = environment.policy();
-  const MailAccess access = MailAccess::check(home, policy);
+  const MailAccess access = MailAccess::check(home, policy, *FolderLister::shared());
   std::shared_ptr<const MailIndex> index = access.state == MailAccess::State::ready
-                                               ? MailIndex::build(access.roots, policy)
+                                               ? MailIndex::build(*FolderLister::shared(), access.roots, policy)
                                                : MailIndex::empty();
   environment.library->install(index, access);
   const MailIntelligence service(std::move(environment));

@@ -6,6 +6,7 @@
 #include "core/intelligence/mail/MailAccess.h"
 #include "core/intelligence/mail/MailIndex.h"
 #include "core/model/IndexPolicy.h"
+#include "platform/FolderLister.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -31,12 +32,12 @@ json mailIndexCommand(const Arguments& arguments) {
   std::size_t limit = MailIndex::kDefaultMaxMessages;
   if (const auto given = option(arguments, "--limit")) limit = std::stoul(*given);
   const IndexPolicy& policy = IndexPolicy::defaultPolicy();
-  const MailAccess access = MailAccess::check(home, policy);
+  const MailAccess access = MailAccess::check(home, policy, *FolderLister::shared());
   json result = {{"access", stateName(access.state)}, {"roots", access.roots}};
   if (!access.refusedFolder.empty()) result["refusedFolder"] = access.refusedFolder;
   const auto start = std::chrono::steady_clock::now();
   const auto index = access.state == MailAccess::State::ready
-                         ? MailIndex::build(access.roots, policy, limit)
+                         ? MailIndex::build(*FolderLister::shared(), access.roots, policy, limit)
                          : MailIndex::empty();
   const auto elapsed = std::chrono::steady_clock::now() - start;
   result["messageCount"] = index->messages().size();

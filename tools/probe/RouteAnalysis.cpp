@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/context/LiveServices.h"
 #include "core/understanding/analysis/StaticAppCatalog.h"
 #include "core/understanding/analysis/StaticPeopleCatalog.h"
 #include "core/understanding/planning/LiveAppCatalog.h"
@@ -20,7 +21,7 @@ std::optional<std::string> value(const std::map<std::string, std::string>& optio
 }
 
 std::shared_ptr<const AppCatalogProviding> appCatalog(const std::optional<std::string>& file) {
-  if (!file) return LiveAppCatalog::shared();
+  if (!file) return LiveServices::appCatalog();
   try {
     return std::make_shared<StaticAppCatalog>(StaticAppCatalog::fromJson(readJsonFile(*file)));
   } catch (const StaticAppCatalog::DecodingError& error) {

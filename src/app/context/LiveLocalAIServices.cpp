@@ -57,7 +57,7 @@ std::shared_ptr<VizaIntentReranker> makeReranker(const LocalAIServices& localAI)
       .profiler = &SearchProfiler::shared(),
       .planIntent =
           [](std::string_view query, Date at) {
-            return searchIntent(QueryUnderstanding::shared()->fastPlan(query, at));
+            return searchIntent(LiveServices::understanding()->fastPlan(query, at));
           },
   });
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabCapability.h"
 #include "core/browser/BrowserTabService.h"
@@ -118,7 +119,7 @@ WindowCandidateProvider::Services LiveServices::windowServices() {
       .kindWords =
           [] {
             std::map<std::string, std::vector<std::string>> kinds;
-            for (const AppEntry& entry : LiveAppCatalog::shared()->apps()) {
+            for (const AppEntry& entry : LiveServices::appCatalog()->apps()) {
               if (entry.bundleID) kinds.emplace(*entry.bundleID, entry.kindWords);
             }
             return kinds;
@@ -128,7 +129,7 @@ WindowCandidateProvider::Services LiveServices::windowServices() {
 
 ApplicationCandidateProvider::Services LiveServices::applicationServices() {
   return ApplicationCandidateProvider::Services{
-      .catalogue = LiveAppCatalog::shared(),
+      .catalogue = LiveServices::appCatalog(),
       .runningApplications = [] { return InstalledApplications::shared()->running(); },
       .clock = Clock::shared(),
       .onDeviceModelEnabled = [] { return UserSettings::shared()->appleIntelligenceEnabled(); },
@@ -171,6 +172,12 @@ void LiveServices::registerSearchSources(CapabilityRegistry& registry) {
       TerminalHistoryCapability::Environment::forCurrentUser(
           []() -> FileCandidateProvider& { return LiveServices::files(); }, settings,
           RelativeDateFormatter::shared())));
+}
+
+void LiveServices::registerLiveSources(CapabilityRegistry& registry) {
+  registerFileAndCodeSearch(registry);
+  LiveContextualSearchSetup::registerCapability(registry);
+  registerSearchSources(registry);
 }
 
 }  // namespace mivora

@@ -4,9 +4,11 @@
 #include <memory>
 #include <mutex>
 
+#include "core/browser/BrowserHomes.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/capture/ActivityHistory.h"
 #include "core/capture/CapturePrivacyGate.h"
+#include "core/capture/EvidenceIndex.h"
 #include "core/capture/HistoryRecentActivity.h"
 #include "core/capture/ContextHealth.h"
 #include "core/files/DownloadsPurgeService.h"
@@ -49,6 +51,7 @@
 #include "core/understanding/planning/QueryPlanner.h"
 #include "core/understanding/planning/UserRouteExamples.h"
 #include "platform/AccessibilityTree.h"
+#include "platform/AirDrop.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/CalendarStore.h"
 #include "platform/DocumentText.h"
@@ -58,9 +61,12 @@
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
 #include "platform/FileTypeDescriptions.h"
+#include "platform/FolderLister.h"
 #include "platform/FrontmostApp.h"
 #include "platform/IcuCalendar.h"
+#include "platform/InstalledApplications.h"
 #include "platform/LanguageModelService.h"
+#include "platform/MailParts.h"
 #include "platform/PasteKeystroke.h"
 #include "platform/PermissionBackend.h"
 #include "platform/ProcessRunner.h"
@@ -132,6 +138,10 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   dependencies.reindexHook = [] {
     ThreadPool::shared().submit([] { LiveServices::files().rebuild(); });
   };
+  dependencies.launcher = ApplicationLauncher::shared();
+  dependencies.pasteboard = Pasteboard::shared();
+  dependencies.windows = WindowManager::shared();
+  dependencies.airDrop = AirDrop::shared();
   dependencies.undoStack = &LiveServices::undoStack();
   s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
   s.undoStack = &LiveServices::undoStack();
@@ -140,9 +150,9 @@ void addCommandServices(LauncherServices& s, MainLoop& mainLoop,
   };
   s.quickLook = &LiveServices::quickLook();
   s.recordRouteExample = [](const std::string& rawQuery, MivoraPlan::Route route, Date now) {
-    const auto understanding = QueryUnderstanding::shared();
+    const auto understanding = LiveServices::understanding();
     const std::string text = understanding->analyzer().analyze(rawQuery, now).delexicalized;
-    UserRouteExamples::shared().record(text, route, *IntentRouter::shared());
+    LiveServices::routeExamples().record(text, route, *LiveServices::intentRouter());
   };
 }
 
@@ -209,6 +219,21 @@ CalendarContext& LiveServices::calendar() {
   return context;
 }
 
+ContextHealth::Services LiveServices::contextHealth() {
+  return {.settings = UserSettings::shared(),
+          .evidence = ActivityHistory::shared()->evidenceIndex(),
+          .timeline = ActivityStore::shared(),
+          .screenCaptureAccess = [] { return ScreenCapture::shared()->hasAccess(); },
+          .calendarAccess =
+              [] {
+                return PermissionBackend::shared()->isGranted(PermissionBackend::Grant::calendar);
+              },
+          .browserHistoryReadable =
+              [] {
+                return ContextHealth::anyHistoryOpensReadOnly(BrowserHomes::forCurrentUser());
+              }};
+}
+
 SearchPageModel::Services LiveServices::searchPageServices() {
   return {.settings = UserSettings::shared(),
           .files = &LiveServices::files(),
@@ -217,7 +242,7 @@ SearchPageModel::Services LiveServices::searchPageServices() {
           .toMain = {},
           .contextHealth =
               [] {
-                return ContextHealth::snapshot(ContextHealth::Services::standard(),
+                return ContextHealth::snapshot(contextHealth(),
                                                Clock::shared()->now());
               },
           .visualStatus = {},
@@ -242,6 +267,16 @@ DownloadsPurgeService& LiveServices::downloadsPurge() {
   return service;
 }
 
+MailIntelligence& LiveServices::mail() {
+  static MailIntelligence* const service = [] {
+    MailIntelligence::Environment environment = MailIntelligence::live(
+        MailParts::shared(), FolderLister::shared(), UserSettings::shared());
+    environment.files->clear();
+    return new MailIntelligence(std::move(environment));  // lives until the process ends
+  }();
+  return *service;
+}
+
 ShellServices LiveServices::shell() {
   return {.settings = UserSettings::shared(),
           .clock = Clock::shared(),
@@ -249,8 +284,8 @@ ShellServices LiveServices::shell() {
           .activityHistory = [] { return ActivityHistory::shared(); },
           .applications = applications,
           .files = []() -> FileCandidateProvider& { return LiveServices::files(); },
-          .planner = []() -> QueryPlanner& { return QueryPlanner::shared(); },
-          .mail = []() -> MailIntelligence& { return MailIntelligence::shared(); },
+          .planner = []() -> QueryPlanner& { return LiveServices::queryPlanner(); },
+          .mail = mail,
           .localAIHealth = localAIHealth,
           .intentReranker = []() -> std::shared_ptr<const VizaIntentReranker> {
             return localAI().reranker;
@@ -278,7 +313,9 @@ ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
       .pasteKeystroke = PasteKeystroke::shared(),
       .standardApplications = StandardApplications::shared(),
       .shortcuts = ShortcutRunner::shared(),
-      .tabs = BrowserTabFocuser::standard(WindowManager::shared(), AccessibilityTree::shared()),
+      .tabs = BrowserTabFocuser::standard(WindowManager::shared(), AccessibilityTree::shared(),
+                                          InstalledApplications::shared(),
+                                          ApplicationLauncher::shared()),
       .toggles = systemToggles(),
       .activity = OpenedResultRecorder::into(ActivityHistory::shared()),
       .editor = CodeEditorLauncher::live(EditorCommands::shared()),
@@ -297,7 +334,7 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     ThreadPool::shared().submit(std::move(job));
   };
   s.plan = [](std::string_view query, Date now) {
-    return CalculationRoute::applied(QueryUnderstanding::shared()->fastPlan(query, now));
+    return CalculationRoute::applied(LiveServices::understanding()->fastPlan(query, now));
   };
   s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
                const SearchContext& context, std::stop_token stop) {
@@ -320,8 +357,8 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
   s.prepareIndex = [files = program.files] { files().prepareIndex(); };
   s.indexChanges = indexChanges();  // the program's file provider's
   s.warmUpCatalogs = [] {
-    LiveAppCatalog::shared()->refreshInBackground();
-    IntentRouter::shared()->prepareEmbeddings();
+    LiveServices::appCatalog()->refreshInBackground();
+    LiveServices::intentRouter()->prepareEmbeddings();
   };
   s.usageCounts = [store = program.store] { return store()->fetchUsageCounts(); };
   s.usageLastOpened = [store = program.store] { return store()->fetchUsageLastOpened(); };

@@ -3,10 +3,12 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/capture/ActivityObserver.h"
+#include "core/capture/ContextHealth.h"
 #include "core/capture/VisualCaptureService.h"
 #include "core/localai/LocalAIServices.h"
 #include "core/files/DownloadsPurgeService.h"
 #include "core/files/FileUndoStack.h"
+#include "core/intelligence/mail/MailIntelligence.h"
 #include "core/localai/VizaIntentReranker.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/ranking/RankerSemantics.h"
@@ -16,6 +18,10 @@
 #include "core/sources/CalendarContext.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "core/sources/WindowCandidateProvider.h"
+#include "core/understanding/QueryUnderstanding.h"
+#include "core/understanding/planning/LiveAppCatalog.h"
+#include "core/understanding/planning/QueryPlanner.h"
+#include "core/understanding/planning/UserRouteExamples.h"
 #include "core/shell/ShellServices.h"
 #include "core/shell/VizaDebugPanelModel.h"
 #include "core/shell/settings/PrivacyPageModel.h"
@@ -41,6 +47,23 @@ namespace LiveServices {
 // The program's instances the launcher's live wiring reads: its settings, clock, data store,
 // activity history, file provider, query planner and mail service.
 ShellServices shell();
+
+// The program's understanding of typed text, each part made on first use and kept until the
+// program ends: the application catalogue over the platform's applications and the clock; the
+// routing examples the user taught, in the data folder; the router over the bundle's and those
+// examples and the platform's sentence embedding; the code-and-mail planner over the on-device
+// model and the settings; and the front door over the catalogue, the planner's people, the
+// router and the on-device model planner.
+std::shared_ptr<LiveAppCatalog> appCatalog();
+UserRouteExamples& routeExamples();
+std::shared_ptr<IntentRouter> intentRouter();
+QueryPlanner& queryPlanner();
+std::shared_ptr<QueryUnderstanding> understanding();
+
+// The program's mail answers over the platform's MIME reader and folder listing and the
+// settings; the files earlier runs saved from mail are removed when it is made, on first use.
+// It is never destroyed.
+MailIntelligence& mail();
 
 // The launcher's services on the given main loop: query understanding, the registry and pool,
 // the file provider, the data store, the settings and the commands on the shown results.
@@ -76,6 +99,10 @@ PrivacyPageModel::Stores privacyStores();
 // settings; made on first use, they live until the program ends.
 CalendarContext& calendar();
 
+// The context health's services: the settings, the evidence store and timeline, the screen's
+// and the calendars' permissions and the user's browser histories.
+ContextHealth::Services contextHealth();
+
 // The Search settings page's services over the program's settings, file provider, pool and
 // stores; the page adds its own way to the main thread.
 SearchPageModel::Services searchPageServices();
@@ -99,6 +126,12 @@ void registerFileAndCodeSearch(CapabilityRegistry& registry);
 // stand-ins in `registry`, each over the program's instances; called once at start, beside
 // `registerFileSearchCapability`.
 void registerSearchSources(CapabilityRegistry& registry);
+
+// Every live search source in `registry`, as the program, the evaluation mode and the typing
+// benchmark start: file and code search, contextual search and the sources of `core/sources/`
+// (the recent activities are the root's own, over the program's activity history); called once
+// at start.
+void registerLiveSources(CapabilityRegistry& registry);
 
 // The open tabs' services: the running browsers of the desktop, their processes' start, the
 // permission backend, the tabs switch, the user's browser folders, the clock and the pool.

@@ -17,12 +17,14 @@ class NoTabWindows final : public TabWindowActions {
   bool selectPageTab(const std::string&, const std::string&) override { return false; }
 };
 
-bool openWithDesktopEntry(const SupportedBrowser& browser, const std::string& url) {
-  const auto installed = InstalledApplications::shared()->installed();
+bool openWithDesktopEntry(const InstalledApplications& applications,
+                          ApplicationLauncher& launcher, const SupportedBrowser& browser,
+                          const std::string& url) {
+  const auto installed = applications.installed();
   const auto entry = std::ranges::find_if(
       installed, [&](const InstalledApplication& app) { return runsAs(browser, app.id); });
   if (entry == installed.end()) return false;
-  return ApplicationLauncher::shared()->openWith(entry->path, {url});
+  return launcher.openWith(entry->path, {url});
 }
 
 std::string metadata(const SearchCandidate& candidate, std::string_view key) {
@@ -56,8 +58,14 @@ std::shared_ptr<TabWindowActions> TabWindowActions::none() {
   return std::make_shared<NoTabWindows>();
 }
 
-TabFocus::Services TabFocus::Services::standard() {
-  return {.windows = TabWindowActions::none(), .openAddress = openWithDesktopEntry};
+TabFocus::Services TabFocus::Services::standard(
+    std::shared_ptr<InstalledApplications> installed,
+    std::shared_ptr<ApplicationLauncher> launcher) {
+  return {.windows = TabWindowActions::none(),
+          .openAddress = [installed = std::move(installed), launcher = std::move(launcher)](
+                             const SupportedBrowser& browser, const std::string& url) {
+            return openWithDesktopEntry(*installed, *launcher, browser, url);
+          }};
 }
 
 const SupportedBrowser* TabFocus::browserNamed(const std::string& name, const std::string& id) {

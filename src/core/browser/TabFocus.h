@@ -6,6 +6,8 @@
 
 #include "core/browser/TabWindowActions.h"
 #include "core/model/SearchCandidate.h"
+#include "platform/ApplicationLauncher.h"
+#include "platform/InstalledApplications.h"
 #include "platform/SupportedBrowsers.h"
 
 namespace mivora {
@@ -18,7 +20,10 @@ class TabFocus {
     // Opens the web address in a new tab of the browser, with its desktop entry.
     std::function<bool(const SupportedBrowser& browser, const std::string& url)> openAddress;
 
-    static Services standard();
+    // No window actions; an address opens in the browser of `installed`'s desktop entries,
+    // through `launcher`.
+    static Services standard(std::shared_ptr<InstalledApplications> installed,
+                             std::shared_ptr<ApplicationLauncher> launcher);
   };
 
   explicit TabFocus(Services services) : services_(std::move(services)) {}

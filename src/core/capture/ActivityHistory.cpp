@@ -119,7 +119,9 @@ std::shared_ptr<ActivityHistory> ActivityHistory::shared() {
   if (!history) {
     history =
         std::make_shared<ActivityHistory>(defaultRingLocation(), LegacyActivityRing::kSlotCount,
-                                          EvidenceIndex::shared(), ActivityStore::shared());
+                                          std::make_shared<EvidenceIndex>(
+                                              EvidenceIndex::defaultLocation()),
+                                          ActivityStore::shared());
   }
   return history;
 }

@@ -45,7 +45,8 @@ class ActivityHistory {
 
   // Where the shared history's ring file lies: the data folder's "context-activity.ring".
   static std::filesystem::path defaultRingLocation();
-  // The process-wide history over the shared evidence store and timeline, made on first use.
+  // The process-wide history over its own evidence store at `EvidenceIndex::defaultLocation()`
+  // and the shared timeline, made on first use.
   static std::shared_ptr<ActivityHistory> shared();
   // Tests only: replaces the shared history (nullptr makes the default one on next use).
   static void setShared(std::shared_ptr<ActivityHistory> history);

@@ -8,8 +8,6 @@
 #include "core/runtime/FailureReport.h"
 #include "core/sqlite/SQLiteDatabase.h"
 #include "core/store/ActivityStore.h"
-#include "platform/PermissionBackend.h"
-#include "platform/ScreenCapture.h"
 
 namespace mivora {
 namespace {
@@ -49,19 +47,6 @@ bool opensReadOnly(const BrowserProfile& profile) {
 }
 
 }  // namespace
-
-ContextHealth::Services ContextHealth::Services::standard() {
-  return {.settings = UserSettings::shared(),
-          .evidence = EvidenceIndex::shared(),
-          .timeline = ActivityStore::shared(),
-          .screenCaptureAccess = [] { return ScreenCapture::shared()->hasAccess(); },
-          .calendarAccess =
-              [] {
-                return PermissionBackend::shared()->isGranted(PermissionBackend::Grant::calendar);
-              },
-          .browserHistoryReadable =
-              [] { return anyHistoryOpensReadOnly(BrowserHomes::forCurrentUser()); }};
-}
 
 bool ContextHealth::anyHistoryOpensReadOnly(const BrowserHomes& homes) {
   for (const BrowserProfile& profile : BrowserHistory::profiles(homes)) {

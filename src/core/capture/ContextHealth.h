@@ -48,8 +48,6 @@ class ContextHealth {
     std::function<bool()> screenCaptureAccess;
     std::function<bool()> calendarAccess;
     std::function<bool()> browserHistoryReadable;
-
-    static Services standard();
   };
 
   // Blocking (counts both stores, opens the history files); any thread but the main one.

@@ -57,12 +57,6 @@ constexpr std::size_t kTitleCharacters = 512;
 constexpr std::size_t kDocumentPathCharacters = 2048;
 constexpr std::size_t kSourceURLCharacters = 4096;
 
-std::mutex sharedMutex;
-std::shared_ptr<EvidenceIndex>& installedStore() {
-  static std::shared_ptr<EvidenceIndex> store;
-  return store;
-}
-
 bool isUuid(std::string_view id) {
   static const std::regex kUuid(
       "[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
@@ -88,18 +82,6 @@ void prepareConnection(SQLiteDatabase& database) {
 }  // namespace
 
 std::filesystem::path EvidenceIndex::defaultLocation() { return paths::dataFolder() / kFileName; }
-
-std::shared_ptr<EvidenceIndex> EvidenceIndex::shared() {
-  std::lock_guard lock(sharedMutex);
-  auto& store = installedStore();
-  if (!store) store = std::make_shared<EvidenceIndex>(defaultLocation());
-  return store;
-}
-
-void EvidenceIndex::setShared(std::shared_ptr<EvidenceIndex> store) {
-  std::lock_guard lock(sharedMutex);
-  installedStore() = std::move(store);
-}
 
 EvidenceIndex::EvidenceIndex(std::filesystem::path file, std::chrono::duration<double> retention,
                              std::int64_t maximumEvents)

@@ -42,13 +42,9 @@ class EvidenceIndex final {
   static constexpr int kLengthLimitBytes = 65'536;
   // At most this many query terms reach the database's prefilter.
   static constexpr std::size_t kMaximumPrefilterTerms = 16;
-  // Where the shared store lives: the data folder's "Mivora/evidence-v1.sqlite".
+  // Where the program's store lives (the activity history's): the data folder's
+  // "Mivora/evidence-v1.sqlite".
   static std::filesystem::path defaultLocation();
-
-  // The process-wide store at `defaultLocation()` with the default limits, made on first use.
-  static std::shared_ptr<EvidenceIndex> shared();
-  // Tests only: replaces the shared store (nullptr makes the default one on next use).
-  static void setShared(std::shared_ptr<EvidenceIndex> store);
 
   // A closed store on `file` (a last component ":memory:" keeps it in memory, touching no
   // file). A retention below a minute (or not a number) becomes a minute; a row cap below 1

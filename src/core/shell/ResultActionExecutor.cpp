@@ -65,11 +65,6 @@ ResultActionRegistry::StandardFolderLocator userFolderLocator() {
   };
 }
 
-template <typename Service>
-std::shared_ptr<Service> orShared(const std::shared_ptr<Service>& injected) {
-  return injected ? injected : Service::shared();
-}
-
 }  // namespace
 
 ResultActionExecutor::ResultActionExecutor(Dependencies dependencies)
@@ -295,19 +290,19 @@ std::optional<std::string> ResultActionExecutor::runningApp(
 // --- Services ---
 
 std::shared_ptr<ApplicationLauncher> ResultActionExecutor::launcher() const {
-  return orShared(dependencies_.launcher);
+  return dependencies_.launcher;
 }
 
 std::shared_ptr<Pasteboard> ResultActionExecutor::pasteboard() const {
-  return orShared(dependencies_.pasteboard);
+  return dependencies_.pasteboard;
 }
 
 std::shared_ptr<WindowManager> ResultActionExecutor::windows() const {
-  return orShared(dependencies_.windows);
+  return dependencies_.windows;
 }
 
 std::shared_ptr<AirDrop> ResultActionExecutor::airDropService() const {
-  return orShared(dependencies_.airDrop);
+  return dependencies_.airDrop;
 }
 
 FileUndoStack& ResultActionExecutor::undoStack() const {

@@ -48,10 +48,9 @@ class ResultActionExecutor {
   // Asks file search to bring its index up to date; returns at once.
   using ReindexHook = std::function<void()>;
 
-  // What the executor works with. The reindex hook and the undo stack are required; a
-  // platform service left empty is the shared one at the time of the call, and the three
-  // user-interface hooks left empty do nothing (a cancelled folder choice, a share menu that
-  // cannot open, no dispatch).
+  // What the executor works with. The reindex hook, the undo stack and the four platform
+  // services are required; the three user-interface hooks left empty do nothing (a cancelled
+  // folder choice, a share menu that cannot open, no dispatch).
   struct Dependencies {
     Dispatch dispatch;
     FolderChooser chooseFolder;

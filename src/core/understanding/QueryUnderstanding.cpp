@@ -4,9 +4,6 @@
 
 #include "core/runtime/Text.h"
 #include "core/understanding/analysis/QueryLexicon.h"
-#include "core/understanding/planning/FoundationModelPlanner.h"
-#include "core/understanding/planning/LiveAppCatalog.h"
-#include "core/understanding/planning/LivePeopleCatalog.h"
 #include "core/understanding/planning/ModelRouteConsultation.h"
 #include "core/understanding/planning/PlanGrounding.h"
 #include "core/understanding/planning/PlanRules.h"
@@ -17,18 +14,15 @@
 namespace mivora {
 namespace {
 
-std::mutex sharedMutex;
-std::shared_ptr<QueryUnderstanding> sharedUnderstanding;  // guarded by sharedMutex
-
 std::shared_ptr<const Calendar> userCalendar() {
   // The user's zone is always known to ICU; UTC only keeps a broken host planning.
   if (auto calendar = IcuCalendar::make()) return calendar;
   return IcuCalendar::make("UTC");
 }
 
-QueryAnalyzer liveAnalyzer() {
-  return QueryAnalyzer(QueryLexicon::shared(), LiveAppCatalog::shared(),
-                       std::make_shared<LivePeopleCatalog>(),
+QueryAnalyzer liveAnalyzer(std::shared_ptr<const AppCatalogProviding> apps,
+                           std::shared_ptr<const PeopleCatalogProviding> people) {
+  return QueryAnalyzer(QueryLexicon::shared(), std::move(apps), std::move(people),
                        TemporalResolver(TemporalLexicon::shared(), userCalendar()));
 }
 
@@ -41,18 +35,10 @@ QueryUnderstanding::QueryUnderstanding(QueryAnalyzer analyzer,
       router_(std::move(router)),
       modelPlanner_(std::move(modelPlanner)) {}
 
-std::shared_ptr<QueryUnderstanding> QueryUnderstanding::shared() {
-  std::lock_guard lock(sharedMutex);
-  if (!sharedUnderstanding) {
-    sharedUnderstanding = std::make_shared<QueryUnderstanding>(
-        liveAnalyzer(), IntentRouter::shared(), FoundationModelPlanner::makeIfAvailable());
-  }
-  return sharedUnderstanding;
-}
-
-void QueryUnderstanding::setShared(std::shared_ptr<QueryUnderstanding> understanding) {
-  std::lock_guard lock(sharedMutex);
-  sharedUnderstanding = std::move(understanding);
+std::shared_ptr<QueryUnderstanding> QueryUnderstanding::live(Services services) {
+  return std::make_shared<QueryUnderstanding>(
+      liveAnalyzer(std::move(services.apps), std::move(services.people)),
+      std::move(services.router), std::move(services.modelPlanner));
 }
 
 MivoraPlan QueryUnderstanding::fastPlan(std::string_view query, Date now) {

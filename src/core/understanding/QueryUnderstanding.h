@@ -43,13 +43,19 @@ class QueryUnderstanding {
   QueryUnderstanding(const QueryUnderstanding&) = delete;
   QueryUnderstanding& operator=(const QueryUnderstanding&) = delete;
 
-  // The program's front door, created on first use (concurrent first uses wait for a single
-  // creation): the shared lexicon, the live application catalog, the people known from mail,
-  // the shared time words in the user's calendar, the shared router, and the on-device model
-  // planner when there is one.
-  static std::shared_ptr<QueryUnderstanding> shared();
-  // Tests only: replaces the program's front door (nullptr makes the next use create it).
-  static void setShared(std::shared_ptr<QueryUnderstanding> understanding);
+  // What the program's front door reads besides the shared word tables.
+  struct Services {
+    std::shared_ptr<const AppCatalogProviding> apps;
+    // The people known from mail.
+    std::shared_ptr<const PeopleCatalogProviding> people;
+    std::shared_ptr<IntentRouter> router;
+    // None where the platform has no on-device model.
+    std::shared_ptr<MivoraPlanModel> modelPlanner;
+  };
+
+  // The program's front door: the shared lexicon, the shared time words in the user's
+  // calendar, and `services`.
+  static std::shared_ptr<QueryUnderstanding> live(Services services);
 
   // The plan of the typed text at `now`, from the cache when the same text, trimmed and
   // lower-cased, was planned before. A cached plan comes back exactly as stored, raw query

@@ -15,7 +15,8 @@ using State = MailAccess::State;
 TEST(MailAccess, noStoreIsNotConfigured) {
   const TemporaryHome home;
   fs::create_directories(home.path() / ".thunderbird/t.default");  // a profile without mail
-  EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy()),
+  PosixFolderLister lister;
+  EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy(), lister),
             MailAccess{});
 }
 
@@ -26,7 +27,9 @@ TEST(MailAccess, listsTheStoresThatCanBeRead) {
   fs::create_directories(home.path() / ".thunderbird/b.other/ImapMail");
   fs::create_directories(home.path() / ".thunderbird/a.default/Mail/Local Folders");
   fs::create_symlink(home.path() / "Maildir", home.path() / ".thunderbird/a.default/ImapMail");
-  const MailAccess access = MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy());
+  PosixFolderLister lister;
+  const MailAccess access =
+      MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy(), lister);
   EXPECT_EQ(access.state, State::ready);
   EXPECT_EQ(access.roots, (std::vector<std::string>{home / "Maildir",
                                                     home / ".local/share/evolution/mail/local",
@@ -38,10 +41,9 @@ TEST(MailAccess, aRefusedStoreNeedsAccessAndNamesIt) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   for (const int error : {EACCES, EPERM}) {
-    const InstalledLister lister(
-        std::make_shared<RefusingFolderLister>(std::set<std::string>{home / "Maildir"}, error));
+    RefusingFolderLister lister(std::set<std::string>{home / "Maildir"}, error);
     const MailAccess access =
-        MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy());
+        MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy(), lister);
     EXPECT_EQ(access.state, State::needsFullDiskAccess);
     EXPECT_EQ(access.refusedFolder, home / "Maildir");
     EXPECT_TRUE(access.roots.empty());
@@ -52,23 +54,22 @@ TEST(MailAccess, oneReadableStoreIsEnoughAndOtherFailuresAreNoRefusal) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   fs::create_directories(home.path() / ".thunderbird/p/Mail");
-  {
-    const InstalledLister lister(
-        std::make_shared<RefusingFolderLister>(std::set<std::string>{home / "Maildir"}));
-    EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy()).roots,
-              std::vector<std::string>{home / ".thunderbird/p/Mail"});
-  }
-  const InstalledLister lister(std::make_shared<RefusingFolderLister>(
-      std::set<std::string>{home / "Maildir", home / ".thunderbird/p/Mail"}, EIO));
-  EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy()).state,
-            State::notConfigured);
+  RefusingFolderLister oneRefused(std::set<std::string>{home / "Maildir"});
+  EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy(), oneRefused).roots,
+            std::vector<std::string>{home / ".thunderbird/p/Mail"});
+  RefusingFolderLister bothFailing(
+      std::set<std::string>{home / "Maildir", home / ".thunderbird/p/Mail"}, EIO);
+  EXPECT_EQ(
+      MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy(), bothFailing).state,
+      State::notConfigured);
 }
 
 TEST(MailAccess, anExcludedStoreDoesNotCount) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   const IndexPolicy policy({home / "Maildir"}, {}, {});
-  EXPECT_EQ(MailAccess::check(home.path().string(), policy).state, State::notConfigured);
+  PosixFolderLister lister;
+  EXPECT_EQ(MailAccess::check(home.path().string(), policy, lister).state, State::notConfigured);
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ class MailAnswersTest : public ::testing::Test {
   fs::path root_;
   std::shared_ptr<FakeMailParts> parts_ = std::make_shared<FakeMailParts>();
   std::shared_ptr<const MailRowFiles> files_;
-  std::shared_ptr<MailLibrary> library_ = std::make_shared<MailLibrary>();
+  std::shared_ptr<MailLibrary> library_ = std::make_shared<MailLibrary>(platformDefault<FolderLister>());
 };
 
 const MailPerson kCarol{"Carol Jones", "carol@example.org"};

@@ -34,7 +34,7 @@ TEST_P(HeadersInMaildir, areReadAsTheMessageSays) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur" / "1700000000.1.host:2,S", GetParam().headers + "\n\nBody\n");
-  const auto index = MailIndex::build({maildir.string()}, IndexPolicy::defaultPolicy());
+  const auto index = MailIndex::build(*platformDefault<FolderLister>(), {maildir.string()}, IndexPolicy::defaultPolicy());
   ASSERT_EQ(index->messages().size(), 1u);
   GetParam().check(index->messages().front());
 }
@@ -91,7 +91,7 @@ TEST(MailHeaders, anUnreadableDateLeavesTheFileTime) {
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   const fs::path file = maildir / "new" / "1.host";
   writeFile(file, "From: a@x.org\nDate: the day before yesterday\n\nx\n", minutesAgo(90));
-  const auto index = MailIndex::build({maildir.string()}, IndexPolicy::defaultPolicy());
+  const auto index = MailIndex::build(*platformDefault<FolderLister>(), {maildir.string()}, IndexPolicy::defaultPolicy());
   ASSERT_EQ(index->messages().size(), 1u);
   const auto fileTime = fs::file_time_type::clock::to_sys(fs::last_write_time(file));
   EXPECT_EQ(index->messages().front().date, std::chrono::time_point_cast<Date::duration>(fileTime));

@@ -28,7 +28,8 @@ std::vector<std::string> sortedSubjects(const std::vector<MailMessage>& messages
 
 std::shared_ptr<const MailIndex> build(const std::vector<std::string>& roots,
                                        std::size_t maxMessages = MailIndex::kDefaultMaxMessages) {
-  return MailIndex::build(roots, IndexPolicy::defaultPolicy(), maxMessages);
+  PosixFolderLister lister;
+  return MailIndex::build(lister, roots, IndexPolicy::defaultPolicy(), maxMessages);
 }
 
 MailMessage made(std::string subject, std::vector<MailPerson> from, std::vector<MailPerson> cc,
@@ -65,9 +66,10 @@ TEST(MailIndexBuild, anUnreadableFolderIsSkippedAndTheRestRead) {
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/1", message("a@x.org", "kept"));
   writeFile(makeMaildir(maildir / ".Private") / "cur/2", message("a@x.org", "refused"));
-  const InstalledLister lister(
-      std::make_shared<RefusingFolderLister>(std::set<std::string>{home / "Maildir/.Private"}));
-  EXPECT_EQ(subjects(build({maildir.string()})->messages()), std::vector<std::string>{"kept"});
+  RefusingFolderLister lister(std::set<std::string>{home / "Maildir/.Private"});
+  EXPECT_EQ(subjects(MailIndex::build(lister, {maildir.string()}, IndexPolicy::defaultPolicy())
+                         ->messages()),
+            std::vector<std::string>{"kept"});
 }
 
 TEST(MailIndexBuild, foldersThePolicyExcludesAreNotWalked) {
@@ -76,7 +78,8 @@ TEST(MailIndexBuild, foldersThePolicyExcludesAreNotWalked) {
   writeFile(maildir / "cur/1", message("a@x.org", "kept"));
   writeFile(makeMaildir(maildir / ".Secret") / "cur/2", message("a@x.org", "private"));
   const IndexPolicy policy({home / "Maildir/.Secret"}, {}, {});
-  EXPECT_EQ(subjects(MailIndex::build({maildir.string()}, policy)->messages()),
+  PosixFolderLister lister;
+  EXPECT_EQ(subjects(MailIndex::build(lister, {maildir.string()}, policy)->messages()),
             std::vector<std::string>{"kept"});
 }
 
@@ -168,7 +171,8 @@ TEST(MailIndexBuild, aCancelledWalkGivesAnEmptyIndex) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/1", message("a@x.org", "one"));
-  const auto index = MailIndex::build({maildir.string()}, IndexPolicy::defaultPolicy(), 10,
+  PosixFolderLister lister;
+  const auto index = MailIndex::build(lister, {maildir.string()}, IndexPolicy::defaultPolicy(), 10,
                                       [] { return true; });
   EXPECT_TRUE(index->messages().empty());
 }

@@ -40,7 +40,7 @@ TEST(MailLibrary, rebuildsAskedForDuringABuildRunOneMoreBuildAfterIt) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   GatedBuilder builder;
-  MailLibrary library(builder.function());
+  MailLibrary library(std::make_shared<PosixFolderLister>(), builder.function());
   std::atomic<int> completions{0};
   std::promise<void> completed;
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] {
@@ -65,14 +65,14 @@ TEST(MailLibrary, aLaterRefusedRebuildKeepsTheOldIndex) {
   makeMaildir(home.path() / "Maildir");
   GatedBuilder builder;
   builder.gate.set_value();
-  MailLibrary library(builder.function());
+  const auto lister = std::make_shared<RefusingFolderLister>(std::set<std::string>{});
+  MailLibrary library(lister, builder.function());
   std::promise<void> completed;
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(),
                   [&] { completed.set_value(); });
   completed.get_future().wait();
 
-  const InstalledLister lister(
-      std::make_shared<RefusingFolderLister>(std::set<std::string>{home / "Maildir"}));
+  lister->refuse(home / "Maildir");
   bool calledAgain = false;
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] { calledAgain = true; });
   EXPECT_EQ(library.access().state, MailAccess::State::needsFullDiskAccess);
@@ -85,7 +85,7 @@ TEST(MailLibrary, aLaterRefusedRebuildKeepsTheOldIndex) {
 TEST(MailLibrary, noStoreStartsNoBuild) {
   const TemporaryHome home;
   GatedBuilder builder;
-  MailLibrary library(builder.function());
+  MailLibrary library(std::make_shared<PosixFolderLister>(), builder.function());
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [] { FAIL(); });
   EXPECT_EQ(library.access().state, MailAccess::State::notConfigured);
   EXPECT_FALSE(library.isBuilding());

@@ -73,22 +73,13 @@ class RefusingFolderLister final : public FolderLister {
     if (refused_.contains(path)) return Listing{.entries = {}, .error = error_};
     return real_.list(path);
   }
+  // From now on, listing `folder` fails too. Not while a listing runs.
+  void refuse(const std::string& folder) { refused_.insert(folder); }
 
  private:
   std::set<std::string> refused_;
   int error_;
   PosixFolderLister real_;
-};
-
-// Installs a lister for the test's duration.
-class InstalledLister {
- public:
-  explicit InstalledLister(std::shared_ptr<FolderLister> lister) {
-    FolderLister::setShared(std::move(lister));
-  }
-  ~InstalledLister() { FolderLister::setShared(nullptr); }
-  InstalledLister(const InstalledLister&) = delete;
-  InstalledLister& operator=(const InstalledLister&) = delete;
 };
 
 }  // namespace mivora::mailtest

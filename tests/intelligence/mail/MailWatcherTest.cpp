@@ -43,7 +43,7 @@ TEST(MailWatcher, mailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   if (!muttFiles(home, "Kick-off notes")) GTEST_SKIP() << "mutt is not installed";
-  MailLibrary library;
+  MailLibrary library(std::make_shared<PosixFolderLister>());
   std::promise<void> first;
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] { first.set_value(); });
   ASSERT_EQ(first.get_future().wait_for(kEventLimit), std::future_status::ready);
@@ -55,7 +55,7 @@ TEST(MailWatcher, mailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
     std::atomic<bool> done = false;
   };
   auto seen = std::make_shared<Seen>();
-  auto shared = std::make_shared<MailLibrary>();
+  auto shared = std::make_shared<MailLibrary>(std::make_shared<PosixFolderLister>());
   shared->install(library.index());
   const std::string folder = home.path().string();
   const auto rebuild = [shared, seen, folder] {

@@ -43,13 +43,13 @@ std::vector<std::string> candidateStores(const std::string& home, FolderLister& 
 
 }  // namespace
 
-MailAccess MailAccess::check(const std::string& home, const IndexPolicy& policy) {
-  const std::shared_ptr<FolderLister> lister = FolderLister::shared();
+MailAccess MailAccess::check(const std::string& home, const IndexPolicy& policy,
+                             FolderLister& lister) {
   std::string refused;
   MailAccess access;
-  for (const std::string& store : candidateStores(home, *lister, refused)) {
+  for (const std::string& store : candidateStores(home, lister, refused)) {
     if (policy.excludesAnyFormOf(store)) continue;
-    const int error = lister->list(store).error;
+    const int error = lister.list(store).error;
     if (error == 0) {
       access.roots.push_back(store);
     } else if (isRefusal(error) && refused.empty()) {

@@ -5,6 +5,8 @@
 
 namespace mivora {
 
+class FolderLister;
+
 struct IndexPolicy;
 
 // Whether the mail stores of this computer can be read. The stores are ~/Maildir,
@@ -21,8 +23,9 @@ struct MailAccess {
   std::vector<std::string> roots;  // the readable stores, in the order above
   std::string refusedFolder;       // the first store (or profile folder) that was refused
 
-  // Lists the stores of `home` through FolderLister::shared(). Any thread.
-  static MailAccess check(const std::string& home, const IndexPolicy& policy);
+  // Lists the stores of `home` through `lister`. Any thread.
+  static MailAccess check(const std::string& home, const IndexPolicy& policy,
+                          FolderLister& lister);
 
   bool operator==(const MailAccess&) const = default;
 };

@@ -178,11 +178,12 @@ std::shared_ptr<const MailIndex> MailIndex::empty() {
   return index;
 }
 
-std::shared_ptr<const MailIndex> MailIndex::build(const std::vector<std::string>& roots,
+std::shared_ptr<const MailIndex> MailIndex::build(FolderLister& lister,
+                                                  const std::vector<std::string>& roots,
                                                   const IndexPolicy& policy,
                                                   std::size_t maxMessages,
                                                   const std::function<bool()>& isCancelled) {
-  std::optional<std::vector<MailFileItem>> items = findMailFiles(roots, policy, isCancelled);
+  std::optional<std::vector<MailFileItem>> items = findMailFiles(lister, roots, policy, isCancelled);
   if (!items) return empty();
   if (items->size() > maxMessages) items->resize(maxMessages);
   return std::make_shared<const MailIndex>(parseAll(std::move(*items), isCancelled));

@@ -15,6 +15,8 @@
 
 namespace mivora {
 
+class FolderLister;
+
 struct IndexPolicy;
 
 // The headers of the mail on this computer, in memory; nothing of it is written anywhere.
@@ -38,7 +40,9 @@ class MailIndex {
   // `isCancelled`, asked from several threads, ends the build early: during the walk with an
   // empty index, during parsing with what was parsed. The caller's thread waits; parsing
   // runs on the shared thread pool.
-  static std::shared_ptr<const MailIndex> build(const std::vector<std::string>& roots,
+  // Folders are listed through `lister`.
+  static std::shared_ptr<const MailIndex> build(FolderLister& lister,
+                                                const std::vector<std::string>& roots,
                                                 const IndexPolicy& policy,
                                                 std::size_t maxMessages = kDefaultMaxMessages,
                                                 const std::function<bool()>& isCancelled = {});

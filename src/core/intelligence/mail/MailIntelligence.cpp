@@ -26,23 +26,18 @@ std::string savedSummary(std::size_t count) {
 
 }  // namespace
 
-MailIntelligence::Environment MailIntelligence::live() {
+MailIntelligence::Environment MailIntelligence::live(std::shared_ptr<MailParts> parts,
+                                                     std::shared_ptr<FolderLister> lister,
+                                                     std::shared_ptr<UserSettings> settings) {
   Environment environment;
-  environment.library = std::make_shared<MailLibrary>();
-  environment.parts = MailParts::shared();
+  environment.library = std::make_shared<MailLibrary>(std::move(lister));
+  environment.parts = std::move(parts);
   environment.files =
       std::make_shared<MailRowFiles>(environment.parts, MailRowFiles::defaultFolder());
-  environment.policy = [] { return IndexPolicy::fromSettings(*UserSettings::shared()); };
+  environment.policy = [settings = std::move(settings)] {
+    return IndexPolicy::fromSettings(*settings);
+  };
   return environment;
-}
-
-MailIntelligence& MailIntelligence::shared() {
-  static MailIntelligence* service = [] {
-    auto* made = new MailIntelligence(live());  // lives until the process ends
-    made->environment_.files->clear();
-    return made;
-  }();
-  return *service;
 }
 
 MailIntelligence::MailIntelligence(Environment environment)

@@ -12,6 +12,7 @@
 #include "core/model/IndexPolicy.h"
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchIntent.h"
+#include "core/model/UserSettings.h"
 #include "core/understanding/planning/QueryPlan.h"
 #include "platform/MailParts.h"
 
@@ -37,12 +38,10 @@ class MailIntelligence {
     std::function<IndexPolicy()> policy;
   };
 
-  // A library of its own, the platform's MIME reader, files written to
-  // `MailRowFiles::defaultFolder()`, the policy of the shared settings.
-  static Environment live();
-  // The service the program shares, on the live environment; the files written by earlier
-  // runs are removed when it is made.
-  static MailIntelligence& shared();
+  // A library of its own listing folders through `lister`, the MIME reader `parts`, files
+  // written to `MailRowFiles::defaultFolder()`, the index policy of `settings`.
+  static Environment live(std::shared_ptr<MailParts> parts, std::shared_ptr<FolderLister> lister,
+                          std::shared_ptr<UserSettings> settings);
 
   explicit MailIntelligence(Environment environment);
 

@@ -7,13 +7,14 @@
 
 namespace mivora {
 
-MailLibrary::MailLibrary()
-    : MailLibrary([](const std::vector<std::string>& roots, const IndexPolicy& policy) {
-        return MailIndex::build(roots, policy);
-      }) {}
+MailLibrary::MailLibrary(std::shared_ptr<FolderLister> lister)
+    : MailLibrary(lister,
+                  [lister](const std::vector<std::string>& roots, const IndexPolicy& policy) {
+                    return MailIndex::build(*lister, roots, policy);
+                  }) {}
 
-MailLibrary::MailLibrary(Builder builder)
-    : builder_(std::move(builder)), state_(std::make_shared<State>()) {
+MailLibrary::MailLibrary(std::shared_ptr<FolderLister> lister, Builder builder)
+    : lister_(std::move(lister)), builder_(std::move(builder)), state_(std::make_shared<State>()) {
   state_->index = MailIndex::empty();
 }
 
@@ -38,7 +39,7 @@ std::vector<std::string> MailLibrary::knownPeople() const { return index()->know
 
 void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
                           std::function<void()> completion) {
-  MailAccess checked = MailAccess::check(home, policy);
+  MailAccess checked = MailAccess::check(home, policy, *lister_);
   {
     std::lock_guard lock(state_->mutex);
     state_->access = checked;

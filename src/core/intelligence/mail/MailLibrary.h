@@ -11,6 +11,7 @@
 #include "core/intelligence/mail/MailAccess.h"
 #include "core/intelligence/mail/MailIndex.h"
 #include "core/model/IndexPolicy.h"
+#include "platform/FolderLister.h"
 
 namespace mivora {
 
@@ -24,8 +25,9 @@ class MailLibrary {
   using Builder = std::function<std::shared_ptr<const MailIndex>(
       const std::vector<std::string>& roots, const IndexPolicy& policy)>;
 
-  MailLibrary();
-  explicit MailLibrary(Builder builder);
+  // The stores are listed through `lister`, and indexed with MailIndex::build over it.
+  explicit MailLibrary(std::shared_ptr<FolderLister> lister);
+  MailLibrary(std::shared_ptr<FolderLister> lister, Builder builder);
   MailLibrary(const MailLibrary&) = delete;
   MailLibrary& operator=(const MailLibrary&) = delete;
 
@@ -55,6 +57,7 @@ class MailLibrary {
     bool buildAgain = false;                 // guarded by mutex: asked for during a build
   };
 
+  const std::shared_ptr<FolderLister> lister_;
   Builder builder_;
   std::shared_ptr<State> state_;
 };

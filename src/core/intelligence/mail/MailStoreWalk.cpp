@@ -40,14 +40,15 @@ bool isMaildir(const std::vector<FolderLister::Entry>& entries) {
 
 class Walker {
  public:
-  Walker(const IndexPolicy& policy, const std::function<bool()>& isCancelled)
-      : policy_(policy), isCancelled_(isCancelled), lister_(FolderLister::shared()) {}
+  Walker(FolderLister& lister, const IndexPolicy& policy,
+         const std::function<bool()>& isCancelled)
+      : policy_(policy), isCancelled_(isCancelled), lister_(lister) {}
 
   // False when cancelled.
   bool walk(const std::string& folder) {
     if (isCancelled_ && isCancelled_()) return false;
     if (policy_.excludesAnyFormOf(folder)) return true;
-    const FolderLister::Listing listing = lister_->list(folder);
+    const FolderLister::Listing listing = lister_.list(folder);
     if (listing.error != 0) return true;
     const bool maildir = isMaildir(listing.entries);
     for (const FolderLister::Entry& entry : listing.entries) {
@@ -75,7 +76,7 @@ class Walker {
 
   void addMaildirMessages(const std::string& folder) {
     if (policy_.excludesAnyFormOf(folder)) return;
-    for (const FolderLister::Entry& entry : lister_->list(folder).entries) {
+    for (const FolderLister::Entry& entry : lister_.list(folder).entries) {
       if (entry.kind != Kind::regularFile) continue;
       items_.push_back({.path = childPath(folder, entry.name),
                         .modified = entry.modified.value_or(kDistantPast)});
@@ -100,16 +101,17 @@ class Walker {
 
   const IndexPolicy& policy_;
   const std::function<bool()>& isCancelled_;
-  std::shared_ptr<FolderLister> lister_;
+  FolderLister& lister_;
   std::vector<MailFileItem> items_;
 };
 
 }  // namespace
 
-std::optional<std::vector<MailFileItem>> findMailFiles(const std::vector<std::string>& roots,
+std::optional<std::vector<MailFileItem>> findMailFiles(FolderLister& lister,
+                                                       const std::vector<std::string>& roots,
                                                        const IndexPolicy& policy,
                                                        const std::function<bool()>& isCancelled) {
-  Walker walker(policy, isCancelled);
+  Walker walker(lister, policy, isCancelled);
   for (const std::string& root : roots) {
     if (!walker.walk(root)) return std::nullopt;
   }

@@ -10,6 +10,8 @@
 
 namespace mivora {
 
+class FolderLister;
+
 struct IndexPolicy;
 
 // One message found in a mail store, before its headers are read.
@@ -27,8 +29,10 @@ struct MailFileItem {
 // regular files of cur/ and new/ are its messages, tmp/ is never read, and its other
 // subfolders (Maildir++ folders begin with ".") are walked as well. Elsewhere a regular file
 // that begins with "From " is an mbox. Symbolic links, folders that cannot be listed and
-// folders the policy excludes are passed over. Nothing when `isCancelled` answers true.
-std::optional<std::vector<MailFileItem>> findMailFiles(const std::vector<std::string>& roots,
+// folders the policy excludes are passed over. Folders are listed through `lister`. Nothing
+// when `isCancelled` answers true.
+std::optional<std::vector<MailFileItem>> findMailFiles(FolderLister& lister,
+                                                       const std::vector<std::string>& roots,
                                                        const IndexPolicy& policy,
                                                        const std::function<bool()>& isCancelled);
 

@@ -5,11 +5,6 @@
 
 namespace mivora {
 
-SettingsRouter& SettingsRouter::shared() {
-  static SettingsRouter router;
-  return router;
-}
-
 void SettingsRouter::request(std::optional<SettingsPage> page) {
   // A request for the page already waiting is a change all the same: each is followed.
   requested_ = page;

@@ -10,14 +10,13 @@
 
 namespace mivora {
 
-// The process-wide request for a settings page: a caller sets the page it wants and opens the
-// window; the window shows it, whether made now or already open, and clears the request, so a
-// request is followed exactly once. Main thread only.
+// The request for a settings page: a caller sets the page it wants and opens the window; the
+// window shows it, whether made now or already open, and clears the request, so a request is
+// followed exactly once. The program has one, held by its application delegate beside the
+// window. Main thread only.
 class SettingsRouter {
  public:
   using ObserverId = std::uint64_t;
-
-  static SettingsRouter& shared();
 
   std::optional<SettingsPage> requested() const { return requested_; }
   // Stores the request (also the same page again) and tells the observers when it changed.

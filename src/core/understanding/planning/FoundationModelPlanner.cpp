@@ -113,10 +113,6 @@ std::optional<Guide> Guide::load(const MivoraResources::Bundle& bundle) {
   return decode(*text);
 }
 
-std::shared_ptr<MivoraPlanModel> FoundationModelPlanner::makeIfAvailable() {
-  return makeIfAvailable(LanguageModelService::shared());
-}
-
 std::shared_ptr<MivoraPlanModel> FoundationModelPlanner::makeIfAvailable(
     std::shared_ptr<LanguageModelService> service) {
   if (!service || !service->isAvailable()) return nullptr;

@@ -45,9 +45,8 @@ struct FoundationModelPlanner {
     friend bool operator==(const Guide&, const Guide&) = default;
   };
 
-  // A planner over the shared on-device model, or nothing when the model is unavailable
-  // (always on Linux).
-  static std::shared_ptr<MivoraPlanModel> makeIfAvailable();
+  // A planner over the on-device model, or nothing when the model is unavailable (always on
+  // Linux).
   static std::shared_ptr<MivoraPlanModel> makeIfAvailable(
       std::shared_ptr<LanguageModelService> service);
 

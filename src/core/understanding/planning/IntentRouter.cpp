@@ -11,7 +11,6 @@
 #include "core/model/MivoraResources.h"
 #include "core/runtime/IcuText.h"
 #include "core/runtime/Text.h"
-#include "core/understanding/planning/UserRouteExamples.h"
 
 namespace mivora {
 namespace {
@@ -105,9 +104,6 @@ std::optional<std::vector<std::string>> routeTexts(const json& value) {
   return texts;
 }
 
-std::mutex sharedMutex;
-std::shared_ptr<IntentRouter> sharedRouter;  // guarded by sharedMutex
-
 }  // namespace
 
 std::optional<IntentRouter::RankedRoute> IntentRouter::Prediction::runnerUp() const {
@@ -119,23 +115,6 @@ IntentRouter::IntentRouter(const std::vector<Example>& examples,
                            std::shared_ptr<EmbeddingProvider> embedding)
     : embedding_(embedding && embedding->isAvailable() ? std::move(embedding) : nullptr) {
   for (const Example& example : examples) add(example.text, example.route);
-}
-
-std::shared_ptr<IntentRouter> IntentRouter::shared() {
-  std::lock_guard lock(sharedMutex);
-  if (!sharedRouter) {
-    std::vector<Example> examples = bundledExamples();
-    std::vector<Example> learned = UserRouteExamples::shared().load();
-    examples.insert(examples.end(), std::make_move_iterator(learned.begin()),
-                    std::make_move_iterator(learned.end()));
-    sharedRouter = std::make_shared<IntentRouter>(examples);
-  }
-  return sharedRouter;
-}
-
-void IntentRouter::setShared(std::shared_ptr<IntentRouter> router) {
-  std::lock_guard lock(sharedMutex);
-  sharedRouter = std::move(router);
 }
 
 void IntentRouter::add(std::string_view text, Route route) {

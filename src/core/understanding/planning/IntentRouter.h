@@ -65,19 +65,12 @@ class IntentRouter {
 
   // Learns the examples in order, as `add` does. `embedding` is the sentence embedding of the
   // nearest-example model; none, or one that reports itself unavailable, leaves the router on
-  // its word model for good.
-  explicit IntentRouter(const std::vector<Example>& examples = {},
-                        std::shared_ptr<EmbeddingProvider> embedding = EmbeddingProvider::shared());
+  // its word model for good. The program's router, over the bundle's examples and the user's
+  // learned ones, is `UserRouteExamples::router`.
+  IntentRouter(const std::vector<Example>& examples, std::shared_ptr<EmbeddingProvider> embedding);
 
   IntentRouter(const IntentRouter&) = delete;
   IntentRouter& operator=(const IntentRouter&) = delete;
-
-  // The program's router, created on first use from the bundle's examples followed by the
-  // user's learned ones (`UserRouteExamples::shared().load()`); concurrent first uses wait
-  // for a single creation.
-  static std::shared_ptr<IntentRouter> shared();
-  // Tests only: replaces the program's router (nullptr makes the next use create it afresh).
-  static void setShared(std::shared_ptr<IntentRouter> router);
 
   // Learns one example. The text is trimmed of spaces and tabs; nothing is learned when
   // nothing is left. Duplicates are counted again.

@@ -28,22 +28,18 @@ struct LiveAppCatalog::State {
   }
 };
 
-LiveAppCatalog::Environment LiveAppCatalog::live() {
+LiveAppCatalog::Environment LiveAppCatalog::live(std::shared_ptr<InstalledApplications> platform,
+                                                 std::shared_ptr<const Clock> clock) {
   return Environment{
-      .discover = &LiveAppCatalog::discover,
+      .discover = [platform = std::move(platform)] { return discover(*platform); },
       .runInBackground =
           [](std::function<void()> task) { ThreadPool::shared().submit(std::move(task)); },
-      .now = [] { return Clock::shared()->now(); },
+      .now = [clock = std::move(clock)] { return clock->now(); },
   };
 }
 
 LiveAppCatalog::LiveAppCatalog(Environment environment)
     : environment_(std::move(environment)), state_(std::make_shared<State>()) {}
-
-std::shared_ptr<LiveAppCatalog> LiveAppCatalog::shared() {
-  static const auto catalog = std::make_shared<LiveAppCatalog>();
-  return catalog;
-}
 
 std::vector<AppEntry> LiveAppCatalog::apps() const {
   std::vector<AppEntry> cached;
@@ -86,9 +82,8 @@ void LiveAppCatalog::refreshInBackground() const {
       });
 }
 
-std::vector<AppEntry> LiveAppCatalog::discover() {
-  const auto platform = InstalledApplications::shared();
-  return entriesFrom(platform->installed(), platform->running());
+std::vector<AppEntry> LiveAppCatalog::discover(const InstalledApplications& platform) {
+  return entriesFrom(platform.installed(), platform.running());
 }
 
 std::vector<AppEntry> LiveAppCatalog::entriesFrom(

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/runtime/Clock.h"
 #include "core/runtime/Date.h"
 #include "core/understanding/analysis/AppCatalogProviding.h"
 #include "platform/InstalledApplications.h"
@@ -28,13 +29,11 @@ class LiveAppCatalog final : public AppCatalogProviding {
     std::function<Date()> now;
   };
 
-  // `discover()`, the shared thread pool and the shared clock.
-  static Environment live();
+  // `discover(platform)`, the shared thread pool and `clock`.
+  static Environment live(std::shared_ptr<InstalledApplications> platform,
+                          std::shared_ptr<const Clock> clock);
 
-  explicit LiveAppCatalog(Environment environment = live());
-
-  // The program's catalog, created on first use and kept for the life of the program.
-  static std::shared_ptr<LiveAppCatalog> shared();
+  explicit LiveAppCatalog(Environment environment);
 
   // Any thread. Blocks only while nothing was discovered yet.
   std::vector<AppEntry> apps() const override;
@@ -45,7 +44,7 @@ class LiveAppCatalog final : public AppCatalogProviding {
 
   // Any thread; slow. The applications of the platform, installed ones first, then running
   // ones that are not installed; one entry per file.
-  static std::vector<AppEntry> discover();
+  static std::vector<AppEntry> discover(const InstalledApplications& platform);
 
   // The entries for the platform's applications, in that order; a file met twice gives one
   // entry. A localised name that differs from the name becomes an extra alias.

@@ -8,8 +8,7 @@ namespace mivora {
 // The people known from mail: whatever the launcher last handed to the planner.
 class LivePeopleCatalog final : public PeopleCatalogProviding {
  public:
-  explicit LivePeopleCatalog(const QueryPlanner& planner = QueryPlanner::shared())
-      : planner_(&planner) {}
+  explicit LivePeopleCatalog(const QueryPlanner& planner) : planner_(&planner) {}
 
   std::vector<std::string> people() const override { return planner_->knownPeopleSnapshot(); }
 

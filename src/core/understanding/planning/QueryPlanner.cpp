@@ -2,26 +2,15 @@
 
 #include <utility>
 
-#include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "core/understanding/planning/CodeMailPlanGrounding.h"
-#include "core/understanding/planning/OnDevicePlanner.h"
 #include "core/understanding/planning/RuleBasedPlanner.h"
 
 namespace mivora {
 
-QueryPlanner::QueryPlanner()
-    : QueryPlanner(std::make_shared<OnDevicePlanner>(LanguageModelService::shared()),
-                   [] { return UserSettings::shared()->appleIntelligenceEnabled(); }) {}
-
 QueryPlanner::QueryPlanner(std::shared_ptr<ModelPlanning> model, EnabledTest isEnabled,
                            std::shared_ptr<const Clock> clock)
     : model_(std::move(model)), isEnabled_(std::move(isEnabled)), clock_(std::move(clock)) {}
-
-QueryPlanner& QueryPlanner::shared() {
-  static QueryPlanner planner;
-  return planner;
-}
 
 void QueryPlanner::setKnownPeople(std::vector<std::string> people) {
   std::lock_guard lock(lock_);

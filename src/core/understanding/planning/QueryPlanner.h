@@ -30,13 +30,8 @@ class QueryPlanner {
   static constexpr std::chrono::seconds kPrewarmInterval{90};
   static constexpr std::size_t kMinimumWords = 4;
 
-  // The on-device planner, switched on by the user's setting, on the shared clock.
-  QueryPlanner();
   QueryPlanner(std::shared_ptr<ModelPlanning> model, EnabledTest isEnabled,
-               std::shared_ptr<const Clock> clock = Clock::shared());
-
-  // The program's planner, created on first use and kept for the life of the program.
-  static QueryPlanner& shared();
+               std::shared_ptr<const Clock> clock);
 
   // Replaces the known people.
   void setKnownPeople(std::vector<std::string> people);

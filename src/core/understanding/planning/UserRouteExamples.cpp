@@ -2,6 +2,7 @@
 #include "platform/FileContents.h"
 
 #include <algorithm>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "core/runtime/Clock.h"
@@ -47,13 +48,9 @@ std::string encoded(const std::vector<UserRouteExamples::Stored>& stored) {
 
 }  // namespace
 
-UserRouteExamples::UserRouteExamples(std::optional<std::filesystem::path> location)
-    : location_(location ? *std::move(location) : defaultLocation()) {}
-
-UserRouteExamples& UserRouteExamples::shared() {
-  static UserRouteExamples store;
-  return store;
-}
+UserRouteExamples::UserRouteExamples(std::filesystem::path location,
+                                     std::shared_ptr<const Clock> clock)
+    : location_(std::move(location)), clock_(std::move(clock)) {}
 
 std::filesystem::path UserRouteExamples::defaultLocation() {
   return paths::dataFolder() / kFileName;
@@ -71,6 +68,15 @@ std::vector<IntentRouter::Example> UserRouteExamples::load() const {
     }
   }
   return examples;
+}
+
+std::shared_ptr<IntentRouter> UserRouteExamples::router(
+    std::shared_ptr<EmbeddingProvider> embedding) const {
+  std::vector<IntentRouter::Example> examples = IntentRouter::bundledExamples();
+  std::vector<IntentRouter::Example> learned = load();
+  examples.insert(examples.end(), std::make_move_iterator(learned.begin()),
+                  std::make_move_iterator(learned.end()));
+  return std::make_shared<IntentRouter>(examples, std::move(embedding));
 }
 
 void UserRouteExamples::record(std::string_view text, IntentRouter::Route route,
@@ -104,7 +110,7 @@ void UserRouteExamples::record(std::string_view text, IntentRouter::Route route,
 // examples it holds can still be recovered by hand.
 void UserRouteExamples::setAsideUnreadableFile() const {
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
-                         Clock::shared()->now().time_since_epoch()).count();
+                         clock_->now().time_since_epoch()).count();
   std::error_code ignored;
   std::filesystem::rename(location_, location_.string() + ".corrupt-" + std::to_string(stamp), ignored);
 }

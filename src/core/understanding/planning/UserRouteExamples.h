@@ -2,12 +2,14 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/runtime/Clock.h"
 #include "core/understanding/planning/IntentRouter.h"
 
 namespace mivora {
@@ -27,11 +29,10 @@ class UserRouteExamples {
   static constexpr std::size_t kMaximum = 2000;
   static constexpr std::string_view kFileName = "router-examples.json";
 
-  // Nothing is read or created here. No location means `defaultLocation()`.
-  explicit UserRouteExamples(std::optional<std::filesystem::path> location = std::nullopt);
+  // Nothing is read or created here. `clock` dates an unreadable file set aside. The program's
+  // store is at `defaultLocation()`.
+  UserRouteExamples(std::filesystem::path location, std::shared_ptr<const Clock> clock);
 
-  // The program's store, at the default location.
-  static UserRouteExamples& shared();
   static std::filesystem::path defaultLocation();
 
   const std::filesystem::path& location() const { return location_; }
@@ -40,6 +41,10 @@ class UserRouteExamples {
   // the file is missing, unreadable or not an array of objects with string members "text" and
   // "route". Any thread.
   std::vector<IntentRouter::Example> load() const;
+
+  // A router that has learned the bundle's examples, then the examples stored here, with the
+  // nearest-example model over `embedding`. Slow: reads the bundle and the file.
+  std::shared_ptr<IntentRouter> router(std::shared_ptr<EmbeddingProvider> embedding) const;
 
   // Teaches the router the example at once, then appends it to the file unless the file
   // already holds the same text with the same route, dropping the oldest beyond `kMaximum`.
@@ -54,6 +59,7 @@ class UserRouteExamples {
   std::optional<std::vector<Stored>> readStored() const;
 
   const std::filesystem::path location_;
+  const std::shared_ptr<const Clock> clock_;
   // Serialises every read and every read-modify-write of the file, so two recordings never
   // lose one another's example. Never held while the router is called.
   mutable std::mutex lock_;

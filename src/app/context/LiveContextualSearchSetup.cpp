@@ -1,4 +1,4 @@
-#include "app/LiveContextualSearchSetup.h"
+#include "app/context/LiveContextualSearchSetup.h"
 
 #include <string>
 
@@ -36,13 +36,13 @@ std::shared_ptr<ContextualSearchService> launcherSearch() {
   return std::make_shared<LiveContextualSearch>(LiveContextReaders::make(), stages());
 }
 
-void registerCapability() {
+void registerCapability(CapabilityRegistry& registry) {
   registerContextualMivoraCapability(
       LiveContextReaders::make(), stages(),
       [](std::string_view query, Date now) {
-        return QueryUnderstanding::shared()->fastPlan(query, now);
+        return LiveServices::understanding()->fastPlan(query, now);
       },
-      [] { return UserSettings::shared(); }, CapabilityRegistry::shared());
+      [] { return UserSettings::shared(); }, registry);
 }
 
 }  // namespace mivora::LiveContextualSearchSetup

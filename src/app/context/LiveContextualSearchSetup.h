@@ -6,6 +6,10 @@
 #include "core/contextual/EnrichmentStages.h"
 #include "core/shell/ContextualSearchService.h"
 
+namespace mivora {
+class CapabilityRegistry;
+}
+
 // Contextual search as the program runs it: the live readers, and the file-evidence lookups
 // bound to file search's shared provider and the shared settings. Used by the application and
 // the evaluation mode alike.
@@ -17,7 +21,7 @@ ContextStageServices stageServices();
 EnrichmentStages stages();
 // The launcher's contextual pass over the live readers.
 std::shared_ptr<ContextualSearchService> launcherSearch();
-// Registers the contextual capability over the live readers in the shared registry.
-void registerCapability();
+// Registers the contextual capability over the live readers in `registry`.
+void registerCapability(CapabilityRegistry& registry);
 
 }  // namespace mivora::LiveContextualSearchSetup
