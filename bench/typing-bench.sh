@@ -11,14 +11,15 @@
 #        bench/typing-bench.sh run <folder> [rounds] [mivora_typing_bench]
 #          types the requests (3 rounds by default) and prints p50/p95/max per round, their
 #          medians and the slowest requests, with the load before and after; the keystroke
-#          lines stay in <folder>/data/typing-<time>.jsonl.
+#          lines stay in <folder>/data/typing-<time>.jsonl, or in $TYPING_OUT when it names a
+#          folder (a shared home then gets no files of the run beside its index).
 # Run it without nice: it measures time.
 set -euo pipefail
 
 bench=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 folder=${2:-}
-[ -n "$command" ] && [ -n "$folder" ] || { sed -n '6,14p' "$0" >&2; exit 2; }
+[ -n "$command" ] && [ -n "$folder" ] || { sed -n '6,16p' "$0" >&2; exit 2; }
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
 
@@ -63,10 +64,12 @@ run() {
   point_home
   [ -s "$XDG_DATA_HOME/Mivora/mivora-index.sqlite" ] ||
     { echo "no index in $folder: run prepare first" >&2; exit 2; }
-  local lines=$folder/data/typing-$(date +%Y%m%d-%H%M%S).jsonl
+  local out=${TYPING_OUT:-$folder/data}
+  mkdir -p "$out"
+  local lines=$out/typing-$(date +%Y%m%d-%H%M%S).jsonl
   echo "load before: $(load)"
-  "$program" "$lines" --rounds "$rounds" 2> "$folder/data/typing.log" ||
-    { cat "$folder/data/typing.log" >&2; exit 1; }
+  "$program" "$lines" --rounds "$rounds" 2> "$out/typing.log" ||
+    { cat "$out/typing.log" >&2; exit 1; }
   echo "load after: $(load)"
   python3 "$bench/typing-report.py" "$lines"
 }

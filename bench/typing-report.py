@@ -5,7 +5,8 @@ usage: bench/typing-report.py <keystrokes.jsonl>...
        bench/typing-report.py --compare <before.jsonl> <after.jsonl>
 
 For each file: per round, p50/p95/max of the milliseconds from a keystroke to the first paint
-of its rows ("paint") and to the end of its search ("settled"); then the medians over the
+of its rows ("paint") and to the end of its search ("settled"), and the CPU time all of the
+program's threads spent meanwhile ("cpu", in lines that carry it); then the medians over the
 rounds, and the slowest requests (each request's slowest keystroke, median over the rounds).
 --compare says whether both runs showed the same rows in the same order after every keystroke
 of their first round.
@@ -41,26 +42,29 @@ def summarise(path):
     for number, keys in sorted(rounds.items()):
         paint = [k.get("paintMs", k["endMs"]) for k in keys]
         settled = [k["endMs"] for k in keys]
-        per_round[number] = stats(paint) + stats(settled)
+        cpu = [k.get("cpuMs", 0) for k in keys]
+        per_round[number] = stats(paint) + stats(settled) + stats(cpu)
         timeouts = sum(k["timedOut"] for k in keys)
         print("%s round %d: %d keystrokes%s  paint p50/p95/max %.0f/%.0f/%.0f ms  settled "
-              "%.0f/%.0f/%.0f ms" % (path, number, len(keys),
-                                     " (%d timed out)" % timeouts if timeouts else "",
-                                     *per_round[number]))
-    medians = [statistics.median(r[i] for r in per_round.values()) for i in range(6)]
-    print("median of %d rounds: paint p50/p95/max %.0f/%.0f/%.0f ms  settled %.0f/%.0f/%.0f ms"
-          % (len(per_round), *medians))
-    slowest = collections.defaultdict(lambda: collections.defaultdict(lambda: (0, "")))
+              "%.0f/%.0f/%.0f ms  cpu %.0f/%.0f/%.0f ms"
+              % (path, number, len(keys), " (%d timed out)" % timeouts if timeouts else "",
+                 *per_round[number]))
+    medians = [statistics.median(r[i] for r in per_round.values()) for i in range(9)]
+    print("median of %d rounds: paint p50/p95/max %.0f/%.0f/%.0f ms  settled %.0f/%.0f/%.0f ms  "
+          "cpu %.0f/%.0f/%.0f ms" % (len(per_round), *medians))
+    slowest = collections.defaultdict(lambda: collections.defaultdict(lambda: (0, "", 0)))
     for line in lines:
         worst = slowest[line["request"]][line["round"]]
         if line["endMs"] > worst[0]:
-            slowest[line["request"]][line["round"]] = (line["endMs"], line["typed"])
+            slowest[line["request"]][line["round"]] = (line["endMs"], line["typed"],
+                                                       line.get("cpuMs", 0))
     ranked = sorted(((statistics.median(v[0] for v in by_round.values()),
-                      max(by_round.values())[1], request)
+                      max(by_round.values())[1],
+                      statistics.median(v[2] for v in by_round.values()), request)
                      for request, by_round in slowest.items()), reverse=True)
-    print("slowest requests (slowest keystroke, settled, median over rounds):")
-    for ms, typed, request in ranked[:SLOWEST_SHOWN]:
-        print("  %-26s %6.0f ms  at %r" % (request, ms, typed))
+    print("slowest requests (slowest keystroke, settled and its cpu, median over rounds):")
+    for ms, typed, cpu, request in ranked[:SLOWEST_SHOWN]:
+        print("  %-26s %6.0f ms  cpu %4.0f ms  at %r" % (request, ms, cpu, typed))
 
 
 def compare(before_path, after_path):

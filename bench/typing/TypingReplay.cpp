@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <ctime>
 #include <utility>
 
 namespace mivora::bench {
@@ -61,6 +62,7 @@ void TypingReplay::typeNextCharacter() {
   typed_ += characterLength(text, typed_);
   paint_.reset();
   keystroke_ = Clock::now();
+  keystrokeCpuMs_ = processCpuMs();
   viewModel_.setQuery(text.substr(0, typed_));
   generation_ = viewModel_.searchGeneration();
   mainLoop_.postAfter(options_.timeLimit, [self = shared_from_this(), generation = generation_] {
@@ -94,6 +96,9 @@ void TypingReplay::writeKeystroke(bool timedOut) {
                          {"request", requests_[request_].id},
                          {"typed", requests_[request_].text.substr(0, typed_)},
                          {"endMs", msSince(keystroke_, now)},
+                         // Every thread's CPU from the keystroke to the end of its search: the
+                         // work a keystroke costs, whatever else the machine runs meanwhile.
+                         {"cpuMs", processCpuMs() - keystrokeCpuMs_},
                          {"timedOut", timedOut},
                          {"status", viewModel_.statusMessage()},
                          {"rows", std::move(rows)}};
@@ -108,6 +113,12 @@ void TypingReplay::writeKeystroke(bool timedOut) {
 
 double TypingReplay::msSince(Clock::time_point start, Clock::time_point end) {
   return std::chrono::duration<double, std::milli>(end - start).count();
+}
+
+double TypingReplay::processCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 }  // namespace mivora::bench

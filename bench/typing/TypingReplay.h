@@ -49,6 +49,8 @@ class TypingReplay : public std::enable_shared_from_this<TypingReplay> {
   void timedOut(std::uint64_t generation);
   void writeKeystroke(bool timedOut);
   static double msSince(Clock::time_point start, Clock::time_point end);
+  // The CPU time of every thread of this process so far, in milliseconds.
+  static double processCpuMs();
 
   LauncherViewModel& viewModel_;
   MainLoop& mainLoop_;
@@ -62,6 +64,7 @@ class TypingReplay : public std::enable_shared_from_this<TypingReplay> {
   std::size_t typed_ = 0;  // bytes of the request typed so far
   std::uint64_t generation_ = 0;  // the search of the last keystroke
   Clock::time_point keystroke_;
+  double keystrokeCpuMs_ = 0;
   std::optional<Clock::time_point> paint_;
 };
 

@@ -376,6 +376,37 @@ TEST_F(IndexQueryPathTest, filesGoneFromDiskAreNeverReturnedNorCountedAndLimitsD
   }
 }
 
+// A listing without words is read only until enough of it would be shown; what it shows is
+// what reading it whole shows: the newest still on disk, and an entry without a modification
+// date placed by its creation date although the listing hands it over last.
+TEST_F(IndexQueryPathTest, wordlessListingShowsTheNewestOnDiskAndAnUndatedEntryByItsBirth) {
+  std::vector<IndexEntry> rows;
+  for (int i = 0; i < 130; ++i) {
+    rows.push_back(fixture_.file("Documents/memo-" + std::to_string(i) + ".txt", "",
+                                 kBaseInstant + i));
+  }
+  fixture_.index(rows);
+  for (int i = 120; i < 130; ++i) {
+    std::filesystem::remove(fixture_.path("Documents/memo-" + std::to_string(i) + ".txt"));
+  }
+  const auto dated = titlesOf(query(intentFor({})));
+  ASSERT_EQ(dated.size(), 80U);
+  EXPECT_EQ(dated.front(), "memo-119.txt");
+  EXPECT_EQ(dated.back(), "memo-40.txt");
+
+  IndexEntry undated = fixture_.file("Documents/undated.txt");
+  undated.record.modified.reset();
+  undated.record.created = at(kBaseInstant + 64.5);
+  fixture_.index({undated});
+  const auto withUndated = titlesOf(query(intentFor({})));
+  ASSERT_EQ(withUndated.size(), 80U);
+  EXPECT_EQ(withUndated.front(), "memo-119.txt");
+  EXPECT_EQ(withUndated[54], "memo-65.txt");
+  EXPECT_EQ(withUndated[55], "undated.txt");
+  EXPECT_EQ(withUndated[56], "memo-64.txt");
+  EXPECT_EQ(withUndated.back(), "memo-41.txt");
+}
+
 TEST_F(IndexQueryPathTest, folderHintMatchesAWholePathComponentIgnoringCase) {
   fixture_.index({fixture_.file("Projects/x.txt", "kiwi"), fixture_.file("projects/y.txt", "kiwi"),
                   fixture_.file("MyProjects/z.txt", "kiwi")});

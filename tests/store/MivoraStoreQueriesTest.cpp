@@ -376,6 +376,21 @@ TEST_F(MivoraStoreRecentTest, allRecordsListsEverythingNewestFirst) {
   EXPECT_EQ(records.back().path, "/h/docs/sub/deep.PDF");
 }
 
+TEST_F(MivoraStoreRecentTest, aVisitorIsHandedTheListingInOrderUntilItStops) {
+  Paths visited;
+  store.recent({.limit = 100}, [&](MivoraStore::IndexedRecord&& listed) {
+    visited.push_back(listed.record.path);
+    return visited.size() < 3;
+  });
+  const Paths whole = recent({.limit = 100});
+  EXPECT_EQ(visited, Paths(whole.begin(), whole.begin() + 3));
+  EXPECT_EQ(whole.back(), "/h/docs/sub/deep.PDF") << "the entry without a date comes last";
+  EXPECT_TRUE(store.hasUndatedEntries());
+  MivoraStore dated{std::nullopt};
+  dated.upsert({entry("/x/a.txt", "", at(1))}, 1);
+  EXPECT_FALSE(dated.hasUndatedEntries());
+}
+
 TEST_F(MivoraStoreRecentTest, singlePathLookUpsUseTheCanonicalPath) {
   const auto found = store.record("/h/./docs/sub/../report.pdf");
   ASSERT_TRUE(found);

@@ -68,9 +68,13 @@ struct Hits {
   }
 };
 
-struct ScoredCandidate {
-  SearchCandidate candidate;
+// A record that passed the filters, with what orders it among the others; its candidate is
+// made only when it is shown.
+struct ScoredRecord {
+  std::size_t index;  // in the records chosen
   double score;
+  bool contentHit;
+  Date date;  // the date its candidate sorts by
 };
 
 std::vector<std::string> termsOf(const SearchIntent& intent) {
@@ -345,8 +349,11 @@ std::optional<RecordScore> joinedNameScore(const FileRecord& record, const Terms
   return std::nullopt;
 }
 
-Date sortDate(const SearchCandidate& candidate) {
-  return candidate.modifiedAt().value_or(candidate.createdAt().value_or(kDistantPast));
+// The date a record's candidate sorts by: its modification date, else its creation date (a
+// project's candidate carries only the modification date of the record that found it).
+Date sortDate(const FileRecord& record, bool project) {
+  if (project) return record.modified.value_or(kDistantPast);
+  return record.modified.value_or(record.created.value_or(kDistantPast));
 }
 
 bool isFourDigitYear(const std::string& word) {
@@ -370,23 +377,23 @@ class Query {
   std::vector<SearchCandidate> run(std::stop_token stop) {
     if (intent_.namesNothing() || !terms_.hasLetterOrDigit()) return {};
     stop_ = stop;
-    RecordList records = chooseRecords();
-    std::vector<ScoredCandidate> scored;
+    const RecordList records = chooseRecords();
+    std::vector<ScoredRecord> scored;
     if (stop.stop_requested()) return {};
     for (std::size_t i = 0; i < records.size(); ++i) {
       if (i % IndexQueryPath::kCancellationPollEvery == 0 && stop.stop_requested()) return {};
-      if (auto made = scoredCandidate(records[i].first, records[i].second)) {
-        scored.push_back(std::move(*made));
+      if (auto passed = scoredRecord(i, records[i].first, records[i].second)) {
+        scored.push_back(*passed);
       }
     }
-    return admitted(std::move(scored));
+    return admitted(records, std::move(scored));
   }
 
  private:
   RecordList chooseRecords() {
     if (terms_.lowered.empty()) {
       mode_ = ScoringMode::none;
-      return listRecords(store_, intent_, /*wordless=*/true, stop_);
+      return listShown();
     }
     hits_ = lookUp(store_, terms_.lowered, stop_);
     const std::vector<Id> ids = rankedIds(hits_);
@@ -397,6 +404,30 @@ class Query {
     mode_ = ScoringMode::perTerm;
     definers_ = definingPaths();
     return loadRecords(store_, ids, stop_);
+  }
+
+  // A listing without words scores every record alike, so its candidates are shown newest
+  // first, in the listing's own order: the listing is read until enough of its records would
+  // be shown and a later record cannot sort before them. One without a modification date sorts
+  // by its creation date yet comes last in the listing, so an index holding any is read whole.
+  RecordList listShown() {
+    const std::size_t limit = IndexQueryPath::resultLimit(intent_);
+    const bool wholeListing = store_.hasUndatedEntries(stop_);
+    RecordList records;
+    std::unordered_set<std::string> shown;
+    store_.recent(
+        listingQuery(intent_, /*wordless=*/true),
+        [&](MivoraStore::IndexedRecord&& entry) {
+          records.emplace_back(entry.id, std::move(entry.record));
+          const auto& [id, record] = records.back();
+          if (!wholeListing && scoredRecord(records.size() - 1, id, record)) {
+            const std::string& candidateId = projects_ ? record.projectRoot : record.path;
+            if (!shown.contains(candidateId) && mayShow(candidateId)) shown.insert(candidateId);
+          }
+          return wholeListing || shown.size() < limit || !record.modified;
+        },
+        stop_);
+    return records;
   }
 
   // The files whose code declares one of the terms as a symbol.
@@ -423,7 +454,7 @@ class Query {
     return std::nullopt;
   }
 
-  std::optional<ScoredCandidate> scoredCandidate(Id id, const FileRecord& record) {
+  std::optional<ScoredRecord> scoredRecord(std::size_t index, Id id, const FileRecord& record) {
     if (intent_.folderHint && !hasComponent(record.path, *intent_.folderHint)) return std::nullopt;
     const TimeRangeDates::ItemDates kept =
         TimeRangeDates::forTimeRange({record.modified, record.created, record.added},
@@ -436,15 +467,22 @@ class Query {
     const std::optional<RecordScore> value = score(id, record);
     if (!value) return std::nullopt;
     if (projects_ && record.projectRoot.empty()) return std::nullopt;
+    return ScoredRecord{.index = index,
+                        .score = value->value,
+                        .contentHit = value->contentHit,
+                        .date = sortDate(record, projects_)};
+  }
+
+  SearchCandidate candidate(const FileRecord& record, const ScoredRecord& scored) {
     SearchCandidate candidate =
-        projects_ ? FileCandidates::projectCandidate(record, value->value, record.projectRoot,
+        projects_ ? FileCandidates::projectCandidate(record, scored.score, record.projectRoot,
                                                      projectDescription(record))
-                  : FileCandidates::candidate(record, value->value);
+                  : FileCandidates::candidate(record, scored.score);
     if (!projects_ && definers_.contains(record.path)) {
       candidate.metadata()[std::string(MetadataKey::definesSymbol)] = "true";
     }
-    if (value->contentHit) candidate.metadata()[std::string(MetadataKey::contentHit)] = "true";
-    return ScoredCandidate{std::move(candidate), value->value};
+    if (scored.contentHit) candidate.metadata()[std::string(MetadataKey::contentHit)] = "true";
+    return candidate;
   }
 
   const std::string& projectDescription(const FileRecord& record) {
@@ -460,19 +498,24 @@ class Query {
   }
 
   // Best first, nearly equal scores newest first; each id once, only what may still be shown.
-  std::vector<SearchCandidate> admitted(std::vector<ScoredCandidate> scored) const {
-    std::ranges::stable_sort(scored, [](const ScoredCandidate& a, const ScoredCandidate& b) {
+  // Only the candidates shown are made.
+  std::vector<SearchCandidate> admitted(const RecordList& records,
+                                        std::vector<ScoredRecord> scored) {
+    std::ranges::stable_sort(scored, [](const ScoredRecord& a, const ScoredRecord& b) {
       if (std::abs(a.score - b.score) > kEqualScoreTolerance) return a.score > b.score;
-      return sortDate(a.candidate) > sortDate(b.candidate);
+      return a.date > b.date;
     });
     const std::size_t limit = IndexQueryPath::resultLimit(intent_);
     std::vector<SearchCandidate> result;
     std::unordered_set<std::string> seen;
-    for (ScoredCandidate& entry : scored) {
+    for (const ScoredRecord& entry : scored) {
       if (result.size() >= limit) break;
-      if (!seen.insert(entry.candidate.id()).second) continue;
-      if (entry.candidate.path() && !mayShow(entry.candidate.path()->filePath())) continue;
-      result.push_back(std::move(entry.candidate));
+      const FileRecord& record = records[entry.index].second;
+      // A candidate's id is its path, or its project's folder for a project request.
+      const std::string& id = projects_ ? record.projectRoot : record.path;
+      if (!seen.insert(id).second) continue;
+      if (!mayShow(id)) continue;
+      result.push_back(candidate(record, entry));
     }
     return result;
   }

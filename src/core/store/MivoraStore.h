@@ -193,8 +193,15 @@ class MivoraStore {
   std::vector<std::string> vocabulary(std::string_view near, int limit, std::stop_token stop = {});
   std::unordered_map<std::int64_t, FileRecord> records(const std::vector<std::int64_t>& ids,
                                                        std::stop_token stop = {});
-  // Entries passing every set filter, newest modification first.
+  // Entries passing every set filter, newest modification first (entries without one last).
   std::vector<IndexedRecord> recent(const RecentQuery& query, std::stop_token stop = {});
+  // The same entries handed over one at a time, in the same order, until `visit` returns false:
+  // a caller that needs only the first few that pass its own tests reads no more than those.
+  // `visit` runs while the index is being read, so it should be quick.
+  using RecordVisitor = std::function<bool(IndexedRecord&&)>;
+  void recent(const RecentQuery& query, const RecordVisitor& visit, std::stop_token stop = {});
+  // Whether some entry has no modification date (a listing hands those over last).
+  bool hasUndatedEntries(std::stop_token stop = {});
   std::optional<FileRecord> record(std::string_view path, std::stop_token stop = {});
   // The stored extracted text of the path; absent when empty.
   std::optional<std::string> content(std::string_view path);
@@ -256,7 +263,7 @@ class MivoraStore {
   std::vector<std::int64_t> matchingIds(SQLiteDatabase& database, const std::string& expression,
                                         const std::vector<std::string>& termWords, bool prefix,
                                         int limit);
-  std::vector<IndexedRecord> recentOn(SQLiteDatabase& database, const RecentQuery& query);
+  void recentOn(SQLiteDatabase& database, const RecentQuery& query, const RecordVisitor& visit);
 
   // Lock order: readMutex_ before mutex_.
   mutable std::mutex readMutex_;

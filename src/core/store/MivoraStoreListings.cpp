@@ -198,11 +198,36 @@ std::string byExtension(const MivoraStore::RecentQuery& query,
 
 std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& query,
                                                             std::stop_token stop) {
-  return reading(stop, [&](SQLiteDatabase& database) { return recentOn(database, query); });
+  std::vector<IndexedRecord> result;
+  recent(
+      query,
+      [&](IndexedRecord&& entry) {
+        result.push_back(std::move(entry));
+        return true;
+      },
+      stop);
+  return result;
 }
 
-std::vector<MivoraStore::IndexedRecord> MivoraStore::recentOn(SQLiteDatabase& database,
-                                                              const RecentQuery& query) {
+void MivoraStore::recent(const RecentQuery& query, const RecordVisitor& visit,
+                         std::stop_token stop) {
+  reading(stop, [&](SQLiteDatabase& database) { recentOn(database, query, visit); });
+}
+
+bool MivoraStore::hasUndatedEntries(std::stop_token stop) {
+  return reading(stop, [&](SQLiteDatabase& database) {
+    return answerFailure(
+        kReportName,
+        [&] {
+          return database.scalarInt("SELECT EXISTS(SELECT 1 FROM files WHERE mtime IS NULL)")
+                     .value_or(1) != 0;
+        },
+        [] { return true; });
+  });
+}
+
+void MivoraStore::recentOn(SQLiteDatabase& database, const RecentQuery& query,
+                           const RecordVisitor& visit) {
   const Lead lead = leadOf(database, query);
   std::vector<std::string> conditions;
   Values conditionValues;
@@ -223,15 +248,11 @@ std::vector<MivoraStore::IndexedRecord> MivoraStore::recentOn(SQLiteDatabase& da
   }
   values.emplace_back(query.limit);
   const std::string sql = source + " ORDER BY mtime DESC LIMIT ?";
-  std::vector<IndexedRecord> result;
   // After a failure the rows read so far stand.
   answerFailure(kReportName, [&] {
-    database.query(sql, values, [&](const Row& row) {
-      result.push_back({row.int64(0), recordFrom(row)});
-      return true;
-    });
+    database.query(sql, values,
+                   [&](const Row& row) { return visit({row.int64(0), recordFrom(row)}); });
   });
-  return result;
 }
 
 std::vector<FileRecord> MivoraStore::allRecords(int limit) {
