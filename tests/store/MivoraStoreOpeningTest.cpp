@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "core/store/MivoraStore.h"
@@ -109,6 +110,40 @@ TEST_F(MivoraStoreOpeningTest, openingBuildsTheNameAndSymbolIndexesAFirstCrawlLe
                              "('files_name', 'code_chunks_symbol')"),
             2);
   EXPECT_EQ(reopened.count(), 1);
+}
+
+// Whether the file, once its store has closed (and so checkpointed), still holds the text.
+bool fileHolds(const fs::path& file, const std::string& text) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find(text) != std::string::npos;
+}
+
+// Rows whose source address fills several pages of the table, which their deletion frees.
+std::vector<IndexEntry> entriesFromSource(const std::string& mark) {
+  std::vector<IndexEntry> entries;
+  for (int i = 0; i < 200; ++i) {
+    IndexEntry made = entry("/docs/report-" + std::to_string(i) + ".txt");
+    made.record.sourceURL = "https://example.org/" + mark + "/" + std::string(60, 'x');
+    entries.push_back(std::move(made));
+  }
+  return entries;
+}
+
+TEST_F(MivoraStoreOpeningTest, pagesFreedDuringAFirstCrawlAreLeftAsTheyAreAndZeroedAfterIt) {
+  for (const bool crawlEnded : {false, true}) {
+    SCOPED_TRACE(crawlEnded ? "after the first crawl" : "during the first crawl");
+    const fs::path file = freshFolder() / "mivora-index.sqlite";
+    const std::string mark = "deletedsourcemark";
+    {
+      MivoraStore store(file);
+      ASSERT_TRUE(store.deferLookupIndexes());
+      if (crawlEnded) store.buildLookupIndexes();
+      store.upsert(entriesFromSource(mark), 1);
+      ASSERT_TRUE(store.removeAll());
+    }
+    EXPECT_EQ(fileHolds(file, mark), !crawlEnded);
+  }
 }
 
 TEST_F(MivoraStoreOpeningTest,

@@ -27,7 +27,9 @@ namespace mivora {
 // index entry (row, extracted text, code chunks) is `makeEntry`.
 //
 // A value with no state between calls; a crawl or refresh runs on the caller's thread and
-// reaches the store through its short, serialised operations, so searches run in between.
+// reaches the store through its short, serialised operations, so searches run in between. A
+// crawl hands its batches to a writer thread of its own (`CrawlWriter`) and returns once they
+// are written, so the walk and the reading of files go on while the store commits.
 class FileIndexer {
  public:
   struct Result {

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
+#include "core/store/CrawlWriter.h"
 #include "core/store/FileIndexer.h"
 #include "core/store/ProjectRoots.h"
 #include "platform/FileEnumerator.h"
@@ -111,17 +113,22 @@ class FileIndexer::Crawl {
     everyEntryChanged_ = store_.metaValue(kPatternsDigestKey) != digest;
     generation_ = store_.nextGeneration();
     const LookupIndexes lookupIndexes(store_, scope_ == CrawlScope::full);
+    // Finished before the look-up indexes are built, on every way out.
+    CrawlWriter writer(store_, generation_);
+    writer_ = &writer;
 
     for (const std::string& root : canonicalRoots) {
       const auto owner = owners.find(root);
       if (!crawlRoot(root, owner == owners.end() ? std::nullopt
                                                  : std::optional<std::string>(owner->second))) {
         flush();
+        writer.finish();
         result_.cancelled = true;
         return result_;
       }
     }
     flush();
+    writer.finish();
     // Rows below a folder the walk could not finish are not gone: like a cancelled crawl, an
     // incomplete one sweeps nothing and leaves the older rows for the next complete crawl.
     if (result_.incomplete) return result_;
@@ -225,15 +232,11 @@ class FileIndexer::Crawl {
     return std::ranges::find(roots, folder) != roots.end();
   }
 
+  // The batch goes to the writer, which commits it while the walk goes on.
   void flush() {
-    if (!pending_.empty()) {
-      store_.upsert(pending_, generation_);
-      pending_.clear();
-    }
-    if (!seen_.empty()) {
-      store_.markSeen(seen_, generation_);
-      seen_.clear();
-    }
+    writer_->add(std::exchange(pending_, {}), std::exchange(seen_, {}));
+    pending_.reserve(kBatchSize);
+    seen_.reserve(kBatchSize);
   }
 
   const FileIndexer& indexer_;
@@ -246,6 +249,7 @@ class FileIndexer::Crawl {
   Result result_;
   std::vector<IndexEntry> pending_;
   std::vector<std::int64_t> seen_;
+  CrawlWriter* writer_ = nullptr;  // the one `run` keeps
   std::optional<std::string> project_;  // the project folder the walk is inside
   ImageTextReader images_;
 };

@@ -1,0 +1,47 @@
+#include "core/store/CrawlWriter.h"
+
+#include <utility>
+
+namespace mivora {
+
+CrawlWriter::CrawlWriter(MivoraStore& store, std::int64_t generation)
+    : store_(store), generation_(generation), thread_([this] { writeUntilFinished(); }) {}
+
+CrawlWriter::~CrawlWriter() { finish(); }
+
+void CrawlWriter::add(std::vector<IndexEntry> entries, std::vector<std::int64_t> seen) {
+  if (entries.empty() && seen.empty()) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return waiting_.size() < kWaitingBatches; });
+  waiting_.push_back(Batch{std::move(entries), std::move(seen)});
+  changed_.notify_all();
+}
+
+void CrawlWriter::finish() {
+  {
+    const std::lock_guard lock(mutex_);
+    finishing_ = true;
+  }
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+// The store's operations report their own failures and never throw, so a failed batch is
+// left as the store leaves it (rolled back) and the next one is written.
+void CrawlWriter::writeUntilFinished() {
+  while (true) {
+    Batch batch;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return !waiting_.empty() || finishing_; });
+      if (waiting_.empty()) return;
+      batch = std::move(waiting_.front());
+      waiting_.pop_front();
+    }
+    changed_.notify_all();
+    store_.upsert(batch.entries, generation_);
+    store_.markSeen(batch.seen, generation_);
+  }
+}
+
+}  // namespace mivora

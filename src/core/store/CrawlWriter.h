@@ -1,0 +1,51 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "core/store/IndexEntry.h"
+#include "core/store/MivoraStore.h"
+
+namespace mivora {
+
+// Writes a crawl's batches to the store on a thread of its own, one store transaction per
+// batch and in the order they were handed over, so the walk and the reading of the next files
+// go on while the store commits the last batch. At most `kWaitingBatches` wait: a walk that
+// gets that far ahead waits for the store. One thread hands batches over.
+class CrawlWriter {
+ public:
+  static constexpr std::size_t kWaitingBatches = 2;
+
+  CrawlWriter(MivoraStore& store, std::int64_t generation);
+  ~CrawlWriter();  // writes what is still waiting
+  CrawlWriter(const CrawlWriter&) = delete;
+  CrawlWriter& operator=(const CrawlWriter&) = delete;
+
+  // Entries to write and the ids of stored entries to stamp as seen, under the generation.
+  void add(std::vector<IndexEntry> entries, std::vector<std::int64_t> seen);
+  // Returns once every batch handed over is in the store; nothing may be added after.
+  void finish();
+
+ private:
+  struct Batch {
+    std::vector<IndexEntry> entries;
+    std::vector<std::int64_t> seen;
+  };
+
+  void writeUntilFinished();
+
+  MivoraStore& store_;
+  const std::int64_t generation_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Batch> waiting_;  // guarded by mutex_
+  bool finishing_ = false;     // guarded by mutex_
+  std::thread thread_;         // last: it starts once the rest is made
+};
+
+}  // namespace mivora
