@@ -90,6 +90,7 @@ fail() {
   echo "FAILED: $*"
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
   echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
+  [ ! -s "$root/second.log" ] || { echo "--- later starts"; cat "$root/second.log"; }
   exit 1
 }
 
