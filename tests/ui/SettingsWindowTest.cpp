@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <iostream>
@@ -76,11 +77,31 @@ class SettingsWindowTest : public testing::Test {
                             .showPage = {},
                             .privacyStores =
                                 [] { return uitest::scratchStores(paths::home() / "privacy"); },
-                            .searchServices = LiveServices::searchPageServices,
+                            .searchServices = [this] { return searchServices(); },
                             .mainLoop = &mainLoop()},
         router_, [missing] { return missing; });
   }
 
+  // The Search page reads the index and the context sources on the shared pool: each test waits
+  // for its own reads, so none still runs when the program ends and its statics go.
+  ~SettingsWindowTest() override {
+    processEventsUntil([this] { return *running_ == 0; });
+  }
+
+  SearchPageModel::Services searchServices() {
+    auto services = LiveServices::searchPageServices();
+    services.background = [running = running_,
+                           pool = services.background](std::function<void()> work) {
+      ++*running;
+      pool([running, work = std::move(work)] {
+        work();
+        --*running;
+      });
+    };
+    return services;
+  }
+
+  std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<InMemoryDefaultsStore> store_ = std::make_shared<InMemoryDefaultsStore>();
   std::shared_ptr<UserSettings> settings_ =
       std::make_shared<UserSettings>(store_, std::make_shared<FakeLoginItemService>());
