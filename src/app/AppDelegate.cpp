@@ -323,7 +323,8 @@ void AppDelegate::openSettings() {
                                 .visualStatus = environment_.visualCaptureStatus,
                                 .exportSearchHistory = [this] { exportSearchHistory(); },
                                 .privacyStores = LiveServices::privacyStores,
-                                .searchServices = LiveServices::searchPageServices};
+                                .searchServices = LiveServices::searchPageServices,
+                                .mainLoop = environment_.mainLoop};
     settingsWindow_ = std::make_unique<SettingsWindow>(std::move(context), settingsRouter_);
   }
   show(*settingsWindow_);

@@ -11,7 +11,9 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <iostream>
 #include <memory>
 
@@ -23,6 +25,7 @@
 #include "platform/fake/FakeGlobalShortcutManager.h"
 #include "platform/fake/FakeLoginItemService.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
+#include "platform/qt/QtMainLoop.h"
 #include "ui/DarkPalette.h"
 #include "ui/ScratchPrivacyStores.h"
 #include "ui/components/ActionRow.h"
@@ -43,6 +46,19 @@ double millisecondsSince(Clock::time_point start) {
 
 using uitest::darkPalette;
 
+// Handles events until `done` holds; the bound only ends a test whose event never comes.
+void processEventsUntil(const std::function<bool()>& done) {
+  const auto giveUp = Clock::now() + std::chrono::minutes(1);
+  while (!done() && Clock::now() < giveUp) QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The Search page's background work may finish after its test: the loop it posts to lives as
+// long as the test program.
+MainLoop& mainLoop() {
+  static auto* const loop = new QtMainLoop;
+  return *loop;
+}
+
 class SettingsWindowTest : public testing::Test {
  protected:
   SettingsWindowTest() {
@@ -61,10 +77,31 @@ class SettingsWindowTest : public testing::Test {
                             .showPage = {},
                             .privacyStores =
                                 [] { return uitest::scratchStores(paths::home() / "privacy"); },
-                            .searchServices = LiveServices::searchPageServices},
+                            .searchServices = [this] { return searchServices(); },
+                            .mainLoop = &mainLoop()},
         router_, [missing] { return missing; });
   }
 
+  // The Search page reads the index and the context sources on the shared pool: each test waits
+  // for its own reads, so none still runs when the program ends and its statics go.
+  ~SettingsWindowTest() override {
+    processEventsUntil([this] { return *running_ == 0; });
+  }
+
+  SearchPageModel::Services searchServices() {
+    auto services = LiveServices::searchPageServices();
+    services.background = [running = running_,
+                           pool = services.background](std::function<void()> work) {
+      ++*running;
+      pool([running, work = std::move(work)] {
+        work();
+        --*running;
+      });
+    };
+    return services;
+  }
+
+  std::shared_ptr<std::atomic<int>> running_ = std::make_shared<std::atomic<int>>(0);
   std::shared_ptr<InMemoryDefaultsStore> store_ = std::make_shared<InMemoryDefaultsStore>();
   std::shared_ptr<UserSettings> settings_ =
       std::make_shared<UserSettings>(store_, std::make_shared<FakeLoginItemService>());
@@ -118,17 +155,19 @@ TEST_F(SettingsWindowTest, aRequestForTheCalendarFoldersOpensSearchScrolledToThe
   router_.request(settingsLocation(kCalendarFoldersAnchor));
   auto window = makeWindow();
   window->show();
-  for (int round = 0; round < 5; ++round) QApplication::processEvents();
   ASSERT_EQ(window->state().page(), SettingsPage::search);
   auto* scroll = window->currentPage()->findChild<QScrollArea*>();
   ASSERT_NE(scroll, nullptr);
+  // The page scrolls once it is laid out, which takes a few events (more in a slow build).
+  QScrollBar* bar = scroll->verticalScrollBar();
+  processEventsUntil([bar] { return bar->value() > 0; });
   const QLabel* header = nullptr;
   for (const QLabel* label : scroll->widget()->findChildren<QLabel*>()) {
     if (label->text() == "Contextual search") header = label;
   }
   ASSERT_NE(header, nullptr);
   const int shownAt = header->mapTo(scroll->viewport(), QPoint(0, 0)).y();
-  EXPECT_GT(scroll->verticalScrollBar()->value(), 0);
+  EXPECT_GT(bar->value(), 0);
   EXPECT_GE(shownAt, 0);
   EXPECT_LT(shownAt, 40) << "the section is at the top of the page";
 }

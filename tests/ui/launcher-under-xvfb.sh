@@ -90,6 +90,7 @@ fail() {
   echo "FAILED: $*"
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
   echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
+  [ ! -s "$root/second.log" ] || { echo "--- later starts"; cat "$root/second.log"; }
   exit 1
 }
 
@@ -134,6 +135,20 @@ first_run_page() {
   import -window "$1" -crop 120x24+240+10 +repage png:- 2>/dev/null | md5sum
 }
 
+# Clicks "Start Searching" until the first-run window goes. At the sanitized speed a click can
+# be lost (the launcher under ThreadSanitizer left the last page on screen after one click, and
+# a later click went through); a second click after the window began closing does nothing.
+click_start_searching() {
+  for _ in $(seq $((10 * patience))); do
+    xdotool mousemove $(($1 + $3 - 60)) $(($2 + $4 - 32)) click 1
+    for _ in $(seq 10); do
+      [ -n "$(window_named "Set Up Orvanta")" ] || return 0
+      sleep 0.2
+    done
+  done
+  fail "Start Searching did not close the first run"
+}
+
 # Clicks the first-run window's primary pill (it has no keyboard equivalent) on each of its
 # four pages, at the right end of the footer, after a screenshot of the page. The model page
 # sets Local AI up by itself and its pill reads "Setting up…" until the model works: the pill
@@ -150,7 +165,7 @@ click_through_first_run() {
                                          /Absolute upper-left Y/ {print "y=" $4}
                                          /Width:/ {print "width=" $2}
                                          /Height:/ {print "height=" $2}')"
-    [ "$page" = ready ] && { xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1; return; }
+    [ "$page" = ready ] && { click_start_searching "$x" "$y" "$width" "$height"; return; }
     before=$(first_run_page "$window")
     tries=$((20 * patience))
     [ "$page" != model ] || tries=$((600 * patience))

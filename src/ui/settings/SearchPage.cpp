@@ -1,6 +1,5 @@
 #include "ui/settings/SearchPage.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QEvent>
 #include <QFontDatabase>
@@ -13,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "core/runtime/MainLoop.h"
 #include "core/shell/settings/PrivacyPageModel.h"
 #include "platform/Paths.h"
 #include "ui/components/ActionRow.h"
@@ -79,9 +79,10 @@ const QString kPatternsFootnote =
 
 SearchPageModel::Services pageServices(const SettingsPageContext& context) {
   auto services = context.searchServices();
-  services.toMain = [](std::function<void()> step) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(step),
-                              Qt::QueuedConnection);
+  // Through the main loop's own queue, whose lock the race checker sees (Qt's event queue is
+  // locked inside Qt).
+  services.toMain = [loop = context.mainLoop](std::function<void()> step) {
+    loop->post(std::move(step));
   };
   if (context.settings) services.settings = context.settings;
   if (context.localAI) services.localAI = context.localAI;

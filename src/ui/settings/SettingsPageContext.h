@@ -12,6 +12,7 @@
 namespace mivora {
 
 class GlobalShortcutManager;
+class MainLoop;
 class UserSettings;
 
 // What the settings pages act on, handed to each page when it is made. The application fills
@@ -35,6 +36,9 @@ struct SettingsPageContext {
   std::function<PrivacyPageModel::Stores()> privacyStores;
   // The Search page's services but its way to the main thread; called when that page is made.
   std::function<SearchPageModel::Services()> searchServices;
+  // The main thread, where a page's background work hands its results back; it outlives the
+  // pages and the work they started. Needed by the Search page.
+  MainLoop* mainLoop = nullptr;
 };
 
 }  // namespace mivora
