@@ -105,10 +105,12 @@ TEST(GlobalShortcutTest, withoutADisplayNothingIsRegisteredAndTheLogSaysWhy) {
   EXPECT_EQ(X11GlobalShortcut::connect(loop, std::cout), nullptr);
 
   GlobalShortcutManager::setShared(nullptr);
-  std::optional<testenv::FailureLines> failures(std::in_place);
-  GlobalShortcutManager::shared(loop)->registerShortcut([] {}, kSpace, kOptionKeyMask);
-  std::vector<std::string> noted = failures->lines();
-  failures.reset();
+  std::vector<std::string> noted;
+  {
+    const testenv::FailureLines failures;
+    GlobalShortcutManager::shared(loop)->registerShortcut([] {}, kSpace, kOptionKeyMask);
+    noted = failures.lines();
+  }
   std::erase_if(noted, [](const std::string& line) { return !line.starts_with("hot key: "); });
   EXPECT_EQ(noted, std::vector<std::string>{"hot key: Global hot key unavailable: no X display"});
   GlobalShortcutManager::setShared(nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -334,16 +335,23 @@ bool holdsSecretWord(std::string_view text) {
     words[count] = kAddressWord;
     return words;
   }();
-  static constexpr auto kFirstLetters = [] {
-    std::array<bool, 256> first{};
-    for (const auto word : kWords) first[static_cast<unsigned char>(word[0])] = true;
-    return first;
+  // The words' first two letters, as one bit each of 65,536: the letters of most positions in
+  // a text start some word ("s", "t", "a"…), their pairs rarely do.
+  static constexpr auto kFirstPairs = [] {
+    std::array<std::uint64_t, 1024> pairs{};
+    for (const auto word : kWords) {
+      const unsigned pair = static_cast<unsigned char>(word[0]) << 8 |
+                            static_cast<unsigned char>(word[1]);
+      pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    }
+    return pairs;
   }();
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    const char letter = asciiLower(text[at]);
-    if (!kFirstLetters[static_cast<unsigned char>(letter)]) continue;
+  for (std::size_t at = 0; at + 1 < text.size(); ++at) {
+    const unsigned pair = static_cast<unsigned char>(asciiLower(text[at])) << 8 |
+                          static_cast<unsigned char>(asciiLower(text[at + 1]));
+    if ((kFirstPairs[pair >> 6] >> (pair & 63) & 1) == 0) continue;
     for (const std::string_view word : kWords) {
-      if (word[0] == letter && startsAt(text, at, word)) return true;
+      if (startsAt(text, at, word)) return true;
     }
   }
   return false;
