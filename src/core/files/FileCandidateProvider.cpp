@@ -386,7 +386,10 @@ std::vector<SearchCandidate> FileCandidateProvider::fetchCandidates(const Search
   }
   IndexPolicy policy = currentPolicy();
   if (!useIndex) {
-    return FallbackScan(homeFolder(), std::move(policy), searchDirectoriesOverride_)
+    return FallbackScan(homeFolder(), std::move(policy),
+                        {.files = environment_.indexing.files,
+                         .provenance = environment_.indexing.provenance},
+                        searchDirectoriesOverride_)
         .fallbackScan(intent, std::move(stop));
   }
   return IndexQueryPath(std::move(store), std::move(policy), fuzzyMatcher_)
