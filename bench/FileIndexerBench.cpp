@@ -165,12 +165,13 @@ void report(benchmark::State& state, const FileIndexer::Result& result) {
 }
 
 // Each iteration crawls the home into a new, empty index; the last crawl's result.
-FileIndexer::Result crawlIntoFreshIndexes(benchmark::State& state, GeneratedHome& generated) {
+FileIndexer::Result crawlIntoFreshIndexes(benchmark::State& state, GeneratedHome& generated,
+                                          const FileIndexer::Services& services) {
   FileIndexer::Result result;
   for (auto _ : state) {
     state.PauseTiming();
     const FileIndexer indexer(generated.freshStore(), IndexPolicy::defaultPolicy(),
-                              generated.home());
+                              generated.home(), services);
     state.ResumeTiming();
     result = indexer.crawl({generated.home()}, {});
   }
@@ -178,13 +179,15 @@ FileIndexer::Result crawlIntoFreshIndexes(benchmark::State& state, GeneratedHome
 }
 
 void BM_InitialCrawl(benchmark::State& state) {
-  report(state, crawlIntoFreshIndexes(state, GeneratedHome::shared()));
+  report(state, crawlIntoFreshIndexes(state, GeneratedHome::shared(),
+                                      FileIndexer::Services::platformDefaults()));
 }
 BENCHMARK(BM_InitialCrawl)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_UnchangedRecrawl(benchmark::State& state) {
   GeneratedHome& generated = GeneratedHome::shared();
-  const FileIndexer indexer(generated.freshStore(), IndexPolicy::defaultPolicy(), generated.home());
+  const FileIndexer indexer(generated.freshStore(), IndexPolicy::defaultPolicy(), generated.home(),
+                            FileIndexer::Services::platformDefaults());
   indexer.crawl({generated.home()}, {});
   FileIndexer::Result result;
   for (auto _ : state) result = indexer.crawl({generated.home()}, {});
@@ -197,13 +200,13 @@ BENCHMARK(BM_UnchangedRecrawl)->Unit(benchmark::kMillisecond)->Iterations(kUncha
 void BM_InitialCrawlWithPhotoLibrary(benchmark::State& state) {
   GeneratedHome& generated = GeneratedHome::withPhotoLibrary();
   const auto recognition = std::make_shared<FakeTextRecognition>();
-  TextRecognition::setShared(recognition);
-  const FileIndexer::Result result = crawlIntoFreshIndexes(state, generated);
+  FileIndexer::Services services = FileIndexer::Services::platformDefaults();
+  services.recognition = recognition;
+  const FileIndexer::Result result = crawlIntoFreshIndexes(state, generated, services);
   report(state, result);
   state.counters["filesPerSecond"] =
       benchmark::Counter(result.visited, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["recognised"] = recognition->imagesRecognized();
-  TextRecognition::setShared(nullptr);
 }
 BENCHMARK(BM_InitialCrawlWithPhotoLibrary)->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -213,7 +216,8 @@ BENCHMARK(BM_InitialCrawlWithPhotoLibrary)->Unit(benchmark::kMillisecond)->Itera
 void BM_ChangeBatchOfDroppedFiles(benchmark::State& state) {
   constexpr int kDropped = 1500;
   GeneratedHome& generated = GeneratedHome::shared();
-  const FileIndexer indexer(generated.freshStore(), IndexPolicy::defaultPolicy(), generated.home());
+  const FileIndexer indexer(generated.freshStore(), IndexPolicy::defaultPolicy(), generated.home(),
+                            FileIndexer::Services::platformDefaults());
   indexer.crawl({generated.home()}, {});
   const bool batched = state.range(0) == 1;
   int round = 0;

@@ -6,6 +6,7 @@
 
 #include "core/files/FallbackScan.h"
 #include "core/store/ProvenanceService.h"
+#include "platform/FileEnumerator.h"
 #include "files/FileQueryTestSupport.h"
 
 namespace mivora {
@@ -30,7 +31,7 @@ class FallbackScanTest : public ::testing::Test {
  protected:
   std::vector<SearchCandidate> scan(const SearchIntent& intent,
                                     const IndexPolicy& policy = IndexPolicy::defaultPolicy()) {
-    return FallbackScan(fixture_.home(), policy).fallbackScan(intent);
+    return FallbackScan(fixture_.home(), policy, services_).fallbackScan(intent);
   }
   void write(const std::string& relative) { writeFile(fixture_.path(relative), "x"); }
   void writeMany(const std::string& folder, int count) {
@@ -38,6 +39,8 @@ class FallbackScanTest : public ::testing::Test {
   }
 
   FixtureHome fixture_;
+  FallbackScan::Services services_{.files = platformDefault<FileEnumerator>(),
+                                   .provenance = std::make_shared<const ProvenanceService>()};
 };
 
 TEST_F(FallbackScanTest, eachWellKnownFolderGivesAtMostFortyAndOthersNone) {
@@ -176,7 +179,7 @@ TEST_F(FallbackScanTest, candidateCarriesItsFolderExtensionAndProvenance) {
 
 TEST_F(FallbackScanTest, visitLimitEndsTheWalkOfAFolder) {
   writeMany("Downloads", 2600);
-  const FallbackScan scanner(fixture_.home(), IndexPolicy::defaultPolicy());
+  const FallbackScan scanner(fixture_.home(), IndexPolicy::defaultPolicy(), services_);
   const auto found = scanner.scanDirectory(fixture_.path("Downloads"), intentFor({}),
                                            FallbackScan::kMaxDepth, /*resultLimit=*/5000,
                                            FallbackScan::kVisitLimit);
@@ -187,7 +190,7 @@ TEST_F(FallbackScanTest, cancelledScanReturnsNothing) {
   writeMany("Downloads", 3);
   std::stop_source stop;
   stop.request_stop();
-  EXPECT_TRUE(FallbackScan(fixture_.home(), IndexPolicy::defaultPolicy())
+  EXPECT_TRUE(FallbackScan(fixture_.home(), IndexPolicy::defaultPolicy(), services_)
                   .fallbackScan(intentFor({}), stop.get_token())
                   .empty());
 }
@@ -195,7 +198,7 @@ TEST_F(FallbackScanTest, cancelledScanReturnsNothing) {
 TEST_F(FallbackScanTest, replacementFoldersAreWalkedInsteadOfTheWellKnownOnes) {
   writeMany("Downloads", 2);
   write("work/a.txt");
-  const FallbackScan scanner(fixture_.home(), IndexPolicy::defaultPolicy(),
+  const FallbackScan scanner(fixture_.home(), IndexPolicy::defaultPolicy(), services_,
                              std::vector<std::filesystem::path>{fixture_.path("work")});
   EXPECT_EQ(titlesOf(scanner.fallbackScan(intentFor({}))), Titles{"a.txt"});
 }

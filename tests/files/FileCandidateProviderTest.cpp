@@ -25,7 +25,9 @@ std::vector<std::string> idsOf(const std::vector<SearchCandidate>& candidates) {
 }
 
 std::vector<std::string> scanned(const ProviderRig& rig, const SearchIntent& intent) {
-  return idsOf(FallbackScan(rig.place.home, IndexPolicy::fromSettings(*rig.settings))
+  const FileIndexer::Services indexing = FileIndexer::Services::platformDefaults();
+  return idsOf(FallbackScan(rig.place.home, IndexPolicy::fromSettings(*rig.settings),
+                            {.files = indexing.files, .provenance = indexing.provenance})
                    .fallbackScan(intent));
 }
 

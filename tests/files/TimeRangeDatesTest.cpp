@@ -141,7 +141,9 @@ TEST_F(TimeRangeOnRealFiles, crawledIndexAndFolderWalkAnswerByTheSameDates) {
   if (!hasBirthTimes_) GTEST_SKIP() << "this file system keeps no birth time";
   fixture_.base.crawl();
   const IndexQueryPath index(fixture_.base.store, IndexPolicy::defaultPolicy());
-  const FallbackScan walk(fixture_.home(), IndexPolicy::defaultPolicy());
+  const FallbackScan walk(fixture_.home(), IndexPolicy::defaultPolicy(),
+                          {.files = fixture_.base.services.files,
+                           .provenance = fixture_.base.services.provenance});
   const Titles writtenOrArrivedToday = {"invoice-downloaded.pdf", "invoice-notes.txt"};
   for (const auto& [name, range] : {std::pair{"last week", lastWeek_}, {"today", today_}}) {
     const SearchIntent invoices = within(range, {"invoice"});

@@ -99,7 +99,8 @@ class TerminalHistoryOnAHomeTest : public ::testing::Test {
         .projectAbout =
             [this](const fs::path& folder) {
               return TerminalHistoryCapability::projectAbout(folder, home_.path(),
-                                                             IndexPolicy::defaultPolicy());
+                                                             IndexPolicy::defaultPolicy(),
+                                                             *provider_->indexing().folderTags);
             },
         .cloneCache = cache_,
         .home = [this] { return home_.path(); },

@@ -158,11 +158,7 @@ std::shared_ptr<FileEnumerator> failingToOpen(std::string name, int error) {
 
 class FileIndexerCrawl : public ::testing::Test {
  protected:
-  void SetUp() override { TextRecognition::setShared(recognition_); }
-  void TearDown() override {
-    TextRecognition::setShared(nullptr);
-    FileEnumerator::setShared(nullptr);
-  }
+  void SetUp() override { home_.services.recognition = recognition_; }
 
   TemporaryHome home_;
   std::shared_ptr<FakeTextRecognition> recognition_ = std::make_shared<FakeTextRecognition>();
@@ -255,7 +251,7 @@ TEST_F(FileIndexerCrawl, cancelledCrawlWritesWhatItReachedAndSweepsNothing) {
   const std::string gone = home_.path("gone.txt");
   home_.store->upsert({storetest::entry(gone, "invoice")}, home_.store->nextGeneration());
   std::stop_source stop;
-  FileEnumerator::setShared(std::make_shared<StoppingEnumerator>(stop, /*entriesBeforeStop=*/2));
+  home_.services.files = std::make_shared<StoppingEnumerator>(stop, /*entriesBeforeStop=*/2);
 
   const FileIndexer::Result result =
       home_.indexer().crawl({home_.home.string()}, {}, stop.get_token());
@@ -275,7 +271,7 @@ TEST_F(FileIndexerCrawl, aFirstCrawlBuildsTheNameAndSymbolIndexesOnceAtItsEndAnd
   for (const bool first : {true, false}) {
     SCOPED_TRACE(first ? "first crawl" : "second crawl");
     const auto observing = std::make_shared<ObservingEnumerator>(file);
-    FileEnumerator::setShared(observing);
+    home_.services.files = observing;
 
     home_.crawl();
 
@@ -294,7 +290,7 @@ TEST_F(FileIndexerCrawl, aFirstCrawlThatIsCancelledStillBuildsTheNameAndSymbolIn
   for (const char* name : {"a.py", "b.py", "c.py", "d.py"})
     writeFile(home_.home / name, "def parse_invoice(text):\n    return text\n");
   std::stop_source stop;
-  FileEnumerator::setShared(std::make_shared<StoppingEnumerator>(stop, /*entriesBeforeStop=*/2));
+  home_.services.files = std::make_shared<StoppingEnumerator>(stop, /*entriesBeforeStop=*/2);
 
   EXPECT_TRUE(home_.indexer().crawl({home_.home.string()}, {}, stop.get_token()).cancelled);
 
@@ -402,12 +398,12 @@ TEST_F(FileIndexerCrawl, picturesAndMusicAreCrawledAndOnlyTheirScreenshotsAreRec
       {"localised Pictures folder", "XDG_PICTURES_DIR=\"$HOME/Bilder\"\n", "Bilder"},
   };
   for (const Case& c : cases) {
-    const TemporaryHome home;
+    TemporaryHome home;
     writeFile(home.folder / "config/user-dirs.dirs", c.userDirs);
     const platformtest::ScopedEnvironment configHome("XDG_CONFIG_HOME",
                                                      (home.folder / "config").c_str());
     auto recognition = std::make_shared<FakeTextRecognition>();
-    TextRecognition::setShared(recognition);
+    home.services.recognition = recognition;
     const fs::path pictures = home.home / c.pictures;
     const fs::path screenshot = pictures / "Screenshots/Screenshot From 2025-03-01 10-00-00.png";
     recognition->setLines(screenshot.filename(), {"QUARTERLY", "INVOICE"});
@@ -447,7 +443,7 @@ TEST_F(FileIndexerCrawl, documentsImagesAndPdfPagesAreSearchable) {
   copyFixture("kickoff.docx", home_.home / "Documents/kickoff.docx");
   copyFixture("memo.rtf", home_.home / "Documents/memo.rtf");
   copyFixture("text.png", home_.home / "Downloads/text.png");
-  TextRecognition::setShared(nullptr);  // the real engine
+  home_.services.recognition = platformDefault<TextRecognition>();  // the real engine
 
   const FileIndexer::Result result = home_.crawl();
 
@@ -553,7 +549,8 @@ TEST_F(FileIndexerCrawl, aChangeBatchWritesItsFilesUnderOneGenerationWithTheRows
   home_.crawl();
   const fs::path singlesFile = home_.folder / "singles.sqlite";
   const auto singles = std::make_shared<MivoraStore>(singlesFile);
-  FileIndexer(singles, IndexPolicy::defaultPolicy(), home_.home).crawl({home_.home.string()}, {});
+  FileIndexer(singles, IndexPolicy::defaultPolicy(), home_.home, home_.services)
+      .crawl({home_.home.string()}, {});
 
   fs::remove(home_.home / "Documents/a-gone.txt");
   writeFile(home_.home / "Documents/b-folder/inside.txt", "roadmap");
@@ -572,7 +569,8 @@ TEST_F(FileIndexerCrawl, aChangeBatchWritesItsFilesUnderOneGenerationWithTheRows
   FileIndexer::ChangeBatch batch(indexer);
   for (const std::string& path : changed) batch.add(path, std::nullopt);
   batch.finish();
-  const FileIndexer singleIndexer(singles, IndexPolicy::defaultPolicy(), home_.home);
+  const FileIndexer singleIndexer(singles, IndexPolicy::defaultPolicy(), home_.home,
+                                  home_.services);
   for (const std::string& path : changed) singleIndexer.refresh(path, std::nullopt);
 
   EXPECT_EQ(storedRows(*home_.store), storedRows(*singles));
@@ -624,16 +622,15 @@ TEST_F(FileIndexerCrawl, aFolderLeftForWantOfResourcesKeepsItsRowsAndMakesTheCra
   };
   const Case cases[] = {{EMFILE, true}, {ENFILE, true}, {ENOMEM, true}, {EACCES, false}};
   for (const Case& c : cases) {
-    const TemporaryHome home;
+    TemporaryHome home;
     writeFile(home.home / "Documents/deep/report.txt", "quarterly invoice");
     writeFile(home.home / "Documents/deep/more/plan.txt", "quarterly plan");
     home.crawl();
     writeFile(home.home / "Documents/new.txt", "quarterly notes");
-    FileEnumerator::setShared(failingToOpen("deep", c.error));
+    home.services.files = failingToOpen("deep", c.error);
 
     const FileIndexer::Result result = home.crawl();
 
-    FileEnumerator::setShared(nullptr);
     const char* name = std::strerror(c.error);
     EXPECT_EQ(result.incomplete, c.incomplete) << name;
     EXPECT_FALSE(result.cancelled) << name;

@@ -23,12 +23,11 @@ struct Counters {
 class FileIndexerEntry : public ::testing::Test {
  protected:
   void SetUp() override {
-    TextRecognition::setShared(recognition_);
+    home_.services.recognition = recognition_;
     ExtendedAttributes::setShared(attributes_);
     recognition_->setLines("shot.png", {"QUARTERLY", "INVOICE"});
   }
   void TearDown() override {
-    TextRecognition::setShared(nullptr);
     ExtendedAttributes::setShared(nullptr);
   }
 
@@ -36,7 +35,7 @@ class FileIndexerEntry : public ::testing::Test {
                      const std::optional<std::string>& sourceApp = std::nullopt,
                      const std::string& projectRoot = "",
                      const IndexPolicy& policy = IndexPolicy::defaultPolicy()) const {
-    FileIndexer::ImageTextReader images;
+    FileIndexer::ImageTextReader images(home_.services.recognition);
     const FileValues values{.isRegularFile = true};
     return home_.indexer(policy).makeEntry(file.string(), values, /*isDirectory=*/false,
                                            /*isProjectRoot=*/false, projectRoot, sourceApp,
@@ -191,7 +190,7 @@ TEST_F(FileIndexerEntry, projectFolderCarriesItsDocumentationAndFacts) {
   const fs::path project = home_.home / "Projects/SideQuest";
   writeFile(project / "README.md", "# SideQuest\n\nA Tiny Game Engine for weekend jams.\n");
   writeFile(project / "package.json", R"({"dependencies": {"left-pad": "1.0.0"}})");
-  FileIndexer::ImageTextReader images;
+  FileIndexer::ImageTextReader images(home_.services.recognition);
   Counters counters;
 
   const IndexEntry entry = home_.indexer().makeEntry(

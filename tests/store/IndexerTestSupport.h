@@ -62,7 +62,7 @@ struct TemporaryHome {
   }
 
   FileIndexer indexer(const IndexPolicy& policy = IndexPolicy::defaultPolicy()) const {
-    return FileIndexer(store, policy, home);
+    return FileIndexer(store, policy, home, services);
   }
   FileIndexer::Result crawl(const IndexPolicy& policy = IndexPolicy::defaultPolicy()) const {
     return indexer(policy).crawl({home.string()}, {});
@@ -72,6 +72,8 @@ struct TemporaryHome {
   fs::path folder;
   fs::path home;
   std::shared_ptr<MivoraStore> store;
+  // The indexer's services: the platform's own, made for this home; a test replaces any.
+  FileIndexer::Services services = FileIndexer::Services::platformDefaults();
 };
 
 }  // namespace mivora::indexertest

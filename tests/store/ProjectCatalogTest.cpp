@@ -25,14 +25,10 @@ using Strings = std::vector<std::string>;
 // Tags from a fake, the program's own project-markers lexicon.
 class ProjectCatalogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ProjectRoots::setLexicon(std::nullopt);
-    FolderTags::setShared(tags);
-  }
-  void TearDown() override { FolderTags::setShared(nullptr); }
+  void SetUp() override { ProjectRoots::setLexicon(std::nullopt); }
 
   ProjectInfo infoOf(const fs::path& root) {
-    return ProjectCatalog::info(root, paths::home(), IndexPolicy::defaultPolicy());
+    return ProjectCatalog::info(root, paths::home(), IndexPolicy::defaultPolicy(), *tags);
   }
 
   std::shared_ptr<FakeFolderTags> tags = std::make_shared<FakeFolderTags>();
@@ -140,7 +136,8 @@ TEST_F(ProjectCatalogTest, docsFolderExcludedByThePolicyIsNotRead) {
   scratch.write("docs/private.md", "private");
   const IndexPolicy policy({(scratch / "docs").string()}, {},
                            IndexPolicy::defaultSensitivePatterns());
-  EXPECT_EQ(ProjectCatalog::info(scratch.path(), paths::home(), policy).documentation, "readme");
+  EXPECT_EQ(ProjectCatalog::info(scratch.path(), paths::home(), policy, *tags).documentation,
+            "readme");
 }
 
 struct EncodingCase {
@@ -235,8 +232,9 @@ class ProjectCatalogParentTest : public ::testing::TestWithParam<ParentCase> {};
 
 TEST_P(ProjectCatalogParentTest, parentFoldersAreThoseBetweenHomeAndProject) {
   const fs::path home = "/home/someone";
+  FakeFolderTags tags;
   const ProjectInfo info =
-      ProjectCatalog::info(home / GetParam().root, home, IndexPolicy::defaultPolicy());
+      ProjectCatalog::info(home / GetParam().root, home, IndexPolicy::defaultPolicy(), tags);
   EXPECT_EQ(info.parentFolders, GetParam().expected);
 }
 

@@ -6,6 +6,7 @@
 #include "core/store/CodeChunker.h"
 #include "core/store/FileIndexer.h"
 #include "platform/DocumentText.h"
+#include "platform/TextRecognition.h"
 #include "platform/linux/DocxText.h"
 #include "platform/linux/RtfText.h"
 #include "store/IndexerTestSupport.h"
@@ -27,18 +28,22 @@ bool contains(const std::optional<std::string>& text, std::string_view part) {
 
 TEST(TextExtraction, pdfContributesOnlyItsFirstFivePagesLowerCased) {
   const std::optional<std::string> text =
-      FileIndexer::extractPDFText(fixture("REPORT.PDF"), kCap, FileIndexer::kPdfPages);
+      FileIndexer::extractPDFText(*platformDefault<DocumentText>(), fixture("REPORT.PDF"), kCap,
+                                  FileIndexer::kPdfPages);
 
   EXPECT_TRUE(contains(text, "quarterly report pagemarker01"));
   EXPECT_TRUE(contains(text, "pagemarker05"));
   EXPECT_FALSE(contains(text, "pagemarker06"));
-  EXPECT_EQ(FileIndexer::extractPDFText(fixture("REPORT.PDF"), /*characterCap=*/9, 5), "quarterly");
+  EXPECT_EQ(FileIndexer::extractPDFText(*platformDefault<DocumentText>(), fixture("REPORT.PDF"),
+                                        /*characterCap=*/9, 5),
+            "quarterly");
 }
 
 TEST(TextExtraction, wordDocumentJoinsRunsAndEndsParagraphsWithLineFeeds) {
   EXPECT_EQ(DocumentText::shared()->richText(fixture("kickoff.docx")),
             "Project Kickoff\nOwner:\tDana\nSecond line\nCell text\n");
-  EXPECT_EQ(FileIndexer::extractRichText(fixture("kickoff.docx"), kCap),
+  EXPECT_EQ(FileIndexer::extractRichText(*platformDefault<DocumentText>(), fixture("kickoff.docx"),
+                                         kCap),
             "project kickoff\nowner:\tdana\nsecond line\ncell text\n");
 }
 
@@ -74,7 +79,8 @@ TEST(TextExtraction, wordDocumentNestedAsDeepAsItLikesIsReadWithoutExhaustingThe
 
   // The crawl and the preview pane both read through this reader.
   EXPECT_EQ(DocumentText::shared()->richText(docx), "Before\nDeep\tinside\nAfter\n");
-  EXPECT_EQ(FileIndexer::extractRichText(docx, kCap), "before\ndeep\tinside\nafter\n");
+  EXPECT_EQ(FileIndexer::extractRichText(*platformDefault<DocumentText>(), docx, kCap),
+            "before\ndeep\tinside\nafter\n");
 }
 
 TEST(TextExtraction, rtfDocumentGivesItsBodyTextOnly) {
@@ -103,7 +109,7 @@ TEST(TextExtraction, rtfReaderDecodesEscapesAndSkipsHiddenGroups) {
 }
 
 TEST(TextExtraction, textInPngAndHeicImagesIsRecognised) {
-  FileIndexer::ImageTextReader images;
+  FileIndexer::ImageTextReader images(platformDefault<TextRecognition>());
 
   for (const char* image : {"text.png", "text.heic"}) {
     EXPECT_TRUE(
@@ -146,7 +152,7 @@ TEST(TextExtraction, readersNeitherBlockOnFifosNorFollowLinks) {
   copyFixture("memo.rtf", folder / "real/memo.rtf");
   writeFile(folder / "real/notes.txt", "notes");
   writeFile(folder / "real/main.py", "def f():\n    return 1\n");
-  FileIndexer::ImageTextReader images;
+  FileIndexer::ImageTextReader images(platformDefault<TextRecognition>());
   struct Case {
     const char* name;
     std::function<bool(const fs::path&)> reads;
@@ -154,9 +160,15 @@ TEST(TextExtraction, readersNeitherBlockOnFifosNorFollowLinks) {
   const Case cases[] = {
       {"notes.txt", [](const fs::path& p) { return FileIndexer::readText(p).has_value(); }},
       {"REPORT.PDF",
-       [](const fs::path& p) { return FileIndexer::extractPDFText(p, kCap, 5).has_value(); }},
+       [](const fs::path& p) {
+         return FileIndexer::extractPDFText(*platformDefault<DocumentText>(), p, kCap, 5)
+             .has_value();
+       }},
       {"memo.rtf",
-       [](const fs::path& p) { return FileIndexer::extractRichText(p, kCap).has_value(); }},
+       [](const fs::path& p) {
+         return FileIndexer::extractRichText(*platformDefault<DocumentText>(), p, kCap)
+             .has_value();
+       }},
       {"text.png",
        [&images](const fs::path& p) {
          return FileIndexer::extractImageText(p, kCap, images).has_value();

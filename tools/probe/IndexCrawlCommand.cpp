@@ -58,7 +58,8 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   FileIndexer::Result result;
   {
     const auto store = std::make_shared<MivoraStore>(database);
-    const FileIndexer indexer(store, IndexPolicy::defaultPolicy(), root);
+    const FileIndexer indexer(store, IndexPolicy::defaultPolicy(), root,
+                              FileIndexer::Services::platformDefaults());
     result = indexer.crawl({root}, {});
   }  // the store closes here, with its last checkpoint
   const std::chrono::duration<double, std::milli> elapsed =

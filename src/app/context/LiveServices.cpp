@@ -45,6 +45,7 @@
 #include "core/shell/SystemTogglePerformer.h"
 #include "core/sources/SystemActionExecutor.h"
 #include "core/store/ActivityStore.h"
+#include "core/store/ProvenanceService.h"
 #include "core/understanding/QueryUnderstanding.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "core/understanding/planning/LiveAppCatalog.h"
@@ -62,6 +63,7 @@
 #include "platform/FileRevealer.h"
 #include "platform/FileTypeDescriptions.h"
 #include "platform/FolderLister.h"
+#include "platform/FolderTags.h"
 #include "platform/FrontmostApp.h"
 #include "platform/IcuCalendar.h"
 #include "platform/InstalledApplications.h"
@@ -193,12 +195,24 @@ std::shared_ptr<IndexChangeFeed> LiveServices::indexChanges() {
   return feed;
 }
 
+std::shared_ptr<const ProvenanceService> LiveServices::provenance() {
+  static const auto service = std::make_shared<const ProvenanceService>();
+  return service;
+}
+
 FileCandidateProvider& LiveServices::files() {
   static FileCandidateProvider provider(std::nullopt, MivoraStore::defaultLocation(), std::nullopt,
                                         {.clock = Clock::shared(),
                                          .settings = UserSettings::shared(),
                                          .changes = indexChanges(),
-                                         .matcher = AppleSemanticMatcher::shared()});
+                                         .matcher = AppleSemanticMatcher::shared(),
+                                         .indexing = {
+                                             .files = FileEnumerator::shared(),
+                                             .documents = DocumentText::shared(),
+                                             .recognition = TextRecognition::shared(),
+                                             .folderTags = FolderTags::shared(),
+                                             .provenance = provenance(),
+                                         }});
   return provider;
 }
 

@@ -35,6 +35,7 @@ class IndexChangeFeed;
 class LocalAIHealth;
 class MainLoop;
 class PreviewPanel;
+class ProvenanceService;
 class QuickLookPreviewManager;
 class ThumbnailMaker;
 
@@ -83,9 +84,11 @@ QuickLookPreviewManager& quickLook();
 
 // The feed the program's file provider tells of every change it took into the index.
 std::shared_ptr<IndexChangeFeed> indexChanges();
+// The program's reader of where a downloaded or saved file came from.
+std::shared_ptr<const ProvenanceService> provenance();
 // The program's file provider over the user's index in the data folder, its settings, clock,
-// semantic matcher and that feed; made on first use and destroyed (its crawl stopped and
-// joined) at program exit.
+// semantic matcher, that feed, the platform's file services and `provenance()`; made on first
+// use and destroyed (its crawl stopped and joined) at program exit.
 FileCandidateProvider& files();
 
 // The program's records store in the data folder, opened on first use; it lives until the

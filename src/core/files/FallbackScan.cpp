@@ -54,10 +54,10 @@ std::optional<Date> referenceDate(const TimeRangeDates::ItemDates& dates,
 }
 
 SearchCandidate scannedCandidate(const std::string& path, const FileValues& values,
-                                 const TimeRangeDates::ItemDates& kept,
-                                 const SearchIntent& intent) {
+                                 const TimeRangeDates::ItemDates& kept, const SearchIntent& intent,
+                                 const ProvenanceService& provenanceService) {
   const FileProvenance provenance =
-      ProvenanceService::shared().extractFileProvenance(std::filesystem::path(path));
+      provenanceService.extractFileProvenance(std::filesystem::path(path));
   const std::string name(nameOf(path));
   const std::string folder = FileCandidates::folderName(path);
   CandidateMetadata metadata;
@@ -96,10 +96,11 @@ Date sortDate(const SearchCandidate& candidate) {
 
 }  // namespace
 
-FallbackScan::FallbackScan(std::filesystem::path home, IndexPolicy policy,
+FallbackScan::FallbackScan(std::filesystem::path home, IndexPolicy policy, Services services,
                            std::optional<std::vector<std::filesystem::path>> searchDirectories)
     : home_(std::move(home)),
       policy_(std::move(policy)),
+      services_(std::move(services)),
       searchDirectories_(std::move(searchDirectories)) {}
 
 std::vector<std::filesystem::path> FallbackScan::folders(const SearchIntent& intent) const {
@@ -136,7 +137,7 @@ std::vector<SearchCandidate> FallbackScan::scanDirectory(const std::filesystem::
                                                          int resultLimit, int visitLimit,
                                                          std::stop_token stop) const {
   std::vector<SearchCandidate> found;
-  const std::unique_ptr<FileEnumerator::Walk> walk = FileEnumerator::shared()->walk(folder.string());
+  const std::unique_ptr<FileEnumerator::Walk> walk = services_.files->walk(folder.string());
   if (!walk) return found;
   const std::size_t folderDepth = componentCount(folder.string());
   const auto& excludedNames = IndexPolicy::defaultExcludedFolderNames();
@@ -171,7 +172,7 @@ std::vector<SearchCandidate> FallbackScan::scanDirectory(const std::filesystem::
                                      dates, intent)) {
       continue;
     }
-    found.push_back(scannedCandidate(entry->path, values, kept, intent));
+    found.push_back(scannedCandidate(entry->path, values, kept, intent, *services_.provenance));
     if (static_cast<int>(found.size()) >= resultLimit) break;
   }
   return found;

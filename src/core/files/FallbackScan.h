@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "core/model/SearchIntent.h"
 
 namespace mivora {
+
+class FileEnumerator;
+class ProvenanceService;
 
 // The answer to a file request while the file index cannot answer yet: a bounded walk of
 // Downloads, Desktop and Documents (or of the one folder of the home folder the request names),
@@ -25,8 +29,14 @@ class FallbackScan {
   static constexpr int kResultsPerFolder = 40;
   static constexpr int kResultsInHintedFolder = 120;
 
+  // What the scan reads the disk through; both required.
+  struct Services {
+    std::shared_ptr<FileEnumerator> files;                // walks the folders
+    std::shared_ptr<const ProvenanceService> provenance;  // where a found file came from
+  };
+
   // `searchDirectories`, when given, replaces the folders a request would walk.
-  FallbackScan(std::filesystem::path home, IndexPolicy policy,
+  FallbackScan(std::filesystem::path home, IndexPolicy policy, Services services,
                std::optional<std::vector<std::filesystem::path>> searchDirectories = std::nullopt);
 
   // Every folder's candidates, newest first (equal dates keep folder and discovery order).
@@ -50,6 +60,7 @@ class FallbackScan {
  private:
   std::filesystem::path home_;
   IndexPolicy policy_;
+  Services services_;
   std::optional<std::vector<std::filesystem::path>> searchDirectories_;
 };
 

@@ -35,7 +35,18 @@ void deferOnSharedPool(std::chrono::milliseconds delay, std::function<void()> ta
   PoolTimer::shared().submitAfter(delay, std::move(task));
 }
 
+FileIndexer::Services completed(FileIndexer::Services services) {
+  FileIndexer::Services defaults = FileIndexer::Services::platformDefaults();
+  if (!services.files) services.files = std::move(defaults.files);
+  if (!services.documents) services.documents = std::move(defaults.documents);
+  if (!services.recognition) services.recognition = std::move(defaults.recognition);
+  if (!services.folderTags) services.folderTags = std::move(defaults.folderTags);
+  if (!services.provenance) services.provenance = std::move(defaults.provenance);
+  return services;
+}
+
 FileCandidateProvider::Environment completed(FileCandidateProvider::Environment environment) {
+  environment.indexing = completed(std::move(environment.indexing));
   if (!environment.crawler) environment.crawler = crawlWithIndexer;
   if (!environment.defer) {
     // Made now, before the provider is, so that it outlives even the program's provider.
@@ -182,7 +193,7 @@ void FileCandidateProvider::runCrawls(std::stop_token stop, std::shared_ptr<Mivo
   while (true) {
     const IndexPolicy policy = currentPolicy();
     const IndexRoots roots = indexRoots(policy);
-    const FileIndexer indexer(store, policy, homeFolder());
+    const FileIndexer indexer(store, policy, homeFolder(), environment_.indexing);
     const FileIndexer::Result result =
         environment_.crawler(indexer, roots.paths(), roots.sources, stop);
     if (!finishCrawl(stop, store, result, roots, policy)) return;
@@ -375,7 +386,10 @@ std::vector<SearchCandidate> FileCandidateProvider::fetchCandidates(const Search
   }
   IndexPolicy policy = currentPolicy();
   if (!useIndex) {
-    return FallbackScan(homeFolder(), std::move(policy), searchDirectoriesOverride_)
+    return FallbackScan(homeFolder(), std::move(policy),
+                        {.files = environment_.indexing.files,
+                         .provenance = environment_.indexing.provenance},
+                        searchDirectoriesOverride_)
         .fallbackScan(intent, std::move(stop));
   }
   return IndexQueryPath(std::move(store), std::move(policy), fuzzyMatcher_)

@@ -78,6 +78,9 @@ class FileCandidateProvider {
     // Warmed up on the newest records' names after a crawl of the user's index while the
     // on-device switch is on; none: no warm-up.
     std::shared_ptr<AppleSemanticMatcher> matcher;
+    // What the indexer reads the disk through; each empty member is the platform's own,
+    // made for this provider (FileIndexer::Services::platformDefaults).
+    FileIndexer::Services indexing;
   };
 
   // The oldest a crawl may get before a preparation crawls again.
@@ -123,6 +126,8 @@ class FileCandidateProvider {
   bool isIndexed() const;
   // Where the provider tells of the changes it took into the index.
   const std::shared_ptr<IndexChangeFeed>& changes() const { return environment_.changes; }
+  // The services the provider's indexers read the disk through.
+  const FileIndexer::Services& indexing() const { return environment_.indexing; }
   // The current store; callers take it afresh at each use.
   std::shared_ptr<MivoraStore> indexStore() const;
   // The current store's extracted text of the path.

@@ -127,7 +127,7 @@ void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
   const IndexPolicy policy = currentPolicy();
   const IndexRoots roots = indexRoots(policy);
   const std::shared_ptr<MivoraStore> store = indexStore();
-  const FileIndexer indexer(store, policy, homeFolder());
+  const FileIndexer indexer(store, policy, homeFolder(), environment_.indexing);
   std::vector<std::string> canonicalRoots;
   for (const fs::path& root : roots.roots)
     canonicalRoots.push_back(MivoraStore::canonical(root.string()));

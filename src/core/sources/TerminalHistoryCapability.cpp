@@ -73,15 +73,16 @@ TerminalHistoryCapability::Environment TerminalHistoryCapability::Environment::f
   return {
       .history = [] { return ShellHistory::commands(ShellHistory::Locations::forCurrentUser()); },
       .indexedEntries =
-          [files = std::move(files)](const std::string& name) {
+          [files](const std::string& name) {
             const auto store = files().indexStore();
             if (!store) return std::vector<FileRecord>{};
             return TerminalHistoryCapability::indexedEntries(*store, name);
           },
       .projectAbout =
-          [settings = std::move(settings)](const fs::path& folder) {
+          [files = std::move(files), settings = std::move(settings)](const fs::path& folder) {
             return TerminalHistoryCapability::projectAbout(folder, paths::home(),
-                                                           IndexPolicy::fromSettings(*settings));
+                                                           IndexPolicy::fromSettings(*settings),
+                                                           *files().indexing().folderTags);
           },
       .cloneCache = programCache,
       .home = paths::home,
@@ -195,8 +196,8 @@ std::vector<FileRecord> TerminalHistoryCapability::indexedEntries(MivoraStore& s
 }
 
 std::string TerminalHistoryCapability::projectAbout(const fs::path& folder, const fs::path& home,
-                                                    const IndexPolicy& policy) {
-  const ProjectInfo info = ProjectCatalog::info(folder, home, policy);
+                                                    const IndexPolicy& policy, FolderTags& tags) {
+  const ProjectInfo info = ProjectCatalog::info(folder, home, policy, tags);
   return info.description.value_or("") + " " + info.metaText();
 }
 

@@ -20,6 +20,7 @@ namespace mivora {
 
 struct IndexPolicy;
 class FileCandidateProvider;
+class FolderTags;
 class MivoraStore;
 class RelativeDateFormatter;
 class UserSettings;
@@ -100,9 +101,11 @@ class TerminalHistoryCapability final
   // The folders and files of the index whose text holds the name, in the index's order (at most
   // `kIndexMatches`).
   static std::vector<FileRecord> indexedEntries(MivoraStore& store, const std::string& name);
-  // What the project in the folder says about itself: its description, a space, its meta text.
+  // What the project in the folder says about itself: its description, a space, its meta text
+  // (with the folder's tags as `tags` reads them).
   static std::string projectAbout(const std::filesystem::path& folder,
-                                  const std::filesystem::path& home, const IndexPolicy& policy);
+                                  const std::filesystem::path& home, const IndexPolicy& policy,
+                                  FolderTags& tags);
 
   static SearchCandidate candidate(const ShellHistory::Command& command,
                                    const std::optional<Clone>& clone, Date now,

@@ -21,6 +21,11 @@
 
 namespace mivora {
 
+class DocumentText;
+class FileEnumerator;
+class FolderTags;
+class ProvenanceService;
+
 // Keeps the file index in step with the disk: a full crawl of the index roots stamps one new
 // generation on everything it finds and sweeps away what it did not find; a refresh brings
 // one path the file-system watcher reported up to date. Turning one file or folder into an
@@ -32,6 +37,19 @@ namespace mivora {
 // are written, so the walk and the reading of files go on while the store commits.
 class FileIndexer {
  public:
+  // The services the indexer reads the disk through, handed in by whoever builds it; all are
+  // required.
+  struct Services {
+    std::shared_ptr<FileEnumerator> files;        // walks folders and reads file values
+    std::shared_ptr<DocumentText> documents;      // the text of PDF and word-processor files
+    std::shared_ptr<TextRecognition> recognition;  // the text in images
+    std::shared_ptr<FolderTags> folderTags;       // a project folder's tags
+    std::shared_ptr<const ProvenanceService> provenance;  // where a file came from
+
+    // The platform's own services, each made afresh for the caller.
+    static Services platformDefaults();
+  };
+
   struct Result {
     int visited = 0;    // folders and regular files that passed the exclusion tests
     int written = 0;    // entries handed to the store: project folders, new and changed entries
@@ -49,9 +67,12 @@ class FileIndexer {
   // One thread at a time.
   class ImageTextReader {
    public:
+    explicit ImageTextReader(std::shared_ptr<TextRecognition> recognition)
+        : recognition_(std::move(recognition)) {}
     std::optional<std::vector<std::string>> lines(const std::filesystem::path& image);
 
    private:
+    std::shared_ptr<TextRecognition> recognition_;
     bool started_ = false;
     std::unique_ptr<TextRecognition::Engine> engine_;  // absent when no engine could start
   };
@@ -73,11 +94,13 @@ class FileIndexer {
   // applied.
   static constexpr std::string_view kPatternsDigestKey = "sensitivePatternsDigest";
 
-  FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy, std::filesystem::path home);
+  FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy, std::filesystem::path home,
+              Services services);
 
   MivoraStore& store() const { return *store_; }
   const IndexPolicy& policy() const { return policy_; }
   const std::filesystem::path& home() const { return home_; }
+  const Services& services() const { return services_; }
 
   // Crawls the roots (absolute folder paths, made canonical) and sweeps every row under them
   // that the crawl did not find. `extraSources` names, per root, the application that owns that
@@ -103,7 +126,8 @@ class FileIndexer {
   // time.
   class ChangeBatch {
    public:
-    explicit ChangeBatch(const FileIndexer& indexer) : indexer_(indexer) {}
+    explicit ChangeBatch(const FileIndexer& indexer)
+        : indexer_(indexer), images_(indexer.services().recognition) {}
     void add(std::string_view path, const std::optional<std::string>& sourceApp,
              const std::optional<std::filesystem::path>& root = std::nullopt);
     void finish();
@@ -139,9 +163,11 @@ class FileIndexer {
   // The extractors: each gives the lower-cased text, or nothing when there is none.
   // The first 16384 bytes as UTF-8; a character cut by that limit is left out.
   static std::optional<std::string> readText(const std::filesystem::path& file);
-  static std::optional<std::string> extractPDFText(const std::filesystem::path& file,
+  static std::optional<std::string> extractPDFText(DocumentText& documents,
+                                                   const std::filesystem::path& file,
                                                    std::size_t characterCap, int maxPages);
-  static std::optional<std::string> extractRichText(const std::filesystem::path& file,
+  static std::optional<std::string> extractRichText(DocumentText& documents,
+                                                    const std::filesystem::path& file,
                                                     std::size_t characterCap);
   static std::optional<std::string> extractImageText(const std::filesystem::path& file,
                                                      std::size_t characterCap,
@@ -167,6 +193,7 @@ class FileIndexer {
   std::shared_ptr<MivoraStore> store_;
   IndexPolicy policy_;
   std::filesystem::path home_;
+  Services services_;
   StandardFolders folders_;  // of `home_`, read once per indexer
   std::vector<std::string> ocrScope_;
 };

@@ -8,7 +8,10 @@
 #include "core/store/CrawlWriter.h"
 #include "core/store/FileIndexer.h"
 #include "core/store/ProjectRoots.h"
+#include "core/store/ProvenanceService.h"
+#include "platform/DocumentText.h"
 #include "platform/FileEnumerator.h"
+#include "platform/FolderTags.h"
 
 namespace mivora {
 namespace {
@@ -94,7 +97,11 @@ class LookupIndexes {
 class FileIndexer::Crawl {
  public:
   Crawl(const FileIndexer& indexer, std::stop_token stop, CrawlScope scope)
-      : indexer_(indexer), store_(indexer.store()), stop_(std::move(stop)), scope_(scope) {
+      : indexer_(indexer),
+        store_(indexer.store()),
+        stop_(std::move(stop)),
+        scope_(scope),
+        images_(indexer.services().recognition) {
     pending_.reserve(kBatchSize);
     seen_.reserve(kBatchSize);
   }
@@ -149,7 +156,7 @@ class FileIndexer::Crawl {
                enclosing && enclosing->string() != root) {
       project_ = enclosing->string();
     }
-    const std::unique_ptr<FileEnumerator::Walk> walk = FileEnumerator::shared()->walk(root);
+    const std::unique_ptr<FileEnumerator::Walk> walk = indexer_.services().files->walk(root);
     if (!walk) return true;
     while (const FileEnumerator::Entry* entry = walk->next()) {
       if (stop_.stop_requested()) {
@@ -211,7 +218,7 @@ class FileIndexer::Crawl {
   // crawl lists it from its parent; it carries this crawl's generation, so the closing sweep
   // keeps it. Its project is the one a crawl from above would give it.
   void addFolderRow(const std::string& folder, const std::optional<std::string>& owner) {
-    const std::optional<FileValues> values = FileEnumerator::shared()->values(folder);
+    const std::optional<FileValues> values = indexer_.services().files->values(folder);
     if (!values || !values->isDirectory) return;
     ++result_.visited;
     const auto enclosing = ProjectRoots::root(fs::path(folder).parent_path(),
@@ -254,11 +261,20 @@ class FileIndexer::Crawl {
   ImageTextReader images_;
 };
 
+FileIndexer::Services FileIndexer::Services::platformDefaults() {
+  return {.files = platformDefault<FileEnumerator>(),
+          .documents = platformDefault<DocumentText>(),
+          .recognition = platformDefault<TextRecognition>(),
+          .folderTags = platformDefault<FolderTags>(),
+          .provenance = std::make_shared<const ProvenanceService>()};
+}
+
 FileIndexer::FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
-                         std::filesystem::path home)
+                         std::filesystem::path home, Services services)
     : store_(std::move(store)),
       policy_(std::move(policy)),
       home_(std::move(home)),
+      services_(std::move(services)),
       folders_(StandardFolders::of(home_)),
       ocrScope_({folders_.downloads.string(), folders_.desktop.string(),
                  folders_.documents.string(), folders_.screenshots().string()}) {}
@@ -295,7 +311,7 @@ void FileIndexer::ChangeBatch::add(std::string_view reportedPath,
                                    const std::optional<std::string>& sourceApp,
                                    const std::optional<std::filesystem::path>& root) {
   MivoraStore& store = indexer_.store();
-  FileEnumerator& files = *FileEnumerator::shared();
+  FileEnumerator& files = *indexer_.services().files;
   // Made canonical, a symbolic link would name its target; the crawl drops links, FIFOs,
   // sockets and devices, and so does a refresh, by the entry's own path.
   if (const std::optional<FileValues> reported = files.values(reportedPath);

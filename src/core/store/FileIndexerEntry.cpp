@@ -113,10 +113,10 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
       content = readText(path);
     } else if (extension == kPdfExtension) {
       ++extracted;
-      content = extractPDFText(path, kDocumentCharacterCap, kPdfPages);
+      content = extractPDFText(*services_.documents, path, kDocumentCharacterCap, kPdfPages);
     } else if (richTextExtensions().contains(extension)) {
       ++extracted;
-      content = extractRichText(path, kDocumentCharacterCap);
+      content = extractRichText(*services_.documents, path, kDocumentCharacterCap);
     } else if (imageExtensions().contains(extension) && ocrBudget > 0) {
       const bool inScope = std::ranges::any_of(
           ocrScope_, [&path](const std::string& folder) { return isInside(path, folder); });
@@ -130,7 +130,7 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
 
   std::vector<std::string> projectParts;
   if (isProjectRoot) {
-    const ProjectInfo project = ProjectCatalog::info(path, home_, policy_);
+    const ProjectInfo project = ProjectCatalog::info(path, home_, policy_, *services_.folderTags);
     record.projectDescription = project.description;
     content = text::lowercased(project.documentation);
     projectParts.push_back(project.metaText());
@@ -142,7 +142,7 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
     record.originApp = sourceApp;
   } else if (!isDirectory && folders_.receivesArrivals(path)) {
     ++extracted;
-    applyProvenance(record, ProvenanceService::shared().extractFileProvenance(path));
+    applyProvenance(record, services_.provenance->extractFileProvenance(path));
   }
 
   appendWords(entry.text.name, name);

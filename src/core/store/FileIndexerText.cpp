@@ -77,9 +77,10 @@ std::optional<std::string> FileIndexer::readText(const std::filesystem::path& fi
   return text::lowercased(*text);
 }
 
-std::optional<std::string> FileIndexer::extractPDFText(const std::filesystem::path& file,
+std::optional<std::string> FileIndexer::extractPDFText(DocumentText& documents,
+                                                       const std::filesystem::path& file,
                                                        std::size_t characterCap, int maxPages) {
-  const std::unique_ptr<DocumentText::Pdf> pdf = DocumentText::shared()->openPdf(file);
+  const std::unique_ptr<DocumentText::Pdf> pdf = documents.openPdf(file);
   if (!pdf) return std::nullopt;
   const int pages = std::min(maxPages, pdf->pageCount());
   std::string text;
@@ -96,9 +97,10 @@ std::optional<std::string> FileIndexer::extractPDFText(const std::filesystem::pa
   return lowercasedPrefix(text, characterCap);
 }
 
-std::optional<std::string> FileIndexer::extractRichText(const std::filesystem::path& file,
+std::optional<std::string> FileIndexer::extractRichText(DocumentText& documents,
+                                                        const std::filesystem::path& file,
                                                         std::size_t characterCap) {
-  const std::optional<std::string> text = DocumentText::shared()->richText(file);
+  const std::optional<std::string> text = documents.richText(file);
   if (!text) return std::nullopt;
   return lowercasedPrefix(*text, characterCap);
 }
@@ -121,7 +123,7 @@ std::optional<std::vector<std::string>> FileIndexer::ImageTextReader::lines(
     const std::filesystem::path& image) {
   if (!started_) {
     started_ = true;
-    engine_ = TextRecognition::shared()->start();
+    engine_ = recognition_->start();
   }
   if (!engine_) return std::nullopt;
   return engine_->recognize(image);

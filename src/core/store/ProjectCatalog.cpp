@@ -208,7 +208,7 @@ std::vector<std::string> parentFolders(const fs::path& root, const fs::path& hom
 }  // namespace
 
 ProjectInfo ProjectCatalog::info(const fs::path& root, const fs::path& home,
-                                 const IndexPolicy& policy) {
+                                 const IndexPolicy& policy, FolderTags& tags) {
   const Children children = listedNames(root);
   DocumentReader reader(policy);
   readRootDocuments(root, children, reader);
@@ -223,7 +223,7 @@ ProjectInfo ProjectCatalog::info(const fs::path& root, const fs::path& home,
   info.dependencies = dependencies(root, children);
   info.remote = gitRemote(root);
   if (info.remote) info.organisation = organisation(*info.remote);
-  info.tags = FolderTags::shared()->tags(root);
+  info.tags = tags.tags(root);
   info.parentFolders = parentFolders(root, home);
   return info;
 }

@@ -12,6 +12,8 @@
 
 namespace mivora {
 
+class FolderTags;
+
 // Gathers what a project folder says about itself: description, documentation, package
 // dependencies, git remote and organisation, user tags and the folders above it. No state and
 // no cache: every call reads the folder afresh, and no call fails. Any thread, concurrently.
@@ -22,8 +24,9 @@ class ProjectCatalog {
  public:
   using Children = std::set<std::string>;
 
+  // `tags` reads the folder's tags.
   static ProjectInfo info(const std::filesystem::path& root, const std::filesystem::path& home,
-                          const IndexPolicy& policy);
+                          const IndexPolicy& policy, FolderTags& tags);
 
   // The first non-empty description of package.json, pubspec.yaml, Cargo.toml or
   // pyproject.toml among the children.
