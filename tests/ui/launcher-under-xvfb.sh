@@ -36,7 +36,8 @@
 #     "switch to the editor window" and "backup finished".
 #   launcher-under-xvfb.sh local-ai <orvanta> <fixtures> <artifacts>
 #     Local AI installed by mivora-probe from a manifest of file:// addresses (the fixture model
-#     and a venv of /usr/bin/python3): after the launcher's health check, "budget" over three
+#     and a venv of /usr/bin/python3; prepare-local-ai.sh makes it in the folder
+#     MIVORA_XVFB_LOCAL_AI names, or in the run's own folder, and it is copied): after the launcher's health check, "budget" over three
 #     budget files is re-ranked by the model, whose worker then runs; a screenshot shows the
 #     status line. Damaged model files make the health check say so.
 set -euo pipefail
@@ -65,6 +66,18 @@ mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 mkdir -p "$artifacts"
+
+# The first run's model page installs the fixture model from a manifest of file:// addresses
+# (when Python's numpy is there); they are made while the display starts.
+model_id=orvanta/viza-embed-compact-6x384
+tools=$(dirname "$fixtures")/../tools
+if [ "$mode" = application ]; then
+  (/usr/bin/python3 -c 'import numpy, venv' 2>/dev/null || exit 0
+   "$tools/make-viza-fixture-model" "$root/model" >/dev/null
+   "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" >"$root/manifest.part"
+   mv "$root/manifest.part" "$root/manifest.json") &
+  model_maker=$!
+fi
 
 # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
@@ -179,22 +192,27 @@ click_through_first_run() {
   done
 }
 
-# Makes the fixture model and a manifest of file:// addresses for it; the installers of every
-# program started afterwards read that manifest.
-model_id=orvanta/viza-embed-compact-6x384
-tools=$(dirname "$fixtures")/../tools
-offer_fixture_model() {
-  "$tools/make-viza-fixture-model" "$root/model" >/dev/null
-  "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" >"$root/manifest.json"
-  export MIVORA_VIZA_MODEL_MANIFEST=$root/manifest.json
+# The fixture model, its manifest and Local AI installed from it by mivora-probe
+# (prepare-local-ai.sh). ctest makes them once in the build folder and names it in
+# MIVORA_XVFB_LOCAL_AI; a run without it makes its own. True when Local AI can run here; the
+# folder is held (shared) until the end.
+source_root=$(dirname "$fixtures")/..
+local_ai=${MIVORA_XVFB_LOCAL_AI:-$root/local-ai}
+prepare_local_ai() {
+  [ -n "${MIVORA_XVFB_LOCAL_AI:-}" ] && [ -f "$local_ai/stamp" ] ||
+    "$(dirname "${BASH_SOURCE[0]}")/prepare-local-ai.sh" "$local_ai" \
+      "$(dirname "$orvanta")/mivora-probe" "$source_root" || fail "Local AI was not prepared"
+  exec 8<"$local_ai.lock"
+  flock -s 8
+  [ -f "$local_ai/manifest.json" ]
 }
-python_for_local_ai() { /usr/bin/python3 -c 'import numpy, venv' 2>/dev/null; }
 # Whether a local-AI worker of this home runs (its interpreter lives in the home's venv).
 worker_runs() { pgrep -f "$XDG_DATA_HOME/Mivora/pyenv/bin/python3" >/dev/null; }
 
 if [ "$mode" = application ]; then
   # Without Python's numpy the model page says Local AI cannot run here and just continues.
-  if python_for_local_ai; then offer_fixture_model; fi
+  wait "$model_maker" || fail "the fixture model was not made"
+  [ ! -f "$root/manifest.json" ] || export MIVORA_VIZA_MODEL_MANIFEST=$root/manifest.json
   "$orvanta" >"$root/orvanta.log" 2>&1 &
   launcher=$!
   pids+=($launcher)
@@ -352,16 +370,16 @@ if [ "$mode" = windows ]; then
     "$notebook" >"$XDG_DATA_HOME/applications/org.example.Notebook.desktop"
 fi
 
-# The local-AI mode installs the fixture model as a user's download would, before the start.
+# The local-AI mode takes Local AI as mivora-probe installed it from the manifest, before the
+# start.
 probe=$(dirname "$orvanta")/mivora-probe
 if [ "$mode" = local-ai ]; then
-  python_for_local_ai || { echo "skipped: /usr/bin/python3 has no numpy or venv"; exit 77; }
-  offer_fixture_model
-  "$probe" viza install --manifest "$root/manifest.json" >"$root/install.log" 2>&1 ||
-    fail "the install failed: $(tail -5 "$root/install.log")"
+  prepare_local_ai || { echo "skipped: /usr/bin/python3 has no numpy or venv"; exit 77; }
+  cp -a "$local_ai/data/Mivora" "$XDG_DATA_HOME/"
+  export MIVORA_VIZA_MODEL_MANIFEST=$local_ai/manifest.json
   printf 'Budget for the quarter\n' >"$HOME/Documents/budget-notes.txt"
   printf 'Notes: the budget meeting moved\n' >"$HOME/Documents/notes.txt"
-  cp "$root/model/config.json" "$HOME/Documents/Budget.json"
+  cp "$local_ai/model/config.json" "$HOME/Documents/Budget.json"
 fi
 
 "$orvanta" >"$root/orvanta.log" 2>&1 &
