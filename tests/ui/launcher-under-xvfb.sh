@@ -79,6 +79,12 @@ if [ "$mode" = application ]; then
   model_maker=$!
 fi
 
+# Generous waits: the tests also run beside a full parallel test run. MIVORA_TEST_PATIENCE
+# multiplies them for slower builds (scripts/sanitize sets it).
+patience=${MIVORA_TEST_PATIENCE:-1}
+# Milliseconds between typed keys.
+typing_delay=15
+
 # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
 pids+=($!)
@@ -97,7 +103,11 @@ else
   openbox --config-file "$fixtures/openbox-rc.xml" >"$root/openbox.log" 2>&1 &
 fi
 pids+=($!)
-sleep 0.5
+# openbox names its check window on the root window once it manages the screen.
+for _ in $(seq $((200 * patience))); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.02
+done
 
 fail() {
   echo "FAILED: $*"
@@ -113,15 +123,20 @@ visible_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | 
 panel_state() {
   if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
 }
-# Generous waits: the tests also run beside a full parallel test run. MIVORA_TEST_PATIENCE
-# multiplies them for slower builds (scripts/sanitize sets it).
-patience=${MIVORA_TEST_PATIENCE:-1}
 wait_for_state() {
   for _ in $(seq $((300 * patience))); do
     [ "$(panel_state)" = "$1" ] && return 0
     sleep 0.05
   done
   return 1
+}
+# The panel holds the keyboard's focus once it is shown and activated. A panel that never gets
+# it is still tried after the wait: a lost key shows as a failed check further on.
+wait_for_panel_focus() {
+  for _ in $(seq $((100 * patience))); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(visible_panel)" ] && return 0
+    sleep 0.03
+  done
 }
 panel_height() {
   local window
@@ -162,10 +177,17 @@ click_start_searching() {
   fail "Start Searching did not close the first run"
 }
 
+# Whether the first-run window's primary pill is the blue one that leads on (the model page's
+# grey "Setting up…" does not), from the colour of its pixel at <x> <y> in the window.
+pill_leads_on() {
+  import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
+    sed -n '2s/.*(\([0-9]*\),[0-9]*,\([0-9]*\)).*/\1 \2/p' | awk '{ exit !($1 < 100 && $2 > 200) }'
+}
+
 # Clicks the first-run window's primary pill (it has no keyboard equivalent) on each of its
 # four pages, at the right end of the footer, after a screenshot of the page. The model page
-# sets Local AI up by itself and its pill reads "Setting up…" until the model works: the pill
-# is clicked until the page changes.
+# sets Local AI up by itself and its pill reads "Setting up…" until the model works: its
+# screenshot waits until the pill leads on, and the pill is clicked until the page changes.
 click_through_first_run() {
   local window x y width height page before tries
   window=$(window_named "Set Up Orvanta")
@@ -181,9 +203,14 @@ click_through_first_run() {
     [ "$page" = ready ] && { click_start_searching "$x" "$y" "$width" "$height"; return; }
     before=$(first_run_page "$window")
     tries=$((20 * patience))
-    [ "$page" != model ] || tries=$((600 * patience))
+    if [ "$page" = model ]; then
+      for _ in $(seq $((600 * patience))); do
+        pill_leads_on "$window" $((width - 60)) $((height - 32)) && break
+        sleep 0.3
+      done
+      import -window "$window" "$artifacts/first-run-model.png"
+    fi
     for _ in $(seq "$tries"); do
-      [ "$page" != model ] || import -window "$window" "$artifacts/first-run-model.png"
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
       sleep 0.3
       [ "$(first_run_page "$window")" != "$before" ] && continue 2
@@ -250,14 +277,13 @@ if [ "$mode" = application ]; then
   # The other launcher's window took the focus, which hid this one's panel.
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
   wait_for_state IsViewable || fail "a third start did not show the panel"
-  sleep 0.3
+  wait_for_panel_focus
   xdotool key alt+space
   wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
-  sleep 0.3
   xdotool key alt+space
   wait_for_state IsViewable || fail "the hot key did not show the panel"
-  sleep 0.3
-  xdotool type --delay 40 "tetris"
+  wait_for_panel_focus
+  xdotool type --delay "$typing_delay" "tetris"
   sleep 1.5
   import -window root "$artifacts/application.png"
   xdotool key ctrl+comma
@@ -302,8 +328,8 @@ if [ "$mode" = dead-ends ]; then
   wait_for_state IsViewable || fail "Start Searching did not show the panel"
 
   # The calendar's row: no calendar can be read in this home.
-  sleep 0.5
-  xdotool type --delay 40 "my meetings today"
+  wait_for_panel_focus
+  xdotool type --delay "$typing_delay" "my meetings today"
   sleep 1.5
   import -window "$(visible_panel)" "$artifacts/dead-ends-calendar-row.png"
   xdotool key Return
@@ -321,7 +347,7 @@ if [ "$mode" = dead-ends ]; then
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Escape did not close Settings"
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the second start failed"
   wait_for_state IsViewable || fail "a second start did not show the panel"
-  sleep 0.3
+  wait_for_panel_focus
   xdotool key ctrl+comma
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open Settings"
   settings=$(window_named "Orvanta Settings")
@@ -329,7 +355,7 @@ if [ "$mode" = dead-ends ]; then
   for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; sleep 0.05; done
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
   wait_for_state IsViewable || fail "a third start did not show the panel"
-  sleep 0.3
+  wait_for_panel_focus
   xdotool key ctrl+comma
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not bring back the minimised Settings"
   settings=$(window_named "Orvanta Settings")
@@ -387,7 +413,11 @@ pids+=($!)
 wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
-  sleep 0.3
+  for _ in $(seq $((100 * patience))); do
+    grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
+      "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null && break
+    sleep 0.05
+  done
   grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
     "$XDG_STATE_HOME/orvanta/failures.log" || fail "no failure line naming the taken hot key"
   kill -0 "${pids[-1]}" || fail "the launcher stopped"
@@ -398,7 +428,7 @@ fi
 # Types the text; the index of the small home is ready within moments, and the panel grows
 # when rows arrive.
 type_until_results() {
-  xdotool type --delay 40 "$1"
+  xdotool type --delay "$typing_delay" "$1"
   for _ in $(seq 100); do
     [ "$(panel_height)" -ge 250 ] && break
     sleep 0.05
@@ -451,16 +481,16 @@ if [ "$mode" = clipboard ]; then
   ! history_has 'hunter2 from the password manager' ||
     fail "a copy marked by a password manager was kept"
 
-  sleep 0.3
+  wait_for_panel_focus
   shoot() { import -window "$(visible_panel)" "$artifacts/sources-$1.png" || fail "no screenshot $1"; }
   type_until_results clipboard
   shoot clipboard
   xdotool key ctrl+a BackSpace
-  xdotool type --delay 40 "2+2"
+  xdotool type --delay "$typing_delay" "2+2"
   sleep 1
   shoot calculation
   xdotool key ctrl+a BackSpace
-  xdotool type --delay 40 "empty trash"
+  xdotool type --delay "$typing_delay" "empty trash"
   sleep 1
   xdotool key Return
   sleep 0.5
@@ -480,11 +510,10 @@ if [ "$mode" = windows ]; then
     fail "no window row for \"notebook window\": $(cat "$root/report.json")"
 
   wait_for_state IsUnMapped || true  # the notebook took the focus
-  sleep 0.3
   xdotool key alt+space
   wait_for_state IsViewable || fail "the hot key did not show the panel"
-  sleep 0.3
-  xdotool type --delay 40 "notebook window"
+  wait_for_panel_focus
+  xdotool type --delay "$typing_delay" "notebook window"
   sleep 1.5
   import -window "$(visible_panel)" "$artifacts/windows-notebook.png" || fail "no screenshot"
   xdotool key ctrl+a BackSpace
@@ -510,9 +539,9 @@ if [ "$mode" = desktop-windows ]; then
   shoot() {
     xdotool key alt+space
     wait_for_state IsViewable || fail "the hot key did not show the panel for $1"
-    sleep 0.3
+    wait_for_panel_focus
     xdotool key ctrl+a BackSpace
-    xdotool type --delay 40 "$2"
+    xdotool type --delay "$typing_delay" "$2"
     for _ in $(seq $((100 * patience))); do
       [ "$(panel_height)" -ge 150 ] && break  # one row or more
       sleep 0.05
@@ -534,7 +563,7 @@ fi
 
 if [ "$mode" = texts ]; then
   shoot() { import -window "$(visible_panel)" "$artifacts/texts-$1.png" || fail "no screenshot $1"; }
-  sleep 0.3
+  wait_for_panel_focus
   type_until_results tetris
   shoot footer
   xdotool key ctrl+k
@@ -549,7 +578,7 @@ if [ "$mode" = texts ]; then
   sleep 0.8
   shoot undone
   xdotool key ctrl+a BackSpace
-  xdotool type --delay 40 "@"
+  xdotool type --delay "$typing_delay" "@"
   sleep 0.8
   shoot filter-chips
   echo "ok: screenshots of the footer, actions menu, status line and chips in $artifacts/texts-*.png"
@@ -573,10 +602,9 @@ panel_property_has _NET_WM_ICON 'Icon (32 x 32)' ||
 panel_property_has _NET_WM_STATE _NET_WM_STATE_ABOVE ||
   fail "the panel does not float above other windows"
 
-sleep 0.5
+wait_for_panel_focus
 xdotool key alt+space
 wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
-sleep 0.3
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel again"
 
@@ -587,10 +615,9 @@ for _ in $(seq 100); do xdotool search --classname '^other-window$' >/dev/null 2
 xdotool windowactivate --sync "$(xdotool search --classname '^other-window$' | head -1)" 2>/dev/null || true
 wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
 
-sleep 0.3
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel after it was hidden"
-sleep 0.3
+wait_for_panel_focus
 type_until_results tetris
 import -window root "$artifacts/launcher-panel.png"
 echo "ok: panel shown, hidden, focused away and searched; screenshot in $artifacts/launcher-panel.png"
