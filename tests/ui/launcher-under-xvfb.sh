@@ -103,11 +103,7 @@ else
   openbox --config-file "$fixtures/openbox-rc.xml" >"$root/openbox.log" 2>&1 &
 fi
 pids+=($!)
-# openbox names its check window on the root window once it manages the screen.
-for _ in $(seq $((200 * patience))); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.02
-done
+sleep 0.5
 
 fail() {
   echo "FAILED: $*"
@@ -204,6 +200,12 @@ click_through_first_run() {
     before=$(first_run_page "$window")
     tries=$((20 * patience))
     if [ "$page" = model ]; then
+      # Setting up Python's environment comes first; its marker is cheaper to watch than the pill.
+      for _ in $(seq $((600 * patience))); do
+        [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] ||
+          [ -f "$XDG_DATA_HOME/Mivora/pyenv/.viza-requirements-installed" ] && break
+        sleep 0.2
+      done
       for _ in $(seq $((600 * patience))); do
         pill_leads_on "$window" $((width - 60)) $((height - 32)) && break
         sleep 0.3
