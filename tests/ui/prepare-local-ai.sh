@@ -26,8 +26,9 @@ for name in ("numpy", "venv"):
     spec = importlib.util.find_spec(name)
     print(name, spec and spec.origin, spec and os.stat(spec.origin).st_mtime)'
     cat "$source/resources/Mivora_Mivora.bundle/requirements-viza.txt" \
-        "$source/tools/make-viza-fixture-model" "$source/tools/make-model-manifest" \
-        "$source"/src/core/localai/*.cpp "$source"/src/core/localai/*.h "$0"
+        "$source/tools/make-viza-fixture-model" "$source/tools/make-model-manifest" "$0"
+    find "$source/src/core/localai" -type f \( -name '*.cpp' -o -name '*.h' \) | sort |
+      xargs -r cat
   } | sha256sum | cut -d' ' -f1
 }
 
