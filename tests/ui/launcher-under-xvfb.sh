@@ -37,9 +37,10 @@
 #   launcher-under-xvfb.sh local-ai <orvanta> <fixtures> <artifacts>
 #     Local AI installed by mivora-probe from a manifest of file:// addresses (the fixture model
 #     and a venv of /usr/bin/python3; prepare-local-ai.sh makes it in the folder
-#     MIVORA_XVFB_LOCAL_AI names, or in the run's own folder, and it is copied): after the launcher's health check, "budget" over three
-#     budget files is re-ranked by the model, whose worker then runs; a screenshot shows the
-#     status line. Damaged model files make the health check say so.
+#     MIVORA_XVFB_LOCAL_AI names, or in the run's own folder, and it is copied): after the
+#     launcher's health check, "budget" over three budget files is re-ranked by the model, whose
+#     worker then runs; a screenshot shows the status line. Damaged model files make the health
+#     check say so.
 set -euo pipefail
 
 mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
