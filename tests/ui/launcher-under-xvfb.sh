@@ -75,7 +75,8 @@ tools=$(dirname "$fixtures")/../tools
 if [ "$mode" = application ]; then
   (/usr/bin/python3 -c 'import numpy, venv' 2>/dev/null || exit 0
    "$tools/make-viza-fixture-model" "$root/model" >/dev/null
-   "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" >"$root/manifest.part"
+   "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" \
+     >"$root/manifest.part"
    mv "$root/manifest.part" "$root/manifest.json") &
   model_maker=$!
 fi
@@ -178,7 +179,8 @@ click_start_searching() {
 # grey "Setting up…" does not), from the colour of its pixel at <x> <y> in the window.
 pill_leads_on() {
   import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
-    sed -n '2s/.*(\([0-9]*\),[0-9]*,\([0-9]*\)).*/\1 \2/p' | awk '{ exit !($1 < 100 && $2 > 200) }'
+    sed -n '2s/.*(\([0-9]*\),[0-9]*,\([0-9]*\)).*/\1 \2/p' |
+    awk '{ exit !($1 < 100 && $2 > 200) }'
 }
 
 # Clicks the first-run window's primary pill (it has no keyboard equivalent) on each of its
