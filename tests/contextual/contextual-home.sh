@@ -15,6 +15,10 @@ orvanta=$1
 probe=$2
 fixtures=$3
 require_tools khal sqlite3 python3
+# The distribution's interpreter when it is there: a version manager's shim first in PATH
+# takes about a second to start one.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 make_test_home context
 # The clock reads 15:xx, so that nothing below crosses midnight.
 clock_reads 15
@@ -77,13 +81,20 @@ cat >"$root/day.json" <<EOF
 EOF
 replay "$root/day.json"
 
-# Downloads written in real time a second apart, the invoice seen in front between them. Their
-# modification times are backdated; the time they were added (the birth time) cannot be.
+# Downloads written in real time in seconds of their own, the invoice seen in front between
+# them. Their modification times are backdated; the time they were added (the birth time)
+# cannot be. The recorder counts whole seconds, so each step waits for the clock's next second
+# rather than a whole second.
+next_second() {
+  local second
+  second=$(date +%s)
+  while [ "$(date +%s)" = "$second" ]; do sleep 0.02; done
+}
 downloads=$HOME/Downloads
 file "$downloads/a.pdf" "$days_ago" "%PDF-1.4"
-sleep 1
+next_second
 file "$downloads/invoice-acme-117.pdf" "$days_ago" "%PDF-1.4"
-sleep 1
+next_second
 cat >"$root/invoice.json" <<EOF
 {
   "start": $(date +%s),
@@ -95,7 +106,7 @@ cat >"$root/invoice.json" <<EOF
 }
 EOF
 replay "$root/invoice.json"
-sleep 1
+next_second
 file "$downloads/late.zip" "$days_ago" "PK"
 
 cat >"$root/queries.jsonl" <<'EOF'
@@ -108,7 +119,7 @@ EOF
 "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" >"$root/eval.log" 2>&1 ||
   fail "the live evaluation failed: $(cat "$root/eval.log")"
 
-python3 - "$root/report.json" <<'EOF'
+"$python" - "$root/report.json" <<'EOF'
 import json, sys
 
 report = json.load(open(sys.argv[1]))

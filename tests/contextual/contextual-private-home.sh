@@ -17,6 +17,10 @@ here=$(dirname "$(realpath "$0")")
 orvanta=$1
 probe=$2
 require_tools khal python3
+# The distribution's interpreter when it is there: a version manager's shim first in PATH
+# takes about a second to start one.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
 make_test_home private
 mkdir -p "$XDG_CONFIG_HOME/mivora"
 # The clock reads 15:xx, so that "this morning" and the last hours are the same day.
@@ -89,7 +93,7 @@ EOF
 "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" >"$root/eval.log" 2>&1 ||
   fail "the live evaluation failed: $(cat "$root/eval.log")"
 
-python3 - "$root/report.json" "$HOME" <<'EOF'
+"$python" - "$root/report.json" "$HOME" <<'EOF'
 import json, sys
 
 report = json.load(open(sys.argv[1]))

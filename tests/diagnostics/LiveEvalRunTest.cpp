@@ -23,40 +23,59 @@ namespace {
 using namespace std::chrono_literals;
 using Json = nlohmann::json;
 
-// What the launcher shows; the test changes it on the main loop as a search would.
+// What the launcher shows; the test changes it on the main loop as a search would. Typing a
+// query unsettles it; the query's script settles it again.
 struct Screen {
   std::vector<std::string> typed;
+  std::vector<std::chrono::milliseconds> typedAt;
   std::vector<SearchCandidate> candidates;
   std::string status = "Ready";
   std::optional<std::string> intent;
   bool searching = false;
+  bool settled = true;
   std::optional<MivoraPlan> plan;
   std::vector<EvaluatedLauncher::Stage> stages;
   // Called for every typed text, after it is recorded.
   std::function<void(const std::string&)> onQuery;
-  std::function<void()> rowsShown;
+  std::function<void()> changed;
   std::size_t rowsFor = 0;  // how many texts had been typed when the rows were last written
 
   // The typed query's own search writes its rows.
   void show(std::vector<SearchCandidate> rows) {
     candidates = std::move(rows);
     rowsFor = typed.size();
-    if (rowsShown) rowsShown();
+    tell();
+  }
+  void setStatus(std::string text) {
+    status = std::move(text);
+    tell();
+  }
+  void settle() {
+    searching = false;
+    settled = true;
+    tell();
+  }
+  void tell() const {
+    if (changed) changed();
   }
 };
 
 class ScriptedLauncher final : public EvaluatedLauncher {
  public:
-  explicit ScriptedLauncher(std::shared_ptr<Screen> screen) : screen_(std::move(screen)) {}
+  ScriptedLauncher(std::shared_ptr<Screen> screen, const ManualMainLoop& loop)
+      : screen_(std::move(screen)), loop_(loop) {}
 
   void setQuery(std::string text) override {
     screen_->typed.push_back(text);
+    screen_->typedAt.push_back(loop_.elapsed());
+    screen_->settled = false;
     if (screen_->onQuery) screen_->onQuery(text);
   }
   const std::vector<SearchCandidate>& candidates() const override { return screen_->candidates; }
   bool showsOwnRows() const override { return screen_->rowsFor == screen_->typed.size(); }
-  void onRowsShown(std::function<void()> listener) override {
-    screen_->rowsShown = std::move(listener);
+  bool isSettled() const override { return screen_->settled; }
+  void onChange(std::function<void()> listener) override {
+    screen_->changed = std::move(listener);
   }
   std::string statusMessage() const override { return screen_->status; }
   std::optional<std::string> detectedIntentDescription() const override {
@@ -68,6 +87,7 @@ class ScriptedLauncher final : public EvaluatedLauncher {
 
  private:
   std::shared_ptr<Screen> screen_;
+  const ManualMainLoop& loop_;
 };
 
 SearchCandidate pdf(int number) {
@@ -90,7 +110,7 @@ class LiveEvalRunTest : public ::testing::Test {
     environment.preparations = {[this] { ++preparations_; }};
     environment.makeLauncher = [this]() -> std::unique_ptr<EvaluatedLauncher> {
       ++launchersMade_;
-      return std::make_unique<ScriptedLauncher>(screen_);
+      return std::make_unique<ScriptedLauncher>(screen_, loop_);
     };
     environment.warmUps = {[this] { ++warmUps_; }, [this] { ++warmUps_; }};
     environment.errors = &errors_;
@@ -115,6 +135,15 @@ class LiveEvalRunTest : public ::testing::Test {
     };
   }
 
+  // The empty query shows the suggestions and settles at once.
+  void emptyQuerySettlesAtOnce() {
+    onQuery("", {{0ms, [](Screen& s) {
+                    s.show({});
+                    s.setStatus("Type to search");
+                    s.settle();
+                  }}});
+  }
+
   static std::optional<Json> report(const std::filesystem::path& output) {
     const std::optional<std::string> text = fileContents(output);
     if (!text) return std::nullopt;
@@ -137,45 +166,47 @@ class LiveEvalRunTest : public ::testing::Test {
   int warmUps_ = 0;
 };
 
-TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceTheListSettles) {
+TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceItsSearchHasSettled) {
   const auto input = folder_.write("in.jsonl",
                                    "{\"id\":\"q1\",\"q\":\"invoice pdf\"}\r\n"
                                    "{\"id\":3,\"q\":\"numeric id\"}\r\n"
                                    "{\"id\":\"q2\",\"q\":\"zzz\"}\r\n");
   const auto output = folder_ / "out" / "report.json";
-  onQuery("", {{0ms, [](Screen& s) {
-                  s.show({});
-                  s.status = "Type to search";
-                }}});
+  emptyQuerySettlesAtOnce();
   onQuery("invoice pdf", {{0ms, [](Screen& s) { s.searching = true; }},
                           {250ms,
                            [](Screen& s) {
-                             std::vector<SearchCandidate> rows;
-                             for (int i = 0; i < 10; ++i) rows.push_back(pdf(i));
-                             s.show(std::move(rows));
                              MivoraPlan plan;
                              plan.route = MivoraPlan::Route::files;
                              plan.keywords = {"invoice"};
                              plan.fileKind = FileCategory::pdf;
                              s.plan = plan;
                              s.stages = {{"retrieve", 120}, {"paint", 240}, {"retrieve", 130}};
-                             s.status = "10 results";
                              s.intent = "PDF files";
                              s.searching = false;
+                             std::vector<SearchCandidate> rows;
+                             for (int i = 0; i < 10; ++i) rows.push_back(pdf(i));
+                             s.show(std::move(rows));
+                             s.setStatus("10 results");
                            }},
-                          // A later status change restarts the settle wait.
-                          {1050ms, [](Screen& s) { s.status = "10 results · reranked"; }}});
+                          // A late step after the spinner stopped: it is waited for.
+                          {1050ms, [](Screen& s) { s.setStatus("10 results · reranked"); }},
+                          {1400ms, [](Screen& s) { s.settle(); }}});
   onQuery("zzz", {{0ms, [](Screen& s) {
-                     s.status = "No results";
                      s.plan.reset();
                      s.intent.reset();
                      s.stages = {{"retrieve", 40}};
+                     s.setStatus("No results");
+                     s.settle();
                    }}});
 
   run(input, output);
 
   ASSERT_EQ(status_, kExitSuccess);
   EXPECT_EQ(screen_->typed, (std::vector<std::string>{"", "invoice pdf", "", "zzz"}));
+  // Each text is typed as soon as the one before has settled.
+  EXPECT_EQ(screen_->typedAt, (std::vector<std::chrono::milliseconds>{0ms, 0ms, 1400ms, 1400ms}));
+  EXPECT_EQ(finishedAt_, 1400ms);
   EXPECT_EQ(errors_.str(), "[1/2] invoice pdf → 0.pdf\n[2/2] zzz → —\n");
   const std::optional<Json> rows = report(output);
   ASSERT_TRUE(rows);
@@ -185,8 +216,8 @@ TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceTheListSettles) {
   EXPECT_EQ(first["id"], "q1");
   EXPECT_EQ(first["query"], "invoice pdf");
   EXPECT_EQ(first["route"], "files");
-  EXPECT_EQ(first["firstResultMs"], 250);  // when the rows were written, not the next poll
-  EXPECT_EQ(first["settledMs"], 1100);     // the poll that saw the last status change
+  EXPECT_EQ(first["firstResultMs"], 250);
+  EXPECT_EQ(first["settledMs"], 1050);  // the last change of the rows or status
   EXPECT_EQ(first["status"], "10 results · reranked");
   EXPECT_EQ(first["understood"], "PDF files");
   EXPECT_EQ(first["plan"]["fileKind"], "pdf");
@@ -199,6 +230,7 @@ TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceTheListSettles) {
   const Json& second = (*rows)[1];
   EXPECT_EQ(second["id"], "q2");
   EXPECT_FALSE(second.contains("firstResultMs"));
+  EXPECT_EQ(second["settledMs"], 0);
   EXPECT_FALSE(second.contains("route"));
   EXPECT_FALSE(second.contains("plan"));
   EXPECT_FALSE(second.contains("understood"));
@@ -206,24 +238,44 @@ TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceTheListSettles) {
   EXPECT_EQ(second["stages"], (Json{{"retrieve", 40}}));
 }
 
-TEST_F(LiveEvalRunTest, aSearchThatKeepsRunningIsRecordedAtTheTimeLimit) {
+TEST_F(LiveEvalRunTest, aSearchThatNeverSettlesIsRecordedAtTheTimeLimit) {
   const auto input = folder_.write("in.jsonl", "{\"id\":\"1\",\"q\":\"slow\"}\n");
   const auto output = folder_ / "report.json";
+  emptyQuerySettlesAtOnce();
   onQuery("slow", {{0ms, [](Screen& s) { s.searching = true; }},
                    {200ms, [](Screen& s) { s.show({pdf(1)}); }}});
 
   run(input, output);
 
   ASSERT_EQ(status_, kExitSuccess);
-  EXPECT_EQ(finishedAt_, kWarmUpPause + kEmptyQueryPause + kQueryTimeLimit);
+  EXPECT_EQ(finishedAt_, kQueryTimeLimit);
   const std::optional<Json> rows = report(output);
   ASSERT_TRUE(rows);
   EXPECT_EQ((*rows)[0]["settledMs"], 200);
   EXPECT_EQ((*rows)[0]["firstResultMs"], 200);
 }
 
-// The empty query between two queries leaves the list as it was, so the first polls of a
-// query still see the rows of the one before: only the query's own rows count, from the
+// The launcher's own start-up work and the empty query's suggestions are waited for before a
+// query is typed; an empty query that never settles holds the next query up to the time limit.
+TEST_F(LiveEvalRunTest, typesEachQueryOnceTheStartUpAndTheEmptyQueryHaveSettled) {
+  const auto input = folder_.write("in.jsonl", "{\"id\":\"1\",\"q\":\"alpha\"}\n");
+  const auto output = folder_ / "report.json";
+  screen_->settled = false;
+  loop_.postAfter(700ms, [this] { screen_->settle(); });
+  onQuery("", {{0ms, [](Screen& s) { s.setStatus("Suggested"); }}});
+  onQuery("alpha", {{30ms, [](Screen& s) {
+                       s.show({pdf(1)});
+                       s.settle();
+                     }}});
+
+  run(input, output);
+
+  EXPECT_EQ(screen_->typedAt, (std::vector<std::chrono::milliseconds>{700ms, 700ms + kQueryTimeLimit}));
+  EXPECT_EQ(finishedAt_, 730ms + kQueryTimeLimit);
+}
+
+// The empty query between two queries leaves the list as it was, so a query's first changes
+// may still show the rows of the one before: only the query's own rows count, from the
 // moment they are written, and a query whose own list stays empty has no first result.
 TEST_F(LiveEvalRunTest, rowsLeftByThePreviousQueryAreNotTheFirstResult) {
   const auto input = folder_.write("in.jsonl",
@@ -231,14 +283,24 @@ TEST_F(LiveEvalRunTest, rowsLeftByThePreviousQueryAreNotTheFirstResult) {
                                    "{\"id\":\"2\",\"q\":\"beta\"}\n"
                                    "{\"id\":\"3\",\"q\":\"zzz\"}\n");
   const auto output = folder_ / "report.json";
-  onQuery("alpha", {{50ms, [](Screen& s) { s.show({pdf(1)}); }}});
-  onQuery("beta", {{0ms, [](Screen& s) { s.searching = true; }},
+  onQuery("", {{0ms, [](Screen& s) {
+                  s.setStatus("Type to search");
+                  s.settle();
+                }}});
+  onQuery("alpha", {{50ms, [](Screen& s) {
+                       s.show({pdf(1)});
+                       s.settle();
+                     }}});
+  onQuery("beta", {{0ms, [](Screen& s) { s.setStatus("Searching…"); }},
                    {130ms,
                     [](Screen& s) {
                       s.show({pdf(2)});
-                      s.searching = false;
+                      s.settle();
                     }}});
-  onQuery("zzz", {{40ms, [](Screen& s) { s.show({}); }}});
+  onQuery("zzz", {{40ms, [](Screen& s) {
+                     s.show({});
+                     s.settle();
+                   }}});
 
   run(input, output);
 
@@ -253,11 +315,13 @@ TEST_F(LiveEvalRunTest, rowsLeftByThePreviousQueryAreNotTheFirstResult) {
 TEST_F(LiveEvalRunTest, anEmptyInputWritesAnEmptyReportAfterTheWholeWarmUp) {
   const auto input = folder_.write("in.jsonl", "");
   const auto output = folder_ / "report.json";
+  screen_->settled = false;
+  loop_.postAfter(400ms, [this] { screen_->settle(); });
 
   run(input, output);
 
   EXPECT_EQ(status_, kExitSuccess);
-  EXPECT_EQ(finishedAt_, kWarmUpPause);
+  EXPECT_EQ(finishedAt_, 400ms);  // once the launcher's start-up has settled
   EXPECT_EQ(preparations_, 1);
   EXPECT_EQ(launchersMade_, 1);
   EXPECT_EQ(warmUps_, 2);

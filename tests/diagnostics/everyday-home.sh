@@ -67,28 +67,23 @@ khal_event "$(day 3) 18:30" 19:30 "Yoga class"
 khal_event "$(day -2) 12:00" 13:00 "Lunch with Tom"
 evolution=$XDG_DATA_HOME/evolution/calendar/system
 mkdir -p "$evolution"
-python3 - "$vdir" "$evolution/calendar.ics" <<'PY'
-import pathlib, sys
-events, zones = [], {}
-for path in sorted(pathlib.Path(sys.argv[1]).glob("*.ics")):
-    lines = path.read_text().splitlines()
-    block, name = [], None
-    for line in lines:
-        if line in ("BEGIN:VEVENT", "BEGIN:VTIMEZONE"):
-            block, name = [line], line[6:]
-        elif block:
-            block.append(line)
-            if line == "END:" + name:
-                (events.append if name == "VEVENT" else lambda b: zones.setdefault(b[1], b))(block)
-                block = []
-out = ["BEGIN:VCALENDAR", "VERSION:2.0", "PRODID:-//khal//NONSGML khal//EN"]
-for zone in zones.values():
-    out += zone
-for event in events:
-    out += event
-out.append("END:VCALENDAR")
-pathlib.Path(sys.argv[2]).write_text("\r\n".join(out) + "\r\n")
-PY
+# One calendar: each event file's events and the time zones they name (each zone once), in
+# the order of the file names, with the line ends of iCalendar.
+(export LC_ALL=C
+ awk '
+  { sub(/\r$/, "") }
+  $0 == "BEGIN:VEVENT" || $0 == "BEGIN:VTIMEZONE" { name = substr($0, 7); block = $0; lines = 1; next }
+  name != "" {
+    block = block "\r\n" $0
+    if (++lines == 2) id = $0
+    if ($0 != "END:" name) next
+    if (name == "VEVENT") events = events block "\r\n"
+    else if (!(id in seen)) { seen[id] = 1; zones = zones block "\r\n" }
+    name = ""
+  }
+  END {
+    printf "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//khal//NONSGML khal//EN\r\n%s%sEND:VCALENDAR\r\n", zones, events
+  }' "$vdir"/*.ics >"$evolution/calendar.ics")
 
 # --- Mail: mutt "sends" (sendmail is /bin/true) and keeps its copies in ~/Maildir.
 cat >"$root/muttrc" <<MUTTRC

@@ -68,8 +68,13 @@ else
   . "$here/everyday-home.sh"
 fi
 
+# The distribution's interpreter when it is there: a version manager's shim first in PATH
+# takes about a second to start one.
+python=python3
+[ -x /usr/bin/python3 ] && python=/usr/bin/python3
+
 # --- The requests: this part's rows of the table.
-python3 - "$table" "$part" "$root/part.tsv" "$root/queries.jsonl" <<'PY'
+"$python" - "$table" "$part" "$root/part.tsv" "$root/queries.jsonl" <<'PY'
 import json, sys
 part, parts = map(int, sys.argv[2].split("/"))
 rows = [line for line in open(sys.argv[1]) if line.strip() and not line.startswith("#")]
@@ -83,7 +88,7 @@ PY
 QT_QPA_PLATFORM=offscreen "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" \
   >"$root/eval.log" 2>&1 || fail "the live evaluation failed: $(cat "$root/eval.log")"
 
-python3 - "$root/part.tsv" "$root/report.json" "$root/unrecorded" "$part" <<'PY'
+"$python" - "$root/part.tsv" "$root/report.json" "$root/unrecorded" "$part" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[2]))
 unrecorded = set(open(sys.argv[3]).read().splitlines())

@@ -107,6 +107,7 @@ class FollowUpPassesTest : public ::testing::Test {
     host.setActiveRerankSource = [this](RerankSource source) { rerankSource = source; };
     host.mark = [this](std::string_view stage) { stages.emplace_back(stage); };
     host.finished = [this] { ++finishes; };
+    host.holdSettling = [this] { return lateSteps.hold(generation); };
     return FollowUpPasses(env, host);
   }
 
@@ -139,6 +140,7 @@ class FollowUpPassesTest : public ::testing::Test {
   RerankSource rerankSource = RerankSource::local;
   std::vector<std::string> stages;
   int finishes = 0;
+  WorkHolds lateSteps{&loop, [](std::uint64_t) {}};
 };
 
 const std::vector<SearchCandidate> kTwoFiles = {file("/home/ana/a.txt", 0.5),
@@ -207,6 +209,30 @@ TEST_F(FollowUpPassesTest, aLocalModelOrderIsPublishedWithAClearTopHitKeptFirst)
   EXPECT_EQ(status, "3 results \u00B7 ranked by Local AI");
   EXPECT_EQ(stages, std::vector<std::string>{"localAI"});
   EXPECT_EQ(finishes, 1);
+}
+
+// The rerank runs on after the search call has ended: it holds the search's settling until its
+// order is shown, or dropped when the query changed meanwhile.
+TEST_F(FollowUpPassesTest, theRerankHoldsTheSettlingUntilItsOrderIsShownOrDropped) {
+  for (const bool typedMeanwhile : {false, true}) {
+    SCOPED_TRACE(typedMeanwhile ? "typed meanwhile" : "order shown");
+    RerankResult order;
+    order.source = RerankSource::viza;
+    order.candidates = {kTwoFiles[1], kTwoFiles[0]};
+    reranker->answer = order;
+    FollowUpPasses passes = make();
+    passes.start(inputs(kTwoFiles));
+    ASSERT_EQ(finishes, 1) << "the search call has ended";
+    EXPECT_TRUE(lateSteps.isHeld(generation));
+    if (typedMeanwhile) passes.cancelRerank();
+
+    loop.runPending();  // the order is applied or dropped; the hold's release is posted
+    loop.runPending();
+
+    EXPECT_FALSE(lateSteps.isHeld(generation));
+    EXPECT_EQ(status == "2 results \u00B7 ranked by Local AI", !typedMeanwhile);
+    finishes = 0;
+  }
 }
 
 TEST_F(FollowUpPassesTest, typingWhileTheRerankRunsDiscardsItAndLeavesHealthAlone) {

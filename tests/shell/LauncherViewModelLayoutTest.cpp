@@ -194,7 +194,7 @@ class CountingCodeMail final : public CodeMailPlanner {
   bool isEnabled() const override { return false; }
   bool isModelAvailable() const override { return false; }
   void prewarm() override { ++prewarms; }
-  void rebuildMailIndex(const std::string&) override { ++rebuilds; }
+  void rebuildMailIndex(const std::string&, std::function<void()>) override { ++rebuilds; }
   void stopWatchingMail() override { ++stops; }
   int prewarms = 0;
   int rebuilds = 0;

@@ -17,7 +17,7 @@ class SilentCodeMailPlanner final : public CodeMailPlanner {
   bool isEnabled() const override { return false; }
   bool isModelAvailable() const override { return false; }
   void prewarm() override {}
-  void rebuildMailIndex(const std::string&) override {}
+  void rebuildMailIndex(const std::string&, std::function<void()>) override {}
   void stopWatchingMail() override {}
 };
 

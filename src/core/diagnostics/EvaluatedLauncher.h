@@ -26,8 +26,15 @@ class EvaluatedLauncher {
   // Whether the rows shown were written for the query last set (by its search's paint or a
   // later step of it), rather than left on screen from an earlier query.
   virtual bool showsOwnRows() const = 0;
-  // `listener` hears of every write of the rows shown, right after it; replaces the one before.
-  virtual void onRowsShown(std::function<void()> listener) = 0;
+  // Whether the launcher's start-up work and the search for the query last set have ended,
+  // with every late step of that search (a rerank, a refinement, an empty query's
+  // suggestions): nothing will change the rows or the status line any more until the next
+  // query is set.
+  virtual bool isSettled() const = 0;
+  // `listener` hears, right after each, of every write of the rows shown, of the status line,
+  // and of the launcher settling; it replaces the one before. It may be called while the
+  // query is being set.
+  virtual void onChange(std::function<void()> listener) = 0;
   virtual std::string statusMessage() const = 0;
   virtual std::optional<std::string> detectedIntentDescription() const = 0;
   virtual bool isSearching() const = 0;

@@ -1,5 +1,7 @@
 #include "core/diagnostics/LiveEvalRun.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
@@ -71,13 +73,42 @@ class Replay : public std::enable_shared_from_this<Replay> {
 
   void startLauncher() {
     launcher_ = env_.makeLauncher();
-    launcher_->onRowsShown([this] { noteOwnResults(); });  // the launcher dies with this run
+    launcher_->onChange([this] { launcherChanged(); });  // the launcher dies with this run
     runJobs(env_.warmUps, 0, [self = shared_from_this()] {
-      self->env_.mainLoop->postAfter(kWarmUpPause, [self] { self->nextQuery(); });
+      self->whenSettled(kStartUpTimeLimit, [self] { self->nextQuery(); });
     });
   }
 
   Date now() const { return env_.clock->now(); }
+
+  // Runs `then` on the main loop once the launcher has settled, or when `limit` has passed.
+  void whenSettled(std::chrono::milliseconds limit, std::function<void()> then) {
+    const std::uint64_t wait = ++waitNumber_;
+    afterWait_ = std::move(then);
+    env_.mainLoop->postAfter(limit, [self = shared_from_this(), wait] { self->endWait(wait); });
+    if (launcher_->isSettled()) endWaitSoon();
+  }
+
+  // Later on the main loop, so that the launcher's own call that settled it has returned.
+  void endWaitSoon() {
+    env_.mainLoop->post(
+        [self = shared_from_this(), wait = waitNumber_] { self->endWait(wait); });
+  }
+
+  void endWait(std::uint64_t wait) {
+    if (wait != waitNumber_ || !afterWait_) return;
+    std::function<void()> then = std::move(afterWait_);
+    afterWait_ = nullptr;
+    then();
+  }
+
+  void launcherChanged() {
+    if (measuring_) {
+      noteOwnResults();
+      noteSignature();
+    }
+    if (afterWait_ && launcher_->isSettled()) endWaitSoon();
+  }
 
   void nextQuery() {
     if (rows_.size() == inputs_.size()) {
@@ -85,50 +116,36 @@ class Replay : public std::enable_shared_from_this<Replay> {
       return;
     }
     launcher_->setQuery({});
-    env_.mainLoop->postAfter(kEmptyQueryPause, [self = shared_from_this()] { self->typeQuery(); });
+    whenSettled(kQueryTimeLimit, [self = shared_from_this()] { self->typeQuery(); });
   }
 
+  // The query's row is recorded once its search has settled, at the latest at the time limit.
   void typeQuery() {
     watch_ = Watch{.start = now()};
+    watch_.lastChange = watch_.start;
+    watch_.lastSignature = settleSignature(launcher_->candidates());
     measuring_ = true;
     launcher_->setQuery(inputs_[rows_.size()].q);
-    watch_.lastChange = now();
-    pollLater();
-  }
-
-  void pollLater() {
-    if (now() - watch_.start >= kQueryTimeLimit) {
-      recordRow();
-      return;
-    }
-    env_.mainLoop->postAfter(kPollInterval, [self = shared_from_this()] { self->poll(); });
+    whenSettled(kQueryTimeLimit, [self = shared_from_this()] { self->recordRow(); });
   }
 
   // The first result is the first non-empty list the query's own search shows: rows an
   // earlier query left on screen do not count, however long they stay.
   void noteOwnResults() {
-    if (measuring_ && !watch_.firstResult && launcher_->showsOwnRows() &&
-        !launcher_->candidates().empty()) {
+    if (!watch_.firstResult && launcher_->showsOwnRows() && !launcher_->candidates().empty()) {
       watch_.firstResult = now();
     }
   }
 
-  void poll() {
-    noteOwnResults();
+  void noteSignature() {
     std::string signature = settleSignature(launcher_->candidates());
-    if (signature != watch_.lastSignature) {
-      watch_.lastSignature = std::move(signature);
-      watch_.lastChange = now();
-    }
-    if (!launcher_->isSearching() && now() - watch_.lastChange > kSettleTime) {
-      recordRow();
-      return;
-    }
-    pollLater();
+    if (signature == watch_.lastSignature) return;
+    watch_.lastSignature = std::move(signature);
+    watch_.lastChange = now();
   }
 
-  // The ids of the reported results, then the status line: a change of either restarts the
-  // settle wait.
+  // The ids of the reported results, then the status line: the settle time is that of the
+  // last change of either.
   std::string settleSignature(const std::vector<SearchCandidate>& candidates) const {
     std::string signature;
     const std::size_t count = std::min(candidates.size(), kReportedResults);
@@ -186,6 +203,8 @@ class Replay : public std::enable_shared_from_this<Replay> {
   std::vector<Row> rows_;
   Watch watch_;
   bool measuring_ = false;  // from typing a query until its row is recorded
+  std::uint64_t waitNumber_ = 0;     // the wait under way; a wait ends once
+  std::function<void()> afterWait_;  // what runs when the wait under way ends
 };
 
 }  // namespace

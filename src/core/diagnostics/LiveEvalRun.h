@@ -13,21 +13,20 @@
 #include "core/runtime/MainLoop.h"
 
 // The evaluation run: reads the queries, warms the program up, types each query into the
-// launcher and waits for its result list to settle, then writes the report.
+// launcher and waits for its search to settle (to end with every late step of it), then
+// writes the report.
 namespace mivora::LiveEval {
 
 inline constexpr int kExitSuccess = 0;
 // The input cannot be read, or the report cannot be written.
 inline constexpr int kExitFailure = 2;
 
-inline constexpr std::chrono::milliseconds kWarmUpPause{2000};
-inline constexpr std::chrono::milliseconds kEmptyQueryPause{300};
-inline constexpr std::chrono::milliseconds kPollInterval{100};
+// A query that has not settled this long after it was typed is recorded as it stands; so is
+// the empty query typed before each query.
 inline constexpr std::chrono::milliseconds kQueryTimeLimit{12000};
-// How long the shown results and status must stay unchanged, with no search running. Over the
-// everyday table and the live-evaluation homes the last change of a list came at most 0.2 s
-// after typing, and no list changed again once it had rested with no search running.
-inline constexpr std::chrono::milliseconds kSettleTime{700};
+// The launcher's own start-up work (its index, the mail index, the first suggestions) that has
+// not ended this long after the warm-ups leaves the first query to meet what is there.
+inline constexpr std::chrono::milliseconds kStartUpTimeLimit{60000};
 
 struct Environment {
   MainLoop* mainLoop = nullptr;

@@ -8,13 +8,19 @@ ViewModelLauncher::ViewModelLauncher(std::unique_ptr<LauncherViewModel> viewMode
     : viewModel_(std::move(viewModel)) {
   viewModel_->observe([this](LauncherViewModel::Field field) {
     if (field == LauncherViewModel::Field::candidates) rowsWritten(viewModel_->searchGeneration());
+    if (field == LauncherViewModel::Field::statusMessage) changed();
   });
   // A paint that finds the rows as they were writes nothing, yet shows the search's own rows.
   viewModel_->onPainted = [this](std::uint64_t generation) { rowsWritten(generation); };
+  viewModel_->onSearchSettled = [this](std::uint64_t) { changed(); };
 }
 
 void ViewModelLauncher::rowsWritten(std::uint64_t generation) {
   rowsGeneration_ = generation;
+  changed();
+}
+
+void ViewModelLauncher::changed() const {
   if (listener_) listener_();
 }
 

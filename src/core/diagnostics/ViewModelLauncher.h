@@ -31,7 +31,8 @@ class ViewModelLauncher final : public EvaluatedLauncher {
   bool showsOwnRows() const override {
     return rowsGeneration_ == viewModel_->searchGeneration();
   }
-  void onRowsShown(std::function<void()> listener) override { listener_ = std::move(listener); }
+  bool isSettled() const override { return viewModel_->searchDriver().isSettled(); }
+  void onChange(std::function<void()> listener) override { listener_ = std::move(listener); }
   std::string statusMessage() const override { return viewModel_->statusMessage(); }
   std::optional<std::string> detectedIntentDescription() const override {
     return viewModel_->detectedIntentDescription();
@@ -44,6 +45,7 @@ class ViewModelLauncher final : public EvaluatedLauncher {
 
  private:
   void rowsWritten(std::uint64_t generation);
+  void changed() const;
 
   std::unique_ptr<LauncherViewModel> viewModel_;
   // The search generation the rows shown were written in; none before the first write.

@@ -23,6 +23,7 @@ struct CodeAndMailAnswers::Refinement {
   QueryPlan rules;
   SearchIntent intent{SearchIntent::Arguments{}};
   std::uint64_t generation = 0;
+  WorkHolds::Hold settling;  // goes with the last job of the refinement
 
   // Main thread.
   bool isCurrent(const State& state) const {
@@ -120,8 +121,9 @@ void CodeAndMailAnswers::refine(const std::string& queryText, const QueryPlan& r
       RuleBasedPlanner::words(queryText).size() < kMinimumRefinementWords) {
     return;
   }
+  WorkHolds::Hold settling = state_->host.holdSettling ? state_->host.holdSettling() : nullptr;
   auto refinement = std::make_shared<const Refinement>(
-      Refinement{number, queryText, rules, intent, generation});
+      Refinement{number, queryText, rules, intent, generation, std::move(settling)});
   std::shared_ptr<State> state = state_;
   environment.mainLoop->postAfter(kRefinementDelay, [state, refinement] {
     if (refinement->isCurrent(*state)) askPlanner(state, refinement);

@@ -18,6 +18,7 @@
 #include "core/shell/CodeMailIntelligence.h"
 #include "core/shell/PlanAnswer.h"
 #include "core/shell/ShellServices.h"
+#include "core/shell/WorkHolds.h"
 #include "core/store/MivoraStore.h"
 #include "core/understanding/planning/QueryPlan.h"
 
@@ -63,6 +64,9 @@ class CodeAndMailAnswers {
     std::function<void(bool)> setSearching;     // lays the panel out
     std::function<void(RerankSource)> setActiveRerankSource;
     std::function<void(std::string)> setStatusMessage;
+    // A hold on the settling of the launcher's search (`SearchDriver::holdSettling`), which a
+    // refinement keeps until it has shown or dropped its answer. Unset: no hold.
+    std::function<WorkHolds::Hold()> holdSettling;
   };
 
   CodeAndMailAnswers(Environment environment, Host host);

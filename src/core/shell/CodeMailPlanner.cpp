@@ -12,6 +12,20 @@
 namespace mivora {
 namespace {
 
+// Calls its function when it goes.
+class EndCall {
+ public:
+  explicit EndCall(std::function<void()> call) : call_(std::move(call)) {}
+  ~EndCall() {
+    if (call_) call_();
+  }
+  EndCall(const EndCall&) = delete;
+  EndCall& operator=(const EndCall&) = delete;
+
+ private:
+  std::function<void()> call_;
+};
+
 class ProgramQueryPlanner final : public CodeMailPlanner {
  public:
   explicit ProgramQueryPlanner(const ShellServices& services)
@@ -23,10 +37,10 @@ class ProgramQueryPlanner final : public CodeMailPlanner {
   bool isEnabled() const override { return planner_().isEnabled(); }
   bool isModelAvailable() const override { return planner_().isModelAvailable(); }
   void prewarm() override { planner_().prewarm(); }
-  void rebuildMailIndex(const std::string& home) override {
+  void rebuildMailIndex(const std::string& home, std::function<void()> ended) override {
     MailIntelligence& mail = mail_();
     QueryPlanner& planner = planner_();
-    rebuild(mail, planner, home);
+    rebuild(mail, planner, home, std::make_shared<EndCall>(std::move(ended)));
     const std::vector<std::string> roots = mail.library().access().roots;
     std::lock_guard lock(watcherMutex_);
     if (watcher_ && watcher_->roots() == roots) return;
@@ -45,8 +59,13 @@ class ProgramQueryPlanner final : public CodeMailPlanner {
  private:
   // The people known from the new index reach the planner on the rebuild's own thread (both
   // outlive this object, so a rebuild may finish after it).
-  static void rebuild(MailIntelligence& mail, QueryPlanner& planner, const std::string& home) {
-    mail.rebuild(home, [&mail, &planner] { planner.setKnownPeople(mail.knownPeople()); });
+  // `ended` goes with the library's completion: after it ran, or at once when the library
+  // drops it (nothing to build, or a rebuild already under way).
+  static void rebuild(MailIntelligence& mail, QueryPlanner& planner, const std::string& home,
+                      std::shared_ptr<EndCall> ended = nullptr) {
+    mail.rebuild(home, [&mail, &planner, ended = std::move(ended)] {
+      planner.setKnownPeople(mail.knownPeople());
+    });
   }
 
   const std::function<QueryPlanner&()> planner_;

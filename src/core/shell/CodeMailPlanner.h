@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,8 +24,10 @@ class CodeMailPlanner {
   virtual void prewarm() = 0;
   // Rebuilds the mail index of `home` in the background and hands the people it knows to the
   // planner, then keeps it following the mail stores (mail delivered while the program runs);
-  // does not wait.
-  virtual void rebuildMailIndex(const std::string& home) = 0;
+  // does not wait. `ended`, when set, is called once on any thread: when the new index is in
+  // place, at once when there is no mail store to read, or when a rebuild already under way
+  // takes this one over (it builds once more when it ends).
+  virtual void rebuildMailIndex(const std::string& home, std::function<void()> ended) = 0;
   // Stops following the mail stores (the Mail source was switched off).
   virtual void stopWatchingMail() = 0;
 

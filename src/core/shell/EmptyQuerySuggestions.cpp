@@ -145,9 +145,11 @@ void EmptyQuerySuggestions::show() {
   std::uint64_t generation = host.searchGeneration();
   std::shared_ptr<State> state = state_;
   Date now = state->environment.clock->now();
-  state->environment.runInBackground([state, build, generation, now] {
+  WorkHolds::Hold settling = host.holdSettling ? host.holdSettling() : nullptr;
+  state->environment.runInBackground([state, build, generation, now, settling] {
     std::vector<SearchCandidate> built = EmptyQuerySuggestions::build(state->environment.sources, now);
-    state->environment.mainLoop->post([state, build, generation, built = std::move(built)]() mutable {
+    state->environment.mainLoop->post([state, build, generation, settling,
+                                       built = std::move(built)]() mutable {
       if (state->currentBuild != build) return;
       if (state->host.searchGeneration() != generation) return;
       if (!state->host.queryIsEmpty()) return;

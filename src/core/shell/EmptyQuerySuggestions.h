@@ -19,6 +19,7 @@
 #include "core/shell/ApplicationSource.h"
 #include "core/shell/BackgroundRunner.h"
 #include "core/shell/ShellServices.h"
+#include "core/shell/WorkHolds.h"
 
 namespace mivora {
 
@@ -72,6 +73,9 @@ class EmptyQuerySuggestions {
     std::function<std::uint64_t()> searchGeneration;
     // The query trimmed of white space and newlines is empty.
     std::function<bool()> queryIsEmpty;
+    // A hold on the settling of the launcher's search (`SearchDriver::holdSettling`), which a
+    // refresh keeps until it has published or dropped its rows. Unset: no hold.
+    std::function<WorkHolds::Hold()> holdSettling;
   };
 
   struct Environment {

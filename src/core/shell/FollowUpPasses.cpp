@@ -213,8 +213,9 @@ void FollowUpPasses::Run::rerankPass() {
     return shared->alive && shared->rerankJob == job &&
            shared->host.searchGeneration() == generation;
   };
+  WorkHolds::Hold settling = host.holdSettling ? host.holdSettling() : nullptr;
   // The task outlives the search call: it holds its own copies, not the run.
-  environment.runInBackground([shared, isCurrent, keepFirst, query = inputs.queryText,
+  environment.runInBackground([shared, isCurrent, keepFirst, settling, query = inputs.queryText,
                                intent = inputs.intent, list = working,
                                context = inputs.context] {
     std::optional<RerankResult> result;
@@ -224,7 +225,8 @@ void FollowUpPasses::Run::rerankPass() {
       // The list stays as it was.
       FailureReport::shared().note("follow-up passes", "reranking threw");
     }
-    shared->environment.mainLoop->post([shared, isCurrent, keepFirst,
+    // The hold goes with the job that applies the order, once it has run.
+    shared->environment.mainLoop->post([shared, isCurrent, keepFirst, settling,
                                         result = std::move(result)]() mutable {
       if (!isCurrent()) return;
       const Host& host = shared->host;

@@ -25,6 +25,7 @@
 #include "core/shell/LocalAIHealthMonitor.h"
 #include "core/shell/LocalModelReranker.h"
 #include "core/shell/ShellServices.h"
+#include "core/shell/WorkHolds.h"
 
 namespace mivora {
 
@@ -91,6 +92,9 @@ class FollowUpPasses {
     // The search call ends here (the end rule); called once per `start`. The rerank task may
     // still be running.
     std::function<void()> finished;
+    // A hold on the settling of the search (`SearchDriver::holdSettling`), which the rerank
+    // task keeps until it has published or dropped its order. Unset: no hold.
+    std::function<WorkHolds::Hold()> holdSettling;
   };
 
   // What the search hands over after its first paint.

@@ -29,6 +29,7 @@ FollowUpPasses::Host hostFor(LauncherViewModel& viewModel, std::function<void()>
     viewModel.searchDriver().mark(std::string(stage));
   };
   host.finished = std::move(searchEnded);
+  host.holdSettling = [&viewModel] { return viewModel.searchDriver().holdSettling(); };
   return host;
 }
 

@@ -56,6 +56,7 @@ void connectSuggestions(LauncherViewModel& viewModel, MainLoop& mainLoop,
   };
   host.searchGeneration = [&viewModel] { return viewModel.searchGeneration(); };
   host.queryIsEmpty = [&viewModel] { return text::trimmedWhitespace(viewModel.query()).empty(); };
+  host.holdSettling = [&viewModel] { return viewModel.searchDriver().holdSettling(); };
 
   EmptyQuerySuggestions::Environment environment;
   environment.mainLoop = &mainLoop;
@@ -82,6 +83,7 @@ void connectCodeAndMail(LauncherViewModel& viewModel, MainLoop& mainLoop,
   host.setStatusMessage = [&viewModel](std::string text) {
     viewModel.setStatusMessage(std::move(text));
   };
+  host.holdSettling = [&viewModel] { return viewModel.searchDriver().holdSettling(); };
   auto answers = std::make_shared<CodeAndMailAnswers>(
       CodeAndMailAnswers::live(
           mainLoop, std::make_shared<LiveCodeMailIntelligence>(services.mail, services.planner),

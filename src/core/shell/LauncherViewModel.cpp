@@ -186,7 +186,7 @@ void LauncherViewModel::followMailSwitch() {
         if (phase != UserSettings::ChangePhase::didChange) return;
         postToMain([this] {
           if (services_.settings->mailEnabled()) {
-            services_.codeMail->rebuildMailIndex(services_.home);
+            services_.codeMail->rebuildMailIndex(services_.home, /*ended=*/{});
           } else {
             services_.codeMail->stopWatchingMail();
           }
@@ -194,16 +194,23 @@ void LauncherViewModel::followMailSwitch() {
       });
 }
 
+// Each job of the start-up holds the settling of the launcher until it has ended.
 void LauncherViewModel::startUpWork() {
-  if (services_.warmUpCatalogs) services_.runInBackground(services_.warmUpCatalogs);
+  WorkHolds::Hold startingUp = searchDriver_.holdSettling();
+  if (services_.warmUpCatalogs) {
+    services_.runInBackground([warmUp = services_.warmUpCatalogs, startingUp] { warmUp(); });
+  }
   // The rest runs as the main thread's next job, after the creator has finished with the
   // new view model.
-  postToMain([this] { prepareForFirstSearch(); });
+  postToMain([this, startingUp] { prepareForFirstSearch(startingUp); });
 }
 
-void LauncherViewModel::prepareForFirstSearch() {
+void LauncherViewModel::prepareForFirstSearch(WorkHolds::Hold startingUp) {
   setStatusMessage(std::string(kIndexingStatus));
-  if (services_.settings->mailEnabled()) services_.codeMail->rebuildMailIndex(services_.home);
+  if (services_.settings->mailEnabled()) {
+    services_.codeMail->rebuildMailIndex(services_.home,
+                                         [startingUp]() mutable { startingUp.reset(); });
+  }
   followMailSwitch();
   if (services_.settings->appleIntelligenceEnabled()) services_.codeMail->prewarm();
   auto prepare = services_.prepareIndex;
@@ -212,7 +219,8 @@ void LauncherViewModel::prepareForFirstSearch() {
         if (prepare) prepare();
         return true;
       },
-      [this](bool) {
+      // `startingUp` goes with this job, after the first suggestions or search have started.
+      [this, startingUp](bool) {
         if (!query_.empty()) {
           searchDriver_.handleQueryChange();
         } else {

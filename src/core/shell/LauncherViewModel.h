@@ -38,7 +38,9 @@
 // published field after the value is stored; `onPainted` hears of each first paint of a
 // search (rows, route and stage timings are then readable through the getters and the
 // driver's `currentPlan` / `debugStages`); `onSearchEnded` hears when a search call ends,
-// painted or stopped, with the generation it ran for.
+// painted or stopped, with the generation it ran for; `onSearchSettled` hears when the search
+// on screen has ended with every late step of it (`SearchDriver::isSettled`), and, before the
+// first search, when the start-up work has ended.
 
 #include <chrono>
 #include <cstddef>
@@ -139,6 +141,7 @@ class LauncherViewModel {
   std::function<void(double width, double height)> layoutWillChange;
   std::function<void(std::uint64_t generation)> onPainted;
   std::function<void(std::uint64_t generation)> onSearchEnded;
+  std::function<void(std::uint64_t generation)> onSearchSettled;
 
   using Observer = std::function<void(Field)>;
   void observe(Observer observer) { observers_.push_back(std::move(observer)); }
@@ -265,7 +268,7 @@ class LauncherViewModel {
 
   void notify(Field field);
   void startUpWork();
-  void prepareForFirstSearch();
+  void prepareForFirstSearch(WorkHolds::Hold startingUp);
   void followMailSwitch();
   void queryDidChange();
   void updateAtFilterSuggestions();

@@ -25,7 +25,9 @@ constexpr std::chrono::milliseconds kSearchWatchdog{3000};
 }  // namespace
 
 SearchDriver::SearchDriver(LauncherViewModel& model)
-    : model_(model), stageStart_(model.services().clock->now()) {}
+    : model_(model),
+      stageStart_(model.services().clock->now()),
+      lateSteps_(model.services().mainLoop, [this](std::uint64_t) { tellIfSettled(); }) {}
 
 const LauncherServices& SearchDriver::services() const { return model_.services(); }
 
@@ -45,6 +47,9 @@ void SearchDriver::handleQueryChange() {
     if (model_.isSearching()) model_.setIsSearching(false);
     if (model_.detectedIntentDescription()) model_.setDetectedIntentDescription(std::nullopt);
     model_.showSuggestions();
+    // The empty query's search ends here; the suggestions it builds are its late step.
+    endedGeneration_ = generation;
+    tellIfSettled();
     return;
   }
   if (!model_.isSearching()) model_.setIsSearching(true);
@@ -105,6 +110,11 @@ void SearchDriver::endSearch(const Run& run) {
   if (run->generation == generation_) endedGeneration_ = run->generation;
   if (run->generation == generation_ && model_.isSearching()) model_.setIsSearching(false);
   if (model_.onSearchEnded) model_.onSearchEnded(run->generation);
+  if (run->generation == generation_) tellIfSettled();
+}
+
+void SearchDriver::tellIfSettled() {
+  if (isSettled() && model_.onSearchSettled) model_.onSearchSettled(generation_);
 }
 
 SearchDriver::Candidates SearchDriver::stamp(Candidates list,

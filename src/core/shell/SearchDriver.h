@@ -16,6 +16,7 @@
 #include "core/shell/LauncherServices.h"
 #include "core/shell/PlanAnswer.h"
 #include "core/shell/TaskHandle.h"
+#include "core/shell/WorkHolds.h"
 #include "core/understanding/MivoraPlan.h"
 
 namespace mivora {
@@ -50,6 +51,18 @@ class SearchDriver {
   std::uint64_t generation() const { return generation_; }
   // The newest search whose call has ended, painted or stopped.
   std::uint64_t endedGeneration() const { return endedGeneration_; }
+  // Whether the search on screen has ended with every late step of it (see `holdSettling`):
+  // nothing it started will change the rows or the status line any more. Before the first
+  // search, whether the launcher's start-up work has ended.
+  bool isSettled() const {
+    return endedGeneration_ == generation_ && !lateSteps_.isHeld(generation_);
+  }
+  // Taken by a late step of the search on screen, one that may still change its rows or status
+  // after its call has ended (the local-model rerank, the refinement of a code or mail plan,
+  // the suggestions of an empty query), and by the start-up work before the first search.
+  // The step keeps the hold until it has published or dropped what it found; it may let go of
+  // it on any thread. The view model's `onSearchSettled` hears when the search settles.
+  WorkHolds::Hold holdSettling() { return lateSteps_.hold(generation_); }
   const std::optional<MivoraPlan>& currentPlan() const { return currentPlan_; }
   const std::vector<std::string>& lastKeywords() const { return lastKeywords_; }
   const Candidates& pinnedCandidates() const { return pinnedCandidates_; }
@@ -117,6 +130,7 @@ class SearchDriver {
   void paint(const Run& run);
   void handOverToFollowUps(const Run& run, bool semanticPassAhead);
   void endSearch(const Run& run);
+  void tellIfSettled();
   bool stopIfStale(const Run& run);
   Candidates stamp(Candidates list, const std::optional<Url>& appUrl) const;
   const LauncherServices& services() const;
@@ -132,6 +146,7 @@ class SearchDriver {
   Candidates pinnedCandidates_;
   std::vector<Stage> debugStages_;
   Date stageStart_;
+  WorkHolds lateSteps_;
 };
 
 }  // namespace mivora
