@@ -118,6 +118,7 @@ show() {
   [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
   xprop -id "$window" -f _NET_WM_PID 32c -set _NET_WM_PID "$pid"
   xdotool windowactivate "$window" 2>/dev/null || true
+  shown_window=$window
   # In front once the window manager has made it the active window.
   for _ in $(seq 200); do
     [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$window" ] && return 0
@@ -151,22 +152,35 @@ copy() {
   fail "the launcher did not read the copy \"$1\""
 }
 
-# recorded <title> <text>: shows an ordinary window and waits until both recorders have stored
-# it: on-screen text capture a frame of that title holding the text, the activity recorder a
-# frame of that title alone.
-recorded() {
-  show "$1" "$2"
-  for _ in $(seq 150); do
-    frames | /usr/bin/python3 -c '
+# frames_of <title> <text> text|bare: whether a frame of that title holds the text, or whether
+# one holds no text at all.
+frames_of() {
+  frames | /usr/bin/python3 -c '
 import json, sys
-title, text = sys.argv[1], sys.argv[2]
+title, text, kind = sys.argv[1:]
 frames = [frame for frame in json.load(sys.stdin).get("frames", []) if frame.get("title") == title]
-sys.exit(0 if any(text in frame["text"] for frame in frames)
-         and any(frame["text"] == "" for frame in frames) else 1)
-' "$1" "$2" 2>/dev/null && { echo "ok: both recorders stored \"$1\""; return 0; }
-    sleep 0.2
+sys.exit(0 if any((text in frame["text"]) if kind == "text" else frame["text"] == ""
+                  for frame in frames) else 1)
+' "$@" 2>/dev/null
+}
+# recorded <title> <text>: shows an ordinary window and waits until on-screen text capture has
+# stored a frame of it holding the text; then renames the window and waits until both recorders
+# have stored it again: on-screen text capture with the text, the activity recorder a frame of the
+# new title alone. (On-screen text capture stores a frame without text only when it reads none,
+# which a window it has just read does not give.)
+recorded() {
+  local title
+  show "$1" "$2"
+  for title in "$1" "$1 again"; do
+    [ "$title" = "$1" ] || xdotool set_window --name "$title" "$shown_window"
+    for _ in $(seq 150); do
+      frames_of "$title" "$2" text && { [ "$title" = "$1" ] || frames_of "$title" "$2" bare; } && break
+      sleep 0.2
+    done
+    frames_of "$title" "$2" text || fail "on-screen text capture did not store \"$title\""
+    [ "$title" = "$1" ] || frames_of "$title" "$2" bare || fail "the activity recorder did not store \"$title\""
   done
-  fail "the recorders did not both store \"$1\""
+  echo "ok: both recorders stored \"$1\""
 }
 
 start_orvanta
