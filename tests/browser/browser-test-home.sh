@@ -41,12 +41,18 @@ page() {
     "$2" "$2" "$next" >"$root/site/$1"
 }
 
+# The distribution's Python where there is one: a python3 found first on PATH may be a version
+# manager's shim, which takes about a second to start, and the tests start Python at every look.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+
+# Serves the pages; returns once the server accepts connections.
 serve_pages() {
-  python3 -m http.server "$site_port" --bind 127.0.0.1 --directory "$root/site" >"$root/http.log" 2>&1 &
+  "$python" -m http.server "$site_port" --bind 127.0.0.1 --directory "$root/site" >"$root/http.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 50); do
-    python3 -c "import socket; socket.create_connection(('127.0.0.1', $site_port), 1)" 2>/dev/null && return
-    sleep 0.1
+  for _ in $(seq 100); do
+    (exec 3<>"/dev/tcp/127.0.0.1/$site_port") 2>/dev/null && return
+    sleep 0.05
   done
 }
 

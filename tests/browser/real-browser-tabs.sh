@@ -68,7 +68,7 @@ pids+=($!)
 
 # The probe's tabs as "id|title|url|browser" lines.
 tabs_listed() {
-  "$probe" tabs 2>/dev/null | python3 -c '
+  "$probe" tabs 2>/dev/null | "$python" -c '
 import json, sys
 for tab in json.load(sys.stdin).get("tabs", []):
     print("|".join([tab["id"], tab["title"], tab["url"], tab["browser"]]))
@@ -80,8 +80,10 @@ titled_tabs() {
   awk -F'|' '$2 != "" && $2 !~ /^https?:/' <<<"$1" | wc -l
 }
 
+# A browser on a loaded machine may take a minute or more to write its session the first time.
 listed=
-for _ in $(seq 90); do
+deadline=$((SECONDS + 120))
+while [ "$SECONDS" -lt "$deadline" ]; do
   listed=$(tabs_listed)
   [ "$(titled_tabs "$listed")" -ge 4 ] && break
   sleep 0.5
@@ -107,14 +109,14 @@ fi
 
 # The browsers' windows as "title" lines and their page tabs in the accessibility tree.
 window_titles() {
-  "$probe" windows 2>/dev/null | python3 -c '
+  "$probe" windows 2>/dev/null | "$python" -c '
 import json, sys
 for window in json.load(sys.stdin).get("windows", []):
     print(window["title"])
 '
 }
 page_tab_count() {
-  "$probe" windows 2>/dev/null | python3 -c '
+  "$probe" windows 2>/dev/null | "$python" -c '
 import json, sys
 rows = json.load(sys.stdin).get("candidates", [])
 print(sum(1 for row in rows if row.get("metadata", {}).get("browserTab") == "true"))
@@ -142,7 +144,8 @@ for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$lis
   answer=$("$probe" focus-tab "$id")
   grep -q '"focused": true' <<<"$answer" || fail "focus-tab $id answered $answer"
   shown=
-  for _ in $(seq 50); do
+  deadline=$((SECONDS + 30))
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window_titles | grep "^$title" >/dev/null && { shown=1; break; }
     sleep 0.1
   done
@@ -151,7 +154,13 @@ for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$lis
 done
 # Right after a focusing a browser redraws its tab strip and may miss the launcher's time-out for
 # one answer for a moment: the count is read until it is four again. Another tab stays.
-for _ in $(seq 20); do [ "$(page_tab_count)" = 4 ] && break; sleep 0.5; done
-[ "$(page_tab_count)" = 4 ] || fail "focusing opened another tab"
+seen=
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ]; do
+  seen=$(page_tab_count)
+  [ "$seen" = 4 ] && break
+  sleep 0.5
+done
+[ "$seen" = 4 ] || fail "focusing opened another tab (${seen:-no} page tabs)"
 
 echo "passed"

@@ -36,7 +36,7 @@ pids+=($!)
 
 # The probe's visits of one browser as "title|url|date|browser" lines.
 visits_of() {
-  "$probe" history --browser "$1" "127.0.0.1" 2>/dev/null | python3 -c '
+  "$probe" history --browser "$1" "127.0.0.1" 2>/dev/null | "$python" -c '
 import json, sys
 for visit in json.load(sys.stdin).get("visits", []):
     print("|".join([visit["title"], visit["url"], visit["date"], visit["browser"]]))
@@ -44,9 +44,10 @@ for visit in json.load(sys.stdin).get("visits", []):
 }
 
 failed=0
+deadline=$((SECONDS + 100))
 for browser in Chromium Firefox; do
   found=
-  for _ in $(seq 120); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     found=$(visits_of "$browser")
     [ "$(grep -c . <<<"$found")" -ge 3 ] && break
     sleep 0.5

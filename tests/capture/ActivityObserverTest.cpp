@@ -133,6 +133,39 @@ TEST_F(ActivityObserverTest, theSameWindowIsStoredAgainOnlyAfterAMinute) {
   EXPECT_EQ(frames(), 3);
 }
 
+TEST_F(ActivityObserverTest, aShorterIntervalSamplesThatOften) {
+  auto quick = services();
+  quick.interval = std::chrono::milliseconds(500);
+  ActivityObserver observer(loop_, quick);
+  observer.configure();
+  settle();
+  EXPECT_EQ(frames(), 1);
+  frontmost_->setFrontWindow(editorWindow("other.md — Text Editor"));
+  loop_.advance(std::chrono::milliseconds(499));
+  settle();
+  EXPECT_EQ(frames(), 1);
+  loop_.advance(std::chrono::milliseconds(1));
+  settle();
+  EXPECT_EQ(frames(), 2);
+}
+
+TEST(ActivityObserverInterval, theVariableOnlyShortensItToWholeMilliseconds) {
+  using std::chrono::milliseconds;
+  struct Row {
+    const char* value;
+    milliseconds interval;
+  };
+  const milliseconds standard = ActivityObserver::kInterval;
+  for (const Row& row : {Row{nullptr, standard}, Row{"500", milliseconds(500)},
+                         Row{"1", milliseconds(1)}, Row{"10000", standard},
+                         Row{"10001", standard}, Row{"0", standard}, Row{"-5", standard},
+                         Row{"", standard}, Row{"5s", standard}, Row{" 500", standard},
+                         Row{"99999999999999999999", standard}}) {
+    EXPECT_EQ(ActivityObserver::intervalFrom(row.value), row.interval)
+        << (row.value != nullptr ? row.value : "not set");
+  }
+}
+
 TEST_F(ActivityObserverTest, nothingIsSampledWhenTheGateOrTheFrontWindowSaysNo) {
   struct Case {
     const char* name;

@@ -2,10 +2,11 @@
 # Activity recording and on-screen text capture of the real program, inside the privacy rules:
 #   real-activity-capture.sh <orvanta> <mivora-probe> <part> [<screenshot folder>]
 # On a virtual X display with openbox and a private session bus, `orvanta` runs with on-screen
-# text capture on in a temporary home while xmessage windows come to the front. Every part
-# first sees that capture works: "Quarterly report 2024" is recorded as a frame holding that
-# text, and a text copied (xclip) in that window is kept. Then, each window in front through a
-# sample of the recorder:
+# text capture on in a temporary home while xmessage windows come to the front; the activity
+# recorder samples every half second (MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS), not every 10 s. Every
+# part first sees that capture works: "Quarterly report 2024" is recorded as a frame holding that
+# text, and a text copied (xclip) in that window is kept. Then, each window in front through
+# samples of both recorders and a copy made in it read by the launcher:
 #   - windows: a "Change password" window and an excluded application's window,
 #   - documents: an "id_rsa — Viewer" window and the window of a document in a folder excluded
 #     from search (the desktop remembers the document: GLib writes recently-used.xbel),
@@ -13,6 +14,7 @@
 #   (databases, -wal files, logs), nor is a text copied while they are in front;
 #   - locked: with the screen saver active, nothing is stored and `mivora-probe context-health`
 #     says "Paused · screen locked"; an `orvanta` started while it is active records nothing.
+# Last, an ordinary window is recorded by both recorders, which shows they were sampling all along.
 # The parts run side by side, each in a home of its own; "all" runs the three in one home.
 # With a screenshot folder, the windows part saves there the screen showing the first window.
 # Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, xclip, dbus-run-session, Python's GLib
@@ -44,7 +46,7 @@ data=$XDG_DATA_HOME/Mivora
 
 fail() {
   echo "FAILED: $1"
-  "$probe" timeline frames --db "$data/activity.sqlite" 2>&1 | tail -40 || true
+  "$probe" timeline frames --db "$data/activity.sqlite" --limit 100000 2>&1 | tail -60 || true
   for log in "$root"/*.log; do echo "--- $(basename "$log")"; tail -15 "$log"; done
   exit 1
 }
@@ -60,11 +62,29 @@ screen_saver() {
   gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver \
     --method org.freedesktop.ScreenSaver.SetActive "$1" >/dev/null
 }
+# Returns once each bus connection of the running `orvanta` has answered a ping sent now: the bus
+# hands a connection its messages in order, so it holds every signal sent before, as the screen
+# saver's change.
+orvanta_heard_the_bus() {
+  local bus=(--session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus)
+  local name pid pinged=
+  for name in $(gdbus call "${bus[@]}" --method org.freedesktop.DBus.ListNames | grep -o "':[0-9.]*'" | tr -d "'"); do
+    pid=$(gdbus call "${bus[@]}" --method org.freedesktop.DBus.GetConnectionUnixProcessID "$name" 2>/dev/null |
+          grep -o '[0-9]\+' | tail -1 || true)
+    [ "$pid" = "$orvanta_pid" ] || continue
+    gdbus call --session --dest "$name" --object-path / --method org.freedesktop.DBus.Peer.Ping >/dev/null ||
+      fail "orvanta's bus connection $name did not answer"
+    pinged=1
+  done
+  [ -n "$pinged" ] || fail "orvanta has no connection to the session bus"
+}
 
 mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME/applications"
 private=$HOME/Private
 printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s"]}\n' \
   "$private" >"$XDG_CONFIG_HOME/mivora/defaults.json"
+# The activity recorder samples every half second here: its interval for tests.
+export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=500
 # Every xmessage window is "Message" (class Xmessage); a window whose class the test changes to
 # Xsecret is the excluded application.
 printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupWMClass=Xmessage\n' \
@@ -98,6 +118,7 @@ show() {
   [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
   xprop -id "$window" -f _NET_WM_PID 32c -set _NET_WM_PID "$pid"
   xdotool windowactivate "$window" 2>/dev/null || true
+  shown_window=$window
   # In front once the window manager has made it the active window.
   for _ in $(seq 200); do
     [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$window" ] && return 0
@@ -106,24 +127,68 @@ show() {
   fail "the window \"$1\" did not come to the front"
 }
 
-frames() { "$probe" timeline frames --db "$data/activity.sqlite" 2>/dev/null || true; }
+frames() { "$probe" timeline frames --db "$data/activity.sqlite" --limit 100000 2>/dev/null || true; }
 frame_count() { frames | grep -c '"time"' || true; }
 # Whether the marker is anywhere in the data folder: databases, -wal and -shm files, logs.
 stored_anywhere() { grep -rqaF "$1" "$data" 2>/dev/null; }
 stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' ' '; }
-# Waits through two samples of the activity recorder and several on-screen text passes.
-wait_samples() { sleep 11; }
+# Keeps the window in front through samples of both recorders: two seconds hold four samples of
+# the activity recorder (every half second here) and two of on-screen text capture (every
+# second). The window came to the front, or the launcher read a copy made in it, just before.
+through_samples() { sleep 2; }
 
 marker() { echo "m$RANDOM$RANDOM$RANDOM"; }
-# Copies a text as a user would while the window in front has the focus.
-copy() { printf '%s' "$1" | xclip -selection clipboard; }
+# copy <text>: copies a text as a user would while the window in front has the focus; returns
+# once the launcher has read it (xclip keeps serving the copy and tells of each request).
+copies=0
+copy() {
+  local log=$root/xclip-$((copies += 1)).log
+  printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
+  pids+=($!)
+  for _ in $(seq 400); do
+    grep -q 'selection request number 2' "$log" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  fail "the launcher did not read the copy \"$1\""
+}
+
+# frames_of <title> <text> text|bare: whether a frame of that title holds the text, or whether
+# one holds no text at all.
+frames_of() {
+  frames | /usr/bin/python3 -c '
+import json, sys
+title, text, kind = sys.argv[1:]
+frames = [frame for frame in json.load(sys.stdin).get("frames", []) if frame.get("title") == title]
+sys.exit(0 if any((text in frame["text"]) if kind == "text" else frame["text"] == ""
+                  for frame in frames) else 1)
+' "$@" 2>/dev/null
+}
+# recorded <title> <text>: shows an ordinary window and waits until on-screen text capture has
+# stored a frame of it holding the text; then renames the window and waits until both recorders
+# have stored it again: on-screen text capture with the text, the activity recorder a frame of the
+# new title alone. (On-screen text capture stores a frame without text only when it reads none,
+# which a window it has just read does not give.)
+recorded() {
+  local title
+  show "$1" "$2"
+  for title in "$1" "$1 again"; do
+    [ "$title" = "$1" ] || xdotool set_window --name "$title" "$shown_window"
+    for _ in $(seq 150); do
+      frames_of "$title" "$2" text && { [ "$title" = "$1" ] || frames_of "$title" "$2" bare; } && break
+      sleep 0.2
+    done
+    frames_of "$title" "$2" text || fail "on-screen text capture did not store \"$title\""
+    [ "$title" = "$1" ] || frames_of "$title" "$2" bare || fail "the activity recorder did not store \"$title\""
+  done
+  echo "ok: both recorders stored \"$1\""
+}
 
 start_orvanta
 show "Report" "Quarterly report 2024"
 found=
-for _ in $(seq 30); do
+for _ in $(seq 150); do
   frames | grep 'Quarterly report 2024' >/dev/null && { found=1; break; }
-  sleep 0.5
+  sleep 0.2
 done
 [ -n "$found" ] || fail "no frame holds \"Quarterly report 2024\""
 echo "ok: a frame holds \"Quarterly report 2024\""
@@ -150,15 +215,16 @@ withheld_windows() {
   secret=$(marker)
   show "Change password" "New password $secret"
   copy "Copied $secret"
-  wait_samples
+  through_samples
   check_withheld "a \"Change password\" window" "$secret" "password"
 
   secret=$(marker)
   show "Secret notes" "Notes $secret" Xsecret
   copy "Copied $secret"
-  wait_samples
+  through_samples
   check_withheld "an excluded application" "$secret" "secret notes"
   if frames | grep '"app": "Secret Notes"' >/dev/null; then fail "an excluded application: a frame of it"; fi
+  recorded "Afterwards $(marker)" "Quarterly review 2025"
 }
 
 withheld_documents() {
@@ -166,7 +232,7 @@ withheld_documents() {
   secret=$(marker)
   show "id_rsa — Viewer" "Key $secret"
   copy "Copied $secret"
-  wait_samples
+  through_samples
   check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
   frames | grep 'id_rsa' >/dev/null && fail "an \"id_rsa — Viewer\" window: a document or title names it"
 
@@ -194,21 +260,22 @@ if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
 PY
   show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
   copy "Copied $secret"
-  wait_samples
+  through_samples
   check_withheld "a document of an excluded folder" "$secret" "ledger-"
   if stored_anywhere "$private"; then
     fail "a document of an excluded folder: its folder is in $(stored_in "$private")"
   fi
+  recorded "Afterwards $(marker)" "Quarterly review 2025"
 }
 
 while_locked() {
   local before health secret
   screen_saver true
-  sleep 1
+  orvanta_heard_the_bus
   before=$(frame_count)
   secret=$(marker)
   show "While locked" "Locked $secret"
-  wait_samples
+  through_samples
   [ "$(frame_count)" -eq "$before" ] || fail "frames were stored with the screen saver active"
   stored_anywhere "$secret" && fail "text was stored with the screen saver active"
   health=$("$probe" context-health)
@@ -220,10 +287,12 @@ while_locked() {
   start_orvanta
   secret=$(marker)
   show "Started locked" "Started $secret"
-  wait_samples
+  through_samples
   [ "$(frame_count)" -eq "$before" ] || fail "an orvanta started while locked stored frames"
   stored_anywhere "$secret" && fail "an orvanta started while locked stored text"
   echo "ok: an orvanta started while locked recorded nothing"
+  screen_saver false
+  recorded "Unlocked $(marker)" "Quarterly review 2025"
 }
 
 case "$part" in

@@ -1,6 +1,7 @@
 #include "app/context/LiveServices.h"
 
 #include <atomic>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -429,7 +430,9 @@ ActivityObserver::Services LiveServices::activityObserverServices() {
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
                 return FocusedWindow::read(window, policy);
               },
-          .runInBackground = runOnPool};
+          .runInBackground = runOnPool,
+          .interval = ActivityObserver::intervalFrom(
+              std::getenv(std::string(ActivityObserver::kIntervalVariable).c_str()))};
 }
 
 ActivityObserver& LiveServices::activityObserver(MainLoop& mainLoop) {

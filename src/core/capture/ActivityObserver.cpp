@@ -1,5 +1,8 @@
 #include "core/capture/ActivityObserver.h"
 
+#include <charconv>
+#include <cstdint>
+
 #include "core/browser/BrowserTabService.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
@@ -55,6 +58,18 @@ std::optional<std::string> nonEmpty(std::string text) {
 }
 
 }  // namespace
+
+std::chrono::milliseconds ActivityObserver::intervalFrom(const char* variable) {
+  if (variable == nullptr) return kInterval;
+  const std::string_view text(variable);
+  std::int64_t milliseconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+  const bool whole = error == std::errc() && end == text.data() + text.size();
+  if (!whole || milliseconds < 1 || std::chrono::milliseconds(milliseconds) > kInterval) {
+    return kInterval;
+  }
+  return std::chrono::milliseconds(milliseconds);
+}
 
 struct ActivityObserver::Sample {
   std::optional<std::string> clipboardId;
@@ -113,7 +128,7 @@ void ActivityObserver::configure() {
         history->importLegacyCaptures(gate().lexicon(), clock->now());
       });
   std::weak_ptr<int> life = life_;
-  scheduler_.start(kInterval, /*immediate=*/true, [this, life] {
+  scheduler_.start(services_.interval, /*immediate=*/true, [this, life] {
     if (!life.expired()) sample();
   });
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/capture/ActivityHistory.h"
@@ -38,6 +39,9 @@ class UserSettings;
 class ActivityObserver {
  public:
   static constexpr std::chrono::seconds kInterval{10};
+  // A test of the running program may shorten the interval with this variable, in milliseconds
+  // (1 to 10,000); it is no setting of the user's.
+  static constexpr std::string_view kIntervalVariable = "MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS";
   // A sample repeating the last stored one within this long is not stored again.
   static constexpr std::chrono::seconds kRepeatWindow{60};
   static constexpr std::chrono::seconds kTabSnapshotInterval{60};
@@ -67,7 +71,13 @@ class ActivityObserver {
         readWindow;
     // Runs slow work away from the main thread, at low priority.
     std::function<void(std::function<void()>)> runInBackground;
+    // Between two samples.
+    std::chrono::milliseconds interval = kInterval;
   };
+
+  // The interval a value of `kIntervalVariable` asks for (null when it is not set): kInterval
+  // unless it is a whole number of milliseconds from 1 to kInterval.
+  static std::chrono::milliseconds intervalFrom(const char* variable);
 
   // Any thread. The browser's front tab in the window of this title, from its session files
   // as `tabs` reads them: a tab counts only when the window's title begins with the tab's title.
@@ -85,7 +95,7 @@ class ActivityObserver {
 
   // Applies the recording switch: always from a clean slate (schedule stopped, the sample in
   // flight forgotten, the last sample and project forgotten); on: the legacy import in the
-  // background and a sample now and every 10 s; off: the history and timeline emptied.
+  // background and a sample now and every interval; off: the history and timeline emptied.
   void configure();
   // Starts one sample. The clipboard passes its entry's id ("clip::…") and the name of the
   // application the copy came from; nothing is sampled when another application is in front.
