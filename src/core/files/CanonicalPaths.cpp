@@ -29,9 +29,12 @@ std::optional<std::string> CanonicalPaths::canonical(const std::string& path) {
   return joined;
 }
 
+// A folder is resolved as any path is, through the folder above it, so each level costs one
+// lstat however many folders share it.
 const std::optional<std::string>& CanonicalPaths::folder(const std::string& path) {
   if (const auto found = folders_.find(path); found != folders_.end()) return found->second;
-  return folders_.emplace(path, resolved(path)).first->second;
+  std::optional<std::string> form = path == "/" ? resolved(path) : canonical(path);
+  return folders_.insert_or_assign(path, std::move(form)).first->second;
 }
 
 }  // namespace mivora
