@@ -424,6 +424,30 @@ TEST_F(IndexQueryPathTest, pathsThePolicyNowExcludesAreNotReturned) {
   EXPECT_EQ(titlesOf(query(intentFor({"mango"}), policy)), Titles{"public.txt"});
 }
 
+// Each folder's canonical form is resolved once per search; a path through a link, or a link
+// itself, still answers by where it leads.
+TEST_F(IndexQueryPathTest, aPathLeadingIntoAnExcludedFolderOrNowhereIsNotReturned) {
+  std::vector<IndexEntry> entries = {fixture_.file("Documents/private/diary.txt", "mango"),
+                                     fixture_.file("Documents/private/notes.txt", "mango"),
+                                     fixture_.file("Documents/public.txt", "mango"),
+                                     fixture_.file("Documents/gone.txt", "mango")};
+  fs::create_directory_symlink(fixture_.path("Documents/private"), fixture_.path("Linked"));
+  fs::create_symlink(fixture_.path("Documents/private/notes.txt"),
+                     fixture_.path("Documents/shortcut.txt"));
+  fs::create_symlink(fixture_.path("Documents/gone.txt"), fixture_.path("Documents/dangling.txt"));
+  fs::remove(fixture_.path("Documents/gone.txt"));
+  for (const char* linked : {"Linked/diary.txt", "Documents/shortcut.txt", "Documents/dangling.txt"}) {
+    entries.push_back(storetest::entry(fixture_.path(linked), "mango", at(kBaseInstant)));
+  }
+  fixture_.index(entries);
+  const IndexPolicy policy({fixture_.path("Documents/private")}, {}, {});
+  EXPECT_EQ(titlesOf(query(intentFor({"mango"}), policy)), Titles{"public.txt"});
+  // Without the exclusion, what the links lead to is shown, and the dangling link is not.
+  auto titles = titlesOf(query(intentFor({"mango"})));
+  std::ranges::sort(titles);
+  EXPECT_EQ(titles, (Titles{"diary.txt", "diary.txt", "notes.txt", "public.txt", "shortcut.txt"}));
+}
+
 TEST_F(IndexQueryPathTest, cancelledQueryReturnsNothing) {
   fixture_.index({fixture_.file("Documents/plan.txt", "launch")});
   std::stop_source stop;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/files/CanonicalPaths.h"
 #include "core/files/FileCandidates.h"
 #include "core/files/TimeRangeDates.h"
 #include "core/model/FileCategory.h"
@@ -520,10 +521,18 @@ class Query {
     return result;
   }
 
-  bool mayShow(const std::string& path) const {
-    if (policy_.excludesAnyFormOf(path)) return false;
-    std::error_code error;
-    return std::filesystem::exists(path, error);
+  // Not excluded in any of its forms, and on disk. A path as the index writes it (absolute and
+  // normalised) has its canonical form found through its folder's, resolved once per search:
+  // the form resolves exactly when the path leads to something on disk.
+  bool mayShow(const std::string& path) {
+    if (!path.starts_with('/') || IndexPolicy::normalize(path) != path) {
+      if (policy_.excludesAnyFormOf(path)) return false;
+      std::error_code error;
+      return std::filesystem::exists(path, error);
+    }
+    if (policy_.isExcluded(path)) return false;
+    const std::optional<std::string> canonical = canonicalPaths_.canonical(path);
+    return canonical && !policy_.isExcluded(*canonical);
   }
 
   // Only a time range asks, so the user's folders are read once, at the first record it tests.
@@ -545,6 +554,7 @@ class Query {
   std::unordered_set<std::string> definers_;  // paths of records that declare a term
   std::unordered_map<std::string, std::string> descriptions_;
   std::optional<StandardFolders> folders_;
+  CanonicalPaths canonicalPaths_;
   std::stop_token stop_;  // a search replaced meanwhile stops its store reads early
 };
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <tuple>
 #include <vector>
 
 #include "core/runtime/Date.h"
@@ -263,7 +265,14 @@ class MivoraStore {
   std::vector<std::int64_t> matchingIds(SQLiteDatabase& database, const std::string& expression,
                                         const std::vector<std::string>& termWords, bool prefix,
                                         int limit);
-  void recentOn(SQLiteDatabase& database, const RecentQuery& query, const RecordVisitor& visit);
+  void recentOn(SQLiteDatabase& database, const RecentQuery& query, const RecordVisitor& visit,
+                const std::stop_token& stop);
+  // Whether the date indexes hold fewer than `cap` entries in the range, kept while the
+  // reading connection sees the index unchanged: typing a dated request asks it at every
+  // keystroke, and at a million entries the count reads up to a quarter of the index.
+  // An answer a stopped search may have cut short is not kept.
+  bool fewDatedKept(SQLiteDatabase& database, const DateInterval& range, std::int64_t cap,
+                    const std::stop_token& stop);
 
   // Lock order: readMutex_ before mutex_.
   mutable std::mutex readMutex_;
@@ -280,6 +289,14 @@ class MivoraStore {
   // `database_`.
   std::unique_ptr<SQLiteDatabase> reader_;  // guarded by readMutex_
   bool readerFoundDamage_ = false;          // guarded by mutex_
+  // `fewDatedKept`'s answers by range start, end and cap, for the reader as of `dataVersion`
+  // (SQLite's count of other connections' commits it has seen); guarded by readMutex_.
+  struct FewDatedAnswers {
+    const SQLiteDatabase* reader = nullptr;
+    std::optional<std::int64_t> dataVersion;
+    std::map<std::tuple<double, double, std::int64_t>, bool> answers;
+  };
+  FewDatedAnswers fewDatedAnswers_;
   // Set once the file was started afresh: the reader still holds the old one.
   std::atomic<bool> readerStale_ = false;
   // Generations handed out when neither the counter nor the rows could be read, so they may

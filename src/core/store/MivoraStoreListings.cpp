@@ -2,6 +2,8 @@
 // extensions, a time range, folders, a name prefix, projects). Every query keeps the rows it
 // read before a failure.
 #include <algorithm>
+#include <functional>
+#include <tuple>
 #include <set>
 #include <string>
 #include <utility>
@@ -105,12 +107,15 @@ bool fewWithExtensions(SQLiteDatabase& database, const std::set<std::string>& ex
   return countUpTo(database, selection, Values(extensions.begin(), extensions.end()), cap) < cap;
 }
 
-// A name prefix and a folder hold few entries; a date range or extensions are counted first.
-Lead leadOf(SQLiteDatabase& database, const MivoraStore::RecentQuery& query) {
+// A name prefix and a folder hold few entries; a date range or extensions are counted first
+// (the date range by `fewDated`, which answers as the function of that name does).
+using FewDated = std::function<bool(const DateInterval&, std::int64_t cap)>;
+Lead leadOf(SQLiteDatabase& database, const MivoraStore::RecentQuery& query,
+            const FewDated& fewDated) {
   if (query.namedOrBelow) return Lead::names;
   const std::int64_t cap = std::int64_t{kLeadEntriesPerRow} * std::max(query.limit, 1);
   if (query.modifiedIn &&
-      fewDated(database, *query.modifiedIn, std::max(cap, indexShareForDates(database)))) {
+      fewDated(*query.modifiedIn, std::max(cap, indexShareForDates(database)))) {
     return Lead::time;
   }
   if (query.extensions && !query.extensions->empty() &&
@@ -211,7 +216,7 @@ std::vector<MivoraStore::IndexedRecord> MivoraStore::recent(const RecentQuery& q
 
 void MivoraStore::recent(const RecentQuery& query, const RecordVisitor& visit,
                          std::stop_token stop) {
-  reading(stop, [&](SQLiteDatabase& database) { recentOn(database, query, visit); });
+  reading(stop, [&](SQLiteDatabase& database) { recentOn(database, query, visit, stop); });
 }
 
 bool MivoraStore::hasUndatedEntries(std::stop_token stop) {
@@ -226,9 +231,30 @@ bool MivoraStore::hasUndatedEntries(std::stop_token stop) {
   });
 }
 
+bool MivoraStore::fewDatedKept(SQLiteDatabase& database, const DateInterval& range,
+                               std::int64_t cap, const std::stop_token& stop) {
+  // The writer's connection sees no change in its own commits, so only the reader keeps.
+  if (!reader_ || &database != reader_.get()) return fewDated(database, range, cap);
+  const std::optional<std::int64_t> version = answerFailure(
+      kReportName, [&] { return database.scalarInt("PRAGMA data_version"); },
+      [] { return std::optional<std::int64_t>(); });
+  if (!version) return fewDated(database, range, cap);
+  FewDatedAnswers& kept = fewDatedAnswers_;
+  if (kept.reader != &database || kept.dataVersion != version) {
+    kept = {.reader = &database, .dataVersion = version, .answers = {}};
+  }
+  const auto key = std::tuple(secondsSince1970(range.start), secondsSince1970(range.end), cap);
+  if (const auto found = kept.answers.find(key); found != kept.answers.end()) return found->second;
+  const bool few = fewDated(database, range, cap);
+  if (!stop.stop_requested()) kept.answers.emplace(key, few);
+  return few;
+}
+
 void MivoraStore::recentOn(SQLiteDatabase& database, const RecentQuery& query,
-                           const RecordVisitor& visit) {
-  const Lead lead = leadOf(database, query);
+                           const RecordVisitor& visit, const std::stop_token& stop) {
+  const Lead lead = leadOf(database, query, [&](const DateInterval& range, std::int64_t cap) {
+    return fewDatedKept(database, range, cap, stop);
+  });
   std::vector<std::string> conditions;
   Values conditionValues;
   addRecentConditions(query, lead, conditions, conditionValues);

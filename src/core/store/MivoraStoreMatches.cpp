@@ -30,6 +30,9 @@ constexpr const char* kMatchIds =
 // One word's number of occurrences: the vocabulary table finds a single word through the index,
 // while a range of words costs a count of every word in it (every word under one letter).
 constexpr const char* kVocabularyCount = "SELECT cnt FROM files_vocab WHERE term = ?";
+// Whether any row holds a word: its list's first row, without reading the rest.
+constexpr const char* kAnyRowHolding =
+    "SELECT rowid FROM files_fts WHERE files_fts MATCH ? LIMIT 1";
 
 // The first index word at or after a bound and below another, without reading the words
 // beyond the upper bound.
@@ -130,6 +133,20 @@ std::string prefixExpression(SQLiteDatabase& database, const std::string& cleane
     alternatives.push_back(phrase(cleanedTerm + second, true));
   }
   return "(" + text::joined(alternatives, " OR ") + ")";
+}
+
+// Whether the index holds the word, and, when `counted`, its number of occurrences (0 when
+// only its presence was asked). A word of lowercase ASCII letters and digits is a single token
+// the tokenizer keeps as it is, so its full-text look-up finds the rows holding it: the first
+// of them answers, where the vocabulary counts every occurrence. Nothing when it is absent.
+std::optional<std::int64_t> indexOccurrences(SQLiteDatabase& database, const std::string& word,
+                                             bool counted) {
+  const bool plainToken = !word.empty() && std::ranges::all_of(word, [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z');
+  });
+  if (counted || !plainToken) return database.scalarInt(kVocabularyCount, {word});
+  if (!database.scalarInt(kAnyRowHolding, {phrase(word, false)})) return std::nullopt;
+  return 0;
 }
 
 // The expression limited to one column of files_fts.
@@ -254,7 +271,8 @@ std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
 }
 
 // The index's words one edit away from the term, with its first character and a length within
-// one of its own, most frequent first. Each spelling one edit away is looked up by itself.
+// one of its own, most frequent first. Each spelling one edit away is looked up by itself, and
+// the occurrences (a count over the word's whole list) are counted only to order two or more.
 std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit,
                                                  std::stop_token stop) {
   const std::size_t length = text::graphemeCount(near);
@@ -271,14 +289,19 @@ std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limi
       for (std::string& spelling : nearSpellings(near)) {
         if (stop.stop_requested()) return;
         if (!spelling.starts_with(first)) continue;
-        const auto occurrences = database.scalarInt(kVocabularyCount, {spelling});
-        if (!occurrences) continue;
         const std::size_t spellingLength = text::graphemeCount(spelling);
         if (spellingLength + kMaxTypoDistance < length ||
             spellingLength > length + kMaxTypoDistance) {
           continue;
         }
-        found.push_back({*occurrences, std::move(spelling)});
+        if (const auto occurrences = indexOccurrences(database, spelling, /*counted=*/false)) {
+          found.push_back({*occurrences, std::move(spelling)});
+        }
+      }
+      if (found.size() < 2) return;
+      for (Word& word : found) {
+        if (stop.stop_requested()) return;
+        word.occurrences = indexOccurrences(database, word.text, /*counted=*/true).value_or(0);
       }
     });
   });

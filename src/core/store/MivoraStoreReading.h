@@ -27,7 +27,10 @@ namespace mivora {
 template <class Read>
 auto MivoraStore::reading(const std::stop_token& stop, Read&& read) {
   std::lock_guard readLock(readMutex_);
-  if (readerStale_.exchange(false) && reader_ && location_) reader_ = openReader(*location_);
+  if (readerStale_.exchange(false) && reader_ && location_) {
+    reader_ = openReader(*location_);
+    fewDatedAnswers_ = {};
+  }
   if (!reader_) {
     const Operation operation(*this);
     const SQLiteDatabase::Interruption interruption(*database_, stop);
