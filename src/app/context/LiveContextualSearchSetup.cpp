@@ -7,7 +7,6 @@
 #include "core/contextual/ContextualMivoraCapability.h"
 #include "core/contextual/ContextualStages.h"
 #include "core/files/FileCandidateProvider.h"
-#include "core/files/FileCandidates.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/UserSettings.h"
 #include "core/shell/LiveContextualSearch.h"
@@ -21,7 +20,7 @@ ContextStageServices stageServices() {
     return LiveServices::files().contextualProject(path, policy);
   };
   services.candidateForPath = [](const std::string& path) {
-    return FileCandidates::candidateForPath(path);
+    return LiveServices::fileForPath(path);
   };
   services.indexedText = [](const std::string& path) {
     return LiveServices::files().extractedText(path);

@@ -58,6 +58,7 @@
 #include "platform/DocumentText.h"
 #include "platform/EditorCommands.h"
 #include "platform/EmbeddingProvider.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/FileEnumerator.h"
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
@@ -196,8 +197,14 @@ std::shared_ptr<IndexChangeFeed> LiveServices::indexChanges() {
 }
 
 std::shared_ptr<const ProvenanceService> LiveServices::provenance() {
-  static const auto service = std::make_shared<const ProvenanceService>();
+  static const auto service = std::make_shared<const ProvenanceService>(ProvenanceService::Services{
+      .attributes = ExtendedAttributes::shared(), .frontmost = FrontmostApp::shared()});
   return service;
+}
+
+std::optional<SearchCandidate> LiveServices::fileForPath(std::string_view path) {
+  return FileCandidates::candidateForPath(
+      path, {.files = *FileEnumerator::shared(), .provenance = *provenance()});
 }
 
 FileCandidateProvider& LiveServices::files() {
@@ -365,9 +372,11 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
   s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
     return RecentItemSearch::search(
         query, policy, now,
-        {.activities = *recentActivity(), .files = *FileEnumerator::shared()});
+        {.activities = *recentActivity(),
+         .files = *FileEnumerator::shared(),
+         .provenance = *provenance()});
   };
-  s.fileForPath = [](std::string_view path) { return FileCandidates::candidateForPath(path); };
+  s.fileForPath = fileForPath;
   s.prepareIndex = [files = program.files] { files().prepareIndex(); };
   s.indexChanges = indexChanges();  // the program's file provider's
   s.warmUpCatalogs = [] {

@@ -84,8 +84,12 @@ QuickLookPreviewManager& quickLook();
 
 // The feed the program's file provider tells of every change it took into the index.
 std::shared_ptr<IndexChangeFeed> indexChanges();
-// The program's reader of where a downloaded or saved file came from.
+// The program's reader of where a downloaded or saved file came from, over the platform's
+// extended attributes and front application.
 std::shared_ptr<const ProvenanceService> provenance();
+// The result for a path read from disk now, through the platform's file values and
+// `provenance()`; nothing when nothing exists there.
+std::optional<SearchCandidate> fileForPath(std::string_view path);
 // The program's file provider over the user's index in the data folder, its settings, clock,
 // semantic matcher, that feed, the platform's file services and `provenance()`; made on first
 // use and destroyed (its crawl stopped and joined) at program exit.
