@@ -136,7 +136,7 @@ class UserTextTablesTest : public ::testing::Test {
           CapturePrivacyGate::kExcludedSite, ContextHealth::kNoScreenCapture}) {
       add("on-screen text", reason);
     }
-    for (const auto& capability : CapabilityRegistry::shared().allCapabilities()) {
+    for (const auto& capability : CapabilityRegistry().allCapabilities()) {
       add("source name", capability->displayName());
     }
     for (std::string_view notice :

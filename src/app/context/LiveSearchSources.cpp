@@ -36,6 +36,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/InstalledApplications.h"
 #include "platform/PermissionBackend.h"
+#include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
 #include "platform/ShortcutRunner.h"
 
@@ -124,6 +125,7 @@ WindowCandidateProvider::Services LiveServices::windowServices() {
             }
             return kinds;
           },
+      .documents = WindowDocuments::shared(),
   };
 }
 
@@ -133,7 +135,7 @@ ApplicationCandidateProvider::Services LiveServices::applicationServices() {
       .runningApplications = [] { return InstalledApplications::shared()->running(); },
       .clock = Clock::shared(),
       .onDeviceModelEnabled = [] { return UserSettings::shared()->appleIntelligenceEnabled(); },
-      .semanticMatcher = [] { return AppleSemanticMatcher::shared(); },
+      .semanticMatcher = [] { return LiveServices::semanticMatcher(); },
       .runDetached = [](std::function<void()> task) { ThreadPool::shared().submit(std::move(task)); },
   };
 }

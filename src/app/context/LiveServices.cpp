@@ -83,6 +83,7 @@
 #include "platform/SupportedBrowsers.h"
 #include "platform/TextRecognition.h"
 #include "platform/Trash.h"
+#include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
 
 namespace mivora {
@@ -207,12 +208,22 @@ std::optional<SearchCandidate> LiveServices::fileForPath(std::string_view path) 
       path, {.files = *FileEnumerator::shared(), .provenance = *provenance()});
 }
 
+CapabilityRegistry& LiveServices::capabilities() {
+  static CapabilityRegistry registry;
+  return registry;
+}
+
+std::shared_ptr<AppleSemanticMatcher> LiveServices::semanticMatcher() {
+  static const auto matcher = std::make_shared<AppleSemanticMatcher>(EmbeddingProvider::shared());
+  return matcher;
+}
+
 FileCandidateProvider& LiveServices::files() {
   static FileCandidateProvider provider(std::nullopt, MivoraStore::defaultLocation(), std::nullopt,
                                         {.clock = Clock::shared(),
                                          .settings = UserSettings::shared(),
                                          .changes = indexChanges(),
-                                         .matcher = AppleSemanticMatcher::shared(),
+                                         .matcher = semanticMatcher(),
                                          .indexing = {
                                              .files = FileEnumerator::shared(),
                                              .documents = DocumentText::shared(),
@@ -359,12 +370,12 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
   };
   s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
                const SearchContext& context, std::stop_token stop) {
-    static const MivoraQueryExecutor executor(CapabilityRegistry::shared(), ThreadPool::shared());
+    static const MivoraQueryExecutor executor(LiveServices::capabilities(), ThreadPool::shared());
     return executor.fetch(plan, rawQuery, context, std::move(stop));
   };
   s.ranker = std::make_shared<const SearchRanker>(kLauncherRankingWeights, rankerSemantics());
   s.prewarmSemantic = [](std::vector<std::string> targets) {
-    AppleSemanticMatcher::shared()->prewarm(targets);
+    LiveServices::semanticMatcher()->prewarm(targets);
   };
   s.purgeCandidates = [](std::string_view query, const SearchIntent& intent) {
     return LiveServices::downloadsPurge().generateCandidates(query, intent);
@@ -436,7 +447,7 @@ ActivityObserver::Services LiveServices::activityObserverServices() {
               },
           .readWindow =
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy);
+                return FocusedWindow::read(window, policy, *WindowDocuments::shared());
               },
           .runInBackground = runOnPool};
 }
@@ -469,7 +480,7 @@ VisualCaptureService::Services LiveServices::visualCaptureServices() {
           },
           .readWindow =
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy);
+                return FocusedWindow::read(window, policy, *WindowDocuments::shared());
               },
           .record = [](const ActivityFrame& frame) { ActivityStore::shared()->record(frame); },
           .runInBackground = runOnPool,
@@ -501,7 +512,8 @@ std::shared_ptr<ClipboardCandidateProvider> LiveServices::clipboard() {
                                            .clock = Clock::shared(),
                                            .pasteboard = [] { return Pasteboard::shared(); },
                                            .frontmost = FrontmostApp::shared(),
-                                           .gate = programPrivacyGate});
+                                           .gate = programPrivacyGate,
+                                           .documents = WindowDocuments::shared()});
   return provider;
 }
 

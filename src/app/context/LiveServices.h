@@ -30,6 +30,7 @@
 
 namespace mivora {
 
+class AppleSemanticMatcher;
 class FileCandidateProvider;
 class IndexChangeFeed;
 class LocalAIHealth;
@@ -90,6 +91,9 @@ std::shared_ptr<const ProvenanceService> provenance();
 // The result for a path read from disk now, through the platform's file values and
 // `provenance()`; nothing when nothing exists there.
 std::optional<SearchCandidate> fileForPath(std::string_view path);
+// The program's semantic matcher over the platform's embeddings, made on first use; it lives
+// until the program ends.
+std::shared_ptr<AppleSemanticMatcher> semanticMatcher();
 // The program's file provider over the user's index in the data folder, its settings, clock,
 // semantic matcher, that feed, the platform's file services and `provenance()`; made on first
 // use and destroyed (its crawl stopped and joined) at program exit.
@@ -124,6 +128,11 @@ DownloadsPurgeService& downloadsPurge();
 // The action dispatcher's services: the data store, the settings, the platform's launchers,
 // the pasteboard and the recorders, on the given main loop.
 ActionDispatcher::Services actionDispatcher(MainLoop& mainLoop);
+
+// The program's search sources by id, made on first use with the built-in stand-ins; the
+// program puts its live sources in it at start (`registerLiveSources`). It lives until the
+// program ends.
+CapabilityRegistry& capabilities();
 
 // Puts file search and code search over the program's file provider and settings in the place
 // of their stand-ins in `registry`; called once at start.
