@@ -13,6 +13,13 @@
 #include "core/understanding/QueryUnderstanding.h"
 
 namespace mivora::LiveContextualSearchSetup {
+namespace {
+
+LiveContextReaders::ActivityStores programActivity() {
+  return {.history = LiveServices::activityHistory, .timeline = LiveServices::activityTimeline};
+}
+
+}  // namespace
 
 ContextStageServices stageServices() {
   ContextStageServices services;
@@ -32,12 +39,13 @@ ContextStageServices stageServices() {
 EnrichmentStages stages() { return ContextualStages::make(stageServices()); }
 
 std::shared_ptr<ContextualSearchService> launcherSearch() {
-  return std::make_shared<LiveContextualSearch>(LiveContextReaders::make(), stages());
+  return std::make_shared<LiveContextualSearch>(LiveContextReaders::make(programActivity()),
+                                                stages());
 }
 
 void registerCapability(CapabilityRegistry& registry) {
   registerContextualMivoraCapability(
-      LiveContextReaders::make(), stages(),
+      LiveContextReaders::make(programActivity()), stages(),
       [](std::string_view query, Date now) {
         return LiveServices::understanding()->fastPlan(query, now);
       },

@@ -79,7 +79,7 @@ OpenWithCapability::Services openWithServices() {
 WindowSearchCapability::Services windowSearchServices(std::shared_ptr<UserSettings> settings) {
   return {
       .provider = LiveServices::windows,
-      .timeline = [] { return ActivityStore::shared(); },
+      .timeline = LiveServices::activityTimeline,
       .formatSeenAt = WindowSearchCapability::seenAtInUserLocale,
       .settings = std::move(settings),
   };

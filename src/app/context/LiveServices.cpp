@@ -234,6 +234,18 @@ FileCandidateProvider& LiveServices::files() {
   return provider;
 }
 
+std::shared_ptr<ActivityStore> LiveServices::activityTimeline() {
+  static const auto timeline = std::make_shared<ActivityStore>(ActivityStore::defaultLocation());
+  return timeline;
+}
+
+std::shared_ptr<ActivityHistory> LiveServices::activityHistory() {
+  static const auto history = std::make_shared<ActivityHistory>(
+      ActivityHistory::defaultRingLocation(), LegacyActivityRing::kSlotCount,
+      std::make_shared<EvidenceIndex>(EvidenceIndex::defaultLocation()), activityTimeline());
+  return history;
+}
+
 std::shared_ptr<MivoraDataStore> LiveServices::store() {
   static const auto records =
       std::make_shared<MivoraDataStore>(/*inMemory=*/false, Clock::shared());
@@ -241,7 +253,7 @@ std::shared_ptr<MivoraDataStore> LiveServices::store() {
 }
 
 PrivacyPageModel::Stores LiveServices::privacyStores() {
-  return PrivacyPageModel::Stores::of(store(), ActivityHistory::shared());
+  return PrivacyPageModel::Stores::of(store(), activityHistory());
 }
 
 CalendarContext& LiveServices::calendar() {
@@ -253,8 +265,8 @@ CalendarContext& LiveServices::calendar() {
 
 ContextHealth::Services LiveServices::contextHealth() {
   return {.settings = UserSettings::shared(),
-          .evidence = ActivityHistory::shared()->evidenceIndex(),
-          .timeline = ActivityStore::shared(),
+          .evidence = activityHistory()->evidenceIndex(),
+          .timeline = activityTimeline(),
           .screenCaptureAccess = [] { return ScreenCapture::shared()->hasAccess(); },
           .calendarAccess =
               [] {
@@ -313,7 +325,7 @@ ShellServices LiveServices::shell() {
   return {.settings = UserSettings::shared(),
           .clock = Clock::shared(),
           .store = store,
-          .activityHistory = [] { return ActivityHistory::shared(); },
+          .activityHistory = activityHistory,
           .applications = applications,
           .files = []() -> FileCandidateProvider& { return LiveServices::files(); },
           .planner = []() -> QueryPlanner& { return LiveServices::queryPlanner(); },
@@ -349,7 +361,7 @@ ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
                                           InstalledApplications::shared(),
                                           ApplicationLauncher::shared()),
       .toggles = systemToggles(),
-      .activity = OpenedResultRecorder::into(ActivityHistory::shared()),
+      .activity = OpenedResultRecorder::into(activityHistory(), UserSettings::shared()),
       .editor = CodeEditorLauncher::live(EditorCommands::shared()),
       .accessibility = AccessibilityTree::shared(),
   };
@@ -434,7 +446,7 @@ ActivityObserver::Services LiveServices::activityObserverServices() {
           .clock = Clock::shared(),
           .frontmost = FrontmostApp::shared(),
           .gate = programPrivacyGate,
-          .history = ActivityHistory::shared(),
+          .history = activityHistory(),
           .frontTab =
               [](const std::string& browserId, const std::string& windowTitle) {
                 return ActivityObserver::frontTabFromSessions(LiveServices::browserTabs(),
@@ -482,7 +494,7 @@ VisualCaptureService::Services LiveServices::visualCaptureServices() {
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
                 return FocusedWindow::read(window, policy, *WindowDocuments::shared());
               },
-          .record = [](const ActivityFrame& frame) { ActivityStore::shared()->record(frame); },
+          .record = [](const ActivityFrame& frame) { activityTimeline()->record(frame); },
           .runInBackground = runOnPool,
           .clock = Clock::shared()};
 }

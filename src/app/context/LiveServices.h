@@ -30,6 +30,8 @@
 
 namespace mivora {
 
+class ActivityHistory;
+class ActivityStore;
 class AppleSemanticMatcher;
 class FileCandidateProvider;
 class IndexChangeFeed;
@@ -98,6 +100,13 @@ std::shared_ptr<AppleSemanticMatcher> semanticMatcher();
 // semantic matcher, that feed, the platform's file services and `provenance()`; made on first
 // use and destroyed (its crawl stopped and joined) at program exit.
 FileCandidateProvider& files();
+
+// The program's timeline of what was on screen, in the data folder, opened on first use; it
+// lives until the program ends.
+std::shared_ptr<ActivityStore> activityTimeline();
+// The program's activity history over its ring file and evidence store in the data folder and
+// that timeline, made on first use; it lives until the program ends.
+std::shared_ptr<ActivityHistory> activityHistory();
 
 // The program's records store in the data folder, opened on first use; it lives until the
 // program ends.
