@@ -155,8 +155,11 @@ class UserTextTablesTest : public ::testing::Test {
           PlatformSupport::kUnsupportedMachine, PlatformSupport::kSwitchedOff}) {
       add("local AI", sentence);
     }
-    add("local AI", LocalModelInstallTexts::unsupportedInSettings());
-    add("local AI", LocalModelInstallTexts::unsupportedOnFirstRun());
+    for (std::string_view reason : {PlatformSupport::kNoModel, PlatformSupport::kUnsupportedMachine,
+                                    PlatformSupport::kSwitchedOff}) {
+      add("local AI", LocalModelInstallTexts::unsupportedInSettings(reason));
+      add("local AI", LocalModelInstallTexts::unsupportedOnFirstRun(reason));
+    }
     add("hot key", GeneralPageModel::takenHotkeyText("\u2325 Space"));
     StatusMenuModel tray(/*updaterAvailable=*/true, "\u2325 Space");
     tray.refresh({.isGranted = [](SystemPermission) { return false; },
