@@ -20,6 +20,7 @@
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "platform/FrontmostApp.h"
 #include "platform/Pasteboard.h"
+#include "platform/WindowDocuments.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ void BM_ClipboardFetchCandidates(benchmark::State& state) {
           .clock = std::make_shared<SystemClock>(),
           .pasteboard = [] { return Pasteboard::shared(); },
           .frontmost = FrontmostApp::shared(),
-          .gate = []() -> const CapturePrivacyGate& { return LiveServices::privacyGate(); }});
+          .gate = []() -> const CapturePrivacyGate& { return LiveServices::privacyGate(); },
+          .documents = WindowDocuments::shared()});
   if (provider->fetchCandidates().size() != kCopies) {
     state.SkipWithError("the history did not hold every copy");
     return;

@@ -46,13 +46,10 @@ class GeneratedHome {
         std::make_shared<EvidenceIndex>(folder_ / "evidence-v1.sqlite"), timeline_);
     fillTimeline();
     fillEvidence();
-    ActivityStore::setShared(timeline_);
-    ActivityHistory::setShared(history_);
-    readers_ = LiveContextReaders::make();
+    readers_ = LiveContextReaders::make({.history = [this] { return history_; },
+                                         .timeline = [this] { return timeline_; }});
   }
   ~GeneratedHome() {
-    ActivityHistory::setShared(nullptr);
-    ActivityStore::setShared(nullptr);
     history_.reset();
     timeline_.reset();
     std::error_code ignored;

@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   }
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
-  LiveServices::registerLiveSources(CapabilityRegistry::shared());
+  LiveServices::registerLiveSources(LiveServices::capabilities());
   std::unique_ptr<LauncherViewModel> viewModel;
   TypingReplay::Options options;
   options.rounds = rounds(argc, argv);

@@ -83,7 +83,7 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
 
   migrateLegacyDefaults();
   QtMainLoop mainLoop;
-  LiveServices::registerLiveSources(CapabilityRegistry::shared());
+  LiveServices::registerLiveSources(LiveServices::capabilities());
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();
 
   AppDelegate delegate(AppDelegate::Environment::live(mainLoop));

@@ -95,9 +95,9 @@ TEST(ActivityHistory, keepsTwentyRunningAppsOfSixtyFourCharactersAndNoUrlOrText)
 TEST(ActivityHistory, aResultIsRecordedUnderItsApplicationOrOrvanta) {
   HistoryFixture f;
   f.history->record(candidate(SearchCandidateType::clipboard, "clip::7"), Kind::copied,
-                    std::nullopt, f.now - 2min);
+                    std::nullopt, IndexPolicy::defaultPolicy(), f.now - 2min);
   f.history->record(candidate(SearchCandidateType::application, "app", "Files"), Kind::opened,
-                    std::nullopt, f.now - 1min);
+                    std::nullopt, IndexPolicy::defaultPolicy(), f.now - 1min);
   const auto found = f.history->search({}, std::nullopt, IndexPolicy::defaultPolicy(), f.now);
   ASSERT_EQ(found.size(), 2U);
   EXPECT_EQ(found[0].app, "Files");  // the subtitle, newest first
@@ -109,9 +109,9 @@ TEST(ActivityHistory, aResultIsRecordedUnderItsApplicationOrOrvanta) {
 TEST(ActivityHistory, aSensitiveFileRecordsNothing) {
   HistoryFixture f;
   f.history->record(candidate(SearchCandidateType::file, "/x/key.pem"), Kind::opened, std::nullopt,
-                    f.now);
+                    IndexPolicy::defaultPolicy(), f.now);
   f.history->record(candidate(SearchCandidateType::file, "/x/notes.md"), Kind::opened, std::nullopt,
-                    f.now);
+                    IndexPolicy::defaultPolicy(), f.now);
   const auto stored = f.stored();
   ASSERT_EQ(stored.size(), 1U);
   EXPECT_EQ(stored[0].documentPath, "/x/notes.md");

@@ -19,13 +19,18 @@ class ContextualProjectTest : public ::testing::Test {
 
   std::optional<std::string> projectOf(const std::string& relative,
                                        const IndexPolicy& policy = IndexPolicy::defaultPolicy()) {
-    const auto found = ContextualProject::contextualProject((scratch_ / relative).string(), policy);
+    const auto found = ContextualProject::contextualProject((scratch_ / relative).string(), policy, readers());
     if (!found) return std::nullopt;
     return found->id();
   }
   std::string at(const std::string& relative) const { return (scratch_ / relative).string(); }
+  FileCandidates::DiskReaders readers() const {
+    return {.files = *files_, .provenance = *provenance_.service()};
+  }
 
   ScratchFolder scratch_;
+  std::shared_ptr<FileEnumerator> files_ = platformDefault<FileEnumerator>();
+  filequerytest::FakeProvenance provenance_;
 };
 
 TEST_F(ContextualProjectTest, gitFolderWinsOverMarkersBelowIt) {
@@ -50,7 +55,7 @@ TEST_F(ContextualProjectTest, nothingBeyondEightFoldersOrAtTheHomeFolder) {
   EXPECT_EQ(projectOf("far/1/2/3/4/5/6/7/8/file.txt"), std::nullopt) << "far is the ninth folder";
   EXPECT_EQ(projectOf("far/1/2/3/4/5/6/7/near.txt"), at("far")) << "far is the eighth folder";
   EXPECT_EQ(ContextualProject::contextualProject((paths::home() / "lone.txt").string(),
-                                                 IndexPolicy::defaultPolicy()),
+                                                 IndexPolicy::defaultPolicy(), readers()),
             std::nullopt);
 }
 
@@ -81,7 +86,8 @@ TEST_F(ContextualProjectTest, projectCandidateIsTheFolderReadFromDisk) {
   scratch_.folder("tool/.git");
   scratch_.write("tool/README.md", "");
   const auto found =
-      ContextualProject::contextualProject(at("tool/README.md"), IndexPolicy::defaultPolicy());
+      ContextualProject::contextualProject(at("tool/README.md"), IndexPolicy::defaultPolicy(),
+                                          readers());
   ASSERT_TRUE(found);
   EXPECT_EQ(found->title(), "tool");
   EXPECT_EQ(found->metadataValue("isDir"), "true");

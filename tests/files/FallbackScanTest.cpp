@@ -12,7 +12,7 @@
 namespace mivora {
 namespace {
 
-using filequerytest::FakeAttributesScope;
+using filequerytest::FakeProvenance;
 using filequerytest::FixtureHome;
 using filequerytest::intentFor;
 using filequerytest::kBaseInstant;
@@ -39,8 +39,9 @@ class FallbackScanTest : public ::testing::Test {
   }
 
   FixtureHome fixture_;
+  FakeProvenance provenance_;
   FallbackScan::Services services_{.files = platformDefault<FileEnumerator>(),
-                                   .provenance = std::make_shared<const ProvenanceService>()};
+                                   .provenance = provenance_.service()};
 };
 
 TEST_F(FallbackScanTest, eachWellKnownFolderGivesAtMostFortyAndOthersNone) {
@@ -152,7 +153,7 @@ TEST_F(FallbackScanTest, withoutRangeListIsOrderedByTheAddedDateStandIn) {
 }
 
 TEST_F(FallbackScanTest, candidateCarriesItsFolderExtensionAndProvenance) {
-  FakeAttributesScope attributes;
+  const FakeProvenance& attributes = provenance_;
   write("Downloads/Tool.ZIP");
   write("Documents/plain.txt");
   attributes->set(fixture_.path("Downloads/Tool.ZIP"), ProvenanceService::kOriginAttribute,

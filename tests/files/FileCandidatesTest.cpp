@@ -7,9 +7,17 @@
 namespace mivora {
 namespace {
 
-using filequerytest::FakeAttributesScope;
+using filequerytest::FakeProvenance;
 using filequerytest::FixtureHome;
 using storetest::at;
+
+// A path's result read through the platform's file values and the given attributes.
+std::optional<SearchCandidate> pathCandidate(const std::string& path,
+                                             const FakeProvenance& provenance) {
+  const std::shared_ptr<FileEnumerator> files = platformDefault<FileEnumerator>();
+  return FileCandidates::candidateForPath(
+      path, {.files = *files, .provenance = *provenance.service()});
+}
 
 FileRecord downloadRecord() {
   return FileRecord{.path = "/home/ana/Downloads/report.pdf",
@@ -115,18 +123,19 @@ TEST(FileCandidates, projectCandidateNamesTheMatchedFileOrTheProjectsParent) {
 
 TEST(FileCandidates, pathCandidateIsReadFromDiskAndNothingWhenMissing) {
   FixtureHome fixture;
+  const FakeProvenance attributes;
   fixture.file("Documents/a.txt", "hello");
   fixture.folder("Documents/Reports");
-  EXPECT_FALSE(FileCandidates::candidateForPath(fixture.path("Documents/gone.txt")));
+  EXPECT_FALSE(pathCandidate(fixture.path("Documents/gone.txt"), attributes));
 
-  const auto file = FileCandidates::candidateForPath(fixture.path("Documents/a.txt"));
+  const auto file = pathCandidate(fixture.path("Documents/a.txt"), attributes);
   ASSERT_TRUE(file);
   EXPECT_EQ(file->title(), "a.txt");
   EXPECT_EQ(file->subtitle(), "Documents");
   EXPECT_EQ(file->metadata(), (CandidateMetadata{{"folder", "Documents"}, {"isDir", "false"}}));
   EXPECT_TRUE(file->modifiedAt());
 
-  const auto folder = FileCandidates::candidateForPath(fixture.path("Documents/Reports/"));
+  const auto folder = pathCandidate(fixture.path("Documents/Reports/"), attributes);
   ASSERT_TRUE(folder);
   EXPECT_EQ(folder->id(), fixture.path("Documents/Reports"));
   EXPECT_EQ(folder->title(), "Reports");
@@ -135,7 +144,7 @@ TEST(FileCandidates, pathCandidateIsReadFromDiskAndNothingWhenMissing) {
 
 TEST(FileCandidates, pathCandidateReadsProvenanceOnlyInDownloadsAndDesktop) {
   FixtureHome fixture;
-  FakeAttributesScope attributes;
+  const FakeProvenance attributes;
   for (const char* relative : {"Downloads/tool.zip", "Desktop/tool.zip", "Documents/tool.zip"}) {
     fixture.file(relative, "zip");
     attributes->set(fixture.path(relative), ProvenanceService::kOriginAttribute,
@@ -152,7 +161,7 @@ TEST(FileCandidates, pathCandidateReadsProvenanceOnlyInDownloadsAndDesktop) {
       {"Documents/tool.zip", "Documents", std::nullopt},
   };
   for (const Case& c : cases) {
-    const auto made = FileCandidates::candidateForPath(fixture.path(c.relative));
+    const auto made = pathCandidate(fixture.path(c.relative), attributes);
     ASSERT_TRUE(made) << c.relative;
     EXPECT_EQ(made->subtitle(), c.subtitle) << c.relative;
     EXPECT_EQ(made->metadataValue("service"), c.service) << c.relative;

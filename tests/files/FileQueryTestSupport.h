@@ -9,6 +9,7 @@
 
 #include "core/model/SearchCandidate.h"
 #include "core/model/SearchIntent.h"
+#include "core/store/ProvenanceService.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/fake/FakeExtendedAttributes.h"
 #include "store/IndexerTestSupport.h"
@@ -52,18 +53,17 @@ struct FixtureHome {
   }
 };
 
-// Installs attributes for provenance reads while alive.
-class FakeAttributesScope {
+// Attributes a test sets for provenance reads, and a provenance reader over them.
+class FakeProvenance {
  public:
-  FakeAttributesScope() : attributes_(std::make_shared<FakeExtendedAttributes>()) {
-    ExtendedAttributes::setShared(attributes_);
-  }
-  ~FakeAttributesScope() { ExtendedAttributes::setShared(nullptr); }
   FakeExtendedAttributes& operator*() const { return *attributes_; }
   FakeExtendedAttributes* operator->() const { return attributes_.get(); }
+  std::shared_ptr<const ProvenanceService> service() const { return service_; }
 
  private:
-  std::shared_ptr<FakeExtendedAttributes> attributes_;
+  std::shared_ptr<FakeExtendedAttributes> attributes_ = std::make_shared<FakeExtendedAttributes>();
+  std::shared_ptr<const ProvenanceService> service_ = std::make_shared<const ProvenanceService>(
+      ProvenanceService::Services{.attributes = attributes_, .frontmost = nullptr});
 };
 
 inline std::vector<std::string> idsOf(const std::vector<SearchCandidate>& candidates) {

@@ -10,7 +10,9 @@
 #include "core/files/RecentActivitySource.h"
 #include "core/files/RecentItemSearch.h"
 #include "core/model/MetadataKey.h"
+#include "core/store/ProvenanceService.h"
 #include "platform/FileContents.h"
+#include "platform/fake/FakeExtendedAttributes.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora {
@@ -92,11 +94,16 @@ class RecentItemSearchTest : public ::testing::Test {
   std::vector<SearchCandidate> search(
       RecentItemQuery query, const IndexPolicy& policy = IndexPolicy::defaultPolicy()) const {
     return RecentItemSearch::search(query, policy, kMonday,
-                                    {.activities = *activities_, .files = *files_});
+                                    {.activities = *activities_,
+                                     .files = *files_,
+                                     .provenance = *provenance_});
   }
 
   std::shared_ptr<RecentActivitySource> activities_ = std::make_shared<NoRecentActivity>();
   std::shared_ptr<FileEnumerator> files_ = platformDefault<FileEnumerator>();
+  std::shared_ptr<const ProvenanceService> provenance_ = std::make_shared<const ProvenanceService>(
+      ProvenanceService::Services{.attributes = std::make_shared<FakeExtendedAttributes>(),
+                                  .frontmost = nullptr});
   ScratchFolder scratch_;
   std::optional<std::string> previousConfigHome_;
 };

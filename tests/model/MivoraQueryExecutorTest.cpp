@@ -337,7 +337,6 @@ TEST(CapabilityRegistryTest, lookupIsExactAndCaseSensitive) {
   EXPECT_NE(registry.capability("file_search"), nullptr);
   EXPECT_EQ(registry.capability("FILE_SEARCH"), nullptr);
   EXPECT_EQ(registry.capability("contextual"), nullptr);
-  EXPECT_EQ(&CapabilityRegistry::shared(), &CapabilityRegistry::shared());
 }
 
 }  // namespace

@@ -243,7 +243,10 @@ TEST_F(X11WindowActionsTest, theLauncherNeverCountsAsTheFrontmostApplication) {
 
   const FrontmostApp::Context context = frontmost->current();
   EXPECT_EQ(context.appName, "Xmessage");
-  EXPECT_EQ(ProvenanceService::shared().getFrontmostAppContext(), context);
+  EXPECT_EQ(ProvenanceService({.attributes = platformDefault<ExtendedAttributes>(),
+                               .frontmost = frontmost})
+                .getFrontmostAppContext(),
+            context);
   ManualMainLoop loop;
   EXPECT_EQ(LiveServices::launcher(loop).frontmostAppName(), "Xmessage");
   // A later showing while a launcher window is still in front keeps the earlier answer.

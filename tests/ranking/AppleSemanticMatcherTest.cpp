@@ -69,11 +69,10 @@ TEST(AppleSemanticMatcherWithoutEmbeddings, equalNamesMatchFullyAndOthersNotAtAl
   EXPECT_TRUE(matcher.semanticNeighbors("report", 3).empty());
 }
 
-TEST(AppleSemanticMatcherShared, isUnavailableOnLinux) {
-  EmbeddingProvider::setShared(nullptr);
-  AppleSemanticMatcher::setShared(nullptr);
-  EXPECT_FALSE(AppleSemanticMatcher::isAvailable());
-  EXPECT_DOUBLE_EQ(AppleSemanticMatcher::shared()->similarity("report.pdf", "Report"), 1.0);
+TEST(AppleSemanticMatcherOverThePlatform, isUnavailableOnLinux) {
+  const AppleSemanticMatcher matcher(platformDefault<EmbeddingProvider>());
+  EXPECT_FALSE(matcher.hasSentenceEmbedding());
+  EXPECT_DOUBLE_EQ(matcher.similarity("report.pdf", "Report"), 1.0);
 }
 
 TEST(AppleSemanticMatcherSentences, scoreIsTheClampedCosine) {

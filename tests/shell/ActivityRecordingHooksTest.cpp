@@ -10,6 +10,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/shell/ActionDispatcher.h"
+#include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/PreviewScheduler.h"
 #include "files/PreviewTestSupport.h"
 #include "model/TestSettings.h"
@@ -27,13 +28,9 @@ using historytest::HistoryFixture;
 class ActivityRecordingHooks : public ::testing::Test {
  protected:
   void SetUp() override {
-    ActivityHistory::setShared(f.history);
     UserSettings::setShared(settings);
   }
-  void TearDown() override {
-    ActivityHistory::setShared(nullptr);
-    UserSettings::setShared(nullptr);
-  }
+  void TearDown() override { UserSettings::setShared(nullptr); }
 
   void openWithReturn(const SearchCandidate& chosen) {
     ActionDispatcher::Services services = LiveServices::actionDispatcher(loop);
@@ -41,6 +38,7 @@ class ActivityRecordingHooks : public ::testing::Test {
         std::make_shared<MivoraDataStore>(/*inMemory=*/true, std::make_shared<SystemClock>());
     services.settings = settings;
     services.launcher = launcher;
+    services.activity = OpenedResultRecorder::into(f.history, settings);
     ActionDispatcher(std::move(services)).execute(chosen, SearchAction::open, "notes");
     loop.runPending();
   }

@@ -497,7 +497,8 @@ TEST_F(LauncherViewModelCommandsTest, emptyTrashEmptiesTheHomeTrashOnlyOnTheSeco
       .activity = OpenedResultRecorder::into(std::make_shared<ActivityHistory>(
           scratch.folder("history") / "ring", 16,
           std::make_shared<EvidenceIndex>(scratch / "history/evidence.sqlite"),
-          std::make_shared<ActivityStore>(scratch / "history/activity.sqlite"))),
+          std::make_shared<ActivityStore>(scratch / "history/activity.sqlite")),
+          settings),
   });
   LauncherServices s = services();
   s.dispatch = [&dispatcher](const SearchCandidate& chosen, SearchAction action,

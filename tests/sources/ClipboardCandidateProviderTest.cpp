@@ -43,11 +43,9 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
   // The data store stamps each copy with the process-wide clock.
   void SetUp() override {
     Clock::setShared(clock_);
-    WindowDocuments::setShared(documents_);
     frontmost_->set({.appName = "Text Editor", .bundleId = "org.example.TextEditor.desktop"});
   }
   void TearDown() override {
-    WindowDocuments::setShared(nullptr);
     Clock::setShared(nullptr);
   }
 
@@ -90,7 +88,8 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
               .clock = clock_,
               .pasteboard = [this]() -> std::shared_ptr<Pasteboard> { return pasteboard_; },
               .frontmost = frontmost_,
-              .gate = [this]() -> const CapturePrivacyGate& { return gate_; }},
+              .gate = [this]() -> const CapturePrivacyGate& { return gate_; },
+              .documents = documents_},
           sampler_);
 };
 

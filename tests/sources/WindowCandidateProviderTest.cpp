@@ -45,6 +45,7 @@ class WindowCandidateProviderTest : public ::testing::Test {
             },
         .policy = [this] { return policy; },
         .clock = clock,
+        .documents = documents,
     };
   }
   // The window's tree: a tab group of three tabs and a web area holding a tab-like element.
@@ -68,6 +69,7 @@ class WindowCandidateProviderTest : public ::testing::Test {
   std::vector<std::string> recorded;
   IndexPolicy policy = IndexPolicy::defaultPolicy();
   std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>(Date{} + 1'000'000s);
+  std::shared_ptr<FakeWindowDocuments> documents = std::make_shared<FakeWindowDocuments>();
 };
 
 TEST_F(WindowCandidateProviderTest, aWalkThatThrowsFindsNothingAndIsReportedWithoutItsText) {
@@ -196,9 +198,7 @@ TEST_F(WindowCandidateProviderTest, aWalkIsReusedForThreeSeconds) {
 
 TEST_F(WindowCandidateProviderTest, windowsNamingHiddenFilesAreShownButNotRemembered) {
   // The desktop remembers a document of the excluded folder, which one window shows.
-  const auto documents = std::make_shared<FakeWindowDocuments>();
   documents->set(3, {{"/home/u/Private/ledger.ods", clock->now()}});
-  WindowDocuments::setShared(documents);
   policy = IndexPolicy({"/home/u/Private"}, {}, IndexPolicy::defaultSensitivePatterns());
   windows.clear();
   for (const char* title : {"id_rsa - vim", "key.pem — Text Editor", "ledger.ods — Spreadsheet",
@@ -209,7 +209,6 @@ TEST_F(WindowCandidateProviderTest, windowsNamingHiddenFilesAreShownButNotRememb
   WindowCandidateProvider provider(services());
 
   const auto candidates = *provider.fetchCandidates(SearchIntent({}));
-  WindowDocuments::setShared(nullptr);
 
   EXPECT_EQ(idsOf(candidates), (std::vector<std::string>{
                                    "win::org.example.Editor::id_rsa - vim",

@@ -12,6 +12,7 @@
 #include "core/understanding/planning/MivoraPlanBridge.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeAccessibilityTree.h"
+#include "platform/fake/FakeWindowDocuments.h"
 
 namespace mivora {
 namespace {
@@ -79,6 +80,7 @@ class WindowSearchCapabilityTest : public ::testing::Test {
           .recordObservations = [](auto) {},
           .policy = [] { return IndexPolicy::defaultPolicy(); },
           .clock = clock,
+          .documents = std::make_shared<FakeWindowDocuments>(),
       });
   WindowSearchCapability capability{{
       .provider = [this] { return windows; },

@@ -116,12 +116,8 @@ TEST_F(ActivityStoreOpeningTest, storeWithoutLocationWorksInMemory) {
   EXPECT_TRUE(recorded.pauses.empty());
 }
 
-TEST_F(ActivityStoreOpeningTest, sharedStoreLivesInTheDataFolder) {
+TEST_F(ActivityStoreOpeningTest, programsStoreLivesInTheDataFolder) {
   EXPECT_EQ(ActivityStore::defaultLocation(), paths::dataFolder() / "activity.sqlite");
-  auto replacement = std::make_shared<ActivityStore>(std::nullopt);
-  ActivityStore::setShared(replacement);
-  EXPECT_EQ(ActivityStore::shared(), replacement);
-  ActivityStore::setShared(nullptr);
 }
 
 }  // namespace

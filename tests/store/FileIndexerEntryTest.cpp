@@ -24,11 +24,9 @@ class FileIndexerEntry : public ::testing::Test {
  protected:
   void SetUp() override {
     home_.services.recognition = recognition_;
-    ExtendedAttributes::setShared(attributes_);
+    home_.services.provenance = std::make_shared<const ProvenanceService>(
+        ProvenanceService::Services{.attributes = attributes_, .frontmost = nullptr});
     recognition_->setLines("shot.png", {"QUARTERLY", "INVOICE"});
-  }
-  void TearDown() override {
-    ExtendedAttributes::setShared(nullptr);
   }
 
   IndexEntry entryOf(const fs::path& file, Counters& counters,

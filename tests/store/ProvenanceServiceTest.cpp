@@ -14,7 +14,12 @@ using Domain = ProvenanceService::Domain;
 using MailOrigin = ProvenanceService::MailOrigin;
 namespace fs = std::filesystem;
 
-const ProvenanceService& service() { return ProvenanceService::shared(); }
+// A reader over attributes of no file, for what needs none.
+const ProvenanceService& service() {
+  static const ProvenanceService reader(
+      {.attributes = std::make_shared<FakeExtendedAttributes>(), .frontmost = nullptr});
+  return reader;
+}
 
 TEST(ProvenanceService, domainKeepsTheRegistrableLabelsAndNamesTheService) {
   struct Case {
@@ -58,11 +63,11 @@ TEST(ProvenanceService, mailOriginFindsTheSenderOfAnAttachment) {
 
 class ProvenanceFromAttributes : public ::testing::Test {
  protected:
-  void SetUp() override { ExtendedAttributes::setShared(attributes_); }
-  void TearDown() override { ExtendedAttributes::setShared(nullptr); }
+  const ProvenanceService& service() const { return service_; }
 
   const fs::path file_ = "/home/me/Downloads/report.pdf";
   std::shared_ptr<FakeExtendedAttributes> attributes_ = std::make_shared<FakeExtendedAttributes>();
+  const ProvenanceService service_{{.attributes = attributes_, .frontmost = nullptr}};
 };
 
 TEST_F(ProvenanceFromAttributes, downloadGetsSourceReferrerDomainAndService) {

@@ -21,17 +21,13 @@ using namespace std::chrono_literals;
 // folder; the script starts an hour ago so the evidence store's retention keeps it.
 class CaptureCommand : public ::testing::Test {
  protected:
-  void SetUp() override { ActivityHistory::setShared(f.history); }
-  void TearDown() override {
-    ActivityHistory::setShared(nullptr);
-    UserSettings::setShared(nullptr);
-  }
+  void TearDown() override { UserSettings::setShared(nullptr); }
 
   json replay(const json& script, std::map<std::string, DefaultsValue> settings = {}) {
     UserSettings::setShared(settingsWith(std::move(settings)));
     const auto file = f.folder / "script.json";
     std::ofstream(file) << script.dump();
-    return probe::captureCommand({"capture", "replay", file.string()});
+    return probe::captureCommand({"capture", "replay", file.string()}, f.history);
   }
 
   json editorWindow(int at, int until, const std::string& title) {

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "app/context/LiveServices.h"
 #include "core/store/ActivityStore.h"
 #include "probe/Commands.h"
 
@@ -16,10 +17,12 @@ using nlohmann::json;
 
 class ContextCommand : public ::testing::Test {
  protected:
-  void SetUp() override { ActivityStore::setShared(timeline_); }
-  void TearDown() override {
-    ActivityStore::setShared(nullptr);
-    std::filesystem::remove(readersFile_);
+  void TearDown() override { std::filesystem::remove(readersFile_); }
+
+  // The command over this test's timeline, and over the program's activity history.
+  json run(const probe::Arguments& arguments) {
+    return probe::contextCommand(
+        arguments, {.history = LiveServices::activityHistory, .timeline = [this] { return timeline_; }});
   }
 
   std::string readersFile(const json& readers) {
@@ -37,11 +40,11 @@ TEST_F(ContextCommand, readPrintsTheLiveTimelineReaderNewestFirst) {
   const Date now = std::chrono::system_clock::now();
   timeline_->record({.time = now - std::chrono::hours(2), .app = "Code", .text = "budget"});
   timeline_->record({.time = now - std::chrono::hours(1), .app = "Firefox", .text = "budget"});
-  const json read = probe::contextCommand({"context", "read", "segments", "Budget"});
+  const json read = run({"context", "read", "segments", "Budget"});
   ASSERT_EQ(read["answer"].size(), 2U);
   EXPECT_EQ(read["answer"][0]["app"], "Firefox");
   EXPECT_EQ(read["answer"][1]["app"], "Code");
-  EXPECT_THROW(probe::contextCommand({"context", "read", "everything"}), probe::UsageError);
+  EXPECT_THROW(run({"context", "read", "everything"}), probe::UsageError);
 }
 
 TEST_F(ContextCommand, pipelinePrintsItsCallsAndTheExitItTook) {
@@ -55,7 +58,7 @@ TEST_F(ContextCommand, pipelinePrintsItsCallsAndTheExitItTook) {
                                 "--readers", readers, "--now", "2026-12-10T12:00:00", "--tz", "UTC"};
 
   // The one meeting anchors the question; the file evidence then reads files and work segments.
-  const json asked = probe::contextCommand(arguments);
+  const json asked = run(arguments);
   ASSERT_EQ(asked["calls"].size(), 3U);
   EXPECT_EQ(asked["calls"][0]["reader"], "meetings");
   EXPECT_EQ(asked["calls"][1]["reader"], "files");
@@ -64,7 +67,7 @@ TEST_F(ContextCommand, pipelinePrintsItsCallsAndTheExitItTook) {
   EXPECT_EQ(asked["diagnostics"], json::array({"noEvidence"}));
 
   arguments.insert(arguments.end(), {"--off", "calendar"});
-  const json off = probe::contextCommand(arguments);
+  const json off = run(arguments);
   EXPECT_TRUE(off["calls"].empty());
   EXPECT_EQ(off["notice"], "Enable Calendar context in Settings \u2192 Search");
   EXPECT_EQ(off["diagnostics"], json::array({"sourceDisabled"}));
@@ -75,7 +78,7 @@ TEST_F(ContextCommand, planMatchesTheNamedMeetingAndScoreKeepsTheObservedDocumen
   const std::string meetings = readersFile(json::array(
       {{{"title", "Budget review"}, {"start", "2026-12-10T10:00:00"}, {"end", "2026-12-10T10:30:00"}},
        {{"title", "Standup"}, {"start", "2026-12-10T10:30:00"}, {"end", "2026-12-10T10:45:00"}}}));
-  const json plan = probe::contextCommand(
+  const json plan = run(
       {"context", "plan", "what did I edit during the budget review meeting at 10", "--now",
        "2026-12-10T12:00:00", "--tz", "UTC", "--meetings", meetings});
   EXPECT_EQ(plan["meetingRange"]["start"], "2026-12-10T00:00:00+00:00");
@@ -92,7 +95,7 @@ TEST_F(ContextCommand, planMatchesTheNamedMeetingAndScoreKeepsTheObservedDocumen
                                                {"documentPath", "/home/u/plan.md"},
                                                {"kind", "observed"}}})
                                      .dump();
-  const json scored = probe::contextCommand(
+  const json scored = run(
       {"context", "score", "what did I edit during the budget review", "--now",
        "2026-12-10T12:00:00", "--tz", "UTC", "--from", "2026-12-10T10:00:00", "--to",
        "2026-12-10T10:30:00", "--candidates", candidates, "--observations", observations});

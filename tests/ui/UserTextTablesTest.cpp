@@ -136,7 +136,7 @@ class UserTextTablesTest : public ::testing::Test {
           CapturePrivacyGate::kExcludedSite, ContextHealth::kNoScreenCapture}) {
       add("on-screen text", reason);
     }
-    for (const auto& capability : CapabilityRegistry::shared().allCapabilities()) {
+    for (const auto& capability : CapabilityRegistry().allCapabilities()) {
       add("source name", capability->displayName());
     }
     for (std::string_view notice :
@@ -155,8 +155,11 @@ class UserTextTablesTest : public ::testing::Test {
           PlatformSupport::kUnsupportedMachine, PlatformSupport::kSwitchedOff}) {
       add("local AI", sentence);
     }
-    add("local AI", LocalModelInstallTexts::unsupportedInSettings());
-    add("local AI", LocalModelInstallTexts::unsupportedOnFirstRun());
+    for (std::string_view reason : {PlatformSupport::kNoModel, PlatformSupport::kUnsupportedMachine,
+                                    PlatformSupport::kSwitchedOff}) {
+      add("local AI", LocalModelInstallTexts::unsupportedInSettings(reason));
+      add("local AI", LocalModelInstallTexts::unsupportedOnFirstRun(reason));
+    }
     add("hot key", GeneralPageModel::takenHotkeyText("\u2325 Space"));
     StatusMenuModel tray(/*updaterAvailable=*/true, "\u2325 Space");
     tray.refresh({.isGranted = [](SystemPermission) { return false; },

@@ -50,7 +50,7 @@ json activityJson(const MivoraActivity& activity, const std::string& timeZone) {
 
 }  // namespace
 
-json activityCommand(const Arguments& arguments) {
+json activityCommand(const Arguments& arguments, ActivityHistory& history) {
   const ActivityArguments request = parsed(arguments);
   const auto calendar = IcuCalendar::make();
   if (!calendar) throw UsageError("no calendar for this machine's time zone");
@@ -63,7 +63,7 @@ json activityCommand(const Arguments& arguments) {
   const IndexPolicy policy = IndexPolicy::fromSettings(*UserSettings::shared());
   json activities = json::array();
   for (const MivoraActivity& activity :
-       ActivityHistory::shared()->search(request.terms, range, policy, now)) {
+       history.search(request.terms, range, policy, now)) {
     activities.push_back(activityJson(activity, calendar->timeZoneId()));
   }
   return {{"activities", activities}};

@@ -12,7 +12,7 @@
 
 namespace mivora::probe {
 
-nlohmann::json captureCommand(const Arguments& arguments) {
+nlohmann::json captureCommand(const Arguments& arguments, std::shared_ptr<ActivityHistory> history) {
   if (arguments.size() != 3 || arguments[1] != "replay") {
     throw UsageError("capture takes replay <script.json>");
   }
@@ -20,7 +20,7 @@ nlohmann::json captureCommand(const Arguments& arguments) {
   if (!calendar) throw UsageError("no calendar for this machine's time zone");
   const CaptureScript script = CaptureScript::parse(readJsonFile(arguments[2]), *calendar);
   const CaptureReplay::Outcome outcome =
-      CaptureReplay(UserSettings::shared(), ActivityHistory::shared()).run(script);
+      CaptureReplay(UserSettings::shared(), std::move(history)).run(script);
   nlohmann::json result = {{"frames", outcome.frames},
                            {"activities", outcome.activities},
                            {"from", formatInstant(script.start, calendar->timeZoneId())},

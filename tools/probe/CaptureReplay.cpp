@@ -193,7 +193,10 @@ CaptureReplay::Outcome CaptureReplay::run(const CaptureScript& script) {
       loop.runPending();
     }
     for (const ScriptOpened& opened : script.opened) {
-      if (opened.at == point) history_->record(candidateOf(opened), opened.kind, opened.app, point);
+      if (opened.at == point) {
+        history_->record(candidateOf(opened), opened.kind, opened.app,
+                         IndexPolicy::fromSettings(*settings_), point);
+      }
     }
   }
   outcome.frames = history_->timeline()->frameCount() - framesBefore;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "app/context/LiveContextReaders.h"
 
 // The probe's commands. Each takes the whole argument list (the command name first) and
 // returns the JSON to print; a wrong invocation or unreadable input throws `UsageError`.
@@ -21,16 +24,19 @@ std::optional<std::string> option(const Arguments& arguments, const std::string&
 std::string requiredOption(const Arguments& arguments, const std::string& name);
 nlohmann::json readJsonFile(const std::string& path);
 
-nlohmann::json activityCommand(const Arguments& arguments);
+// The commands over the activity history search the one given.
+nlohmann::json activityCommand(const Arguments& arguments, ActivityHistory& history);
 nlohmann::json analyzeCommand(const Arguments& arguments);
 nlohmann::json calcCommand(const Arguments& arguments);
 nlohmann::json calendarCommand(const Arguments& arguments);
 nlohmann::json evidenceCommand(const Arguments& arguments);
 nlohmann::json candidateIconCommand(const Arguments& arguments);
-nlohmann::json captureCommand(const Arguments& arguments);
+nlohmann::json captureCommand(const Arguments& arguments, std::shared_ptr<ActivityHistory> history);
 nlohmann::json cloneNameCommand(const Arguments& arguments);
 nlohmann::json codeCommand(const Arguments& arguments);
-nlohmann::json contextCommand(const Arguments& arguments);
+// `context read` reads the activity history and timeline given.
+nlohmann::json contextCommand(const Arguments& arguments,
+                              const LiveContextReaders::ActivityStores& activity);
 // `context plan` and `context score`, reached through `contextCommand`.
 nlohmann::json contextPlanCommand(const Arguments& arguments);
 nlohmann::json contextScoreCommand(const Arguments& arguments);

@@ -70,7 +70,7 @@ std::optional<std::string> valueOf(const std::map<std::string, std::string>& opt
   return found == options.end() ? std::nullopt : std::optional(found->second);
 }
 
-json readCommand(const Arguments& arguments) {
+json readCommand(const Arguments& arguments, const LiveContextReaders::ActivityStores& activity) {
   const ReadArguments request = readArguments(arguments);
   const auto calendar = IcuCalendar::make();
   if (!calendar) throw UsageError("no calendar for this machine's time zone");
@@ -85,7 +85,7 @@ json readCommand(const Arguments& arguments) {
   }
   const DateInterval range = stated.value_or(DateInterval{now - 604'800s, now});
   const IndexPolicy policy = IndexPolicy::fromSettings(*UserSettings::shared());
-  const ContextSourceReaders readers = LiveContextReaders::make();
+  const ContextSourceReaders readers = LiveContextReaders::make(activity);
   const std::string& reader = request.reader;
   json answer;
   if (reader == "meetings") {
@@ -173,8 +173,9 @@ json pipelineCommand(const Arguments& arguments) {
 
 }  // namespace
 
-json contextCommand(const Arguments& arguments) {
-  if (arguments.size() >= 2 && arguments[1] == "read") return readCommand(arguments);
+json contextCommand(const Arguments& arguments,
+                    const LiveContextReaders::ActivityStores& activity) {
+  if (arguments.size() >= 2 && arguments[1] == "read") return readCommand(arguments, activity);
   if (arguments.size() >= 2 && arguments[1] == "pipeline") return pipelineCommand(arguments);
   if (arguments.size() >= 2 && arguments[1] == "plan") return contextPlanCommand(arguments);
   if (arguments.size() >= 2 && arguments[1] == "score") return contextScoreCommand(arguments);

@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 
+#include "app/context/LiveServices.h"
 #include "core/contextual/ContextEvidencePass.h"
 #include "core/contextual/ContextScoring.h"
 #include "core/contextual/ContextualPlan.h"
@@ -141,7 +142,7 @@ json contextScoreCommand(const Arguments& arguments) {
                             .observations = observations,
                             .clipboardIds = clipboardIds,
                             .interval = interval,
-                            .similarity = sentenceSimilarity(AppleSemanticMatcher::shared())});
+                            .similarity = sentenceSimilarity(LiveServices::semanticMatcher())});
   std::vector<SearchCandidate> kept;
   try {
     for (const json& each : readJsonFile(*candidatesPath)) {

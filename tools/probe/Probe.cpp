@@ -3,6 +3,8 @@
 #include <functional>
 #include <map>
 
+#include "app/context/LiveServices.h"
+#include "core/capture/ActivityHistory.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -97,11 +99,17 @@ json indexSubcommand(const Arguments& arguments) {
 
 const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
   static const std::map<std::string, std::function<json(const Arguments&)>> table = {
-      {"activity", activityCommand},
+      {"activity",
+       [](const Arguments& arguments) {
+         return activityCommand(arguments, *LiveServices::activityHistory());
+       }},
       {"calc", calcCommand},
       {"calendar", calendarCommand},
       {"candidate-icon", candidateIconCommand},
-      {"capture", captureCommand},
+      {"capture",
+       [](const Arguments& arguments) {
+         return captureCommand(arguments, LiveServices::activityHistory());
+       }},
       {"clone-name", cloneNameCommand},
       {"evidence", evidenceCommand},
       {"code", codeCommand},
@@ -117,7 +125,11 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"mail", mailCommand},
       {"analyze", analyzeCommand},
       {"timeline", timelineCommand},
-      {"context", contextCommand},
+      {"context",
+       [](const Arguments& arguments) {
+         return contextCommand(arguments, {.history = LiveServices::activityHistory,
+                                           .timeline = LiveServices::activityTimeline});
+       }},
       {"context-health", contextHealthCommand},
       {"profiles", profilesCommand},
       {"route", routeCommand},

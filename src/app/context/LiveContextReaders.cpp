@@ -63,21 +63,22 @@ ContextSourceReaders::Visits visitsReader(HistoryReading reading) {
   };
 }
 
-ContextSourceReaders make() {
+ContextSourceReaders make(ActivityStores stores) {
   ContextSourceReaders readers;
   readers.meetings = [](DateInterval range, std::stop_token stop) {
     return LiveServices::calendar().meetings(range, std::move(stop));
   };
-  readers.activity = [](const std::set<std::string>& terms,
+  readers.activity = [history = std::move(stores.history)](
+                        const std::set<std::string>& terms,
                         const std::optional<DateInterval>& range, const IndexPolicy& policy,
                         Date now, std::stop_token) {
-    return ActivityHistory::shared()->search(terms, range, policy, now);
+    return history()->search(terms, range, policy, now);
   };
   readers.files = [](const SearchIntent& intent, std::stop_token stop) {
     return LiveServices::files().fetchCandidates(intent, std::move(stop));
   };
   readers.visits = visitsReader(HistoryReading::forCurrentUser());
-  readers.bindTimeline([] { return ActivityStore::shared(); },
+  readers.bindTimeline(std::move(stores.timeline),
                        [] { return IndexPolicy::fromSettings(*UserSettings::shared()); });
   return readers;
 }

@@ -14,6 +14,9 @@
 
 namespace mivora {
 
+class ActivityHistory;
+class ActivityStore;
+
 // The program's contextual readers, bound to the real services. They live with the
 // application, as contextual search may call no service of file search, capture, the search
 // sources or the browser itself; the application and the evaluation mode hand them over.
@@ -32,11 +35,17 @@ struct HistoryReading {
   static HistoryReading forCurrentUser();
 };
 
-// The readers over the shared services: the calendar's meetings, the activity history's
-// search, the file provider's candidates and the browser history (`visitsReader` over the
-// current user's profiles), and the timeline readers over the program's timeline under the
-// settings' index policy.
-ContextSourceReaders make();
+// The activity history and the timeline the readers search, each asked for at every read.
+struct ActivityStores {
+  std::function<std::shared_ptr<ActivityHistory>()> history;
+  std::function<std::shared_ptr<ActivityStore>()> timeline;
+};
+
+// The readers over the program's services: the calendar's meetings, the given activity
+// history's search, the file provider's candidates and the browser history (`visitsReader`
+// over the current user's profiles), and the timeline readers over the given timeline under
+// the settings' index policy.
+ContextSourceReaders make(ActivityStores stores);
 
 // Reads browser history on the shared pool, so the read can be abandoned: the caller waits
 // for the answer, and a stop requested on the caller's token tells the search to stop at its

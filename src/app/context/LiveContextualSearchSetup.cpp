@@ -7,13 +7,19 @@
 #include "core/contextual/ContextualMivoraCapability.h"
 #include "core/contextual/ContextualStages.h"
 #include "core/files/FileCandidateProvider.h"
-#include "core/files/FileCandidates.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/UserSettings.h"
 #include "core/shell/LiveContextualSearch.h"
 #include "core/understanding/QueryUnderstanding.h"
 
 namespace mivora::LiveContextualSearchSetup {
+namespace {
+
+LiveContextReaders::ActivityStores programActivity() {
+  return {.history = LiveServices::activityHistory, .timeline = LiveServices::activityTimeline};
+}
+
+}  // namespace
 
 ContextStageServices stageServices() {
   ContextStageServices services;
@@ -21,7 +27,7 @@ ContextStageServices stageServices() {
     return LiveServices::files().contextualProject(path, policy);
   };
   services.candidateForPath = [](const std::string& path) {
-    return FileCandidates::candidateForPath(path);
+    return LiveServices::fileForPath(path);
   };
   services.indexedText = [](const std::string& path) {
     return LiveServices::files().extractedText(path);
@@ -33,12 +39,13 @@ ContextStageServices stageServices() {
 EnrichmentStages stages() { return ContextualStages::make(stageServices()); }
 
 std::shared_ptr<ContextualSearchService> launcherSearch() {
-  return std::make_shared<LiveContextualSearch>(LiveContextReaders::make(), stages());
+  return std::make_shared<LiveContextualSearch>(LiveContextReaders::make(programActivity()),
+                                                stages());
 }
 
 void registerCapability(CapabilityRegistry& registry) {
   registerContextualMivoraCapability(
-      LiveContextReaders::make(), stages(),
+      LiveContextReaders::make(programActivity()), stages(),
       [](std::string_view query, Date now) {
         return LiveServices::understanding()->fastPlan(query, now);
       },

@@ -94,10 +94,10 @@ LocalAIServices makeLocalAI() {
 RankerSemantics LiveServices::rankerSemantics() {
   return {
       .isEnabled = [] { return UserSettings::shared()->appleIntelligenceEnabled(); },
-      .isAvailable = [] { return AppleSemanticMatcher::isAvailable(); },
+      .isAvailable = [] { return LiveServices::semanticMatcher()->hasSentenceEmbedding(); },
       .similarity =
           [](std::string_view query, std::string_view target) {
-            return AppleSemanticMatcher::shared()->similarity(query, target);
+            return LiveServices::semanticMatcher()->similarity(query, target);
           },
   };
 }
@@ -105,7 +105,7 @@ RankerSemantics LiveServices::rankerSemantics() {
 HybridRanker::OnDeviceMeaning LiveServices::onDeviceMeaning() {
   return {.isEnabled = [] { return UserSettings::shared()->appleIntelligenceEnabled(); },
           .matcher = []() -> std::shared_ptr<const AppleSemanticMatcher> {
-            return AppleSemanticMatcher::shared();
+            return LiveServices::semanticMatcher();
           }};
 }
 

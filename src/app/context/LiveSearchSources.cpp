@@ -36,6 +36,7 @@
 #include "platform/AccessibilityTree.h"
 #include "platform/InstalledApplications.h"
 #include "platform/PermissionBackend.h"
+#include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
 #include "platform/ShortcutRunner.h"
 
@@ -78,7 +79,7 @@ OpenWithCapability::Services openWithServices() {
 WindowSearchCapability::Services windowSearchServices(std::shared_ptr<UserSettings> settings) {
   return {
       .provider = LiveServices::windows,
-      .timeline = [] { return ActivityStore::shared(); },
+      .timeline = LiveServices::activityTimeline,
       .formatSeenAt = WindowSearchCapability::seenAtInUserLocale,
       .settings = std::move(settings),
   };
@@ -124,6 +125,7 @@ WindowCandidateProvider::Services LiveServices::windowServices() {
             }
             return kinds;
           },
+      .documents = WindowDocuments::shared(),
   };
 }
 
@@ -133,7 +135,7 @@ ApplicationCandidateProvider::Services LiveServices::applicationServices() {
       .runningApplications = [] { return InstalledApplications::shared()->running(); },
       .clock = Clock::shared(),
       .onDeviceModelEnabled = [] { return UserSettings::shared()->appleIntelligenceEnabled(); },
-      .semanticMatcher = [] { return AppleSemanticMatcher::shared(); },
+      .semanticMatcher = [] { return LiveServices::semanticMatcher(); },
       .runDetached = [](std::function<void()> task) { ThreadPool::shared().submit(std::move(task)); },
   };
 }

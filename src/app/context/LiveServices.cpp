@@ -59,6 +59,7 @@
 #include "platform/DocumentText.h"
 #include "platform/EditorCommands.h"
 #include "platform/EmbeddingProvider.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/FileEnumerator.h"
 #include "platform/FileMover.h"
 #include "platform/FileRevealer.h"
@@ -83,6 +84,7 @@
 #include "platform/SupportedBrowsers.h"
 #include "platform/TextRecognition.h"
 #include "platform/Trash.h"
+#include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
 
 namespace mivora {
@@ -197,8 +199,24 @@ std::shared_ptr<IndexChangeFeed> LiveServices::indexChanges() {
 }
 
 std::shared_ptr<const ProvenanceService> LiveServices::provenance() {
-  static const auto service = std::make_shared<const ProvenanceService>();
+  static const auto service = std::make_shared<const ProvenanceService>(ProvenanceService::Services{
+      .attributes = ExtendedAttributes::shared(), .frontmost = FrontmostApp::shared()});
   return service;
+}
+
+std::optional<SearchCandidate> LiveServices::fileForPath(std::string_view path) {
+  return FileCandidates::candidateForPath(
+      path, {.files = *FileEnumerator::shared(), .provenance = *provenance()});
+}
+
+CapabilityRegistry& LiveServices::capabilities() {
+  static CapabilityRegistry registry;
+  return registry;
+}
+
+std::shared_ptr<AppleSemanticMatcher> LiveServices::semanticMatcher() {
+  static const auto matcher = std::make_shared<AppleSemanticMatcher>(EmbeddingProvider::shared());
+  return matcher;
 }
 
 FileCandidateProvider& LiveServices::files() {
@@ -206,7 +224,7 @@ FileCandidateProvider& LiveServices::files() {
                                         {.clock = Clock::shared(),
                                          .settings = UserSettings::shared(),
                                          .changes = indexChanges(),
-                                         .matcher = AppleSemanticMatcher::shared(),
+                                         .matcher = semanticMatcher(),
                                          .indexing = {
                                              .files = FileEnumerator::shared(),
                                              .documents = DocumentText::shared(),
@@ -217,6 +235,18 @@ FileCandidateProvider& LiveServices::files() {
   return provider;
 }
 
+std::shared_ptr<ActivityStore> LiveServices::activityTimeline() {
+  static const auto timeline = std::make_shared<ActivityStore>(ActivityStore::defaultLocation());
+  return timeline;
+}
+
+std::shared_ptr<ActivityHistory> LiveServices::activityHistory() {
+  static const auto history = std::make_shared<ActivityHistory>(
+      ActivityHistory::defaultRingLocation(), LegacyActivityRing::kSlotCount,
+      std::make_shared<EvidenceIndex>(EvidenceIndex::defaultLocation()), activityTimeline());
+  return history;
+}
+
 std::shared_ptr<MivoraDataStore> LiveServices::store() {
   static const auto records =
       std::make_shared<MivoraDataStore>(/*inMemory=*/false, Clock::shared());
@@ -224,7 +254,7 @@ std::shared_ptr<MivoraDataStore> LiveServices::store() {
 }
 
 PrivacyPageModel::Stores LiveServices::privacyStores() {
-  return PrivacyPageModel::Stores::of(store(), ActivityHistory::shared());
+  return PrivacyPageModel::Stores::of(store(), activityHistory());
 }
 
 CalendarContext& LiveServices::calendar() {
@@ -236,8 +266,8 @@ CalendarContext& LiveServices::calendar() {
 
 ContextHealth::Services LiveServices::contextHealth() {
   return {.settings = UserSettings::shared(),
-          .evidence = ActivityHistory::shared()->evidenceIndex(),
-          .timeline = ActivityStore::shared(),
+          .evidence = activityHistory()->evidenceIndex(),
+          .timeline = activityTimeline(),
           .screenCaptureAccess = [] { return ScreenCapture::shared()->hasAccess(); },
           .calendarAccess =
               [] {
@@ -296,7 +326,7 @@ ShellServices LiveServices::shell() {
   return {.settings = UserSettings::shared(),
           .clock = Clock::shared(),
           .store = store,
-          .activityHistory = [] { return ActivityHistory::shared(); },
+          .activityHistory = activityHistory,
           .applications = applications,
           .files = []() -> FileCandidateProvider& { return LiveServices::files(); },
           .planner = []() -> QueryPlanner& { return LiveServices::queryPlanner(); },
@@ -332,7 +362,7 @@ ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
                                           InstalledApplications::shared(),
                                           ApplicationLauncher::shared()),
       .toggles = systemToggles(),
-      .activity = OpenedResultRecorder::into(ActivityHistory::shared()),
+      .activity = OpenedResultRecorder::into(activityHistory(), UserSettings::shared()),
       .editor = CodeEditorLauncher::live(EditorCommands::shared()),
       .accessibility = AccessibilityTree::shared(),
   };
@@ -353,12 +383,12 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
   };
   s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
                const SearchContext& context, std::stop_token stop) {
-    static const MivoraQueryExecutor executor(CapabilityRegistry::shared(), ThreadPool::shared());
+    static const MivoraQueryExecutor executor(LiveServices::capabilities(), ThreadPool::shared());
     return executor.fetch(plan, rawQuery, context, std::move(stop));
   };
   s.ranker = std::make_shared<const SearchRanker>(kLauncherRankingWeights, rankerSemantics());
   s.prewarmSemantic = [](std::vector<std::string> targets) {
-    AppleSemanticMatcher::shared()->prewarm(targets);
+    LiveServices::semanticMatcher()->prewarm(targets);
   };
   s.purgeCandidates = [](std::string_view query, const SearchIntent& intent) {
     return LiveServices::downloadsPurge().generateCandidates(query, intent);
@@ -366,9 +396,11 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
   s.recentItems = [](const RecentItemQuery& query, const IndexPolicy& policy, Date now) {
     return RecentItemSearch::search(
         query, policy, now,
-        {.activities = *recentActivity(), .files = *FileEnumerator::shared()});
+        {.activities = *recentActivity(),
+         .files = *FileEnumerator::shared(),
+         .provenance = *provenance()});
   };
-  s.fileForPath = [](std::string_view path) { return FileCandidates::candidateForPath(path); };
+  s.fileForPath = fileForPath;
   s.prepareIndex = [files = program.files] { files().prepareIndex(); };
   s.indexChanges = indexChanges();  // the program's file provider's
   s.warmUpCatalogs = [] {
@@ -415,7 +447,7 @@ ActivityObserver::Services LiveServices::activityObserverServices() {
           .clock = Clock::shared(),
           .frontmost = FrontmostApp::shared(),
           .gate = programPrivacyGate,
-          .history = ActivityHistory::shared(),
+          .history = activityHistory(),
           .frontTab =
               [](const std::string& browserId, const std::string& windowTitle) {
                 return ActivityObserver::frontTabFromSessions(LiveServices::browserTabs(),
@@ -428,7 +460,7 @@ ActivityObserver::Services LiveServices::activityObserverServices() {
               },
           .readWindow =
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy);
+                return FocusedWindow::read(window, policy, *WindowDocuments::shared());
               },
           .runInBackground = runOnPool,
           .interval = ActivityObserver::intervalFrom(
@@ -463,9 +495,9 @@ VisualCaptureService::Services LiveServices::visualCaptureServices() {
           },
           .readWindow =
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy);
+                return FocusedWindow::read(window, policy, *WindowDocuments::shared());
               },
-          .record = [](const ActivityFrame& frame) { ActivityStore::shared()->record(frame); },
+          .record = [](const ActivityFrame& frame) { activityTimeline()->record(frame); },
           .runInBackground = runOnPool,
           .clock = Clock::shared()};
 }
@@ -495,7 +527,8 @@ std::shared_ptr<ClipboardCandidateProvider> LiveServices::clipboard() {
                                            .clock = Clock::shared(),
                                            .pasteboard = [] { return Pasteboard::shared(); },
                                            .frontmost = FrontmostApp::shared(),
-                                           .gate = programPrivacyGate});
+                                           .gate = programPrivacyGate,
+                                           .documents = WindowDocuments::shared()});
   return provider;
 }
 

@@ -30,6 +30,9 @@
 
 namespace mivora {
 
+class ActivityHistory;
+class ActivityStore;
+class AppleSemanticMatcher;
 class FileCandidateProvider;
 class IndexChangeFeed;
 class LocalAIHealth;
@@ -84,12 +87,26 @@ QuickLookPreviewManager& quickLook();
 
 // The feed the program's file provider tells of every change it took into the index.
 std::shared_ptr<IndexChangeFeed> indexChanges();
-// The program's reader of where a downloaded or saved file came from.
+// The program's reader of where a downloaded or saved file came from, over the platform's
+// extended attributes and front application.
 std::shared_ptr<const ProvenanceService> provenance();
+// The result for a path read from disk now, through the platform's file values and
+// `provenance()`; nothing when nothing exists there.
+std::optional<SearchCandidate> fileForPath(std::string_view path);
+// The program's semantic matcher over the platform's embeddings, made on first use; it lives
+// until the program ends.
+std::shared_ptr<AppleSemanticMatcher> semanticMatcher();
 // The program's file provider over the user's index in the data folder, its settings, clock,
 // semantic matcher, that feed, the platform's file services and `provenance()`; made on first
 // use and destroyed (its crawl stopped and joined) at program exit.
 FileCandidateProvider& files();
+
+// The program's timeline of what was on screen, in the data folder, opened on first use; it
+// lives until the program ends.
+std::shared_ptr<ActivityStore> activityTimeline();
+// The program's activity history over its ring file and evidence store in the data folder and
+// that timeline, made on first use; it lives until the program ends.
+std::shared_ptr<ActivityHistory> activityHistory();
 
 // The program's records store in the data folder, opened on first use; it lives until the
 // program ends.
@@ -120,6 +137,11 @@ DownloadsPurgeService& downloadsPurge();
 // The action dispatcher's services: the data store, the settings, the platform's launchers,
 // the pasteboard and the recorders, on the given main loop.
 ActionDispatcher::Services actionDispatcher(MainLoop& mainLoop);
+
+// The program's search sources by id, made on first use with the built-in stand-ins; the
+// program puts its live sources in it at start (`registerLiveSources`). It lives until the
+// program ends.
+CapabilityRegistry& capabilities();
 
 // Puts file search and code search over the program's file provider and settings in the place
 // of their stand-ins in `registry`; called once at start.

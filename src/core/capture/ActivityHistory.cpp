@@ -10,7 +10,6 @@
 #include "core/capture/MivoraActivityCoding.h"
 #include "core/capture/VisualEvidenceProcessor.h"
 #include "core/model/MetadataValue.h"
-#include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/Uuid.h"
@@ -101,34 +100,10 @@ std::string secondsText(Date date) {
   return MetadataValue::realWithPoint(secondsSince1970(date));
 }
 
-std::mutex sharedMutex;
-std::shared_ptr<ActivityHistory>& installedHistory() {  // guarded by sharedMutex
-  static std::shared_ptr<ActivityHistory> history;
-  return history;
-}
-
 }  // namespace
 
 std::filesystem::path ActivityHistory::defaultRingLocation() {
   return paths::dataFolder() / kRingFileName;
-}
-
-std::shared_ptr<ActivityHistory> ActivityHistory::shared() {
-  std::lock_guard lock(sharedMutex);
-  auto& history = installedHistory();
-  if (!history) {
-    history =
-        std::make_shared<ActivityHistory>(defaultRingLocation(), LegacyActivityRing::kSlotCount,
-                                          std::make_shared<EvidenceIndex>(
-                                              EvidenceIndex::defaultLocation()),
-                                          ActivityStore::shared());
-  }
-  return history;
-}
-
-void ActivityHistory::setShared(std::shared_ptr<ActivityHistory> history) {
-  std::lock_guard lock(sharedMutex);
-  installedHistory() = std::move(history);
 }
 
 ActivityHistory::ActivityHistory(std::filesystem::path ring, std::size_t capacity,
@@ -213,11 +188,11 @@ void ActivityHistory::append(MivoraActivity activity, Date now) {
 }
 
 void ActivityHistory::record(const SearchCandidate& candidate, Kind kind,
-                             const std::optional<std::string>& app, Date now) {
+                             const std::optional<std::string>& app, const IndexPolicy& policy,
+                             Date now) {
   std::optional<std::string> documentPath;
   if (candidate.type() == SearchCandidateType::file && candidate.path()) {
     const std::string path = candidate.path()->filePath();
-    const IndexPolicy policy = IndexPolicy::fromSettings(*UserSettings::shared());
     if (policy.excludesAnyFormOf(path) ||
         policy.hidesContent(std::filesystem::path(path).filename().string())) {
       return;

@@ -43,13 +43,9 @@ class ActivityHistory {
   // The application named when an evidence record names none.
   static constexpr std::string_view kUnknownApp = "Unknown";
 
-  // Where the shared history's ring file lies: the data folder's "context-activity.ring".
+  // Where the program's history keeps its ring file: the data folder's
+  // "context-activity.ring".
   static std::filesystem::path defaultRingLocation();
-  // The process-wide history over its own evidence store at `EvidenceIndex::defaultLocation()`
-  // and the shared timeline, made on first use.
-  static std::shared_ptr<ActivityHistory> shared();
-  // Tests only: replaces the shared history (nullptr makes the default one on next use).
-  static void setShared(std::shared_ptr<ActivityHistory> history);
 
   // A history reading the first `capacity` slots of the ring file at `ring`.
   ActivityHistory(std::filesystem::path ring, std::size_t capacity,
@@ -64,11 +60,11 @@ class ActivityHistory {
   // failures.
   void append(MivoraActivity activity, Date now);
   // Records that a launcher result was acted on (opened, viewed): nothing for a file the
-  // settings' policy excludes or whose name hides its contents. `app` names the application
-  // it happened in; else the result's origin application, its subtitle, or "Orvanta". Throws
-  // as `append`.
+  // policy (the settings') excludes or whose name hides its contents. `app` names the
+  // application it happened in; else the result's origin application, its subtitle, or
+  // "Orvanta". Throws as `append`.
   void record(const SearchCandidate& candidate, MivoraActivity::Kind kind,
-              const std::optional<std::string>& app, Date now);
+              const std::optional<std::string>& app, const IndexPolicy& policy, Date now);
   // The activities matching the terms within the range, newest first: up to 5000 evidence
   // records (any term as a whole word) and up to 5000 timeline frames (every term), each
   // passing the policy's privacy test. Never fails: a failing store contributes nothing.

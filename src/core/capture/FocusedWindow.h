@@ -29,7 +29,7 @@ class FocusedWindow {
   // Any thread; blocks while the process's files are read. The document is the most recently
   // used candidate whose file name the title holds (a window names its document there).
   static Info read(const FrontmostApp::FrontWindow& window, const IndexPolicy& policy,
-                   const WindowDocuments& documents = *WindowDocuments::shared());
+                   const WindowDocuments& documents);
 
  private:
   static std::optional<std::string> titleOf(const std::string& title, const IndexPolicy& policy);

@@ -5,11 +5,12 @@
 
 namespace mivora::ContextualProject {
 
-std::optional<SearchCandidate> contextualProject(std::string_view path, const IndexPolicy& policy) {
+std::optional<SearchCandidate> contextualProject(std::string_view path, const IndexPolicy& policy,
+                                                 const FileCandidates::DiskReaders& readers) {
   if (policy.excludesAnyFormOf(path)) return std::nullopt;
   const auto root = findProjectRoot(std::filesystem::path(path), /*scanDirectoryContents=*/false);
   if (!root || policy.excludesAnyFormOf(root->string())) return std::nullopt;
-  return FileCandidates::candidateForPath(root->string());
+  return FileCandidates::candidateForPath(root->string(), readers);
 }
 
 std::optional<std::filesystem::path> findProjectRoot(const std::filesystem::path& location,

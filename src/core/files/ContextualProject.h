@@ -5,6 +5,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/files/FileCandidates.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/SearchCandidate.h"
 
@@ -16,8 +17,10 @@ inline constexpr std::size_t kWalkLevels = 8;
 
 // The project folder's candidate; nothing when the path or the project folder is excluded by
 // `policy` (in any of its forms), when no project folder lies within the walk, or when the
-// folder is gone. Blocking file-system tests; any thread.
-std::optional<SearchCandidate> contextualProject(std::string_view path, const IndexPolicy& policy);
+// folder is gone. The folder's result is read through `readers`. Blocking file-system tests;
+// any thread.
+std::optional<SearchCandidate> contextualProject(std::string_view path, const IndexPolicy& policy,
+                                                 const FileCandidates::DiskReaders& readers);
 
 // The nearest folder holding ".git" on the way up from the location (itself when a folder, else
 // its parent), else the outermost folder passing the project-marker test; never the home

@@ -411,7 +411,9 @@ std::vector<SearchCandidate> FileCandidateProvider::recentFiles(
 
 std::optional<SearchCandidate> FileCandidateProvider::contextualProject(
     const std::filesystem::path& containing, const IndexPolicy& policy) const {
-  return ContextualProject::contextualProject(containing.string(), policy);
+  return ContextualProject::contextualProject(
+      containing.string(), policy,
+      {.files = *indexing().files, .provenance = *indexing().provenance});
 }
 
 // --- Policy, roots and surroundings ---

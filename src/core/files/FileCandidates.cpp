@@ -46,9 +46,9 @@ void putWhenPresent(CandidateMetadata& metadata, std::string_view key,
 const char* flag(bool value) { return value ? "true" : "false"; }
 
 // Only downloads and things saved to the desktop carry provenance worth a read.
-FileProvenance provenanceFor(std::string_view path) {
+FileProvenance provenanceFor(std::string_view path, const ProvenanceService& provenance) {
   if (!StandardFolders::current().receivesArrivals(path)) return {};
-  return ProvenanceService::shared().extractFileProvenance(std::filesystem::path(path));
+  return provenance.extractFileProvenance(std::filesystem::path(path));
 }
 
 }  // namespace
@@ -103,14 +103,15 @@ SearchCandidate candidate(const FileRecord& record, std::optional<double> score)
   });
 }
 
-std::optional<SearchCandidate> candidateForPath(std::string_view givenPath) {
+std::optional<SearchCandidate> candidateForPath(std::string_view givenPath,
+                                               const DiskReaders& readers) {
   const std::string path(withoutTrailingSlashes(givenPath));
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
   if (error || !std::filesystem::exists(status)) return std::nullopt;
   const bool isDirectory = std::filesystem::is_directory(status);
-  const std::optional<FileValues> values = FileEnumerator::shared()->values(path);
-  const FileProvenance provenance = provenanceFor(path);
+  const std::optional<FileValues> values = readers.files.values(path);
+  const FileProvenance provenance = provenanceFor(path, readers.provenance);
 
   const std::string folder = folderName(path);
   CandidateMetadata metadata;

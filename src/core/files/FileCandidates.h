@@ -7,6 +7,11 @@
 #include "core/model/SearchCandidate.h"
 #include "core/store/FileRecord.h"
 
+namespace mivora {
+class FileEnumerator;
+class ProvenanceService;
+}  // namespace mivora
+
 // How a file or folder becomes a search result: from a row of the file index, from a path read
 // on disk, or as the project folder a matched row belongs to. The metadata written here is what
 // the rankers, contextual search and the launcher read. No policy and no existence test is
@@ -28,10 +33,16 @@ std::string numberText(double value);
 // The result for one index row; "contentMatchScore" only when a score is given. Pure.
 SearchCandidate candidate(const FileRecord& record, std::optional<double> score = std::nullopt);
 
+// What a path's result is read through: the file values, and where a download came from.
+struct DiskReaders {
+  FileEnumerator& files;
+  const ProvenanceService& provenance;
+};
+
 // The result for an absolute path read from disk now; nothing when nothing exists there.
 // Provenance is read only where files arrive (the user's Downloads and Desktop folders, or a
 // path through "/Downloads" or "/Desktop"). Blocking reads.
-std::optional<SearchCandidate> candidateForPath(std::string_view path);
+std::optional<SearchCandidate> candidateForPath(std::string_view path, const DiskReaders& readers);
 
 // The project folder `root` standing for the matched row, with the row's score; `description`
 // is the root's project description (empty for none). Pure.

@@ -33,34 +33,36 @@ std::set<std::string> nameWords(const std::optional<std::string>& application) {
 // The candidate standing for a recent path: the path itself, or the project folder holding it
 // when projects were asked for; nothing for an excluded or vanished path.
 std::optional<SearchCandidate> candidateFor(const std::string& path, const RecentItemQuery& query,
-                                            const IndexPolicy& policy) {
+                                            const IndexPolicy& policy, const Sources& sources) {
   if (!path.starts_with('/') || policy.excludesAnyFormOf(path)) return std::nullopt;
+  const FileCandidates::DiskReaders readers{.files = sources.files,
+                                            .provenance = sources.provenance};
   if (query.category == FileCategory::project) {
-    return ContextualProject::contextualProject(path, policy);
+    return ContextualProject::contextualProject(path, policy, readers);
   }
-  return FileCandidates::candidateForPath(path);
+  return FileCandidates::candidateForPath(path, readers);
 }
 
 void addActivities(const RecentItemQuery& query, const IndexPolicy& policy, Date now,
-                   RecentActivitySource& source, std::vector<Found>& found) {
+                   const Sources& sources, std::vector<Found>& found) {
   const std::vector<RecentActivitySource::Activity> activities =
-      source.search(nameWords(query.application), std::nullopt, policy, now);
+      sources.activities.search(nameWords(query.application), std::nullopt, policy, now);
   for (std::size_t index = 0; index < activities.size() && index < kMaxActivities; ++index) {
     const RecentActivitySource::Activity& activity = activities[index];
     if (!activity.documentPath) continue;
-    if (auto candidate = candidateFor(*activity.documentPath, query, policy)) {
+    if (auto candidate = candidateFor(*activity.documentPath, query, policy, sources)) {
       found.push_back({std::move(*candidate), activity.app, kActivityEvidence, activity.date});
     }
   }
 }
 
-void addWorkspaces(const RecentItemQuery& query, const IndexPolicy& policy, FileEnumerator& files,
+void addWorkspaces(const RecentItemQuery& query, const IndexPolicy& policy, const Sources& sources,
                    std::vector<Found>& found) {
   const std::vector<WorkspaceObservation> workspaces =
-      discoverWorkspaceObservations(query.application, paths::xdgConfigHome(), files);
+      discoverWorkspaceObservations(query.application, paths::xdgConfigHome(), sources.files);
   for (std::size_t index = 0; index < workspaces.size() && index < kMaxWorkspaces; ++index) {
     const WorkspaceObservation& workspace = workspaces[index];
-    if (auto candidate = candidateFor(workspace.path, query, policy)) {
+    if (auto candidate = candidateFor(workspace.path, query, policy, sources)) {
       found.push_back(
           {std::move(*candidate), workspace.application, kWorkspaceEvidence, workspace.date});
     }
@@ -72,8 +74,8 @@ void addWorkspaces(const RecentItemQuery& query, const IndexPolicy& policy, File
 std::vector<SearchCandidate> search(const RecentItemQuery& query, const IndexPolicy& policy,
                                     Date now, const Sources& sources) {
   std::vector<Found> found;
-  addActivities(query, policy, now, sources.activities, found);
-  addWorkspaces(query, policy, sources.files, found);
+  addActivities(query, policy, now, sources, found);
+  addWorkspaces(query, policy, sources, found);
   if (found.empty()) return {};
 
   // Only a strictly later date replaces the pick, so activities win ties with workspaces.

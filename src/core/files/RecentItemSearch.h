@@ -14,6 +14,10 @@
 #include "core/runtime/Date.h"
 #include "platform/FileEnumerator.h"
 
+namespace mivora {
+class ProvenanceService;
+}  // namespace mivora
+
 // The single item an application used most recently: the newest document the activity
 // history saw in front of it, or the folder or workspace a code editor reports it had open
 // last, or the project folder holding either. Blocking file reads; any thread.
@@ -38,11 +42,12 @@ struct WorkspaceObservation {
   friend bool operator==(const WorkspaceObservation&, const WorkspaceObservation&) = default;
 };
 
-// What the search reads besides the disk: the recorded activities, and the file values that
-// date the editors' state files.
+// What the search reads besides the disk: the recorded activities, the file values that date
+// the editors' state files and make the results, and where a download came from.
 struct Sources {
   RecentActivitySource& activities;
   FileEnumerator& files;
+  const ProvenanceService& provenance;
 };
 
 // Nothing, or the one newest usable item of the recorded activities and the editors'

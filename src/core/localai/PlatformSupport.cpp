@@ -7,7 +7,6 @@
 
 #include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaModelInstaller.h"
-#include "core/model/UserSettings.h"
 
 namespace mivora {
 
@@ -38,10 +37,6 @@ std::string_view PlatformSupport::unsupportedReason(const VizaModelConfiguration
   if (isForcedOff()) return kSwitchedOff;
   const VizaModelInstaller installer(VizaModelInstaller::chosenManifest(), /*install=*/{});
   return unsupportedReason(machine(), manifestLists(config, installer), false);
-}
-
-std::string_view PlatformSupport::unsupportedReason() {
-  return unsupportedReason(VizaModelConfiguration::preferred(*UserSettings::shared()));
 }
 
 bool PlatformSupport::isSupported(std::string_view machine, bool manifestListsModel,

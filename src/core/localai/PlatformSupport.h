@@ -39,9 +39,6 @@ class PlatformSupport {
   // For the given configuration, from this machine, the manifest the program's installer reads
   // (`VizaModelInstaller::chosenManifest`, else the bundle's) and the switch.
   static std::string_view unsupportedReason(const VizaModelConfiguration& config);
-  // The same for the preferred configuration of the program's settings, for the settings
-  // pages' texts.
-  static std::string_view unsupportedReason();
 };
 
 }  // namespace mivora

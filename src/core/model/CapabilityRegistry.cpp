@@ -32,11 +32,6 @@ constexpr std::array<BuiltInCapability, 11> kBuiltInCapabilities = {{
 
 CapabilityRegistry::CapabilityRegistry() { registerDefaultCapabilities(); }
 
-CapabilityRegistry& CapabilityRegistry::shared() {
-  static CapabilityRegistry registry;
-  return registry;
-}
-
 void CapabilityRegistry::registerCapability(std::shared_ptr<const MivoraCapability> capability) {
   if (!capability) return;
   std::lock_guard lock(mutex_);

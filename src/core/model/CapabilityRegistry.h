@@ -16,9 +16,6 @@ class CapabilityRegistry {
  public:
   CapabilityRegistry();
 
-  // The process-wide registry, created on first use.
-  static CapabilityRegistry& shared();
-
   // Adds the capability, or swaps it in place of the one registered under the same id (which
   // keeps its position).
   void registerCapability(std::shared_ptr<const MivoraCapability> capability);

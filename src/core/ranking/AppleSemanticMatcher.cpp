@@ -24,12 +24,6 @@ constexpr char kUnitSeparator = '\x1F';  // between the two words of a cache key
 constexpr auto kPrewarmPause = std::chrono::microseconds(300);
 constexpr std::string_view kFolderNameSuffix = " folder directory";
 
-std::mutex sharedMutex;
-std::shared_ptr<AppleSemanticMatcher>& installedMatcher() {  // guarded by sharedMutex
-  static std::shared_ptr<AppleSemanticMatcher> matcher;
-  return matcher;
-}
-
 // Cuts a trailing ".ext" of at most 12 characters without a space; a leading dot stays.
 std::string_view withoutShortExtension(std::string_view text) {
   const auto dot = text.rfind('.');
@@ -102,20 +96,6 @@ AppleSemanticMatcher::AppleSemanticMatcher(std::shared_ptr<EmbeddingProvider> em
       hasSentenceEmbedding_(embeddings_ && embeddings_->isAvailable()),
       hasWordEmbedding_(embeddings_ && embeddings_->hasWordEmbedding()),
       vectorCache_(kVectorCacheCostLimitBytes) {}
-
-std::shared_ptr<AppleSemanticMatcher> AppleSemanticMatcher::shared() {
-  std::lock_guard lock(sharedMutex);
-  auto& matcher = installedMatcher();
-  if (!matcher) matcher = std::make_shared<AppleSemanticMatcher>(EmbeddingProvider::shared());
-  return matcher;
-}
-
-void AppleSemanticMatcher::setShared(std::shared_ptr<AppleSemanticMatcher> matcher) {
-  std::lock_guard lock(sharedMutex);
-  installedMatcher() = std::move(matcher);
-}
-
-bool AppleSemanticMatcher::isAvailable() { return shared()->hasSentenceEmbedding(); }
 
 bool AppleSemanticMatcher::hasSentenceEmbedding() const { return hasSentenceEmbedding_; }
 

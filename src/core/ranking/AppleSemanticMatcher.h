@@ -38,12 +38,6 @@ class AppleSemanticMatcher {
   AppleSemanticMatcher(const AppleSemanticMatcher&) = delete;
   AppleSemanticMatcher& operator=(const AppleSemanticMatcher&) = delete;
 
-  // The process-wide matcher over the platform's embeddings, created on first use.
-  static std::shared_ptr<AppleSemanticMatcher> shared();
-  // Tests only: replaces the shared matcher (nullptr makes a fresh one on next use).
-  static void setShared(std::shared_ptr<AppleSemanticMatcher> matcher);
-  // Whether the shared matcher has a sentence embedding.
-  static bool isAvailable();
   bool hasSentenceEmbedding() const;
 
   // The comparison form of a text: a short extension cut off, camel case split, everything

@@ -4,7 +4,6 @@
 #include <unordered_set>
 
 #include "core/files/FileCandidateProvider.h"
-#include "core/files/FileCandidates.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/MivoraDataStore.h"
@@ -91,11 +90,12 @@ void addNewFiles(const EmptyQuerySuggestions::Sources& sources, std::set<std::st
 }  // namespace
 
 EmptyQuerySuggestions::Sources EmptyQuerySuggestions::live(
-    std::shared_ptr<const ApplicationSource> applications, const ShellServices& services) {
+    std::shared_ptr<const ApplicationSource> applications, const ShellServices& services,
+    std::function<std::optional<SearchCandidate>(std::string_view path)> fileAtPath) {
   Sources sources;
   sources.usage = [store = services.store] { return store()->fetchUsageRecords(); };
-  sources.fileAtPath = [](const std::string& path) {
-    return FileCandidates::candidateForPath(path);
+  sources.fileAtPath = [fileAtPath = std::move(fileAtPath)](const std::string& path) {
+    return fileAtPath(path);
   };
   sources.applications = std::move(applications);
   sources.newFiles = [files = services.files](int limit, const std::set<std::string>& excluding) {

@@ -55,9 +55,11 @@ class EmptyQuerySuggestions {
     std::shared_ptr<UserSettings> settings;
   };
 
-  // The program's data store, file provider and settings, and the given applications.
+  // The program's data store, file provider and settings, the given applications, and the
+  // launcher's reading of a path on disk.
   static Sources live(std::shared_ptr<const ApplicationSource> applications,
-                      const ShellServices& services);
+                      const ShellServices& services,
+                      std::function<std::optional<SearchCandidate>(std::string_view path)> fileAtPath);
 
   // At most 11 suggestions, in the order Recent, Frequent apps, New files, no id twice.
   static std::vector<SearchCandidate> build(const Sources& sources, Date now);

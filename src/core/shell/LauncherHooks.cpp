@@ -62,7 +62,8 @@ void connectSuggestions(LauncherViewModel& viewModel, MainLoop& mainLoop,
   environment.mainLoop = &mainLoop;
   environment.runInBackground = viewModel.services().runInBackground;
   environment.clock = viewModel.services().clock;
-  environment.sources = EmptyQuerySuggestions::live(std::move(applications), services);
+  environment.sources = EmptyQuerySuggestions::live(std::move(applications), services,
+                                                    viewModel.services().fileForPath);
   auto suggestions =
       std::make_shared<EmptyQuerySuggestions>(std::move(environment), std::move(host));
   viewModel.hooks.showSuggestions = [suggestions](LauncherViewModel&) { suggestions->show(); };

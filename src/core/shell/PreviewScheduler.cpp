@@ -63,9 +63,10 @@ PreviewScheduler::Environment PreviewScheduler::live(MainLoop& mainLoop,
   environment.recordsActivity = [settings = services.settings] {
     return settings->activityContextEnabled();
   };
-  environment.recordViewed = [history = services.activityHistory,
-                              clock = services.clock](const SearchCandidate& candidate) {
-    history()->record(candidate, MivoraActivity::Kind::viewed, std::nullopt, clock->now());
+  environment.recordViewed = [history = services.activityHistory, clock = services.clock,
+                              settings = services.settings](const SearchCandidate& candidate) {
+    history()->record(candidate, MivoraActivity::Kind::viewed, std::nullopt,
+                      IndexPolicy::fromSettings(*settings), clock->now());
   };
   return environment;
 }

@@ -143,7 +143,9 @@ bool ClipboardCandidateProvider::frontWindowIsWithheld() const {
   const CapturePrivacyGate& gate = services_.gate();
   if (!gate.evaluateApp(front->application.bundleId.value_or("")).isAllowed()) return true;
   if (!front->title.empty() && !gate.evaluateTitle(front->title).isAllowed()) return true;
-  return FocusedWindow::read(*front, IndexPolicy::fromSettings(*services_.settings)).withheld;
+  return FocusedWindow::read(*front, IndexPolicy::fromSettings(*services_.settings),
+                             *services_.documents)
+      .withheld;
 }
 
 bool ClipboardCandidateProvider::isConcealed(const std::vector<std::string>& types) {

@@ -15,6 +15,7 @@
 #include "core/model/SearchCandidate.h"
 #include "core/runtime/MainLoop.h"
 #include "core/sources/ClipboardSampleRequester.h"
+#include "platform/WindowDocuments.h"
 
 namespace mivora {
 
@@ -54,6 +55,9 @@ class ClipboardCandidateProvider
     std::function<std::shared_ptr<Pasteboard>()> pasteboard;
     std::shared_ptr<FrontmostApp> frontmost;
     Gate gate;
+    // The documents the desktop remembers each process opening, which tell what the front
+    // window shows.
+    std::shared_ptr<const WindowDocuments> documents;
   };
 
   explicit ClipboardCandidateProvider(Services services,

@@ -183,10 +183,11 @@ bool WindowCandidateProvider::hidesTitle(const IndexPolicy& policy, std::string_
 }
 
 bool WindowCandidateProvider::showsWithheldDocument(const IndexPolicy& policy,
-                                                    const DesktopWindow& window) {
+                                                    const DesktopWindow& window) const {
   // Names alone are told by the title; only an excluded folder needs the window's document.
   if (policy.excludedFolders.empty()) return false;
-  return FocusedWindow::read({.processId = window.processId, .title = window.title}, policy)
+  return FocusedWindow::read({.processId = window.processId, .title = window.title}, policy,
+                             *services_.documents)
       .withheld;
 }
 

@@ -20,6 +20,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/Date.h"
 #include "platform/AccessibilityTree.h"
+#include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
 
 namespace mivora {
@@ -66,6 +67,8 @@ class WindowCandidateProvider {
     // What each installed application is, by desktop-file id (its generic name, keywords and
     // comment), so that "the terminal window" finds an XTerm; may be empty.
     std::function<std::map<std::string, std::vector<std::string>>()> kindWords;
+    // The documents the desktop remembers each process opening, which tell what a window shows.
+    std::shared_ptr<const WindowDocuments> documents;
   };
 
   // The program's services are built in its composition root (`LiveServices::windowServices`).
@@ -85,7 +88,7 @@ class WindowCandidateProvider {
   static bool hidesTitle(const IndexPolicy& policy, std::string_view title);
   // Whether the window shows a document of a folder the policy excludes: such a window is
   // listed while open, never remembered.
-  static bool showsWithheldDocument(const IndexPolicy& policy, const DesktopWindow& window);
+  bool showsWithheldDocument(const IndexPolicy& policy, const DesktopWindow& window) const;
 
   Services services_;
   std::mutex mutex_;

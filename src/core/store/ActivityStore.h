@@ -56,10 +56,6 @@ class ActivityStore {
   // Where the timeline lives: the data folder's "activity.sqlite".
   static std::filesystem::path defaultLocation();
 
-  // The process-wide store at `defaultLocation()`, opened on first use.
-  static std::shared_ptr<ActivityStore> shared();
-  // Tests only: replaces the shared store (nullptr opens the default one on next use).
-  static void setShared(std::shared_ptr<ActivityStore> store);
 
   // Opens (creating or repairing as needed) the timeline at `location`, or an in-memory one
   // without a location or when the file cannot be opened after three attempts. Never fails;

@@ -45,27 +45,9 @@ constexpr const char* kSchemaScript =
 // Deleted rows are overwritten with zeros, so wiped text does not survive in free space.
 constexpr const char* kConnectionSettings = "PRAGMA synchronous=NORMAL; PRAGMA secure_delete=ON;";
 
-std::mutex sharedMutex;
-std::shared_ptr<ActivityStore>& installedStore() {  // guarded by sharedMutex
-  static std::shared_ptr<ActivityStore> store;
-  return store;
-}
-
 }  // namespace
 
 std::filesystem::path ActivityStore::defaultLocation() { return paths::dataFolder() / kFileName; }
-
-std::shared_ptr<ActivityStore> ActivityStore::shared() {
-  std::lock_guard lock(sharedMutex);
-  auto& store = installedStore();
-  if (!store) store = std::make_shared<ActivityStore>(defaultLocation());
-  return store;
-}
-
-void ActivityStore::setShared(std::shared_ptr<ActivityStore> store) {
-  std::lock_guard lock(sharedMutex);
-  installedStore() = std::move(store);
-}
 
 ActivityStore::ActivityStore(std::optional<std::filesystem::path> location, Pause pause,
                              std::shared_ptr<const Clock> clock)

@@ -10,6 +10,7 @@
 #include "core/store/ProjectRoots.h"
 #include "core/store/ProvenanceService.h"
 #include "platform/DocumentText.h"
+#include "platform/ExtendedAttributes.h"
 #include "platform/FileEnumerator.h"
 #include "platform/FolderTags.h"
 
@@ -266,7 +267,8 @@ FileIndexer::Services FileIndexer::Services::platformDefaults() {
           .documents = platformDefault<DocumentText>(),
           .recognition = platformDefault<TextRecognition>(),
           .folderTags = platformDefault<FolderTags>(),
-          .provenance = std::make_shared<const ProvenanceService>()};
+          .provenance = std::make_shared<const ProvenanceService>(ProvenanceService::Services{
+              .attributes = platformDefault<ExtendedAttributes>(), .frontmost = nullptr})};
 }
 
 FileIndexer::FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy,

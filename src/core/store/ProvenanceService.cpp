@@ -60,14 +60,6 @@ std::string_view trimmedBlanks(std::string_view text) {
   return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
 }
 
-std::optional<std::string> attribute(const std::filesystem::path& file, std::string_view name) {
-  std::optional<std::string> value = ExtendedAttributes::shared()->value(file, name);
-  if (!value) return std::nullopt;
-  const std::string_view trimmed = trimmedBlanks(*value);
-  if (trimmed.empty()) return std::nullopt;
-  return std::string(trimmed);
-}
-
 std::vector<std::string_view> labels(std::string_view host) {
   std::vector<std::string_view> pieces;
   std::size_t start = 0;
@@ -100,9 +92,15 @@ std::string friendlyName(std::string_view key) {
 
 }  // namespace
 
-const ProvenanceService& ProvenanceService::shared() {
-  static const ProvenanceService service;
-  return service;
+ProvenanceService::ProvenanceService(Services services) : services_(std::move(services)) {}
+
+std::optional<std::string> ProvenanceService::attribute(const std::filesystem::path& file,
+                                                        std::string_view name) const {
+  std::optional<std::string> value = services_.attributes->value(file, name);
+  if (!value) return std::nullopt;
+  const std::string_view trimmed = trimmedBlanks(*value);
+  if (trimmed.empty()) return std::nullopt;
+  return std::string(trimmed);
 }
 
 ProvenanceService::MailOrigin ProvenanceService::mailOrigin(
@@ -186,7 +184,8 @@ FileProvenance ProvenanceService::extractFileProvenance(const std::filesystem::p
 }
 
 FrontmostApp::Context ProvenanceService::getFrontmostAppContext() const {
-  return FrontmostApp::shared()->current();
+  if (!services_.frontmost) return {};
+  return services_.frontmost->current();
 }
 
 }  // namespace mivora

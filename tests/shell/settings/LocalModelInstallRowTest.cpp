@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "core/localai/PlatformSupport.h"
+#include "core/localai/VizaModelConfiguration.h"
 #include "core/localai/VizaWorkerLog.h"
 #include "core/shell/settings/LocalModelInstallRow.h"
 #include "core/shell/settings/LocalModelInstallSectionModel.h"
@@ -16,6 +18,13 @@ using Row = LocalModelInstallRow;
 using Phase = LocalModelInstallFlow::Phase;
 using Kind = Phase::Kind;
 using Action = Row::Action;
+
+// The Search page's row of the phase; an unsupported phase tells why Local AI cannot run with
+// this build's default settings.
+Row settingsRow(const Phase& phase) {
+  return Row::settingsRow(
+      phase, PlatformSupport::unsupportedReason(VizaModelConfiguration::preferred(*settingsWith())));
+}
 constexpr std::int64_t kMiB = 1024 * 1024;
 
 TEST(LocalModelInstallRow, theDownloadRowNamesTheFileAndFillsOneNthPerFile) {
@@ -71,7 +80,7 @@ TEST(LocalModelInstallRow, eachPhaseHasItsSettingsRowAndButtons) {
        Row::Bar::none, {Action::tryAgain}, false},
   };
   for (const auto& c : cases) {
-    const Row row = Row::settingsRow(c.phase);
+    const Row row = settingsRow(c.phase);
     SCOPED_TRACE(c.text);
     EXPECT_EQ(row.text, c.text);
     EXPECT_EQ(row.symbol, c.symbol);
@@ -79,11 +88,11 @@ TEST(LocalModelInstallRow, eachPhaseHasItsSettingsRowAndButtons) {
     EXPECT_EQ(row.actions, c.actions);
     EXPECT_EQ(row.showsLargerModelSwitch, c.largerModelSwitch);
   }
-  EXPECT_DOUBLE_EQ(Row::settingsRow(Phase::installing(download)).fraction, 0.3125);
-  EXPECT_EQ(Row::settingsRow(Phase::notWorking("x")).footnote,
+  EXPECT_DOUBLE_EQ(settingsRow(Phase::installing(download)).fraction, 0.3125);
+  EXPECT_EQ(settingsRow(Phase::notWorking("x")).footnote,
             "Fix downloads its components again. Until then, search uses built-in ranking.");
-  EXPECT_EQ(Row::settingsRow(Phase::working("1 MB")).tone, Row::Tone::green);
-  EXPECT_EQ(Row::settingsRow(Phase::failed("x")).tone, Row::Tone::orange);
+  EXPECT_EQ(settingsRow(Phase::working("1 MB")).tone, Row::Tone::green);
+  EXPECT_EQ(settingsRow(Phase::failed("x")).tone, Row::Tone::orange);
 }
 
 TEST(LocalModelInstallSectionModel, buttonsDriveTheFlowRevealTheLogAndRemoveTheModel) {

@@ -113,13 +113,14 @@ double Row::downloadFraction(const ModelDownloadProgress& p) {
   return progressFraction(p);
 }
 
-Row Row::settingsRow(const VizaModelInstallViewModel::Phase& phase) {
+Row Row::settingsRow(const VizaModelInstallViewModel::Phase& phase,
+                     std::string_view unsupportedReason) {
   switch (phase.kind) {
     case Kind::checking:
     case Kind::testing:
     case Kind::notInstalled:
     case Kind::failed: return commonRow(phase);
-    case Kind::unsupported: return row(Symbol::info, Texts::unsupportedInSettings());
+    case Kind::unsupported: return row(Symbol::info, Texts::unsupportedInSettings(unsupportedReason));
     case Kind::bootstrappingPython: {
       Row shown = row(Symbol::none, "Setting up Local AI \u2014 " +
                                         std::string(settingsStageText(stage(phase))));
@@ -149,13 +150,14 @@ Row Row::settingsRow(const VizaModelInstallViewModel::Phase& phase) {
   return {};
 }
 
-Row Row::firstRunCard(const VizaModelInstallViewModel::Phase& phase) {
+Row Row::firstRunCard(const VizaModelInstallViewModel::Phase& phase,
+                      std::string_view unsupportedReason) {
   switch (phase.kind) {
     case Kind::checking:
     case Kind::testing:
     case Kind::notInstalled:
     case Kind::failed: return commonRow(phase);
-    case Kind::unsupported: return row(Symbol::info, Texts::unsupportedOnFirstRun());
+    case Kind::unsupported: return row(Symbol::info, Texts::unsupportedOnFirstRun(unsupportedReason));
     case Kind::bootstrappingPython: {
       Row shown = row(Symbol::none, "Preparing the AI runtime \u2014 " +
                                         std::string(firstRunStageText(stage(phase))) + "\u2026");

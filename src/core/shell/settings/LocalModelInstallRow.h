@@ -28,10 +28,13 @@ struct LocalModelInstallRow {
   // The switch that picks the larger model, shown below the row.
   bool showsLargerModelSwitch = false;
 
-  // The Search page's status row of the phase.
-  static LocalModelInstallRow settingsRow(const VizaModelInstallViewModel::Phase& phase);
-  // The first-run window's status card of the phase.
-  static LocalModelInstallRow firstRunCard(const VizaModelInstallViewModel::Phase& phase);
+  // The Search page's status row of the phase; an unsupported phase shows `unsupportedReason`
+  // (`PlatformSupport::unsupportedReason` of the preferred configuration).
+  static LocalModelInstallRow settingsRow(const VizaModelInstallViewModel::Phase& phase,
+                                          std::string_view unsupportedReason);
+  // The first-run window's status card of the phase, the same way.
+  static LocalModelInstallRow firstRunCard(const VizaModelInstallViewModel::Phase& phase,
+                                           std::string_view unsupportedReason);
 
   // The settings row's download line and bar value of a progress report.
   static std::string installingText(const ModelDownloadProgress& progress);

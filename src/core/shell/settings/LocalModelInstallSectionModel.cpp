@@ -2,6 +2,7 @@
 
 #include "core/model/UserSettings.h"
 #include "core/shell/settings/LocalModelInstallFlow.h"
+#include "core/localai/PlatformSupport.h"
 #include "platform/FileRevealer.h"
 
 namespace mivora {
@@ -24,7 +25,8 @@ VizaModelConfiguration LocalModelInstallSectionModel::configuration() const {
 void LocalModelInstallSectionModel::appeared() { services_.install->refresh(configuration()); }
 
 LocalModelInstallRow LocalModelInstallSectionModel::row() const {
-  return LocalModelInstallRow::settingsRow(services_.install->phase());
+  return LocalModelInstallRow::settingsRow(services_.install->phase(),
+                                           PlatformSupport::unsupportedReason(configuration()));
 }
 
 bool LocalModelInstallSectionModel::prefersStandardModel() const {

@@ -39,12 +39,12 @@ double LocalModelInstallTexts::downloadingFraction(std::int64_t index, std::int6
   return std::min(value, kFetchingCap);
 }
 
-std::string LocalModelInstallTexts::unsupportedInSettings() {
-  return std::string(PlatformSupport::unsupportedReason()) + " Search works without it.";
+std::string LocalModelInstallTexts::unsupportedInSettings(std::string_view reason) {
+  return std::string(reason) + " Search works without it.";
 }
 
-std::string LocalModelInstallTexts::unsupportedOnFirstRun() {
-  return std::string(PlatformSupport::unsupportedReason()) +
+std::string LocalModelInstallTexts::unsupportedOnFirstRun(std::string_view reason) {
+  return std::string(reason) +
          " Everything else works on this computer, so just continue.";
 }
 

@@ -29,9 +29,10 @@ class LocalModelInstallTexts {
   static double downloadingFraction(std::int64_t index, std::int64_t count,
                                     std::int64_t bytesReceived, std::int64_t bytesExpected);
 
-  // Why Local AI cannot run here (what the platform requires), and that nothing else needs it.
-  static std::string unsupportedInSettings();
-  static std::string unsupportedOnFirstRun();
+  // Why Local AI cannot run here (`reason`: what the platform requires), and that nothing else
+  // needs it.
+  static std::string unsupportedInSettings(std::string_view reason);
+  static std::string unsupportedOnFirstRun(std::string_view reason);
   // The switches that choose the larger preset before it is downloaded.
   static constexpr std::string_view kLargerModelInSettings =
       "Use the larger, higher-fidelity model (needs 16GB+ RAM, ~220MB)";

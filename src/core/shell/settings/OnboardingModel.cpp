@@ -4,6 +4,8 @@
 #include "core/shell/settings/GeneralPageModel.h"
 #include "core/shell/settings/LocalModelInstallFlow.h"
 #include "core/shell/settings/LocalModelInstallTexts.h"
+#include "core/localai/PlatformSupport.h"
+#include "core/localai/VizaModelConfiguration.h"
 #include "platform/GlobalShortcutManager.h"
 
 namespace mivora {
@@ -141,7 +143,9 @@ std::string OnboardingModel::modelSubtitle() const {
 }
 
 LocalModelInstallRow OnboardingModel::modelCard() const {
-  return LocalModelInstallRow::firstRunCard(install().phase());
+  return LocalModelInstallRow::firstRunCard(
+      install().phase(),
+      PlatformSupport::unsupportedReason(VizaModelConfiguration::preferred(settings())));
 }
 
 void OnboardingModel::perform(LocalModelInstallRow::Action action) {

@@ -6,6 +6,7 @@
 #include "core/files/FileCandidateProvider.h"
 #include "core/files/FileSizeText.h"
 #include "core/localai/PlatformSupport.h"
+#include "core/localai/VizaModelConfiguration.h"
 #include "core/model/IndexPolicy.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
@@ -54,13 +55,15 @@ constexpr std::string_view kNoLocalAI =
 constexpr std::string_view kNoOnDeviceModel =
     "Linux offers no on-device language model or sentence embeddings, so this stays off.";
 
-std::string healthSentence(const LocalAIStatus& status) {
+std::string healthSentence(const LocalAIStatus& status, const UserSettings& settings) {
   using State = LocalAIStatus::State;
   switch (status.state) {
     case State::off:
       return "Local AI is off. Built-in ranking is used.";
     case State::unsupported:
-      return std::string(PlatformSupport::unsupportedReason()) + " Built-in ranking is used.";
+      return std::string(PlatformSupport::unsupportedReason(
+                 VizaModelConfiguration::preferred(settings))) +
+             " Built-in ranking is used.";
     case State::notInstalled:
       return "Local AI isn't installed yet. Built-in ranking is used.";
     case State::checking:
@@ -168,7 +171,7 @@ bool SearchPageModel::setSwitch(const Switch& control, bool value) {
 SearchPageModel::LocalAI SearchPageModel::localAI() const {
   if (!services_.localAI) return {.available = false, .on = false, .sentence = std::string(kNoLocalAI)};
   const bool on = settings().vizaAssistanceEnabled();
-  return {.available = true, .on = on, .sentence = healthSentence(services_.localAI->status())};
+  return {.available = true, .on = on, .sentence = healthSentence(services_.localAI->status(), *services_.settings)};
 }
 
 bool SearchPageModel::setLocalAIEnabled(bool value) {
