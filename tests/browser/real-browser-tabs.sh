@@ -123,16 +123,22 @@ print(sum(1 for row in rows if row.get("metadata", {}).get("browserTab") == "tru
 '
 }
 
+# Reads the page-tab count until it is four, for at most a minute; leaves the last count in
+# `seen`.
+wait_for_four_page_tabs() {
+  seen=
+  local deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    seen=$(page_tab_count)
+    [ "$seen" = 4 ] && return
+    sleep 0.5
+  done
+}
+
 # Each browser's second tab is in the background; focusing it brings it to the window's front.
 # The tab strips reach the accessibility bus a moment after the windows appear; a browser busy
 # building its tree may miss the launcher's time-out for one answer for a while.
-seen=
-deadline=$((SECONDS + 60))
-while [ "$SECONDS" -lt "$deadline" ]; do
-  seen=$(page_tab_count)
-  [ "$seen" = 4 ] && break
-  sleep 0.5
-done
+wait_for_four_page_tabs
 if [ "$seen" != 4 ]; then
   "$probe" windows >"$root/windows.log" 2>&1 || true
   fail "the accessibility tree shows ${seen:-no} page tabs of four"
@@ -154,13 +160,7 @@ for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$lis
 done
 # Right after a focusing a browser redraws its tab strip and may miss the launcher's time-out for
 # one answer for a moment: the count is read until it is four again. Another tab stays.
-seen=
-deadline=$((SECONDS + 60))
-while [ "$SECONDS" -lt "$deadline" ]; do
-  seen=$(page_tab_count)
-  [ "$seen" = 4 ] && break
-  sleep 0.5
-done
+wait_for_four_page_tabs
 [ "$seen" = 4 ] || fail "focusing opened another tab (${seen:-no} page tabs)"
 
 echo "passed"

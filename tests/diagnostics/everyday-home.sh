@@ -86,15 +86,7 @@ mkdir -p "$evolution"
   }' "$vdir"/*.ics >"$evolution/calendar.ics")
 
 # --- Mail: mutt "sends" (sendmail is /bin/true) and keeps its copies in ~/Maildir.
-cat >"$root/muttrc" <<MUTTRC
-set sendmail=/bin/true
-set copy=yes
-set charset=utf-8
-set send_charset=utf-8
-set use_from=yes
-set mbox_type=Maildir
-set record="$HOME/Maildir"
-MUTTRC
+write_muttrc "$root/muttrc"
 send() {  # send <from> <subject> <to> [attachment]
   local attach=()
   [ -z "${4:-}" ] || attach=(-a "$4" --)

@@ -101,6 +101,16 @@ khal_event() {
   khal -c "$root/khal.conf" new -a "$khal_name" "$1" "$2" "$3" >/dev/null
 }
 
+# write_muttrc <file> [<set line>...]: a muttrc with which mutt "sends" (sendmail is
+# /bin/true) and keeps its copies in ~/Maildir; further "set" lines are added as given.
+write_muttrc() {
+  local file=$1
+  shift
+  printf '%s\n' "set sendmail=/bin/true" "set copy=yes" "set charset=utf-8" \
+    "set send_charset=utf-8" "set use_from=yes" "$@" "set mbox_type=Maildir" \
+    "set record=\"$HOME/Maildir\"" >"$file"
+}
+
 # start_display [<width>x<height>]: Xvfb (it picks a free display itself and writes its number,
 # so parallel tests never collide); DISPLAY is set to it.
 start_display() {

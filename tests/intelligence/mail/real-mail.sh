@@ -31,16 +31,7 @@ convert -size 64x48 xc:steelblue "$files/team-photo.png"
 
 thunderbird="$HOME/.thunderbird/t.default/Mail/Local Folders"
 mkdir -p "$thunderbird"
-cat >"$root/muttrc" <<MUTTRC
-set sendmail=/bin/true
-set copy=yes
-set charset=utf-8
-set send_charset=utf-8
-set use_from=yes
-set from="Alice Smith <alice@example.org>"
-set mbox_type=Maildir
-set record="$HOME/Maildir"
-MUTTRC
+write_muttrc "$root/muttrc" 'set from="Alice Smith <alice@example.org>"'
 send() {  # send <store options...> -- <mutt arguments...>
   local options=()
   while [ "$1" != -- ]; do options+=(-e "$1"); shift; done
