@@ -16,7 +16,8 @@ std::shared_ptr<AirDrop> platformDefault<AirDrop>();
 class AirDrop {
  public:
   // What the launcher says when there is no file or no way to send it.
-  static constexpr std::string_view kUnavailableMessage = "AirDrop isn\u2019t available";
+  static constexpr std::string_view kUnavailableMessage =
+      "Sending to nearby devices isn\u2019t available on this computer";
 
   virtual ~AirDrop() = default;
 

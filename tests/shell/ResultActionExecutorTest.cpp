@@ -187,7 +187,8 @@ TEST_F(ResultActionExecutorTest, kindsThatNeedAFileFailWithoutOneAndChangeNothin
       {"moveToFolder", Kind::moveToFolder(urlOf(scratch.path())), "Nothing to move"},
       {"chooseFolder", Case::chooseFolder, "Nothing to move"},
       {"share", Case::share, "Nothing to share"},
-      {"airDrop", Case::airDrop, "AirDrop isn\u2019t available"},
+      {"airDrop", Case::airDrop,
+       "Sending to nearby devices isn\u2019t available on this computer"},
   };
   shareShows = true;
   chosenFolder = scratch.path();
@@ -337,7 +338,7 @@ TEST_F(ResultActionExecutorTest, airDropSendsTheFileWhereItIsAvailable) {
 
   EXPECT_EQ(executor(std::make_shared<UnavailableAirDrop>())
                 .perform(actionOf(Case::airDrop), result, ""),
-            failure("AirDrop isn\u2019t available"));
+            failure("Sending to nearby devices isn\u2019t available on this computer"));
 }
 
 TEST_F(ResultActionExecutorTest, quitAsksARunningApplicationAndReportsOneThatIsNot) {
