@@ -29,14 +29,17 @@ struct FilterRow {
   std::optional<DateInterval> range;
   std::vector<std::optional<Date>> dates;
   bool expected;
+  const char* typed = "";
 };
 
 class IntentFilterMatches : public testing::TestWithParam<FilterRow> {};
 
 TEST_P(IntentFilterMatches, decidesWhetherTheItemFitsTheRequest) {
   const FilterRow& row = GetParam();
-  const SearchIntent intent(
-      {.resourceType = row.resource, .timeRange = row.range, .keywords = row.keywords});
+  const SearchIntent intent({.resourceType = row.resource,
+                             .timeRange = row.range,
+                             .keywords = row.keywords,
+                             .rawQuery = row.typed});
   const Url url =
       Url::fromFilePath(std::string("/home/u/") + row.itemName + (row.isDirectory ? "/" : ""));
   EXPECT_EQ(IntentFilter::matchesIntent(url, row.itemName, row.isDirectory, row.dates, intent),
@@ -197,7 +200,35 @@ INSTANTIATE_TEST_SUITE_P(
                   Keywords{"tetris", "game"},
                   {},
                   {},
-                  false}),
+                  false},
+        // The kind word of "Archive 3" became the kind; the folder of that name still fits.
+        FilterRow{"FolderNamedByEveryWordTyped",
+                  "Archive 3",
+                  true,
+                  kFiles(FileCategory::archive),
+                  Keywords{"3"},
+                  {},
+                  {},
+                  true,
+                  "Archive 3"},
+        FilterRow{"FolderNamedBySomeWordsTyped",
+                  "Archive",
+                  true,
+                  kFiles(FileCategory::archive),
+                  Keywords{"3"},
+                  {},
+                  {},
+                  false,
+                  "Archive 3"},
+        FilterRow{"FileNamedByEveryWordTypedStillNeedsTheKind",
+                  "Archive 3",
+                  false,
+                  kFiles(FileCategory::archive),
+                  Keywords{"3"},
+                  {},
+                  {},
+                  false,
+                  "Archive 3"}),
     rowName);
 
 TEST(IntentFilter, picturesInTheScreenshotsFolderOfPicturesAreScreenshotsWhateverTheirName) {

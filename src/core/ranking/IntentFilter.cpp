@@ -8,6 +8,7 @@
 #include "core/model/ResourceType.h"
 #include "core/model/StandardFolders.h"
 #include "core/ranking/RankingText.h"
+#include "core/understanding/analysis/QueryText.h"
 
 namespace mivora::IntentFilter {
 namespace {
@@ -59,6 +60,12 @@ bool fileMatchesCategory(const Url& url, std::string_view filename, FileCategory
   }
 }
 
+// "Archive 3": the kind word was taken as the kind, and a folder of that very name would be
+// refused by the words left over.
+bool isNamedByTheWholeRequest(std::string_view folderName, const SearchIntent& intent) {
+  return isNamedExactly(folderName, QueryText::words(intent.rawQuery));
+}
+
 }  // namespace
 
 bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
@@ -68,7 +75,8 @@ bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
   if (!category) return true;
   if (*category == FileCategory::folder) return isDirectory;
   if (isDirectory) {
-    return *category == FileCategory::project || isNamedExactly(filename, intent.keywords);
+    return *category == FileCategory::project || isNamedExactly(filename, intent.keywords) ||
+           isNamedByTheWholeRequest(filename, intent);
   }
   return fileMatchesCategory(url, filename, *category, intent);
 }
