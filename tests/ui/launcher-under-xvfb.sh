@@ -594,11 +594,18 @@ if [ "$mode" = texts ]; then
   shoot actions-menu
   xdotool key Escape
   nap 0.3
+  # Ctrl+Backspace moves the top hit to the Trash and Ctrl+Z brings it back: each screenshot
+  # waits for the file to move, then for the panel to show it.
+  both_there() { [ -e "$HOME/Documents/tetris-scores.txt" ] && [ -e "$HOME/Documents/tetris-notes.md" ]; }
   xdotool key ctrl+BackSpace
-  nap 0.8
+  for _ in $(seq $((100 * patience))); do both_there || break; nap 0.05; done
+  both_there && fail "Ctrl+Backspace moved nothing to the Trash"
+  nap 0.4
   shoot status
   xdotool key ctrl+z
-  nap 0.8
+  for _ in $(seq $((100 * patience))); do both_there && break; nap 0.05; done
+  both_there || fail "Ctrl+Z did not bring the file back"
+  nap 0.4
   shoot undone
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "@"
