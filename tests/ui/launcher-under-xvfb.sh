@@ -87,7 +87,8 @@ patience=${MIVORA_TEST_PATIENCE:-1}
 # Milliseconds between typed keys.
 typing_delay=15
 # Waits this many seconds without starting a process (a read on a pipe nobody writes to): the
-# waits below look many times a second, and a process per look was most of the test's work.
+# waits below look many times a second, and a process per look was about half the test's work.
+# Without it a look takes less time under load, so the waits count twice the looks they did.
 exec {nap_fd}<> <(:)
 nap() { read -r -t "$1" -u "$nap_fd" || true; }
 
@@ -95,7 +96,7 @@ nap() { read -r -t "$1" -u "$nap_fd" || true; }
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
 pids+=($!)
 display=
-for _ in $(seq 100); do
+for _ in $(seq $((400 * patience))); do
   read -r display <"$root/display" || true
   [ -n "$display" ] && break
   nap 0.05
@@ -143,7 +144,7 @@ wait_for_state() {
 wait_for_panel_focus() {
   local panel
   panel=$(visible_panel)
-  for _ in $(seq $((100 * patience))); do
+  for _ in $(seq $((200 * patience))); do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$panel" ] && return 0
     nap 0.03
     [ -n "$panel" ] || panel=$(visible_panel)
@@ -173,7 +174,7 @@ wait_for_window() {
 # when rows arrive.
 type_until_results() {
   xdotool type --delay "$typing_delay" "$1"
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     [ "$(panel_height)" -ge 250 ] && break
     nap 0.05
   done
@@ -297,7 +298,7 @@ if [ "$mode" = application ]; then
      "$orvanta" >"$root/other.log" 2>&1) &
   other=$!
   pids+=($other)
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     [ "$(xdotool search --onlyvisible --name '^Set Up Orvanta$' 2>/dev/null | wc -l)" -ge 1 ] && break
     nap 0.05
   done
@@ -319,7 +320,7 @@ if [ "$mode" = application ]; then
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open the settings"
   xdotool windowactivate --sync "$(window_named "Orvanta Settings")" 2>/dev/null || true
   xdotool key ctrl+q
-  for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; nap 0.05; done
+  for _ in $(seq 200); do kill -0 "$launcher" 2>/dev/null || break; nap 0.05; done
   kill -0 "$launcher" 2>/dev/null && fail "Ctrl+Q did not end the launcher"
   echo "ok: first run through four pages (first-run-*.png), second start, --toggle, two homes, settings and quit; screenshot in $artifacts/application.png"
   exit 0
@@ -372,7 +373,7 @@ if [ "$mode" = dead-ends ]; then
   # Escape closes Settings; Ctrl+, from the panel brings it back, also when minimised.
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key Escape
-  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Escape did not close Settings"
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the second start failed"
   wait_for_state IsViewable || fail "a second start did not show the panel"
@@ -381,7 +382,7 @@ if [ "$mode" = dead-ends ]; then
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open Settings"
   settings=$(window_named "Orvanta Settings")
   xdotool windowminimize --sync "$settings" 2>/dev/null || xdotool windowminimize "$settings"
-  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
   wait_for_state IsViewable || fail "a third start did not show the panel"
   wait_for_panel_focus
@@ -396,7 +397,7 @@ if [ "$mode" = dead-ends ]; then
   import -window "$settings" "$artifacts/dead-ends-general.png"
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key ctrl+w
-  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Ctrl+W did not close Settings"
   echo "ok: taken hot key told, calendar row opened Settings, Ctrl+, / Escape / Ctrl+W; screenshots in $artifacts/dead-ends-*.png"
   exit 0
@@ -414,7 +415,7 @@ if [ "$mode" = windows ]; then
     { echo "skipped: dbus-daemon or the accessibility bus launcher is not installed"; exit 77; }
   dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$root/bus" ] && break; nap 0.05; done
+  for _ in $(seq 200); do [ -s "$root/bus" ] && break; nap 0.05; done
   DBUS_SESSION_BUS_ADDRESS=$(head -1 "$root/bus")
   export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   "$bus_launcher" --launch-immediately >/dev/null 2>&1 &
@@ -447,7 +448,7 @@ pids+=($!)
 wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
-  for _ in $(seq $((100 * patience))); do
+  for _ in $(seq $((200 * patience))); do
     grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
       "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null && break
     nap 0.05
@@ -497,7 +498,7 @@ if [ "$mode" = clipboard ]; then
 
   "$offer" 'hunter2 from the password manager' x-kde-passwordManagerHint >"$root/offer.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do grep -q offered "$root/offer.log" && break; nap 0.05; done
+  for _ in $(seq 200); do grep -q offered "$root/offer.log" && break; nap 0.05; done
   nap 0.5  # five looks of the launcher
   printf 'Copied after the secret' | xclip -selection clipboard
   wait_for_history 'Copied after the secret' || fail "the copy after the secret was not kept"
@@ -565,7 +566,7 @@ if [ "$mode" = desktop-windows ]; then
     wait_for_panel_focus
     xdotool key ctrl+a BackSpace
     xdotool type --delay "$typing_delay" "$2"
-    for _ in $(seq $((100 * patience))); do
+    for _ in $(seq $((200 * patience))); do
       [ "$(panel_height)" -ge 150 ] && break  # one row or more
       nap 0.05
     done
@@ -598,12 +599,12 @@ if [ "$mode" = texts ]; then
   # waits for the file to move, then for the panel to show it.
   both_there() { [ -e "$HOME/Documents/tetris-scores.txt" ] && [ -e "$HOME/Documents/tetris-notes.md" ]; }
   xdotool key ctrl+BackSpace
-  for _ in $(seq $((100 * patience))); do both_there || break; nap 0.05; done
+  for _ in $(seq $((200 * patience))); do both_there || break; nap 0.05; done
   both_there && fail "Ctrl+Backspace moved nothing to the Trash"
   nap 0.4
   shoot status
   xdotool key ctrl+z
-  for _ in $(seq $((100 * patience))); do both_there && break; nap 0.05; done
+  for _ in $(seq $((200 * patience))); do both_there && break; nap 0.05; done
   both_there || fail "Ctrl+Z did not bring the file back"
   nap 0.4
   shoot undone
@@ -618,7 +619,7 @@ fi
 # The window manager sets its state a moment after the panel maps: each property is read until
 # it holds what is expected.
 panel_property_has() {
-  for _ in $(seq $((60 * patience))); do
+  for _ in $(seq $((120 * patience))); do
     xprop -id "$(visible_panel)" "$1" 2>/dev/null | grep -F "$2" >/dev/null && return 0
     nap 0.05
   done
@@ -641,7 +642,7 @@ wait_for_state IsViewable || fail "the hot key did not show the panel again"
 # Another window taking the focus hides the launcher.
 xmessage -name other-window "another application" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; nap 0.05; done
+for _ in $(seq 200); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; nap 0.05; done
 xdotool windowactivate --sync "$(xdotool search --classname '^other-window$' | head -1)" 2>/dev/null || true
 wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
 
