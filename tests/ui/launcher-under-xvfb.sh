@@ -217,7 +217,9 @@ click_through_first_run() {
   local window x y width height page before tries
   window=$(window_named "Set Up Orvanta")
   for page in welcome model permissions ready; do
-    nap 0.6
+    # The welcome page waits for its first drawing and the model page for its setting up to
+    # begin; a later page was drawn whole when its progress dots were seen changing.
+    case $page in welcome | model) nap 0.6 ;; *) nap 0.1 ;; esac
     import -window "$window" "$artifacts/first-run-$page.png"
     [ "$page" != model ] || cp "$artifacts/first-run-model.png" "$artifacts/first-run-model-setting-up.png"
     [ "$(panel_state)" != IsViewable ] || fail "the panel showed on the $page page"
@@ -336,7 +338,9 @@ if [ "$mode" = dead-ends ]; then
   window=$(window_named "Set Up Orvanta")
   # Welcome, model and permissions pages lead on with their primary pill.
   for page in welcome model permissions; do
-    nap 0.6
+    # The welcome page waits for its first drawing; a later page was drawn whole when its
+    # progress dots were seen changing.
+    if [ "$page" = welcome ]; then nap 0.6; else nap 0.1; fi
     import -window "$window" "$artifacts/dead-ends-first-run-$page.png"
     eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
                                          /Absolute upper-left Y/ {print "y=" $4}
@@ -350,7 +354,7 @@ if [ "$mode" = dead-ends ]; then
     done
     [ "$(first_run_page "$window")" != "$before" ] || fail "the $page page did not lead on"
   done
-  nap 0.6
+  nap 0.1
   import -window "$window" "$artifacts/dead-ends-first-run-ready.png"
   grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
     "$XDG_STATE_HOME/orvanta/failures.log" || fail "the failure log does not name the taken hot key"
