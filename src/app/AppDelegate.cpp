@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 #include <QWidget>
+#include <cstdlib>
+#include <string>
 
 #include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
@@ -21,6 +23,7 @@
 #include "core/model/SystemPermission.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/MainLoop.h"
+#include "core/runtime/ShorterInterval.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/shell/LauncherViewModel.h"
@@ -78,6 +81,8 @@ LauncherServices::UserInterface windowServices() {
 AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
   Environment environment;
   environment.mainLoop = &mainLoop;
+  environment.healthCheckDelay = shorterIntervalFrom(
+      std::getenv(std::string(kHealthCheckDelayVariable).c_str()), kHealthCheckDelay);
   environment.settings = UserSettings::shared();
   environment.shortcuts = GlobalShortcutManager::shared(mainLoop);
   environment.makeLauncherServices = [&mainLoop] {
@@ -96,7 +101,10 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
     const auto clipboard = LiveServices::clipboard();
     clipboard->setSampleRequester(
         std::make_shared<ActivitySampleRequester>(LiveServices::activityObserver(mainLoop)));
-    clipboard->startObserving(mainLoop);
+    clipboard->startObserving(mainLoop,
+                              ClipboardCandidateProvider::pollIntervalFrom(std::getenv(
+                                  std::string(ClipboardCandidateProvider::kPollIntervalVariable)
+                                      .c_str())));
   };
   environment.configureActivityObserver = [&mainLoop] {
     LiveServices::activityObserver(mainLoop).configure();
@@ -180,7 +188,7 @@ void AppDelegate::startApp() {
     return;
   }
   std::weak_ptr<int> life = life_;
-  environment_.mainLoop->postAfter(kHealthCheckDelay, [this, life] {
+  environment_.mainLoop->postAfter(environment_.healthCheckDelay, [this, life] {
     if (!life.expired()) environment_.refreshLocalAIHealth();
   });
   prepareIndexInBackground();

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/application/AppUpdater.h"
 #include "core/application/AuxiliaryWindowPolicy.h"
@@ -54,8 +56,9 @@ class AppDelegate {
     std::function<void()> configureVisualCapture;
     // Main thread: the on-screen text capture's status, as the Search page shows it.
     std::function<std::string()> visualCaptureStatus;
-    // Checks the local model's health again (after start-up).
+    // Checks the local model's health again (this long after start-up).
     std::function<void()> refreshLocalAIHealth;
+    std::chrono::milliseconds healthCheckDelay = kHealthCheckDelay;
     std::function<LocalAIStatus()> localAIStatus;
     // Whether Local AI can run here and its model is ready: where the first run starts.
     OnboardingProgress::LocalAI onboardingLocalAI;
@@ -76,6 +79,9 @@ class AppDelegate {
   };
 
   static constexpr std::chrono::seconds kHealthCheckDelay{5};
+  // A test of the running program may shorten the delay with this variable, in milliseconds
+  // (1 to 5,000); it is no setting of the user's.
+  static constexpr std::string_view kHealthCheckDelayVariable = "MIVORA_HEALTH_CHECK_DELAY_MS";
 
   explicit AppDelegate(Environment environment);
   ~AppDelegate();

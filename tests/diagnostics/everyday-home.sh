@@ -109,37 +109,49 @@ printf '%s\n' "tar -czf photos-backup.tar.gz Pictures" "du -sh Downloads" exit >
 (cd "$HOME" && timeout 30 script -qec bash /dev/null <"$root/typed" >"$root/bash.log" 2>&1) ||
   fail "bash did not finish: $(cat "$root/bash.log")"
 
-# --- Clipboard: the launcher runs on a virtual display and records what xclip copies.
+# --- Clipboard: the launcher runs on a virtual display and records what xclip copies. It looks
+# at the clipboard every 50 ms here instead of every 0.8 s (a variable for tests of the running
+# program), and writes each copy it keeps to its records store.
 start_display 1024x768
-"$orvanta" >"$root/orvanta.log" 2>&1 &
+MIVORA_CLIPBOARD_POLL_INTERVAL_MS=50 "$orvanta" >"$root/orvanta.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
 # It watches the clipboard from the moment its panel shows.
 wait_for_panel shown || true
-history_has() { "$probe" source clipboard clipboard 2>/dev/null | grep -F "\"title\": \"$1\"" >/dev/null; }
-# The launcher looks every 0.8 s once it has started; a copy made before it looked the first
-# time is made again.
+records=$XDG_DATA_HOME/Mivora/records.sqlite-wal
+# copy <text>: xclip copies it, then the store is written after the copy (or 2 s pass), so that
+# the next copy does not replace it before the launcher looked.
 copy() {
-  for _ in $(seq 20); do
-    printf '%s' "$1" | xclip -selection clipboard
-    for _ in $(seq 15); do
-      history_has "$1" && return 0
-      sleep 0.1
-    done
+  : >"$root/copied"
+  printf '%s' "$1" | xclip -selection clipboard
+  for _ in $(seq 40); do
+    [ "$records" -nt "$root/copied" ] && return 0
+    sleep 0.05
   done
-  # Seen now and then on a loaded machine and not yet understood: the rows that expect this copy
-  # are then reported but not asserted, so the rest of the table still counts.
-  echo "WARN: the launcher did not record the copy \"$1\": $(cat "$root/orvanta.log")"
-  printf '%s\n' "$1" >>"$root/unrecorded"
 }
-copy "https://weather.example.org/forecast/berlin"
-copy "maria.lopez@example.com"
-copy "+49 30 1234 5678"
-copy "221B Baker Street, London NW1 6XE"
-copy "/usr/share/fonts/truetype"
-copy "1874.25"
-copy "git log --oneline --since=yesterday"
-copy "Remember to water the plants"
+copies=("https://weather.example.org/forecast/berlin" "maria.lopez@example.com"
+        "+49 30 1234 5678" "221B Baker Street, London NW1 6XE" "/usr/share/fonts/truetype"
+        "1874.25" "git log --oneline --since=yesterday" "Remember to water the plants")
+# The history read back once after all copies; a copy missing from it (made before the launcher
+# looked the first time, or replaced before it looked) has all copies made again, in their order:
+# the newest copy is what "what I copied today" asks for.
+missing=("${copies[@]}")
+for _ in $(seq 5); do
+  for text in "${copies[@]}"; do copy "$text"; done
+  history=$("$probe" source clipboard clipboard 2>/dev/null || true)
+  missing=()
+  for text in "${copies[@]}"; do
+    grep -F "\"title\": \"$text\"" >/dev/null <<<"$history" || missing+=("$text")
+  done
+  [ "${#missing[@]}" -gt 0 ] || break
+done
+# Seen now and then on a loaded machine and not yet understood: the rows that expect a copy the
+# launcher did not record are then reported but not asserted, so the rest of the table still
+# counts.
+for text in "${missing[@]}"; do
+  echo "WARN: the launcher did not record the copy \"$text\": $(cat "$root/orvanta.log")"
+  printf '%s\n' "$text" >>"$root/unrecorded"
+done
 kill "$launcher"
 wait "$launcher" 2>/dev/null || true
 stop_processes

@@ -72,9 +72,9 @@ stamp() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
 # file_at <path> <modified, seconds since 1970> [contents]: the file (its name when no contents
 # are given) with that modification time, its folders made.
 file_at() {
-  mkdir -p "$(dirname "$1")"
-  printf '%s\n' "${3:-$(basename "$1")}" >"$1"
-  touch -m -t "$(stamp "$2")" "$1"
+  mkdir -p "${1%/*}"
+  printf '%s\n' "${3:-${1##*/}}" >"$1"
+  touch -m -d "@$2" "$1"
 }
 
 # khal_calendar <name> <folder>: $root/khal.conf with one calendar of that name kept in the

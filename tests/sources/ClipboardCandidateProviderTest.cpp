@@ -124,6 +124,29 @@ TEST_F(ClipboardCandidateProviderTest, keepsCopiesMadeAfterStartNotTheTextAlread
             (decltype(sampler_->requests){{"clip::" + entry.id, "Text Editor"}}));
 }
 
+TEST_F(ClipboardCandidateProviderTest, aShorterPollLooksThatOften) {
+  provider_->startObserving(loop_, 50ms);
+  pasteboard_->setText("copied quickly");
+  loop_.advance(49ms);
+  EXPECT_TRUE(storedContents().empty());
+  loop_.advance(1ms);
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"copied quickly"});
+}
+
+TEST(ClipboardPollInterval, theVariableOnlyShortensItToWholeMilliseconds) {
+  struct Row {
+    const char* value;
+    std::chrono::milliseconds interval;
+  };
+  const auto standard = ClipboardCandidateProvider::kPollInterval;
+  for (const Row& row : {Row{nullptr, standard}, Row{"50", 50ms}, Row{"1", 1ms},
+                         Row{"800", standard}, Row{"801", standard}, Row{"0", standard},
+                         Row{"-5", standard}, Row{"", standard}, Row{"50ms", standard}}) {
+    EXPECT_EQ(ClipboardCandidateProvider::pollIntervalFrom(row.value), row.interval)
+        << (row.value != nullptr ? row.value : "not set");
+  }
+}
+
 TEST_F(ClipboardCandidateProviderTest, eachConcealedTypeKeepsTheCopyOut) {
   provider_->startObserving(loop_);
   for (const char* type :

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 
 #include "core/model/UserSettings.h"
 #include "platform/fake/FakeFloatingWindowSystem.h"
@@ -86,6 +87,18 @@ TEST_F(AppDelegateTest, withSetupCompleteThePanelShowsAndTheHealthCheckWaitsFive
   loop.advance(4900ms);
   EXPECT_EQ(healthChecks, 0);
   loop.advance(100ms);
+  EXPECT_EQ(healthChecks, 1);
+}
+
+TEST_F(AppDelegateTest, aShorterHealthCheckDelayIsWhatTheCheckWaits) {
+  settings->setPermissionSetupCompleted(true);
+  auto quick = environment();
+  quick.healthCheckDelay = 200ms;
+  AppDelegate delegate(std::move(quick));
+  delegate.applicationDidFinishLaunching();
+  loop.advance(199ms);
+  EXPECT_EQ(healthChecks, 0);
+  loop.advance(1ms);
   EXPECT_EQ(healthChecks, 1);
 }
 

@@ -86,26 +86,35 @@ fi
 patience=${MIVORA_TEST_PATIENCE:-1}
 # Milliseconds between typed keys.
 typing_delay=15
+# Waits this many seconds without starting a process (a read on a pipe nobody writes to): the
+# waits below look many times a second, and a process per look was about half the test's work.
+# Without it a look takes less time under load, so the waits count twice the looks they did.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" || true; }
 
 # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
 pids+=($!)
 display=
-for _ in $(seq 100); do
-  display=$(tr -d '[:space:]' <"$root/display" 2>/dev/null || true)
+for _ in $(seq $((400 * patience))); do
+  read -r display <"$root/display" || true
   [ -n "$display" ] && break
-  sleep 0.05
+  nap 0.05
 done
 [ -n "$display" ] || { echo "FAILED: Xvfb did not start"; cat "$root/xvfb.log"; exit 1; }
 export DISPLAY=:$display
 
-if [ "$mode" = taken-hotkey ] || [ "$mode" = dead-ends ]; then
-  openbox >"$root/openbox.log" 2>&1 &
-else
-  openbox --config-file "$fixtures/openbox-rc.xml" >"$root/openbox.log" 2>&1 &
-fi
+# Openbox runs its start-up command once it manages the screen and holds its key bindings.
+openbox_options=(--startup "touch $root/openbox-started")
+[ "$mode" = taken-hotkey ] || [ "$mode" = dead-ends ] ||
+  openbox_options+=(--config-file "$fixtures/openbox-rc.xml")
+openbox "${openbox_options[@]}" >"$root/openbox.log" 2>&1 &
 pids+=($!)
-sleep 0.5
+for _ in $(seq $((200 * patience))); do
+  [ -f "$root/openbox-started" ] && break
+  nap 0.05
+done
+[ -f "$root/openbox-started" ] || { echo "FAILED: openbox did not start"; cat "$root/openbox.log"; exit 1; }
 
 fail() {
   echo "FAILED: $*"
@@ -117,43 +126,60 @@ fail() {
 
 # The panel's map state: "IsViewable" while it is on screen, else "IsUnMapped". (Its title is
 # "Orvanta"; the toolkit also keeps an unmapped window of that name.)
-visible_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | head -1; }
+visible_panel() { xdotool search --onlyvisible --limit 1 --name '^Orvanta$' 2>/dev/null || true; }
 panel_state() {
   if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
 }
 wait_for_state() {
+  local panel
   for _ in $(seq $((300 * patience))); do
-    [ "$(panel_state)" = "$1" ] && return 0
-    sleep 0.05
+    panel=$(visible_panel)
+    case $1${panel:+-shown} in IsViewable-shown | IsUnMapped) return 0 ;; esac
+    nap 0.05
   done
   return 1
 }
 # The panel holds the keyboard's focus once it is shown and activated. A panel that never gets
 # it is still tried after the wait: a lost key shows as a failed check further on.
 wait_for_panel_focus() {
-  for _ in $(seq $((100 * patience))); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$(visible_panel)" ] && return 0
-    sleep 0.03
+  local panel
+  panel=$(visible_panel)
+  for _ in $(seq $((200 * patience))); do
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$panel" ] && return 0
+    nap 0.03
+    [ -n "$panel" ] || panel=$(visible_panel)
   done
 }
 panel_height() {
-  local window
+  local window info
   window=$(visible_panel)
-  [ -n "$window" ] || { echo 0; return; }
-  xwininfo -id "$window" | awk '/Height:/ {print $2}'
+  info=$([ -z "$window" ] || xwininfo -id "$window" 2>/dev/null) || true
+  [[ $info =~ Height:\ +([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 0
 }
 
 # A small home to index.
 printf 'Tetris high scores\n' >"$HOME/Documents/tetris-scores.txt"
 printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
 
-window_named() { xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -1; }
+window_named() { xdotool search --onlyvisible --limit 1 --name "^$1\$" 2>/dev/null || true; }
 wait_for_window() {
   for _ in $(seq $((300 * patience))); do
     [ -n "$(window_named "$1")" ] && return 0
-    sleep 0.05
+    nap 0.05
   done
   return 1
+}
+
+# Types the text; the index of the small home is ready within moments, and the panel grows
+# when rows arrive.
+type_until_results() {
+  xdotool type --delay "$typing_delay" "$1"
+  for _ in $(seq 200); do
+    [ "$(panel_height)" -ge 250 ] && break
+    nap 0.05
+  done
+  nap 0.5
+  [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
 }
 
 # The first-run window's page: its progress dots, one per page, tell the pages apart.
@@ -169,7 +195,7 @@ click_start_searching() {
     xdotool mousemove $(($1 + $3 - 60)) $(($2 + $4 - 32)) click 1
     for _ in $(seq 10); do
       [ -n "$(window_named "Set Up Orvanta")" ] || return 0
-      sleep 0.2
+      nap 0.2
     done
   done
   fail "Start Searching did not close the first run"
@@ -191,7 +217,9 @@ click_through_first_run() {
   local window x y width height page before tries
   window=$(window_named "Set Up Orvanta")
   for page in welcome model permissions ready; do
-    sleep 0.6
+    # The welcome page waits for its first drawing and the model page for its setting up to
+    # begin; a later page was drawn whole when its progress dots were seen changing.
+    case $page in welcome | model) nap 0.6 ;; *) nap 0.1 ;; esac
     import -window "$window" "$artifacts/first-run-$page.png"
     [ "$page" != model ] || cp "$artifacts/first-run-model.png" "$artifacts/first-run-model-setting-up.png"
     [ "$(panel_state)" != IsViewable ] || fail "the panel showed on the $page page"
@@ -207,17 +235,17 @@ click_through_first_run() {
       for _ in $(seq $((600 * patience))); do
         [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] ||
           [ -f "$XDG_DATA_HOME/Mivora/pyenv/.viza-requirements-installed" ] && break
-        sleep 0.2
+        nap 0.2
       done
       for _ in $(seq $((600 * patience))); do
         pill_leads_on "$window" $((width - 60)) $((height - 32)) && break
-        sleep 0.3
+        nap 0.3
       done
       import -window "$window" "$artifacts/first-run-model.png"
     fi
     for _ in $(seq "$tries"); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
-      sleep 0.3
+      nap 0.3
       [ "$(first_run_page "$window")" != "$before" ] && continue 2
     done
     fail "the primary pill of the $page page did not lead on"
@@ -272,9 +300,9 @@ if [ "$mode" = application ]; then
      "$orvanta" >"$root/other.log" 2>&1) &
   other=$!
   pids+=($other)
-  for _ in $(seq 100); do
+  for _ in $(seq 200); do
     [ "$(xdotool search --onlyvisible --name '^Set Up Orvanta$' 2>/dev/null | wc -l)" -ge 1 ] && break
-    sleep 0.05
+    nap 0.05
   done
   kill -0 "$other" 2>/dev/null || fail "the launcher over another home did not keep running"
   kill "$other"
@@ -288,14 +316,13 @@ if [ "$mode" = application ]; then
   xdotool key alt+space
   wait_for_state IsViewable || fail "the hot key did not show the panel"
   wait_for_panel_focus
-  xdotool type --delay "$typing_delay" "tetris"
-  sleep 1.5
+  type_until_results tetris
   import -window root "$artifacts/application.png"
   xdotool key ctrl+comma
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open the settings"
   xdotool windowactivate --sync "$(window_named "Orvanta Settings")" 2>/dev/null || true
   xdotool key ctrl+q
-  for _ in $(seq 100); do kill -0 "$launcher" 2>/dev/null || break; sleep 0.05; done
+  for _ in $(seq 200); do kill -0 "$launcher" 2>/dev/null || break; nap 0.05; done
   kill -0 "$launcher" 2>/dev/null && fail "Ctrl+Q did not end the launcher"
   echo "ok: first run through four pages (first-run-*.png), second start, --toggle, two homes, settings and quit; screenshot in $artifacts/application.png"
   exit 0
@@ -311,7 +338,9 @@ if [ "$mode" = dead-ends ]; then
   window=$(window_named "Set Up Orvanta")
   # Welcome, model and permissions pages lead on with their primary pill.
   for page in welcome model permissions; do
-    sleep 0.6
+    # The welcome page waits for its first drawing; a later page was drawn whole when its
+    # progress dots were seen changing.
+    if [ "$page" = welcome ]; then nap 0.6; else nap 0.1; fi
     import -window "$window" "$artifacts/dead-ends-first-run-$page.png"
     eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
                                          /Absolute upper-left Y/ {print "y=" $4}
@@ -320,12 +349,12 @@ if [ "$mode" = dead-ends ]; then
     before=$(first_run_page "$window")
     for _ in $(seq $((20 * patience))); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
-      sleep 0.3
+      nap 0.3
       [ "$(first_run_page "$window")" != "$before" ] && break
     done
     [ "$(first_run_page "$window")" != "$before" ] || fail "the $page page did not lead on"
   done
-  sleep 0.6
+  nap 0.1
   import -window "$window" "$artifacts/dead-ends-first-run-ready.png"
   grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
     "$XDG_STATE_HOME/orvanta/failures.log" || fail "the failure log does not name the taken hot key"
@@ -335,11 +364,11 @@ if [ "$mode" = dead-ends ]; then
   # The calendar's row: no calendar can be read in this home.
   wait_for_panel_focus
   xdotool type --delay "$typing_delay" "my meetings today"
-  sleep 1.5
+  nap 1.5
   import -window "$(visible_panel)" "$artifacts/dead-ends-calendar-row.png"
   xdotool key Return
   wait_for_window "Orvanta Settings" || fail "the calendar row did not open Settings"
-  sleep 1
+  nap 1
   settings=$(window_named "Orvanta Settings")
   import -window "$settings" "$artifacts/dead-ends-calendar-settings.png"
   grep -q '"context_calendar_enabled": *true' "$XDG_CONFIG_HOME/mivora/defaults.json" ||
@@ -348,7 +377,7 @@ if [ "$mode" = dead-ends ]; then
   # Escape closes Settings; Ctrl+, from the panel brings it back, also when minimised.
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key Escape
-  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Escape did not close Settings"
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the second start failed"
   wait_for_state IsViewable || fail "a second start did not show the panel"
@@ -357,7 +386,7 @@ if [ "$mode" = dead-ends ]; then
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open Settings"
   settings=$(window_named "Orvanta Settings")
   xdotool windowminimize --sync "$settings" 2>/dev/null || xdotool windowminimize "$settings"
-  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
   wait_for_state IsViewable || fail "a third start did not show the panel"
   wait_for_panel_focus
@@ -368,11 +397,11 @@ if [ "$mode" = dead-ends ]; then
   eval "$(xwininfo -id "$settings" | awk '/Absolute upper-left X/ {print "x=" $4}
                                           /Absolute upper-left Y/ {print "y=" $4}')"
   xdotool mousemove $((x + 60)) $((y + 28)) click 1
-  sleep 0.8
+  nap 0.8
   import -window "$settings" "$artifacts/dead-ends-general.png"
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key ctrl+w
-  for _ in $(seq 100); do [ -z "$(window_named "Orvanta Settings")" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Ctrl+W did not close Settings"
   echo "ok: taken hot key told, calendar row opened Settings, Ctrl+, / Escape / Ctrl+W; screenshots in $artifacts/dead-ends-*.png"
   exit 0
@@ -390,7 +419,7 @@ if [ "$mode" = windows ]; then
     { echo "skipped: dbus-daemon or the accessibility bus launcher is not installed"; exit 77; }
   dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do [ -s "$root/bus" ] && break; sleep 0.05; done
+  for _ in $(seq 200); do [ -s "$root/bus" ] && break; nap 0.05; done
   DBUS_SESSION_BUS_ADDRESS=$(head -1 "$root/bus")
   export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   "$bus_launcher" --launch-immediately >/dev/null 2>&1 &
@@ -413,15 +442,20 @@ if [ "$mode" = local-ai ]; then
   cp "$local_ai/model/config.json" "$HOME/Documents/Budget.json"
 fi
 
+# Variables for tests of the running program shorten two waits of the launcher: the clipboard
+# mode's looks at the clipboard every 0.1 s instead of every 0.8 s, the local-AI mode's checks
+# Local AI's health 0.5 s after its start instead of 5 s.
+[ "$mode" != clipboard ] || export MIVORA_CLIPBOARD_POLL_INTERVAL_MS=100
+[ "$mode" != local-ai ] || export MIVORA_HEALTH_CHECK_DELAY_MS=500
 "$orvanta" >"$root/orvanta.log" 2>&1 &
 pids+=($!)
 wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
-  for _ in $(seq $((100 * patience))); do
+  for _ in $(seq $((200 * patience))); do
     grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
       "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null && break
-    sleep 0.05
+    nap 0.05
   done
   grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
     "$XDG_STATE_HOME/orvanta/failures.log" || fail "no failure line naming the taken hot key"
@@ -430,24 +464,13 @@ if [ "$mode" = taken-hotkey ]; then
   exit 0
 fi
 
-# Types the text; the index of the small home is ready within moments, and the panel grows
-# when rows arrive.
-type_until_results() {
-  xdotool type --delay "$typing_delay" "$1"
-  for _ in $(seq 100); do
-    [ "$(panel_height)" -ge 250 ] && break
-    sleep 0.05
-  done
-  sleep 0.5
-  [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
-}
 
 if [ "$mode" = local-ai ]; then
-  # The launcher checks Local AI's health 5 s after its start, which starts a worker.
-  for _ in $(seq $((150 * patience))); do worker_runs && break; sleep 0.1; done
+  # The launcher checks Local AI's health 0.5 s after its start here, which starts a worker.
+  for _ in $(seq $((150 * patience))); do worker_runs && break; nap 0.1; done
   worker_runs || fail "the health check started no worker"
   type_until_results budget
-  sleep 2
+  nap 2
   import -window "$(visible_panel)" "$artifacts/local-ai-ranked.png"
   worker_runs || fail "no worker ran for the rerank"
   grep -q '"predict"' "$XDG_DATA_HOME/Mivora/logs/viza-worker.log" 2>/dev/null &&
@@ -469,7 +492,7 @@ if [ "$mode" = clipboard ]; then
   wait_for_history() {
     for _ in $(seq $((50 * patience))); do
       history_has "$1" && return 0
-      sleep 0.1
+      nap 0.1
     done
     return 1
   }
@@ -479,8 +502,8 @@ if [ "$mode" = clipboard ]; then
 
   "$offer" 'hunter2 from the password manager' x-kde-passwordManagerHint >"$root/offer.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 100); do grep -q offered "$root/offer.log" && break; sleep 0.05; done
-  sleep 2  # the launcher looks every 0.8 s
+  for _ in $(seq 200); do grep -q offered "$root/offer.log" && break; nap 0.05; done
+  nap 0.5  # five looks of the launcher
   printf 'Copied after the secret' | xclip -selection clipboard
   wait_for_history 'Copied after the secret' || fail "the copy after the secret was not kept"
   ! history_has 'hunter2 from the password manager' ||
@@ -492,13 +515,13 @@ if [ "$mode" = clipboard ]; then
   shoot clipboard
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "2+2"
-  sleep 1
+  nap 1
   shoot calculation
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "empty trash"
-  sleep 1
+  nap 1
   xdotool key Return
-  sleep 0.5
+  nap 0.5
   shoot empty-trash-question
   echo "ok: xclip's copy kept, the password manager's not; screenshots in $artifacts/sources-*.png"
   exit 0
@@ -519,7 +542,7 @@ if [ "$mode" = windows ]; then
   wait_for_state IsViewable || fail "the hot key did not show the panel"
   wait_for_panel_focus
   xdotool type --delay "$typing_delay" "notebook window"
-  sleep 1.5
+  nap 1.5
   import -window "$(visible_panel)" "$artifacts/windows-notebook.png" || fail "no screenshot"
   xdotool key ctrl+a BackSpace
   type_until_results "tetris notes"
@@ -547,11 +570,11 @@ if [ "$mode" = desktop-windows ]; then
     wait_for_panel_focus
     xdotool key ctrl+a BackSpace
     xdotool type --delay "$typing_delay" "$2"
-    for _ in $(seq $((100 * patience))); do
+    for _ in $(seq $((200 * patience))); do
       [ "$(panel_height)" -ge 150 ] && break  # one row or more
-      sleep 0.05
+      nap 0.05
     done
-    sleep 1
+    nap 1
     [ "$(panel_height)" -ge 150 ] || fail "\"$2\" showed no results"
     import -window "$(visible_panel)" "$artifacts/desktop-windows-$1.png" || fail "no screenshot $1"
     xdotool key Escape
@@ -572,19 +595,26 @@ if [ "$mode" = texts ]; then
   type_until_results tetris
   shoot footer
   xdotool key ctrl+k
-  sleep 0.5
+  nap 0.5
   shoot actions-menu
   xdotool key Escape
-  sleep 0.3
+  nap 0.3
+  # Ctrl+Backspace moves the top hit to the Trash and Ctrl+Z brings it back: each screenshot
+  # waits for the file to move, then for the panel to show it.
+  both_there() { [ -e "$HOME/Documents/tetris-scores.txt" ] && [ -e "$HOME/Documents/tetris-notes.md" ]; }
   xdotool key ctrl+BackSpace
-  sleep 0.8
+  for _ in $(seq $((200 * patience))); do both_there || break; nap 0.05; done
+  both_there && fail "Ctrl+Backspace moved nothing to the Trash"
+  nap 0.4
   shoot status
   xdotool key ctrl+z
-  sleep 0.8
+  for _ in $(seq $((200 * patience))); do both_there && break; nap 0.05; done
+  both_there || fail "Ctrl+Z did not bring the file back"
+  nap 0.4
   shoot undone
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "@"
-  sleep 0.8
+  nap 0.8
   shoot filter-chips
   echo "ok: screenshots of the footer, actions menu, status line and chips in $artifacts/texts-*.png"
   exit 0
@@ -593,9 +623,9 @@ fi
 # The window manager sets its state a moment after the panel maps: each property is read until
 # it holds what is expected.
 panel_property_has() {
-  for _ in $(seq $((60 * patience))); do
+  for _ in $(seq $((120 * patience))); do
     xprop -id "$(visible_panel)" "$1" 2>/dev/null | grep -F "$2" >/dev/null && return 0
-    sleep 0.05
+    nap 0.05
   done
   return 1
 }
@@ -616,7 +646,7 @@ wait_for_state IsViewable || fail "the hot key did not show the panel again"
 # Another window taking the focus hides the launcher.
 xmessage -name other-window "another application" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; sleep 0.05; done
+for _ in $(seq 200); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; nap 0.05; done
 xdotool windowactivate --sync "$(xdotool search --classname '^other-window$' | head -1)" 2>/dev/null || true
 wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
 

@@ -1,12 +1,10 @@
 #include "core/capture/ActivityObserver.h"
 
-#include <charconv>
-#include <cstdint>
-
 #include "core/browser/BrowserTabService.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/FailureReport.h"
+#include "core/runtime/ShorterInterval.h"
 #include "core/runtime/Text.h"
 #include "platform/SupportedBrowsers.h"
 
@@ -60,15 +58,7 @@ std::optional<std::string> nonEmpty(std::string text) {
 }  // namespace
 
 std::chrono::milliseconds ActivityObserver::intervalFrom(const char* variable) {
-  if (variable == nullptr) return kInterval;
-  const std::string_view text(variable);
-  std::int64_t milliseconds = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
-  const bool whole = error == std::errc() && end == text.data() + text.size();
-  if (!whole || milliseconds < 1 || std::chrono::milliseconds(milliseconds) > kInterval) {
-    return kInterval;
-  }
-  return std::chrono::milliseconds(milliseconds);
+  return shorterIntervalFrom(variable, kInterval);
 }
 
 struct ActivityObserver::Sample {

@@ -12,6 +12,7 @@
 #include "core/model/UserSettings.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/ShorterInterval.h"
 #include "core/runtime/Text.h"
 #include "core/sources/ClipboardTextKind.h"
 #include "platform/FrontmostApp.h"
@@ -87,12 +88,17 @@ ClipboardCandidateProvider::ClipboardCandidateProvider(
     Services services, std::shared_ptr<ClipboardSampleRequester> sampleRequester)
     : services_(std::move(services)), sampleRequester_(std::move(sampleRequester)) {}
 
-void ClipboardCandidateProvider::startObserving(MainLoop& mainLoop) {
+void ClipboardCandidateProvider::startObserving(MainLoop& mainLoop,
+                                                std::chrono::milliseconds interval) {
   if (timer_) return;
   lastChangeCount_ = services_.pasteboard()->changeCount();
-  timer_ = mainLoop.startRepeatingTimer(kPollInterval, [weak = weak_from_this()] {
+  timer_ = mainLoop.startRepeatingTimer(interval, [weak = weak_from_this()] {
     if (const auto provider = weak.lock()) provider->checkPasteboard();
   });
+}
+
+std::chrono::milliseconds ClipboardCandidateProvider::pollIntervalFrom(const char* variable) {
+  return shorterIntervalFrom(variable, kPollInterval);
 }
 
 void ClipboardCandidateProvider::checkPasteboard() {

@@ -40,6 +40,9 @@ class ClipboardCandidateProvider
     : public std::enable_shared_from_this<ClipboardCandidateProvider> {
  public:
   static constexpr std::chrono::milliseconds kPollInterval{800};
+  // A test of the running program may shorten the poll with this variable, in milliseconds
+  // (1 to 800); it is no setting of the user's.
+  static constexpr std::string_view kPollIntervalVariable = "MIVORA_CLIPBOARD_POLL_INTERVAL_MS";
   static constexpr std::size_t kMaxEntries = 100;
   static constexpr std::size_t kTitleLength = 60;  // user-perceived characters before "…"
 
@@ -69,9 +72,13 @@ class ClipboardCandidateProvider
     sampleRequester_ = std::move(requester);
   }
 
-  // Main thread. Starts polling the pasteboard on `mainLoop` every `kPollInterval`, for the life
-  // of the program; later calls do nothing. What is on the pasteboard already is not kept.
-  void startObserving(MainLoop& mainLoop);
+  // Main thread. Starts polling the pasteboard on `mainLoop` every `interval`, for the life of
+  // the program; later calls do nothing. What is on the pasteboard already is not kept.
+  void startObserving(MainLoop& mainLoop, std::chrono::milliseconds interval = kPollInterval);
+
+  // The poll a value of `kPollIntervalVariable` asks for (null when it is not set):
+  // kPollInterval unless it is a whole number of milliseconds from 1 to kPollInterval.
+  static std::chrono::milliseconds pollIntervalFrom(const char* variable);
 
   // Any thread. The newest `kMaxEntries` copies, newest first; empty while the clipboard switch
   // is off or when the store cannot be read. Reads the store on the caller's thread.
