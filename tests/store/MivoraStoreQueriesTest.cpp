@@ -395,7 +395,9 @@ TEST(MivoraStoreRecentDatesTest, aShortTimeRangeReadsOnlyItsEntriesInTheListings
     Paths expected;
   };
   const std::vector<Case> cases = {
-      {"a range holding no entry", {.modifiedIn = empty, .limit = 10}, {}},
+      {"files in a range holding no entry",
+       {.directoriesOnly = false, .modifiedIn = empty, .limit = 10},
+       {}},
       {"same moment: files before folders, then by path; added within the range",
        {.modifiedIn = range, .limit = 10},
        {"/h/Downloads/a.txt", "/h/Downloads/b.pdf", "/h/x/c.pdf", "/h/Downloads",
