@@ -189,6 +189,49 @@ INSTANTIATE_TEST_SUITE_P(
                             0, false}),
     rowName);
 
+// --- a dated request without words ("yesterday") ---
+
+struct DatedRow {
+  const char* name;
+  SearchCandidate candidate;
+  std::optional<Date> openedFromHere;  // the launcher's last opening of the candidate
+  double affinity;
+  bool retained;
+};
+
+class DatedWithoutWords : public testing::TestWithParam<DatedRow> {};
+
+const DateInterval kYesterday{kNow - 36h, kNow - 12h};
+
+TEST_P(DatedWithoutWords, keepsOnlyWhatHasADateInTheRange) {
+  const DatedRow& row = GetParam();
+  SearchContext context = contextAt();
+  if (row.openedFromHere) context.usageLastOpened[row.candidate.id()] = *row.openedFromHere;
+  if (row.affinity != 0) context.queryAffinity[row.candidate.id()] = row.affinity;
+  const SearchIntent intent =
+      intentWith({}, {.timeRange = kYesterday, .rawQuery = "yesterday"});
+  EXPECT_EQ(rankedOne(row.candidate, intent, context).has_value(), row.retained);
+}
+
+SearchCandidate appWith(SearchCandidate::Fields fields) {
+  fields.id = "app:Firefox";
+  fields.type = SearchCandidateType::application;
+  fields.title = "Firefox";
+  return SearchCandidate(std::move(fields));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SearchRanker, DatedWithoutWords,
+    testing::Values(
+        DatedRow{"InstalledApplication", app("Firefox"), std::nullopt, 0, false},
+        DatedRow{"ApplicationOpenedBeforeTheRange", app("Firefox"), kNow - 72h, 0, false},
+        DatedRow{"ApplicationOpenedFromHereInTheRange", app("Firefox"), kNow - 20h, 0, true},
+        DatedRow{"ApplicationWithItsOwnDateInTheRange",
+                 appWith({.lastOpenedAt = kNow - 20h}), std::nullopt, 0, true},
+        DatedRow{"ApplicationChosenForTheseWordsBefore", app("Firefox"), std::nullopt, 0.5, true},
+        DatedRow{"FileWithoutADate", file("/d/zzzz.txt"), std::nullopt, 0, true}),
+    rowName);
+
 TEST(SearchRanker, anchorEvidenceSavesACandidateWithoutAMatch) {
   SearchContext context = contextAt();
   context.mivoraAnchor = kNow - 1h;

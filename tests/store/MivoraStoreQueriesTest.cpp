@@ -369,6 +369,57 @@ TEST(MivoraStoreRecentCopiesTest, manyBornInRangeKeepTheFiltersRowsNewestModifie
             (Paths{"/h/copied/2.txt", "/h/copied/4.txt"}));
 }
 
+// A time range holding few entries for the rows asked for is read through the date indexes:
+// the listing reads the entries in range, not the whole index newest first (which, when none
+// of them is in range, means every entry). Its rows and their order are those of the filters,
+// entries modified at the same moment in the modification-time index's order (files before
+// folders, then by path).
+TEST(MivoraStoreRecentDatesTest, aShortTimeRangeReadsOnlyItsEntriesInTheListingsOrder) {
+  MivoraStore store{std::nullopt};
+  std::vector<IndexEntry> entries;
+  for (int n = 0; n < 60; ++n) entries.push_back(entry("/h/old/" + std::to_string(n) + ".txt",
+                                                       "", at(1000 + n)));
+  IndexEntry added = entry("/h/Downloads/added.pdf", "", at(900));
+  added.record.added = at(5050);
+  entries.push_back(std::move(added));
+  for (const char* path : {"/h/Downloads/b.pdf", "/h/Downloads/a.txt", "/h/x/c.pdf"})
+    entries.push_back(entry(path, "", at(5000)));
+  entries.push_back(folderEntry("/h/Downloads", at(5000)));
+  store.upsert(entries, 1);
+
+  const DateInterval range{at(4000), at(6000)};
+  const DateInterval empty{at(8000), at(9000)};
+  struct Case {
+    const char* name;
+    MivoraStore::RecentQuery query;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"files in a range holding no entry",
+       {.directoriesOnly = false, .modifiedIn = empty, .limit = 10},
+       {}},
+      {"same moment: files before folders, then by path; added within the range",
+       {.modifiedIn = range, .limit = 10},
+       {"/h/Downloads/a.txt", "/h/Downloads/b.pdf", "/h/x/c.pdf", "/h/Downloads",
+        "/h/Downloads/added.pdf"}},
+      {"files only, in a folder",
+       {.directoriesOnly = false, .modifiedIn = range, .pathContaining = "downloads",
+        .limit = 10},
+       {"/h/Downloads/a.txt", "/h/Downloads/b.pdf", "/h/Downloads/added.pdf"}},
+      {"with an extension, up to the limit",
+       {.extensions = std::set<std::string>{"pdf"}, .modifiedIn = range, .limit = 2},
+       {"/h/Downloads/b.pdf", "/h/x/c.pdf"}},
+  };
+  for (const Case& c : cases) {
+    Paths found;
+    for (const auto& listed : store.recent(c.query)) found.push_back(listed.record.path);
+    EXPECT_EQ(found, c.expected) << c.name;
+    for (const std::string& line : store.recentPlan(c.query)) {
+      EXPECT_FALSE(line.starts_with("SCAN")) << c.name << ": " << line;
+    }
+  }
+}
+
 TEST_F(MivoraStoreRecentTest, allRecordsListsEverythingNewestFirst) {
   const auto records = store.allRecords(100);
   ASSERT_EQ(records.size(), 10u);

@@ -100,6 +100,25 @@ bool isOtherApplication(const SearchCandidate& candidate, const RankingQuery& qu
   return !names(candidate.title()) && !names(candidate.appBundleIdentifier().value_or(""));
 }
 
+// A dated request without words ("yesterday") asks what there is from that time. An
+// application carries no date of its own: unless one of its dates, or the last time it was
+// opened from here, lies in the range, it is no answer, and listing every installed
+// application for it would dress unrelated rows as matches.
+bool isApplicationFromOutsideTheRange(const SearchCandidate& candidate, const RankingQuery& query,
+                                      const SearchContext& context) {
+  const std::optional<DateInterval>& range = query.intent.timeRange;
+  if (!range || candidate.type() != SearchCandidateType::application) return false;
+  std::optional<Date> lastOpened;
+  if (const auto found = context.usageLastOpened.find(candidate.id());
+      found != context.usageLastOpened.end()) {
+    lastOpened = found->second;
+  }
+  const std::optional<Date> dates[] = {candidate.modifiedAt(), candidate.createdAt(),
+                                       candidate.lastOpenedAt(), lastOpened};
+  return std::ranges::none_of(
+      dates, [&](const std::optional<Date>& date) { return date && range->contains(*date); });
+}
+
 bool isRetained(const SearchCandidate& candidate, const SearchRanker::CandidateScore& score,
                 const RankingQuery& query, const SearchContext& context) {
   if (query.namesNothing) return false;
@@ -107,6 +126,10 @@ bool isRetained(const SearchCandidate& candidate, const SearchRanker::CandidateS
     // "show my windows" lists the open windows, not every application that could open one.
     if (candidate.type() == SearchCandidateType::application && !query.intent.sourceApplication &&
         query.intent.resourceType == ResourceType::window()) {
+      return false;
+    }
+    if (isApplicationFromOutsideTheRange(candidate, query, context) &&
+        affinityOf(candidate, context) == 0) {
       return false;
     }
     return !isOtherApplication(candidate, query);

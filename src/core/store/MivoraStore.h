@@ -202,6 +202,9 @@ class MivoraStore {
   // `visit` runs while the index is being read, so it should be quick.
   using RecordVisitor = std::function<bool(IndexedRecord&&)>;
   void recent(const RecentQuery& query, const RecordVisitor& visit, std::stop_token stop = {});
+  // How SQLite reads the index for `recent` with this query: the detail lines of its query
+  // plan, in plan order ("SEARCH files USING …", "SCAN files …"). For diagnostics and tests.
+  std::vector<std::string> recentPlan(const RecentQuery& query);
   // Whether some entry has no modification date (a listing hands those over last).
   bool hasUndatedEntries(std::stop_token stop = {});
   std::optional<FileRecord> record(std::string_view path, std::stop_token stop = {});
@@ -267,6 +270,10 @@ class MivoraStore {
                                         int limit);
   void recentOn(SQLiteDatabase& database, const RecentQuery& query, const RecordVisitor& visit,
                 const std::stop_token& stop);
+  // The statement of `recent` and its values, as the index reads for `query` now.
+  std::pair<std::string, SQLiteDatabase::Values> recentStatement(SQLiteDatabase& database,
+                                                                 const RecentQuery& query,
+                                                                 const std::stop_token& stop);
   // Whether the date indexes hold fewer than `cap` entries in the range, kept while the
   // reading connection sees the index unchanged: typing a dated request asks it at every
   // keystroke, and at a million entries the count reads up to a quarter of the index.

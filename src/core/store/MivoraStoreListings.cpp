@@ -131,6 +131,34 @@ std::string column(const char* name, bool indexed) {
   return indexed ? std::string(name) : std::string("+") + name;
 }
 
+// Modified, created or added within the range, tested on each row read (no date index used).
+std::string datedTest(const DateInterval& range, Values& values) {
+  std::vector<std::string> dates;
+  for (const char* date : {"mtime", "ctime", "added"}) {
+    dates.push_back("(+" + std::string(date) + " BETWEEN ? AND ?)");
+    values.emplace_back(secondsSince1970(range.start));
+    values.emplace_back(secondsSince1970(range.end));
+  }
+  return "(" + text::joined(dates, " OR ") + ")";
+}
+
+// The same rows found through the three date indexes: only the entries in range are read.
+// Left to an OR of the three dates, SQLite prefers reading the whole modification-time index
+// newest first (it yields the listing's order), which costs the whole index when few entries
+// lie in range.
+std::string datedIds(const DateInterval& range, Values& values) {
+  std::vector<std::string> arms;
+  for (const auto& [date, index] : {std::pair{"mtime", "files_mtime"},
+                                    std::pair{"ctime", "files_ctime"},
+                                    std::pair{"added", "files_added"}}) {
+    arms.push_back(std::string("SELECT id FROM files INDEXED BY ") + index + " WHERE " + date +
+                   " BETWEEN ? AND ?");
+    values.emplace_back(secondsSince1970(range.start));
+    values.emplace_back(secondsSince1970(range.end));
+  }
+  return "id IN (" + text::joined(arms, " UNION ") + ")";
+}
+
 // The WHERE conditions of `recent` with their values, in statement order; the extensions are
 // left to the caller when they lead.
 void addRecentConditions(const MivoraStore::RecentQuery& query, Lead lead,
@@ -144,14 +172,8 @@ void addRecentConditions(const MivoraStore::RecentQuery& query, Lead lead,
     for (const std::string& extension : *query.extensions) values.emplace_back(extension);
   }
   if (query.modifiedIn) {
-    const bool indexed = lead == Lead::time;
-    std::vector<std::string> dates;
-    for (const char* date : {"mtime", "ctime", "added"}) {
-      dates.push_back("(" + column(date, indexed) + " BETWEEN ? AND ?)");
-      values.emplace_back(secondsSince1970(query.modifiedIn->start));
-      values.emplace_back(secondsSince1970(query.modifiedIn->end));
-    }
-    conditions.push_back("(" + text::joined(dates, " OR ") + ")");
+    conditions.push_back(lead == Lead::time ? datedIds(*query.modifiedIn, values)
+                                            : datedTest(*query.modifiedIn, values));
   }
   if (query.pathContaining) {
     conditions.emplace_back("path LIKE ? ESCAPE '\\'");
@@ -172,6 +194,25 @@ void addRecentConditions(const MivoraStore::RecentQuery& query, Lead lead,
     conditions.push_back("(" + condition + ")");
   }
   if (query.projectsOnly) conditions.emplace_back("path = project_root");
+}
+
+// How the statement reads the table: newest first through the modification-time index; by
+// row id from the date indexes' entries in range (no other index may take their place); else
+// as SQLite chooses.
+std::string tableAccess(Lead lead) {
+  switch (lead) {
+    case Lead::newest: return " INDEXED BY files_mtime";
+    case Lead::time: return " NOT INDEXED";
+    case Lead::names:
+    case Lead::extensions: return "";
+  }
+  return "";
+}
+
+// Newest first. Entries found by their dates and modified at the same moment come in the
+// modification-time index's own order, as a reading of that index would give them.
+std::string orderBy(Lead lead) {
+  return lead == Lead::time ? " ORDER BY mtime DESC, is_dir, path" : " ORDER BY mtime DESC";
 }
 
 std::string whereClause(const std::vector<std::string>& conditions) {
@@ -250,8 +291,9 @@ bool MivoraStore::fewDatedKept(SQLiteDatabase& database, const DateInterval& ran
   return few;
 }
 
-void MivoraStore::recentOn(SQLiteDatabase& database, const RecentQuery& query,
-                           const RecordVisitor& visit, const std::stop_token& stop) {
+std::pair<std::string, Values> MivoraStore::recentStatement(SQLiteDatabase& database,
+                                                            const RecentQuery& query,
+                                                            const std::stop_token& stop) {
   const Lead lead = leadOf(database, query, [&](const DateInterval& range, std::int64_t cap) {
     return fewDatedKept(database, range, cap, stop);
   });
@@ -268,16 +310,35 @@ void MivoraStore::recentOn(SQLiteDatabase& database, const RecentQuery& query,
     // filters are read from the table, and the reading stops at the limit: left to itself,
     // SQLite reads every entry below given folders by path, or every entry with the extensions
     // or in the time range through their indexes, and sorts them all.
-    source = std::string("SELECT ") + kRecordColumns + " FROM files" +
-             (lead == Lead::newest ? " INDEXED BY files_mtime" : "") + whereClause(conditions);
+    source = std::string("SELECT ") + kRecordColumns + " FROM files" + tableAccess(lead) +
+             whereClause(conditions);
     values = std::move(conditionValues);
   }
   values.emplace_back(query.limit);
-  const std::string sql = source + " ORDER BY mtime DESC LIMIT ?";
+  return {source + orderBy(lead) + " LIMIT ?", std::move(values)};
+}
+
+void MivoraStore::recentOn(SQLiteDatabase& database, const RecentQuery& query,
+                           const RecordVisitor& visit, const std::stop_token& stop) {
+  const auto [sql, values] = recentStatement(database, query, stop);
   // After a failure the rows read so far stand.
   answerFailure(kReportName, [&] {
     database.query(sql, values,
                    [&](const Row& row) { return visit({row.int64(0), recordFrom(row)}); });
+  });
+}
+
+std::vector<std::string> MivoraStore::recentPlan(const RecentQuery& query) {
+  return reading({}, [&](SQLiteDatabase& database) {
+    const auto [sql, values] = recentStatement(database, query, {});
+    std::vector<std::string> lines;
+    answerFailure(kReportName, [&] {
+      database.query("EXPLAIN QUERY PLAN " + sql, values, [&](const Row& row) {
+        lines.push_back(row.text(3));
+        return true;
+      });
+    });
+    return lines;
   });
 }
 
