@@ -37,7 +37,9 @@ class VizaModelInstallOverLoopbackTest : public testing::Test {
       GTEST_SKIP() << "Local AI does not run on " << PlatformSupport::machine();
     }
     local = std::make_unique<LoopbackLocalAI>(
-        LoopbackLocalAI::Options{.root = scratch.path(), .fixtureTool = MIVORA_VIZA_FIXTURE_TOOL});
+        LoopbackLocalAI::Options{.root = scratch.path(),
+                                 .fixtureTool = MIVORA_VIZA_FIXTURE_TOOL,
+                                 .quickEnvironments = true});
   }
 
   std::shared_ptr<VizaModelInstallViewModel> make() {
