@@ -6,13 +6,14 @@
 #         [-D TIMES=<file>] -D OUTPUT=... -P ListSuites.cmake
 #
 # A suite whose name matches one of OWN_ENTRY's expressions (a long one) gets an entry of its
-# own, named after it. A suite matching one of OWN_CASES's (several long cases) gets an entry
-# for each case, "<Suite>.<case>", so that its cases run side by side. The others are dealt into
-# GROUPS entries of about the same running time, "<LABEL>.group-<NN>", each running its suites in
-# one process: the longest suite first, each to the group with the least time so far. A suite's
-# time is its milliseconds in TIMES (lines "<Suite> <ms>", from a run of the whole program in one
-# process); a suite missing there counts kUnknownCaseMs per case. Every entry carries the names
-# of its suites as labels: `ctest -L '^Suite$'` runs the entry that holds `Suite`.
+# own, named after it. A case whose "<Suite>.<case>" matches one of OWN_CASES's (a long case in a
+# suite of quick ones) gets an entry of its own, named so, and the rest of its suite runs without
+# it. The other suites are dealt into GROUPS entries of about the same running time,
+# "<LABEL>.group-<NN>", each running its suites in one process: the longest suite first, each to
+# the group with the least time so far. A suite's time is its milliseconds in TIMES (lines
+# "<Suite> <ms>", from a run of the whole program in one process); a suite missing there, or
+# with cases of its own entries, counts kUnknownCaseMs per case it runs. Every entry carries the
+# names of its suites as labels: `ctest -L '^Suite$'` runs the entry that holds `Suite`.
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} -E env ${ENVIRONMENT} ${PROGRAM} --gtest_list_tests
@@ -53,10 +54,21 @@ if(ENVIRONMENT)
 endif()
 set(script "")
 
-# add_entry(<name> <suite>...): one ctest entry running the suites in one process.
+# add_entry(<name> <suite>...): one ctest entry running the suites in one process, but for
+# their cases that have entries of their own.
 function(add_entry name)
   list(JOIN ARGN ".*:" filter)
-  add_filtered_entry("${name}" "${filter}.*" ${ARGN})
+  set(filter "${filter}.*")
+  set(left_out "")
+  foreach(suite IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "${suite}" key)
+    list(APPEND left_out ${own_cases_${key}})
+  endforeach()
+  if(left_out)
+    list(JOIN left_out ":" left_out)
+    set(filter "${filter}-${left_out}")
+  endif()
+  add_filtered_entry("${name}" "${filter}" ${ARGN})
   set(script "${script}" PARENT_SCOPE)
 endfunction()
 
@@ -77,17 +89,20 @@ foreach(suite IN LISTS suites)
       set(own TRUE)
     endif()
   endforeach()
-  set(own_cases FALSE)
-  foreach(pattern IN LISTS OWN_CASES)
-    if(suite MATCHES "${pattern}")
-      set(own_cases TRUE)
-    endif()
-  endforeach()
   string(MAKE_C_IDENTIFIER "${suite}" key)
-  if(own_cases)
-    foreach(case IN LISTS names_${key})
-      add_filtered_entry("${suite}.${case}" "${suite}.${case}" "${suite}")
+  set(own_cases_${key} "")
+  foreach(case IN LISTS names_${key})
+    foreach(pattern IN LISTS OWN_CASES)
+      if("${suite}.${case}" MATCHES "${pattern}")
+        add_filtered_entry("${suite}.${case}" "${suite}.${case}" "${suite}")
+        list(APPEND own_cases_${key} "${suite}.${case}")
+        break()
+      endif()
     endforeach()
+  endforeach()
+  list(LENGTH own_cases_${key} own_count)
+  if(own_count EQUAL cases_${key})
+    # Every case has an entry of its own.
   elseif(own)
     add_entry("${suite}" "${suite}")
   else()
@@ -114,10 +129,12 @@ set(index 0)
 foreach(suite IN LISTS grouped)
   string(MAKE_C_IDENTIFIER "${suite}" key)
   # A millisecond a case besides, as a run shows a suite of quick cases as taking none.
-  if(DEFINED ms_${key})
+  list(LENGTH own_cases_${key} own_count)
+  if(DEFINED ms_${key} AND own_count EQUAL 0)
     math(EXPR ms "${ms_${key}} + ${cases_${key}}")
   else()
-    math(EXPR ms "${cases_${key}} * ${kUnknownCaseMs}")
+    # (A suite's time counts its own-entry cases too, which the group does not run.)
+    math(EXPR ms "(${cases_${key}} - ${own_count}) * ${kUnknownCaseMs}")
   endif()
   string(LENGTH "${ms}" digits)
   math(EXPR padding "10 - ${digits}")

@@ -13,9 +13,10 @@
 set(MIVORA_SUITE_LISTER ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
 
 # mivora_add_suite_tests(<target> [GROUPS <count>] [OWN_ENTRY <suite regex>...]
-#                        [OWN_CASES <suite regex>...] [ENVIRONMENT <NAME=value>...]
+#                        [OWN_CASES <Suite.case regex>...] [ENVIRONMENT <NAME=value>...]
 #                        [TIMES <file>])
-# OWN_CASES: a suite of several long cases gets an entry per case, "<Suite>.<case>".
+# OWN_CASES: a long case gets an entry of its own, "<Suite>.<case>"; the rest of its suite runs
+# as any other suite.
 # TIMES: each suite's milliseconds in a run of the whole program in one process, lines
 # "<Suite> <ms>", by which the groups are balanced (see ListSuites.cmake). Made again with
 #   build/bin/<target> | sed -nE 's/^\[-+\] [0-9]+ tests? from ([^ ]+) \(([0-9]+) ms total\)$/\1 \2/p' \
