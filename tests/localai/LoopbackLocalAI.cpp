@@ -80,8 +80,10 @@ LoopbackLocalAI::~LoopbackLocalAI() {
   if (worker_) worker_->terminate();
 }
 
-bool LoopbackLocalAI::systemPythonCanServe() {
-  return succeeds({kSystemPython, "-c", "import ensurepip, venv, numpy, pip"});
+bool LoopbackLocalAI::systemPythonCanServe(bool quickEnvironments) {
+  return succeeds({kSystemPython, "-c",
+                   quickEnvironments ? "import ensurepip, venv, numpy, pip"
+                                     : "import ensurepip, venv, numpy"});
 }
 
 // A gzip-compressed tar whose "python/bin/python3" runs the distribution's interpreter, made by

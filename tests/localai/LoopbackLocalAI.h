@@ -52,9 +52,9 @@ class LoopbackLocalAI {
   LoopbackLocalAI(const LoopbackLocalAI&) = delete;
   LoopbackLocalAI& operator=(const LoopbackLocalAI&) = delete;
 
-  // /usr/bin/python3 has what the archive's interpreter relies on: venv with pip (or pip for
-  // quick environments), and numpy.
-  static bool systemPythonCanServe();
+  // /usr/bin/python3 has what the archive's interpreter relies on: venv with pip, numpy, and
+  // for quick environments the distribution's pip.
+  static bool systemPythonCanServe(bool quickEnvironments = false);
 
   // The flow's services over these objects; its health refresh refreshes `health()`, shared by
   // every flow made over them.

@@ -30,8 +30,8 @@ using State = LocalAIStatus::State;
 class VizaModelInstallOverLoopbackTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!LoopbackLocalAI::systemPythonCanServe()) {
-      GTEST_SKIP() << "needs python3-venv and python3-numpy for /usr/bin/python3";
+    if (!LoopbackLocalAI::systemPythonCanServe(/*quickEnvironments=*/true)) {
+      GTEST_SKIP() << "needs python3-venv, python3-numpy and python3-pip for /usr/bin/python3";
     }
     if (!PlatformSupport::isSupportedMachine(PlatformSupport::machine())) {
       GTEST_SKIP() << "Local AI does not run on " << PlatformSupport::machine();
