@@ -13,10 +13,16 @@
 set(MIVORA_SUITE_LISTER ${CMAKE_CURRENT_LIST_DIR}/ListSuites.cmake)
 
 # mivora_add_suite_tests(<target> [GROUPS <count>] [OWN_ENTRY <suite regex>...]
-#                        [OWN_CASES <suite regex>...] [ENVIRONMENT <NAME=value>...])
-# OWN_CASES: a suite of several long cases gets an entry per case, "<Suite>.<case>".
+#                        [OWN_CASES <Suite.case regex>...] [ENVIRONMENT <NAME=value>...]
+#                        [TIMES <file>])
+# OWN_CASES: a long case gets an entry of its own, "<Suite>.<case>"; the rest of its suite runs
+# as any other suite.
+# TIMES: each suite's milliseconds in a run of the whole program in one process, lines
+# "<Suite> <ms>", by which the groups are balanced (see ListSuites.cmake). Made again with
+#   build/bin/<target> | sed -nE 's/^\[-+\] [0-9]+ tests? from ([^ ]+) \(([0-9]+) ms total\)$/\1 \2/p' \
+#     | sort > <file>
 function(mivora_add_suite_tests target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "GROUPS" "ENVIRONMENT;OWN_ENTRY;OWN_CASES")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "GROUPS;TIMES" "ENVIRONMENT;OWN_ENTRY;OWN_CASES")
   if(NOT arg_GROUPS)
     set(arg_GROUPS 1)
   endif()
@@ -36,11 +42,13 @@ function(mivora_add_suite_tests target)
             -D "OWN_ENTRY=${own_entry}"
             -D "OWN_CASES=${own_cases}"
             -D "GROUPS=${arg_GROUPS}"
+            -D "TIMES=${arg_TIMES}"
             -D "OUTPUT=${suites_file}"
             -P ${MIVORA_SUITE_LISTER}
     VERBATIM)
-  # A change to the lister lists again (by linking again, after which the listing runs).
-  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MIVORA_SUITE_LISTER})
+  # A change to the lister or the times lists again (by linking again, after which the listing
+  # runs).
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${MIVORA_SUITE_LISTER} ${arg_TIMES})
   # Before the first build there is no list yet: ctest then reports the program as not built.
   file(WRITE ${include_file}
        "if(EXISTS \"${suites_file}\")\n"

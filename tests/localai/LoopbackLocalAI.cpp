@@ -13,6 +13,7 @@
 #include "core/localai/VizaRuntimePolicyManager.h"
 #include "core/localai/VizaWorker.h"
 #include "core/model/MivoraResources.h"
+#include "localai/FakeInterpreter.h"
 #include "platform/Checksum.h"
 #include "platform/fake/FakeMachineConditions.h"
 #include "platform/fake/FakeMemoryPressureSource.h"
@@ -58,7 +59,7 @@ LoopbackLocalAI::LoopbackLocalAI(Options options)
       python_(install_, root_ / "pyenv", root_ / "python-runtime",
               PythonRuntime{.version = "cpython-test",
                             .url = server_.url(kRuntimePath),
-                            .sha256 = sha256Hex(makeRuntimeArchive())}) {
+                            .sha256 = sha256Hex(makeRuntimeArchive(options.quickEnvironments))}) {
   serveModel(options.fixtureTool, options.modelSize);
   worker_ = std::make_shared<VizaWorker>(
       MivoraResources::bundle().url("viza_worker", "py").value(), root_ / "pyenv/bin/python3",
@@ -79,16 +80,20 @@ LoopbackLocalAI::~LoopbackLocalAI() {
   if (worker_) worker_->terminate();
 }
 
-bool LoopbackLocalAI::systemPythonCanServe() {
-  return succeeds({kSystemPython, "-c", "import ensurepip, venv, numpy"});
+bool LoopbackLocalAI::systemPythonCanServe(bool quickEnvironments) {
+  return succeeds({kSystemPython, "-c",
+                   quickEnvironments ? "import ensurepip, venv, numpy, pip"
+                                     : "import ensurepip, venv, numpy"});
 }
 
 // A gzip-compressed tar whose "python/bin/python3" runs the distribution's interpreter, made by
 // tar and served; returns its bytes.
-std::string LoopbackLocalAI::makeRuntimeArchive() {
+std::string LoopbackLocalAI::makeRuntimeArchive(bool quickEnvironments) {
   const fs::path tree = root_ / "archive-tree";
   const fs::path interpreter = tree / "python/bin/python3";
-  writeFile(interpreter, std::string("#!/bin/sh\nexec ") + kSystemPython + " \"$@\"\n");
+  writeFile(interpreter, quickEnvironments
+                             ? quickEnvironmentInterpreterScript()
+                             : std::string("#!/bin/sh\nexec ") + kSystemPython + " \"$@\"\n");
   fs::permissions(interpreter, fs::perms::owner_all);
   const fs::path archive = root_ / "cpython-test.tar.gz";
   runOrThrow({"/usr/bin/tar", "-czf", archive.string(), "-C", tree.string(), "python"});

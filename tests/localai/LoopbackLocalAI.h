@@ -34,6 +34,10 @@ class LoopbackLocalAI {
     std::filesystem::path root;         // the data folder, empty
     std::filesystem::path fixtureTool;  // tools/make-viza-fixture-model
     std::string modelSize = "fixture";  // or "compact", the compact preset's real size
+    // The archive's interpreter makes its environments without bootstrapping pip into them;
+    // they run the distribution's pip (see quickEnvironmentInterpreterScript). For tests whose
+    // checks do not depend on that bootstrap; a trace of the install keeps the real one.
+    bool quickEnvironments = false;
   };
   struct ServedFile {
     std::string path;
@@ -48,8 +52,9 @@ class LoopbackLocalAI {
   LoopbackLocalAI(const LoopbackLocalAI&) = delete;
   LoopbackLocalAI& operator=(const LoopbackLocalAI&) = delete;
 
-  // /usr/bin/python3 has what the archive's interpreter relies on: venv with pip, and numpy.
-  static bool systemPythonCanServe();
+  // /usr/bin/python3 has what the archive's interpreter relies on: venv with pip, numpy, and
+  // for quick environments the distribution's pip.
+  static bool systemPythonCanServe(bool quickEnvironments = false);
 
   // The flow's services over these objects; its health refresh refreshes `health()`, shared by
   // every flow made over them.
@@ -68,7 +73,7 @@ class LoopbackLocalAI {
   void serveModelFile(const std::string& path, Fault fault = {});
 
  private:
-  std::string makeRuntimeArchive();
+  std::string makeRuntimeArchive(bool quickEnvironments);
   void serveModel(const std::filesystem::path& tool, const std::string& size);
   LocalAIHealth::Checks healthChecks() const;
   bool isSupported() const;

@@ -102,7 +102,12 @@ TEST_F(PythonInstallerTest, theDebianRoadMakesTheEnvironmentAndChecksNumpyOfflin
 
 TEST_F(PythonInstallerTest, aPackageThatWouldDownloadFailsWithPipsMessage) {
   scratch.write("requirements-viza.txt", "--no-index\nnotthere==1.0\n");
-  const auto error = failure(installer(PythonRuntime::pinned()));
+  // A real environment and the distribution's real pip; the environment is made without
+  // bootstrapping a pip of its own, which the case above already does.
+  PythonRuntime runtime = PythonRuntime::pinned();
+  runtime.systemInterpreter =
+      localaitest::writeQuickEnvironmentInterpreter(scratch / "usr/bin/python3").string();
+  const auto error = failure(installer(runtime));
   EXPECT_EQ(error.kind(), Kind::dependencyInstallFailed);
   EXPECT_TRUE(error.payload().starts_with("ERROR: Could not find a version")) << error.payload();
   EXPECT_TRUE(fs::exists(scratch / "pyenv/bin/python3"));
@@ -255,8 +260,10 @@ class PythonInstallerArchiveTest : public PythonInstallerTest {
 };
 
 TEST_F(PythonInstallerArchiveTest, fetchesTheRuntimeOnceAndMakesTheEnvironmentFromIt) {
+  // Its interpreter hands over to the distribution's, making environments that run the
+  // distribution's pip (see quickEnvironmentInterpreterScript).
   const auto archive =
-      makeArchive({{"python/bin/python3", "#!/bin/sh\nexec /usr/bin/python3 \"$@\"\n"}});
+      makeArchive({{"python/bin/python3", localaitest::quickEnvironmentInterpreterScript()}});
   auto subject = installer(servedRuntime(archive, digestOf(archive)));
   subject.install(record);
   EXPECT_EQ(phases, (std::vector{Phase::downloadingRuntime, Phase::creatingVirtualEnvironment,

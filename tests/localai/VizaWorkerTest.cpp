@@ -291,10 +291,12 @@ TEST_F(VizaWorkerTest, aMissingScriptIsFoundOutWhenTheWorkerStarts) {
 }
 
 TEST_F(VizaWorkerTest, writingToAWorkerThatClosedItsInputFailsTheRequest) {
+  // It stays a moment after closing its input, and is gone soon after: a worker that outlived
+  // the failed write would hold the request for the grace its last words get.
   auto worker = workerRunning(
       "import os, time\n"
       "os.close(0)\n"
-      "time.sleep(30)\n");
+      "time.sleep(0.5)\n");
   ASSERT_TRUE(worker->ensureWorkerRunning().ok());
   // Large enough not to fit in the pipe whatever the timing: the write meets a closed pipe.
   const auto result =

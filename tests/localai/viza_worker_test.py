@@ -88,13 +88,27 @@ class WorkerProcess:
         return errors.decode()
 
 
+# The fixture models by the tool's options, each written once for the whole run (the tests only
+# read them; a damaged one is a copy), in a folder of the run's own.
+MODELS = {}
+MODELS_FOLDER = None
+
+
+def setUpModule():
+    global MODELS_FOLDER
+    MODELS_FOLDER = tempfile.mkdtemp(prefix="mivora-viza-models-")
+
+
+def tearDownModule():
+    shutil.rmtree(MODELS_FOLDER, ignore_errors=True)
+
+
 class WorkerTestCase(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="mivora-viza-worker-")
         cls.home = os.path.join(cls.work, "home")
         os.makedirs(cls.home)
-        cls.models = {}
 
     @classmethod
     def tearDownClass(cls):
@@ -102,9 +116,9 @@ class WorkerTestCase(unittest.TestCase):
 
     @classmethod
     def model(cls, name, *options):
-        if name not in cls.models:
-            cls.models[name] = make_model(os.path.join(cls.work, "models", name), *options)
-        return cls.models[name]
+        if options not in MODELS:
+            MODELS[options] = make_model(os.path.join(MODELS_FOLDER, name), *options)
+        return MODELS[options]
 
     def damaged_copy(self, damage):
         folder = os.path.join(self.work, "damaged", self.id().split(".")[-1] + str(id(damage)))

@@ -46,12 +46,14 @@ TEST_F(RotatingLogFileTest, theFailureLogLivesInTheStateFolder) {
 // Two files of at most the limit each: never more than twice the limit in all.
 TEST_F(RotatingLogFileTest, aFullLogBecomesTheOneBeforeAndTheOldestGoes) {
   RotatingLogFile log(folder_ / "failures.log");
-  const std::string line(100, 'x');
-  for (int written = 0; written < 3 * (1 << 20); written += 100) log.append(line);
+  // Records near the longest kept, so that three megabytes take a few thousand appends.
+  const std::string line(1000, 'x');
+  for (int written = 0; written < 3 * (1 << 20); written += 1000) log.append(line);
   log.append("the last one");
   EXPECT_LE(fs::file_size(log.file()), RotatingLogFile::kDefaultMaxBytes);
   EXPECT_LE(fs::file_size(log.previousFile()), RotatingLogFile::kDefaultMaxBytes);
-  EXPECT_GT(fs::file_size(log.previousFile()), RotatingLogFile::kDefaultMaxBytes - 200);
+  // Full: within one record (the line, its time and a space) of the limit.
+  EXPECT_GT(fs::file_size(log.previousFile()), RotatingLogFile::kDefaultMaxBytes - 1100);
   EXPECT_LE(fs::file_size(log.file()) + fs::file_size(log.previousFile()), std::size_t{1} << 20);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), 2);
   const std::string text = contents(log.file());

@@ -128,8 +128,11 @@ class XvfbServer {
     constexpr int kStartTimeoutMs = 20000;  // a loaded machine can take seconds to start it
     int announcement[2];
     if (pipe2(announcement, O_CLOEXEC) != 0) return false;
-    std::vector<std::string> arguments = {
-        "Xvfb", "-displayfd", std::to_string(kAnnouncementFd), "-nolisten", "tcp", "-noreset"};
+    // Without GLX, which no client of these tests draws with and whose software renderer
+    // takes most of the server's start (about a second of processor time each).
+    std::vector<std::string> arguments = {"Xvfb",     "-displayfd", std::to_string(kAnnouncementFd),
+                                          "-nolisten", "tcp",       "-noreset",
+                                          "-extension", "GLX"};
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
     std::vector<char*> argv;
     for (std::string& argument : arguments) argv.push_back(argument.data());

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/model/UserSettings.h"
 #include "core/runtime/ManualMainLoop.h"
@@ -78,9 +79,13 @@ class GeneralPageHotkeyTest : public testing::Test {
     server_.reset();
   }
 
-  // Whether typing the keys (xdotool's words) opened the launcher.
-  bool opens(const std::string& keys) {
-    EXPECT_TRUE(platformtest::runProgram({"xdotool", "key", keys}));
+  // How often typing the keys (xdotool's words, one after the other) opened the launcher:
+  // counted 50 ms after the first opening, or after a second when none came.
+  int openings(const std::string& keys) {
+    std::vector<std::string> command = {"xdotool", "key"};
+    std::istringstream words(keys);
+    for (std::string word; words >> word;) command.push_back(word);
+    EXPECT_TRUE(platformtest::runProgram(command));
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     while (opened_ == 0 && std::chrono::steady_clock::now() < deadline) {
       loop_.runPending();
@@ -88,8 +93,9 @@ class GeneralPageHotkeyTest : public testing::Test {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     loop_.runPending();
-    return std::exchange(opened_, 0) > 0;
+    return std::exchange(opened_, 0);
   }
+  bool opens(const std::string& keys) { return openings(keys) > 0; }
 
   std::unique_ptr<XvfbServer> server_;
   std::unique_ptr<ScopedEnvironment> display_;
@@ -109,7 +115,9 @@ TEST_F(GeneralPageHotkeyTest, choosingCtrlSpaceMovesTheLauncherToCtrlSpaceAtOnce
   model_->applyHotkey("⌃ Space");
   EXPECT_FALSE(model_->notice());
   EXPECT_TRUE(opens("ctrl+space"));
-  EXPECT_FALSE(opens("alt+space"));
+  // Alt+Space no longer opens it: the Ctrl+Space typed after it is the one opening. (The
+  // display delivers the presses in order, so waiting on that opening needs no second's wait.)
+  EXPECT_EQ(openings("alt+space ctrl+space"), 1);
   EXPECT_EQ(store_->storedValue("general_hotkey_display_name"), DefaultsValue(std::string("⌃ Space")));
 }
 

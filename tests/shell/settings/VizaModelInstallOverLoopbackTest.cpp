@@ -30,14 +30,16 @@ using State = LocalAIStatus::State;
 class VizaModelInstallOverLoopbackTest : public testing::Test {
  protected:
   void SetUp() override {
-    if (!LoopbackLocalAI::systemPythonCanServe()) {
-      GTEST_SKIP() << "needs python3-venv and python3-numpy for /usr/bin/python3";
+    if (!LoopbackLocalAI::systemPythonCanServe(/*quickEnvironments=*/true)) {
+      GTEST_SKIP() << "needs python3-venv, python3-numpy and python3-pip for /usr/bin/python3";
     }
     if (!PlatformSupport::isSupportedMachine(PlatformSupport::machine())) {
       GTEST_SKIP() << "Local AI does not run on " << PlatformSupport::machine();
     }
     local = std::make_unique<LoopbackLocalAI>(
-        LoopbackLocalAI::Options{.root = scratch.path(), .fixtureTool = MIVORA_VIZA_FIXTURE_TOOL});
+        LoopbackLocalAI::Options{.root = scratch.path(),
+                                 .fixtureTool = MIVORA_VIZA_FIXTURE_TOOL,
+                                 .quickEnvironments = true});
   }
 
   std::shared_ptr<VizaModelInstallViewModel> make() {

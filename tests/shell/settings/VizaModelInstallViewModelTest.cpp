@@ -18,6 +18,7 @@
 #include "core/localai/VizaPythonEnvironmentInstaller.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "core/runtime/ThreadPool.h"
+#include "localai/FakeInterpreter.h"
 #include "localai/TestInstallServices.h"
 #include "shell/QueuedRunner.h"
 
@@ -331,15 +332,19 @@ TEST(VizaModelInstallDescribe, everyFailureHasOneMessage) {
 
 
 // The flow over the real Python environment installer (the distribution's road) on the pool,
-// with the model download faked: the environment is built for real, once.
+// with the model download faked: the environment is built for real, once, without
+// bootstrapping a pip of its own (quickEnvironmentInterpreterScript).
 class VizaModelInstallWithPythonTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern =
         (std::filesystem::temp_directory_path() / "mivora-install-flow-XXXXXX").string();
     root = mkdtemp(pattern.data());
-    python = std::make_shared<VizaPythonEnvironmentInstaller>(localaitest::testInstallServices(),
-                                                              root / "pyenv", root / "runtime");
+    PythonRuntime runtime = PythonRuntime::pinned();
+    runtime.systemInterpreter =
+        localaitest::writeQuickEnvironmentInterpreter(root / "bin/python3").string();
+    python = std::make_shared<VizaPythonEnvironmentInstaller>(
+        localaitest::testInstallServices(), root / "pyenv", root / "runtime", runtime);
   }
   void TearDown() override { std::filesystem::remove_all(root); }
 
