@@ -33,10 +33,11 @@ case "$part" in
   windows | documents | locked | all) ;;
   *) fail "the part is windows, documents, locked or all, not \"$part\"" ;;
 esac
-require_tools Xvfb openbox xmessage xdotool xprop xclip dbus-run-session gdbus
-/usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
-compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
+# The tools are looked for once, before the script runs again on a session bus of its own.
 if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
+  require_tools Xvfb openbox xmessage xdotool xprop xclip dbus-run-session gdbus
+  /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
+  compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
   exec env MIVORA_CAPTURE_TEST_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 bus=$DBUS_SESSION_BUS_ADDRESS
@@ -51,12 +52,13 @@ fail() {
   exit 1
 }
 
-start_desktop
-
-# The screen saver, inactive at first; `screen_saver true|false` switches it.
+# The screen saver, inactive at first; `screen_saver true|false` switches it. It starts while
+# the display does.
 /usr/bin/python3 "$here/screensaver-service.py" false "$root/screensaver.ready" >"$root/screensaver.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$root/screensaver.ready" ] && break; sleep 0.05; done
+start_desktop
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$root/screensaver.ready" ]; do sleep 0.05; done
 [ -s "$root/screensaver.ready" ] || fail "the test screen saver did not start"
 screen_saver() {
   gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver \
@@ -152,15 +154,15 @@ copy() {
   fail "the launcher did not read the copy \"$1\""
 }
 
-# frames_of <title> <text> text|bare: whether a frame of that title holds the text, or whether
-# one holds no text at all.
+# frames_of <title> <text> text|bare...: whether a frame of that title holds the text (text),
+# and whether one holds no text at all (bare); with both, whether there are frames of each.
 frames_of() {
   frames | /usr/bin/python3 -c '
 import json, sys
-title, text, kind = sys.argv[1:]
+title, text, kinds = sys.argv[1], sys.argv[2], sys.argv[3:]
 frames = [frame for frame in json.load(sys.stdin).get("frames", []) if frame.get("title") == title]
-sys.exit(0 if any((text in frame["text"]) if kind == "text" else frame["text"] == ""
-                  for frame in frames) else 1)
+sys.exit(0 if all(any((text in frame["text"]) if kind == "text" else frame["text"] == ""
+                      for frame in frames) for kind in kinds) else 1)
 ' "$@" 2>/dev/null
 }
 # recorded <title> <text>: shows an ordinary window and waits until on-screen text capture has
@@ -169,12 +171,14 @@ sys.exit(0 if any((text in frame["text"]) if kind == "text" else frame["text"] =
 # new title alone. (On-screen text capture stores a frame without text only when it reads none,
 # which a window it has just read does not give.)
 recorded() {
-  local title
+  local title kinds
   show "$1" "$2"
   for title in "$1" "$1 again"; do
     [ "$title" = "$1" ] || xdotool set_window --name "$title" "$shown_window"
+    kinds=(text)
+    [ "$title" = "$1" ] || kinds+=(bare)
     for _ in $(seq 150); do
-      frames_of "$title" "$2" text && { [ "$title" = "$1" ] || frames_of "$title" "$2" bare; } && break
+      frames_of "$title" "$2" "${kinds[@]}" && break
       sleep 0.2
     done
     frames_of "$title" "$2" text || fail "on-screen text capture did not store \"$title\""
