@@ -52,8 +52,9 @@ all_found() {
   for expected in "${expected_visits[@]}"; do grep -qF "$expected|" <<<"$1" || return 1; done
 }
 
+# Beside a busy suite a browser may take a minute just to start.
 failed=0
-deadline=$((SECONDS + 100))
+deadline=$((SECONDS + 200))
 for browser in Chromium Firefox; do
   found=
   while [ "$SECONDS" -lt "$deadline" ]; do
