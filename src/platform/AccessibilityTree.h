@@ -42,6 +42,11 @@ class AccessibilityElement {
 class AccessibilityTree;
 template <>
 std::shared_ptr<AccessibilityTree> platformDefault<AccessibilityTree>();
+// The same trees waiting up to the given time for each message instead of `kMessageTimeout`:
+// for a diagnostic tool on a machine too busy for the launcher's own wait.
+template <>
+std::shared_ptr<AccessibilityTree> platformDefault<AccessibilityTree, std::chrono::milliseconds>(
+    std::chrono::milliseconds& messageTimeout);
 
 // The accessibility trees of running applications.
 class AccessibilityTree {

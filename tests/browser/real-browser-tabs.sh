@@ -37,7 +37,12 @@ DBUS_SESSION_BUS_ADDRESS=$(head -1 "$root/bus")
 export DBUS_SESSION_BUS_ADDRESS
 "$bus_launcher" --launch-immediately >"$root/atspi.log" 2>&1 &
 pids+=($!)
-sleep 0.5
+deadline=$((SECONDS + 30))
+until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+        org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'; do
+  [ "$SECONDS" -lt "$deadline" ] || fail "the accessibility bus did not start"
+  sleep 0.05
+done
 for property in IsEnabled ScreenReaderEnabled; do
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
     org.freedesktop.DBus.Properties.Set string:org.a11y.Status string:$property variant:boolean:true \
@@ -107,16 +112,19 @@ if [ -n "$fixtures" ]; then
   echo "fixtures written to $fixtures"
 fi
 
-# The browsers' windows as "title" lines and their page tabs in the accessibility tree.
+# The browsers' windows as "title" lines and their page tabs in the accessibility tree. Beside a
+# busy suite a browser may take longer than the launcher's time-out for one answer (150 ms) to
+# answer the accessibility bus: the probe lets each message wait up to 5 s.
+message_wait=(--message-wait 5000)
 window_titles() {
-  "$probe" windows 2>/dev/null | "$python" -c '
+  "$probe" windows "${message_wait[@]}" 2>/dev/null | "$python" -c '
 import json, sys
 for window in json.load(sys.stdin).get("windows", []):
     print(window["title"])
 '
 }
 page_tab_count() {
-  "$probe" windows 2>/dev/null | "$python" -c '
+  "$probe" windows "${message_wait[@]}" 2>/dev/null | "$python" -c '
 import json, sys
 rows = json.load(sys.stdin).get("candidates", [])
 print(sum(1 for row in rows if row.get("metadata", {}).get("browserTab") == "true"))
@@ -136,18 +144,17 @@ wait_for_four_page_tabs() {
 }
 
 # Each browser's second tab is in the background; focusing it brings it to the window's front.
-# The tab strips reach the accessibility bus a moment after the windows appear; a browser busy
-# building its tree may miss the launcher's time-out for one answer for a while.
+# The tab strips reach the accessibility bus a moment after the windows appear.
 wait_for_four_page_tabs
 if [ "$seen" != 4 ]; then
-  "$probe" windows >"$root/windows.log" 2>&1 || true
+  "$probe" windows "${message_wait[@]}" >"$root/windows.log" 2>&1 || true
   fail "the accessibility tree shows ${seen:-no} page tabs of four"
 fi
 for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$listed")" \
            "Budget Review|tab::firefox-esr::1::2"; do
   IFS='|' read -r title id <<<"$tab"
   window_titles | grep "^$title" >/dev/null && fail "\"$title\" was already in front"
-  answer=$("$probe" focus-tab "$id")
+  answer=$("$probe" focus-tab "$id" "${message_wait[@]}")
   grep -q '"focused": true' <<<"$answer" || fail "focus-tab $id answered $answer"
   shown=
   deadline=$((SECONDS + 30))
@@ -158,8 +165,8 @@ for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$lis
   [ -n "$shown" ] || fail "focusing $id left the windows at: $(window_titles | tr '\n' ';')"
   echo "ok: focus-tab $id brought \"$title\" to the front"
 done
-# Right after a focusing a browser redraws its tab strip and may miss the launcher's time-out for
-# one answer for a moment: the count is read until it is four again. Another tab stays.
+# Right after a focusing a browser redraws its tab strip: the count is read until it is four
+# again. Another tab stays.
 wait_for_four_page_tabs
 [ "$seen" = 4 ] || fail "focusing opened another tab (${seen:-no} page tabs)"
 

@@ -43,18 +43,26 @@ for visit in json.load(sys.stdin).get("visits", []):
 ' 2>/dev/null || true
 }
 
+# The three visits as the probe must find them; a browser writes a page's title a moment after
+# its visit, so the wait is for all three with their titles.
+expected_visits=("Quarterly Report Draft|$start" "Onboarding Flow Notes|http://127.0.0.1:$port/b.html"
+                 "Release Checklist|http://127.0.0.1:$port/c.html")
+all_found() {
+  local expected
+  for expected in "${expected_visits[@]}"; do grep -qF "$expected|" <<<"$1" || return 1; done
+}
+
+# Beside a busy suite a browser may take a minute just to start.
 failed=0
-deadline=$((SECONDS + 100))
+deadline=$((SECONDS + 200))
 for browser in Chromium Firefox; do
   found=
   while [ "$SECONDS" -lt "$deadline" ]; do
     found=$(visits_of "$browser")
-    [ "$(grep -c . <<<"$found")" -ge 3 ] && break
+    all_found "$found" && break
     sleep 0.5
   done
-  for expected in "Quarterly Report Draft|$start" \
-                  "Onboarding Flow Notes|http://127.0.0.1:$port/b.html" \
-                  "Release Checklist|http://127.0.0.1:$port/c.html"; do
+  for expected in "${expected_visits[@]}"; do
     line=$(grep -F "$expected|" <<<"$found" | head -1 || true)
     if [ -z "$line" ]; then
       echo "FAILED: $browser's history has no visit \"$expected\""

@@ -33,10 +33,11 @@ case "$part" in
   windows | documents | locked | all) ;;
   *) fail "the part is windows, documents, locked or all, not \"$part\"" ;;
 esac
-require_tools Xvfb openbox xmessage xdotool xprop xclip dbus-run-session gdbus
-/usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
-compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
+# The tools are looked for once, before the script runs again on a session bus of its own.
 if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
+  require_tools Xvfb openbox xmessage xdotool xprop xclip dbus-run-session gdbus
+  /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
+  compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
   exec env MIVORA_CAPTURE_TEST_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 bus=$DBUS_SESSION_BUS_ADDRESS
@@ -51,12 +52,13 @@ fail() {
   exit 1
 }
 
-start_desktop
-
-# The screen saver, inactive at first; `screen_saver true|false` switches it.
+# The screen saver, inactive at first; `screen_saver true|false` switches it. It starts while
+# the display does.
 /usr/bin/python3 "$here/screensaver-service.py" false "$root/screensaver.ready" >"$root/screensaver.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$root/screensaver.ready" ] && break; sleep 0.05; done
+start_desktop
+deadline=$((SECONDS + 30))
+while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$root/screensaver.ready" ]; do sleep 0.05; done
 [ -s "$root/screensaver.ready" ] || fail "the test screen saver did not start"
 screen_saver() {
   gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver \
@@ -92,23 +94,36 @@ printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupW
 printf '[Desktop Entry]\nName=Secret Notes\nExec=xmessage\nType=Application\nStartupWMClass=Xsecret\n' \
   >"$XDG_DATA_HOME/applications/xmessage-secret.desktop"
 
+# within <seconds> <pause> <command>...: runs the command until it succeeds, a pause apart, for
+# at most that many seconds. The bounds are wide: beside a busy suite each step is slow.
+within() {
+  local deadline=$((SECONDS + $1)) pause=$2
+  shift 2
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    sleep "$pause"
+  done
+}
+
 # The panel shows once the program has started; Escape sends it away.
+panel_shown() { [ -n "$(launcher_panel)" ]; }
+panel_gone() { [ -z "$(launcher_panel)" ]; }
 start_orvanta() {
   "$orvanta" >>"$root/orvanta.log" 2>&1 &
   orvanta_pid=$!
   pids+=("$orvanta_pid")
-  wait_for_panel shown || fail "the panel did not appear at start-up"
+  within 60 0.05 panel_shown || fail "the panel did not appear at start-up"
   xdotool key Escape
-  wait_for_panel gone || fail "Escape did not send the panel away"
+  within 30 0.05 panel_gone || fail "Escape did not send the panel away"
 }
 
 # show <title> <body> [<window class>]: an xmessage window brought to the front, with the pid
 # a window manager would know it by; returns once it is the active window.
 show() {
   xmessage -title "$1" -fn "-*-*-*-*-*-*-34-*-*-*-*-*-*-*" "$2" >/dev/null 2>&1 &
-  local pid=$! window=
+  local pid=$! window= deadline=$((SECONDS + 30))
   pids+=("$pid")
-  for _ in $(seq 100); do
+  while [ "$SECONDS" -lt "$deadline" ]; do
     window=$(xdotool search --pid "$pid" 2>/dev/null | head -1 || true)
     [ -z "$window" ] && window=$(xdotool search --name "^$1\$" 2>/dev/null | tail -1 || true)
     [ -n "$window" ] && break
@@ -120,12 +135,9 @@ show() {
   xdotool windowactivate "$window" 2>/dev/null || true
   shown_window=$window
   # In front once the window manager has made it the active window.
-  for _ in $(seq 200); do
-    [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$window" ] && return 0
-    sleep 0.05
-  done
-  fail "the window \"$1\" did not come to the front"
+  within 30 0.05 in_front "$window" || fail "the window \"$1\" did not come to the front"
 }
+in_front() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 
 frames() { "$probe" timeline frames --db "$data/activity.sqlite" --limit 100000 2>/dev/null || true; }
 frame_count() { frames | grep -c '"time"' || true; }
@@ -145,22 +157,19 @@ copy() {
   local log=$root/xclip-$((copies += 1)).log
   printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 400); do
-    grep -q 'selection request number 2' "$log" 2>/dev/null && return 0
-    sleep 0.05
-  done
-  fail "the launcher did not read the copy \"$1\""
+  within 60 0.05 grep -q 'selection request number 2' "$log" 2>/dev/null ||
+    fail "the launcher did not read the copy \"$1\""
 }
 
-# frames_of <title> <text> text|bare: whether a frame of that title holds the text, or whether
-# one holds no text at all.
+# frames_of <title> <text> text|bare...: whether a frame of that title holds the text (text),
+# and whether one holds no text at all (bare); with both, whether there are frames of each.
 frames_of() {
   frames | /usr/bin/python3 -c '
 import json, sys
-title, text, kind = sys.argv[1:]
+title, text, kinds = sys.argv[1], sys.argv[2], sys.argv[3:]
 frames = [frame for frame in json.load(sys.stdin).get("frames", []) if frame.get("title") == title]
-sys.exit(0 if any((text in frame["text"]) if kind == "text" else frame["text"] == ""
-                  for frame in frames) else 1)
+sys.exit(0 if all(any((text in frame["text"]) if kind == "text" else frame["text"] == ""
+                      for frame in frames) for kind in kinds) else 1)
 ' "$@" 2>/dev/null
 }
 # recorded <title> <text>: shows an ordinary window and waits until on-screen text capture has
@@ -169,14 +178,13 @@ sys.exit(0 if any((text in frame["text"]) if kind == "text" else frame["text"] =
 # new title alone. (On-screen text capture stores a frame without text only when it reads none,
 # which a window it has just read does not give.)
 recorded() {
-  local title
+  local title kinds
   show "$1" "$2"
   for title in "$1" "$1 again"; do
     [ "$title" = "$1" ] || xdotool set_window --name "$title" "$shown_window"
-    for _ in $(seq 150); do
-      frames_of "$title" "$2" text && { [ "$title" = "$1" ] || frames_of "$title" "$2" bare; } && break
-      sleep 0.2
-    done
+    kinds=(text)
+    [ "$title" = "$1" ] || kinds+=(bare)
+    within 60 0.2 frames_of "$title" "$2" "${kinds[@]}" || true
     frames_of "$title" "$2" text || fail "on-screen text capture did not store \"$title\""
     [ "$title" = "$1" ] || frames_of "$title" "$2" bare || fail "the activity recorder did not store \"$title\""
   done
@@ -185,17 +193,12 @@ recorded() {
 
 start_orvanta
 show "Report" "Quarterly report 2024"
-found=
-for _ in $(seq 150); do
-  frames | grep 'Quarterly report 2024' >/dev/null && { found=1; break; }
-  sleep 0.2
-done
-[ -n "$found" ] || fail "no frame holds \"Quarterly report 2024\""
+holds_report() { frames | grep 'Quarterly report 2024' >/dev/null; }
+within 60 0.2 holds_report || fail "no frame holds \"Quarterly report 2024\""
 echo "ok: a frame holds \"Quarterly report 2024\""
 kept=$(marker)
 copy "Copied $kept"
-for _ in $(seq 30); do stored_anywhere "$kept" && break; sleep 0.2; done
-stored_anywhere "$kept" || fail "a copy made in an ordinary window was not kept"
+within 30 0.2 stored_anywhere "$kept" || fail "a copy made in an ordinary window was not kept"
 echo "ok: a copy made in an ordinary window is kept"
 if [ -n "$shots" ] && { [ "$part" = windows ] || [ "$part" = all ]; }; then
   mkdir -p "$shots"

@@ -38,10 +38,25 @@ file "$HOME/Documents/q3-budget.pdf" "$days_ago" "%PDF-1.4"
 file "$HOME/Documents/old-letter.txt" "$days_ago" "An old letter"
 find "$HOME/Projects" "$HOME/Documents" -type d -exec touch -m -t "$(stamp "$days_ago")" {} +
 
+# Downloads written in real time in seconds of their own, the invoice seen in front between
+# them. Their modification times are backdated; the time they were added (the birth time)
+# cannot be. The recorder counts whole seconds, so each step waits for the clock to pass the
+# second of the step before, and the rest of the day is made meanwhile.
+after_second() {
+  while [ "$EPOCHSECONDS" -le "$1" ]; do sleep 0.02; done
+}
+downloads=$HOME/Downloads
+file "$downloads/a.pdf" "$days_ago" "%PDF-1.4"
+written=$EPOCHSECONDS
+
 # The week's only calendar event, written by khal.
 khal_calendar work "$XDG_DATA_HOME/Mivora/calendars/work"
 khal_event "$(date -d "@$(minutes_ago 45)" '+%Y-%m-%d %H:%M')" "$(date -d "@$(minutes_ago 15)" '+%H:%M')" \
   "Design review"
+
+after_second "$written"
+file "$downloads/invoice-acme-117.pdf" "$days_ago" "%PDF-1.4"
+written=$EPOCHSECONDS
 
 # A Chromium history (the browser's own schema) holding one visit at 10:00 and one at 13:00.
 history=$XDG_CONFIG_HOME/chromium/Default/History
@@ -81,23 +96,11 @@ cat >"$root/day.json" <<EOF
 EOF
 replay "$root/day.json"
 
-# Downloads written in real time in seconds of their own, the invoice seen in front between
-# them. Their modification times are backdated; the time they were added (the birth time)
-# cannot be. The recorder counts whole seconds, so each step waits for the clock's next second
-# rather than a whole second.
-next_second() {
-  local second
-  second=$(date +%s)
-  while [ "$(date +%s)" = "$second" ]; do sleep 0.02; done
-}
-downloads=$HOME/Downloads
-file "$downloads/a.pdf" "$days_ago" "%PDF-1.4"
-next_second
-file "$downloads/invoice-acme-117.pdf" "$days_ago" "%PDF-1.4"
-next_second
+after_second "$written"
+seen=$EPOCHSECONDS
 cat >"$root/invoice.json" <<EOF
 {
-  "start": $(date +%s),
+  "start": $seen,
   "samples": [
     {"at": 0, "until": 10, "app": "Document Viewer", "bundleId": "org.gnome.Papers",
      "title": "invoice-acme-117.pdf — Document Viewer", "document": "$downloads/invoice-acme-117.pdf"}
@@ -106,7 +109,7 @@ cat >"$root/invoice.json" <<EOF
 }
 EOF
 replay "$root/invoice.json"
-next_second
+after_second "$seen"
 file "$downloads/late.zip" "$days_ago" "PK"
 
 cat >"$root/queries.jsonl" <<'EOF'

@@ -41,10 +41,11 @@ file "$HOME/.ssh/id_rsa" "$(minutes_ago 35)" "-----BEGIN OPENSSH PRIVATE KEY----
 file "$HOME/Private/ledger-2024.ods" "$(minutes_ago 25)" "ledger"
 file "$HOME/Private/salaries.md" "$(minutes_ago 300)" "salaries"
 
-# The afternoon's meeting, written by khal.
+# The afternoon's meeting, written by khal while the day below is recorded.
 khal_calendar work "$XDG_DATA_HOME/Mivora/calendars/work"
 khal_event "$(date -d "@$(minutes_ago 55)" '+%Y-%m-%d %H:%M')" "$(date -d "@$(minutes_ago 20)" '+%H:%M')" \
-  "Design review"
+  "Design review" &
+khal_pid=$!
 
 # Recorded while nothing was hidden yet: no sensitive names, no excluded folder.
 printf '{"onboarding_permissions_completed": true, "index_sensitive_patterns": ["*.nothing-hidden"], "index_excluded_folders": []}\n' \
@@ -76,6 +77,7 @@ EOF
   fail "the replay failed: $(cat "$root/replay.log")"
 grep -qaF ".ssh/id_rsa" "$XDG_DATA_HOME/Mivora/activity.sqlite"* ||
   fail "the key was not recorded as a document, so the questions below prove nothing: $(cat "$root/replay.log")"
+wait "$khal_pid" || fail "khal could not write the meeting"
 
 # Now the user's settings hide them: the default sensitive names and the excluded folder.
 printf '{"onboarding_permissions_completed": true, "index_excluded_folders": ["%s"]}\n' \

@@ -56,5 +56,23 @@ TEST_F(WindowsCommand, printsTheWindowsAndTheRowsOfTheirTabs) {
   EXPECT_THROW(probe::windowsCommand({"windows", "extra"}), probe::UsageError);
 }
 
+// `--message-wait` puts trees that wait longer in the fake's place; a wait that is no whole
+// number of milliseconds from 1 to 60000 is refused and leaves the trees as they were.
+TEST_F(WindowsCommand, aMessageWaitReplacesTheTreesOnlyWhenItIsWholeMilliseconds) {
+  probe::useMessageWait({"focus-tab", "tab::x::1::1", "--message-wait", "5000"});
+  EXPECT_NE(AccessibilityTree::shared(), tree_);
+
+  for (const std::string wait : {"0", "-5", "60001", "1.5", "5s", "", "99999999999"}) {
+    AccessibilityTree::setShared(tree_);
+    EXPECT_THROW(probe::useMessageWait({"windows", "--message-wait", wait}), probe::UsageError)
+        << wait;
+    EXPECT_EQ(AccessibilityTree::shared(), tree_) << wait;
+  }
+  EXPECT_THROW(probe::windowsCommand({"windows", "--message-wait"}), probe::UsageError);
+  EXPECT_THROW(probe::windowsCommand({"windows", "--other", "5"}), probe::UsageError);
+  probe::useMessageWait({"windows"});
+  EXPECT_EQ(AccessibilityTree::shared(), tree_);
+}
+
 }  // namespace
 }  // namespace mivora

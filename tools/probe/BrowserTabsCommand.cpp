@@ -1,8 +1,9 @@
 // mivora-probe tabs [--browser <name>] [--running <id>[:<pid>],...]
-// mivora-probe focus-tab <tab id> [--running <id>[:<pid>],...]
+// mivora-probe focus-tab <tab id> [--running <id>[:<pid>],...] [--message-wait <ms>]
 // The open tabs of the running browsers as the launcher lists them, and focusing one. With
 // `--running` the browsers named there count as running (with their processes when given)
-// instead of those the desktop reports.
+// instead of those the desktop reports; `--message-wait` lets each accessibility message wait
+// longer than the launcher does.
 #include <charconv>
 
 #include "app/context/LiveServices.h"
@@ -79,6 +80,7 @@ json focusTabCommand(const Arguments& arguments) {
     throw UsageError("focus-tab needs a tab id");
   }
   const std::string& id = arguments[1];
+  useMessageWait(arguments);
   for (const auto& tab : listTabs(arguments)) {
     if (tab.id() != id) continue;
     const auto focuser =

@@ -1,5 +1,8 @@
+#include <charconv>
+#include <chrono>
 #include <fstream>
 
+#include "platform/AccessibilityTree.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -26,6 +29,19 @@ json readJsonFile(const std::string& path) {
   } catch (const json::parse_error& error) {
     throw UsageError(path + " is not valid JSON: " + error.what());
   }
+}
+
+void useMessageWait(const Arguments& arguments) {
+  const auto value = option(arguments, "--message-wait");
+  if (!value) return;
+  int milliseconds = 0;
+  const auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), milliseconds);
+  if (error != std::errc() || end != value->data() + value->size() || milliseconds < 1 ||
+      milliseconds > 60'000) {
+    throw UsageError("--message-wait takes whole milliseconds from 1 to 60000: " + *value);
+  }
+  auto wait = std::chrono::milliseconds(milliseconds);
+  ProcessWide<AccessibilityTree>::setShared(platformDefault<AccessibilityTree>(wait));
 }
 
 }  // namespace mivora::probe

@@ -23,6 +23,9 @@ struct UsageError : std::runtime_error {
 std::optional<std::string> option(const Arguments& arguments, const std::string& name);
 std::string requiredOption(const Arguments& arguments, const std::string& name);
 nlohmann::json readJsonFile(const std::string& path);
+// With `--message-wait <ms>`, the accessibility trees wait that long for each message instead
+// of the launcher's own time-out, for a machine too busy to answer in it.
+void useMessageWait(const Arguments& arguments);
 
 // The commands over the activity history search the one given.
 nlohmann::json activityCommand(const Arguments& arguments, ActivityHistory& history);

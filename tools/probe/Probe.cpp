@@ -44,7 +44,7 @@ constexpr const char* kUsage =
     "                                                 records evidence (JSON lines on stdin) or reads it back\n"
     "  evidence join <plan.json> --db <file> [--now <ISO>]\n"
     "                                                 pairs of evidence records related in time\n"
-    "  focus-tab <tab id> [--running <id>[:<pid>],...]\n"
+    "  focus-tab <tab id> [--running <id>[:<pid>],...] [--message-wait <ms>]\n"
     "                                                 brings an open browser tab to the front\n"
     "  frequent-sites [--browser <name>] [--limit N]  the most-visited pages of the browsers' histories\n"
     "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
@@ -89,8 +89,10 @@ constexpr const char* kUsage =
     "  viza health                                    the Local AI health state, checked now\n"
     "  viza predict --model <folder> [--venv <folder>] [--idle <seconds>] <query> <name>...\n"
     "                                                 scores through the runtime manager and the worker\n"
-    "  windows                                        the desktop's windows and the window source's\n"
-    "                                                 rows (tabs through the accessibility bus)\n";
+    "  windows [--message-wait <ms>]                  the desktop's windows and the window source's\n"
+    "                                                 rows (tabs through the accessibility bus);\n"
+    "                                                 --message-wait: each accessibility message may\n"
+    "                                                 wait that long (the launcher waits 150 ms)\n";
 
 json indexSubcommand(const Arguments& arguments) {
   if (arguments.size() > 1 && arguments[1] == "crawl") return indexCrawlCommand(arguments);

@@ -13,7 +13,10 @@ using nlohmann::json;
 // and the window source's rows (tabs read through the accessibility bus). Read-only: the
 // windows seen are not remembered.
 json windowsCommand(const Arguments& arguments) {
-  if (arguments.size() != 1) throw UsageError("windows takes no arguments");
+  if (arguments.size() != 1 && (arguments.size() != 3 || arguments[1] != "--message-wait")) {
+    throw UsageError("windows takes no arguments but --message-wait <ms>");
+  }
+  useMessageWait(arguments);
   json windows = json::array();
   for (const DesktopWindow& window : WindowManager::shared()->windows()) {
     windows.push_back({{"id", window.id},

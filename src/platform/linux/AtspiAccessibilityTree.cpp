@@ -38,17 +38,23 @@ void dropPendingSignals() {
   }
 }
 
-// Whether one application still answers; shared by every element of its tree.
-using Responsiveness = std::shared_ptr<std::atomic<bool>>;
+// Whether one application still answers, and how long one message to it may take; shared by
+// every element of its tree.
+struct Answering {
+  explicit Answering(std::chrono::milliseconds timeout) : timeout(timeout) {}
+  std::atomic<bool> answers{true};
+  const std::chrono::milliseconds timeout;
+};
+using Responsiveness = std::shared_ptr<Answering>;
 
 // Runs one message to the application; marks it unresponsive when the answer took the whole
 // time-out. Nothing is sent to an application already found unresponsive.
 template <typename Call>
 bool ask(const Responsiveness& responsive, Call&& call) {
-  if (!responsive->load()) return false;
+  if (!responsive->answers.load()) return false;
   const auto start = Clock::now();
   const bool answered = std::forward<Call>(call)();
-  if (Clock::now() - start >= AccessibilityTree::kMessageTimeout) responsive->store(false);
+  if (Clock::now() - start >= responsive->timeout) responsive->answers.store(false);
   return answered;
 }
 
@@ -311,7 +317,9 @@ gio::Object<AtspiAccessible> applicationOfProcess(std::int64_t processId,
 
 }  // namespace
 
-AtspiAccessibilityTree::AtspiAccessibilityTree(WindowList windows) : windows_(std::move(windows)) {}
+AtspiAccessibilityTree::AtspiAccessibilityTree(WindowList windows,
+                                               std::chrono::milliseconds messageTimeout)
+    : windows_(std::move(windows)), messageTimeout_(messageTimeout) {}
 
 bool AtspiAccessibilityTree::connected() {
   std::call_once(connecting_, [this] {
@@ -324,7 +332,7 @@ bool AtspiAccessibilityTree::connected() {
     const int status = atspi_init();
     connected_ = status == 0 || status == 1;  // 1: this process had connected already
     if (!connected_) return;
-    const auto timeout = static_cast<gint>(kMessageTimeout.count());
+    const auto timeout = static_cast<gint>(messageTimeout_.count());
     atspi_set_timeout(timeout, timeout);
     // A context nobody runs: the library's messages are read only while a call waits, never
     // by the program's own main loop on another thread.
@@ -340,7 +348,7 @@ std::shared_ptr<AccessibilityElement> AtspiAccessibilityTree::applicationElement
     if (window.applicationId != application.id) continue;
     std::lock_guard lock(busMutex());
     dropPendingSignals();
-    auto responsive = std::make_shared<std::atomic<bool>>(true);
+    auto responsive = std::make_shared<Answering>(messageTimeout_);
     if (const auto found = applicationOfProcess(window.processId, responsive)) {
       return std::make_shared<AtspiElement>(found.get(), responsive);
     }
@@ -353,11 +361,11 @@ std::shared_ptr<AccessibilityElement> AtspiAccessibilityTree::windowElement(
   if (!connected()) return nullptr;
   std::lock_guard lock(busMutex());
   dropPendingSignals();
-  auto responsive = std::make_shared<std::atomic<bool>>(true);
+  auto responsive = std::make_shared<Answering>(messageTimeout_);
   const auto application = applicationOfProcess(window.processId, responsive);
   if (!application) return nullptr;
   const gint count = atspi_accessible_get_child_count(application.get(), nullptr);
-  for (gint index = 0; index < count && responsive->load(); ++index) {
+  for (gint index = 0; index < count && responsive->answers.load(); ++index) {
     gio::Object<AtspiAccessible> child;
     ask(responsive, [&] {
       child.reset(atspi_accessible_get_child_at_index(application.get(), index, nullptr));

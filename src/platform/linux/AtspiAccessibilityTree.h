@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -16,15 +17,17 @@ namespace mivora {
 // element's "click", "activate" or "press" action, else selecting it in its parent's
 // selection (a tab in its tab list).
 //
-// Every message waits at most `kMessageTimeout`; after one goes unanswered, the rest of that
-// application's tree answers nothing at once. All calls go through one lock, as the library
-// is not meant for concurrent use. Without a bus there are no trees.
+// Every message waits at most `kMessageTimeout` unless the tree is made with another wait;
+// after one goes unanswered, the rest of that application's tree answers nothing at once. The
+// library keeps one wait for the process: the tree that connects sets it. All calls go through
+// one lock, as the library is not meant for concurrent use. Without a bus there are no trees.
 class AtspiAccessibilityTree final : public AccessibilityTree {
  public:
   using WindowList = std::function<std::vector<DesktopWindow>()>;
 
   // `windows` lists the desktop's windows, for finding an application's processes.
-  explicit AtspiAccessibilityTree(WindowList windows);
+  explicit AtspiAccessibilityTree(WindowList windows,
+                                  std::chrono::milliseconds messageTimeout = kMessageTimeout);
 
   std::shared_ptr<AccessibilityElement> applicationElement(
       const RunningApplication& application) override;
@@ -35,6 +38,7 @@ class AtspiAccessibilityTree final : public AccessibilityTree {
   bool connected();
 
   WindowList windows_;
+  std::chrono::milliseconds messageTimeout_;
   std::once_flag connecting_;
   bool connected_ = false;  // set once under connecting_
 };

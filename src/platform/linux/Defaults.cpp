@@ -100,6 +100,13 @@ std::shared_ptr<AccessibilityTree> platformDefault<AccessibilityTree>() {
 }
 
 template <>
+std::shared_ptr<AccessibilityTree> platformDefault<AccessibilityTree, std::chrono::milliseconds>(
+    std::chrono::milliseconds& messageTimeout) {
+  return std::make_shared<AtspiAccessibilityTree>(
+      [] { return WindowManager::shared()->windows(); }, messageTimeout);
+}
+
+template <>
 std::shared_ptr<AirDrop> platformDefault<AirDrop>() {
   return std::make_shared<UnavailableAirDrop>();
 }
