@@ -36,11 +36,6 @@ constexpr const char* kVocabularyCount = "SELECT cnt FROM files_vocab WHERE term
 constexpr const char* kAnyRowHolding =
     "SELECT rowid FROM files_fts WHERE files_fts MATCH ? LIMIT 1";
 
-// The first index word at or after a bound and below another, without reading the words
-// beyond the upper bound.
-constexpr const char* kFirstWordBetween =
-    "SELECT term FROM files_vocab WHERE term >= ? AND term < ? ORDER BY term LIMIT 1";
-
 // The index's words each with its first occurrence, a table of this connection only: reading
 // the first occurrence under a bound finds the next word without reading its list of rows,
 // where the vocabulary table counts every occurrence of every word it passes.
@@ -113,13 +108,14 @@ std::size_t utf8Length(unsigned char lead) {
 // read as the first word of its own range; nothing when there are too many to list.
 std::optional<std::vector<std::string>> secondCharactersBeyondAscii(SQLiteDatabase& database,
                                                                    char first) {
+  database.execute(kWordOccurrences);
   const std::string prefix(1, first);
   const std::string upper = prefix + std::string(kLastCharacter);
   std::string lower = prefix + std::string(kFirstBeyondAscii);
   std::vector<std::string> found;
   while (found.size() <= kMostSecondCharacters) {
     std::optional<std::string> word;
-    database.query(kFirstWordBetween, {lower, upper}, [&](const Row& row) {
+    database.query(kFirstOccurringWordBetween, {lower, upper}, [&](const Row& row) {
       word = row.string(0);
       return false;
     });
