@@ -120,6 +120,66 @@ TEST(MivoraStoreMatches, aOneCharacterLastWordFindsEveryWordItBegins) {
   EXPECT_EQ(store.matches("p", true, 2).size(), 2u) << "the limit still counts every hit";
 }
 
+// A last word of four or more letters is looked up in every column through the index's words
+// that begin it, while they are few: the rows must be those of the prefix itself, with phrases,
+// capitals, words beyond ASCII, and words too many to list.
+TEST(MivoraStoreMatches, aLongerLastWordFindsTheRowsOfItsPrefix) {
+  MivoraStore store(freshFolder() / "index.sqlite");
+  std::vector<IndexEntry> entries = {
+      entry("/c/return.txt", "return value"),   entry("/c/returned.md", "it returned"),
+      entry("/c/notes.txt", "notes return home"), entry("/c/other.txt", "return notes"),
+      entry("/c/retu\u00df.txt"),                 entry("/c/ret.txt", "retu"),
+      entry("/c/retired.txt", "retire"),          entry("/c/jp.txt", "retu\u65e5\u672c words"),
+      entry("/c/accent.txt", "r\u00e9tuner"),      entry("/d/report-2024-final.txt"),
+      entry("/d/x.txt", "20245"),                 entry("/d/y.txt", "1202"),
+  };
+  Paths quarry;
+  Paths vintage;
+  for (int i = 0; i < 300; ++i) {
+    const std::string n = std::to_string(i);
+    entries.push_back(entry("/q/file-" + n + ".txt", "quarry" + n));
+    quarry.push_back("/q/file-" + n + ".txt");
+    if (i < 40) {
+      entries.push_back(entry("/v/file-" + n + ".txt", "vintage" + n + " vintage"));
+      vintage.push_back("/v/file-" + n + ".txt");
+    }
+  }
+  store.upsert(entries, 1);
+  const Paths retu = sorted({"/c/accent.txt", "/c/jp.txt", "/c/notes.txt", "/c/other.txt",
+                             "/c/ret.txt", "/c/retu\u00df.txt", "/c/return.txt", "/c/returned.md"});
+  struct Case {
+    const char* name;
+    std::string term;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"every word it begins, beyond ASCII too", "retu", retu},
+      {"in capitals", "RETUR", {"/c/notes.txt", "/c/other.txt", "/c/return.txt", "/c/returned.md"}},
+      {"a phrase keeps its order", "notes retu", {"/c/notes.txt"}},
+      {"after a separator", "notes-return", {"/c/notes.txt"}},
+      {"typed beyond ASCII", "r\u00e9tu", retu},
+      {"a last word beyond ASCII", "retu\u00df", {"/c/retu\u00df.txt"}},
+      {"digits", "2024", {"/d/report-2024-final.txt", "/d/x.txt"}},
+      {"a shorter prefix, as before", "202",
+       {"/d/report-2024-final.txt", "/d/x.txt", "/q/file-202.txt"}},
+      {"no word under it", "retz", {}},
+      {"more words than are listed", "quarr", sorted(quarry)},
+      {"many rows of few words", "vint", sorted(vintage)},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sorted(pathsOf(store, store.matches(c.term, true, 500))), c.expected) << c.name;
+  }
+  EXPECT_EQ(sorted(pathsOf(store, store.matchesAll({"notes", "retu"}, 10))),
+            (Paths{"/c/notes.txt", "/c/other.txt"}));
+  EXPECT_EQ(pathsOf(store, store.matchesAll({"value", "retu"}, 10)), Paths{"/c/return.txt"});
+  EXPECT_EQ(pathsOf(store, store.matchesAll({"value", "retz"}, 10)), Paths{});
+  for (const std::string term : {"quarr", "vint"}) {
+    const auto all = store.matches(term, true, 500);
+    EXPECT_EQ(store.matches(term, true, 5), std::vector(all.begin(), all.begin() + 5))
+        << term << ": the newest rows within the limit";
+  }
+}
+
 // Read on the file's own read connection, which a stop request interrupts mid-statement.
 TEST(MivoraStoreMatches, aStoppedSearchEndsEarlyAndTheNextOneRunsWhole) {
   MivoraStore store(freshFolder() / "index.sqlite");

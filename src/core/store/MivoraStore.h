@@ -266,6 +266,7 @@ class MivoraStore {
   // Raises the known highest generation of the rows to `generation`; called with mutex_ held.
   void noteRowGeneration(std::int64_t generation);
   std::vector<std::int64_t> matchingIds(SQLiteDatabase& database, const std::string& expression,
+                                        const std::function<std::string()>& anywhere,
                                         const std::vector<std::string>& termWords, bool prefix,
                                         int limit);
   void recentOn(SQLiteDatabase& database, const RecentQuery& query, const RecordVisitor& visit,

@@ -1,7 +1,9 @@
 // Full-text look-ups of the file index: a term, several terms, and the index's words near a
 // misspelled one. Every query keeps the rows it read before a failure.
 #include <algorithm>
+#include <functional>
 #include <optional>
+#include <ranges>
 #include <string_view>
 #include <string>
 #include <tuple>
@@ -34,10 +36,21 @@ constexpr const char* kVocabularyCount = "SELECT cnt FROM files_vocab WHERE term
 constexpr const char* kAnyRowHolding =
     "SELECT rowid FROM files_fts WHERE files_fts MATCH ? LIMIT 1";
 
-// The first index word at or after a bound and below another, without reading the words
-// beyond the upper bound.
-constexpr const char* kFirstWordBetween =
-    "SELECT term FROM files_vocab WHERE term >= ? AND term < ? ORDER BY term LIMIT 1";
+// The index's words each with its first occurrence, a table of this connection only: reading
+// the first occurrence under a bound finds the next word without reading its list of rows,
+// where the vocabulary table counts every occurrence of every word it passes.
+constexpr const char* kWordOccurrences =
+    "CREATE VIRTUAL TABLE IF NOT EXISTS temp.files_word_occurrences "
+    "USING fts5vocab(main, files_fts, instance)";
+// The first word at or after a bound and below another; the table gives its rows in word order.
+constexpr const char* kFirstOccurringWordBetween =
+    "SELECT term FROM temp.files_word_occurrences WHERE term >= ? AND term < ? LIMIT 1";
+
+// A last word this long or longer has no prefix index of its own (it holds prefixes of two and
+// three characters); a prefix look-up of it merges the lists of every word under it first.
+constexpr std::size_t kShortestUnindexedPrefix = 4;
+// More index words under such a prefix than this and the plain prefix look-up is used.
+constexpr std::size_t kMostCompletions = 128;
 
 // The word characters the tokenizer keeps in ASCII, folded: a word's second character is one of
 // these, or a character beyond ASCII.
@@ -95,13 +108,14 @@ std::size_t utf8Length(unsigned char lead) {
 // read as the first word of its own range; nothing when there are too many to list.
 std::optional<std::vector<std::string>> secondCharactersBeyondAscii(SQLiteDatabase& database,
                                                                    char first) {
+  database.execute(kWordOccurrences);
   const std::string prefix(1, first);
   const std::string upper = prefix + std::string(kLastCharacter);
   std::string lower = prefix + std::string(kFirstBeyondAscii);
   std::vector<std::string> found;
   while (found.size() <= kMostSecondCharacters) {
     std::optional<std::string> word;
-    database.query(kFirstWordBetween, {lower, upper}, [&](const Row& row) {
+    database.query(kFirstOccurringWordBetween, {lower, upper}, [&](const Row& row) {
       word = row.string(0);
       return false;
     });
@@ -111,6 +125,66 @@ std::optional<std::vector<std::string>> secondCharactersBeyondAscii(SQLiteDataba
     found.push_back(std::move(second));
   }
   return std::nullopt;
+}
+
+// The length of the term's last word when it is of ASCII letters and digits only and the
+// tokenizer reads it as a word of its own (it begins the term or follows an ASCII separator).
+std::size_t asciiLastWordLength(const std::string& cleanedTerm) {
+  const auto reversed = cleanedTerm | std::views::reverse;
+  const auto end = std::ranges::find_if_not(reversed, isAsciiWordCharacter);
+  if (end != reversed.end() && static_cast<unsigned char>(*end) >= 0x80) return 0;
+  return static_cast<std::size_t>(std::ranges::distance(reversed.begin(), end));
+}
+
+std::string foldedAscii(std::string_view word) {
+  std::string folded(word);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
+// The index's words that begin with the ASCII prefix, in order; nothing when there are more
+// than `most`. Each is read as the first word of its own range.
+std::optional<std::vector<std::string>> wordsUnder(SQLiteDatabase& database,
+                                                   const std::string& prefix, std::size_t most) {
+  database.execute(kWordOccurrences);
+  std::string upper = prefix;
+  ++upper.back();  // an ASCII letter or digit: every word under the prefix sorts below this
+  std::string lower = prefix;
+  std::vector<std::string> words;
+  while (words.size() <= most) {
+    std::optional<std::string> word;
+    database.query(kFirstOccurringWordBetween, {lower, upper}, [&](const Row& row) {
+      word = row.string(0);
+      return false;
+    });
+    if (!word) return words;
+    // No word holds a control character, so none sorts between the word and this bound.
+    lower = *word + '\x01';
+    words.push_back(std::move(*word));
+  }
+  return std::nullopt;
+}
+
+// The term with a last word of `lastLength` ASCII characters as the OR of a phrase per index
+// word that begins with it: the same rows as the prefix phrase, read lazily, newest first,
+// where the prefix phrase merges every list under the prefix before its first row. Nothing
+// when the words are too many to list or cannot be read.
+std::optional<std::string> completionsExpression(SQLiteDatabase& database,
+                                                 const std::string& cleanedTerm,
+                                                 std::size_t lastLength) {
+  const std::string head = cleanedTerm.substr(0, cleanedTerm.size() - lastLength);
+  const std::string last = foldedAscii(std::string_view(cleanedTerm).substr(head.size()));
+  const std::optional<std::vector<std::string>> words = answerFailure(
+      MivoraStore::kReportName, [&] { return wordsUnder(database, last, kMostCompletions); },
+      [] { return std::optional<std::vector<std::string>>(); });
+  if (!words) return std::nullopt;
+  // No word under the prefix: a phrase of the prefix itself finds nothing, as the prefix would.
+  if (words->empty()) return phrase(cleanedTerm, false);
+  std::vector<std::string> alternatives;
+  for (const std::string& word : *words) alternatives.push_back(phrase(head + word, false));
+  return "(" + text::joined(alternatives, " OR ") + ")";
 }
 
 // The term as a prefix phrase. A last word of one character has no prefix index of its own, so
@@ -133,6 +207,17 @@ std::string prefixExpression(SQLiteDatabase& database, const std::string& cleane
     alternatives.push_back(phrase(cleanedTerm + second, true));
   }
   return "(" + text::joined(alternatives, " OR ") + ")";
+}
+
+// The prefix expression for the look-up in every column. Within one column the prefix phrase is
+// quick, as the merge of the lists under the prefix keeps only that column's positions; in every
+// column it keeps all of them, so a last word of four or more ASCII characters is asked there as
+// the OR of its completions while they are few (see `completionsExpression`).
+std::string anywhereExpression(SQLiteDatabase& database, const std::string& cleanedTerm,
+                               const std::string& prefixed) {
+  const std::size_t lastLength = asciiLastWordLength(cleanedTerm);
+  if (lastLength < kShortestUnindexedPrefix) return prefixed;
+  return completionsExpression(database, cleanedTerm, lastLength).value_or(prefixed);
 }
 
 // Whether the index holds the word, and, when `counted`, its number of occurrences (0 when
@@ -210,8 +295,11 @@ std::vector<std::int64_t> MivoraStore::matches(std::string_view term, bool prefi
   return reading(stop, [&](SQLiteDatabase& database) {
     const std::string expression =
         prefix ? prefixExpression(database, cleaned) : phrase(cleaned, false);
-    return matchingIds(database, expression, text::words(cleaned, text::WordCase::folded),
-                       prefix, limit);
+    const auto anywhere = [&] {
+      return prefix ? anywhereExpression(database, cleaned, expression) : expression;
+    };
+    return matchingIds(database, expression, anywhere,
+                       text::words(cleaned, text::WordCase::folded), prefix, limit);
   });
 }
 
@@ -223,18 +311,26 @@ std::vector<std::int64_t> MivoraStore::matchesAll(const std::vector<std::string>
   }
   if (cleaned.size() < 2) return {};
   return reading(stop, [&](SQLiteDatabase& database) {
-    std::vector<std::string> phrases;
-    for (std::size_t i = 0; i + 1 < cleaned.size(); ++i) phrases.push_back(phrase(cleaned[i], false));
-    phrases.push_back(prefixExpression(database, cleaned.back()));
-    return matchingIds(database, text::joined(phrases, " AND "), {}, true, limit);
+    std::string heads;
+    for (std::size_t i = 0; i + 1 < cleaned.size(); ++i) {
+      heads += phrase(cleaned[i], false) + " AND ";
+    }
+    const std::string last = prefixExpression(database, cleaned.back());
+    const auto anywhere = [&] {
+      return heads + anywhereExpression(database, cleaned.back(), last);
+    };
+    return matchingIds(database, heads + last, anywhere, {}, true, limit);
   });
 }
 
 // The name hits first, then the hits in the folder path, then the others, at most `limit` in
-// all; within the last two, newest entry first. `termWords` are the words of a single term
-// (none for several terms); `prefix` says the last of them may begin a longer word.
+// all; within the last two, newest entry first. `expression` is asked within one column and
+// `anywhere`'s expression (the same rows) in every column, made only when that look-up is
+// needed. `termWords` are the words of a single term (none for several terms); `prefix` says
+// the last of them may begin a longer word.
 std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
                                                    const std::string& expression,
+                                                   const std::function<std::string()>& anywhere,
                                                    const std::vector<std::string>& termWords,
                                                    bool prefix, int limit) {
   const auto wanted = static_cast<std::size_t>(std::max(limit, 0));
@@ -252,8 +348,9 @@ std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
   for (const NameHit& hit : names) {
     if (listed.insert(hit.id).second) ids.push_back(hit.id);
   }
-  for (const std::string& scoped : {inColumn("path", expression), expression}) {
+  for (const bool inPath : {true, false}) {
     if (ids.size() >= wanted) break;
+    const std::string scoped = inPath ? inColumn("path", expression) : anywhere();
     const bool read = answerFailure(
         kReportName,
         [&] {
