@@ -77,20 +77,27 @@ enum class CrawlScope {
   subtree,  // one changed folder: its own row is written too, unless it is an index root
 };
 
-// A first crawl builds the store's look-up indexes once, when it ends however it ends.
+// A first crawl builds the store's look-up indexes once, when it ends however it ends; one
+// that went through to its end also merges the full-text levels it left crowded (a stopped
+// one leaves that to the merges of later writes, and does not keep the quit waiting).
 class LookupIndexes {
  public:
   LookupIndexes(MivoraStore& store, bool mayDefer)
       : store_(store), deferred_(mayDefer && store.deferLookupIndexes()) {}
   ~LookupIndexes() {
-    if (deferred_) store_.buildLookupIndexes();
+    if (!deferred_) return;
+    store_.buildLookupIndexes();
+    if (completed_) store_.mergeCrowdedSegments();
   }
   LookupIndexes(const LookupIndexes&) = delete;
   LookupIndexes& operator=(const LookupIndexes&) = delete;
 
+  void completed() { completed_ = true; }
+
  private:
   MivoraStore& store_;
   bool deferred_;
+  bool completed_ = false;
 };
 
 }  // namespace
@@ -120,7 +127,7 @@ class FileIndexer::Crawl {
     const std::string digest = patternsDigest(indexer_.policy());
     everyEntryChanged_ = store_.metaValue(kPatternsDigestKey) != digest;
     generation_ = store_.nextGeneration();
-    const LookupIndexes lookupIndexes(store_, scope_ == CrawlScope::full);
+    LookupIndexes lookupIndexes(store_, scope_ == CrawlScope::full);
     // Finished before the look-up indexes are built, on every way out.
     CrawlWriter writer(store_, generation_);
     writer_ = &writer;
@@ -137,6 +144,7 @@ class FileIndexer::Crawl {
     }
     flush();
     writer.finish();
+    lookupIndexes.completed();
     // Rows below a folder the walk could not finish are not gone: like a cancelled crawl, an
     // incomplete one sweeps nothing and leaves the older rows for the next complete crawl.
     if (result_.incomplete) return result_;
