@@ -77,17 +77,18 @@ enum class CrawlScope {
   subtree,  // one changed folder: its own row is written too, unless it is an index root
 };
 
-// A first crawl builds the store's look-up indexes once, when it ends however it ends; one
-// that went through to its end also merges the full-text levels it left crowded (a stopped
-// one leaves that to the merges of later writes, and does not keep the quit waiting).
+// A first crawl builds the store's look-up indexes once, when it ends however it ends. One
+// that went through to its end first merges the full-text levels it left crowded, while the
+// pages that merge frees are still left as they are (a stopped one leaves the merge to later
+// writes, and does not keep the quit waiting).
 class LookupIndexes {
  public:
   LookupIndexes(MivoraStore& store, bool mayDefer)
       : store_(store), deferred_(mayDefer && store.deferLookupIndexes()) {}
   ~LookupIndexes() {
     if (!deferred_) return;
-    store_.buildLookupIndexes();
     if (completed_) store_.mergeCrowdedSegments();
+    store_.buildLookupIndexes();
   }
   LookupIndexes(const LookupIndexes&) = delete;
   LookupIndexes& operator=(const LookupIndexes&) = delete;

@@ -173,7 +173,8 @@ class MivoraStore {
   // every opening.
   void buildLookupIndexes();
   // Merges every full-text level that holds 16 segments or more, in steps of one transaction
-  // each; run when a first crawl has ended, so later writes find no such level to merge.
+  // each; run when a first crawl has ended, before `buildLookupIndexes`, so later writes find
+  // no such level to merge.
   void mergeCrowdedSegments();
 
   // A value the index keeps about its own contents in `meta` (not the store's own "schema" and

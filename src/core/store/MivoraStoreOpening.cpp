@@ -176,20 +176,19 @@ void tuneFirstCrawl(SQLiteDatabase& database) {
   });
 }
 
-// Merges, a step per transaction, every full-text level holding 16 segments or more, until
-// none does. A step that merged nothing changes fewer than two rows.
-void mergeCrowdedLevels(SQLiteDatabase& database) {
-  answerFailure(MivoraStore::kReportName, [&] {
-    for (const std::string table : kFullTextTables) {
-      const std::string merge =
-          "INSERT INTO " + table + "(" + table + ", rank) VALUES('merge', ?)";
-      while (true) {
+// One step of the merge of a full-text table's levels that hold 16 segments or more, in a
+// transaction of its own; false once a step found nothing to merge (it changed fewer than two
+// rows), or failed, which leaves the merge to later writes.
+bool mergeCrowdedLevel(SQLiteDatabase& database, const std::string& table) {
+  return answerFailure(
+      MivoraStore::kReportName,
+      [&] {
         const std::int64_t before = database.scalarInt("SELECT total_changes()").value_or(0);
-        database.run(merge, {kFinishingMergePages});
-        if (database.scalarInt("SELECT total_changes()").value_or(0) - before < 2) break;
-      }
-    }
-  });
+        database.run("INSERT INTO " + table + "(" + table + ", rank) VALUES('merge', ?)",
+                     {kFinishingMergePages});
+        return database.scalarInt("SELECT total_changes()").value_or(0) - before >= 2;
+      },
+      [] { return false; });
 }
 
 std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
@@ -344,9 +343,14 @@ void MivoraStore::buildLookupIndexes() {
   tuneWriting(*database_);
 }
 
+// The store is let go between steps, so other writes wait for one step at most.
 void MivoraStore::mergeCrowdedSegments() {
-  const Operation operation(*this);
-  mergeCrowdedLevels(*database_);
+  for (const std::string table : kFullTextTables) {
+    while (true) {
+      const Operation operation(*this);
+      if (!mergeCrowdedLevel(*database_, table)) break;
+    }
+  }
 }
 
 // A failure leaves the index slower to look up by name, never wrong; the next opening tries
