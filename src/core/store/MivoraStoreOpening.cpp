@@ -120,14 +120,14 @@ constexpr const char* kFullTextTables[] = {"files_fts", "code_fts"};
 // Its full-text levels are merged once they hold 64 segments (the most the full-text tables
 // allow), not 16, and the merge at the crawl's end leaves no level holding 16 or more: the
 // index ends in a few large segments instead of a few dozen (at 100,000 entries 4 instead of
-// 26, for 6 % more bytes written), and a word that is in none of them, as most near spellings
-// of a misspelled word are, is looked up in a quarter of the time.
+// 26, for the same bytes written), and a word that is in none of them, as most near spellings
+// of a misspelled word are, is looked up in a third of the time.
 constexpr const char* kFirstCrawlWritingSettings = "PRAGMA wal_autocheckpoint=750000;";
 constexpr std::pair<const char*, std::int64_t> kFirstCrawlFullTextSettings[] = {
     {"automerge", 64}, {"crisismerge", 64}};
-// Leaf pages of the merge at the end of a first crawl per transaction (about 8 MB), so a
-// query is never kept waiting long and the pages the merge frees are taken again by its
-// output, as the file grows no more than by one step.
+// Leaf pages of the merge at the end of a first crawl per transaction (about 8 MB), so another
+// write waits for one step at most, and the pages each step frees are taken again by the
+// next: the file grows by no more than a step.
 constexpr std::int64_t kFinishingMergePages = 2000;
 
 constexpr const char* kSchemaVersionQuery =
