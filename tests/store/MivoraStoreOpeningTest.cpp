@@ -146,6 +146,53 @@ TEST_F(MivoraStoreOpeningTest, pagesFreedDuringAFirstCrawlAreLeftAsTheyAreAndZer
   }
 }
 
+// Segments of the full-text index of names and texts, and one of its stored settings, read
+// through a connection of their own.
+std::int64_t fullTextSegments(const fs::path& file) {
+  SQLiteDatabase database(file.string());
+  return database.scalarInt("SELECT count(DISTINCT segid) FROM files_fts_idx").value_or(-1);
+}
+std::int64_t fullTextSetting(const fs::path& file, const std::string& key) {
+  SQLiteDatabase database(file.string());
+  return database.scalarInt("SELECT v FROM files_fts_config WHERE k = ?", {key}).value_or(-1);
+}
+
+void upsertBatches(MivoraStore& store, int batches) {
+  for (int batch = 0; batch < batches; ++batch) {
+    store.upsert({entry("/docs/report-" + std::to_string(batch) + ".txt", "quarterly")}, 1);
+  }
+}
+
+// Each batch is a transaction and makes a segment. A first crawl merges a level at 64 of them,
+// and once it has ended, every level of 16 or more is merged; later writes merge at 16 again.
+TEST_F(MivoraStoreOpeningTest, aFirstCrawlMergesItsSegmentsAtItsEndIntoFewerLargerOnes) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  ASSERT_TRUE(store.deferLookupIndexes());
+  upsertBatches(store, 40);
+  EXPECT_EQ(fullTextSegments(file), 40) << "none merged during the crawl";
+
+  store.mergeCrowdedSegments();
+  store.buildLookupIndexes();
+
+  EXPECT_EQ(fullTextSegments(file), 1);
+  EXPECT_EQ(store.matches("quarterly", false, 100).size(), 40u) << "every entry still found";
+  for (const char* key : {"automerge", "crisismerge"}) EXPECT_EQ(fullTextSetting(file, key), 16);
+}
+
+TEST_F(MivoraStoreOpeningTest, aFirstCrawlStoppedBeforeItsEndLeavesNoMergeLevelOfItsOwn) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  {
+    MivoraStore store(file);
+    ASSERT_TRUE(store.deferLookupIndexes());
+    upsertBatches(store, 3);
+    EXPECT_EQ(fullTextSetting(file, "automerge"), 64);
+  }  // as if the crawl had been stopped
+  MivoraStore reopened(file);
+  for (const char* key : {"automerge", "crisismerge"}) EXPECT_EQ(fullTextSetting(file, key), 16);
+  EXPECT_EQ(reopened.matches("quarterly", false, 100).size(), 3u);
+}
+
 TEST_F(MivoraStoreOpeningTest,
        fileOfRandomBytesIsDeletedWithItsCompanionsAndCreatedAnewWithoutPause) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";

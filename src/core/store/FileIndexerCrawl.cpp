@@ -77,20 +77,28 @@ enum class CrawlScope {
   subtree,  // one changed folder: its own row is written too, unless it is an index root
 };
 
-// A first crawl builds the store's look-up indexes once, when it ends however it ends.
+// A first crawl builds the store's look-up indexes once, when it ends however it ends. One
+// that went through to its end first merges the full-text levels it left crowded, while the
+// pages that merge frees are still left as they are (a stopped one leaves the merge to later
+// writes, and does not keep the quit waiting).
 class LookupIndexes {
  public:
   LookupIndexes(MivoraStore& store, bool mayDefer)
       : store_(store), deferred_(mayDefer && store.deferLookupIndexes()) {}
   ~LookupIndexes() {
-    if (deferred_) store_.buildLookupIndexes();
+    if (!deferred_) return;
+    if (completed_) store_.mergeCrowdedSegments();
+    store_.buildLookupIndexes();
   }
   LookupIndexes(const LookupIndexes&) = delete;
   LookupIndexes& operator=(const LookupIndexes&) = delete;
 
+  void completed() { completed_ = true; }
+
  private:
   MivoraStore& store_;
   bool deferred_;
+  bool completed_ = false;
 };
 
 }  // namespace
@@ -120,7 +128,7 @@ class FileIndexer::Crawl {
     const std::string digest = patternsDigest(indexer_.policy());
     everyEntryChanged_ = store_.metaValue(kPatternsDigestKey) != digest;
     generation_ = store_.nextGeneration();
-    const LookupIndexes lookupIndexes(store_, scope_ == CrawlScope::full);
+    LookupIndexes lookupIndexes(store_, scope_ == CrawlScope::full);
     // Finished before the look-up indexes are built, on every way out.
     CrawlWriter writer(store_, generation_);
     writer_ = &writer;
@@ -137,6 +145,7 @@ class FileIndexer::Crawl {
     }
     flush();
     writer.finish();
+    lookupIndexes.completed();
     // Rows below a folder the walk could not finish are not gone: like a cancelled crawl, an
     // incomplete one sweeps nothing and leaves the older rows for the next complete crawl.
     if (result_.incomplete) return result_;

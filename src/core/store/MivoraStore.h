@@ -168,8 +168,14 @@ class MivoraStore {
   // when the index holds entries. Queries answer the same meanwhile, reading the table.
   bool deferLookupIndexes();
   // Builds the look-up indexes that are missing; also run at every opening, for a crawl that
-  // stopped before building them.
+  // stopped before building them. A first crawl also writes with settings of its own (a longer
+  // log between checkpoints, full-text levels merged at 64 segments), which end here and with
+  // every opening.
   void buildLookupIndexes();
+  // Merges every full-text level that holds 16 segments or more, in steps of one transaction
+  // each; run when a first crawl has ended, before `buildLookupIndexes`, so later writes find
+  // no such level to merge.
+  void mergeCrowdedSegments();
 
   // A value the index keeps about its own contents in `meta` (not the store's own "schema" and
   // "generation"); absent when unset or unreadable.

@@ -97,17 +97,38 @@ constexpr const char* kRebuildScript =
 // is cut back to 16 MB after it. A 16 MB page cache keeps the index leaves a batch changes in
 // memory until the commit. The full-text tables keep up to 16 MB of a batch's words in memory
 // before writing them out as a segment, so a batch makes one segment instead of several that
-// are merged right away; a level is merged once it holds 16 segments (the most the full-text
-// tables allow) instead of 4, so a word's entries are copied into larger segments half as
-// often, and a look-up reads a few more segments, which the first letters typed do not notice
-// (at 100,000 entries: 26 segments instead of 13, the same look-up times).
+// are merged right away; a level is merged once it holds 16 segments instead of 4, so a word's
+// entries are copied into larger segments half as often, and a look-up reads a few more
+// segments, which the first letters typed do not notice (at 100,000 entries: 26 segments
+// instead of 13, the same look-up times). The same 16 decides which levels the merge at the
+// end of a first crawl takes (`usermerge`), and when a level is merged at once, whole, as the
+// segment that fills it is written (`crisismerge`).
 constexpr const char* kWritingSettings =
     "PRAGMA wal_autocheckpoint=200000; PRAGMA journal_size_limit=16777216; "
     "PRAGMA cache_size=-16384;";
 // Kept in each full-text table's file, so each is written only when it differs.
 constexpr std::pair<const char*, std::int64_t> kFullTextSettings[] = {
-    {"automerge", 16}, {"hashsize", 16 * 1024 * 1024}};
+    {"automerge", 16}, {"crisismerge", 16}, {"usermerge", 16}, {"hashsize", 16 * 1024 * 1024}};
 constexpr const char* kFullTextTables[] = {"files_fts", "code_fts"};
+
+// A first crawl fills an empty index, a batch of 400 entries at a time. Its log is copied into
+// the file every 750,000 pages (about 3 GB) instead: the date and extension indexes take their
+// entries in no order, so every commit rewrites a leaf of them per entry, and each such leaf
+// then reaches the file once per checkpoint; so do the pages that merged-away full-text
+// segments free and later segments take again. At a million entries the file took 14.3 GB of
+// writes instead of 17.6 for an index of 11.0 GB.
+// Its full-text levels are merged once they hold 64 segments (the most the full-text tables
+// allow), not 16, and the merge at the crawl's end leaves no level holding 16 or more: the
+// index ends in a few large segments instead of a few dozen (at 100,000 entries 4 instead of
+// 26, for the same bytes written), and a word that is in none of them, as most near spellings
+// of a misspelled word are, is looked up in a third of the time.
+constexpr const char* kFirstCrawlWritingSettings = "PRAGMA wal_autocheckpoint=750000;";
+constexpr std::pair<const char*, std::int64_t> kFirstCrawlFullTextSettings[] = {
+    {"automerge", 64}, {"crisismerge", 64}};
+// Leaf pages of the merge at the end of a first crawl per transaction (about 8 MB), so another
+// write waits for one step at most, and the pages each step frees are taken again by the
+// next: the file grows by no more than a step.
+constexpr std::int64_t kFinishingMergePages = 2000;
 
 constexpr const char* kSchemaVersionQuery =
     "SELECT CAST(value AS INTEGER) FROM meta WHERE key='schema'";
@@ -126,19 +147,48 @@ std::filesystem::path standardised(std::string_view text) {
   return normal;
 }
 
-// Without these settings the index is written as before, only with more writes.
+template <std::size_t count>
+void storeFullTextSettings(SQLiteDatabase& database,
+                           const std::pair<const char*, std::int64_t> (&settings)[count]) {
+  for (const std::string table : kFullTextTables) {
+    for (const auto& [key, value] : settings) {
+      const auto stored =
+          database.scalarInt("SELECT v FROM " + table + "_config WHERE k = ?", {key});
+      if (stored == value) continue;
+      database.run("INSERT INTO " + table + "(" + table + ", rank) VALUES(?, ?)", {key, value});
+    }
+  }
+}
+
+// Without these settings the index is written as before, only with more writes. Run at every
+// opening, so a first crawl that was stopped leaves no setting of its own behind.
 void tuneWriting(SQLiteDatabase& database) {
   answerFailure(MivoraStore::kReportName, [&] {
     database.execute(kWritingSettings);
-    for (const std::string table : kFullTextTables) {
-      for (const auto& [key, value] : kFullTextSettings) {
-        const auto stored =
-            database.scalarInt("SELECT v FROM " + table + "_config WHERE k = ?", {key});
-        if (stored == value) continue;
-        database.run("INSERT INTO " + table + "(" + table + ", rank) VALUES(?, ?)", {key, value});
-      }
-    }
+    storeFullTextSettings(database, kFullTextSettings);
   });
+}
+
+void tuneFirstCrawl(SQLiteDatabase& database) {
+  answerFailure(MivoraStore::kReportName, [&] {
+    database.execute(kFirstCrawlWritingSettings);
+    storeFullTextSettings(database, kFirstCrawlFullTextSettings);
+  });
+}
+
+// One step of the merge of a full-text table's levels that hold 16 segments or more, in a
+// transaction of its own; false once a step found nothing to merge (it changed fewer than two
+// rows), or failed, which leaves the merge to later writes.
+bool mergeCrowdedLevel(SQLiteDatabase& database, const std::string& table) {
+  return answerFailure(
+      MivoraStore::kReportName,
+      [&] {
+        const std::int64_t before = database.scalarInt("SELECT total_changes()").value_or(0);
+        database.run("INSERT INTO " + table + "(" + table + ", rank) VALUES('merge', ?)",
+                     {kFinishingMergePages});
+        return database.scalarInt("SELECT total_changes()").value_or(0) - before >= 2;
+      },
+      [] { return false; });
 }
 
 std::optional<std::filesystem::path> resolved(const std::filesystem::path& path) {
@@ -280,6 +330,7 @@ bool MivoraStore::deferLookupIndexes() {
         if (database_->scalarInt("SELECT 1 FROM files LIMIT 1")) return false;
         database_->transaction([&] { database_->execute(kDropLookupIndexes); });
         spareFreedPages(*database_);
+        tuneFirstCrawl(*database_);
         return true;
       },
       [] { return false; });
@@ -289,6 +340,17 @@ void MivoraStore::buildLookupIndexes() {
   const Operation operation(*this);
   buildLookupIndexes(*database_);
   zeroFreedPages(*database_);
+  tuneWriting(*database_);
+}
+
+// The store is let go between steps, so other writes wait for one step at most.
+void MivoraStore::mergeCrowdedSegments() {
+  for (const std::string table : kFullTextTables) {
+    while (true) {
+      const Operation operation(*this);
+      if (!mergeCrowdedLevel(*database_, table)) break;
+    }
+  }
 }
 
 // A failure leaves the index slower to look up by name, never wrong; the next opening tries
