@@ -21,6 +21,13 @@ using storetest::freshFolder;
 using storetest::pathsOf;
 using Paths = std::vector<std::string>;
 
+// A term typed as a prefix and the paths of the rows it must find, in path order.
+struct TermCase {
+  const char* name;
+  std::string term;
+  Paths expected;
+};
+
 Paths sorted(Paths paths) {
   std::sort(paths.begin(), paths.end());
   return paths;
@@ -99,12 +106,7 @@ TEST(MivoraStoreMatches, aOneCharacterLastWordFindsEveryWordItBegins) {
                1);
   const Paths allP = {"/w/notes-plan.txt", "/w/notes.txt", "/w/p.txt", "/w/p9.txt",
                       "/w/paris.txt", "/w/p\u00f8l.txt", "/w/p\u2081.txt"};
-  struct Case {
-    const char* name;
-    std::string term;
-    Paths expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TermCase> cases = {
       {"the letter alone, any second character", "p", allP},
       {"in capitals", "P", allP},
       {"after other words", "notes p", {"/w/notes-plan.txt"}},
@@ -112,7 +114,7 @@ TEST(MivoraStoreMatches, aOneCharacterLastWordFindsEveryWordItBegins) {
       {"a digit", "4", {"/w/notes.txt"}},
       {"two characters read as before", "ap", {"/w/ap.txt"}},
   };
-  for (const Case& c : cases) {
+  for (const TermCase& c : cases) {
     EXPECT_EQ(sorted(pathsOf(store, store.matches(c.term, true, 10))), c.expected) << c.name;
   }
   EXPECT_EQ(sorted(pathsOf(store, store.matchesAll({"notes", "p"}, 10))),
@@ -147,12 +149,7 @@ TEST(MivoraStoreMatches, aLongerLastWordFindsTheRowsOfItsPrefix) {
   store.upsert(entries, 1);
   const Paths retu = sorted({"/c/accent.txt", "/c/jp.txt", "/c/notes.txt", "/c/other.txt",
                              "/c/ret.txt", "/c/retu\u00df.txt", "/c/return.txt", "/c/returned.md"});
-  struct Case {
-    const char* name;
-    std::string term;
-    Paths expected;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<TermCase> cases = {
       {"every word it begins, beyond ASCII too", "retu", retu},
       {"in capitals", "RETUR", {"/c/notes.txt", "/c/other.txt", "/c/return.txt", "/c/returned.md"}},
       {"a phrase keeps its order", "notes retu", {"/c/notes.txt"}},
@@ -166,7 +163,7 @@ TEST(MivoraStoreMatches, aLongerLastWordFindsTheRowsOfItsPrefix) {
       {"more words than are listed", "quarr", sorted(quarry)},
       {"many rows of few words", "vint", sorted(vintage)},
   };
-  for (const Case& c : cases) {
+  for (const TermCase& c : cases) {
     EXPECT_EQ(sorted(pathsOf(store, store.matches(c.term, true, 500))), c.expected) << c.name;
   }
   EXPECT_EQ(sorted(pathsOf(store, store.matchesAll({"notes", "retu"}, 10))),

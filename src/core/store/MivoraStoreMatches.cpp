@@ -104,6 +104,18 @@ std::size_t utf8Length(unsigned char lead) {
   return 1;
 }
 
+// The first index word at or after `lower` and below `upper`, from the table of first
+// occurrences (kWordOccurrences must have been run on the connection).
+std::optional<std::string> firstWordBetween(SQLiteDatabase& database, const std::string& lower,
+                                            const std::string& upper) {
+  std::optional<std::string> word;
+  database.query(kFirstOccurringWordBetween, {lower, upper}, [&](const Row& row) {
+    word = row.string(0);
+    return false;
+  });
+  return word;
+}
+
 // The second characters beyond ASCII of the index's words that begin with `first`, each
 // read as the first word of its own range; nothing when there are too many to list.
 std::optional<std::vector<std::string>> secondCharactersBeyondAscii(SQLiteDatabase& database,
@@ -114,11 +126,7 @@ std::optional<std::vector<std::string>> secondCharactersBeyondAscii(SQLiteDataba
   std::string lower = prefix + std::string(kFirstBeyondAscii);
   std::vector<std::string> found;
   while (found.size() <= kMostSecondCharacters) {
-    std::optional<std::string> word;
-    database.query(kFirstOccurringWordBetween, {lower, upper}, [&](const Row& row) {
-      word = row.string(0);
-      return false;
-    });
+    const std::optional<std::string> word = firstWordBetween(database, lower, upper);
     if (!word || word->size() < 2) return found;
     std::string second = word->substr(1, utf8Length(static_cast<unsigned char>((*word)[1])));
     lower = prefix + second + std::string(kLastCharacter);
@@ -154,11 +162,7 @@ std::optional<std::vector<std::string>> wordsUnder(SQLiteDatabase& database,
   std::string lower = prefix;
   std::vector<std::string> words;
   while (words.size() <= most) {
-    std::optional<std::string> word;
-    database.query(kFirstOccurringWordBetween, {lower, upper}, [&](const Row& row) {
-      word = row.string(0);
-      return false;
-    });
+    std::optional<std::string> word = firstWordBetween(database, lower, upper);
     if (!word) return words;
     // No word holds a control character, so none sorts between the word and this bound.
     lower = *word + '\x01';
