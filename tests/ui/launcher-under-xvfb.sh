@@ -377,7 +377,12 @@ if [ "$mode" = dead-ends ]; then
   # The calendar's row: no calendar can be read in this home.
   wait_for_panel_focus
   xdotool type --delay "$typing_delay" "my meetings today"
-  nap 1.5
+  for ((_n = 200 * patience; _n > 0; _n--)); do
+    [ "$(panel_height)" -ge 150 ] && break  # the calendar's row
+    nap 0.05
+  done
+  nap 1
+  [ "$(panel_height)" -ge 150 ] || fail "\"my meetings today\" showed no calendar row"
   import -window "$(visible_panel)" "$artifacts/dead-ends-calendar-row.png"
   xdotool key Return
   wait_for_window "Orvanta Settings" || fail "the calendar row did not open Settings"
@@ -527,12 +532,10 @@ if [ "$mode" = clipboard ]; then
   shoot() { import -window "$(visible_panel)" "$artifacts/sources-$1.png" || fail "no screenshot $1"; }
   type_until_results clipboard
   shoot clipboard
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "2+2"
+  xdotool key ctrl+a BackSpace type --delay "$typing_delay" "2+2"
   nap 1
   shoot calculation
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "empty trash"
+  xdotool key ctrl+a BackSpace type --delay "$typing_delay" "empty trash"
   nap 1
   xdotool key Return
   nap 0.5
@@ -583,8 +586,7 @@ if [ "$mode" = desktop-windows ]; then
     xdotool key alt+space
     wait_for_state IsViewable || fail "the hot key did not show the panel for $1"
     wait_for_panel_focus
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay "$typing_delay" "$2"
+    xdotool key ctrl+a BackSpace type --delay "$typing_delay" "$2"
     for ((_n = 200 * patience; _n > 0; _n--)); do
       [ "$(panel_height)" -ge 150 ] && break  # one row or more
       nap 0.05
@@ -627,8 +629,7 @@ if [ "$mode" = texts ]; then
   both_there || fail "Ctrl+Z did not bring the file back"
   nap 0.4
   shoot undone
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "@"
+  xdotool key ctrl+a BackSpace type --delay "$typing_delay" "@"
   nap 0.8
   shoot filter-chips
   echo "ok: screenshots of the footer, actions menu, status line and chips in $artifacts/texts-*.png"
