@@ -106,7 +106,7 @@ Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/
 pids+=($!)
 display=
 for ((_n = 400 * patience; _n > 0; _n--)); do
-  read -r display <"$root/display" || true
+  { read -r display <"$root/display"; } 2>/dev/null || true  # not there before Xvfb opens it
   [ -n "$display" ] && break
   nap 0.05
 done
