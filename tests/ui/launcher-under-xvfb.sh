@@ -159,11 +159,24 @@ wait_for_panel_focus() {
     [ -n "$panel" ] || panel=$(visible_panel)
   done
 }
-panel_height() {
-  local window info
-  window=$(visible_panel)
-  info=$([ -z "$window" ] || xwininfo -id "$window" 2>/dev/null) || true
-  [[ $info =~ Height:\ +([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 0
+# The height of the panel's window found last ($panel), 0 while it is not on screen.
+height_of_panel() {
+  local info
+  info=$([ -z "$panel" ] || xwininfo -id "$panel" 2>/dev/null) || true
+  [[ $info =~ IsViewable ]] && [[ $info =~ Height:\ +([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 0
+}
+# Waits until the panel grows to <height> (rows arrived), then <seconds> more for the last rows
+# to arrive; false when it did not grow that high. The panel's window is found once, into $panel.
+wait_for_rows() {
+  local _n
+  panel=$(visible_panel)
+  for ((_n = 200 * patience; _n > 0; _n--)); do
+    [ -n "$panel" ] || panel=$(visible_panel)
+    [ "$(height_of_panel)" -ge "$1" ] && break
+    nap 0.05
+  done
+  nap "$2"
+  [ "$(height_of_panel)" -ge "$1" ]
 }
 
 # A small home to index.
@@ -183,14 +196,8 @@ wait_for_window() {
 # Types the text; the index of the small home is ready within moments, and the panel grows
 # when rows arrive.
 type_until_results() {
-  local _n
   xdotool type --delay "$typing_delay" "$1"
-  for ((_n = 200; _n > 0; _n--)); do
-    [ "$(panel_height)" -ge 250 ] && break
-    nap 0.05
-  done
-  nap 0.5
-  [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
+  wait_for_rows 250 0.5 || fail "typing showed no results (panel height $(height_of_panel))"
 }
 
 # The first-run window's page: its progress dots, one per page, tell the pages apart.
@@ -377,13 +384,8 @@ if [ "$mode" = dead-ends ]; then
   # The calendar's row: no calendar can be read in this home.
   wait_for_panel_focus
   xdotool type --delay "$typing_delay" "my meetings today"
-  for ((_n = 200 * patience; _n > 0; _n--)); do
-    [ "$(panel_height)" -ge 150 ] && break  # the calendar's row
-    nap 0.05
-  done
-  nap 1
-  [ "$(panel_height)" -ge 150 ] || fail "\"my meetings today\" showed no calendar row"
-  import -window "$(visible_panel)" "$artifacts/dead-ends-calendar-row.png"
+  wait_for_rows 150 1 || fail "\"my meetings today\" showed no calendar row"  # one row
+  import -window "$panel" "$artifacts/dead-ends-calendar-row.png"
   xdotool key Return
   wait_for_window "Orvanta Settings" || fail "the calendar row did not open Settings"
   nap 1
@@ -582,18 +584,12 @@ if [ "$mode" = desktop-windows ]; then
   pids+=($!)
   wait_for_window "Backup finished" || fail "the second xmessage did not appear"
   shoot() {
-    local _n
     xdotool key alt+space
     wait_for_state IsViewable || fail "the hot key did not show the panel for $1"
     wait_for_panel_focus
     xdotool key ctrl+a BackSpace type --delay "$typing_delay" "$2"
-    for ((_n = 200 * patience; _n > 0; _n--)); do
-      [ "$(panel_height)" -ge 150 ] && break  # one row or more
-      nap 0.05
-    done
-    nap 1
-    [ "$(panel_height)" -ge 150 ] || fail "\"$2\" showed no results"
-    import -window "$(visible_panel)" "$artifacts/desktop-windows-$1.png" || fail "no screenshot $1"
+    wait_for_rows 150 1 || fail "\"$2\" showed no results"  # one row or more
+    import -window "$panel" "$artifacts/desktop-windows-$1.png" || fail "no screenshot $1"
     xdotool key Escape
     wait_for_state IsUnMapped || true
   }
