@@ -321,7 +321,7 @@ if [ "$mode" = application ]; then
   other=$!
   pids+=($other)
   for ((_n = 200; _n > 0; _n--)); do
-    [ "$(xdotool search --onlyvisible --name '^Set Up Orvanta$' 2>/dev/null | wc -l)" -ge 1 ] && break
+    [ -n "$(window_named "Set Up Orvanta")" ] && break
     nap 0.05
   done
   kill -0 "$other" 2>/dev/null || fail "the launcher over another home did not keep running"
