@@ -53,8 +53,11 @@ done
 
 root=$(mktemp -d /tmp/orvanta-xvfb-XXXXXX)
 pids=()
+# Last started, first ended: the clients go while their display is still there (an xterm that
+# was told to end while it was losing its display hung in its own signal handler).
 cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$root"
 }
@@ -73,9 +76,15 @@ mkdir -p "$artifacts"
 model_id=orvanta/viza-embed-compact-6x384
 tools=$(dirname "$fixtures")/../tools
 if [ "$mode" = application ]; then
-  (/usr/bin/python3 -c 'import numpy, venv' 2>/dev/null || exit 0
-   "$tools/make-viza-fixture-model" "$root/model" >/dev/null
-   "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" \
+  (pip=$(/usr/bin/python3 -c 'import importlib.util, numpy, venv
+print(importlib.util.find_spec("pip") is not None)' 2>/dev/null) || exit 0
+   # With the distribution's pip the model page's environment is made without a pip of its
+   # own: bootstrapping one costs seconds of CPU, and the installer's own road with it is
+   # checked by PythonInstallerTest and by prepare-local-ai.sh's install.
+   [ "$pip" != True ] || touch "$root/debian-pip"
+   # The interpreter whose numpy was checked; the one first on PATH may be slower to start.
+   /usr/bin/python3 "$tools/make-viza-fixture-model" "$root/model" >/dev/null
+   /usr/bin/python3 "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" \
      >"$root/manifest.part"
    mv "$root/manifest.part" "$root/manifest.json") &
   model_maker=$!
@@ -96,8 +105,8 @@ nap() { read -r -t "$1" -u "$nap_fd" || true; }
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
 pids+=($!)
 display=
-for _ in $(seq $((400 * patience))); do
-  read -r display <"$root/display" || true
+for ((_n = 400 * patience; _n > 0; _n--)); do
+  { read -r display <"$root/display"; } 2>/dev/null || true  # not there before Xvfb opens it
   [ -n "$display" ] && break
   nap 0.05
 done
@@ -110,7 +119,7 @@ openbox_options=(--startup "touch $root/openbox-started")
   openbox_options+=(--config-file "$fixtures/openbox-rc.xml")
 openbox "${openbox_options[@]}" >"$root/openbox.log" 2>&1 &
 pids+=($!)
-for _ in $(seq $((200 * patience))); do
+for ((_n = 200 * patience; _n > 0; _n--)); do
   [ -f "$root/openbox-started" ] && break
   nap 0.05
 done
@@ -131,8 +140,8 @@ panel_state() {
   if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
 }
 wait_for_state() {
-  local panel
-  for _ in $(seq $((300 * patience))); do
+  local panel _n
+  for ((_n = 300 * patience; _n > 0; _n--)); do
     panel=$(visible_panel)
     case $1${panel:+-shown} in IsViewable-shown | IsUnMapped) return 0 ;; esac
     nap 0.05
@@ -142,19 +151,32 @@ wait_for_state() {
 # The panel holds the keyboard's focus once it is shown and activated. A panel that never gets
 # it is still tried after the wait: a lost key shows as a failed check further on.
 wait_for_panel_focus() {
-  local panel
+  local panel _n
   panel=$(visible_panel)
-  for _ in $(seq $((200 * patience))); do
+  for ((_n = 200 * patience; _n > 0; _n--)); do
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$panel" ] && return 0
     nap 0.03
     [ -n "$panel" ] || panel=$(visible_panel)
   done
 }
-panel_height() {
-  local window info
-  window=$(visible_panel)
-  info=$([ -z "$window" ] || xwininfo -id "$window" 2>/dev/null) || true
-  [[ $info =~ Height:\ +([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 0
+# The height of the panel's window found last ($panel), 0 while it is not on screen.
+height_of_panel() {
+  local info
+  info=$([ -z "$panel" ] || xwininfo -id "$panel" 2>/dev/null) || true
+  [[ $info =~ IsViewable ]] && [[ $info =~ Height:\ +([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 0
+}
+# Waits until the panel grows to <height> (rows arrived), then <seconds> more for the last rows
+# to arrive; false when it did not grow that high. The panel's window is found once, into $panel.
+wait_for_rows() {
+  local _n
+  panel=$(visible_panel)
+  for ((_n = 200 * patience; _n > 0; _n--)); do
+    [ -n "$panel" ] || panel=$(visible_panel)
+    [ "$(height_of_panel)" -ge "$1" ] && break
+    nap 0.05
+  done
+  nap "$2"
+  [ "$(height_of_panel)" -ge "$1" ]
 }
 
 # A small home to index.
@@ -163,7 +185,8 @@ printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
 
 window_named() { xdotool search --onlyvisible --limit 1 --name "^$1\$" 2>/dev/null || true; }
 wait_for_window() {
-  for _ in $(seq $((300 * patience))); do
+  local _n
+  for ((_n = 300 * patience; _n > 0; _n--)); do
     [ -n "$(window_named "$1")" ] && return 0
     nap 0.05
   done
@@ -174,12 +197,7 @@ wait_for_window() {
 # when rows arrive.
 type_until_results() {
   xdotool type --delay "$typing_delay" "$1"
-  for _ in $(seq 200); do
-    [ "$(panel_height)" -ge 250 ] && break
-    nap 0.05
-  done
-  nap 0.5
-  [ "$(panel_height)" -ge 250 ] || fail "typing showed no results (panel height $(panel_height))"
+  wait_for_rows 250 0.5 || fail "typing showed no results (panel height $(height_of_panel))"
 }
 
 # The first-run window's page: its progress dots, one per page, tell the pages apart.
@@ -191,9 +209,10 @@ first_run_page() {
 # be lost (the launcher under ThreadSanitizer left the last page on screen after one click, and
 # a later click went through); a second click after the window began closing does nothing.
 click_start_searching() {
-  for _ in $(seq $((10 * patience))); do
+  local _n _m
+  for ((_n = 10 * patience; _n > 0; _n--)); do
     xdotool mousemove $(($1 + $3 - 60)) $(($2 + $4 - 32)) click 1
-    for _ in $(seq 10); do
+    for ((_m = 10; _m > 0; _m--)); do
       [ -n "$(window_named "Set Up Orvanta")" ] || return 0
       nap 0.2
     done
@@ -214,7 +233,7 @@ pill_leads_on() {
 # sets Local AI up by itself and its pill reads "Setting up…" until the model works: its
 # screenshot waits until the pill leads on, and the pill is clicked until the page changes.
 click_through_first_run() {
-  local window x y width height page before tries
+  local window x y width height page before tries _n
   window=$(window_named "Set Up Orvanta")
   for page in welcome model permissions ready; do
     # The welcome page waits for its first drawing and the model page for its setting up to
@@ -232,18 +251,18 @@ click_through_first_run() {
     tries=$((20 * patience))
     if [ "$page" = model ]; then
       # Setting up Python's environment comes first; its marker is cheaper to watch than the pill.
-      for _ in $(seq $((600 * patience))); do
+      for ((_n = 600 * patience; _n > 0; _n--)); do
         [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] ||
           [ -f "$XDG_DATA_HOME/Mivora/pyenv/.viza-requirements-installed" ] && break
         nap 0.2
       done
-      for _ in $(seq $((600 * patience))); do
+      for ((_n = 600 * patience; _n > 0; _n--)); do
         pill_leads_on "$window" $((width - 60)) $((height - 32)) && break
         nap 0.3
       done
       import -window "$window" "$artifacts/first-run-model.png"
     fi
-    for _ in $(seq "$tries"); do
+    for ((_n = tries; _n > 0; _n--)); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
       nap 0.3
       [ "$(first_run_page "$window")" != "$before" ] && continue 2
@@ -273,6 +292,7 @@ if [ "$mode" = application ]; then
   # Without Python's numpy the model page says Local AI cannot run here and just continues.
   wait "$model_maker" || fail "the fixture model was not made"
   [ ! -f "$root/manifest.json" ] || export MIVORA_VIZA_MODEL_MANIFEST=$root/manifest.json
+  [ ! -f "$root/debian-pip" ] || export MIVORA_PYTHON_ENVIRONMENT_WITHOUT_PIP=1
   "$orvanta" >"$root/orvanta.log" 2>&1 &
   launcher=$!
   pids+=($launcher)
@@ -300,8 +320,8 @@ if [ "$mode" = application ]; then
      "$orvanta" >"$root/other.log" 2>&1) &
   other=$!
   pids+=($other)
-  for _ in $(seq 200); do
-    [ "$(xdotool search --onlyvisible --name '^Set Up Orvanta$' 2>/dev/null | wc -l)" -ge 1 ] && break
+  for ((_n = 200; _n > 0; _n--)); do
+    [ -n "$(window_named "Set Up Orvanta")" ] && break
     nap 0.05
   done
   kill -0 "$other" 2>/dev/null || fail "the launcher over another home did not keep running"
@@ -322,7 +342,7 @@ if [ "$mode" = application ]; then
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open the settings"
   xdotool windowactivate --sync "$(window_named "Orvanta Settings")" 2>/dev/null || true
   xdotool key ctrl+q
-  for _ in $(seq 200); do kill -0 "$launcher" 2>/dev/null || break; nap 0.05; done
+  for ((_n = 200; _n > 0; _n--)); do kill -0 "$launcher" 2>/dev/null || break; nap 0.05; done
   kill -0 "$launcher" 2>/dev/null && fail "Ctrl+Q did not end the launcher"
   echo "ok: first run through four pages (first-run-*.png), second start, --toggle, two homes, settings and quit; screenshot in $artifacts/application.png"
   exit 0
@@ -347,7 +367,7 @@ if [ "$mode" = dead-ends ]; then
                                          /Width:/ {print "width=" $2}
                                          /Height:/ {print "height=" $2}')"
     before=$(first_run_page "$window")
-    for _ in $(seq $((20 * patience))); do
+    for ((_n = 20 * patience; _n > 0; _n--)); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
       nap 0.3
       [ "$(first_run_page "$window")" != "$before" ] && break
@@ -364,8 +384,8 @@ if [ "$mode" = dead-ends ]; then
   # The calendar's row: no calendar can be read in this home.
   wait_for_panel_focus
   xdotool type --delay "$typing_delay" "my meetings today"
-  nap 1.5
-  import -window "$(visible_panel)" "$artifacts/dead-ends-calendar-row.png"
+  wait_for_rows 150 1 || fail "\"my meetings today\" showed no calendar row"  # one row
+  import -window "$panel" "$artifacts/dead-ends-calendar-row.png"
   xdotool key Return
   wait_for_window "Orvanta Settings" || fail "the calendar row did not open Settings"
   nap 1
@@ -377,7 +397,7 @@ if [ "$mode" = dead-ends ]; then
   # Escape closes Settings; Ctrl+, from the panel brings it back, also when minimised.
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key Escape
-  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  for ((_n = 200; _n > 0; _n--)); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Escape did not close Settings"
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the second start failed"
   wait_for_state IsViewable || fail "a second start did not show the panel"
@@ -386,7 +406,7 @@ if [ "$mode" = dead-ends ]; then
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open Settings"
   settings=$(window_named "Orvanta Settings")
   xdotool windowminimize --sync "$settings" 2>/dev/null || xdotool windowminimize "$settings"
-  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  for ((_n = 200; _n > 0; _n--)); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
   wait_for_state IsViewable || fail "a third start did not show the panel"
   wait_for_panel_focus
@@ -401,7 +421,7 @@ if [ "$mode" = dead-ends ]; then
   import -window "$settings" "$artifacts/dead-ends-general.png"
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key ctrl+w
-  for _ in $(seq 200); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  for ((_n = 200; _n > 0; _n--)); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Ctrl+W did not close Settings"
   echo "ok: taken hot key told, calendar row opened Settings, Ctrl+, / Escape / Ctrl+W; screenshots in $artifacts/dead-ends-*.png"
   exit 0
@@ -419,7 +439,7 @@ if [ "$mode" = windows ]; then
     { echo "skipped: dbus-daemon or the accessibility bus launcher is not installed"; exit 77; }
   dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >/dev/null 2>&1 &
   pids+=($!)
-  for _ in $(seq 200); do [ -s "$root/bus" ] && break; nap 0.05; done
+  for ((_n = 200; _n > 0; _n--)); do [ -s "$root/bus" ] && break; nap 0.05; done
   DBUS_SESSION_BUS_ADDRESS=$(head -1 "$root/bus")
   export DBUS_SESSION_BUS_ADDRESS QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
   "$bus_launcher" --launch-immediately >/dev/null 2>&1 &
@@ -452,7 +472,7 @@ pids+=($!)
 wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
-  for _ in $(seq $((200 * patience))); do
+  for ((_n = 200 * patience; _n > 0; _n--)); do
     grep -q ' hot key: Failed to register the hot key Alt+Space: it is used by another program' \
       "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null && break
     nap 0.05
@@ -467,7 +487,7 @@ fi
 
 if [ "$mode" = local-ai ]; then
   # The launcher checks Local AI's health 0.5 s after its start here, which starts a worker.
-  for _ in $(seq $((150 * patience))); do worker_runs && break; nap 0.1; done
+  for ((_n = 150 * patience; _n > 0; _n--)); do worker_runs && break; nap 0.1; done
   worker_runs || fail "the health check started no worker"
   type_until_results budget
   nap 2
@@ -490,7 +510,8 @@ if [ "$mode" = clipboard ]; then
   probe=$(dirname "$orvanta")/mivora-probe offer=$(dirname "$orvanta")/mivora_clipboard_offer
   history_has() { "$probe" source clipboard clipboard | grep -F "\"title\": \"$1\"" >/dev/null; }
   wait_for_history() {
-    for _ in $(seq $((50 * patience))); do
+  local _n
+    for ((_n = 50 * patience; _n > 0; _n--)); do
       history_has "$1" && return 0
       nap 0.1
     done
@@ -502,7 +523,7 @@ if [ "$mode" = clipboard ]; then
 
   "$offer" 'hunter2 from the password manager' x-kde-passwordManagerHint >"$root/offer.log" 2>&1 &
   pids+=($!)
-  for _ in $(seq 200); do grep -q offered "$root/offer.log" && break; nap 0.05; done
+  for ((_n = 200; _n > 0; _n--)); do grep -q offered "$root/offer.log" && break; nap 0.05; done
   nap 0.5  # five looks of the launcher
   printf 'Copied after the secret' | xclip -selection clipboard
   wait_for_history 'Copied after the secret' || fail "the copy after the secret was not kept"
@@ -513,12 +534,10 @@ if [ "$mode" = clipboard ]; then
   shoot() { import -window "$(visible_panel)" "$artifacts/sources-$1.png" || fail "no screenshot $1"; }
   type_until_results clipboard
   shoot clipboard
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "2+2"
+  xdotool key ctrl+a BackSpace type --delay "$typing_delay" "2+2"
   nap 1
   shoot calculation
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "empty trash"
+  xdotool key ctrl+a BackSpace type --delay "$typing_delay" "empty trash"
   nap 1
   xdotool key Return
   nap 0.5
@@ -568,15 +587,9 @@ if [ "$mode" = desktop-windows ]; then
     xdotool key alt+space
     wait_for_state IsViewable || fail "the hot key did not show the panel for $1"
     wait_for_panel_focus
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay "$typing_delay" "$2"
-    for _ in $(seq $((200 * patience))); do
-      [ "$(panel_height)" -ge 150 ] && break  # one row or more
-      nap 0.05
-    done
-    nap 1
-    [ "$(panel_height)" -ge 150 ] || fail "\"$2\" showed no results"
-    import -window "$(visible_panel)" "$artifacts/desktop-windows-$1.png" || fail "no screenshot $1"
+    xdotool key ctrl+a BackSpace type --delay "$typing_delay" "$2"
+    wait_for_rows 150 1 || fail "\"$2\" showed no results"  # one row or more
+    import -window "$panel" "$artifacts/desktop-windows-$1.png" || fail "no screenshot $1"
     xdotool key Escape
     wait_for_state IsUnMapped || true
   }
@@ -603,17 +616,16 @@ if [ "$mode" = texts ]; then
   # waits for the file to move, then for the panel to show it.
   both_there() { [ -e "$HOME/Documents/tetris-scores.txt" ] && [ -e "$HOME/Documents/tetris-notes.md" ]; }
   xdotool key ctrl+BackSpace
-  for _ in $(seq $((200 * patience))); do both_there || break; nap 0.05; done
+  for ((_n = 200 * patience; _n > 0; _n--)); do both_there || break; nap 0.05; done
   both_there && fail "Ctrl+Backspace moved nothing to the Trash"
   nap 0.4
   shoot status
   xdotool key ctrl+z
-  for _ in $(seq $((200 * patience))); do both_there && break; nap 0.05; done
+  for ((_n = 200 * patience; _n > 0; _n--)); do both_there && break; nap 0.05; done
   both_there || fail "Ctrl+Z did not bring the file back"
   nap 0.4
   shoot undone
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "@"
+  xdotool key ctrl+a BackSpace type --delay "$typing_delay" "@"
   nap 0.8
   shoot filter-chips
   echo "ok: screenshots of the footer, actions menu, status line and chips in $artifacts/texts-*.png"
@@ -623,7 +635,8 @@ fi
 # The window manager sets its state a moment after the panel maps: each property is read until
 # it holds what is expected.
 panel_property_has() {
-  for _ in $(seq $((120 * patience))); do
+  local _n
+  for ((_n = 120 * patience; _n > 0; _n--)); do
     xprop -id "$(visible_panel)" "$1" 2>/dev/null | grep -F "$2" >/dev/null && return 0
     nap 0.05
   done
@@ -646,7 +659,7 @@ wait_for_state IsViewable || fail "the hot key did not show the panel again"
 # Another window taking the focus hides the launcher.
 xmessage -name other-window "another application" >/dev/null 2>&1 &
 pids+=($!)
-for _ in $(seq 200); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; nap 0.05; done
+for ((_n = 200; _n > 0; _n--)); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; nap 0.05; done
 xdotool windowactivate --sync "$(xdotool search --classname '^other-window$' | head -1)" 2>/dev/null || true
 wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
 

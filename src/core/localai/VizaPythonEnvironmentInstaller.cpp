@@ -11,6 +11,7 @@
 #include "core/localai/InstallerTool.h"
 #include "core/localai/LocalAIInstallLock.h"
 #include "core/localai/LocalAIPaths.h"
+#include "core/localai/PipBootstrapSwitch.h"
 #include "core/localai/StagingFolder.h"
 #include "core/localai/VizaPythonEnvironmentError.h"
 #include "core/model/MivoraResources.h"
@@ -199,9 +200,10 @@ fs::path VizaPythonEnvironmentInstaller::createEnvironment(const fs::path& pytho
                                                            std::stop_token stop) {
   fs::create_directories(venvDir_.parent_path());
   if (fs::exists(fs::symlink_status(venvDir_))) fs::remove_all(venvDir_);
-  const auto failure = runInstallerTool(
-      *install_.runner,
-      {python.string(), "-m", "venv", "--system-site-packages", venvDir_.string()}, stop);
+  std::vector<std::string> command{python.string(), "-m", "venv", "--system-site-packages",
+                                   venvDir_.string()};
+  if (localai::environmentSkipsPipBootstrap()) command.emplace_back("--without-pip");
+  const auto failure = runInstallerTool(*install_.runner, command, stop);
   if (failure) {
     throw VizaPythonEnvironmentError(
         Kind::venvCreationFailed,
