@@ -5,6 +5,7 @@ Run by ctest with Debian's /usr/bin/python3; exits 77 (skipped) where numpy is n
 MIVORA_VIZA_WORKER names the script to run (the build tree's copy); by default the source's.
 """
 
+import importlib.machinery
 import importlib.util
 import json
 import math
@@ -28,16 +29,34 @@ FIXTURE_TOOL = os.path.join(SOURCE_ROOT, "tools", "make-viza-fixture-model")
 FIXTURE_MAX_POSITIONS = 64
 
 
-def load_worker_module():
-    sys.dont_write_bytecode = True  # no __pycache__ beside the bundle's script
-    spec = importlib.util.spec_from_file_location("viza_worker", WORKER)
+def load_module(name, path):
+    sys.dont_write_bytecode = True  # no __pycache__ beside the bundle's script or the tool
+    loader = importlib.machinery.SourceFileLoader(name, path)
+    spec = importlib.util.spec_from_loader(name, loader)
     module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    loader.exec_module(module)
     return module
 
 
+def load_worker_module():
+    return load_module("viza_worker", WORKER)
+
+
+FIXTURE_TOOL_MODULE = None
+
+
 def make_model(folder, *options):
-    subprocess.run([sys.executable, FIXTURE_TOOL, folder, *options], check=True)
+    """The fixture tool's command line, run in this interpreter: numpy is loaded once for all
+    the models instead of once per model."""
+    global FIXTURE_TOOL_MODULE
+    if FIXTURE_TOOL_MODULE is None:
+        FIXTURE_TOOL_MODULE = load_module("make_viza_fixture_model", FIXTURE_TOOL)
+    arguments = sys.argv
+    sys.argv = [FIXTURE_TOOL, folder, *options]
+    try:
+        FIXTURE_TOOL_MODULE.main()
+    finally:
+        sys.argv = arguments
     return folder
 
 
