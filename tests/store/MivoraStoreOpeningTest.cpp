@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "core/store/MivoraStore.h"
@@ -91,7 +92,22 @@ TEST_F(MivoraStoreOpeningTest, reopeningACurrentFileKeepsItsEntries) {
   EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
 }
 
-TEST_F(MivoraStoreOpeningTest, openingBuildsTheNameAndSymbolIndexesAFirstCrawlLeftUnbuilt) {
+// The stored statement of every index of the file, by name.
+std::map<std::string, std::string> indexesOf(SQLiteDatabase& database) {
+  std::map<std::string, std::string> indexes;
+  database.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
+                 {}, [&](const SQLiteDatabase::Row& row) {
+                   indexes.emplace(*row.string(0), *row.string(1));
+                   return true;
+                 });
+  return indexes;
+}
+
+TEST_F(MivoraStoreOpeningTest, openingBuildsEveryIndexAFirstCrawlLeftUnbuilt) {
+  const fs::path never = freshFolder() / "mivora-index.sqlite";
+  MivoraStore(never).upsert({entry("/docs/Invoice.txt", "quarterly")}, 1);
+  SQLiteDatabase neverDeferred(never.string());
+  const std::map<std::string, std::string> schema = indexesOf(neverDeferred);
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   {
     MivoraStore store(file);
@@ -100,16 +116,16 @@ TEST_F(MivoraStoreOpeningTest, openingBuildsTheNameAndSymbolIndexesAFirstCrawlLe
     EXPECT_FALSE(store.deferLookupIndexes()) << "an index holding entries keeps them";
   }  // as if the crawl had been stopped before its end
   SQLiteDatabase before(file.string());
-  EXPECT_EQ(before.scalarInt("SELECT count(*) FROM sqlite_master WHERE name IN "
-                             "('files_name', 'code_chunks_symbol')"),
-            0);
+  EXPECT_EQ(indexesOf(before),
+            (std::map<std::string, std::string>{{"code_chunks_file", schema.at("code_chunks_file")},
+                                                {"files_sender", schema.at("files_sender")}}))
+      << "only the indexes whose keys a crawl brings in order are kept up to date";
 
   MivoraStore reopened(file);
 
-  EXPECT_EQ(before.scalarInt("SELECT count(*) FROM sqlite_master WHERE name IN "
-                             "('files_name', 'code_chunks_symbol')"),
-            2);
+  EXPECT_EQ(indexesOf(before), schema) << "every index, with its stored statement";
   EXPECT_EQ(reopened.count(), 1);
+  EXPECT_EQ(reopened.recent({.extensions = std::set<std::string>{"txt"}, .limit = 5}).size(), 1u);
 }
 
 // Whether the file, once its store has closed (and so checkpointed), still holds the text.

@@ -162,10 +162,11 @@ class MivoraStore {
   // wipe as done.
   bool removeAll();
   std::int64_t count();
-  // A crawl into an empty index leaves out the indexes that only speed look-ups by name and
-  // by symbol, and builds them once at its end (`buildLookupIndexes`), instead of rewriting
-  // most of their leaves at every batch. True when they were left out; false, leaving them,
-  // when the index holds entries. Queries answer the same meanwhile, reading the table.
+  // A crawl into an empty index leaves out the indexes whose keys it brings in no order (name,
+  // symbol, the dates, extension, project), and builds them once at its end
+  // (`buildLookupIndexes`), instead of rewriting most of their leaves at every batch. True when
+  // they were left out; false, leaving them, when the index holds entries. Queries and listings
+  // answer the same meanwhile, reading the table.
   bool deferLookupIndexes();
   // Builds the look-up indexes that are missing; also run at every opening, for a crawl that
   // stopped before building them. A first crawl also writes with settings of its own (a longer

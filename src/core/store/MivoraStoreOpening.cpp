@@ -73,16 +73,27 @@ constexpr const char* kSchemaScript =
     "END;\n"
     "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '";
 
-// The indexes that only speed look-ups by name and by symbol; no query names them, so a
-// query reads the table while they are missing. Kept up to date batch by batch during a first
-// crawl, they cost a write of most of their leaves at every commit (a batch's names and symbols
-// fall all over them); built once at its end, each leaf is written once. The statements are
-// those of the schema script, so the stored schema is the same either way.
+// The indexes whose keys a first crawl brings in no order: names, symbols, dates, extensions
+// and projects. Kept up to date batch by batch during a first crawl, they cost a write of most
+// of their leaves at every commit (a batch's keys fall all over them); built once at its end,
+// each leaf is written once. Until then a query by name or symbol reads the table, and so
+// does a listing, which names the date and extension indexes only once they are all there,
+// with the same rows in the same order. The statements are those of the schema script, so the stored schema is the same
+// either way.
 constexpr const char* kLookupIndexes =
+    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC, is_dir, path, ext, ctime, "
+    "added);\n"
+    "CREATE INDEX IF NOT EXISTS files_ext ON files(ext, mtime DESC);\n"
+    "CREATE INDEX IF NOT EXISTS files_ctime ON files(ctime);\n"
+    "CREATE INDEX IF NOT EXISTS files_added ON files(added);\n"
     "CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);\n"
+    "CREATE INDEX IF NOT EXISTS files_project ON files(project_root);\n"
     "CREATE INDEX IF NOT EXISTS code_chunks_symbol ON code_chunks(symbol COLLATE NOCASE);";
 constexpr const char* kDropLookupIndexes =
-    "DROP INDEX IF EXISTS files_name; DROP INDEX IF EXISTS code_chunks_symbol;";
+    "DROP INDEX IF EXISTS files_mtime; DROP INDEX IF EXISTS files_ext; "
+    "DROP INDEX IF EXISTS files_ctime; DROP INDEX IF EXISTS files_added; "
+    "DROP INDEX IF EXISTS files_name; DROP INDEX IF EXISTS files_project; "
+    "DROP INDEX IF EXISTS code_chunks_symbol;";
 
 // Drops everything but `meta`, which keeps the generation counter.
 constexpr const char* kRebuildScript =
