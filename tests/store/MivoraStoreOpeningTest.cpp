@@ -173,8 +173,8 @@ std::int64_t fullTextSetting(const fs::path& file, const std::string& key) {
   return database.scalarInt("SELECT v FROM files_fts_config WHERE k = ?", {key}).value_or(-1);
 }
 
-void upsertBatches(MivoraStore& store, int batches) {
-  for (int batch = 0; batch < batches; ++batch) {
+void upsertBatches(MivoraStore& store, int batches, int first = 0) {
+  for (int batch = first; batch < first + batches; ++batch) {
     store.upsert({entry("/docs/report-" + std::to_string(batch) + ".txt", "quarterly")}, 1);
   }
 }
@@ -196,13 +196,29 @@ TEST_F(MivoraStoreOpeningTest, aFirstCrawlMergesItsSegmentsAtItsEndIntoFewerLarg
   for (const char* key : {"automerge", "crisismerge"}) EXPECT_EQ(fullTextSetting(file, key), 16);
 }
 
+// Between its merges a first crawl leaves each batch's segment as it is.
+TEST_F(MivoraStoreOpeningTest, aFirstCrawlMergesItsSegmentsEveryFewHundredBatches) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  ASSERT_TRUE(store.deferLookupIndexes());
+  const int before = MivoraStore::kFirstCrawlBatchesPerMerge - 1;
+  upsertBatches(store, before);
+  EXPECT_EQ(fullTextSegments(file), before);
+
+  upsertBatches(store, 2, before);
+
+  EXPECT_EQ(fullTextSegments(file), 2) << "the merged segment and the next batch's";
+  EXPECT_EQ(store.matches("quarterly", false, 1000).size(),
+            std::size_t{MivoraStore::kFirstCrawlBatchesPerMerge + 1});
+}
+
 TEST_F(MivoraStoreOpeningTest, aFirstCrawlStoppedBeforeItsEndLeavesNoMergeLevelOfItsOwn) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   {
     MivoraStore store(file);
     ASSERT_TRUE(store.deferLookupIndexes());
     upsertBatches(store, 3);
-    EXPECT_EQ(fullTextSetting(file, "automerge"), 64);
+    EXPECT_EQ(fullTextSetting(file, "automerge"), 0);
   }  // as if the crawl had been stopped
   MivoraStore reopened(file);
   for (const char* key : {"automerge", "crisismerge"}) EXPECT_EQ(fullTextSetting(file, key), 16);
