@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
 
 #include "core/store/MivoraStore.h"
@@ -91,7 +92,22 @@ TEST_F(MivoraStoreOpeningTest, reopeningACurrentFileKeepsItsEntries) {
   EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
 }
 
-TEST_F(MivoraStoreOpeningTest, openingBuildsTheNameAndSymbolIndexesAFirstCrawlLeftUnbuilt) {
+// The stored statement of every index of the file, by name.
+std::map<std::string, std::string> indexesOf(SQLiteDatabase& database) {
+  std::map<std::string, std::string> indexes;
+  database.query("SELECT name, sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL",
+                 {}, [&](const SQLiteDatabase::Row& row) {
+                   indexes.emplace(*row.string(0), *row.string(1));
+                   return true;
+                 });
+  return indexes;
+}
+
+TEST_F(MivoraStoreOpeningTest, openingBuildsEveryIndexAFirstCrawlLeftUnbuilt) {
+  const fs::path never = freshFolder() / "mivora-index.sqlite";
+  MivoraStore(never).upsert({entry("/docs/Invoice.txt", "quarterly")}, 1);
+  SQLiteDatabase neverDeferred(never.string());
+  const std::map<std::string, std::string> schema = indexesOf(neverDeferred);
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   {
     MivoraStore store(file);
@@ -100,16 +116,16 @@ TEST_F(MivoraStoreOpeningTest, openingBuildsTheNameAndSymbolIndexesAFirstCrawlLe
     EXPECT_FALSE(store.deferLookupIndexes()) << "an index holding entries keeps them";
   }  // as if the crawl had been stopped before its end
   SQLiteDatabase before(file.string());
-  EXPECT_EQ(before.scalarInt("SELECT count(*) FROM sqlite_master WHERE name IN "
-                             "('files_name', 'code_chunks_symbol')"),
-            0);
+  EXPECT_EQ(indexesOf(before),
+            (std::map<std::string, std::string>{{"code_chunks_file", schema.at("code_chunks_file")},
+                                                {"files_sender", schema.at("files_sender")}}))
+      << "only the indexes whose keys a crawl brings in order are kept up to date";
 
   MivoraStore reopened(file);
 
-  EXPECT_EQ(before.scalarInt("SELECT count(*) FROM sqlite_master WHERE name IN "
-                             "('files_name', 'code_chunks_symbol')"),
-            2);
+  EXPECT_EQ(indexesOf(before), schema) << "every index, with its stored statement";
   EXPECT_EQ(reopened.count(), 1);
+  EXPECT_EQ(reopened.recent({.extensions = std::set<std::string>{"txt"}, .limit = 5}).size(), 1u);
 }
 
 // Whether the file, once its store has closed (and so checkpointed), still holds the text.
@@ -157,8 +173,8 @@ std::int64_t fullTextSetting(const fs::path& file, const std::string& key) {
   return database.scalarInt("SELECT v FROM files_fts_config WHERE k = ?", {key}).value_or(-1);
 }
 
-void upsertBatches(MivoraStore& store, int batches) {
-  for (int batch = 0; batch < batches; ++batch) {
+void upsertBatches(MivoraStore& store, int batches, int first = 0) {
+  for (int batch = first; batch < first + batches; ++batch) {
     store.upsert({entry("/docs/report-" + std::to_string(batch) + ".txt", "quarterly")}, 1);
   }
 }
@@ -180,13 +196,29 @@ TEST_F(MivoraStoreOpeningTest, aFirstCrawlMergesItsSegmentsAtItsEndIntoFewerLarg
   for (const char* key : {"automerge", "crisismerge"}) EXPECT_EQ(fullTextSetting(file, key), 16);
 }
 
+// Between its merges a first crawl leaves each batch's segment as it is.
+TEST_F(MivoraStoreOpeningTest, aFirstCrawlMergesItsSegmentsEveryFewHundredBatches) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore store(file);
+  ASSERT_TRUE(store.deferLookupIndexes());
+  const int before = MivoraStore::kFirstCrawlBatchesPerMerge - 1;
+  upsertBatches(store, before);
+  EXPECT_EQ(fullTextSegments(file), before);
+
+  upsertBatches(store, 2, before);
+
+  EXPECT_EQ(fullTextSegments(file), 2) << "the merged segment and the next batch's";
+  EXPECT_EQ(store.matches("quarterly", false, 1000).size(),
+            std::size_t{MivoraStore::kFirstCrawlBatchesPerMerge + 1});
+}
+
 TEST_F(MivoraStoreOpeningTest, aFirstCrawlStoppedBeforeItsEndLeavesNoMergeLevelOfItsOwn) {
   const fs::path file = freshFolder() / "mivora-index.sqlite";
   {
     MivoraStore store(file);
     ASSERT_TRUE(store.deferLookupIndexes());
     upsertBatches(store, 3);
-    EXPECT_EQ(fullTextSetting(file, "automerge"), 64);
+    EXPECT_EQ(fullTextSetting(file, "automerge"), 0);
   }  // as if the crawl had been stopped
   MivoraStore reopened(file);
   for (const char* key : {"automerge", "crisismerge"}) EXPECT_EQ(fullTextSetting(file, key), 16);

@@ -477,6 +477,77 @@ TEST(MivoraStoreRecentDatesTest, aShortTimeRangeReadsOnlyItsEntriesInTheListings
   }
 }
 
+// Dated and undated entries, files and folders, several extensions, a project, and entries
+// modified at the same moment.
+std::vector<IndexEntry> listedEntries() {
+  std::vector<IndexEntry> entries;
+  for (int n = 0; n < 30; ++n) {
+    entries.push_back(entry("/h/old/" + std::to_string(n) + (n % 2 ? ".txt" : ".pdf"), "",
+                            at(1000 + n)));
+  }
+  IndexEntry project = folderEntry("/x/Projects", at(10));
+  project.record.projectRoot = "/x/Projects";
+  IndexEntry added = entry("/h/Downloads/added.pdf", "", at(900));
+  added.record.added = at(5050);
+  IndexEntry born = entry("/h/copied/born.txt", "", at(800));
+  born.record.created = at(5100);
+  for (const IndexEntry& made : {project, added, born, entry("/h/Downloads/b.pdf", "", at(5000)),
+                           entry("/h/Downloads/a.txt", "", at(5000)), entry("/h/x/c.pdf", "", at(5000)),
+                           folderEntry("/h/Downloads", at(5000)), entry("/h/docs/sub/deep.PDF"),
+                           entry("/h/docs/my-notes.md", "", at(3000))}) {
+    entries.push_back(made);
+  }
+  return entries;
+}
+
+// A first crawl builds the date, extension and name indexes only at its end; meanwhile a
+// listing reads the table and gives the rows the indexes give, in the same order.
+TEST(MivoraStoreRecentDeferredTest, aListingWhileAFirstCrawlDefersItsIndexesGivesTheIndexedRows) {
+  using NamedOrBelow = MivoraStore::RecentQuery::NamedOrBelow;
+  MivoraStore indexed{std::nullopt};
+  MivoraStore deferred{std::nullopt};
+  ASSERT_TRUE(deferred.deferLookupIndexes());
+  indexed.upsert(listedEntries(), 1);
+  deferred.upsert(listedEntries(), 1);
+  const DateInterval range{at(4000), at(6000)};
+  const DateInterval wide{at(0), at(6000)};
+  struct Case {
+    const char* name;
+    MivoraStore::RecentQuery query;
+  };
+  const std::vector<Case> cases = {
+      {"newest first, undated last", {.limit = 100}},
+      {"folders only", {.directoriesOnly = true, .limit = 10}},
+      {"extensions", {.extensions = std::set<std::string>{"pdf", "md"}, .limit = 5}},
+      {"one extension, modified at the same moment", {.extensions = std::set<std::string>{"pdf"},
+                                                      .modifiedIn = range, .limit = 10}},
+      {"a short time range", {.modifiedIn = range, .limit = 10}},
+      {"a wide time range, files only",
+       {.directoriesOnly = false, .modifiedIn = wide, .limit = 8}},
+      {"in a folder", {.modifiedIn = range, .pathContaining = "downloads", .limit = 10}},
+      {"below a folder", {.under = Paths{"/h/Downloads", "/h/docs"}, .limit = 10}},
+      {"a name prefix or folder", {.namedOrBelow = NamedOrBelow{"MY", {"/h/x"}}, .limit = 10}},
+      {"projects", {.projectsOnly = true, .limit = 10}},
+  };
+  const auto paths = [](MivoraStore& store, const MivoraStore::RecentQuery& query) {
+    Paths found;
+    for (const auto& listed : store.recent(query)) found.push_back(listed.record.path);
+    return found;
+  };
+  for (const Case& c : cases) {
+    const Paths expected = paths(indexed, c.query);
+    EXPECT_FALSE(expected.empty()) << c.name;
+    EXPECT_EQ(paths(deferred, c.query), expected) << c.name;
+    EXPECT_EQ(deferred.recentPlan(c.query).front(), "SCAN files") << c.name;
+  }
+
+  deferred.buildLookupIndexes();
+
+  for (const Case& c : cases) {
+    EXPECT_EQ(deferred.recentPlan(c.query), indexed.recentPlan(c.query)) << c.name;
+  }
+}
+
 TEST_F(MivoraStoreRecentTest, allRecordsListsEverythingNewestFirst) {
   const auto records = store.allRecords(100);
   ASSERT_EQ(records.size(), 10u);

@@ -141,8 +141,10 @@ class MivoraStore {
   // Stamps unchanged entries with the crawl's generation; one transaction.
   void markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation);
   // Inserts or replaces each entry with its text and chunks; one transaction, so a failing
-  // entry leaves the whole batch unwritten. An existing path keeps its row id.
+  // entry leaves the whole batch unwritten. An existing path keeps its row id. During a first
+  // crawl every `kFirstCrawlBatchesPerMerge`th batch is followed by `mergeCrowdedSegments`.
   void upsert(const std::vector<IndexEntry>& entries, std::int64_t generation);
+  static constexpr std::int64_t kFirstCrawlBatchesPerMerge = 250;
   // Upserts entries of a change batch as `upsert` does, under `generation` while no newer one
   // has been handed out or written since, and under a new generation otherwise (also for 0, the
   // batch's first write); returns the generation used, for the batch's next write. So a batch
@@ -162,10 +164,11 @@ class MivoraStore {
   // wipe as done.
   bool removeAll();
   std::int64_t count();
-  // A crawl into an empty index leaves out the indexes that only speed look-ups by name and
-  // by symbol, and builds them once at its end (`buildLookupIndexes`), instead of rewriting
-  // most of their leaves at every batch. True when they were left out; false, leaving them,
-  // when the index holds entries. Queries answer the same meanwhile, reading the table.
+  // A crawl into an empty index leaves out the indexes whose keys it brings in no order (name,
+  // symbol, the dates, extension, project), and builds them once at its end
+  // (`buildLookupIndexes`), instead of rewriting most of their leaves at every batch. True when
+  // they were left out; false, leaving them, when the index holds entries. Queries and listings
+  // answer the same meanwhile, reading the table.
   bool deferLookupIndexes();
   // Builds the look-up indexes that are missing; also run at every opening, for a crawl that
   // stopped before building them. A first crawl also writes with settings of its own (a longer
@@ -173,8 +176,8 @@ class MivoraStore {
   // every opening.
   void buildLookupIndexes();
   // Merges every full-text level that holds 16 segments or more, in steps of one transaction
-  // each; run when a first crawl has ended, before `buildLookupIndexes`, so later writes find
-  // no such level to merge.
+  // each; run every `kFirstCrawlBatchesPerMerge` batches of a first crawl, and when it has
+  // ended, before `buildLookupIndexes`, so later writes find no such level to merge.
   void mergeCrowdedSegments();
 
   // A value the index keeps about its own contents in `meta` (not the store's own "schema" and
@@ -303,6 +306,8 @@ class MivoraStore {
   // `database_`.
   std::unique_ptr<SQLiteDatabase> reader_;  // guarded by readMutex_
   bool readerFoundDamage_ = false;          // guarded by mutex_
+  // Batches written since a first crawl deferred the look-up indexes; none outside one.
+  std::optional<std::int64_t> firstCrawlBatches_;  // guarded by mutex_
   // `fewDatedKept`'s answers by range start, end and cap, for the reader as of `dataVersion`
   // (SQLite's count of other connections' commits it has seen); guarded by readMutex_.
   struct FewDatedAnswers {

@@ -58,7 +58,20 @@ constexpr std::int64_t kIndexEntriesPerDatedEntry = 4;
 
 // The condition whose index finds a listing's candidates; the others are tested on the rows it
 // yields. A listing without one reads the newest entries first and stops at its limit.
-enum class Lead { newest, time, names, extensions };
+// While a first crawl defers the indexes, every listing reads the whole table and sorts it.
+enum class Lead { newest, time, names, extensions, table };
+
+// Whether the indexes listings name are all there: a first crawl builds them only at its end.
+bool listingIndexesBuilt(SQLiteDatabase& database) {
+  return answerFailure(
+      MivoraStore::kReportName,
+      [&] {
+        return database.scalarInt(
+                   "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                   "('files_mtime', 'files_ext', 'files_ctime', 'files_added')") == 4;
+      },
+      [] { return false; });
+}
 
 // How many entries the statement counts, stopping at `cap`; the cap when it fails.
 std::int64_t countUpTo(SQLiteDatabase& database, const std::string& selection, Values values,
@@ -202,17 +215,20 @@ void addRecentConditions(const MivoraStore::RecentQuery& query, Lead lead,
 std::string tableAccess(Lead lead) {
   switch (lead) {
     case Lead::newest: return " INDEXED BY files_mtime";
-    case Lead::time: return " NOT INDEXED";
+    case Lead::time:
+    case Lead::table: return " NOT INDEXED";
     case Lead::names:
     case Lead::extensions: return "";
   }
   return "";
 }
 
-// Newest first. Entries found by their dates and modified at the same moment come in the
-// modification-time index's own order, as a reading of that index would give them.
+// Newest first. Entries found by their dates or read from the table and modified at the same
+// moment come in the modification-time index's own order, as a reading of that index would
+// give them.
 std::string orderBy(Lead lead) {
-  return lead == Lead::time ? " ORDER BY mtime DESC, is_dir, path" : " ORDER BY mtime DESC";
+  return lead == Lead::time || lead == Lead::table ? " ORDER BY mtime DESC, is_dir, path"
+                                                   : " ORDER BY mtime DESC";
 }
 
 std::string whereClause(const std::vector<std::string>& conditions) {
@@ -294,9 +310,11 @@ bool MivoraStore::fewDatedKept(SQLiteDatabase& database, const DateInterval& ran
 std::pair<std::string, Values> MivoraStore::recentStatement(SQLiteDatabase& database,
                                                             const RecentQuery& query,
                                                             const std::stop_token& stop) {
-  const Lead lead = leadOf(database, query, [&](const DateInterval& range, std::int64_t cap) {
-    return fewDatedKept(database, range, cap, stop);
-  });
+  const Lead lead = !listingIndexesBuilt(database)
+                        ? Lead::table
+                        : leadOf(database, query, [&](const DateInterval& range, std::int64_t cap) {
+                            return fewDatedKept(database, range, cap, stop);
+                          });
   std::vector<std::string> conditions;
   Values conditionValues;
   addRecentConditions(query, lead, conditions, conditionValues);

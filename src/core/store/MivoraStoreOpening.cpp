@@ -73,16 +73,27 @@ constexpr const char* kSchemaScript =
     "END;\n"
     "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '";
 
-// The indexes that only speed look-ups by name and by symbol; no query names them, so a
-// query reads the table while they are missing. Kept up to date batch by batch during a first
-// crawl, they cost a write of most of their leaves at every commit (a batch's names and symbols
-// fall all over them); built once at its end, each leaf is written once. The statements are
-// those of the schema script, so the stored schema is the same either way.
+// The indexes whose keys a first crawl brings in no order: names, symbols, dates, extensions
+// and projects. Kept up to date batch by batch during a first crawl, they cost a write of most
+// of their leaves at every commit (a batch's keys fall all over them); built once at its end,
+// each leaf is written once. Until then a query by name or symbol reads the table, and so
+// does a listing, which names the date and extension indexes only once they are all there,
+// with the same rows in the same order. The statements are those of the schema script, so the stored schema is the same
+// either way.
 constexpr const char* kLookupIndexes =
+    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC, is_dir, path, ext, ctime, "
+    "added);\n"
+    "CREATE INDEX IF NOT EXISTS files_ext ON files(ext, mtime DESC);\n"
+    "CREATE INDEX IF NOT EXISTS files_ctime ON files(ctime);\n"
+    "CREATE INDEX IF NOT EXISTS files_added ON files(added);\n"
     "CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);\n"
+    "CREATE INDEX IF NOT EXISTS files_project ON files(project_root);\n"
     "CREATE INDEX IF NOT EXISTS code_chunks_symbol ON code_chunks(symbol COLLATE NOCASE);";
 constexpr const char* kDropLookupIndexes =
-    "DROP INDEX IF EXISTS files_name; DROP INDEX IF EXISTS code_chunks_symbol;";
+    "DROP INDEX IF EXISTS files_mtime; DROP INDEX IF EXISTS files_ext; "
+    "DROP INDEX IF EXISTS files_ctime; DROP INDEX IF EXISTS files_added; "
+    "DROP INDEX IF EXISTS files_name; DROP INDEX IF EXISTS files_project; "
+    "DROP INDEX IF EXISTS code_chunks_symbol;";
 
 // Drops everything but `meta`, which keeps the generation counter.
 constexpr const char* kRebuildScript =
@@ -112,23 +123,28 @@ constexpr std::pair<const char*, std::int64_t> kFullTextSettings[] = {
 constexpr const char* kFullTextTables[] = {"files_fts", "code_fts"};
 
 // A first crawl fills an empty index, a batch of 400 entries at a time. Its log is copied into
-// the file every 750,000 pages (about 3 GB) instead: the date and extension indexes take their
-// entries in no order, so every commit rewrites a leaf of them per entry, and each such leaf
-// then reaches the file once per checkpoint; so do the pages that merged-away full-text
-// segments free and later segments take again. At a million entries the file took 14.3 GB of
-// writes instead of 17.6 for an index of 11.0 GB.
-// Its full-text levels are merged once they hold 64 segments (the most the full-text tables
-// allow), not 16, and the merge at the crawl's end leaves no level holding 16 or more: the
-// index ends in a few large segments instead of a few dozen (at 100,000 entries 4 instead of
-// 26, for the same bytes written), and a word that is in none of them, as most near spellings
-// of a misspelled word are, is looked up in a third of the time.
+// the file every 750,000 pages (about 3 GB) instead: the pages that merged-away full-text
+// segments free and later segments take again reach the file once per checkpoint, not once
+// per 200,000 log pages.
+// Each batch writes one full-text segment. During a first crawl the tables merge nothing on
+// their own (no `automerge`); every 250 batches the store merges them in steps
+// (`mergeCrowdedSegments`), so the 250 segments of level 0 become one of level 1, and the
+// merge at the crawl's end takes what is left. Each word's entries are thus copied twice up to
+// 1,600,000 entries, where merging levels of 64 copied them three times from about 400,000
+// (at a million entries: 30 GB written instead of 36.9 for an 11 GB index, which ends in 11
+// segments instead of 6). The steps let the store go between them and free what they have
+// read, so the file grows by a step at most; a merge of a whole level at once (`crisismerge`)
+// would keep all of it until its end. That happens only past 500 segments, which batches of
+// large texts (more than one segment each) could reach.
 constexpr const char* kFirstCrawlWritingSettings = "PRAGMA wal_autocheckpoint=750000;";
 constexpr std::pair<const char*, std::int64_t> kFirstCrawlFullTextSettings[] = {
-    {"automerge", 64}, {"crisismerge", 64}};
-// Leaf pages of the merge at the end of a first crawl per transaction (about 8 MB), so another
-// write waits for one step at most, and the pages each step frees are taken again by the
-// next: the file grows by no more than a step.
-constexpr std::int64_t kFinishingMergePages = 2000;
+    {"automerge", 0}, {"crisismerge", 500}};
+// Leaf pages of a first crawl's merges per transaction (about 32 MB), so another write waits
+// for one step at most, and the pages each step frees are taken again by the next: the file
+// grows by no more than a step. Each step also rewrites the first leaf of every segment it
+// reads from, 250 of them during the crawl: with steps of 2,000 pages that was 218 MB more
+// written at 100,000 entries.
+constexpr std::int64_t kFinishingMergePages = 8000;
 
 constexpr const char* kSchemaVersionQuery =
     "SELECT CAST(value AS INTEGER) FROM meta WHERE key='schema'";
@@ -331,6 +347,7 @@ bool MivoraStore::deferLookupIndexes() {
         database_->transaction([&] { database_->execute(kDropLookupIndexes); });
         spareFreedPages(*database_);
         tuneFirstCrawl(*database_);
+        firstCrawlBatches_ = 0;
         return true;
       },
       [] { return false; });
@@ -338,6 +355,7 @@ bool MivoraStore::deferLookupIndexes() {
 
 void MivoraStore::buildLookupIndexes() {
   const Operation operation(*this);
+  firstCrawlBatches_.reset();
   buildLookupIndexes(*database_);
   zeroFreedPages(*database_);
   tuneWriting(*database_);

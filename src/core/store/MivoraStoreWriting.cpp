@@ -143,14 +143,19 @@ void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t ge
 
 void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
   if (entries.empty()) return;
-  const Operation operation(*this);
-  // A failed batch is rolled back whole: every entry of it keeps its previous state.
-  answerFailure(kReportName, [&] {
-    database_->transaction([&] {
-      for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
+  bool mergeDue = false;
+  {
+    const Operation operation(*this);
+    // A failed batch is rolled back whole: every entry of it keeps its previous state.
+    answerFailure(kReportName, [&] {
+      database_->transaction([&] {
+        for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
+      });
+      noteRowGeneration(generation);
     });
-    noteRowGeneration(generation);
-  });
+    if (firstCrawlBatches_) mergeDue = ++*firstCrawlBatches_ % kFirstCrawlBatchesPerMerge == 0;
+  }
+  if (mergeDue) mergeCrowdedSegments();  // in steps, letting the store go between them
 }
 
 // A statement that deletes through a trigger opens a statement savepoint, and at every savepoint
