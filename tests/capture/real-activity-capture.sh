@@ -58,7 +58,7 @@ fail() {
 pids+=($!)
 start_desktop
 deadline=$((SECONDS + 30))
-while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$root/screensaver.ready" ]; do sleep 0.05; done
+while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$root/screensaver.ready" ]; do nap 0.05; done
 [ -s "$root/screensaver.ready" ] || fail "the test screen saver did not start"
 screen_saver() {
   gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver \
@@ -101,8 +101,37 @@ within() {
   shift 2
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep "$pause"
+    nap "$pause"
   done
+}
+# stored_within <seconds> <store>... -- <command>...: as `within`, but runs the command again
+# only once one of the named files of the data folder changed (or five seconds passed): a look
+# at the frames starts the probe and Python, which cost more than the recorders themselves.
+looked_at=$root/data-looked-at
+stored_within() {
+  local deadline=$((SECONDS + $1)) again=0 file stores=()
+  shift
+  while [ "$1" != -- ]; do stores+=("$data/$1"); shift; done
+  shift
+  while :; do
+    for file in "${stores[@]}"; do
+      [ "$file" -nt "$looked_at" ] && break
+      file=
+    done
+    if [ -n "$file" ] || [ "$SECONDS" -ge "$again" ]; then
+      : >"$looked_at"
+      again=$((SECONDS + 5))
+      "$@" && return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    nap 0.05
+  done
+}
+# log_says <file> <text>: whether the file holds the text (read without starting a process).
+log_says() {
+  local text=
+  IFS= read -r -d '' text <"$1" 2>/dev/null || true
+  [[ "$text" == *"$2"* ]]
 }
 
 # The panel shows once the program has started; Escape sends it away.
@@ -127,7 +156,7 @@ show() {
     window=$(xdotool search --pid "$pid" 2>/dev/null | head -1 || true)
     [ -z "$window" ] && window=$(xdotool search --name "^$1\$" 2>/dev/null | tail -1 || true)
     [ -n "$window" ] && break
-    sleep 0.05
+    nap 0.05
   done
   [ -n "$window" ] || fail "the window \"$1\" did not appear"
   [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
@@ -139,6 +168,8 @@ show() {
 }
 in_front() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 
+# The files frames are stored in.
+frame_stores=(activity.sqlite activity.sqlite-wal)
 frames() { "$probe" timeline frames --db "$data/activity.sqlite" --limit 100000 2>/dev/null || true; }
 frame_count() { frames | grep -c '"time"' || true; }
 # Whether the marker is anywhere in the data folder: databases, -wal and -shm files, logs.
@@ -147,7 +178,7 @@ stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' 
 # Keeps the window in front through samples of both recorders: two seconds hold four samples of
 # the activity recorder (every half second here) and two of on-screen text capture (every
 # second). The window came to the front, or the launcher read a copy made in it, just before.
-through_samples() { sleep 2; }
+through_samples() { nap 2; }
 
 marker() { echo "m$RANDOM$RANDOM$RANDOM"; }
 # copy <text>: copies a text as a user would while the window in front has the focus; returns
@@ -157,7 +188,7 @@ copy() {
   local log=$root/xclip-$((copies += 1)).log
   printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
   pids+=($!)
-  within 60 0.05 grep -q 'selection request number 2' "$log" 2>/dev/null ||
+  within 60 0.05 log_says "$log" 'selection request number 2' ||
     fail "the launcher did not read the copy \"$1\""
 }
 
@@ -184,7 +215,7 @@ recorded() {
     [ "$title" = "$1" ] || xdotool set_window --name "$title" "$shown_window"
     kinds=(text)
     [ "$title" = "$1" ] || kinds+=(bare)
-    within 60 0.2 frames_of "$title" "$2" "${kinds[@]}" || true
+    stored_within 60 "${frame_stores[@]}" -- frames_of "$title" "$2" "${kinds[@]}" && continue
     frames_of "$title" "$2" text || fail "on-screen text capture did not store \"$title\""
     [ "$title" = "$1" ] || frames_of "$title" "$2" bare || fail "the activity recorder did not store \"$title\""
   done
@@ -194,7 +225,7 @@ recorded() {
 start_orvanta
 show "Report" "Quarterly report 2024"
 holds_report() { frames | grep 'Quarterly report 2024' >/dev/null; }
-within 60 0.2 holds_report || fail "no frame holds \"Quarterly report 2024\""
+stored_within 60 "${frame_stores[@]}" -- holds_report || fail "no frame holds \"Quarterly report 2024\""
 echo "ok: a frame holds \"Quarterly report 2024\""
 kept=$(marker)
 copy "Copied $kept"
