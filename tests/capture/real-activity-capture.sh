@@ -3,10 +3,11 @@
 #   real-activity-capture.sh <orvanta> <mivora-probe> <part> [<screenshot folder>]
 # On a virtual X display with openbox and a private session bus, `orvanta` runs with on-screen
 # text capture on in a temporary home while xmessage windows come to the front; the activity
-# recorder samples every half second (MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS), not every 10 s. Every
-# part first sees that capture works: "Quarterly report 2024" is recorded as a frame holding that
-# text, and a text copied (xclip) in that window is kept. Then, each window in front through
-# samples of both recorders and a copy made in it read by the launcher:
+# recorder samples every quarter second (MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS), not every 10 s,
+# and on-screen text capture every half second (MIVORA_VISUAL_CAPTURE_INTERVAL_MS), not every
+# second. Every part first sees that capture works: "Quarterly report 2024" is recorded as a
+# frame holding that text, and a text copied (xclip) in that window is kept. Then, each window in
+# front through samples of both recorders and a copy made in it read by the launcher:
 #   - windows: a "Change password" window and an excluded application's window,
 #   - documents: an "id_rsa — Viewer" window and the window of a document in a folder excluded
 #     from search (the desktop remembers the document: GLib writes recently-used.xbel),
@@ -85,8 +86,8 @@ mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME/applications"
 private=$HOME/Private
 printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s"]}\n' \
   "$private" >"$XDG_CONFIG_HOME/mivora/defaults.json"
-# The activity recorder samples every half second here: its interval for tests.
-export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=500
+# The recorders sample every quarter and every half second here: their intervals for tests.
+export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=250 MIVORA_VISUAL_CAPTURE_INTERVAL_MS=500
 # Every xmessage window is "Message" (class Xmessage); a window whose class the test changes to
 # Xsecret is the excluded application.
 printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupWMClass=Xmessage\n' \
@@ -175,10 +176,10 @@ frame_count() { frames | grep -c '"time"' || true; }
 # Whether the marker is anywhere in the data folder: databases, -wal and -shm files, logs.
 stored_anywhere() { grep -rqaF "$1" "$data" 2>/dev/null; }
 stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' ' '; }
-# Keeps the window in front through samples of both recorders: two seconds hold four samples of
-# the activity recorder (every half second here) and two of on-screen text capture (every
-# second). The window came to the front, or the launcher read a copy made in it, just before.
-through_samples() { nap 2; }
+# Keeps the window in front through samples of both recorders: a second holds four samples of
+# the activity recorder (every quarter second here) and two of on-screen text capture (every
+# half second). The window came to the front, or the launcher read a copy made in it, just before.
+through_samples() { nap 1; }
 
 marker() { echo "m$RANDOM$RANDOM$RANDOM"; }
 # copy <text>: copies a text as a user would while the window in front has the focus; returns
