@@ -22,11 +22,23 @@ enter_loopback_namespace() {
   ip link set lo up
 }
 
-# A virtual desktop: Xvfb with openbox; DISPLAY is set to it. `fail` must be defined.
+# nap <seconds>: waits without starting a process (a read on a pipe nobody writes to). The waits
+# look many times a second, and a `sleep` per look costs more than the look on a busy machine.
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" || true; }
+
+# A virtual desktop: Xvfb with openbox; DISPLAY is set to it. `fail` must be defined. Returns
+# once openbox manages the screen (it runs its start-up command then): a window shown before
+# would lose the focus when it takes over, and the launcher's panel hides when it loses it.
 start_desktop() {
   start_display 1280x800
-  openbox >"$root/openbox.log" 2>&1 &
+  openbox --startup "touch $root/openbox-started" >"$root/openbox.log" 2>&1 &
   pids+=($!)
+  local deadline=$((SECONDS + 30))
+  until [ -f "$root/openbox-started" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "openbox did not start"
+    nap 0.05
+  done
 }
 
 # page <file> <title> [<next page>]: a page that, with a next page, moves on to it by itself a

@@ -32,7 +32,7 @@ start_desktop
 # A session bus with the accessibility bus on it, switched on as a screen reader would.
 dbus-daemon --session --nofork --print-address=3 3>"$root/bus" >"$root/dbus.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 100); do [ -s "$root/bus" ] && break; sleep 0.05; done
+for _ in $(seq 100); do [ -s "$root/bus" ] && break; nap 0.05; done
 DBUS_SESSION_BUS_ADDRESS=$(head -1 "$root/bus")
 export DBUS_SESSION_BUS_ADDRESS
 "$bus_launcher" --launch-immediately >"$root/atspi.log" 2>&1 &
@@ -41,7 +41,7 @@ deadline=$((SECONDS + 30))
 until dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
         org.freedesktop.DBus.NameHasOwner string:org.a11y.Bus 2>/dev/null | grep -q 'boolean true'; do
   [ "$SECONDS" -lt "$deadline" ] || fail "the accessibility bus did not start"
-  sleep 0.05
+  nap 0.05
 done
 for property in IsEnabled ScreenReaderEnabled; do
   dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
@@ -85,13 +85,33 @@ titled_tabs() {
   awk -F'|' '$2 != "" && $2 !~ /^https?:/' <<<"$1" | wc -l
 }
 
+# Whether a browser wrote its session or its history since the last call, or five seconds
+# passed: the probe reads the tabs from the session files and a title a session lacks from the
+# history (Chromium's, written about ten seconds after a visit), and a look costs a start of the
+# probe and of Python.
+read_at=$root/sessions-read
+read_again_at=0
+sessions_changed() {
+  local file
+  for file in "$XDG_CONFIG_HOME"/chromium/Default/Sessions/* "$XDG_CONFIG_HOME"/chromium/Default/History* \
+              "$firefox_profile"/sessionstore-backups/* "$firefox_profile"/places.sqlite*; do
+    [ "$file" -nt "$read_at" ] && break
+    file=
+  done
+  [ -n "$file" ] || [ "$SECONDS" -ge "$read_again_at" ] || return 1
+  : >"$read_at"
+  read_again_at=$((SECONDS + 5))
+}
+
 # A browser on a loaded machine may take a minute or more to write its session the first time.
 listed=
 deadline=$((SECONDS + 120))
 while [ "$SECONDS" -lt "$deadline" ]; do
-  listed=$(tabs_listed)
-  [ "$(titled_tabs "$listed")" -ge 4 ] && break
-  sleep 0.5
+  if sessions_changed; then
+    listed=$(tabs_listed)
+    [ "$(titled_tabs "$listed")" -ge 4 ] && break
+  fi
+  nap 0.1
 done
 echo "tabs:"
 sed 's/^/  /' <<<"$listed"
@@ -139,7 +159,7 @@ wait_for_four_page_tabs() {
   while [ "$SECONDS" -lt "$deadline" ]; do
     seen=$(page_tab_count)
     [ "$seen" = 4 ] && return
-    sleep 0.5
+    nap 0.5
   done
 }
 
@@ -160,7 +180,7 @@ for tab in "Onboarding Flow Notes|$(grep -o '^tab::chromium::[0-9]*::2' <<<"$lis
   deadline=$((SECONDS + 30))
   while [ "$SECONDS" -lt "$deadline" ]; do
     window_titles | grep "^$title" >/dev/null && { shown=1; break; }
-    sleep 0.1
+    nap 0.1
   done
   [ -n "$shown" ] || fail "focusing $id left the windows at: $(window_titles | tr '\n' ';')"
   echo "ok: focus-tab $id brought \"$title\" to the front"

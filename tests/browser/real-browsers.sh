@@ -27,12 +27,31 @@ port=$site_port
 start=http://127.0.0.1:$port/a.html
 make_firefox_profile
 
-# Chromium writes its history about ten seconds after a visit and drops what is unwritten when
-# it is stopped, so both run until the probe sees their three visits.
-chromium --headless "${chromium_flags[@]}" --user-data-dir="$XDG_CONFIG_HOME/chromium" "$start" >"$root/chromium.log" 2>&1 &
-pids+=($!)
+# Chromium writes its history about ten seconds after a visit, or when it is closed; a signal
+# stops it without writing. So it runs with its DevTools pipe (commands in on descriptor 3,
+# answers out on 4), and once its third page has its title it is closed as a user closes it
+# (Browser.close), which writes the history before it exits. Firefox writes each visit at once.
+mkfifo "$root/to-chromium" "$root/from-chromium"
+chromium --headless "${chromium_flags[@]}" --remote-debugging-pipe --user-data-dir="$XDG_CONFIG_HOME/chromium" \
+  "$start" 3<"$root/to-chromium" 4>"$root/from-chromium" >"$root/chromium.log" 2>&1 &
+chromium_pid=$!
+pids+=("$chromium_pid")
+exec {to_chromium}>"$root/to-chromium" {from_chromium}<"$root/from-chromium"
 firefox-esr --headless --no-remote --profile "$firefox_profile" "$start" >"$root/firefox.log" 2>&1 &
 pids+=($!)
+
+# devtools <method>: Chromium's answer to a command without parameters, as one line of JSON;
+# fails when Chromium has ended or no answer comes within 30 s.
+devtools_id=0
+devtools() {
+  local answer
+  kill -0 "$chromium_pid" 2>/dev/null || return 1
+  printf '{"id":%d,"method":"%s"}\0' $((devtools_id += 1)) "$1" >&"$to_chromium"
+  while IFS= read -r -d '' -t 30 -u "$from_chromium" answer; do
+    [[ "$answer" == "{\"id\":$devtools_id,"* ]] && { printf '%s\n' "$answer"; return 0; }
+  done
+  return 1
+}
 
 # The probe's visits of one browser as "title|url|date|browser" lines.
 visits_of() {
@@ -53,14 +72,24 @@ all_found() {
 }
 
 # Beside a busy suite a browser may take a minute just to start.
-failed=0
 deadline=$((SECONDS + 200))
+chromium_shows_the_third_page() {
+  [[ "$(devtools Target.getTargets || true)" == *'"title":"Release Checklist"'* ]]
+}
+until chromium_shows_the_third_page; do
+  [ "$SECONDS" -lt "$deadline" ] || break
+  nap 0.1
+done
+devtools Browser.close >/dev/null || true
+while kill -0 "$chromium_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do nap 0.1; done
+
+failed=0
 for browser in Chromium Firefox; do
   found=
   while [ "$SECONDS" -lt "$deadline" ]; do
     found=$(visits_of "$browser")
     all_found "$found" && break
-    sleep 0.5
+    nap 0.5
   done
   for expected in "${expected_visits[@]}"; do
     line=$(grep -F "$expected|" <<<"$found" | head -1 || true)

@@ -261,5 +261,35 @@ TEST_F(VisualCaptureServiceTest, configureFollowsTheSwitchesAndAccess) {
   EXPECT_EQ(screen_->accessRequests(), 1);
 }
 
+TEST_F(VisualCaptureServiceTest, aShorterIntervalLooksThatOften) {
+  auto quick = services();
+  quick.interval = std::chrono::milliseconds(500);
+  VisualCaptureService service(loop_, quick);
+  service.configure();
+  loop_.runPending();
+  EXPECT_EQ(frames_.size(), 1U);
+  show(window(8, "Other — Text Editor"), Lines{"gamma"}, 90);
+  loop_.advance(std::chrono::milliseconds(499));
+  EXPECT_EQ(frames_.size(), 1U);
+  loop_.advance(std::chrono::milliseconds(1));
+  EXPECT_EQ(texts(), (Lines{"alpha\nbeta", "gamma"}));
+}
+
+TEST(VisualCaptureInterval, theVariableOnlyShortensItToWholeMilliseconds) {
+  using std::chrono::milliseconds;
+  struct Row {
+    const char* value;
+    milliseconds interval;
+  };
+  const milliseconds standard = VisualCaptureService::kInterval;
+  for (const Row& row : {Row{nullptr, standard}, Row{"500", milliseconds(500)},
+                         Row{"1", milliseconds(1)}, Row{"1000", standard}, Row{"1001", standard},
+                         Row{"0", standard}, Row{"-5", standard}, Row{"", standard},
+                         Row{"5s", standard}}) {
+    EXPECT_EQ(VisualCaptureService::intervalFrom(row.value), row.interval)
+        << (row.value != nullptr ? row.value : "not set");
+  }
+}
+
 }  // namespace
 }  // namespace mivora

@@ -3,10 +3,11 @@
 #   real-activity-capture.sh <orvanta> <mivora-probe> <part> [<screenshot folder>]
 # On a virtual X display with openbox and a private session bus, `orvanta` runs with on-screen
 # text capture on in a temporary home while xmessage windows come to the front; the activity
-# recorder samples every half second (MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS), not every 10 s. Every
-# part first sees that capture works: "Quarterly report 2024" is recorded as a frame holding that
-# text, and a text copied (xclip) in that window is kept. Then, each window in front through
-# samples of both recorders and a copy made in it read by the launcher:
+# recorder samples every quarter second (MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS), not every 10 s,
+# and on-screen text capture every half second (MIVORA_VISUAL_CAPTURE_INTERVAL_MS), not every
+# second. Every part first sees that capture works: "Quarterly report 2024" is recorded as a
+# frame holding that text, and a text copied (xclip) in that window is kept. Then, each window in
+# front through samples of both recorders and a copy made in it read by the launcher:
 #   - windows: a "Change password" window and an excluded application's window,
 #   - documents: an "id_rsa — Viewer" window and the window of a document in a folder excluded
 #     from search (the desktop remembers the document: GLib writes recently-used.xbel),
@@ -58,7 +59,7 @@ fail() {
 pids+=($!)
 start_desktop
 deadline=$((SECONDS + 30))
-while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$root/screensaver.ready" ]; do sleep 0.05; done
+while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$root/screensaver.ready" ]; do nap 0.05; done
 [ -s "$root/screensaver.ready" ] || fail "the test screen saver did not start"
 screen_saver() {
   gdbus call --session --dest org.freedesktop.ScreenSaver --object-path /org/freedesktop/ScreenSaver \
@@ -85,8 +86,8 @@ mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME/applications"
 private=$HOME/Private
 printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s"]}\n' \
   "$private" >"$XDG_CONFIG_HOME/mivora/defaults.json"
-# The activity recorder samples every half second here: its interval for tests.
-export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=500
+# The recorders sample every quarter and every half second here: their intervals for tests.
+export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=250 MIVORA_VISUAL_CAPTURE_INTERVAL_MS=500
 # Every xmessage window is "Message" (class Xmessage); a window whose class the test changes to
 # Xsecret is the excluded application.
 printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupWMClass=Xmessage\n' \
@@ -101,8 +102,37 @@ within() {
   shift 2
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    sleep "$pause"
+    nap "$pause"
   done
+}
+# stored_within <seconds> <store>... -- <command>...: as `within`, but runs the command again
+# only once one of the named files of the data folder changed (or five seconds passed): a look
+# at the frames starts the probe and Python, which cost more than the recorders themselves.
+looked_at=$root/data-looked-at
+stored_within() {
+  local deadline=$((SECONDS + $1)) again=0 file stores=()
+  shift
+  while [ "$1" != -- ]; do stores+=("$data/$1"); shift; done
+  shift
+  while :; do
+    for file in "${stores[@]}"; do
+      [ "$file" -nt "$looked_at" ] && break
+      file=
+    done
+    if [ -n "$file" ] || [ "$SECONDS" -ge "$again" ]; then
+      : >"$looked_at"
+      again=$((SECONDS + 5))
+      "$@" && return 0
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    nap 0.05
+  done
+}
+# log_says <file> <text>: whether the file holds the text (read without starting a process).
+log_says() {
+  local text=
+  IFS= read -r -d '' text <"$1" 2>/dev/null || true
+  [[ "$text" == *"$2"* ]]
 }
 
 # The panel shows once the program has started; Escape sends it away.
@@ -127,7 +157,7 @@ show() {
     window=$(xdotool search --pid "$pid" 2>/dev/null | head -1 || true)
     [ -z "$window" ] && window=$(xdotool search --name "^$1\$" 2>/dev/null | tail -1 || true)
     [ -n "$window" ] && break
-    sleep 0.05
+    nap 0.05
   done
   [ -n "$window" ] || fail "the window \"$1\" did not appear"
   [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
@@ -139,15 +169,17 @@ show() {
 }
 in_front() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 
+# The files frames are stored in.
+frame_stores=(activity.sqlite activity.sqlite-wal)
 frames() { "$probe" timeline frames --db "$data/activity.sqlite" --limit 100000 2>/dev/null || true; }
 frame_count() { frames | grep -c '"time"' || true; }
 # Whether the marker is anywhere in the data folder: databases, -wal and -shm files, logs.
 stored_anywhere() { grep -rqaF "$1" "$data" 2>/dev/null; }
 stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' ' '; }
-# Keeps the window in front through samples of both recorders: two seconds hold four samples of
-# the activity recorder (every half second here) and two of on-screen text capture (every
-# second). The window came to the front, or the launcher read a copy made in it, just before.
-through_samples() { sleep 2; }
+# Keeps the window in front through samples of both recorders: a second holds four samples of
+# the activity recorder (every quarter second here) and two of on-screen text capture (every
+# half second). The window came to the front, or the launcher read a copy made in it, just before.
+through_samples() { nap 1; }
 
 marker() { echo "m$RANDOM$RANDOM$RANDOM"; }
 # copy <text>: copies a text as a user would while the window in front has the focus; returns
@@ -157,7 +189,7 @@ copy() {
   local log=$root/xclip-$((copies += 1)).log
   printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
   pids+=($!)
-  within 60 0.05 grep -q 'selection request number 2' "$log" 2>/dev/null ||
+  within 60 0.05 log_says "$log" 'selection request number 2' ||
     fail "the launcher did not read the copy \"$1\""
 }
 
@@ -184,7 +216,7 @@ recorded() {
     [ "$title" = "$1" ] || xdotool set_window --name "$title" "$shown_window"
     kinds=(text)
     [ "$title" = "$1" ] || kinds+=(bare)
-    within 60 0.2 frames_of "$title" "$2" "${kinds[@]}" || true
+    stored_within 60 "${frame_stores[@]}" -- frames_of "$title" "$2" "${kinds[@]}" && continue
     frames_of "$title" "$2" text || fail "on-screen text capture did not store \"$title\""
     [ "$title" = "$1" ] || frames_of "$title" "$2" bare || fail "the activity recorder did not store \"$title\""
   done
@@ -194,7 +226,7 @@ recorded() {
 start_orvanta
 show "Report" "Quarterly report 2024"
 holds_report() { frames | grep 'Quarterly report 2024' >/dev/null; }
-within 60 0.2 holds_report || fail "no frame holds \"Quarterly report 2024\""
+stored_within 60 "${frame_stores[@]}" -- holds_report || fail "no frame holds \"Quarterly report 2024\""
 echo "ok: a frame holds \"Quarterly report 2024\""
 kept=$(marker)
 copy "Copied $kept"

@@ -43,7 +43,11 @@ find "$HOME/Projects" "$HOME/Documents" -type d -exec touch -m -t "$(stamp "$day
 # cannot be. The recorder counts whole seconds, so each step waits for the clock to pass the
 # second of the step before, and the rest of the day is made meanwhile.
 after_second() {
-  while [ "$EPOCHSECONDS" -le "$1" ]; do sleep 0.02; done
+  local rest
+  while [ "$EPOCHSECONDS" -le "$1" ]; do
+    printf -v rest '%06d' $((1000000 - 10#${EPOCHREALTIME#*.}))
+    sleep "0.$rest"  # the rest of this second, in one wait
+  done
 }
 downloads=$HOME/Downloads
 file "$downloads/a.pdf" "$days_ago" "%PDF-1.4"

@@ -499,7 +499,9 @@ VisualCaptureService::Services LiveServices::visualCaptureServices() {
               },
           .record = [](const ActivityFrame& frame) { activityTimeline()->record(frame); },
           .runInBackground = runOnPool,
-          .clock = Clock::shared()};
+          .clock = Clock::shared(),
+          .interval = VisualCaptureService::intervalFrom(
+              std::getenv(std::string(VisualCaptureService::kIntervalVariable).c_str()))};
 }
 
 VisualCaptureService& LiveServices::visualCapture(MainLoop& mainLoop) {

@@ -6,6 +6,7 @@
 #include "core/capture/VisualEvidenceProcessor.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
+#include "core/runtime/ShorterInterval.h"
 
 namespace mivora {
 
@@ -38,6 +39,10 @@ VisualCaptureService::VisualCaptureService(MainLoop& mainLoop, Services services
 
 VisualCaptureService::~VisualCaptureService() = default;
 
+std::chrono::milliseconds VisualCaptureService::intervalFrom(const char* variable) {
+  return shorterIntervalFrom(variable, kInterval);
+}
+
 void VisualCaptureService::setHealth(VisualCaptureHealth health) { health_ = std::move(health); }
 
 void VisualCaptureService::configure() {
@@ -59,7 +64,7 @@ void VisualCaptureService::configure() {
   }
   setHealth(VisualCaptureHealth::of(VisualCaptureHealth::State::ready));
   std::weak_ptr<int> life = life_;
-  scheduler_.start(kInterval, /*immediate=*/true, [this, life] {
+  scheduler_.start(services_.interval, /*immediate=*/true, [this, life] {
     if (!life.expired())
       sampleIfNeeded(services_.clock ? services_.clock->now() : std::chrono::system_clock::now());
   });

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/capture/CapturePrivacyGate.h"
@@ -40,6 +41,9 @@ class UserSettings;
 class VisualCaptureService {
  public:
   static constexpr std::chrono::seconds kInterval{1};
+  // A test of the running program may shorten the interval with this variable, in milliseconds
+  // (`intervalFrom`); it is no setting of the user's.
+  static constexpr std::string_view kIntervalVariable = "MIVORA_VISUAL_CAPTURE_INTERVAL_MS";
   static constexpr std::chrono::seconds kHashCheckInterval{3};
   static constexpr std::chrono::seconds kRecognitionInterval{15};
   // Above this many windows the memory of seen lines is emptied.
@@ -67,7 +71,12 @@ class VisualCaptureService {
     std::function<void(std::function<void()>)> runInBackground;
     // The time of each pass; the system's when absent.
     std::shared_ptr<const Clock> clock;
+    std::chrono::milliseconds interval = kInterval;
   };
+
+  // The interval a value of `kIntervalVariable` asks for (null when it is not set): kInterval
+  // unless it is a whole number of milliseconds from 1 to kInterval.
+  static std::chrono::milliseconds intervalFrom(const char* variable);
 
   VisualCaptureService(MainLoop& mainLoop, Services services);
   ~VisualCaptureService();
@@ -75,7 +84,7 @@ class VisualCaptureService {
   VisualCaptureService& operator=(const VisualCaptureService&) = delete;
 
   // Applies the switches and access: stops the passes and forgets the one in flight; then
-  // off → "Off"; recording off → paused; access → "Ready" and a pass now and every second;
+  // off → "Off"; recording off → paused; access → "Ready" and a pass now and every interval;
   // else access is asked for once and the health says it is required.
   void configure();
   // Starts one pass unless one is running or capture is not allowed now.
