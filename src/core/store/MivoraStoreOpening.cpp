@@ -17,7 +17,8 @@ namespace {
 constexpr const char* kFileName = "mivora-index.sqlite";
 constexpr const char* kStoreName = "The file index";
 
-// Ends with the opening of the 'schema' value; the version and "');" are appended. The
+// Ends with the opening of the 'schema' value; the version and "');" are appended; the
+// indexes whose keys a first crawl brings in no order are `kLookupIndexes`. The
 // `ctime` column holds the creation (birth) time, not the inode change time. `files_mtime`
 // holds the folder flag, path, extension and other dates as well, so a newest-first reading
 // tests them without the row. A narrow listing finds its entries through `files_ext` (newest
@@ -37,13 +38,6 @@ constexpr const char* kSchemaScript =
     "    origin_app TEXT, source_url TEXT, domain TEXT, sender TEXT, service TEXT,\n"
     "    description TEXT,\n"
     "    generation INTEGER NOT NULL DEFAULT 0);\n"
-    "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC, is_dir, path, ext, ctime, "
-    "added);\n"
-    "CREATE INDEX IF NOT EXISTS files_ext ON files(ext, mtime DESC);\n"
-    "CREATE INDEX IF NOT EXISTS files_ctime ON files(ctime);\n"
-    "CREATE INDEX IF NOT EXISTS files_added ON files(added);\n"
-    "CREATE INDEX IF NOT EXISTS files_name ON files(name COLLATE NOCASE);\n"
-    "CREATE INDEX IF NOT EXISTS files_project ON files(project_root);\n"
     "CREATE INDEX IF NOT EXISTS files_sender ON files(sender) WHERE sender IS NOT NULL;\n"
     "CREATE VIRTUAL TABLE IF NOT EXISTS files_fts USING fts5(name, path, content, meta, "
     "tokenize='unicode61 remove_diacritics 2', prefix='2 3');\n"
@@ -61,7 +55,6 @@ constexpr const char* kSchemaScript =
     "    end_line INTEGER NOT NULL,\n"
     "    is_test INTEGER NOT NULL DEFAULT 0);\n"
     "CREATE INDEX IF NOT EXISTS code_chunks_file ON code_chunks(file_id);\n"
-    "CREATE INDEX IF NOT EXISTS code_chunks_symbol ON code_chunks(symbol COLLATE NOCASE);\n"
     "CREATE VIRTUAL TABLE IF NOT EXISTS code_fts USING fts5(symbol, imports, identifiers, body, "
     "tokenize='porter unicode61 remove_diacritics 2');\n"
     "CREATE TRIGGER IF NOT EXISTS files_delete AFTER DELETE ON files BEGIN\n"
@@ -74,12 +67,12 @@ constexpr const char* kSchemaScript =
     "INSERT OR REPLACE INTO meta(key, value) VALUES('schema', '";
 
 // The indexes whose keys a first crawl brings in no order: names, symbols, dates, extensions
-// and projects. Kept up to date batch by batch during a first crawl, they cost a write of most
-// of their leaves at every commit (a batch's keys fall all over them); built once at its end,
-// each leaf is written once. Until then a query by name or symbol reads the table, and so
-// does a listing, which names the date and extension indexes only once they are all there,
-// with the same rows in the same order. The statements are those of the schema script, so the stored schema is the same
-// either way.
+// and projects; the rest of the schema is `kSchemaScript`, and a preparation runs both. Kept up
+// to date batch by batch during a first crawl, they cost a write of most of their leaves at
+// every commit (a batch's keys fall all over them); built once at its end, each leaf is written
+// once. Until then a query by name or symbol reads the table, and so does a listing, which
+// names the date and extension indexes only once they are all there, with the same rows in the
+// same order.
 constexpr const char* kLookupIndexes =
     "CREATE INDEX IF NOT EXISTS files_mtime ON files(mtime DESC, is_dir, path, ext, ctime, "
     "added);\n"
@@ -393,6 +386,7 @@ void MivoraStore::prepareSchema(SQLiteDatabase& database) {
   const auto stored = database.scalarInt(kSchemaVersionQuery);
   if (stored && *stored != kSchemaVersion) database.execute(kRebuildScript);
   database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + "');");
+  database.execute(kLookupIndexes);
 }
 
 std::string MivoraStore::canonical(std::string_view path) {
