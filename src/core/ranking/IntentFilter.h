@@ -19,11 +19,11 @@ namespace mivora::IntentFilter {
 // The request's time range, when it has one, must contain at least one of `dates` (absent
 // dates are ignored, their order does not matter); then the item must be of the requested
 // file category: a folder fits a folder or project request, and any other category only when
-// its name is exactly the keywords or the words typed; a file fits by extension (screenshots also by a name
-// beginning with "screenshot" or by lying in the Screenshots folder of the user's Pictures,
-// projects also by a whole marker-file name); a request that names a format of the category
-// (`fileExtensions`) takes only those extensions. A request without a file category accepts
-// every item that passed the time range.
+// its name is exactly the keywords or the words typed; a file fits by extension (screenshots
+// also by a name beginning with "screenshot" or by lying in the Screenshots folder of the
+// user's Pictures, projects also by a whole marker-file name); a request that names a format
+// of the category (`fileExtensions`) takes only those extensions. A request without a file
+// category accepts every item that passed the time range.
 bool matchesIntent(const Url& url, std::string_view filename, bool isDirectory,
                    std::span<const std::optional<Date>> dates, const SearchIntent& intent);
 
