@@ -148,7 +148,7 @@ std::string column(const char* name, bool indexed) {
 std::string datedTest(const DateInterval& range, Values& values) {
   std::vector<std::string> dates;
   for (const char* date : {"mtime", "ctime", "added"}) {
-    dates.push_back("(+" + std::string(date) + " BETWEEN ? AND ?)");
+    dates.push_back("(" + column(date, /*indexed=*/false) + " BETWEEN ? AND ?)");
     values.emplace_back(secondsSince1970(range.start));
     values.emplace_back(secondsSince1970(range.end));
   }
