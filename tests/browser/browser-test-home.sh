@@ -54,7 +54,8 @@ page() {
 }
 
 # The distribution's Python where there is one: a python3 found first on PATH may be a version
-# manager's shim, which takes about a second to start, and the tests start Python at every look.
+# manager's shim, which takes about a second to start. (The probe's answers are read with jq,
+# whose start costs a tenth of Python's.)
 python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 
@@ -64,7 +65,7 @@ serve_pages() {
   pids+=($!)
   for _ in $(seq 100); do
     (exec 3<>"/dev/tcp/127.0.0.1/$site_port") 2>/dev/null && return
-    sleep 0.05
+    nap 0.05
   done
 }
 
@@ -103,9 +104,46 @@ user_pref("datareporting.policy.dataSubmissionEnabled", false);
 user_pref("toolkit.telemetry.reportingpolicy.firstRun", false);
 user_pref("app.update.enabled", false);
 PREFS
+  # What a fresh profile starts besides the pages and no check reads: the new-tab page and its
+  # preloading, spare and separate content processes (one content process hosts the pages; the
+  # tab strip and the session file are the same), the media, network and fork-server helper
+  # processes, safe-browsing lists, connectivity and portal checks, telemetry, studies, and
+  # add-on, search and plug-in updates. On a busy machine they cost a third of Firefox's start.
+  cat >>"$firefox_profile/user.js" <<'PREFS'
+user_pref("browser.newtab.preload", false);
+user_pref("browser.newtabpage.enabled", false);
+user_pref("dom.ipc.processPrelaunch.enabled", false);
+user_pref("fission.autostart", false);
+user_pref("dom.ipc.processCount", 1);
+user_pref("extensions.webextensions.remote", false);
+user_pref("browser.tabs.remote.separatePrivilegedContentProcess", false);
+user_pref("browser.tabs.remote.separatePrivilegedMozillaWebContentProcess", false);
+user_pref("media.rdd-process.enabled", false);
+user_pref("network.process.enabled", false);
+user_pref("dom.ipc.forkserver.enable", false);
+user_pref("browser.safebrowsing.malware.enabled", false);
+user_pref("browser.safebrowsing.phishing.enabled", false);
+user_pref("browser.safebrowsing.downloads.enabled", false);
+user_pref("browser.safebrowsing.update.enabled", false);
+user_pref("network.connectivity-service.enabled", false);
+user_pref("network.captive-portal-service.enabled", false);
+user_pref("extensions.pocket.enabled", false);
+user_pref("extensions.screenshots.disabled", true);
+user_pref("toolkit.telemetry.enabled", false);
+user_pref("toolkit.telemetry.unified", false);
+user_pref("datareporting.healthreport.uploadEnabled", false);
+user_pref("app.normandy.enabled", false);
+user_pref("app.shield.optoutstudies.enabled", false);
+user_pref("extensions.update.enabled", false);
+user_pref("browser.search.update", false);
+user_pref("media.gmp-manager.updateEnabled", false);
+PREFS
   local line
   for line in "$@"; do echo "$line" >>"$firefox_profile/user.js"; done
 }
 
+# Chromium runs as one process: its browser, page, network, storage and compositing parts
+# would otherwise start some ten processes, each a costly start on a busy machine (a third of
+# its CPU in a short run). The pages, the tab strip, the session and the history are the same.
 chromium_flags=(--no-sandbox --disable-gpu --no-first-run --no-default-browser-check
-                --password-store=basic)
+                --password-store=basic --single-process)

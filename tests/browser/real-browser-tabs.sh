@@ -16,7 +16,7 @@ here=$(dirname "$(realpath "$0")")
 probe=$(realpath "$1")
 fixtures=${2:+$(realpath -m "$2")}
 bus_launcher=/usr/libexec/at-spi-bus-launcher
-require_tools chromium firefox-esr python3 unshare ip Xvfb openbox dbus-daemon dbus-send
+require_tools chromium firefox-esr python3 jq unshare ip Xvfb openbox dbus-daemon dbus-send
 [ -x "$bus_launcher" ] || skip "the accessibility bus launcher is not installed"
 enter_loopback_namespace "$0" "$@"
 make_test_home browsers
@@ -73,16 +73,16 @@ pids+=($!)
 
 # The probe's tabs as "id|title|url|browser" lines.
 tabs_listed() {
-  "$probe" tabs 2>/dev/null | "$python" -c '
-import json, sys
-for tab in json.load(sys.stdin).get("tabs", []):
-    print("|".join([tab["id"], tab["title"], tab["url"], tab["browser"]]))
-' 2>/dev/null || true
+  "$probe" tabs 2>/dev/null | jq -r '.tabs[]? | [.id, .title, .url, .browser] | join("|")' 2>/dev/null || true
 }
 
 # A tab reads its address as its title until the page has loaded.
 titled_tabs() {
-  awk -F'|' '$2 != "" && $2 !~ /^https?:/' <<<"$1" | wc -l
+  local count=0 id title rest
+  while IFS='|' read -r id title rest; do
+    [ -n "$title" ] && [[ "$title" != http:* && "$title" != https:* ]] && count=$((count + 1))
+  done <<<"$1"
+  echo "$count"
 }
 
 # Whether a browser wrote its session or its history since the last call, or five seconds
@@ -137,18 +137,11 @@ fi
 # answer the accessibility bus: the probe lets each message wait up to 5 s.
 message_wait=(--message-wait 5000)
 window_titles() {
-  "$probe" windows "${message_wait[@]}" 2>/dev/null | "$python" -c '
-import json, sys
-for window in json.load(sys.stdin).get("windows", []):
-    print(window["title"])
-'
+  "$probe" windows "${message_wait[@]}" 2>/dev/null | jq -r '.windows[]?.title'
 }
 page_tab_count() {
-  "$probe" windows "${message_wait[@]}" 2>/dev/null | "$python" -c '
-import json, sys
-rows = json.load(sys.stdin).get("candidates", [])
-print(sum(1 for row in rows if row.get("metadata", {}).get("browserTab") == "true"))
-'
+  "$probe" windows "${message_wait[@]}" 2>/dev/null |
+    jq '[.candidates[]? | select(.metadata.browserTab? == "true")] | length'
 }
 
 # Reads the page-tab count until it is four, for at most a minute; leaves the last count in

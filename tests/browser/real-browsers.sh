@@ -6,7 +6,7 @@
 # temporary home, open the first and follow to the third. `mivora-probe history` must then find
 # the three pages of each browser with the browser's name and the time of the visit. With a
 # fixture folder, the two history databases are also written there, compacted.
-# Exits 77 (skipped) when a browser, python3 or a network namespace is not available.
+# Exits 77 (skipped) when a browser, python3, jq or a network namespace is not available.
 set -euo pipefail
 
 here=$(dirname "$(realpath "$0")")
@@ -15,7 +15,7 @@ here=$(dirname "$(realpath "$0")")
 
 probe=$(realpath "$1")
 fixtures=${2:+$(realpath -m "$2")}
-require_tools chromium firefox-esr python3 unshare ip
+require_tools chromium firefox-esr python3 jq unshare ip
 enter_loopback_namespace "$0" "$@"
 make_test_home browsers
 
@@ -55,11 +55,8 @@ devtools() {
 
 # The probe's visits of one browser as "title|url|date|browser" lines.
 visits_of() {
-  "$probe" history --browser "$1" "127.0.0.1" 2>/dev/null | "$python" -c '
-import json, sys
-for visit in json.load(sys.stdin).get("visits", []):
-    print("|".join([visit["title"], visit["url"], visit["date"], visit["browser"]]))
-' 2>/dev/null || true
+  "$probe" history --browser "$1" "127.0.0.1" 2>/dev/null |
+    jq -r '.visits[]? | [.title, .url, .date, .browser] | join("|")' 2>/dev/null || true
 }
 
 # The three visits as the probe must find them; a browser writes a page's title a moment after
