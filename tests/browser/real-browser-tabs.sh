@@ -88,7 +88,7 @@ titled_tabs() {
 # Whether a browser wrote its session or its history since the last call, or five seconds
 # passed: the probe reads the tabs from the session files and a title a session lacks from the
 # history (Chromium's, written about ten seconds after a visit), and a look costs a start of the
-# probe and of Python.
+# probe and of jq.
 read_at=$root/sessions-read
 read_again_at=0
 sessions_changed() {
