@@ -88,19 +88,24 @@ titled_tabs() {
 # Whether a browser wrote its session or its history since the last call, or five seconds
 # passed: the probe reads the tabs from the session files and a title a session lacks from the
 # history (Chromium's, written about ten seconds after a visit), and a look costs a start of the
-# probe and of jq.
+# probe and of jq. Looks are at least two seconds apart: a loading browser writes its files
+# several times a second, and beside a busy suite a start of the probe costs a third of a
+# second. (Times in microseconds, read without starting a process.)
 read_at=$root/sessions-read
 read_again_at=0
+look_not_before=0
 sessions_changed() {
-  local file
+  local file now=${EPOCHREALTIME/./}
+  [ "$now" -ge "$look_not_before" ] || return 1
   for file in "$XDG_CONFIG_HOME"/chromium/Default/Sessions/* "$XDG_CONFIG_HOME"/chromium/Default/History* \
               "$firefox_profile"/sessionstore-backups/* "$firefox_profile"/places.sqlite*; do
     [ "$file" -nt "$read_at" ] && break
     file=
   done
-  [ -n "$file" ] || [ "$SECONDS" -ge "$read_again_at" ] || return 1
+  [ -n "$file" ] || [ "$now" -ge "$read_again_at" ] || return 1
   : >"$read_at"
-  read_again_at=$((SECONDS + 5))
+  look_not_before=$((now + 2000000))
+  read_again_at=$((now + 5000000))
 }
 
 # A browser on a loaded machine may take a minute or more to write its session the first time.

@@ -65,7 +65,27 @@ expected_visits=("Quarterly Report Draft|$start" "Onboarding Flow Notes|http://1
                  "Release Checklist|http://127.0.0.1:$port/c.html")
 all_found() {
   local expected
-  for expected in "${expected_visits[@]}"; do grep -qF "$expected|" <<<"$1" || return 1; done
+  for expected in "${expected_visits[@]}"; do [[ "$1" == *"$expected|"* ]] || return 1; done
+}
+
+# Whether the browser's history files changed since the last call, or five seconds passed: a
+# look costs a start of the probe, a third of a second beside a busy suite, and a browser
+# writes its history only when it visits a page or learns a title. (Times in microseconds,
+# read without starting a process.)
+history_changed() {
+  local file files now=${EPOCHREALTIME/./} read_at=$root/history-read-$1
+  if [ "$1" = Chromium ]; then
+    files=("$XDG_CONFIG_HOME"/chromium/Default/History*)
+  else
+    files=("$firefox_profile"/places.sqlite*)
+  fi
+  for file in "${files[@]}"; do
+    [ "$file" -nt "$read_at" ] && break
+    file=
+  done
+  [ -n "$file" ] || [ "$now" -ge "$read_again_at" ] || return 1
+  : >"$read_at"
+  read_again_at=$((now + 5000000))
 }
 
 # Beside a busy suite a browser may take a minute just to start.
@@ -83,10 +103,13 @@ while kill -0 "$chromium_pid" 2>/dev/null && [ "$SECONDS" -lt "$deadline" ]; do 
 failed=0
 for browser in Chromium Firefox; do
   found=
+  read_again_at=0
   while [ "$SECONDS" -lt "$deadline" ]; do
-    found=$(visits_of "$browser")
-    all_found "$found" && break
-    nap 0.5
+    if history_changed "$browser"; then
+      found=$(visits_of "$browser")
+      all_found "$found" && break
+    fi
+    nap 0.2
   done
   for expected in "${expected_visits[@]}"; do
     line=$(grep -F "$expected|" <<<"$found" | head -1 || true)
