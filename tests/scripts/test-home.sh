@@ -117,9 +117,9 @@ start_display() {
   Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$root/display" \
     >"$root/xvfb.log" 2>&1 &
   pids+=($!)
-  local display=
-  for _ in $(seq 100); do
-    display=$(tr -d '[:space:]' <"$root/display" 2>/dev/null || true)
+  local display= _n
+  for ((_n = 100; _n > 0; _n--)); do
+    { read -r display <"$root/display"; } 2>/dev/null || true  # not there before Xvfb opens it
     [ -n "$display" ] && break
     sleep 0.05
   done
@@ -129,15 +129,32 @@ start_display() {
 
 # The launcher's panel, which shows once `orvanta` has started: by then it watches the clipboard
 # and the front window. (The toolkit also keeps an unmapped window of that name.)
-launcher_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | head -1 || true; }
+launcher_panel() { xdotool search --onlyvisible --limit 1 --name '^Orvanta$' 2>/dev/null || true; }
 # wait_for_panel shown|gone: waits up to 300 looks for the panel to show or to go.
 wait_for_panel() {
-  local panel
-  for _ in $(seq 300); do
+  local panel _n
+  for ((_n = 300; _n > 0; _n--)); do
     panel=$(launcher_panel)
     if [ "$1" = shown ] && [ -n "$panel" ]; then return 0; fi
     if [ "$1" = gone ] && [ -z "$panel" ]; then return 0; fi
     sleep 0.05
   done
   return 1
+}
+
+# watch_desktop: from now on desktop_change returns when the display reports a change of the
+# root window's properties, where a window manager names the windows it manages and the active
+# one (xev, in $pids). A wait that looks again after each change starts no process meanwhile.
+watch_desktop() {
+  mkfifo -m 600 "$root/desktop-events"
+  exec {desktop_events_fd}<>"$root/desktop-events"
+  xev -root -event property >"$root/desktop-events" 2>/dev/null &
+  pids+=($!)
+}
+# desktop_change [<seconds>]: returns after the next change watch_desktop reports (the reports
+# of one change read together), or after <seconds> (0.5 unless given) without one.
+desktop_change() {
+  local line _n
+  read -r -t "${1:-0.5}" -u "$desktop_events_fd" line || return 0
+  for ((_n = 200; _n > 0; _n--)); do read -r -t 0.02 -u "$desktop_events_fd" line || break; done
 }
