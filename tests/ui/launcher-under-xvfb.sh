@@ -168,16 +168,30 @@ fail() {
   exit 1
 }
 
-# The panel's map state: "IsViewable" while it is on screen, else "IsUnMapped". (Its title is
-# "Orvanta"; the toolkit also keeps an unmapped window of that name.)
-visible_panel() { xdotool search --onlyvisible --limit 1 --name '^Orvanta$' 2>/dev/null || true; }
-panel_state() {
-  if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
+# look <variable> <command>...: the command's first line of output into the variable, read back
+# from a file, so that a look inside a wait starts the command alone, without a subshell.
+look() {
+  local -n look_into=$1
+  shift
+  "$@" >"$root/look" 2>/dev/null || true
+  look_into=
+  read -r look_into <"$root/look" || true
 }
+
+# The panel's window while it is on screen (its title is "Orvanta"; the toolkit also keeps an
+# unmapped window of that name): visible_panel prints it, find_panel sets $panel to it. The
+# launcher keeps that window while it runs: $shown_panel is the one seen on screen last.
+shown_panel=
+visible_panel() { xdotool search --onlyvisible --limit 1 --name '^Orvanta$' 2>/dev/null || true; }
+find_panel() {
+  look panel xdotool search --onlyvisible --limit 1 --name '^Orvanta$'
+  watch_window "$panel"
+}
+# panel_is IsViewable|IsUnMapped: whether the panel is on screen, or not.
 panel_is() {
   local panel
-  panel=$(visible_panel)
-  watch_window "$panel"
+  find_panel
+  [ -z "$panel" ] || shown_panel=$panel
   case $1${panel:+-shown} in IsViewable-shown | IsUnMapped) return 0 ;; esac
   return 1
 }
@@ -185,33 +199,41 @@ wait_for_state() { desktop_wait 30 panel_is "$1"; }
 # The panel holds the keyboard's focus once it is shown and activated. A panel that never gets
 # it is still tried after the wait: a lost key shows as a failed check further on.
 panel_has_focus() {
-  [ -n "$panel" ] || panel=$(visible_panel)
-  [ -n "$panel" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$panel" ]
+  local focus
+  [ -n "$panel" ] || find_panel
+  look focus xdotool getwindowfocus
+  [ -n "$panel" ] && [ "$focus" = "$panel" ]
 }
 wait_for_panel_focus() {
-  local panel
-  panel=$(visible_panel)
-  watch_window "$panel"
+  local panel=$shown_panel
+  [ -n "$panel" ] || find_panel
   desktop_wait 15 panel_has_focus || true
 }
-# The height of the panel's window found last ($panel), 0 while it is not on screen.
-height_of_panel() {
-  local info
-  info=$([ -z "$panel" ] || xwininfo -id "$panel" 2>/dev/null) || true
-  [[ $info =~ IsViewable ]] && [[ $info =~ Height:\ +([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 0
+# $panel_px: the height of the panel's window found last ($panel), 0 while it is not on
+# screen; height_of_panel prints it.
+panel_height() {
+  local info=
+  panel_px=0
+  [ -n "$panel" ] && xwininfo -id "$panel" >"$root/look" 2>/dev/null || return 0
+  IFS= read -r -d '' info <"$root/look" || true
+  [[ $info =~ IsViewable ]] && [[ $info =~ Height:\ +([0-9]+) ]] && panel_px=${BASH_REMATCH[1]}
+  return 0
 }
+height_of_panel() { panel_height; echo "$panel_px"; }
 # Waits until the panel grows to <height> (rows arrived), then <seconds> more for the last rows
 # to arrive; false when it did not grow that high. The panel's window is found once, into $panel.
 panel_grew_to() {
-  [ -n "$panel" ] || { panel=$(visible_panel); watch_window "$panel"; }
-  [ "$(height_of_panel)" -ge "$1" ]
+  [ -n "$panel" ] || find_panel
+  panel_height
+  [ "$panel_px" -ge "$1" ]
 }
 wait_for_rows() {
-  panel=$(visible_panel)
-  watch_window "$panel"
+  panel=$shown_panel
+  [ -n "$panel" ] || find_panel
   desktop_wait 20 panel_grew_to "$1" || true
   nap "$2"
-  [ "$(height_of_panel)" -ge "$1" ]
+  panel_height
+  [ "$panel_px" -ge "$1" ]
 }
 
 # A small home to index.
@@ -219,8 +241,12 @@ printf 'Tetris high scores\n' >"$HOME/Documents/tetris-scores.txt"
 printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
 
 window_named() { xdotool search --onlyvisible --limit 1 --name "^$1\$" 2>/dev/null || true; }
-window_shown() { [ -n "$(window_named "$1")" ]; }
-window_gone() { [ -z "$(window_named "$1")" ]; }
+window_shown() {
+  local found
+  look found xdotool search --onlyvisible --limit 1 --name "^$1\$"
+  [ -n "$found" ]
+}
+window_gone() { ! window_shown "$1"; }
 wait_for_window() { desktop_wait 30 window_shown "$1"; }
 
 # Types the text; the index of the small home is ready within moments, and the panel grows
@@ -230,9 +256,10 @@ type_until_results() {
   wait_for_rows 250 0.5 || fail "typing showed no results (panel height $(height_of_panel))"
 }
 
-# The first-run window's page: its progress dots, one per page, tell the pages apart.
+# first_run_page <variable> <window>: the first-run window's page, as the signature of the
+# pixels of its progress dots (one per page), which tell the pages apart.
 first_run_page() {
-  import -window "$1" -crop 120x24+240+10 +repage png:- 2>/dev/null | md5sum
+  look "$1" import -window "$2" -crop 120x24+240+10 +repage -format '%#' info:
 }
 
 # Clicks "Start Searching" until the first-run window goes. At the sanitized speed a click can
@@ -243,7 +270,7 @@ click_start_searching() {
   for ((_n = 10 * patience; _n > 0; _n--)); do
     xdotool mousemove $(($1 + $3 - 60)) $(($2 + $4 - 32)) click 1
     for ((_m = 10; _m > 0; _m--)); do
-      [ -n "$(window_named "Set Up Orvanta")" ] || return 0
+      window_shown "Set Up Orvanta" || return 0
       nap 0.2
     done
   done
@@ -253,9 +280,9 @@ click_start_searching() {
 # Whether the first-run window's primary pill is the blue one that leads on (the model page's
 # grey "Setting up…" does not), from the colour of its pixel at <x> <y> in the window.
 pill_leads_on() {
-  import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
-    sed -n '2s/.*(\([0-9]*\),[0-9]*,\([0-9]*\)).*/\1 \2/p' |
-    awk '{ exit !($1 < 100 && $2 > 200) }'
+  local blue
+  look blue import -window "$1" -crop "1x1+$2+$3" +repage -format '%[fx:r*255<100&&b*255>200]' info:
+  [ "$blue" = 1 ]
 }
 
 # Clicks the first-run window's primary pill (it has no keyboard equivalent) on each of its
@@ -263,7 +290,7 @@ pill_leads_on() {
 # sets Local AI up by itself and its pill reads "Setting up…" until the model works: its
 # screenshot waits until the pill leads on, and the pill is clicked until the page changes.
 click_through_first_run() {
-  local window x y width height page before tries _n
+  local window x y width height page before now tries _n
   window=$(window_named "Set Up Orvanta")
   for page in welcome model permissions ready; do
     # The welcome page waits for its first drawing and the model page for its setting up to
@@ -271,13 +298,13 @@ click_through_first_run() {
     case $page in welcome | model) nap 0.6 ;; *) nap 0.1 ;; esac
     import -window "$window" "$artifacts/first-run-$page.png"
     [ "$page" != model ] || cp "$artifacts/first-run-model.png" "$artifacts/first-run-model-setting-up.png"
-    [ "$(panel_state)" != IsViewable ] || fail "the panel showed on the $page page"
+    panel_is IsUnMapped || fail "the panel showed on the $page page"
     eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
                                          /Absolute upper-left Y/ {print "y=" $4}
                                          /Width:/ {print "width=" $2}
                                          /Height:/ {print "height=" $2}')"
     [ "$page" = ready ] && { click_start_searching "$x" "$y" "$width" "$height"; return; }
-    before=$(first_run_page "$window")
+    first_run_page before "$window"
     tries=$((20 * patience))
     if [ "$page" = model ]; then
       # Setting up Python's environment comes first; its marker is cheaper to watch than the pill.
@@ -306,7 +333,8 @@ click_through_first_run() {
     for ((_n = tries; _n > 0; _n--)); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
       nap 0.3
-      [ "$(first_run_page "$window")" != "$before" ] && continue 2
+      first_run_page now "$window"
+      [ "$now" != "$before" ] && continue 2
     done
     fail "the primary pill of the $page page did not lead on"
   done
@@ -338,7 +366,7 @@ if [ "$mode" = application ]; then
   launcher=$!
   pids+=($launcher)
   wait_for_window "Set Up Orvanta" || fail "the first run did not show its window"
-  [ "$(panel_state)" != IsViewable ] || fail "the panel showed before the first run was done"
+  panel_is IsUnMapped || fail "the panel showed before the first run was done"
   click_through_first_run
   wait_for_state IsViewable || fail "Start Searching did not show the panel"
   grep -q '"onboarding_permissions_completed": *true' "$XDG_CONFIG_HOME/mivora/defaults.json" ||
@@ -404,13 +432,14 @@ if [ "$mode" = dead-ends ]; then
                                          /Absolute upper-left Y/ {print "y=" $4}
                                          /Width:/ {print "width=" $2}
                                          /Height:/ {print "height=" $2}')"
-    before=$(first_run_page "$window")
+    first_run_page before "$window"
     for ((_n = 20 * patience; _n > 0; _n--)); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
       nap 0.3
-      [ "$(first_run_page "$window")" != "$before" ] && break
+      first_run_page now "$window"
+      [ "$now" != "$before" ] && break
     done
-    [ "$(first_run_page "$window")" != "$before" ] || fail "the $page page did not lead on"
+    [ "$now" != "$before" ] || fail "the $page page did not lead on"
   done
   nap 0.1
   import -window "$window" "$artifacts/dead-ends-first-run-ready.png"
@@ -706,7 +735,7 @@ pids+=($!)
 # It is activated once it is on screen: a window activated before openbox manages it stays in
 # the back, and the panel keeps the focus.
 other_window_shown() {
-  other_window=$(xdotool search --onlyvisible --limit 1 --classname '^other-window$' 2>/dev/null) || true
+  look other_window xdotool search --onlyvisible --limit 1 --classname '^other-window$'
   [ -n "$other_window" ]
 }
 desktop_wait 10 other_window_shown || true
