@@ -72,7 +72,7 @@ stamp() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
 # file_at <path> <modified, seconds since 1970> [contents]: the file (its name when no contents
 # are given) with that modification time, its folders made.
 file_at() {
-  mkdir -p "${1%/*}"
+  [ -d "${1%/*}" ] || mkdir -p "${1%/*}"
   printf '%s\n' "${3:-${1##*/}}" >"$1"
   touch -m -d "@$2" "$1"
 }
