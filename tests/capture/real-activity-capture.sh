@@ -156,18 +156,23 @@ show() {
   xmessage -title "$1" -fn "-*-*-*-*-*-*-34-*-*-*-*-*-*-*" "$2" >/dev/null 2>&1 &
   local pid=$! window=
   pids+=("$pid")
-  window_of() {
-    window=$(xdotool search --pid "$pid" --limit 1 2>/dev/null || true)
-    [ -z "$window" ] && window=$(xdotool search --name "^$1\$" 2>/dev/null || true) && window=${window##*$'\n'}
-    [ -n "$window" ]
-  }
-  within 30 desktop window_of "$1" || fail "the window \"$1\" did not appear"
+  within 30 desktop window_of "$pid" "$1" || fail "the window \"$1\" did not appear"
   [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
   xprop -id "$window" -f _NET_WM_PID 32c -set _NET_WM_PID "$pid"
   xdotool windowactivate "$window" 2>/dev/null || true
   shown_window=$window
   # In front once the window manager has made it the active window.
   within 30 desktop in_front "$window" || fail "the window \"$1\" did not come to the front"
+}
+# window_of <pid> <title>: sets $window to a window of that process, else to the last one of
+# that title; false while there is none.
+window_of() {
+  window=$(xdotool search --pid "$1" --limit 1 2>/dev/null || true)
+  if [ -z "$window" ]; then
+    window=$(xdotool search --name "^$2\$" 2>/dev/null || true)
+    window=${window##*$'\n'}
+  fi
+  [ -n "$window" ]
 }
 in_front() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 
@@ -247,7 +252,7 @@ check_withheld() {
 }
 
 withheld_windows() {
-  local secret
+  local secret title
   marker secret
   show "Change password" "New password $secret"
   copy "Copied $secret"
@@ -260,12 +265,12 @@ withheld_windows() {
   through_samples
   check_withheld "an excluded application" "$secret" "secret notes"
   if frames | grep '"app": "Secret Notes"' >/dev/null; then fail "an excluded application: a frame of it"; fi
-  marker secret
-  recorded "Afterwards $secret" "Quarterly review 2025"
+  marker title
+  recorded "Afterwards $title" "Quarterly review 2025"
 }
 
 withheld_documents() {
-  local secret document
+  local secret document title
   marker secret
   show "id_rsa — Viewer" "Key $secret"
   copy "Copied $secret"
@@ -302,12 +307,12 @@ PY
   if stored_anywhere "$private"; then
     fail "a document of an excluded folder: its folder is in $(stored_in "$private")"
   fi
-  marker secret
-  recorded "Afterwards $secret" "Quarterly review 2025"
+  marker title
+  recorded "Afterwards $title" "Quarterly review 2025"
 }
 
 while_locked() {
-  local before health secret
+  local before health secret title
   screen_saver true
   orvanta_heard_the_bus
   before=$(frame_count)
@@ -330,8 +335,8 @@ while_locked() {
   stored_anywhere "$secret" && fail "an orvanta started while locked stored text"
   echo "ok: an orvanta started while locked recorded nothing"
   screen_saver false
-  marker secret
-  recorded "Unlocked $secret" "Quarterly review 2025"
+  marker title
+  recorded "Unlocked $title" "Quarterly review 2025"
 }
 
 case "$part" in
