@@ -77,12 +77,16 @@ unset QT_QPA_PLATFORM WAYLAND_DISPLAY
 model_id=orvanta/viza-embed-compact-6x384
 tools=${fixtures%/*}/../tools
 if [ "$mode" = application ]; then
-  (pip=$(/usr/bin/python3 -c 'import importlib.util, numpy, venv
-print(importlib.util.find_spec("pip") is not None)' 2>/dev/null) || exit 0
+  # numpy, venv and pip are looked up without importing numpy: the fixture tool imports it next.
+  (pip=$(/usr/bin/python3 -c 'import importlib.util, sys
+found = {name: importlib.util.find_spec(name) is not None for name in ("numpy", "venv", "pip")}
+if not (found["numpy"] and found["venv"]):
+    sys.exit(1)
+print(found["pip"])' 2>/dev/null) || exit 0
    # With the distribution's pip the model page's environment is made without a pip of its
    # own: bootstrapping one costs seconds of CPU, and the installer's own road with it is
    # checked by PythonInstallerTest and by prepare-local-ai.sh's install.
-   [ "$pip" != True ] || touch "$root/debian-pip"
+   [ "$pip" != True ] || : >"$root/debian-pip"
    # The interpreter whose numpy was checked; the one first on PATH may be slower to start.
    /usr/bin/python3 "$tools/make-viza-fixture-model" "$root/model" >/dev/null
    /usr/bin/python3 "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" \
