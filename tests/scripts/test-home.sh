@@ -2,6 +2,13 @@
 # with chosen ages, a clock that reads a chosen hour, a khal calendar and a virtual display.
 # Nothing here touches the real home.
 
+# test_home_nap <seconds>: a wait that starts no process, a read on a pipe nobody writes to (a
+# `sleep` per look costs more than the look on a busy machine).
+test_home_nap() {
+  [ -n "${test_home_nap_fd:-}" ] || exec {test_home_nap_fd}<> <(:)
+  read -r -t "$1" -u "$test_home_nap_fd" || true
+}
+
 skip() {
   echo "skipped: $1"
   exit 77
@@ -114,15 +121,14 @@ write_muttrc() {
 # start_display [<width>x<height>]: Xvfb (it picks a free display itself and writes its number,
 # so parallel tests never collide); DISPLAY is set to it.
 start_display() {
+  [ -p "$root/display" ] || mkfifo -m 600 "$root/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$root/display" \
     >"$root/xvfb.log" 2>&1 &
   pids+=($!)
-  local display= _n
-  for ((_n = 100; _n > 0; _n--)); do
-    { read -r display <"$root/display"; } 2>/dev/null || true  # not there before Xvfb opens it
-    [ -n "$display" ] && break
-    sleep 0.05
-  done
+  # Xvfb writes its number to the pipe once it takes clients; the read ends at once if Xvfb
+  # ends first.
+  local display=
+  read -r -t 10 display <"$root/display" || true
   [ -n "$display" ] || fail "Xvfb did not start"
   export DISPLAY=:$display
 }
@@ -137,7 +143,7 @@ wait_for_panel() {
     panel=$(launcher_panel)
     if [ "$1" = shown ] && [ -n "$panel" ]; then return 0; fi
     if [ "$1" = gone ] && [ -z "$panel" ]; then return 0; fi
-    sleep 0.05
+    test_home_nap 0.05
   done
   return 1
 }
