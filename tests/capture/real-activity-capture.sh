@@ -18,11 +18,12 @@
 # Last, an ordinary window is recorded by both recorders, which shows they were sampling all along.
 # The parts run side by side, each in a home of its own; "all" runs the three in one home.
 # With a screenshot folder, the windows part saves there the screen showing the first window.
-# Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, xclip, dbus-run-session, Python's GLib
-# bindings or tesseract's English data are not installed.
+# Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, xev, xclip, dbus-run-session,
+# jq, Python's GLib bindings or tesseract's English data are not installed.
 set -euo pipefail
 
-here=$(dirname "$(realpath "$0")")
+here=$(realpath "$0")
+here=${here%/*}
 # shellcheck source=../browser/browser-test-home.sh
 . "$here/../browser/browser-test-home.sh"
 
@@ -36,7 +37,7 @@ case "$part" in
 esac
 # The tools are looked for once, before the script runs again on a session bus of its own.
 if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
-  require_tools Xvfb openbox xmessage xdotool xprop xclip dbus-run-session gdbus
+  require_tools Xvfb openbox xmessage xdotool xprop xev xclip dbus-run-session gdbus jq
   /usr/bin/python3 -c 'from gi.repository import Gio' 2>/dev/null || skip "Python's GLib bindings are not installed"
   compgen -G "/usr/share/tesseract-ocr/*/tessdata/eng.traineddata" >/dev/null || skip "tesseract's English data is not installed"
   exec env MIVORA_CAPTURE_TEST_BUS=1 dbus-run-session -- bash "$0" "$@"
@@ -58,6 +59,7 @@ fail() {
 /usr/bin/python3 "$here/screensaver-service.py" false "$root/screensaver.ready" >"$root/screensaver.log" 2>&1 &
 pids+=($!)
 start_desktop
+watch_desktop
 deadline=$((SECONDS + 30))
 while [ "$SECONDS" -lt "$deadline" ] && [ ! -s "$root/screensaver.ready" ]; do nap 0.05; done
 [ -s "$root/screensaver.ready" ] || fail "the test screen saver did not start"
@@ -96,13 +98,14 @@ printf '[Desktop Entry]\nName=Secret Notes\nExec=xmessage\nType=Application\nSta
   >"$XDG_DATA_HOME/applications/xmessage-secret.desktop"
 
 # within <seconds> <pause> <command>...: runs the command until it succeeds, a pause apart, for
-# at most that many seconds. The bounds are wide: beside a busy suite each step is slow.
+# at most that many seconds; the pause "desktop" waits for the desktop's next change (or half a
+# second). The bounds are wide: beside a busy suite each step is slow.
 within() {
   local deadline=$((SECONDS + $1)) pause=$2
   shift 2
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
-    nap "$pause"
+    if [ "$pause" = desktop ]; then desktop_change; else nap "$pause"; fi
   done
 }
 # stored_within <seconds> <store>... -- <command>...: as `within`, but runs the command again
@@ -142,30 +145,34 @@ start_orvanta() {
   "$orvanta" >>"$root/orvanta.log" 2>&1 &
   orvanta_pid=$!
   pids+=("$orvanta_pid")
-  within 60 0.05 panel_shown || fail "the panel did not appear at start-up"
+  within 60 desktop panel_shown || fail "the panel did not appear at start-up"
   xdotool key Escape
-  within 30 0.05 panel_gone || fail "Escape did not send the panel away"
+  within 30 desktop panel_gone || fail "Escape did not send the panel away"
 }
 
 # show <title> <body> [<window class>]: an xmessage window brought to the front, with the pid
 # a window manager would know it by; returns once it is the active window.
 show() {
   xmessage -title "$1" -fn "-*-*-*-*-*-*-34-*-*-*-*-*-*-*" "$2" >/dev/null 2>&1 &
-  local pid=$! window= deadline=$((SECONDS + 30))
+  local pid=$! window=
   pids+=("$pid")
-  while [ "$SECONDS" -lt "$deadline" ]; do
-    window=$(xdotool search --pid "$pid" 2>/dev/null | head -1 || true)
-    [ -z "$window" ] && window=$(xdotool search --name "^$1\$" 2>/dev/null | tail -1 || true)
-    [ -n "$window" ] && break
-    nap 0.05
-  done
-  [ -n "$window" ] || fail "the window \"$1\" did not appear"
+  within 30 desktop window_of "$pid" "$1" || fail "the window \"$1\" did not appear"
   [ -n "${3:-}" ] && xdotool set_window --class "$3" "$window"
   xprop -id "$window" -f _NET_WM_PID 32c -set _NET_WM_PID "$pid"
   xdotool windowactivate "$window" 2>/dev/null || true
   shown_window=$window
   # In front once the window manager has made it the active window.
-  within 30 0.05 in_front "$window" || fail "the window \"$1\" did not come to the front"
+  within 30 desktop in_front "$window" || fail "the window \"$1\" did not come to the front"
+}
+# window_of <pid> <title>: sets $window to a window of that process, else to the last one of
+# that title; false while there is none.
+window_of() {
+  window=$(xdotool search --pid "$1" --limit 1 2>/dev/null || true)
+  if [ -z "$window" ]; then
+    window=$(xdotool search --name "^$2\$" 2>/dev/null || true)
+    window=${window##*$'\n'}
+  fi
+  [ -n "$window" ]
 }
 in_front() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 
@@ -181,7 +188,8 @@ stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' 
 # half second). The window came to the front, or the launcher read a copy made in it, just before.
 through_samples() { nap 1; }
 
-marker() { echo "m$RANDOM$RANDOM$RANDOM"; }
+# marker <variable>: sets the variable to a text found nowhere else.
+marker() { printf -v "$1" 'm%s' "$RANDOM$RANDOM$RANDOM"; }
 # copy <text>: copies a text as a user would while the window in front has the focus; returns
 # once the launcher has read it (xclip keeps serving the copy and tells of each request).
 copies=0
@@ -196,13 +204,11 @@ copy() {
 # frames_of <title> <text> text|bare...: whether a frame of that title holds the text (text),
 # and whether one holds no text at all (bare); with both, whether there are frames of each.
 frames_of() {
-  frames | /usr/bin/python3 -c '
-import json, sys
-title, text, kinds = sys.argv[1], sys.argv[2], sys.argv[3:]
-frames = [frame for frame in json.load(sys.stdin).get("frames", []) if frame.get("title") == title]
-sys.exit(0 if all(any((text in frame["text"]) if kind == "text" else frame["text"] == ""
-                      for frame in frames) for kind in kinds) else 1)
-' "$@" 2>/dev/null
+  frames | jq -e --arg title "$1" --arg text "$2" '
+    [(.frames // [])[] | select(.title == $title)] as $mine
+    | all($ARGS.positional[]; . as $kind
+          | any($mine[]; if $kind == "text" then .text | contains($text) else .text == "" end))
+  ' --args "${@:3}" >/dev/null 2>&1
 }
 # recorded <title> <text>: shows an ordinary window and waits until on-screen text capture has
 # stored a frame of it holding the text; then renames the window and waits until both recorders
@@ -228,7 +234,7 @@ show "Report" "Quarterly report 2024"
 holds_report() { frames | grep 'Quarterly report 2024' >/dev/null; }
 stored_within 60 "${frame_stores[@]}" -- holds_report || fail "no frame holds \"Quarterly report 2024\""
 echo "ok: a frame holds \"Quarterly report 2024\""
-kept=$(marker)
+marker kept
 copy "Copied $kept"
 within 30 0.2 stored_anywhere "$kept" || fail "a copy made in an ordinary window was not kept"
 echo "ok: a copy made in an ordinary window is kept"
@@ -246,25 +252,26 @@ check_withheld() {
 }
 
 withheld_windows() {
-  local secret
-  secret=$(marker)
+  local secret title
+  marker secret
   show "Change password" "New password $secret"
   copy "Copied $secret"
   through_samples
   check_withheld "a \"Change password\" window" "$secret" "password"
 
-  secret=$(marker)
+  marker secret
   show "Secret notes" "Notes $secret" Xsecret
   copy "Copied $secret"
   through_samples
   check_withheld "an excluded application" "$secret" "secret notes"
   if frames | grep '"app": "Secret Notes"' >/dev/null; then fail "an excluded application: a frame of it"; fi
-  recorded "Afterwards $(marker)" "Quarterly review 2025"
+  marker title
+  recorded "Afterwards $title" "Quarterly review 2025"
 }
 
 withheld_documents() {
-  local secret document
-  secret=$(marker)
+  local secret document title
+  marker secret
   show "id_rsa — Viewer" "Key $secret"
   copy "Copied $secret"
   through_samples
@@ -273,7 +280,7 @@ withheld_documents() {
 
   # The desktop remembers a spreadsheet of the excluded folder (GLib's bookmark file writes the
   # recently-used list, as GTK applications do when they open a file), and its window names it.
-  secret=$(marker)
+  marker secret
   document=$private/ledger-$secret.ods
   mkdir -p "$private"
   echo "ledger" >"$document"
@@ -300,15 +307,16 @@ PY
   if stored_anywhere "$private"; then
     fail "a document of an excluded folder: its folder is in $(stored_in "$private")"
   fi
-  recorded "Afterwards $(marker)" "Quarterly review 2025"
+  marker title
+  recorded "Afterwards $title" "Quarterly review 2025"
 }
 
 while_locked() {
-  local before health secret
+  local before health secret title
   screen_saver true
   orvanta_heard_the_bus
   before=$(frame_count)
-  secret=$(marker)
+  marker secret
   show "While locked" "Locked $secret"
   through_samples
   [ "$(frame_count)" -eq "$before" ] || fail "frames were stored with the screen saver active"
@@ -320,14 +328,15 @@ while_locked() {
   kill "$orvanta_pid"
   wait "$orvanta_pid" 2>/dev/null || true
   start_orvanta
-  secret=$(marker)
+  marker secret
   show "Started locked" "Started $secret"
   through_samples
   [ "$(frame_count)" -eq "$before" ] || fail "an orvanta started while locked stored frames"
   stored_anywhere "$secret" && fail "an orvanta started while locked stored text"
   echo "ok: an orvanta started while locked recorded nothing"
   screen_saver false
-  recorded "Unlocked $(marker)" "Quarterly review 2025"
+  marker title
+  recorded "Unlocked $title" "Quarterly review 2025"
 }
 
 case "$part" in

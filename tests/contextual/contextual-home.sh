@@ -7,7 +7,8 @@
 # usage: contextual-home.sh <orvanta> <mivora-probe> <fixtures folder>
 set -euo pipefail
 
-here=$(dirname "$(realpath "$0")")
+here=$(realpath "$0")
+here=${here%/*}
 # shellcheck source=../scripts/test-home.sh
 . "$here/../scripts/test-home.sh"
 
@@ -23,7 +24,7 @@ make_test_home context
 # The clock reads 15:xx, so that nothing below crosses midnight.
 clock_reads 15
 
-now=$(date +%s)
+now=$EPOCHSECONDS
 minutes_ago() { echo $((now - $1 * 60)); }
 days_ago=$((now - 3 * 86400))
 file() { file_at "$@"; }
@@ -55,8 +56,9 @@ written=$EPOCHSECONDS
 
 # The week's only calendar event, written by khal.
 khal_calendar work "$XDG_DATA_HOME/Mivora/calendars/work"
-khal_event "$(date -d "@$(minutes_ago 45)" '+%Y-%m-%d %H:%M')" "$(date -d "@$(minutes_ago 15)" '+%H:%M')" \
-  "Design review"
+printf -v meeting_start '%(%Y-%m-%d %H:%M)T' $((now - 45 * 60))
+printf -v meeting_end '%(%H:%M)T' $((now - 15 * 60))
+khal_event "$meeting_start" "$meeting_end" "Design review"
 
 after_second "$written"
 file "$downloads/invoice-acme-117.pdf" "$days_ago" "%PDF-1.4"
@@ -64,18 +66,21 @@ written=$EPOCHSECONDS
 
 # A Chromium history (the browser's own schema) holding one visit at 10:00 and one at 13:00.
 history=$XDG_CONFIG_HOME/chromium/Default/History
-mkdir -p "$(dirname "$history")"
+mkdir -p "${history%/*}"
 cp "$fixtures/browser/History" "$history"
-chrome_time() { echo $((($(date -d "today $1" +%s) + 11644473600) * 1000000)); }
+# Chromium's time of <hour> <minute> today (microseconds since 1601); the zone TZ names keeps no
+# summer time, so today's hours are whole hours after its midnight.
+midnight=$(date -d 'today 00:00' +%s)
+chrome_time() { echo $(((midnight + $1 * 3600 + $2 * 60 + 11644473600) * 1000000)); }
 sqlite3 "$history" <<EOF
 DELETE FROM visits; DELETE FROM urls; DELETE FROM visit_source; DELETE FROM segments;
 DELETE FROM segment_usage; DELETE FROM keyword_search_terms; DELETE FROM content_annotations;
 DELETE FROM context_annotations; DELETE FROM clusters_and_visits; DELETE FROM visited_links;
 INSERT INTO urls(id, url, title, visit_count, last_visit_time)
-  VALUES (1, 'https://wiki.example.org/morning-roadmap', 'Morning roadmap', 1, $(chrome_time 10:00)),
-         (2, 'https://wiki.example.org/afternoon-retro', 'Afternoon retro', 1, $(chrome_time 13:00));
-INSERT INTO visits(id, url, visit_time, transition) VALUES (1, 1, $(chrome_time 10:00), 805306368),
-                                                           (2, 2, $(chrome_time 13:00), 805306368);
+  VALUES (1, 'https://wiki.example.org/morning-roadmap', 'Morning roadmap', 1, $(chrome_time 10 0)),
+         (2, 'https://wiki.example.org/afternoon-retro', 'Afternoon retro', 1, $(chrome_time 13 0));
+INSERT INTO visits(id, url, visit_time, transition) VALUES (1, 1, $(chrome_time 10 0), 805306368),
+                                                           (2, 2, $(chrome_time 13 0), 805306368);
 EOF
 
 # The day's activity, recorded by the real recorder from a script of front windows.

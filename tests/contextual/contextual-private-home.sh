@@ -10,7 +10,8 @@
 # usage: contextual-private-home.sh <orvanta> <mivora-probe>
 set -euo pipefail
 
-here=$(dirname "$(realpath "$0")")
+here=$(realpath "$0")
+here=${here%/*}
 # shellcheck source=../scripts/test-home.sh
 . "$here/../scripts/test-home.sh"
 
@@ -26,7 +27,7 @@ mkdir -p "$XDG_CONFIG_HOME/mivora"
 # The clock reads 15:xx, so that "this morning" and the last hours are the same day.
 clock_reads 15
 
-now=$(date +%s)
+now=$EPOCHSECONDS
 minutes_ago() { echo $((now - $1 * 60)); }
 file() { file_at "$@"; }
 
@@ -43,8 +44,9 @@ file "$HOME/Private/salaries.md" "$(minutes_ago 300)" "salaries"
 
 # The afternoon's meeting, written by khal while the day below is recorded.
 khal_calendar work "$XDG_DATA_HOME/Mivora/calendars/work"
-khal_event "$(date -d "@$(minutes_ago 55)" '+%Y-%m-%d %H:%M')" "$(date -d "@$(minutes_ago 20)" '+%H:%M')" \
-  "Design review" &
+printf -v meeting_start '%(%Y-%m-%d %H:%M)T' $((now - 55 * 60))
+printf -v meeting_end '%(%H:%M)T' $((now - 20 * 60))
+khal_event "$meeting_start" "$meeting_end" "Design review" &
 khal_pid=$!
 
 # Recorded while nothing was hidden yet: no sensitive names, no excluded folder.
@@ -52,7 +54,7 @@ printf '{"onboarding_permissions_completed": true, "index_sensitive_patterns": [
   >"$XDG_CONFIG_HOME/mivora/defaults.json"
 editor() {  # editor <at> <until> <path> [pid]
   printf '    {"at": %s, "until": %s, "app": "Text Editor", "bundleId": "org.gnome.TextEditor", "title": "%s — Text Editor", "document": "%s", "pid": %s}' \
-    "$1" "$2" "$(basename "$3")" "$3" "${4:-4242}"
+    "$1" "$2" "${3##*/}" "$3" "${4:-4242}"
 }
 cat >"$root/day.json" <<EOF
 {

@@ -2,6 +2,13 @@
 # with chosen ages, a clock that reads a chosen hour, a khal calendar and a virtual display.
 # Nothing here touches the real home.
 
+# test_home_nap <seconds>: a wait that starts no process, a read on a pipe nobody writes to (a
+# `sleep` per look costs more than the look on a busy machine).
+test_home_nap() {
+  [ -n "${test_home_nap_fd:-}" ] || exec {test_home_nap_fd}<> <(:)
+  read -r -t "$1" -u "$test_home_nap_fd" || true
+}
+
 skip() {
   echo "skipped: $1"
   exit 77
@@ -72,7 +79,7 @@ stamp() { date -d "@$1" '+%Y%m%d%H%M.%S'; }
 # file_at <path> <modified, seconds since 1970> [contents]: the file (its name when no contents
 # are given) with that modification time, its folders made.
 file_at() {
-  mkdir -p "${1%/*}"
+  [ -d "${1%/*}" ] || mkdir -p "${1%/*}"
   printf '%s\n' "${3:-${1##*/}}" >"$1"
   touch -m -d "@$2" "$1"
 }
@@ -114,30 +121,46 @@ write_muttrc() {
 # start_display [<width>x<height>]: Xvfb (it picks a free display itself and writes its number,
 # so parallel tests never collide); DISPLAY is set to it.
 start_display() {
+  [ -p "$root/display" ] || mkfifo -m 600 "$root/display"
   Xvfb -displayfd 3 -screen 0 "${1:-1280x800}x24" -nolisten tcp 3>"$root/display" \
     >"$root/xvfb.log" 2>&1 &
   pids+=($!)
+  # Xvfb writes its number to the pipe once it takes clients; the read ends at once if Xvfb
+  # ends first.
   local display=
-  for _ in $(seq 100); do
-    display=$(tr -d '[:space:]' <"$root/display" 2>/dev/null || true)
-    [ -n "$display" ] && break
-    sleep 0.05
-  done
+  read -r -t 10 display <"$root/display" || true
   [ -n "$display" ] || fail "Xvfb did not start"
   export DISPLAY=:$display
 }
 
 # The launcher's panel, which shows once `orvanta` has started: by then it watches the clipboard
 # and the front window. (The toolkit also keeps an unmapped window of that name.)
-launcher_panel() { xdotool search --onlyvisible --name '^Orvanta$' 2>/dev/null | head -1 || true; }
+launcher_panel() { xdotool search --onlyvisible --limit 1 --name '^Orvanta$' 2>/dev/null || true; }
 # wait_for_panel shown|gone: waits up to 300 looks for the panel to show or to go.
 wait_for_panel() {
-  local panel
-  for _ in $(seq 300); do
+  local panel _n
+  for ((_n = 300; _n > 0; _n--)); do
     panel=$(launcher_panel)
     if [ "$1" = shown ] && [ -n "$panel" ]; then return 0; fi
     if [ "$1" = gone ] && [ -z "$panel" ]; then return 0; fi
-    sleep 0.05
+    test_home_nap 0.05
   done
   return 1
+}
+
+# watch_desktop: from now on desktop_change returns when the display reports a change of the
+# root window's properties, where a window manager names the windows it manages and the active
+# one (xev, in $pids). A wait that looks again after each change starts no process meanwhile.
+watch_desktop() {
+  mkfifo -m 600 "$root/desktop-events"
+  exec {desktop_events_fd}<>"$root/desktop-events"
+  xev -root -event property >"$root/desktop-events" 2>/dev/null &
+  pids+=($!)
+}
+# desktop_change [<seconds>]: returns after the next change watch_desktop reports (the reports
+# of one change read together), or after <seconds> (0.5 unless given) without one.
+desktop_change() {
+  local line _n
+  read -r -t "${1:-0.5}" -u "$desktop_events_fd" line || return 0
+  for ((_n = 200; _n > 0; _n--)); do read -r -t 0.02 -u "$desktop_events_fd" line || break; done
 }

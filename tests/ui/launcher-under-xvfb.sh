@@ -43,8 +43,9 @@
 #     check say so.
 set -euo pipefail
 
-mode=$1 orvanta=$(realpath "$2") fixtures=$(realpath "$3") artifacts=$(realpath -m "$4")
-for tool in Xvfb openbox xdotool xwininfo xprop import; do
+mode=$1
+{ read -r orvanta; read -r fixtures; read -r artifacts; } < <(realpath -m "$2" "$3" "$4")
+for tool in Xvfb openbox xdotool xwininfo xprop xev import; do
   if ! command -v "$tool" >/dev/null; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -66,22 +67,26 @@ trap cleanup EXIT
 export HOME=$root/home XDG_CONFIG_HOME=$root/home/.config XDG_DATA_HOME=$root/home/.local/share \
        XDG_CACHE_HOME=$root/home/.cache XDG_STATE_HOME=$root/home/.local/state \
        XDG_RUNTIME_DIR=$root/runtime
-mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
+mkdir -p "$HOME/Documents" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" \
+  "$artifacts"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-mkdir -p "$artifacts"
 
 # The first run's model page installs the fixture model from a manifest of file:// addresses
 # (when Python's numpy is there); they are made while the display starts.
 model_id=orvanta/viza-embed-compact-6x384
-tools=$(dirname "$fixtures")/../tools
+tools=${fixtures%/*}/../tools
 if [ "$mode" = application ]; then
-  (pip=$(/usr/bin/python3 -c 'import importlib.util, numpy, venv
-print(importlib.util.find_spec("pip") is not None)' 2>/dev/null) || exit 0
+  # numpy, venv and pip are looked up without importing numpy: the fixture tool imports it next.
+  (pip=$(/usr/bin/python3 -c 'import importlib.util, sys
+found = {name: importlib.util.find_spec(name) is not None for name in ("numpy", "venv", "pip")}
+if not (found["numpy"] and found["venv"]):
+    sys.exit(1)
+print(found["pip"])' 2>/dev/null) || exit 0
    # With the distribution's pip the model page's environment is made without a pip of its
    # own: bootstrapping one costs seconds of CPU, and the installer's own road with it is
    # checked by PythonInstallerTest and by prepare-local-ai.sh's install.
-   [ "$pip" != True ] || touch "$root/debian-pip"
+   [ "$pip" != True ] || : >"$root/debian-pip"
    # The interpreter whose numpy was checked; the one first on PATH may be slower to start.
    /usr/bin/python3 "$tools/make-viza-fixture-model" "$root/model" >/dev/null
    /usr/bin/python3 "$tools/make-model-manifest" "$model_id" "file://$root/model/" "$root/model" \
@@ -125,6 +130,40 @@ for ((_n = 200 * patience; _n > 0; _n--)); do
 done
 [ -f "$root/openbox-started" ] || { echo "FAILED: openbox did not start"; cat "$root/openbox.log"; exit 1; }
 
+# The waits below look again when the desktop reports a change, not many times a second (a
+# look starts a process): xev reports each change of the root window's properties, where
+# openbox names the windows it manages and the active one, and watch_window adds the changes
+# of one window (its size, map state and properties). A wait looks again after each report,
+# or after half a second without one.
+mkfifo -m 600 "$root/desktop-events"
+exec {event_fd}<>"$root/desktop-events"
+xev -root -event property >"$root/desktop-events" 2>/dev/null &
+pids+=($!)
+watched_windows=" "
+watch_window() {
+  [ -n "$1" ] && [[ $watched_windows != *" $1 "* ]] || return 0
+  watched_windows+="$1 "
+  xev -id "$1" -event structure -event property >"$root/desktop-events" 2>/dev/null &
+  pids+=($!)
+}
+# Returns after the desktop's next report (the reports of one change read together), or after
+# half a second.
+desktop_change() {
+  local line _n
+  read -r -t 0.5 -u "$event_fd" line || return 0
+  for ((_n = 200; _n > 0; _n--)); do read -r -t 0.02 -u "$event_fd" line || break; done
+}
+# desktop_wait <seconds> <command>...: runs the command until it succeeds, again after each
+# change of the desktop; false after <seconds> (times the patience) without success.
+desktop_wait() {
+  local deadline=$((SECONDS + $1 * patience))
+  shift
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    desktop_change
+  done
+}
+
 fail() {
   echo "FAILED: $*"
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
@@ -133,50 +172,72 @@ fail() {
   exit 1
 }
 
-# The panel's map state: "IsViewable" while it is on screen, else "IsUnMapped". (Its title is
-# "Orvanta"; the toolkit also keeps an unmapped window of that name.)
-visible_panel() { xdotool search --onlyvisible --limit 1 --name '^Orvanta$' 2>/dev/null || true; }
-panel_state() {
-  if [ -n "$(visible_panel)" ]; then echo IsViewable; else echo IsUnMapped; fi
+# look <variable> <command>...: the command's first line of output into the variable, read back
+# from a file, so that a look inside a wait starts the command alone, without a subshell.
+look() {
+  local -n look_into=$1
+  shift
+  "$@" >"$root/look" 2>/dev/null || true
+  look_into=
+  read -r look_into <"$root/look" || true
 }
-wait_for_state() {
-  local panel _n
-  for ((_n = 300 * patience; _n > 0; _n--)); do
-    panel=$(visible_panel)
-    case $1${panel:+-shown} in IsViewable-shown | IsUnMapped) return 0 ;; esac
-    nap 0.05
-  done
+
+# The panel's window while it is on screen (its title is "Orvanta"; the toolkit also keeps an
+# unmapped window of that name): visible_panel prints it, find_panel sets $panel to it. The
+# launcher keeps that window while it runs: $shown_panel is the one seen on screen last.
+shown_panel=
+visible_panel() { xdotool search --onlyvisible --limit 1 --name '^Orvanta$' 2>/dev/null || true; }
+find_panel() {
+  look panel xdotool search --onlyvisible --limit 1 --name '^Orvanta$'
+  watch_window "$panel"
+}
+# panel_is IsViewable|IsUnMapped: whether the panel is on screen, or not.
+panel_is() {
+  local panel
+  find_panel
+  [ -z "$panel" ] || shown_panel=$panel
+  case $1${panel:+-shown} in IsViewable-shown | IsUnMapped) return 0 ;; esac
   return 1
 }
+wait_for_state() { desktop_wait 30 panel_is "$1"; }
 # The panel holds the keyboard's focus once it is shown and activated. A panel that never gets
 # it is still tried after the wait: a lost key shows as a failed check further on.
+panel_has_focus() {
+  local focus
+  [ -n "$panel" ] || find_panel
+  look focus xdotool getwindowfocus
+  [ -n "$panel" ] && [ "$focus" = "$panel" ]
+}
 wait_for_panel_focus() {
-  local panel _n
-  panel=$(visible_panel)
-  for ((_n = 200 * patience; _n > 0; _n--)); do
-    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$panel" ] && return 0
-    nap 0.03
-    [ -n "$panel" ] || panel=$(visible_panel)
-  done
+  local panel=$shown_panel
+  [ -n "$panel" ] || find_panel
+  desktop_wait 15 panel_has_focus || true
 }
-# The height of the panel's window found last ($panel), 0 while it is not on screen.
-height_of_panel() {
-  local info
-  info=$([ -z "$panel" ] || xwininfo -id "$panel" 2>/dev/null) || true
-  [[ $info =~ IsViewable ]] && [[ $info =~ Height:\ +([0-9]+) ]] && echo "${BASH_REMATCH[1]}" || echo 0
+# $panel_px: the height of the panel's window found last ($panel), 0 while it is not on
+# screen; height_of_panel prints it.
+panel_height() {
+  local info=
+  panel_px=0
+  [ -n "$panel" ] && xwininfo -id "$panel" >"$root/look" 2>/dev/null || return 0
+  IFS= read -r -d '' info <"$root/look" || true
+  [[ $info =~ IsViewable ]] && [[ $info =~ Height:\ +([0-9]+) ]] && panel_px=${BASH_REMATCH[1]}
+  return 0
 }
+height_of_panel() { panel_height; echo "$panel_px"; }
 # Waits until the panel grows to <height> (rows arrived), then <seconds> more for the last rows
 # to arrive; false when it did not grow that high. The panel's window is found once, into $panel.
+panel_grew_to() {
+  [ -n "$panel" ] || find_panel
+  panel_height
+  [ "$panel_px" -ge "$1" ]
+}
 wait_for_rows() {
-  local _n
-  panel=$(visible_panel)
-  for ((_n = 200 * patience; _n > 0; _n--)); do
-    [ -n "$panel" ] || panel=$(visible_panel)
-    [ "$(height_of_panel)" -ge "$1" ] && break
-    nap 0.05
-  done
+  panel=$shown_panel
+  [ -n "$panel" ] || find_panel
+  desktop_wait 20 panel_grew_to "$1" || true
   nap "$2"
-  [ "$(height_of_panel)" -ge "$1" ]
+  panel_height
+  [ "$panel_px" -ge "$1" ]
 }
 
 # A small home to index.
@@ -184,14 +245,13 @@ printf 'Tetris high scores\n' >"$HOME/Documents/tetris-scores.txt"
 printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
 
 window_named() { xdotool search --onlyvisible --limit 1 --name "^$1\$" 2>/dev/null || true; }
-wait_for_window() {
-  local _n
-  for ((_n = 300 * patience; _n > 0; _n--)); do
-    [ -n "$(window_named "$1")" ] && return 0
-    nap 0.05
-  done
-  return 1
+window_shown() {
+  local found
+  look found xdotool search --onlyvisible --limit 1 --name "^$1\$"
+  [ -n "$found" ]
 }
+window_gone() { ! window_shown "$1"; }
+wait_for_window() { desktop_wait 30 window_shown "$1"; }
 
 # Types the text; the index of the small home is ready within moments, and the panel grows
 # when rows arrive.
@@ -200,9 +260,10 @@ type_until_results() {
   wait_for_rows 250 0.5 || fail "typing showed no results (panel height $(height_of_panel))"
 }
 
-# The first-run window's page: its progress dots, one per page, tell the pages apart.
+# first_run_page <variable> <window>: the first-run window's page, as the signature of the
+# pixels of its progress dots (one per page), which tell the pages apart.
 first_run_page() {
-  import -window "$1" -crop 120x24+240+10 +repage png:- 2>/dev/null | md5sum
+  look "$1" import -window "$2" -crop 120x24+240+10 +repage -format '%#' info:
 }
 
 # Clicks "Start Searching" until the first-run window goes. At the sanitized speed a click can
@@ -213,7 +274,7 @@ click_start_searching() {
   for ((_n = 10 * patience; _n > 0; _n--)); do
     xdotool mousemove $(($1 + $3 - 60)) $(($2 + $4 - 32)) click 1
     for ((_m = 10; _m > 0; _m--)); do
-      [ -n "$(window_named "Set Up Orvanta")" ] || return 0
+      window_shown "Set Up Orvanta" || return 0
       nap 0.2
     done
   done
@@ -223,9 +284,9 @@ click_start_searching() {
 # Whether the first-run window's primary pill is the blue one that leads on (the model page's
 # grey "Setting up…" does not), from the colour of its pixel at <x> <y> in the window.
 pill_leads_on() {
-  import -window "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- 2>/dev/null |
-    sed -n '2s/.*(\([0-9]*\),[0-9]*,\([0-9]*\)).*/\1 \2/p' |
-    awk '{ exit !($1 < 100 && $2 > 200) }'
+  local blue
+  look blue import -window "$1" -crop "1x1+$2+$3" +repage -format '%[fx:r*255<100&&b*255>200]' info:
+  [ "$blue" = 1 ]
 }
 
 # Clicks the first-run window's primary pill (it has no keyboard equivalent) on each of its
@@ -233,7 +294,7 @@ pill_leads_on() {
 # sets Local AI up by itself and its pill reads "Setting up…" until the model works: its
 # screenshot waits until the pill leads on, and the pill is clicked until the page changes.
 click_through_first_run() {
-  local window x y width height page before tries _n
+  local window x y width height page before now tries _n
   window=$(window_named "Set Up Orvanta")
   for page in welcome model permissions ready; do
     # The welcome page waits for its first drawing and the model page for its setting up to
@@ -241,19 +302,30 @@ click_through_first_run() {
     case $page in welcome | model) nap 0.6 ;; *) nap 0.1 ;; esac
     import -window "$window" "$artifacts/first-run-$page.png"
     [ "$page" != model ] || cp "$artifacts/first-run-model.png" "$artifacts/first-run-model-setting-up.png"
-    [ "$(panel_state)" != IsViewable ] || fail "the panel showed on the $page page"
+    panel_is IsUnMapped || fail "the panel showed on the $page page"
     eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "x=" $4}
                                          /Absolute upper-left Y/ {print "y=" $4}
                                          /Width:/ {print "width=" $2}
                                          /Height:/ {print "height=" $2}')"
     [ "$page" = ready ] && { click_start_searching "$x" "$y" "$width" "$height"; return; }
-    before=$(first_run_page "$window")
+    first_run_page before "$window"
     tries=$((20 * patience))
     if [ "$page" = model ]; then
       # Setting up Python's environment comes first; its marker is cheaper to watch than the pill.
       for ((_n = 600 * patience; _n > 0; _n--)); do
         [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] ||
           [ -f "$XDG_DATA_HOME/Mivora/pyenv/.viza-requirements-installed" ] && break
+        nap 0.2
+      done
+      # The pill leads on once the installed model answers a worker's check: its screenshots
+      # are taken from then on (the model's file and a worker are cheaper to watch).
+      for ((_n = 600 * patience; _n > 0; _n--)); do
+        [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] ||
+          [ -f "$XDG_DATA_HOME/Mivora/models/viza/$model_id/model.safetensors" ] && break
+        nap 0.2
+      done
+      for ((_n = 150 * patience; _n > 0; _n--)); do
+        [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] || worker_runs && break
         nap 0.2
       done
       for ((_n = 600 * patience; _n > 0; _n--)); do
@@ -265,7 +337,8 @@ click_through_first_run() {
     for ((_n = tries; _n > 0; _n--)); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
       nap 0.3
-      [ "$(first_run_page "$window")" != "$before" ] && continue 2
+      first_run_page now "$window"
+      [ "$now" != "$before" ] && continue 2
     done
     fail "the primary pill of the $page page did not lead on"
   done
@@ -297,7 +370,7 @@ if [ "$mode" = application ]; then
   launcher=$!
   pids+=($launcher)
   wait_for_window "Set Up Orvanta" || fail "the first run did not show its window"
-  [ "$(panel_state)" != IsViewable ] || fail "the panel showed before the first run was done"
+  panel_is IsUnMapped || fail "the panel showed before the first run was done"
   click_through_first_run
   wait_for_state IsViewable || fail "Start Searching did not show the panel"
   grep -q '"onboarding_permissions_completed": *true' "$XDG_CONFIG_HOME/mivora/defaults.json" ||
@@ -320,10 +393,7 @@ if [ "$mode" = application ]; then
      "$orvanta" >"$root/other.log" 2>&1) &
   other=$!
   pids+=($other)
-  for ((_n = 200; _n > 0; _n--)); do
-    [ -n "$(window_named "Set Up Orvanta")" ] && break
-    nap 0.05
-  done
+  desktop_wait 10 window_shown "Set Up Orvanta" || true
   kill -0 "$other" 2>/dev/null || fail "the launcher over another home did not keep running"
   kill "$other"
 
@@ -366,13 +436,14 @@ if [ "$mode" = dead-ends ]; then
                                          /Absolute upper-left Y/ {print "y=" $4}
                                          /Width:/ {print "width=" $2}
                                          /Height:/ {print "height=" $2}')"
-    before=$(first_run_page "$window")
+    first_run_page before "$window"
     for ((_n = 20 * patience; _n > 0; _n--)); do
       xdotool mousemove $((x + width - 60)) $((y + height - 32)) click 1
       nap 0.3
-      [ "$(first_run_page "$window")" != "$before" ] && break
+      first_run_page now "$window"
+      [ "$now" != "$before" ] && break
     done
-    [ "$(first_run_page "$window")" != "$before" ] || fail "the $page page did not lead on"
+    [ "$now" != "$before" ] || fail "the $page page did not lead on"
   done
   nap 0.1
   import -window "$window" "$artifacts/dead-ends-first-run-ready.png"
@@ -397,7 +468,7 @@ if [ "$mode" = dead-ends ]; then
   # Escape closes Settings; Ctrl+, from the panel brings it back, also when minimised.
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key Escape
-  for ((_n = 200; _n > 0; _n--)); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  desktop_wait 10 window_gone "Orvanta Settings" || true
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Escape did not close Settings"
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the second start failed"
   wait_for_state IsViewable || fail "a second start did not show the panel"
@@ -406,7 +477,7 @@ if [ "$mode" = dead-ends ]; then
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not open Settings"
   settings=$(window_named "Orvanta Settings")
   xdotool windowminimize --sync "$settings" 2>/dev/null || xdotool windowminimize "$settings"
-  for ((_n = 200; _n > 0; _n--)); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  desktop_wait 10 window_gone "Orvanta Settings" || true
   "$orvanta" >>"$root/second.log" 2>&1 || fail "the third start failed"
   wait_for_state IsViewable || fail "a third start did not show the panel"
   wait_for_panel_focus
@@ -421,7 +492,7 @@ if [ "$mode" = dead-ends ]; then
   import -window "$settings" "$artifacts/dead-ends-general.png"
   xdotool windowactivate --sync "$settings" 2>/dev/null || true
   xdotool key ctrl+w
-  for ((_n = 200; _n > 0; _n--)); do [ -z "$(window_named "Orvanta Settings")" ] && break; nap 0.05; done
+  desktop_wait 10 window_gone "Orvanta Settings" || true
   [ -z "$(window_named "Orvanta Settings")" ] || fail "Ctrl+W did not close Settings"
   echo "ok: taken hot key told, calendar row opened Settings, Ctrl+, / Escape / Ctrl+W; screenshots in $artifacts/dead-ends-*.png"
   exit 0
@@ -634,13 +705,16 @@ fi
 
 # The window manager sets its state a moment after the panel maps: each property is read until
 # it holds what is expected.
+panel_property_is() {
+  local value
+  [ -n "$panel" ] || { panel=$(visible_panel); watch_window "$panel"; }
+  value=$(xprop -id "$panel" "$1" 2>/dev/null) || true
+  [[ $value == *"$2"* ]]
+}
 panel_property_has() {
-  local _n
-  for ((_n = 120 * patience; _n > 0; _n--)); do
-    xprop -id "$(visible_panel)" "$1" 2>/dev/null | grep -F "$2" >/dev/null && return 0
-    nap 0.05
-  done
-  return 1
+  panel=$(visible_panel)
+  watch_window "$panel"
+  desktop_wait 6 panel_property_is "$@"
 }
 panel_property_has WM_CLASS '"orvanta", "Orvanta"' ||
   fail "the panel's window class is not orvanta, Orvanta"
@@ -653,14 +727,23 @@ panel_property_has _NET_WM_STATE _NET_WM_STATE_ABOVE ||
 wait_for_panel_focus
 xdotool key alt+space
 wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
+# The key is pressed again a moment later, as a person does: a panel shown again within the
+# toolkit's focus delay after it hid stays on screen when another window takes the focus.
+nap 0.5
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel again"
 
 # Another window taking the focus hides the launcher.
 xmessage -name other-window "another application" >/dev/null 2>&1 &
 pids+=($!)
-for ((_n = 200; _n > 0; _n--)); do xdotool search --classname '^other-window$' >/dev/null 2>&1 && break; nap 0.05; done
-xdotool windowactivate --sync "$(xdotool search --classname '^other-window$' | head -1)" 2>/dev/null || true
+# It is activated once it is on screen: a window activated before openbox manages it stays in
+# the back, and the panel keeps the focus.
+other_window_shown() {
+  look other_window xdotool search --onlyvisible --limit 1 --classname '^other-window$'
+  [ -n "$other_window" ]
+}
+desktop_wait 10 other_window_shown || true
+xdotool windowactivate --sync "$other_window" 2>/dev/null || true
 wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
 
 xdotool key alt+space
