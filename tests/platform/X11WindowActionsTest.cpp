@@ -96,26 +96,43 @@ class LauncherLikeWindow {
   xcb_window_t window_ = 0;
 };
 
+// One display and window manager for the suite: each case closes its windows and waits until
+// none is left, so the next one starts on an empty desktop as on a fresh display.
 class X11WindowActionsTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    for (const char* program : {"Xvfb", "xdotool", "openbox", "xmessage", "xprop"}) {
+      if (!platformtest::isOnPath(program)) return;
+    }
+    server_ = XvfbServer::start().release();
+    if (server_ == nullptr) return;
+    const ScopedEnvironment display("DISPLAY", server_->display().c_str());
+    windowManager_ = platformtest::startOpenbox().release();
+  }
+  static void TearDownTestSuite() {
+    delete windowManager_;
+    windowManager_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
   void SetUp() override {
     for (const char* program : {"Xvfb", "xdotool", "openbox", "xmessage", "xprop"}) {
       if (!platformtest::isOnPath(program)) GTEST_SKIP() << "needs " << program;
     }
-    server_ = XvfbServer::start();
     ASSERT_NE(server_, nullptr) << "Xvfb did not start";
     display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = platformtest::startOpenbox();
     ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
   }
   void TearDown() override {
     notes_.clear();
+    if (windows_) {
+      EXPECT_TRUE(eventually([this] { return windows_->windows().empty(); }))
+          << "a window of this case is left";
+    }
     windows_.reset();
-    windowManager_.reset();
     display_.reset();
-    server_.reset();
   }
 
   // An xmessage window with this title, once it has the focus.
@@ -133,9 +150,9 @@ class X11WindowActionsTest : public testing::Test {
     return outputOf({"xdotool", "search", "--name", "^" + title + "$"});
   }
 
-  std::unique_ptr<XvfbServer> server_;
+  static inline XvfbServer* server_ = nullptr;
+  static inline BackgroundProgram* windowManager_ = nullptr;
   std::unique_ptr<ScopedEnvironment> display_;
-  std::unique_ptr<BackgroundProgram> windowManager_;
   std::shared_ptr<X11WindowManager> windows_;
   std::vector<std::unique_ptr<BackgroundProgram>> notes_;
 };
