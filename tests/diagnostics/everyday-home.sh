@@ -61,10 +61,20 @@ entry org.gnome.Weather "Weather" "gnome-weather" "" "forecast;temperature;"
 vdir=$root/khal/personal
 khal_calendar personal "$vdir"
 day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
-khal_event "$(day 1) 09:30" 10:15 "Dentist"
-khal_event "$(day 0) 16:00" 17:00 "Quarterly planning with Priya"
-khal_event "$(day 3) 18:30" 19:30 "Yoga class"
-khal_event "$(day -2) 12:00" 13:00 "Lunch with Tom"
+# khal's own command line (`khal new`) once per event, all in one interpreter: each start of
+# khal costs about half a second of processor time in imports.
+/usr/bin/python3 - "$root/khal.conf" "$khal_name" \
+  "$(day 1) 09:30" 10:15 "Dentist" \
+  "$(day 0) 16:00" 17:00 "Quarterly planning with Priya" \
+  "$(day 3) 18:30" 19:30 "Yoga class" \
+  "$(day -2) 12:00" 13:00 "Lunch with Tom" >/dev/null <<'PY' || fail "khal could not add the events"
+import sys
+from khal.cli import main_khal
+config, calendar, *events = sys.argv[1:]
+for start in range(0, len(events), 3):
+    main_khal.main(["-c", config, "new", "-a", calendar, *events[start:start + 3]],
+                   prog_name="khal", standalone_mode=False)
+PY
 evolution=$XDG_DATA_HOME/evolution/calendar/system
 mkdir -p "$evolution"
 # One calendar: each event file's events and the time zones they name (each zone once), in
