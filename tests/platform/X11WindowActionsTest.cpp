@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "Eventually.h"
-#include "Openbox.h"
 #include "ScopedEnvironment.h"
-#include "XvfbServer.h"
+#include "SuiteDesktop.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "app/context/LiveServices.h"
 #include "core/store/ProvenanceService.h"
@@ -35,7 +34,7 @@ using platformtest::BackgroundProgram;
 using platformtest::eventually;
 using platformtest::outputOf;
 using platformtest::ScopedEnvironment;
-using platformtest::XvfbServer;
+using platformtest::SuiteDesktop;
 
 std::string activeWindowName() { return outputOf({"xdotool", "getactivewindow", "getwindowname"}); }
 
@@ -104,24 +103,18 @@ class X11WindowActionsTest : public testing::Test {
     for (const char* program : {"Xvfb", "xdotool", "openbox", "xmessage", "xprop"}) {
       if (!platformtest::isOnPath(program)) return;
     }
-    server_ = XvfbServer::start().release();
-    if (server_ == nullptr) return;
-    const ScopedEnvironment display("DISPLAY", server_->display().c_str());
-    windowManager_ = platformtest::startOpenbox().release();
+    desktop_ = new SuiteDesktop();
   }
   static void TearDownTestSuite() {
-    delete windowManager_;
-    windowManager_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    delete desktop_;
+    desktop_ = nullptr;
   }
   void SetUp() override {
     for (const char* program : {"Xvfb", "xdotool", "openbox", "xmessage", "xprop"}) {
       if (!platformtest::isOnPath(program)) GTEST_SKIP() << "needs " << program;
     }
-    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
-    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
+    ASSERT_TRUE(desktop_->failure().empty()) << desktop_->failure();
+    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", desktop_->display().c_str());
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
   }
@@ -150,8 +143,7 @@ class X11WindowActionsTest : public testing::Test {
     return outputOf({"xdotool", "search", "--name", "^" + title + "$"});
   }
 
-  static inline XvfbServer* server_ = nullptr;
-  static inline BackgroundProgram* windowManager_ = nullptr;
+  static inline SuiteDesktop* desktop_ = nullptr;
   std::unique_ptr<ScopedEnvironment> display_;
   std::shared_ptr<X11WindowManager> windows_;
   std::vector<std::unique_ptr<BackgroundProgram>> notes_;
