@@ -12,8 +12,24 @@ clock_reads 11
 printf 'export TZ=%q\n' "$TZ" >"$root/environment"
 use_home_environment
 now=$(date +%s)
-# file <path> <days ago> [contents]
-file() { file_at "$1" $((now - $2 * 86400)) "${3:-}"; }
+# file <path> <days ago> [contents]: as file_at (test-home.sh) does, a file (its name when no
+# contents are given) with that modification time and its folders made; write_files writes all
+# the files named so far in one interpreter instead of a mkdir and a touch for each.
+files=()
+file() { files+=("$1" $((now - $2 * 86400)) "${3:-${1##*/}}"); }
+write_files() {
+  /usr/bin/python3 - "${files[@]}" <<'PY' || fail "the home's files could not be written"
+import os, sys
+named = sys.argv[1:]
+for index in range(0, len(named), 3):
+    path, modified, contents = named[index], int(named[index + 1]), named[index + 2]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        out.write(contents + "\n")
+    os.utime(path, ns=(os.stat(path).st_atime_ns, modified * 10**9))
+PY
+  files=()
+}
 
 # --- Files, folders and a project.
 docs=$HOME/Documents
@@ -41,6 +57,7 @@ file "$project/src/sensors.py" 2 "def read_humidity(pin):
     return 0.0"
 file "$project/src/charts.py" 2 "def draw_temperature_chart(readings):
     pass"
+write_files
 
 # --- Applications: entries installed the way packages install theirs.
 entry() {  # entry <id> <Name> <Exec> [GenericName] [Keywords]
@@ -134,7 +151,7 @@ records=$XDG_DATA_HOME/Mivora/records.sqlite-wal
 copy() {
   : >"$root/copied"
   printf '%s' "$1" | xclip -selection clipboard
-  for _ in $(seq 40); do
+  for ((look = 0; look < 40; look++)); do
     [ "$records" -nt "$root/copied" ] && return 0
     sleep 0.05
   done
@@ -146,12 +163,12 @@ copies=("https://weather.example.org/forecast/berlin" "maria.lopez@example.com"
 # looked the first time, or replaced before it looked) has all copies made again, in their order:
 # the newest copy is what "what I copied today" asks for.
 missing=("${copies[@]}")
-for _ in $(seq 5); do
+for ((round = 0; round < 5; round++)); do
   for text in "${copies[@]}"; do copy "$text"; done
   history=$("$probe" source clipboard clipboard 2>/dev/null || true)
   missing=()
   for text in "${copies[@]}"; do
-    grep -F "\"title\": \"$text\"" >/dev/null <<<"$history" || missing+=("$text")
+    [[ "$history" == *"\"title\": \"$text\""* ]] || missing+=("$text")
   done
   [ "${#missing[@]}" -gt 0 ] || break
 done
