@@ -234,47 +234,41 @@ struct Case {
 
 using Check = Case::Check;
 
-// Three runs of the same home, each with a share of the queries, at the same time.
-const std::vector<std::vector<Case>> kRuns = {
-    {
-        {"shot", "latest screenshot", Check::firstIs, {"@screenshot"}},
-        {"week-shots", "screenshots from this week", Check::contains, {"@screenshot"}},
-        {"photos", "photos from last month", Check::contains, {"@photo"}},
-        {"photos-not-this-month", "photos from last month", Check::lacks,
-         {"Pictures/2026/IMG_0990.jpg"}},
-        {"nothing", "qqqzzzvvv", Check::empty, {}},
-        {"two-nothings", "xylophone quartz", Check::empty, {}},
-        {"symbols", "%%%", Check::empty, {}},
-    },
-    {
-        {"pass", "pass", Check::contains, {"Pictures/boarding-pass.png", "Documents/passwords.txt"}},
-        {"secret", "TRIALSECRET", Check::empty, {}},
-        {"passwords", "passwords", Check::contains, {"Documents/passwords.txt"}},
-        {"invoice-week",
-         "invoice pdf from last week",
-         Check::lacks,
-         {"Documents/Invoices/invoice-2025-03.pdf", "Documents/Archive/invoice-copy.pdf"}},
-        {"invoice-week-found", "invoice pdf from last week", Check::firstIs,
-         {"Documents/Invoices/invoice-2026-week.pdf"}},
-        {"downloaded", "downloaded today", Check::contains,
-         {std::string(kDownloads) + "/photo-export.zip"}},
-    },
-    {
-        {"exact", "reveal report.pdf", Check::firstIs, {"Documents/report.pdf"}},
-        {"reveal", "reveal the report in downloads", Check::firstIs,
-         {std::string(kDownloads) + "/report-2026.pdf"}},
-        {"rust", "my rust project", Check::firstIs, {"Projects/rust-game"}},
-        {"word", "word documents", Check::contains, {"Documents/letter.docx", "Documents/minutes.odt"}},
-        {"word-only", "word documents", Check::lacks,
-         {"Documents/todo.txt", "Documents/word-list.txt", "Documents/report.pdf"}},
-        {"docx", "docx", Check::firstIs, {"Documents/letter.docx"}},
-        {"defined", "where is calculateCartTotal defined", Check::firstIs,
-         {"Projects/webshop/src/cart.js"}},
-        {"recent", "recent files", Check::firstIs, {"Documents/todo.txt"}},
-        {"installers", "clean up downloads", Check::contains,
-         {std::string(kDownloads) + "/sketchpad_1.0_all.deb",
-          std::string(kDownloads) + "/Editor-2.3-x86_64.AppImage"}},
-    },
+// Every query, asked in one run of the program over the home.
+const std::vector<Case> kCases = {
+    {"shot", "latest screenshot", Check::firstIs, {"@screenshot"}},
+    {"week-shots", "screenshots from this week", Check::contains, {"@screenshot"}},
+    {"photos", "photos from last month", Check::contains, {"@photo"}},
+    {"photos-not-this-month", "photos from last month", Check::lacks,
+     {"Pictures/2026/IMG_0990.jpg"}},
+    {"nothing", "qqqzzzvvv", Check::empty, {}},
+    {"two-nothings", "xylophone quartz", Check::empty, {}},
+    {"symbols", "%%%", Check::empty, {}},
+    {"pass", "pass", Check::contains, {"Pictures/boarding-pass.png", "Documents/passwords.txt"}},
+    {"secret", "TRIALSECRET", Check::empty, {}},
+    {"passwords", "passwords", Check::contains, {"Documents/passwords.txt"}},
+    {"invoice-week",
+     "invoice pdf from last week",
+     Check::lacks,
+     {"Documents/Invoices/invoice-2025-03.pdf", "Documents/Archive/invoice-copy.pdf"}},
+    {"invoice-week-found", "invoice pdf from last week", Check::firstIs,
+     {"Documents/Invoices/invoice-2026-week.pdf"}},
+    {"downloaded", "downloaded today", Check::contains,
+     {std::string(kDownloads) + "/photo-export.zip"}},
+    {"exact", "reveal report.pdf", Check::firstIs, {"Documents/report.pdf"}},
+    {"reveal", "reveal the report in downloads", Check::firstIs,
+     {std::string(kDownloads) + "/report-2026.pdf"}},
+    {"rust", "my rust project", Check::firstIs, {"Projects/rust-game"}},
+    {"word", "word documents", Check::contains, {"Documents/letter.docx", "Documents/minutes.odt"}},
+    {"word-only", "word documents", Check::lacks,
+     {"Documents/todo.txt", "Documents/word-list.txt", "Documents/report.pdf"}},
+    {"docx", "docx", Check::firstIs, {"Documents/letter.docx"}},
+    {"defined", "where is calculateCartTotal defined", Check::firstIs,
+     {"Projects/webshop/src/cart.js"}},
+    {"recent", "recent files", Check::firstIs, {"Documents/todo.txt"}},
+    {"installers", "clean up downloads", Check::contains,
+     {std::string(kDownloads) + "/sketchpad_1.0_all.deb",
+      std::string(kDownloads) + "/Editor-2.3-x86_64.AppImage"}},
 };
 
 // The shown paths of every report row by query id, relative to the row's home folder.
@@ -331,34 +325,25 @@ std::string rowText(const Json& report, const std::string& id) {
 
 TEST(LiveEvalLinuxHomeTest, answersEachQueryAsTheUserExpects) {
   const storetest::ScratchFolder folder;
-  std::vector<ProgramRun> runs;
-  std::vector<Expected> expected;
-  runs.reserve(kRuns.size());
-  for (std::size_t i = 0; i < kRuns.size(); ++i) {
-    ProgramRun& run = runs.emplace_back(folder / ("home-" + std::to_string(i)));
-    expected.push_back(makeHome(run.home()));
-    std::ofstream queries(run.path("queries.jsonl"));
-    for (const Case& query : kRuns[i]) {
-      queries << Json{{"id", query.id}, {"q", query.query}}.dump() << "\n";
-    }
-    queries.close();
-    run.start({"--live-eval", run.path("queries.jsonl").string(),
-               run.path("report.json").string()});
+  ProgramRun run(folder / "home");
+  const Expected expected = makeHome(run.home());
+  std::ofstream queries(run.path("queries.jsonl"));
+  for (const Case& query : kCases) {
+    queries << Json{{"id", query.id}, {"q", query.query}}.dump() << "\n";
   }
-  for (std::size_t i = 0; i < runs.size(); ++i) {
-    ProgramRun& run = runs[i];
-    ASSERT_EQ(run.wait(), 0) << run.output("stderr");
-    const auto text = fileContents(run.path("report.json"));
-    const Json report = text ? Json::parse(*text, nullptr, /*allow_exceptions=*/false) : Json();
-    const auto shown = shownPaths(report, run.home());
-    for (const Case& query : kRuns[i]) {
-      const auto paths = shown.find(query.id);
-      if (paths == shown.end()) {
-        ADD_FAILURE() << "no report row for " << query.id;
-        continue;
-      }
-      check(query, paths->second, expected[i], rowText(report, query.id));
+  queries.close();
+  run.start({"--live-eval", run.path("queries.jsonl").string(), run.path("report.json").string()});
+  ASSERT_EQ(run.wait(), 0) << run.output("stderr");
+  const auto text = fileContents(run.path("report.json"));
+  const Json report = text ? Json::parse(*text, nullptr, /*allow_exceptions=*/false) : Json();
+  const auto shown = shownPaths(report, run.home());
+  for (const Case& query : kCases) {
+    const auto paths = shown.find(query.id);
+    if (paths == shown.end()) {
+      ADD_FAILURE() << "no report row for " << query.id;
+      continue;
     }
+    check(query, paths->second, expected, rowText(report, query.id));
   }
 }
 

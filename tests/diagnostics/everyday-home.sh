@@ -12,8 +12,24 @@ clock_reads 11
 printf 'export TZ=%q\n' "$TZ" >"$root/environment"
 use_home_environment
 now=$(date +%s)
-# file <path> <days ago> [contents]
-file() { file_at "$1" $((now - $2 * 86400)) "${3:-}"; }
+# file <path> <days ago> [contents]: as file_at (test-home.sh) does, a file (its name when no
+# contents are given) with that modification time and its folders made; write_files writes all
+# the files named so far in one interpreter instead of a mkdir and a touch for each.
+files=()
+file() { files+=("$1" $((now - $2 * 86400)) "${3:-${1##*/}}"); }
+write_files() {
+  /usr/bin/python3 - "${files[@]}" <<'PY' || fail "the home's files could not be written"
+import os, sys
+named = sys.argv[1:]
+for index in range(0, len(named), 3):
+    path, modified, contents = named[index], int(named[index + 1]), named[index + 2]
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as out:
+        out.write(contents + "\n")
+    os.utime(path, ns=(os.stat(path).st_atime_ns, modified * 10**9))
+PY
+  files=()
+}
 
 # --- Files, folders and a project.
 docs=$HOME/Documents
@@ -41,6 +57,7 @@ file "$project/src/sensors.py" 2 "def read_humidity(pin):
     return 0.0"
 file "$project/src/charts.py" 2 "def draw_temperature_chart(readings):
     pass"
+write_files
 
 # --- Applications: entries installed the way packages install theirs.
 entry() {  # entry <id> <Name> <Exec> [GenericName] [Keywords]
@@ -61,10 +78,20 @@ entry org.gnome.Weather "Weather" "gnome-weather" "" "forecast;temperature;"
 vdir=$root/khal/personal
 khal_calendar personal "$vdir"
 day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
-khal_event "$(day 1) 09:30" 10:15 "Dentist"
-khal_event "$(day 0) 16:00" 17:00 "Quarterly planning with Priya"
-khal_event "$(day 3) 18:30" 19:30 "Yoga class"
-khal_event "$(day -2) 12:00" 13:00 "Lunch with Tom"
+# khal's own command line (`khal new`) once per event, all in one interpreter: each start of
+# khal costs about half a second of processor time in imports.
+/usr/bin/python3 - "$root/khal.conf" "$khal_name" \
+  "$(day 1) 09:30" 10:15 "Dentist" \
+  "$(day 0) 16:00" 17:00 "Quarterly planning with Priya" \
+  "$(day 3) 18:30" 19:30 "Yoga class" \
+  "$(day -2) 12:00" 13:00 "Lunch with Tom" >/dev/null <<'PY' || fail "khal could not add the events"
+import sys
+from khal.cli import main_khal
+config, calendar, *events = sys.argv[1:]
+for start in range(0, len(events), 3):
+    main_khal.main(["-c", config, "new", "-a", calendar, *events[start:start + 3]],
+                   prog_name="khal", standalone_mode=False)
+PY
 evolution=$XDG_DATA_HOME/evolution/calendar/system
 mkdir -p "$evolution"
 # One calendar: each event file's events and the time zones they name (each zone once), in
@@ -124,7 +151,7 @@ records=$XDG_DATA_HOME/Mivora/records.sqlite-wal
 copy() {
   : >"$root/copied"
   printf '%s' "$1" | xclip -selection clipboard
-  for _ in $(seq 40); do
+  for ((look = 0; look < 40; look++)); do
     [ "$records" -nt "$root/copied" ] && return 0
     sleep 0.05
   done
@@ -136,12 +163,12 @@ copies=("https://weather.example.org/forecast/berlin" "maria.lopez@example.com"
 # looked the first time, or replaced before it looked) has all copies made again, in their order:
 # the newest copy is what "what I copied today" asks for.
 missing=("${copies[@]}")
-for _ in $(seq 5); do
+for ((round = 0; round < 5; round++)); do
   for text in "${copies[@]}"; do copy "$text"; done
   history=$("$probe" source clipboard clipboard 2>/dev/null || true)
   missing=()
   for text in "${copies[@]}"; do
-    grep -F "\"title\": \"$text\"" >/dev/null <<<"$history" || missing+=("$text")
+    [[ "$history" == *"\"title\": \"$text\""* ]] || missing+=("$text")
   done
   [ "${#missing[@]}" -gt 0 ] || break
 done

@@ -80,10 +80,14 @@ LoopbackLocalAI::~LoopbackLocalAI() {
   if (worker_) worker_->terminate();
 }
 
+// Looks the modules up without importing them: numpy's and pip's imports take most of a
+// second, and the install imports them anyway.
 bool LoopbackLocalAI::systemPythonCanServe(bool quickEnvironments) {
+  const std::string modules =
+      quickEnvironments ? "'ensurepip', 'venv', 'numpy', 'pip'" : "'ensurepip', 'venv', 'numpy'";
   return succeeds({kSystemPython, "-c",
-                   quickEnvironments ? "import ensurepip, venv, numpy, pip"
-                                     : "import ensurepip, venv, numpy"});
+                   "import importlib.util, sys; sys.exit(any(importlib.util.find_spec(name) is "
+                   "None for name in (" + modules + ")))"});
 }
 
 // A gzip-compressed tar whose "python/bin/python3" runs the distribution's interpreter, made by

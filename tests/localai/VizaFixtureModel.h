@@ -18,7 +18,10 @@ class VizaFixtureModel {
   VizaFixtureModel()
       : folder_(std::filesystem::temp_directory_path() /
                 ("mivora-viza-runtime-" + std::to_string(getpid()))) {
-    hasNumpy_ = succeeds({kDebianPython, "-c", "import numpy"});
+    // Whether numpy is installed, without importing it (the tool below imports it anyway).
+    hasNumpy_ = succeeds({kDebianPython, "-c",
+                          "import importlib.util, sys; "
+                          "sys.exit(importlib.util.find_spec('numpy') is None)"});
     if (hasNumpy_) {
       made_ = succeeds({kDebianPython, MIVORA_VIZA_FIXTURE_TOOL, "--venv", venv().string(),
                         model().string()});

@@ -128,10 +128,17 @@ class WorkerTestCase(unittest.TestCase):
         cls.work = tempfile.mkdtemp(prefix="mivora-viza-worker-")
         cls.home = os.path.join(cls.work, "home")
         os.makedirs(cls.home)
+        cls.shared = None
 
     @classmethod
     def tearDownClass(cls):
-        shutil.rmtree(cls.work, ignore_errors=True)
+        try:
+            if cls.shared is not None:
+                cls.shared.close()
+        finally:
+            if cls.shared is not None and cls.shared.process.poll() is None:
+                cls.shared.process.kill()
+            shutil.rmtree(cls.work, ignore_errors=True)
 
     @classmethod
     def model(cls, name, *options):
@@ -150,6 +157,16 @@ class WorkerTestCase(unittest.TestCase):
         self.addCleanup(lambda: worker.process.poll() is None and worker.process.kill())
         return worker
 
+    def loaded_worker(self, folder, quantization="fp16"):
+        """The class's one worker with `folder` loaded, for cases that need nothing of a fresh
+        one (each start imports numpy anew): started by the first such case, its input closed
+        and its exit checked after the last."""
+        cls = type(self)
+        if cls.shared is None:
+            cls.shared = WorkerProcess(cls.home)
+        self.assertEqual(cls.shared.load(folder, quantization), {"loaded": True})
+        return cls.shared
+
 
 BUDGET_CANDIDATES = [{"id": "file:/home/u/Budget.xlsx", "type": "file", "name": "Budget.xlsx",
                       "is_dir": False},
@@ -159,65 +176,54 @@ BUDGET_CANDIDATES = [{"id": "file:/home/u/Budget.xlsx", "type": "file", "name": 
 
 class ScoringTest(WorkerTestCase):
     def test_status_after_load_reports_a_loaded_model_and_its_memory(self):
-        worker = self.start_worker()
-        self.assertEqual(worker.load(self.model("f32")), {"loaded": True})
+        worker = self.loaded_worker(self.model("f32"))
         status = worker.ask({"action": "status"})
         self.assertIs(status["loaded"], True)
         self.assertIs(status["fallback"], False)
         self.assertIsInstance(status["memory_bytes"], int)
         self.assertGreater(status["memory_bytes"], 0)
-        worker.close()
 
     def test_budget_ranks_the_budget_sheet_far_above_the_notes(self):
         files = [("F32", ()), ("F16", ("--dtype", "F16")), ("BF16", ("--dtype", "BF16")),
                  ("F32 with bert. names", ("--prefix",))]
-        worker = self.start_worker()
         for file_name, options in files:
             for quantization in ("fp16", "int8", "int4"):
                 with self.subTest(file=file_name, quantization=quantization):
-                    folder = self.model(file_name, *options)
-                    self.assertEqual(worker.load(folder, quantization), {"loaded": True})
+                    worker = self.loaded_worker(self.model(file_name, *options), quantization)
                     reply = worker.ask(predict_request("budget", BUDGET_CANDIDATES))
                     self.assertIs(reply["fallback"], False)
                     sheet = reply["answers"]["c0"]["noul"]
                     notes = reply["answers"]["c1"]["noul"]
                     self.assertGreaterEqual(sheet, 0.65)
                     self.assertLess(notes, 0.15)
-        worker.close()
 
     def test_topics_and_summary_count_towards_the_candidate(self):
         candidates = [{"id": "a", "name": "notes.txt", "topics": ["budget"]},
                       {"id": "b", "name": "notes.txt", "summary": "The budget for the year"},
                       {"id": "c", "name": "notes.txt", "topics": ["travel"]}]
-        worker = self.start_worker()
-        worker.load(self.model("f32"))
+        worker = self.loaded_worker(self.model("f32"))
         answers = worker.ask(predict_request("budget", candidates))["answers"]
         self.assertGreater(answers["c0"]["noul"], answers["c2"]["noul"])
         self.assertGreater(answers["c1"]["noul"], answers["c2"]["noul"])
-        worker.close()
 
     def test_only_noul_questions_about_listed_candidates_are_answered(self):
         request = predict_request("budget", BUDGET_CANDIDATES)
         request["questions"]["c1"]["type"] = "other"
         request["questions"]["c7"] = {"type": "noul"}
         request["questions"]["x0"] = {"type": "noul"}
-        worker = self.start_worker()
-        worker.load(self.model("f32"))
+        worker = self.loaded_worker(self.model("f32"))
         self.assertEqual(list(worker.ask(request)["answers"]), ["c0"])
-        worker.close()
 
     def test_texts_longer_than_the_model_takes_are_cut(self):
         head = "budget " + "notes " * (FIXTURE_MAX_POSITIONS - 3)
         candidates = [{"id": "a", "name": head + "report " * 200},
                       {"id": "b", "name": head + "invoice " * 900},
                       {"id": "c", "name": "budget notes report"}]
-        worker = self.start_worker()
-        worker.load(self.model("f32"))
+        worker = self.loaded_worker(self.model("f32"))
         answers = worker.ask(predict_request("budget " * 500, candidates))["answers"]
         self.assertEqual(set(answers), {"c0", "c1", "c2"})
         self.assertAlmostEqual(answers["c0"]["noul"], answers["c1"]["noul"], places=6)
         self.assertNotAlmostEqual(answers["c0"]["noul"], answers["c2"]["noul"], places=3)
-        worker.close()
 
     def test_predict_without_a_model_answers_nothing_in_fallback(self):
         worker = self.start_worker()
@@ -336,19 +342,16 @@ class ProtocolTest(WorkerTestCase):
                  json.dumps({"action": "batch_predict", "requests": [{}]}),
                  json.dumps({"action": "unload"}), b"\xff\xfe{}",
                  json.dumps(predict_request("budget", [{"id": 1, "name": ["not text"]}]))]
-        worker = self.start_worker()
-        worker.load(self.model("f32"))
+        worker = self.loaded_worker(self.model("f32"))
         for line in lines:
             worker.send(line)
         worker.send(json.dumps({"action": "status"}))
         replies = [worker.reply() for _ in range(len(lines) + 1)]
         self.assertIn("memory_bytes", replies[-1])
         self.assertTrue(all("memory_bytes" not in reply for reply in replies[:-1]))
-        worker.close()
 
     def test_warm_and_batch_predict_are_answered(self):
-        worker = self.start_worker()
-        worker.load(self.model("f32"))
+        worker = self.loaded_worker(self.model("f32"))
         self.assertEqual(worker.ask({"action": "warm", "candidates": BUDGET_CANDIDATES}),
                          {"warmed": 2})
         request = predict_request("budget", BUDGET_CANDIDATES)
@@ -358,7 +361,6 @@ class ProtocolTest(WorkerTestCase):
         self.assertIs(reply["fallback"], False)
         answers = reply["results"][0]["answers"]
         self.assertGreater(answers["c0"]["noul"], answers["c1"]["noul"])
-        worker.close()
 
     def test_request_text_never_reaches_standard_error(self):
         secret = "zanzibar-quartz-7731"

@@ -7,9 +7,8 @@
 #include <vector>
 
 #include "Eventually.h"
-#include "Openbox.h"
 #include "ScopedEnvironment.h"
-#include "XvfbServer.h"
+#include "SuiteDesktop.h"
 #include "platform/linux/X11ScreenCapture.h"
 
 // The on-screen windows and their pictures against real X clients (xmessage) under a private
@@ -20,28 +19,39 @@ namespace {
 using platformtest::BackgroundProgram;
 using platformtest::eventually;
 using platformtest::ScopedEnvironment;
-using platformtest::XvfbServer;
+using platformtest::SuiteDesktop;
 
+// One display and window manager for the suite; each case waits until its windows are gone.
 class X11ScreenCaptureTest : public testing::Test {
  protected:
-  void SetUp() override {
+  static bool hasTools() {
     for (const char* program : {"Xvfb", "openbox", "xmessage", "xdotool", "xprop"}) {
-      if (!platformtest::isOnPath(program)) GTEST_SKIP() << "needs " << program;
+      if (!platformtest::isOnPath(program)) return false;
     }
-    server_ = XvfbServer::start({"-screen", "0", "1280x1024x24"});
-    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
-    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = platformtest::startOpenbox();
-    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
+    return true;
+  }
+  static void SetUpTestSuite() {
+    if (hasTools()) desktop_ = new SuiteDesktop({"-screen", "0", "1280x1024x24"});
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
+  void SetUp() override {
+    if (!hasTools()) GTEST_SKIP() << "needs Xvfb, openbox, xmessage, xdotool and xprop";
+    ASSERT_TRUE(desktop_->failure().empty()) << desktop_->failure();
+    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", desktop_->display().c_str());
     capture_ = X11ScreenCapture::connect();
     ASSERT_NE(capture_, nullptr);
   }
   void TearDown() override {
     notes_.clear();
+    if (capture_) {
+      EXPECT_TRUE(eventually([this] { return capture_->onScreenWindows().empty(); }))
+          << "a window of this case is left";
+    }
     capture_.reset();
-    windowManager_.reset();
     display_.reset();
-    server_.reset();
   }
 
   // An xmessage window with this title; its process id.
@@ -57,9 +67,8 @@ class X11ScreenCaptureTest : public testing::Test {
     return found;
   }
 
-  std::unique_ptr<XvfbServer> server_;
+  static inline SuiteDesktop* desktop_ = nullptr;
   std::unique_ptr<ScopedEnvironment> display_;
-  std::unique_ptr<BackgroundProgram> windowManager_;
   std::shared_ptr<X11ScreenCapture> capture_;
   std::vector<std::unique_ptr<BackgroundProgram>> notes_;
 };

@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "Eventually.h"
-#include "Openbox.h"
 #include "ScopedEnvironment.h"
-#include "XvfbServer.h"
+#include "SuiteDesktop.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "app/context/LiveServices.h"
 #include "core/store/ProvenanceService.h"
@@ -35,7 +34,7 @@ using platformtest::BackgroundProgram;
 using platformtest::eventually;
 using platformtest::outputOf;
 using platformtest::ScopedEnvironment;
-using platformtest::XvfbServer;
+using platformtest::SuiteDesktop;
 
 std::string activeWindowName() { return outputOf({"xdotool", "getactivewindow", "getwindowname"}); }
 
@@ -96,26 +95,37 @@ class LauncherLikeWindow {
   xcb_window_t window_ = 0;
 };
 
+// One display and window manager for the suite: each case closes its windows and waits until
+// none is left, so the next one starts on an empty desktop as on a fresh display.
 class X11WindowActionsTest : public testing::Test {
  protected:
+  static void SetUpTestSuite() {
+    for (const char* program : {"Xvfb", "xdotool", "openbox", "xmessage", "xprop"}) {
+      if (!platformtest::isOnPath(program)) return;
+    }
+    desktop_ = new SuiteDesktop();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
+  }
   void SetUp() override {
     for (const char* program : {"Xvfb", "xdotool", "openbox", "xmessage", "xprop"}) {
       if (!platformtest::isOnPath(program)) GTEST_SKIP() << "needs " << program;
     }
-    server_ = XvfbServer::start();
-    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
-    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = platformtest::startOpenbox();
-    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
+    ASSERT_TRUE(desktop_->failure().empty()) << desktop_->failure();
+    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", desktop_->display().c_str());
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
   }
   void TearDown() override {
     notes_.clear();
+    if (windows_) {
+      EXPECT_TRUE(eventually([this] { return windows_->windows().empty(); }))
+          << "a window of this case is left";
+    }
     windows_.reset();
-    windowManager_.reset();
     display_.reset();
-    server_.reset();
   }
 
   // An xmessage window with this title, once it has the focus.
@@ -133,9 +143,8 @@ class X11WindowActionsTest : public testing::Test {
     return outputOf({"xdotool", "search", "--name", "^" + title + "$"});
   }
 
-  std::unique_ptr<XvfbServer> server_;
+  static inline SuiteDesktop* desktop_ = nullptr;
   std::unique_ptr<ScopedEnvironment> display_;
-  std::unique_ptr<BackgroundProgram> windowManager_;
   std::shared_ptr<X11WindowManager> windows_;
   std::vector<std::unique_ptr<BackgroundProgram>> notes_;
 };

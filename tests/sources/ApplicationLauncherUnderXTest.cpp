@@ -23,10 +23,9 @@
 #include "core/understanding/planning/LiveAppCatalog.h"
 #include "model/TestSettings.h"
 #include "platform/Eventually.h"
-#include "platform/Openbox.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
-#include "platform/XvfbServer.h"
+#include "platform/SuiteDesktop.h"
 #include "platform/linux/DesktopEntryApplications.h"
 #include "platform/linux/X11WindowManager.h"
 
@@ -40,7 +39,7 @@ using namespace std::chrono_literals;
 using platformtest::BackgroundProgram;
 using platformtest::eventually;
 using platformtest::ScopedEnvironment;
-using platformtest::XvfbServer;
+using platformtest::SuiteDesktop;
 
 
 // Top-level windows of this test's own connection, each with the properties a client sets
@@ -130,22 +129,32 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
     writeEntry("org.example.Tray", "Tray", "true", "StartupWMClass=TrayThing\n");
     writeEntry("org.example.Panel", "Panel", "true", "StartupWMClass=PanelThing\n");
 
-    server_ = XvfbServer::start();
-    ASSERT_NE(server_, nullptr) << "Xvfb did not start";
-    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", server_->display().c_str());
-    windowManager_ = platformtest::startOpenbox();
-    ASSERT_NE(windowManager_, nullptr) << "openbox did not start";
+    ASSERT_TRUE(desktop_->failure().empty()) << desktop_->failure();
+    display_ = std::make_unique<ScopedEnvironment>("DISPLAY", desktop_->display().c_str());
     windows_ = X11WindowManager::connect();
     ASSERT_NE(windows_, nullptr);
     UserSettings::setShared(settingsWith());
   }
   void TearDown() override {
     UserSettings::setShared(nullptr);
+    if (windows_) {
+      EXPECT_TRUE(eventually([this] { return windows_->windows().empty(); }))
+          << "a window of this case is left";
+    }
     windows_.reset();
-    windowManager_.reset();
     display_.reset();
-    server_.reset();
     for (const fs::path& file : entries_) fs::remove(file);
+  }
+  // One display and window manager for the suite; each case waits until its windows are gone.
+  static void SetUpTestSuite() {
+    for (const char* program : {"Xvfb", "openbox", "xmessage"}) {
+      if (!platformtest::isOnPath(program)) return;
+    }
+    desktop_ = new SuiteDesktop();
+  }
+  static void TearDownTestSuite() {
+    delete desktop_;
+    desktop_ = nullptr;
   }
 
   void writeEntry(const std::string& id, const std::string& name, const std::string& exec,
@@ -164,9 +173,8 @@ class ApplicationLauncherUnderXTest : public ::testing::Test {
     return ids;
   }
 
-  std::unique_ptr<XvfbServer> server_;
+  static inline SuiteDesktop* desktop_ = nullptr;
   std::unique_ptr<ScopedEnvironment> display_;
-  std::unique_ptr<BackgroundProgram> windowManager_;
   std::shared_ptr<X11WindowManager> windows_;
   std::vector<fs::path> entries_;
 };

@@ -594,9 +594,9 @@ TEST_F(FileIndexerCrawl, fifoWithATextFileNameDoesNotHoldUpTheCrawl) {
   EXPECT_FALSE(home_.store->record(home_.path("notes.txt")));
 }
 
-// 1,100 folders deep, far past the usual limit of 1,024 open files and here a limit of 256.
+// 400 folders deep, well past the limit of 256 open files the case sets for itself.
 TEST_F(FileIndexerCrawl, aTreeDeeperThanTheOpenFileLimitIsIndexedWhole) {
-  constexpr int kLevels = 1100;
+  constexpr int kLevels = 400;
   fs::path folder = home_.home;
   for (int level = 0; level < kLevels; ++level) {
     folder /= "d";
@@ -609,7 +609,7 @@ TEST_F(FileIndexerCrawl, aTreeDeeperThanTheOpenFileLimitIsIndexedWhole) {
   EXPECT_FALSE(result.incomplete);
   EXPECT_EQ(result.visited, 2 * kLevels);
   EXPECT_EQ(home_.store->count(), 2 * kLevels);
-  EXPECT_TRUE(home_.store->record((folder / "f1099.txt").string()));
+  EXPECT_TRUE(home_.store->record((folder / "f399.txt").string()));
 }
 
 // A folder the walk cannot open for want of resources is not a folder that went away: the

@@ -28,7 +28,12 @@ bool succeeds(const std::vector<std::string>& arguments) {
 class LocalAICommandsTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    if (!succeeds({"/usr/bin/python3", "-c", "import numpy"})) return;
+    // Whether numpy is installed, without importing it (the tool below imports it anyway).
+    if (!succeeds({"/usr/bin/python3", "-c",
+                   "import importlib.util, sys; "
+                   "sys.exit(importlib.util.find_spec('numpy') is None)"})) {
+      return;
+    }
     root_ = fs::temp_directory_path() / ("mivora-viza-rerank-" + std::to_string(getpid()));
     made_ = succeeds({"/usr/bin/python3", MIVORA_VIZA_FIXTURE_TOOL, "--venv",
                       (root_ / "venv").string(), (root_ / "model").string()});
