@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/runtime/Clock.h"
 #include "core/runtime/ManualMainLoop.h"
 
@@ -50,6 +52,32 @@ TEST(ManualMainLoop, aTimerMayCancelItself) {
   });
   loop.advance(1s);
   EXPECT_EQ(ticks, 3);
+}
+
+// What a task holds may post to the loop as it is released, as a hold on background work does.
+struct PostsWhenReleased {
+  MainLoop& loop;
+  int& released;
+  int depth;
+  ~PostsWhenReleased() {
+    ++released;
+    if (depth > 0) {
+      auto next = std::make_shared<PostsWhenReleased>(loop, released, depth - 1);
+      loop.postAfter(1s, [next] {});
+    }
+  }
+};
+
+TEST(ManualMainLoop, tasksLeftUnrunAreReleasedWhenTheLoopGoesEvenIfReleasingPostsMore) {
+  int released = 0;
+  {
+    ManualMainLoop loop;
+    for (int i = 0; i < 8; ++i) {
+      auto hold = std::make_shared<PostsWhenReleased>(loop, released, 2);
+      loop.postAfter(std::chrono::milliseconds(i), [hold] {});
+    }
+  }
+  EXPECT_EQ(released, 8 * 3);
 }
 
 TEST(Clock, sharedClockCanBeReplacedAndRestored) {

@@ -4,6 +4,19 @@
 
 namespace mivora {
 
+// Tasks left unrun are dropped before the loop goes, a batch at a time: a task may hold what
+// posts to the loop when it is released.
+ManualMainLoop::~ManualMainLoop() {
+  for (;;) {
+    std::map<Key, Entry> unrun;
+    {
+      std::lock_guard lock(mutex_);
+      unrun.swap(queue_);
+    }
+    if (unrun.empty()) return;
+  }
+}
+
 void ManualMainLoop::post(Task task) { postAfter(std::chrono::milliseconds(0), std::move(task)); }
 
 void ManualMainLoop::postAfter(std::chrono::milliseconds delay, Task task) {

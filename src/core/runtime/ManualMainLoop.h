@@ -18,6 +18,7 @@ class ManualClock;
 class ManualMainLoop final : public MainLoop {
  public:
   explicit ManualMainLoop(ManualClock* clock = nullptr) : clock_(clock) {}
+  ~ManualMainLoop() override;
 
   void post(Task task) override;
   void postAfter(std::chrono::milliseconds delay, Task task) override;
