@@ -41,6 +41,14 @@ start_desktop() {
   done
 }
 
+# any_newer <stamp> <file...>: whether one of the files changed after the stamp file was written.
+any_newer() {
+  local stamp=$1 file
+  shift
+  for file in "$@"; do [ "$file" -nt "$stamp" ] && return 0; done
+  return 1
+}
+
 # page <file> <title> [<next page>]: a page that, with a next page, moves on to it by itself a
 # moment after it has loaded — a navigation of its own, not a redirect, so each keeps its own
 # title in the history.

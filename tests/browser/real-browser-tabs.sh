@@ -95,14 +95,11 @@ read_at=$root/sessions-read
 read_again_at=0
 look_not_before=0
 sessions_changed() {
-  local file now=${EPOCHREALTIME/./}
+  local now=${EPOCHREALTIME/./}
   [ "$now" -ge "$look_not_before" ] || return 1
-  for file in "$XDG_CONFIG_HOME"/chromium/Default/Sessions/* "$XDG_CONFIG_HOME"/chromium/Default/History* \
-              "$firefox_profile"/sessionstore-backups/* "$firefox_profile"/places.sqlite*; do
-    [ "$file" -nt "$read_at" ] && break
-    file=
-  done
-  [ -n "$file" ] || [ "$now" -ge "$read_again_at" ] || return 1
+  any_newer "$read_at" "$XDG_CONFIG_HOME"/chromium/Default/Sessions/* \
+    "$XDG_CONFIG_HOME"/chromium/Default/History* "$firefox_profile"/sessionstore-backups/* \
+    "$firefox_profile"/places.sqlite* || [ "$now" -ge "$read_again_at" ] || return 1
   : >"$read_at"
   look_not_before=$((now + 2000000))
   read_again_at=$((now + 5000000))

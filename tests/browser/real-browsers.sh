@@ -73,17 +73,13 @@ all_found() {
 # writes its history only when it visits a page or learns a title. (Times in microseconds,
 # read without starting a process.)
 history_changed() {
-  local file files now=${EPOCHREALTIME/./} read_at=$root/history-read-$1
+  local files now=${EPOCHREALTIME/./} read_at=$root/history-read-$1
   if [ "$1" = Chromium ]; then
     files=("$XDG_CONFIG_HOME"/chromium/Default/History*)
   else
     files=("$firefox_profile"/places.sqlite*)
   fi
-  for file in "${files[@]}"; do
-    [ "$file" -nt "$read_at" ] && break
-    file=
-  done
-  [ -n "$file" ] || [ "$now" -ge "$read_again_at" ] || return 1
+  any_newer "$read_at" "${files[@]}" || [ "$now" -ge "$read_again_at" ] || return 1
   : >"$read_at"
   read_again_at=$((now + 5000000))
 }
