@@ -271,8 +271,12 @@ void AppDelegate::presentLauncher(std::uint32_t timestamp, bool requestFocus) {
 }
 
 void AppDelegate::applicationDidResignActive() {
-  if (presentedSinceActive_) return;
-  if (launcherPanel_ && launcherPanel_->isVisible()) launcherPanel_->dismiss();
+  if (!launcherPanel_ || !launcherPanel_->isVisible()) return;
+  // Shown again soon after it hid, the panel may take the focus back before the toolkit reports
+  // the loss; the application then stays active and nothing is reported, so the panel's own
+  // focus tells a later loss from a late report.
+  if (presentedSinceActive_ && !launcherPanel_->hasLostFocusSinceShown()) return;
+  launcherPanel_->dismiss();
 }
 
 void AppDelegate::applicationDidBecomeActive() {

@@ -145,7 +145,8 @@ class AppDelegate {
   std::unique_ptr<StatusTrayIcon> statusItem_;
   AuxiliaryWindowPolicy windowPolicy_;
   // The panel was shown since the application was last active. The toolkit reports losing the
-  // activation a moment late; such a report is about the focus before that showing.
+  // activation a moment late; such a report is about the focus before that showing, unless the
+  // panel has held the focus since and lost it.
   bool presentedSinceActive_ = false;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };

@@ -24,6 +24,9 @@ class FloatingWindowSystem {
   virtual void makeFloatingPanel(std::uint32_t windowId) = 0;
   // Activates the window on behalf of the user action at `timestamp` (0: now).
   virtual void activate(std::uint32_t windowId, std::uint32_t timestamp) = 0;
+  // Whether the window last activated has held the input focus since and lost it again. Focus
+  // moves for a keyboard grab, such as a hot key's press, do not count.
+  virtual bool hasLostFocusSinceActivation(std::uint32_t windowId) = 0;
   // Whether a compositing manager runs, so translucent pixels show what lies behind.
   virtual bool hasCompositor() const = 0;
   // Asks a compositor that blurs (KWin) to blur behind the rounded rectangle; radius 0 for a

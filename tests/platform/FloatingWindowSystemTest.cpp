@@ -249,6 +249,60 @@ TEST_F(X11FloatingWindowSystemTest, withoutAWindowManagerActivationFocusesTheWin
   std::free(focus);
 }
 
+TEST_F(X11FloatingWindowSystemTest, aLossOfFocusCountsOnlyAfterTheActivatedWindowHeldIt) {
+  const xcb_window_t other = xcb_generate_id(other_->get());
+  xcb_create_window(other_->get(), XCB_COPY_FROM_PARENT, other, other_->root(), 0, 100, 200, 50, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(other_->get(), other);
+  xcb_map_window(other_->get(), window_);
+  xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+  sync();
+  const auto focusOn = [this](xcb_window_t window) {
+    xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+  };
+
+  system_->activate(window_, /*timestamp=*/0);  // no window manager: it takes the focus itself
+  EXPECT_FALSE(system_->hasLostFocusSinceActivation(window_));
+
+  // A keyboard grab, as a hot key's press makes, moves the focus only for the grab.
+  std::free(xcb_grab_keyboard_reply(
+      other_->get(),
+      xcb_grab_keyboard(other_->get(), 1, other_->root(), XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC,
+                        XCB_GRAB_MODE_ASYNC),
+      nullptr));
+  xcb_ungrab_keyboard(other_->get(), XCB_CURRENT_TIME);
+  sync();
+  EXPECT_FALSE(system_->hasLostFocusSinceActivation(window_));
+
+  focusOn(other);
+  EXPECT_TRUE(system_->hasLostFocusSinceActivation(window_));
+  EXPECT_FALSE(system_->hasLostFocusSinceActivation(other));
+
+  // Activated again, it starts over.
+  system_->activate(window_, /*timestamp=*/0);
+  EXPECT_FALSE(system_->hasLostFocusSinceActivation(window_));
+  focusOn(other);
+  EXPECT_TRUE(system_->hasLostFocusSinceActivation(window_));
+}
+
+// Activated while another window keeps the focus (a window manager that has not acted yet):
+// that window's later moves say nothing of the activated one.
+TEST_F(X11FloatingWindowSystemTest, aWindowThatNeverHeldTheFocusHasNotLostIt) {
+  actAsWindowManager();
+  const xcb_window_t other = xcb_generate_id(other_->get());
+  xcb_create_window(other_->get(), XCB_COPY_FROM_PARENT, other, other_->root(), 0, 100, 200, 50, 0,
+                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+  xcb_map_window(other_->get(), other);
+  xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
+  sync();
+
+  system_->activate(window_, /*timestamp=*/0);
+  xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, other_->root(), XCB_CURRENT_TIME);
+  sync();
+  EXPECT_FALSE(system_->hasLostFocusSinceActivation(window_));
+}
+
 TEST_F(X11FloatingWindowSystemTest, aCompositorIsTheOwnerOfTheScreensSelection) {
   EXPECT_FALSE(system_->hasCompositor());
 

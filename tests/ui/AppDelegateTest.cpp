@@ -205,6 +205,27 @@ TEST_F(AppDelegateTest, losingTheActivationHidesThePanelButALateReportFromBefore
   EXPECT_FALSE(delegate.launcherPanel()->isVisible());
 }
 
+// The hot key pressed twice quickly: the panel takes the focus back before the toolkit reports
+// losing it, so the application stays active and the next report is of a real loss.
+TEST_F(AppDelegateTest, aPanelShownAgainQuicklyHidesOnceItHasHeldTheFocusAndLostIt) {
+  auto windows = std::make_shared<FakeFloatingWindowSystem>();
+  FloatingWindowSystem::setShared(windows);
+  settings->setPermissionSetupCompleted(true);
+  {
+    AppDelegate delegate(environment());
+    delegate.applicationDidFinishLaunching();
+    delegate.applicationDidBecomeActive();
+    shortcuts->press(/*timestamp=*/1000);
+    shortcuts->press(/*timestamp=*/1100);
+    delegate.applicationDidResignActive();  // late: the panel has not held the focus yet
+    EXPECT_TRUE(delegate.launcherPanel()->isVisible());
+    windows->setLostFocus(true);
+    delegate.applicationDidResignActive();
+    EXPECT_FALSE(delegate.launcherPanel()->isVisible());
+  }
+  FloatingWindowSystem::setShared(nullptr);
+}
+
 TEST_F(AppDelegateTest, theStatusMenuQuitsAndHasNoUpdateEntryWithoutAnUpdater) {
   settings->setPermissionSetupCompleted(true);
   AppDelegate delegate(environment());

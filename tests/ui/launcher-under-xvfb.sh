@@ -727,9 +727,8 @@ panel_property_has _NET_WM_STATE _NET_WM_STATE_ABOVE ||
 wait_for_panel_focus
 xdotool key alt+space
 wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
-# The key is pressed again a moment later, as a person does: a panel shown again within the
-# toolkit's focus delay after it hid stays on screen when another window takes the focus.
-nap 0.5
+# Pressed again at once: the panel takes the focus back before the toolkit reports losing it,
+# and still hides when another window takes the focus.
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel again"
 

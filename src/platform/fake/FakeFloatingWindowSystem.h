@@ -19,6 +19,7 @@ class FakeFloatingWindowSystem final : public FloatingWindowSystem {
     requests_.push_back("activate " + std::to_string(windowId) + " at " +
                         std::to_string(timestamp));
   }
+  bool hasLostFocusSinceActivation(std::uint32_t) override { return lostFocus_; }
   bool hasCompositor() const override { return hasCompositor_; }
   void setBlurBehind(std::uint32_t windowId, int x, int y, int width, int height,
                      int cornerRadius) override {
@@ -28,10 +29,12 @@ class FakeFloatingWindowSystem final : public FloatingWindowSystem {
   }
 
   void setHasCompositor(bool hasCompositor) { hasCompositor_ = hasCompositor; }
+  void setLostFocus(bool lostFocus) { lostFocus_ = lostFocus; }
   const std::vector<std::string>& requests() const { return requests_; }
 
  private:
   bool hasCompositor_ = false;
+  bool lostFocus_ = false;
   std::vector<std::string> requests_;
 };
 

@@ -79,6 +79,13 @@ void X11FloatingWindowSystem::makeFloatingPanel(std::uint32_t windowId) {
 void X11FloatingWindowSystem::activate(std::uint32_t windowId, std::uint32_t timestamp) {
   const xcb_timestamp_t time = timestamp == 0 ? XCB_CURRENT_TIME : timestamp;
   xcb_connection_t* connection = connection_->get();
+  // The window's focus changes come to this connection too, from here on.
+  const std::uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
+  xcb_change_window_attributes(connection, windowId, XCB_CW_EVENT_MASK, &focusChanges);
+  finishRequests();
+  activated_ = windowId;
+  heldFocus_ = false;
+  lostFocus_ = false;
   if (hasWindowManager()) {
     xcb_window_t active = XCB_NONE;
     if (!xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, screen_),
@@ -94,6 +101,28 @@ void X11FloatingWindowSystem::activate(std::uint32_t windowId, std::uint32_t tim
     xcb_set_input_focus(connection, XCB_INPUT_FOCUS_POINTER_ROOT, windowId, time);
   }
   finishRequests();
+}
+
+bool X11FloatingWindowSystem::hasLostFocusSinceActivation(std::uint32_t windowId) {
+  finishRequests();
+  return windowId == activated_ && lostFocus_;
+}
+
+void X11FloatingWindowSystem::noteFocusChange(const xcb_generic_event_t& event) {
+  const std::uint8_t type = event.response_type & 0x7f;
+  if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return;
+  // Focus-in and focus-out events share one layout.
+  const auto& change = reinterpret_cast<const xcb_focus_in_event_t&>(event);
+  if (change.event != activated_ || change.mode == XCB_NOTIFY_MODE_GRAB ||
+      change.mode == XCB_NOTIFY_MODE_UNGRAB || change.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
+      change.detail == XCB_NOTIFY_DETAIL_POINTER) {
+    return;
+  }
+  if (type == XCB_FOCUS_IN) {
+    heldFocus_ = true;
+  } else if (heldFocus_) {
+    lostFocus_ = true;
+  }
 }
 
 bool X11FloatingWindowSystem::hasCompositor() const {
@@ -162,10 +191,13 @@ std::vector<xcb_atom_t> X11FloatingWindowSystem::windowStates(xcb_window_t windo
   return states;
 }
 
-void X11FloatingWindowSystem::finishRequests() const {
+void X11FloatingWindowSystem::finishRequests() {
   xcb_connection_t* connection = connection_->get();
   std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) std::free(event);
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+    noteFocusChange(*event);
+    std::free(event);
+  }
 }
 
 }  // namespace mivora

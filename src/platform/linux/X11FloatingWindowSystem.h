@@ -14,7 +14,8 @@ namespace mivora {
 // The panel's requests as EWMH asks them of the window manager, on a connection of its own:
 // window states both as client messages (a mapped window) and as properties (a window not yet
 // mapped), _NET_ACTIVE_WINDOW for activation, the _NET_WM_CM_S<screen> selection for the
-// compositor and KWin's _KDE_NET_WM_BLUR_BEHIND_REGION for the blur.
+// compositor and KWin's _KDE_NET_WM_BLUR_BEHIND_REGION for the blur. The activated window's
+// focus changes are read on that connection whenever it finishes requests.
 class X11FloatingWindowSystem final : public FloatingWindowSystem {
  public:
   // Nothing when no display can be reached.
@@ -25,6 +26,7 @@ class X11FloatingWindowSystem final : public FloatingWindowSystem {
 
   void makeFloatingPanel(std::uint32_t windowId) override;
   void activate(std::uint32_t windowId, std::uint32_t timestamp) override;
+  bool hasLostFocusSinceActivation(std::uint32_t windowId) override;
   bool hasCompositor() const override;
   void setBlurBehind(std::uint32_t windowId, int x, int y, int width, int height,
                      int cornerRadius) override;
@@ -44,12 +46,19 @@ class X11FloatingWindowSystem final : public FloatingWindowSystem {
   bool hasWindowManager() const;
   std::vector<xcb_atom_t> windowStates(xcb_window_t window) const;
   // Waits until the server has handled the requests sent, and drops their errors (a window
-  // that is gone), which would otherwise pile up as events nobody reads.
-  void finishRequests() const;
+  // that is gone), which would otherwise pile up as events nobody reads; focus changes of the
+  // activated window are noted on the way.
+  void finishRequests();
+  // Follows the activated window's focus in the events this connection receives.
+  void noteFocusChange(const xcb_generic_event_t& event);
 
   std::unique_ptr<XcbConnection> connection_;
   mutable xcb_ewmh_connection_t ewmh_;
   int screen_;
+  // The window last activated, whether it has held the focus since, and lost it after that.
+  xcb_window_t activated_ = XCB_NONE;
+  bool heldFocus_ = false;
+  bool lostFocus_ = false;
 };
 
 }  // namespace mivora

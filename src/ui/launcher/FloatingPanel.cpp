@@ -96,6 +96,11 @@ void FloatingPanel::regainFocus() {
   FloatingWindowSystem::shared()->activate(static_cast<std::uint32_t>(winId()), /*timestamp=*/0);
 }
 
+bool FloatingPanel::hasLostFocusSinceShown() const {
+  return FloatingWindowSystem::shared()->hasLostFocusSinceActivation(
+      static_cast<std::uint32_t>(winId()));
+}
+
 void FloatingPanel::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && windowHandle() && windowHandle()->startSystemMove()) {
     event->accept();

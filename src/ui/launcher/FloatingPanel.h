@@ -33,6 +33,8 @@ class FloatingPanel : public QWidget {
   void dismiss();
   // Raises the shown panel and asks for the focus again (after our large preview closed).
   void regainFocus();
+  // Whether the panel has held the focus since it was last shown or regained it, and lost it.
+  bool hasLostFocusSinceShown() const;
 
   FloatingPanelGeometry& geometryRules() { return *geometry_; }
   // Whether a compositor shows what lies behind the panel's transparent pixels.
