@@ -22,6 +22,15 @@ using namespace std::chrono_literals;
 
 class AppDelegateTest : public uitest::LauncherViewModelFixture {
  protected:
+  ~AppDelegateTest() override { FloatingWindowSystem::setShared(nullptr); }
+
+  // A fake window system in place of the real one until the test ends.
+  static std::shared_ptr<FakeFloatingWindowSystem> useFakeWindows() {
+    auto windows = std::make_shared<FakeFloatingWindowSystem>();
+    FloatingWindowSystem::setShared(windows);
+    return windows;
+  }
+
   AppDelegate::Environment environment() {
     AppDelegate::Environment e;
     e.mainLoop = &loop;
@@ -179,19 +188,15 @@ TEST_F(AppDelegateTest, openingThePanelWarmsTheLocalModelOnlyWhileItWorks) {
 }
 
 TEST_F(AppDelegateTest, theHotKeyAsksForTheFocusWithThePressTime) {
-  auto windows = std::make_shared<FakeFloatingWindowSystem>();
-  FloatingWindowSystem::setShared(windows);
+  const auto windows = useFakeWindows();
   settings->setPermissionSetupCompleted(true);
-  {
-    AppDelegate delegate(environment());
-    delegate.applicationDidFinishLaunching();
-    shortcuts->press(/*timestamp=*/1000);  // hides the panel shown at start-up
-    shortcuts->press(/*timestamp=*/1234);
-    const auto panel = std::to_string(delegate.launcherPanel()->winId());
-    EXPECT_EQ(windows->requests().back(), "activate " + panel + " at 1234");
-    EXPECT_NE(std::ranges::find(windows->requests(), "float " + panel), windows->requests().end());
-  }
-  FloatingWindowSystem::setShared(nullptr);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  shortcuts->press(/*timestamp=*/1000);  // hides the panel shown at start-up
+  shortcuts->press(/*timestamp=*/1234);
+  const auto panel = std::to_string(delegate.launcherPanel()->winId());
+  EXPECT_EQ(windows->requests().back(), "activate " + panel + " at 1234");
+  EXPECT_NE(std::ranges::find(windows->requests(), "float " + panel), windows->requests().end());
 }
 
 TEST_F(AppDelegateTest, losingTheActivationHidesThePanelButALateReportFromBeforeAShowingDoesNot) {
@@ -208,22 +213,18 @@ TEST_F(AppDelegateTest, losingTheActivationHidesThePanelButALateReportFromBefore
 // The hot key pressed twice quickly: the panel takes the focus back before the toolkit reports
 // losing it, so the application stays active and the next report is of a real loss.
 TEST_F(AppDelegateTest, aPanelShownAgainQuicklyHidesOnceItHasHeldTheFocusAndLostIt) {
-  auto windows = std::make_shared<FakeFloatingWindowSystem>();
-  FloatingWindowSystem::setShared(windows);
+  const auto windows = useFakeWindows();
   settings->setPermissionSetupCompleted(true);
-  {
-    AppDelegate delegate(environment());
-    delegate.applicationDidFinishLaunching();
-    delegate.applicationDidBecomeActive();
-    shortcuts->press(/*timestamp=*/1000);
-    shortcuts->press(/*timestamp=*/1100);
-    delegate.applicationDidResignActive();  // late: the panel has not held the focus yet
-    EXPECT_TRUE(delegate.launcherPanel()->isVisible());
-    windows->setLostFocus(true);
-    delegate.applicationDidResignActive();
-    EXPECT_FALSE(delegate.launcherPanel()->isVisible());
-  }
-  FloatingWindowSystem::setShared(nullptr);
+  AppDelegate delegate(environment());
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationDidBecomeActive();
+  shortcuts->press(/*timestamp=*/1000);
+  shortcuts->press(/*timestamp=*/1100);
+  delegate.applicationDidResignActive();  // late: the panel has not held the focus yet
+  EXPECT_TRUE(delegate.launcherPanel()->isVisible());
+  windows->setLostFocus(true);
+  delegate.applicationDidResignActive();
+  EXPECT_FALSE(delegate.launcherPanel()->isVisible());
 }
 
 TEST_F(AppDelegateTest, theStatusMenuQuitsAndHasNoUpdateEntryWithoutAnUpdater) {
