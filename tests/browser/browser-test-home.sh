@@ -22,11 +22,6 @@ enter_loopback_namespace() {
   ip link set lo up
 }
 
-# nap <seconds>: waits without starting a process (a read on a pipe nobody writes to). The waits
-# look many times a second, and a `sleep` per look costs more than the look on a busy machine.
-exec {nap_fd}<> <(:)
-nap() { read -r -t "$1" -u "$nap_fd" || true; }
-
 # A virtual desktop: Xvfb with openbox; DISPLAY is set to it. `fail` must be defined. Returns
 # once openbox manages the screen (it runs its start-up command then): a window shown before
 # would lose the focus when it takes over, and the launcher's panel hides when it loses it.

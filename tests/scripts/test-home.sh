@@ -2,12 +2,10 @@
 # with chosen ages, a clock that reads a chosen hour, a khal calendar and a virtual display.
 # Nothing here touches the real home.
 
-# test_home_nap <seconds>: a wait that starts no process, a read on a pipe nobody writes to (a
-# `sleep` per look costs more than the look on a busy machine).
-test_home_nap() {
-  [ -n "${test_home_nap_fd:-}" ] || exec {test_home_nap_fd}<> <(:)
-  read -r -t "$1" -u "$test_home_nap_fd" || true
-}
+# nap <seconds>: a wait that starts no process, a read on a pipe nobody writes to (a `sleep`
+# per look costs more than the look on a busy machine).
+exec {nap_fd}<> <(:)
+nap() { read -r -t "$1" -u "$nap_fd" || true; }
 
 skip() {
   echo "skipped: $1"
@@ -143,7 +141,7 @@ wait_for_panel() {
     panel=$(launcher_panel)
     if [ "$1" = shown ] && [ -n "$panel" ]; then return 0; fi
     if [ "$1" = gone ] && [ -z "$panel" ]; then return 0; fi
-    test_home_nap 0.05
+    nap 0.05
   done
   return 1
 }

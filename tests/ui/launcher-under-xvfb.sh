@@ -43,6 +43,9 @@
 #     check say so.
 set -euo pipefail
 
+# shellcheck source=../scripts/test-home.sh
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/test-home.sh"
+
 mode=$1
 { read -r orvanta; read -r fixtures; read -r artifacts; } < <(realpath -m "$2" "$3" "$4")
 for tool in Xvfb openbox xdotool xwininfo xprop xev import; do
@@ -100,12 +103,9 @@ fi
 patience=${MIVORA_TEST_PATIENCE:-1}
 # Milliseconds between typed keys.
 typing_delay=15
-# Waits this many seconds without starting a process (a read on a pipe nobody writes to): the
-# waits below look many times a second, and a process per look was about half the test's work.
-# Without it a look takes less time under load, so the waits count twice the looks they did.
-exec {nap_fd}<> <(:)
-nap() { read -r -t "$1" -u "$nap_fd" || true; }
-
+# The waits below nap (test-home.sh) between looks instead of starting a sleep: a process per
+# look was about half the test's work. Without it a look takes less time under load, so the
+# waits count twice the looks they did.
 # Xvfb picks a free display itself and writes its number, so parallel tests never collide.
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp 3>"$root/display" >"$root/xvfb.log" 2>&1 &
 pids+=($!)
@@ -131,27 +131,17 @@ done
 [ -f "$root/openbox-started" ] || { echo "FAILED: openbox did not start"; cat "$root/openbox.log"; exit 1; }
 
 # The waits below look again when the desktop reports a change, not many times a second (a
-# look starts a process): xev reports each change of the root window's properties, where
-# openbox names the windows it manages and the active one, and watch_window adds the changes
-# of one window (its size, map state and properties). A wait looks again after each report,
-# or after half a second without one.
-mkfifo -m 600 "$root/desktop-events"
-exec {event_fd}<>"$root/desktop-events"
-xev -root -event property >"$root/desktop-events" 2>/dev/null &
-pids+=($!)
+# look starts a process): watch_desktop (test-home.sh) reports each change of the root window's
+# properties, where openbox names the windows it manages and the active one, and watch_window
+# adds the changes of one window (its size, map state and properties). A wait looks again after
+# each report (desktop_change), or after half a second without one.
+watch_desktop
 watched_windows=" "
 watch_window() {
   [ -n "$1" ] && [[ $watched_windows != *" $1 "* ]] || return 0
   watched_windows+="$1 "
   xev -id "$1" -event structure -event property >"$root/desktop-events" 2>/dev/null &
   pids+=($!)
-}
-# Returns after the desktop's next report (the reports of one change read together), or after
-# half a second.
-desktop_change() {
-  local line _n
-  read -r -t 0.5 -u "$event_fd" line || return 0
-  for ((_n = 200; _n > 0; _n--)); do read -r -t 0.02 -u "$event_fd" line || break; done
 }
 # desktop_wait <seconds> <command>...: runs the command until it succeeds, again after each
 # change of the desktop; false after <seconds> (times the patience) without success.
