@@ -556,11 +556,13 @@ if [ "$mode" = local-ai ]; then
   worker_runs || fail "no worker ran for the rerank"
   grep -q '"predict"' "$XDG_DATA_HOME/Mivora/logs/viza-worker.log" 2>/dev/null &&
     fail "the worker log holds request text"
+  # Matched in bash: `grep -q` leaves at the first matching line, and an echo still writing the
+  # lines after it then fails the pipe under pipefail.
   health=$("$probe" viza health)
-  echo "$health" | grep -q '"working"' || fail "the health is not working: $health"
+  [[ $health == *'"working"'* ]] || fail "the health is not working: $health"
   : >"$XDG_DATA_HOME/Mivora/models/viza/$model_id/model.safetensors"
   health=$("$probe" viza health)
-  echo "$health" | grep -qF "Its model files are damaged." ||
+  [[ $health == *"Its model files are damaged."* ]] ||
     fail "damaged model files were not told: $health"
   echo "ok: installed, re-ranked (worker running; screenshot $artifacts/local-ai-ranked.png), damage told"
   exit 0
