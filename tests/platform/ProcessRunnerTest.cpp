@@ -163,15 +163,41 @@ INSTANTIATE_TEST_SUITE_P(
                   .timeout = 200ms,
                   .timedOut = true,
                   .signal = SIGTERM},
-        EndingRow{.name = "KilledWhenItIgnoresTheRequest",
-                  .script = "echo $$; trap '' TERM; sleep 5",
-                  .timeout = 200ms,
-                  .timedOut = true,
-                  .signal = SIGKILL},
         EndingRow{.name = "NotKeptWaitingByAChildHoldingItsOutput",
                   .script = "echo $$; sleep 5 & exit 0",
                   .exitStatus = 0}),
     rowName);
+
+// The request to end comes only once the tool has said it ignores it: a time-out would race
+// the shell's start, and a slow start would see the request before the trap.
+TEST(ProcessRunner, killsAToolThatIgnoresTheRequestToEndAfterTheGrace) {
+  const std::filesystem::path ready = std::filesystem::path(std::getenv("HOME")) / "ignoring";
+  std::filesystem::remove(ready);
+  std::stop_source stop;
+  std::chrono::steady_clock::time_point requested;
+  std::jthread stopper([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!std::filesystem::exists(ready) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(5ms);
+    }
+    requested = std::chrono::steady_clock::now();
+    stop.request_stop();
+  });
+  const std::string script = "trap '' TERM; echo $$; : >'" + ready.string() + "'; sleep 30";
+  const auto result = runTool({"sh", "-c", script}, {.stop = stop.get_token()});
+  const auto ended = std::chrono::steady_clock::now();
+  stopper.join();
+
+  ASSERT_TRUE(std::filesystem::exists(ready)) << "the tool never got to ignore the request";
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_FALSE(result.succeeded());
+  EXPECT_LT(ended - requested, 10s) << "killed after the grace, not left to run its 30 s";
+  ASSERT_FALSE(result.output.empty()) << "what it printed before it ended is kept";
+  const pid_t tool = std::stoi(result.output);
+  EXPECT_EQ(kill(tool, 0), -1) << "no zombie left behind";
+  EXPECT_EQ(errno, ESRCH);
+}
 
 // --- output size ---
 

@@ -267,14 +267,14 @@ TEST_F(WindowSourceUnderAccessibilityBusTest, aNotebookOffersItsWindowAndTabsAnd
   ManualMainLoop loop;
   auto actions = dispatcher(loop);
   actions.execute(*tetris, SearchAction::open, "", std::nullopt, std::nullopt);
-  EXPECT_TRUE(eventually([&] { return tabIsSelected(notebookProcess, "Tetris Notes"); }, 5s));
+  EXPECT_TRUE(eventually([&] { return tabIsSelected(notebookProcess, "Tetris Notes"); }));
   EXPECT_FALSE(tabIsSelected(notebookProcess, "Quarterly Report"));
 
   // The ledger lies under the notebook; its row brings it to the front.
   const SearchCandidate* ledger = find(candidates, "win::org.example.Notebook::Ledger Window");
   ASSERT_NE(ledger, nullptr);
   actions.execute(*ledger, SearchAction::open, "", std::nullopt, std::nullopt);
-  EXPECT_TRUE(eventually([&] { return activeWindow() == ledgerWindow->id; }, 5s));
+  EXPECT_TRUE(eventually([&] { return activeWindow() == ledgerWindow->id; }));
 }
 
 }  // namespace
