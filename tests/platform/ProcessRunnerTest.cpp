@@ -125,9 +125,11 @@ TEST(ProcessRunner, looksUpNamesInAbsolutePathFoldersOnly) {
 
 // --- how a tool ends ---
 
+// A time-out may come before a busy machine has run the script's first line, so a row that ends
+// at its time-out prints nothing to look at; the requests below come once the script is ready.
 struct EndingRow {
   const char* name;
-  std::string script;  // prints its own process id first
+  std::string script;  // one that ends by itself prints its own process id first
   std::chrono::milliseconds timeout = 10s;
   bool timedOut = false;
   std::optional<int> exitStatus;
@@ -135,6 +137,13 @@ struct EndingRow {
 };
 
 class ProcessRunnerEnding : public testing::TestWithParam<EndingRow> {};
+
+void expectReaped(const ProcessRunner::Result& result) {
+  ASSERT_FALSE(result.output.empty()) << "what it printed before it ended is kept";
+  const pid_t tool = std::stoi(result.output);
+  EXPECT_EQ(kill(tool, 0), -1) << "no zombie left behind";
+  EXPECT_EQ(errno, ESRCH);
+}
 
 TEST_P(ProcessRunnerEnding, endsTheToolPromptlyAndReapsIt) {
   const EndingRow& row = GetParam();
@@ -148,18 +157,14 @@ TEST_P(ProcessRunnerEnding, endsTheToolPromptlyAndReapsIt) {
   EXPECT_EQ(result.exitStatus, row.exitStatus);
   EXPECT_EQ(result.signal, row.signal);
   EXPECT_FALSE(result.succeeded() && row.timedOut);
-
-  ASSERT_FALSE(result.output.empty()) << "what it printed before it ended is kept";
-  const pid_t tool = std::stoi(result.output);
-  EXPECT_EQ(kill(tool, 0), -1) << "no zombie left behind";
-  EXPECT_EQ(errno, ESRCH);
+  if (!row.timedOut) expectReaped(result);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     ProcessRunner, ProcessRunnerEnding,
     testing::Values(
         EndingRow{.name = "AskedToEndAtTheTimeOut",
-                  .script = "echo $$; sleep 5",
+                  .script = "sleep 5",
                   .timeout = 200ms,
                   .timedOut = true,
                   .signal = SIGTERM},
@@ -168,10 +173,19 @@ INSTANTIATE_TEST_SUITE_P(
                   .exitStatus = 0}),
     rowName);
 
-// The request to end comes only once the tool has said it ignores it: a time-out would race
-// the shell's start, and a slow start would see the request before the trap.
-TEST(ProcessRunner, killsAToolThatIgnoresTheRequestToEndAfterTheGrace) {
-  const std::filesystem::path ready = std::filesystem::path(std::getenv("HOME")) / "ignoring";
+struct RequestRow {
+  const char* name;
+  std::string readyScript;  // runs before the script says it is ready
+  int signal;
+};
+
+class ProcessRunnerRequest : public testing::TestWithParam<RequestRow> {};
+
+// The request to end comes once the script has said it is ready (and, for one that ignores the
+// request, has set its trap); it is then asked, and killed after the grace when it stays.
+TEST_P(ProcessRunnerRequest, endsAToolAskedToEndAndKeepsWhatItPrinted) {
+  const RequestRow& row = GetParam();
+  const std::filesystem::path ready = std::filesystem::path(std::getenv("HOME")) / "ready";
   std::filesystem::remove(ready);
   std::stop_source stop;
   std::chrono::steady_clock::time_point requested;
@@ -183,21 +197,26 @@ TEST(ProcessRunner, killsAToolThatIgnoresTheRequestToEndAfterTheGrace) {
     requested = std::chrono::steady_clock::now();
     stop.request_stop();
   });
-  const std::string script = "trap '' TERM; echo $$; : >'" + ready.string() + "'; sleep 30";
+  const std::string script = row.readyScript + " echo $$; : >'" + ready.string() + "'; sleep 30";
   const auto result = runTool({"sh", "-c", script}, {.stop = stop.get_token()});
   const auto ended = std::chrono::steady_clock::now();
   stopper.join();
 
-  ASSERT_TRUE(std::filesystem::exists(ready)) << "the tool never got to ignore the request";
+  ASSERT_TRUE(std::filesystem::exists(ready)) << "the script never got ready";
   EXPECT_TRUE(result.stopped);
-  EXPECT_EQ(result.signal, SIGKILL);
+  EXPECT_EQ(result.signal, row.signal);
   EXPECT_FALSE(result.succeeded());
-  EXPECT_LT(ended - requested, 10s) << "killed after the grace, not left to run its 30 s";
-  ASSERT_FALSE(result.output.empty()) << "what it printed before it ended is kept";
-  const pid_t tool = std::stoi(result.output);
-  EXPECT_EQ(kill(tool, 0), -1) << "no zombie left behind";
-  EXPECT_EQ(errno, ESRCH);
+  EXPECT_LT(ended - requested, 10s) << "ended, not left to run its 30 s";
+  expectReaped(result);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ProcessRunner, ProcessRunnerRequest,
+    testing::Values(RequestRow{.name = "Obeyed", .readyScript = "", .signal = SIGTERM},
+                    RequestRow{.name = "KilledWhenItIgnoresTheRequest",
+                               .readyScript = "trap '' TERM;",
+                               .signal = SIGKILL}),
+    rowName);
 
 // --- output size ---
 
