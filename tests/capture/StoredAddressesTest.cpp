@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://ann@intranet.example.org/", "zq86xk"},
         AddressRow{"TokenInFragment", "https://app.example.org/#access_token=zq87xk",
                    "https://app.example.org/", "zq87xk"},
+        AddressRow{"SessionId", "https://shop.example.org/cart?session_id=zq88xk&item=4",
+                   "https://shop.example.org/cart?item=4", "zq88xk"},
         AddressRow{"PlainAddress", "https://example.org/docs?page=2#install",
                    "https://example.org/docs?page=2#install", ""}),
     rowName);

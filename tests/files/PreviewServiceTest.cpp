@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <utility>
 
 #include "NamedRows.h"
 #include "core/files/PreviewService.h"
@@ -123,14 +124,19 @@ TEST_F(PreviewServiceTest, passwordAndSecretFilesShowNoText) {
 }
 
 TEST_F(PreviewServiceTest, fileHoldingACredentialKeepsItsFactsButHidesItsContents) {
-  const std::string path =
-      fileDatedThreeDaysAgo("config.json", R"({"budget": 12, "password": "hunter2"})");
+  const std::pair<const char*, const char*> files[] = {
+      {"config.json", R"({"budget": 12, "password": "hunter2"})"},
+      {"servers.txt", "budget box\npassword = MySecret2024\n"},
+      {"database.yml", "production:\n  database: budget\n  db_password: Password123\n"}};
+  for (const auto& [name, text] : files) {
+    const std::string path = fileDatedThreeDaysAgo(name, text);
 
-  const PreviewContent content = preview(fileCandidate(path), {"budget"});
+    const PreviewContent content = preview(fileCandidate(path), {"budget"});
 
-  EXPECT_TRUE(content.contentsHidden);
-  EXPECT_EQ(content.snippet, std::nullopt);
-  EXPECT_THAT(content.facts, Contains(PreviewFact{"Modified", "3 days ago"}));
+    EXPECT_TRUE(content.contentsHidden) << name;
+    EXPECT_EQ(content.snippet, std::nullopt) << name;
+    EXPECT_THAT(content.facts, Contains(PreviewFact{"Modified", "3 days ago"})) << name;
+  }
 }
 
 TEST_F(PreviewServiceTest, credentialInTheIndexTextOfAnUnreadableFileIsHiddenToo) {

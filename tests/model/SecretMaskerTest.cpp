@@ -68,6 +68,99 @@ INSTANTIATE_TEST_SUITE_P(
                 "curl https://example.org/a?q=1#top"}),
     rowName);
 
+// Variables and options named like a key (`*_KEY`, `-key`, `*_PAT`, `*_SECRET_*`) hold a
+// secret when their value is a token: one word of 16 or more characters that is no path,
+// address or placeholder.
+class SecretMaskerKeyNameTest : public testing::TestWithParam<MaskRow> {};
+
+TEST_P(SecretMaskerKeyNameTest, masksATokenNamedLikeAKey) {
+  EXPECT_EQ(SecretMasker::masked(GetParam().text), GetParam().masked);
+  EXPECT_EQ(SecretMasker::holdsSecret(GetParam().text), GetParam().masked != GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SecretMaskerKeyNameTest,
+    testing::Values(
+        MaskRow{"ExportedKey", "export MAILGUN_KEY=5e0b7c41d29a8f36b1c4e07d95a2f813",
+                "export MAILGUN_KEY=" + kMask},
+        MaskRow{"KeyOfAHerokuSetting", "heroku config:set SENDGRID_KEY=SG.aBcD1234eFgH5678iJkL",
+                "heroku config:set SENDGRID_KEY=" + kMask},
+        MaskRow{"FishKey", "set -gx MAILGUN_KEY 5e0b7c41d29a8f36b1c4e07d95a2f813",
+                "set -gx MAILGUN_KEY " + kMask},
+        MaskRow{"KeyOption", "meili --master-key 0123456789abcdef0123 --env production",
+                "meili --master-key " + kMask + " --env production"},
+        MaskRow{"KeyOptionWithEquals", "app --license-key=ABCD-EFGH-IJKL-MNOP-QRST",
+                "app --license-key=" + kMask},
+        MaskRow{"CamelCaseKey", "deploy.sh mapsKey=AIzaSyD3x9Q0w8vB7nM6",
+                "deploy.sh mapsKey=" + kMask},
+        MaskRow{"PersonalAccessToken", "export GITLAB_PAT=glpat-Xy7zQ2wLm9Kp4RtV8sNb",
+                "export GITLAB_PAT=" + kMask},
+        MaskRow{"SecretInsideTheName", "export SECRET_KEY_BASE=8f14e45fceea167a5a36dedd4bea2543",
+                "export SECRET_KEY_BASE=" + kMask},
+        MaskRow{"SecretAccessKey", "export AWS_SECRET_ACCESS_KEY=wJalrXUtnFEMI/K7MDENG/bPxRfiCY",
+                "export AWS_SECRET_ACCESS_KEY=" + kMask},
+        MaskRow{"KeyHeader", "curl -H 'X-Api-Key: 5e0b7c41d29a8f36' https://api.example.org/v1",
+                "curl -H 'X-Api-Key: " + kMask + "' https://api.example.org/v1"},
+        MaskRow{"SubscriptionKeyHeader",
+                "curl -H \"Ocp-Apim-Subscription-Key: 5e0b7c41d29a8f36b1c4\" https://x.org/",
+                "curl -H \"Ocp-Apim-Subscription-Key: " + kMask + "\" https://x.org/"},
+        MaskRow{"BearerHeaderLongOption",
+                "curl --header 'Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.x' https://x.org/",
+                "curl --header 'Authorization: Bearer " + kMask + "' https://x.org/"},
+        MaskRow{"BasicHeader", "curl -H \"Authorization: Basic YW5uOmh1bnRlcjI=\" https://x.org/",
+                "curl -H \"Authorization: Basic " + kMask + "\" https://x.org/"},
+        MaskRow{"KeyPathStays", "export SSH_KEY=~/.ssh/id_ed25519_deploy",
+                "export SSH_KEY=~/.ssh/id_ed25519_deploy"},
+        MaskRow{"KeyFileStays", "export TLS_KEY=certs/server-production.key",
+                "export TLS_KEY=certs/server-production.key"},
+        MaskRow{"ShortKeyValueStays", "export SORT_KEY=updated_at", "export SORT_KEY=updated_at"},
+        MaskRow{"KeyPlaceholderStays", "export MAILGUN_KEY=${MAILGUN_KEY_PRODUCTION}",
+                "export MAILGUN_KEY=${MAILGUN_KEY_PRODUCTION}"},
+        MaskRow{"KeyWordsStay", "export GREETING_KEY='hello from the staging shell'",
+                "export GREETING_KEY='hello from the staging shell'"},
+        MaskRow{"PatInsideAWordStays", "export COMPAT=linux-compat-layer-enabled",
+                "export COMPAT=linux-compat-layer-enabled"},
+        MaskRow{"KeysOptionStays", "gpg --recv-keys 0x4AEE18F83AFDEB23",
+                "gpg --recv-keys 0x4AEE18F83AFDEB23"}),
+    rowName);
+
+// A quoted argument is a command of its own one level down (`sh -c '…'`, `ssh host "…"`,
+// `watch '…'`), and a setting in it ends at its closing quote.
+class SecretMaskerQuotedCommandTest : public testing::TestWithParam<MaskRow> {};
+
+TEST_P(SecretMaskerQuotedCommandTest, masksTheSecretOfAQuotedCommand) {
+  EXPECT_EQ(SecretMasker::masked(GetParam().text), GetParam().masked);
+  EXPECT_EQ(SecretMasker::holdsSecret(GetParam().text), GetParam().masked != GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SecretMaskerQuotedCommandTest,
+    testing::Values(
+        MaskRow{"MysqlOverSsh", "ssh db1 \"mysql -uroot -pXq81Lm shop -e 'select 1'\"",
+                "ssh db1 \"mysql -uroot -p" + kMask + " shop -e 'select 1'\""},
+        MaskRow{"PasswordVariableUnderSudoSh", "sudo sh -c 'PGPASSWORD=Xq82Lm psql -h db shop'",
+                "sudo sh -c 'PGPASSWORD=" + kMask + " psql -h db shop'"},
+        MaskRow{"CurlUserUnderWatch", "watch -n 5 'curl -u ann:Xq83Lm https://x.org/health'",
+                "watch -n 5 'curl -u ann:" + kMask + " https://x.org/health'"},
+        MaskRow{"SettingEchoedIntoAFile",
+                "echo 'aws_secret_access_key = wJalrXUtnFEMI/K7MDENG' >> ~/.aws/credentials",
+                "echo 'aws_secret_access_key = " + kMask + "' >> ~/.aws/credentials"},
+        MaskRow{"TokenUnderBashC", "bash -c \"export GITHUB_TOKEN=abc123 && gh repo list\"",
+                "bash -c \"export GITHUB_TOKEN=" + kMask + " && gh repo list\""},
+        MaskRow{"BearerUnderKubectlSh",
+                "kubectl exec web -- sh -c 'curl -H \"Authorization: Bearer Xq85Lm\" localhost'",
+                "kubectl exec web -- sh -c 'curl -H \"Authorization: Bearer " + kMask +
+                    "\" localhost'"},
+        MaskRow{"MysqlPromptOverSshStays", "ssh db1 \"mysql -uroot -p shop\"",
+                "ssh db1 \"mysql -uroot -p shop\""},
+        MaskRow{"CommitMessageStays", "git commit -m 'ask for the password twice'",
+                "git commit -m 'ask for the password twice'"},
+        MaskRow{"ProseEchoedStays", "echo 'password: must be 8 characters long' > rules.txt",
+                "echo 'password: must be 8 characters long' > rules.txt"},
+        MaskRow{"PlainCommandOverSshStays", "ssh web1 \"tail -n 50 /var/log/nginx/error.log\"",
+                "ssh web1 \"tail -n 50 /var/log/nginx/error.log\""}),
+    rowName);
+
 struct ClipboardRow {
   const char* name;
   std::string copied;
@@ -89,7 +182,15 @@ INSTANTIATE_TEST_SUITE_P(
                     ClipboardRow{"EnvLine", "DB_PASSWORD=hunter2", true},
                     ClipboardRow{"Command", "export GITHUB_TOKEN=abc123", true},
                     ClipboardRow{"AddressWithPassword", "https://ann:hunter2@example.org/", true},
+                    ClipboardRow{"AuthorizationLine",
+                                 "Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig", true},
+                    ClipboardRow{"AwsSettingLine",
+                                 "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCY", true},
+                    ClipboardRow{"ExportedKey", "export MAILGUN_KEY=5e0b7c41d29a8f36b1c4e07d95a2f8",
+                                 true},
                     ClipboardRow{"Sentence", "Forgot your password? Reset it here.", false},
+                    ClipboardRow{"AuthorizationProse", "Authorization: required for every call",
+                                 false},
                     ClipboardRow{"Address", "https://example.org/docs?page=2", false},
                     ClipboardRow{"Code", "let total = price * count;", false}),
     rowName);
@@ -127,6 +228,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://x.org/docs?page=2#install"},
         AddressRow{"LookalikeKeysStay", "https://x.org/s?keyword=a&monkey=b&codec=c",
                    "https://x.org/s?keyword=a&monkey=b&codec=c"},
+        AddressRow{"SessionIds",
+                   "https://shop.example.org/cart?session_id=9f8e&sessionId=7a6b&JSESSIONID=5c4d"
+                   "&PHPSESSID=3e2f&item=4",
+                   "https://shop.example.org/cart?item=4"},
+        AddressRow{"OtherIdsStay", "https://x.org/watch?video_id=a1&user-id=7",
+                   "https://x.org/watch?video_id=a1&user-id=7"},
         AddressRow{"NoAddress", "about:blank", "about:blank"}),
     rowName);
 

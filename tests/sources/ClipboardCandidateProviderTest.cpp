@@ -179,6 +179,10 @@ TEST_F(ClipboardCandidateProviderTest, aCopiedCredentialIsNotRecorded) {
       {"export GITHUB_TOKEN=abc123", false},
       {"mysql -uroot -phunter2 shop", false},
       {"https://ann:hunter2@example.org/", false},
+      {"Authorization: Bearer eyJhbGciOiJIUzI1NiJ9.e30.sig", false},
+      {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCY", false},
+      {"export MAILGUN_KEY=5e0b7c41d29a8f36b1c4e07d95a2f813", false},
+      {"ssh db1 \"mysql -uroot -pXq81Lm shop\"", false},
       {"Forgot your password?", true},
       {"https://example.org/docs?page=2", true},
   };

@@ -3,8 +3,11 @@
 #   real-shells.sh <mivora-probe>
 # In a temporary home, fish, zsh (EXTENDED_HISTORY) and bash (HISTTIMEFORMAT, so it writes
 # "#<epoch>" lines) each run interactively on a terminal of their own (`script`) and are typed
-# three commands, one of which holds a secret. `mivora-probe shell-history --home` must then list
-# each typed command once, dated within the run, its secret masked and nowhere in the clear.
+# commands, some of which hold a secret: in a variable or option, a key-like name, a quoted
+# command one level down (`sh -c '…'`, `ssh host "…"`, `watch '…'`) or a quoted setting.
+# `mivora-probe shell-history --home` must then list each typed command once, dated within the
+# run, its secret masked and nowhere in the clear, and the terminal history source must find
+# no command by its secret.
 # Exits 77 (skipped) when a shell, `script` or python3 is not installed.
 set -euo pipefail
 
@@ -63,23 +66,41 @@ start=$(date +%s)
 # fish first: on its first start it imports an existing bash history.
 # One command of each shell holds a secret, which must come back masked.
 token=ghp_$(printf 'k%.0s' $(seq 36))
-type_into "fish -i" "echo fish typed rsync" "set orvanta_fish 1" "set -gx API_TOKEN fishsecret1"
-type_into "zsh -i" "echo zsh typed docker compose" "true zsh second" "export GITHUB_TOKEN=$token"
+key=5e0b7c41d29a8f36b1c4e07d95a2f813
+type_into "fish -i" "echo fish typed rsync" "set orvanta_fish 1" "set -gx API_TOKEN fishsecret1" \
+  "set -gx GITLAB_PAT glpat-fishsecret6abcdefgh" \
+  "echo 'aws_secret_access_key = fishsecret7abc' >/dev/null"
+type_into "zsh -i" "echo zsh typed docker compose" "true zsh second" "export GITHUB_TOKEN=$token" \
+  "true sudo sh -c 'PGPASSWORD=zshsecret4 psql shop'" \
+  "true watch 'curl -u ann:zshsecret5 https://x.org/'"
 type_into "bash --noprofile --rcfile $HOME/.bashrc -i" "echo bash typed rsync -av src/ dst/" \
-  "true bash second" "true mysql -uroot -pbashsecret2 shop"
+  "true bash second" "true mysql -uroot -pbashsecret2 shop" "export MAILGUN_KEY=$key" \
+  'true ssh db1 "mysql -uroot -pbashsecret3 shop"'
 end=$(date +%s)
 
 "$probe" shell-history --home "$HOME" >"$root/history.json"
+secrets=(fishsecret1 "$token" bashsecret2 fishsecret6 fishsecret7 zshsecret4 zshsecret5 "$key"
+         bashsecret3)
+# What the terminal history source finds by each secret, and by the names beside them.
+for query in "${secrets[@]}" MAILGUN_KEY PGPASSWORD; do
+  "$probe" source terminal_history "$query" >"$root/search-$query.json"
+done
 
-python3 - "$root/history.json" "$start" "$end" "$token" <<'CHECK'
+python3 - "$root" "$start" "$end" "${secrets[@]}" <<'CHECK'
 import json, sys
 from datetime import datetime
 
-report = json.load(open(sys.argv[1]))
+root = sys.argv[1]
+report = json.load(open(f"{root}/history.json"))
 start, end = int(sys.argv[2]), int(sys.argv[3])
-secrets = ["fishsecret1", sys.argv[4], "bashsecret2"]
-masked = ["set -gx API_TOKEN \u2022\u2022\u2022\u2022", "export GITHUB_TOKEN=\u2022\u2022\u2022\u2022",
-          "true mysql -uroot -p\u2022\u2022\u2022\u2022 shop"]
+secrets = sys.argv[4:]
+mask = "\u2022\u2022\u2022\u2022"
+masked = [f"set -gx API_TOKEN {mask}", f"export GITHUB_TOKEN={mask}",
+          f"true mysql -uroot -p{mask} shop", f"set -gx GITLAB_PAT {mask}",
+          f"echo 'aws_secret_access_key = {mask}' >/dev/null",
+          f"true sudo sh -c 'PGPASSWORD={mask} psql shop'",
+          f"true watch 'curl -u ann:{mask} https://x.org/'", f"export MAILGUN_KEY={mask}",
+          f'true ssh db1 "mysql -uroot -p{mask} shop"']
 kinds = sorted(f["kind"] for f in report["files"])
 failures = []
 if kinds != ["bash", "fish", "zsh"]:
@@ -101,6 +122,15 @@ for command in typed:
         failures.append(f"{command!r} dated {date}, outside the run")
 failures += [f"a secret is listed in the clear: {secret}" for secret in secrets
              if secret in json.dumps(report)]
+searches = {query: json.dumps(json.load(open(f"{root}/search-{query}.json"))["candidates"],
+                              ensure_ascii=False)
+            for query in secrets + ["MAILGUN_KEY", "PGPASSWORD"]}
+for query, found in searches.items():
+    failures += [f"searching {query!r} shows a secret: {secret}" for secret in secrets
+                 if secret in found]
+for query, command in [("MAILGUN_KEY", masked[7]), ("PGPASSWORD", masked[5])]:
+    if command not in searches[query]:
+        failures.append(f"searching {query!r} does not find {command!r}")
 if any(text.startswith("#") for text in texts):
     failures.append("a time stamp line became a command")
 dates = [datetime.fromisoformat(c["date"]).timestamp() for c in report["commands"] if c["date"]]

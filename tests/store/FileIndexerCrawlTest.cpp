@@ -337,6 +337,33 @@ TEST_F(FileIndexerCrawl, filesHoldingCredentialsAreFoundByNameButNotByTheirText)
   EXPECT_EQ(found(*home_.store, "token"), std::vector<std::string>{home_.path("deploy/token.txt")});
 }
 
+TEST_F(FileIndexerCrawl, aPasswordHoldingItsSettingsWordKeepsItsFileOutOfTheTextIndex) {
+  writeFile(home_.home / "notes/servers.txt",
+            "Quillfern staging box\nuser = deploy\npassword = MySecret2024\n");
+  writeFile(home_.home / "shop/config/database.yml",
+            "default: &default\n  adapter: postgresql\n  host: quillfern.internal\n\n"
+            "production:\n  <<: *default\n  database: shop_production\n  username: shop\n"
+            "  db_password: Password123\n");
+  // Text that names a password without holding one stays searchable.
+  const std::vector<std::string> kept = {home_.path("shop/config/locales/en.json"),
+                                         home_.path("shop/docs/rules.md"),
+                                         home_.path("shop/login.py")};
+  writeFile(kept[0], R"({"login": {"title": "Quillfern", "password": "Password",)"
+                     R"( "forgot_password": "Forgot your password?"}})");
+  writeFile(kept[1], "# Quillfern accounts\n\npassword: must be 8 characters long\n");
+  writeFile(kept[2], "# quillfern login\npassword = args.password\n");
+
+  home_.crawl();
+
+  EXPECT_EQ(found(*home_.store, "quillfern"), kept);
+  EXPECT_TRUE(found(*home_.store, "mysecret2024").empty());
+  EXPECT_TRUE(found(*home_.store, "password123").empty());
+  EXPECT_EQ(found(*home_.store, "servers"),
+            std::vector<std::string>{home_.path("notes/servers.txt")});
+  EXPECT_EQ(found(*home_.store, "database"),
+            std::vector<std::string>{home_.path("shop/config/database.yml")});
+}
+
 TEST_F(FileIndexerCrawl, textStoredBeforeCredentialsWereRecognisedIsDroppedByTheNextCrawl) {
   const std::string config = home_.path("config.json");
   writeFile(config, R"({"password": "hunter2"})");

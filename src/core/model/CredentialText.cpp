@@ -16,16 +16,18 @@ constexpr std::size_t kLongestQuotedValue = 256;
 constexpr std::size_t kLongestKeyLabel = 48;
 
 // The ends of setting names whose value is a secret, with '_', '-' and '.' left out
-// ("DB_PASSWORD", "client-secret", "aws.secret_access_key", "apiKey").
-constexpr std::array<std::string_view, 9> kSecretNameEndings = {
-    "password", "passwd",     "passphrase", "secret",   "secretkey",
-    "apikey",   "accesstoken", "authtoken",  "apitoken"};
+// ("DB_PASSWORD", "client-secret", "aws_secret_access_key", "apiKey").
+constexpr std::array<std::string_view, 10> kSecretNameEndings = {
+    "password",  "passwd", "passphrase", "secret",      "secretkey",
+    "accesskey", "apikey", "accesstoken", "authtoken", "apitoken"};
 
 // Values that stand for no secret: unset, a boolean switch, a declared type, or a template
 // to fill in.
 constexpr std::array<std::string_view, 11> kNonSecretValues = {
     "null", "none", "nil", "true", "false", "yes", "no", "string", "str", "text", "bytes"};
 constexpr std::string_view kPlaceholderStarts = "<$%{*[";
+// What ends a sentence: a value of several words ending so is a label ("Forgot it?").
+constexpr std::string_view kSentenceEnds = ".?!:";
 // What may follow a quoted value on its line: a separator of the next entry or a closing
 // bracket ("label=\"password:\", x" is no setting).
 constexpr std::string_view kAfterQuotedValue = ",;})]";
@@ -55,37 +57,95 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 bool isQuote(char c) { return c == '"' || c == '\''; }
 
+bool isIdentifierStart(char c) { return (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
+
+// The letters and digits of a name or value, lower case, without separators.
+std::string compacted(std::string_view text) {
+  std::string letters;
+  for (const char c : text) {
+    if (isAlnum(asciiLower(c))) letters += asciiLower(c);
+  }
+  return letters;
+}
+
 // Whether a secret-naming setting ends right before `at` (quotes and blanks skipped).
 bool secretNameEndsBefore(std::string_view text, std::size_t at) {
   while (at > 0 && isBlank(text[at - 1])) --at;
   if (at > 0 && isQuote(text[at - 1])) --at;
-  std::string name;
+  const std::size_t end = at;
   const std::size_t stop = at > kLongestKeyName ? at - kLongestKeyName : 0;
-  while (at > stop && isNameCharacter(text[at - 1])) {
-    const char c = text[--at];
-    if (isAlnum(c)) name.insert(name.begin(), c);
-  }
+  while (at > stop && isNameCharacter(text[at - 1])) --at;
   if (at > 0 && isNameCharacter(text[at - 1])) return false;  // longer than any setting name
-  return std::ranges::any_of(kSecretNameEndings,
-                             [&name](std::string_view ending) { return name.ends_with(ending); });
+  return namesSecret(text.substr(at, end - at));
 }
 
-// A value naming a setting is a label or a reference, not a secret: the translations of a
-// login form ("password": "Forgot your password?") or "password = args.password".
-bool isRealValue(std::string_view value) {
-  if (value.empty() || kPlaceholderStarts.find(value.front()) != std::string_view::npos) {
+// A name of code: identifier characters, not starting with a digit.
+bool isIdentifier(std::string_view piece) {
+  return !piece.empty() && isIdentifierStart(piece.front()) &&
+         std::ranges::all_of(piece, [](char c) { return isAlnum(c) || c == '_' || c == '$'; });
+}
+
+// A dotted name ("args.password", "self.config.secret"): identifiers joined by dots.
+bool isDottedName(std::string_view value) {
+  std::size_t pieces = 0;
+  for (std::size_t at = 0; at <= value.size(); ++pieces) {
+    const std::size_t dot = std::min(value.find('.', at), value.size());
+    if (!isIdentifier(value.substr(at, dot - at))) return false;
+    at = dot + 1;
+  }
+  return pieces > 1;
+}
+
+// A variable named after the setting, in words of letters joined by '_' ("new_password",
+// "hashed_api_key").
+bool isSettingVariable(std::string_view value) {
+  if (value.find('_') == std::string_view::npos ||
+      !std::ranges::all_of(value, [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; })) {
     return false;
   }
+  const std::string letters = compacted(value);
+  return std::ranges::any_of(kSecretNameEndings, [&letters](std::string_view name) {
+    return letters.find(name) != std::string::npos;
+  });
+}
+
+// A value that reads another one: a dotted name, a variable named after the setting, or a
+// name called or looked into ("getpassword()", "os.environ[\"password\"]", "input()").
+bool isReference(std::string_view value) {
+  const std::size_t open = value.find_first_of("([");
+  if (open == std::string_view::npos) return isDottedName(value) || isSettingVariable(value);
+  const std::string_view name = value.substr(0, open);
+  return isIdentifier(name) || isDottedName(name);
+}
+
+// Several words that name a setting or end a sentence: a label or prose, as the translations
+// of a login form ("password": "Forgot your password?"); other words are a passphrase.
+bool isProse(std::string_view value) {
+  if (value.find_first_of(" \t") == std::string_view::npos) return false;
   const bool namesSetting = std::ranges::any_of(kSecretNameEndings, [value](std::string_view name) {
     return value.find(name) != std::string_view::npos;
   });
-  return !namesSetting && std::ranges::find(kNonSecretValues, value) == kNonSecretValues.end();
+  return namesSetting || kSentenceEnds.find(value.back()) != std::string_view::npos;
 }
 
-// A bare value in source code may call something ("password = input();"); only a plain word
-// counts, a closing comma or brace of JSON left out.
+// A value that is the setting's own name again, as a label ("password": "Password:").
+bool isSettingName(std::string_view value) {
+  const std::string letters = compacted(value);
+  return std::ranges::find(kSecretNameEndings, letters) != kSecretNameEndings.end();
+}
+
+// A value of a secret setting is a secret unless it is plainly no value (empty, unset, a
+// switch or a type), a placeholder, a reference to another value, prose or a label.
+bool isRealValue(std::string_view value) {
+  return !value.empty() && !isPlaceholder(value) &&
+         std::ranges::find(kNonSecretValues, value) == kNonSecretValues.end() &&
+         !isReference(value) && !isProse(value) && !isSettingName(value);
+}
+
+// A bare value in source code may end a statement ("password = pwd;"); a closing comma or
+// brace of JSON is left out.
 bool isRealBareValue(std::string_view value) {
-  if (value.ends_with(';') || value.find_first_of("()[]") != std::string_view::npos) return false;
+  if (value.ends_with(';')) return false;
   while (value.ends_with(',') || value.ends_with('}')) value.remove_suffix(1);
   return isRealValue(value);
 }
@@ -195,6 +255,17 @@ bool eachSecret(std::string_view text, Found found) {
 }
 
 }  // namespace
+
+bool namesSecret(std::string_view name) {
+  const std::string letters = compacted(name);
+  return std::ranges::any_of(kSecretNameEndings, [&letters](std::string_view ending) {
+    return letters.ends_with(ending);
+  });
+}
+
+bool isPlaceholder(std::string_view value) {
+  return !value.empty() && kPlaceholderStarts.find(value.front()) != std::string_view::npos;
+}
 
 bool holdsCredential(std::string_view text) {
   return eachSecret(text, [](const SecretSpan&) { return true; });

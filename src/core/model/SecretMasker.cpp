@@ -15,11 +15,23 @@ namespace {
 using CredentialText::SecretSpan;
 using Spans = std::vector<SecretSpan>;
 
-// The ends of names whose value is a secret, with '_', '-' and '.' left out ("GITHUB_TOKEN",
-// "--api-key", "PGPASSWORD", "client_secret").
-constexpr std::array<std::string_view, 9> kSecretNameEndings = {
-    "password", "passwd",    "passphrase", "secret",    "secretkey",
-    "apikey",   "accesskey", "privatekey", "token"};
+// Beyond the settings of files (`CredentialText::namesSecret`), the ends of names of variables
+// and options whose value is a secret, with '_', '-' and '.' left out ("GITHUB_TOKEN",
+// "--private-key").
+constexpr std::array<std::string_view, 2> kCommandSecretNameEndings = {"token", "privatekey"};
+// Names whose value is a secret when it is a token: ending in a key ("MAILGUN_KEY",
+// "--master-key"), a last piece "pat" ("GITLAB_PAT") or a piece "secret" ("SECRET_KEY_BASE").
+constexpr std::string_view kKeyNameEnding = "key";
+constexpr std::string_view kTokenNameLastPiece = "pat";
+constexpr std::string_view kTokenNamePiece = "secret";
+// The fewest characters of a token a key-like name holds; shorter values are names or words.
+constexpr std::size_t kShortestToken = 16;
+// "Authorization: <scheme> <credentials>"; the credentials of a known scheme run to the end of
+// the header, and a single token without a scheme is the credentials.
+constexpr std::array<std::string_view, 2> kAuthorizationHeaders = {"authorization",
+                                                                   "proxy-authorization"};
+constexpr std::array<std::string_view, 8> kAuthorizationSchemes = {
+    "bearer", "basic", "token", "digest", "negotiate", "ntlm", "apikey", "aws4-hmac-sha256"};
 
 // Query keys that carry a secret whole, and the last pieces of keys ("oauth_token",
 // "X-Amz-Signature") that do.
@@ -28,7 +40,9 @@ constexpr std::array<std::string_view, 9> kTokenKeys = {
 constexpr std::array<std::string_view, 13> kTokenKeyPieces = {
     "token",     "key",  "password", "passwd",     "pwd",         "secret", "sig",
     "signature", "code", "auth",     "credential", "credentials", "session"};
-constexpr std::array<std::string_view, 3> kTokenKeyEndings = {"token", "secret", "password"};
+// The ends of keys, also with their '_', '-' and '.' left out ("session_id", "JSESSIONID").
+constexpr std::array<std::string_view, 5> kTokenKeyEndings = {"token", "secret", "password",
+                                                              "sessionid", "sessid"};
 
 // Programs whose `-p` takes a password: attached (mysql's `-psecret`), or as the next word too.
 constexpr std::array<std::string_view, 8> kMysqlPrograms = {
@@ -37,10 +51,10 @@ constexpr std::array<std::string_view, 8> kMysqlPrograms = {
 constexpr std::array<std::string_view, 6> kLoginPrograms = {"docker", "podman", "buildah",
                                                             "skopeo", "nerdctl", "helm"};
 constexpr std::array<std::string_view, 6> kCommandSeparators = {";", "&&", "||", "|", "&", "(" };
-constexpr std::string_view kPlaceholderStarts = "$<{%*[";
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 bool isQuote(char c) { return c == '"' || c == '\''; }
 bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
@@ -57,15 +71,45 @@ bool among(const std::array<std::string_view, N>& table, std::string_view word) 
   return std::ranges::find(table, word) != table.end();
 }
 
-// Whether a setting's, variable's or option's name (lower case) names a secret.
-bool namesSecret(std::string_view name) {
+// The name without its separators '_', '-' and '.'.
+std::string withoutSeparators(std::string_view name) {
   std::string letters;
   for (const char c : name) {
     if (c != '_' && c != '-' && c != '.') letters += c;
   }
-  return std::ranges::any_of(kSecretNameEndings, [&letters](std::string_view ending) {
-    return letters.ends_with(ending);
-  });
+  return letters;
+}
+
+// What a variable's, option's or header's name (lower case) tells of its value.
+enum class NamedValue {
+  plain,
+  secret,  // any literal value
+  token,   // a value that is a token
+};
+
+bool hasPiece(std::string_view name, std::string_view wanted, bool lastOnly) {
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = std::min(name.find_first_of("_-.", begin), name.size());
+    const std::string_view piece = name.substr(begin, end - begin);
+    if (piece == wanted && (!lastOnly || end == name.size())) return true;
+    if (end == name.size()) return false;
+    begin = end + 1;
+  }
+}
+
+NamedValue namedValue(std::string_view name) {
+  const std::string letters = withoutSeparators(name);
+  const auto endsWith = [&letters](std::string_view ending) { return letters.ends_with(ending); };
+  if (CredentialText::namesSecret(name) ||
+      std::ranges::any_of(kCommandSecretNameEndings, endsWith)) {
+    return NamedValue::secret;
+  }
+  if (endsWith(kKeyNameEnding) || hasPiece(name, kTokenNameLastPiece, true) ||
+      hasPiece(name, kTokenNamePiece, false)) {
+    return NamedValue::token;
+  }
+  return NamedValue::plain;
 }
 
 // A word of a command line: from its first to past its last byte, quotes included.
@@ -74,17 +118,18 @@ struct Word {
   std::size_t end = 0;
 };
 
-// The words of a command line, split at blanks outside quotes; a command separator ends the
-// simple command it closes (the list holds one entry per simple command).
-std::vector<std::vector<Word>> simpleCommands(std::string_view lower) {
+// The words of a command line between `at` and `end`, split at blanks outside quotes; a
+// command separator ends the simple command it closes (the list holds one entry per simple
+// command).
+std::vector<std::vector<Word>> simpleCommands(std::string_view lower, std::size_t at,
+                                              std::size_t end) {
   std::vector<std::vector<Word>> commands(1);
-  std::size_t at = 0;
-  while (at < lower.size()) {
-    while (at < lower.size() && isBlank(lower[at])) ++at;
-    if (at == lower.size()) break;
+  while (at < end) {
+    while (at < end && isBlank(lower[at])) ++at;
+    if (at == end) break;
     const std::size_t begin = at;
     char quote = 0;
-    while (at < lower.size() && (quote != 0 || !isBlank(lower[at]))) {
+    while (at < end && (quote != 0 || !isBlank(lower[at]))) {
       if (quote != 0 && lower[at] == quote) {
         quote = 0;
       } else if (quote == 0 && isQuote(lower[at])) {
@@ -113,15 +158,46 @@ SecretSpan unquoted(std::string_view lower, SecretSpan span) {
   return span;
 }
 
+std::string_view textOf(std::string_view lower, SecretSpan span) {
+  return lower.substr(span.begin, span.end - span.begin);
+}
+
 // A literal value: not empty, no reference to a variable or a placeholder to fill in.
 bool isLiteral(std::string_view lower, SecretSpan value) {
-  return value.end > value.begin &&
-         kPlaceholderStarts.find(lower[value.begin]) == std::string_view::npos;
+  return value.end > value.begin && !CredentialText::isPlaceholder(textOf(lower, value));
+}
+
+// A path or an address ("~/.ssh/id_ed25519", "certs/server.key", "https://…").
+bool isPathOrAddress(std::string_view value) {
+  if (value.starts_with('/') || value.starts_with('~') || value.starts_with('.') ||
+      value.find("://") != std::string_view::npos) {
+    return true;
+  }
+  const std::size_t slash = value.rfind('/');
+  return slash != std::string_view::npos && value.find('.', slash) != std::string_view::npos;
+}
+
+// A token: a literal word of at least 16 characters that is no path or address.
+bool isToken(std::string_view lower, SecretSpan value) {
+  const std::string_view text = textOf(lower, value);
+  return isLiteral(lower, value) && text.size() >= kShortestToken &&
+         std::ranges::none_of(text, isBlank) && !isPathOrAddress(text);
 }
 
 void addValue(std::string_view lower, SecretSpan value, Spans& spans) {
   value = unquoted(lower, value);
   if (isLiteral(lower, value)) spans.push_back(value);
+}
+
+// The value of a name as the name tells: any literal one, a token, or none.
+void addNamedValue(std::string_view lower, std::string_view name, SecretSpan value,
+                   Spans& spans) {
+  const NamedValue kind = namedValue(name);
+  value = unquoted(lower, value);
+  if ((kind == NamedValue::secret && isLiteral(lower, value)) ||
+      (kind == NamedValue::token && isToken(lower, value))) {
+    spans.push_back(value);
+  }
 }
 
 // The part of "user:password" after its first colon.
@@ -175,29 +251,26 @@ bool addAssignment(std::string_view lower, const Word& word, const Programs& pro
   const SecretSpan value{word.begin + equals + 1, word.end};
   if (programs.curl && (name == "user" || name == "proxy-user")) {
     addAfterColon(lower, value, spans);
-  } else if (namesSecret(name)) {
-    addValue(lower, value, spans);
+  } else {
+    addNamedValue(lower, name, value, spans);
   }
   return true;
 }
 
-// "Authorization: Bearer x" and "X-Api-Key: x" given as one quoted word.
+// A header naming a secret given as one quoted word: "X-Api-Key: x" ("Authorization: …" is
+// found wherever it stands, by `addAuthorizations`). A value of several words is prose
+// ("password: must be 8 characters long").
 void addHeader(std::string_view lower, const Word& word, Spans& spans) {
   const SecretSpan inside = unquoted(lower, {word.begin, word.end});
-  const std::string_view text = lower.substr(inside.begin, inside.end - inside.begin);
+  const std::string_view text = textOf(lower, inside);
   const std::size_t colon = text.find(':');
   if (colon == std::string_view::npos || colon == 0) return;
   const std::string_view name = text.substr(0, colon);
   if (!std::ranges::all_of(name, isNameCharacter)) return;
   std::size_t value = colon + 1;
   while (value < text.size() && isBlank(text[value])) ++value;
-  if (name == "authorization" || name == "proxy-authorization") {
-    const std::size_t scheme = text.find(' ', value);
-    if (scheme != std::string_view::npos) value = scheme + 1;
-  } else if (!namesSecret(name)) {
-    return;
-  }
-  addValue(lower, {inside.begin + value, inside.end}, spans);
+  if (std::ranges::any_of(text.substr(value), isBlank)) return;
+  addNamedValue(lower, name, {inside.begin + value, inside.end}, spans);
 }
 
 // The value of an option that takes its secret as the next word, or attached to a short one.
@@ -215,8 +288,8 @@ void addOptionValues(std::string_view lower, const std::vector<Word>& words,
       if (next == nullptr || name.starts_with("no-")) continue;
       if (programs.curl && (name == "user" || name == "proxy-user")) {
         addAfterColon(lower, nextValue(), spans);
-      } else if (namesSecret(name)) {
-        addValue(lower, nextValue(), spans);
+      } else {
+        addNamedValue(lower, name, nextValue(), spans);
       }
     } else if (text.starts_with("-p") && (programs.mysql || programs.sshpass)) {
       if (text.size() > 2) addValue(lower, {word.begin + 2, word.end}, spans);
@@ -236,18 +309,70 @@ void addFishVariable(std::string_view lower, const std::vector<Word>& words, Spa
   while (index < words.size() && lower[words[index].begin] == '-') ++index;
   if (index + 1 >= words.size()) return;
   const Word& name = words[index];
-  if (!namesSecret(lower.substr(name.begin, name.end - name.begin))) return;
+  const std::string_view nameText = lower.substr(name.begin, name.end - name.begin);
   for (++index; index < words.size(); ++index) {
-    addValue(lower, {words[index].begin, words[index].end}, spans);
+    addNamedValue(lower, nameText, {words[index].begin, words[index].end}, spans);
   }
 }
 
-void addCommandSecrets(std::string_view lower, Spans& spans) {
-  for (const std::vector<Word>& words : simpleCommands(lower)) {
+// A quoted word holding blanks: a command or a setting one level down ("sh -c '…'",
+// "ssh host \"…\"", "watch '…'", "echo 'key = value'"). Nothing for any other word.
+std::optional<SecretSpan> quotedCommand(std::string_view lower, const Word& word) {
+  const SecretSpan inside = unquoted(lower, {word.begin, word.end});
+  if (inside.begin == word.begin) return std::nullopt;
+  if (std::ranges::none_of(textOf(lower, inside), isBlank)) return std::nullopt;
+  return inside;
+}
+
+// The secrets of the commands between `begin` and `end` of `text` (`lower` is its lower-case
+// copy); `nested` when they stand in a quoted argument, whose own quoted words are not looked
+// into again.
+void addCommandSecrets(std::string_view text, std::string_view lower, SecretSpan range,
+                       bool nested, Spans& spans) {
+  for (const std::vector<Word>& words : simpleCommands(lower, range.begin, range.end)) {
     if (words.empty()) continue;
     const Programs programs = programsOf(lower, words);
     addOptionValues(lower, words, programs, spans);
     if (programs.fishSet) addFishVariable(lower, words, spans);
+    if (nested) continue;
+    for (const Word& word : words) {
+      const auto inside = quotedCommand(lower, word);
+      if (!inside) continue;
+      for (const SecretSpan& span : CredentialText::secretSpans(textOf(text, *inside))) {
+        spans.push_back({inside->begin + span.begin, inside->begin + span.end});
+      }
+      addCommandSecrets(text, lower, *inside, true, spans);
+    }
+  }
+}
+
+// "Authorization: <scheme> <credentials>" wherever it stands: a header line, a copied line, a
+// quoted argument of curl's -H. The credentials run to the end of the line or the closing quote;
+// a value without a scheme is the credentials when it is a token ("Authorization: required for
+// every call" is prose).
+void addAuthorizations(std::string_view lower, Spans& spans) {
+  constexpr std::string_view kName = "authorization:";
+  for (std::size_t at = lower.find(kName); at != std::string_view::npos;
+       at = lower.find(kName, at + 1)) {
+    std::size_t nameStart = at;
+    while (nameStart > 0 && isNameCharacter(lower[nameStart - 1])) --nameStart;
+    const std::size_t colon = at + kName.size() - 1;
+    if (!among(kAuthorizationHeaders, lower.substr(nameStart, colon - nameStart))) continue;
+    std::size_t value = colon + 1;
+    while (value < lower.size() && (lower[value] == ' ' || lower[value] == '\t')) ++value;
+    std::size_t end = value;
+    while (end < lower.size() && !isLineEnd(lower[end]) && !isQuote(lower[end])) ++end;
+    while (end > value && isBlank(lower[end - 1])) --end;
+    const std::string_view header = lower.substr(value, end - value);
+    const std::size_t blank = header.find_first_of(" \t");
+    if (blank == std::string_view::npos) {
+      if (isToken(lower, {value, end})) spans.push_back({value, end});
+      continue;
+    }
+    if (!among(kAuthorizationSchemes, header.substr(0, blank))) continue;
+    std::size_t credentials = value + blank;
+    while (credentials < end && isBlank(lower[credentials])) ++credentials;
+    addValue(lower, {credentials, end}, spans);
   }
 }
 
@@ -299,8 +424,8 @@ void addAddressSecrets(std::string_view text, Spans& spans) {
 
 // The words (lower case) without one of which a text holds no secret of each shape: settings
 // and options naming one, credential blocks and keys, commands taking a password, addresses.
-constexpr std::array<std::string_view, 5> kSecretNameWords = {"pass", "secret", "token", "key",
-                                                             "auth"};
+constexpr std::array<std::string_view, 6> kSecretNameWords = {"pass", "secret", "token",
+                                                             "key",  "auth",   "_pat"};
 constexpr std::array<std::string_view, 4> kCredentialWords = {"gh", "_live_", "akia",
                                                               "-----begin"};
 constexpr std::array<std::string_view, 5> kPasswordCommandWords = {"mysql", "mariadb", "sshpass",
@@ -327,7 +452,7 @@ bool startsAt(std::string_view text, std::size_t at, std::string_view word) {
 // over the text, without a copy. Most commands hold none.
 bool holdsSecretWord(std::string_view text) {
   static constexpr auto kWords = [] {
-    std::array<std::string_view, 15> words{};
+    std::array<std::string_view, 16> words{};
     std::size_t count = 0;
     for (const auto word : kSecretNameWords) words[count++] = word;
     for (const auto word : kCredentialWords) words[count++] = word;
@@ -371,8 +496,9 @@ Spans secretSpans(std::string_view text) {
     spans = CredentialText::secretSpans(text);
   }
   if (namesSecret || containsAny(lower, kPasswordCommandWords)) {
-    addCommandSecrets(lower, spans);
+    addCommandSecrets(text, lower, {0, lower.size()}, false, spans);
   }
+  if (lower.find("authorization:") != std::string::npos) addAuthorizations(lower, spans);
   if (lower.find(kAddressWord) != std::string::npos) addAddressSecrets(lower, spans);
   return spans;
 }
@@ -460,9 +586,12 @@ bool isTokenLikeKey(std::string_view key) {
   const std::string_view whole(lower);
   const std::string_view piece =
       pieceStart == std::string::npos ? whole : whole.substr(pieceStart + 1);
-  return among(kTokenKeys, lower) || among(kTokenKeyPieces, piece) ||
-         std::ranges::any_of(kTokenKeyEndings,
-                             [&lower](std::string_view ending) { return lower.ends_with(ending); });
+  // "session_id" is judged whole: its last piece, "id", names nothing secret.
+  const std::string letters = withoutSeparators(lower);
+  return among(kTokenKeys, lower) || among(kTokenKeys, letters) || among(kTokenKeyPieces, piece) ||
+         std::ranges::any_of(kTokenKeyEndings, [&letters](std::string_view ending) {
+           return letters.ends_with(ending);
+         });
 }
 
 }  // namespace mivora::SecretMasker

@@ -7,10 +7,16 @@
 // commands, clipboard copies and visited addresses. It builds on the file-content credential
 // rule (`CredentialText`: key blocks, secret settings with a value, GitHub, Stripe and AWS
 // tokens) and adds the shapes of command lines and web addresses:
-//   - an assignment or long option naming a secret, with its value: `GITHUB_TOKEN=…`,
-//     `--password=…`, `--api-key …`, fish's `set -x API_TOKEN …`;
+//   - an assignment, long option or header naming a secret, with its value: `GITHUB_TOKEN=…`,
+//     `--password=…`, `--api-key …`, fish's `set -x API_TOKEN …`, `-H 'X-Api-Key: …'`;
+//   - the same named like a key (`MAILGUN_KEY=`, `--master-key`, `GITLAB_PAT=`,
+//     `SECRET_KEY_BASE=`) when its value is a token: one word of 16 or more characters that is
+//     no path, address or placeholder;
 //   - mysql's `-p<password>`, sshpass's and `docker login`'s `-p <password>`, the password of
-//     curl's `-u user:password`, an `Authorization:` header's credentials;
+//     curl's `-u user:password`;
+//   - the credentials of an `Authorization:` header wherever it stands (a copied line too);
+//   - all of these, and the settings of files, inside a quoted argument one level down:
+//     `sh -c '…'`, `ssh host "…"`, `watch '…'`, `echo 'key = value' >> file`;
 //   - an address's `user:password@` and the values of its token-like query parameters.
 // Pure; any thread; one pass over the text per shape.
 namespace mivora::SecretMasker {
@@ -31,7 +37,8 @@ bool holdsSecret(std::string_view text);
 std::string storableAddress(std::string_view address);
 
 // Whether a query parameter's key names a secret: "token", "access_token", "key", "api_key",
-// "password", "sig", "code", "secret", "auth", "X-Amz-Signature", … (letter case ignored).
+// "password", "sig", "code", "secret", "auth", "X-Amz-Signature", "session_id", "JSESSIONID",
+// … (letter case ignored).
 bool isTokenLikeKey(std::string_view key);
 
 }  // namespace mivora::SecretMasker
