@@ -10,12 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/files/FileCandidateProvider.h"
 #include "core/model/IndexPolicy.h"
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/sources/TerminalHistoryCapability.h"
 #include "model/TestSettings.h"
+#include "platform/FileContents.h"
 #include "platform/ScopedEnvironment.h"
 #include "store/ScratchFolder.h"
 
@@ -161,6 +163,34 @@ TEST_F(TerminalHistoryOnAHomeTest, aNameIsAskedOfTheIndexOnceFoundOrNot) {
   ASSERT_EQ(candidates.size(), 1U);
   EXPECT_FALSE(candidates.front().path()) << "a miss stays a miss for the cache's life";
 }
+
+// A bash history written by bash itself (HISTTIMEFORMAT set) beside the zsh one: a word that
+// holds "_" finds its command as the words of a command are cut, on either side.
+struct WordRow {
+  const char* name;
+  const char* typed;
+  const char* found;
+};
+
+class TerminalHistoryWords : public TerminalHistoryOnAHomeTest,
+                             public testing::WithParamInterface<WordRow> {};
+
+TEST_P(TerminalHistoryWords, findTheCommandWrittenByBash) {
+  const WordRow& row = GetParam();
+  const auto written = fileContents(fs::path(MIVORA_TEST_FIXTURES) / "shell/bash_history");
+  ASSERT_TRUE(written);
+  home_.write(".bash_history", *written);
+  EXPECT_EQ(titles(fetch({row.typed})), std::vector<std::string>{row.found});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TerminalHistoryCapability, TerminalHistoryWords,
+    testing::Values(WordRow{"AProgramNamedWithAnUnderscore", "mysql_upgrade", "mysql_upgrade --force"},
+                    WordRow{"AModuleNamedWithAnUnderscore", "py_compile",
+                            "python3 -m py_compile setup.py"},
+                    WordRow{"ItsStartTyped", "mysql_up", "mysql_upgrade --force"},
+                    WordRow{"APlainProgram", "rsync", "rsync -av ~/Music/ /media/backup/music/"}),
+    rowName);
 
 // The commands as the history gives them, newest first, without clones.
 TerminalHistoryCapability withHistory(std::vector<Command> history) {

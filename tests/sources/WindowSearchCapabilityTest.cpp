@@ -6,13 +6,17 @@
 #include <string>
 #include <vector>
 
+#include "NamedRows.h"
 #include "core/model/MetadataKey.h"
+#include "core/ranking/MatchReasons.h"
 #include "core/runtime/Clock.h"
+#include "core/shell/presentation/MatchReasonPhrases.h"
 #include "core/sources/WindowSearchCapability.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 #include "model/TestSettings.h"
 #include "platform/fake/FakeAccessibilityTree.h"
 #include "platform/fake/FakeWindowDocuments.h"
+#include "ranking/LexicalRankingSupport.h"
 
 namespace mivora {
 namespace {
@@ -161,6 +165,54 @@ TEST_F(WindowSearchCapabilityTest, plainFindAndOpenRequestsAreAnsweredFromOnScre
     EXPECT_EQ(idsOf(search(searchIntent(plan))), expected) << toString(task);
   }
 }
+
+}  // namespace
+}  // namespace mivora
+
+namespace mivora {
+namespace {
+
+// The phrases a row shows for a moment found by the words typed.
+std::vector<std::string> rowPhrases(SearchCandidate frame, const std::vector<std::string>& words) {
+  std::vector<std::string> tags;
+  double lexical = 0;
+  lexicalranking::lexicalRanker().computeTextScore(frame, lexicalranking::intentWith(words),
+                                                   false, tags, lexical);
+  for (const std::string& tag : tags) frame = MatchReasons::adding(tag, frame);
+  return MatchReasons::phrases(frame, 2);
+}
+
+struct SeenRow {
+  const char* name;
+  std::optional<std::string> title;
+  const char* text;
+  const char* typed;
+  std::vector<std::string> phrases;
+};
+
+class WindowSearchMomentReasons : public WindowSearchCapabilityTest,
+                                  public testing::WithParamInterface<SeenRow> {};
+
+TEST_P(WindowSearchMomentReasons, sayWhatTheTypedWordMatched) {
+  const SeenRow& row = GetParam();
+  const std::string id = see(5, "Firefox", row.title, row.text);
+  const auto candidates = search({row.typed});
+  const auto frame = std::ranges::find(candidates, id, &SearchCandidate::id);
+  ASSERT_NE(frame, candidates.end());
+  EXPECT_EQ(rowPhrases(*frame, {row.typed}), row.phrases);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WindowSearchCapability, WindowSearchMomentReasons,
+    testing::Values(
+        SeenRow{"ATitledWindowByItsOnScreenText", "Mozilla Firefox",
+                "std::vector cppreference container reference", "cppreference",
+                {"matches contents"}},
+        SeenRow{"AnUntitledWindowByItsOnScreenText", "",
+                "quarterly figures for the board", "quarterly", {"matches contents"}},
+        SeenRow{"AWindowByItsTitleAndText", "Figures - Mozilla Firefox",
+                "quarterly figures for the board", "figures", {}}),
+    rowName);
 
 }  // namespace
 }  // namespace mivora

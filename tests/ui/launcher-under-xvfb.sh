@@ -21,7 +21,8 @@
 #     and the General page say the key is used by another program; the calendar's permission
 #     row of the panel opens Settings at the calendar folders with the calendar switched on,
 #     the Search page showing the on-screen text status; a minimised Settings window comes back
-#     with Ctrl+, and Escape closes it (screenshots dead-ends-*.png).
+#     with Ctrl+, restored, on top and focused, and Escape closes it (screenshots
+#     dead-ends-*.png).
 #   launcher-under-xvfb.sh clipboard <orvanta> <fixtures> <artifacts>
 #     text copied with xclip joins the clipboard history (read back through mivora-probe, built
 #     beside orvanta), a copy marked by a password manager does not; screenshots show
@@ -241,6 +242,17 @@ window_shown() {
   [ -n "$found" ]
 }
 window_gone() { ! window_shown "$1"; }
+# Whether $settings is as a window brought forward is: not minimised, the topmost of the
+# windows openbox manages, and holding the keyboard's focus.
+settings_in_front() {
+  local state focus stacking
+  look state xprop -id "$settings" -notype _NET_WM_STATE
+  [[ $state != *_NET_WM_STATE_HIDDEN* ]] || return 1
+  look focus xdotool getwindowfocus
+  [ "$focus" = "$settings" ] || return 1
+  look stacking xprop -root -notype _NET_CLIENT_LIST_STACKING
+  [[ $stacking == *"$(printf '0x%x' "$settings")" ]]
+}
 wait_for_window() { desktop_wait 30 window_shown "$1"; }
 
 # Types the text; the index of the small home is ready within moments, and the panel grows
@@ -474,6 +486,10 @@ if [ "$mode" = dead-ends ]; then
   xdotool key ctrl+comma
   wait_for_window "Orvanta Settings" || fail "Ctrl+, did not bring back the minimised Settings"
   settings=$(window_named "Orvanta Settings")
+  desktop_wait 10 settings_in_front ||
+    fail "Ctrl+, left Settings behind: $(xprop -id "$settings" _NET_WM_STATE WM_STATE 2>&1 | tr '\n' ' ')" \
+      "focus $(xdotool getwindowfocus 2>&1), stacking $(xprop -root _NET_CLIENT_LIST_STACKING 2>&1)"
+  import -window root "$artifacts/dead-ends-settings-restored.png"
   # The General page, first in the sidebar, with the taken key.
   eval "$(xwininfo -id "$settings" | awk '/Absolute upper-left X/ {print "x=" $4}
                                           /Absolute upper-left Y/ {print "y=" $4}')"

@@ -100,6 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
                        {"system_action"}},
         CapabilityCase{{"Calendar", [] { return planOf(Route::calendar); }}, {"calendar_events"}},
         CapabilityCase{{"Terminal", [] { return planOf(Route::terminal); }}, {"terminal_history"}},
+        CapabilityCase{{"TerminalWithCodeBeside",
+                        [] {
+                          Plan plan = planOf(Route::terminal);
+                          plan.alternative = Route::code;
+                          return plan;
+                        }},
+                       {"terminal_history", "code_search"}},
         CapabilityCase{{"Any", [] { return planOf(Route::any); }}, kAnyRoute},
         CapabilityCase{{"OpenWithAnApp", [] { return planOf(Route::apps, Task::openWith); }},
                        {"open_with", "app_launcher"}},

@@ -40,10 +40,12 @@
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/CodeMailPlanner.h"
 #include "core/shell/ContextualAnchors.h"
+#include "core/shell/HistoryCommandRoute.h"
 #include "core/shell/ObservedWorkspaces.h"
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/ResultActionExecutor.h"
 #include "core/shell/SystemTogglePerformer.h"
+#include "core/sources/ShellHistory.h"
 #include "core/sources/SystemActionExecutor.h"
 #include "core/store/ActivityStore.h"
 #include "core/store/ProvenanceService.h"
@@ -379,7 +381,12 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     ThreadPool::shared().submit(std::move(job));
   };
   s.plan = [](std::string_view query, Date now) {
-    return CalculationRoute::applied(LiveServices::understanding()->fastPlan(query, now));
+    return HistoryCommandRoute::applied(
+        CalculationRoute::applied(LiveServices::understanding()->fastPlan(query, now)),
+        [](std::string_view word) {
+          const auto history = ShellHistory::commands(ShellHistory::Locations::forCurrentUser());
+          return history && ShellHistory::startsACommand(*history, word);
+        });
   };
   s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
                const SearchContext& context, std::stop_token stop) {

@@ -70,6 +70,8 @@ struct TextMatch {
   double best = 0;
   bool strongName = false;
   bool placeHit = false;  // a keyword was found in a source field
+  bool windowTitleHit = false;  // a keyword was found in the window's title
+  bool screenTextHit = false;   // a keyword was found in the window's recorded on-screen text
 };
 
 double scoreWithoutKeywords(const SearchCandidate& candidate, const SearchIntent& intent) {
@@ -105,6 +107,17 @@ bool anyFieldContains(const CandidateText& text, std::string_view keyword) {
   });
 }
 
+// Where in a window the keyword is: its title, or the text recorded from its screen.
+void noteWindowHits(const SearchCandidate& candidate, const CandidateText& text,
+                    std::string_view keyword, TextMatch& match) {
+  if (const auto& title = candidate.windowTitle()) {
+    match.windowTitleHit =
+        match.windowTitleHit || RankingText::contains(RankingText::lowercased(*title), keyword);
+  }
+  const std::string* screenText = text.lowercased(Field::localSearchText);
+  match.screenTextHit = match.screenTextHit || (screenText && RankingText::contains(*screenText, keyword));
+}
+
 // Rates each keyword on its own; returns how many matched.
 std::size_t matchKeywords(const SearchCandidate& candidate, const CandidateText& text,
                           const RankingQuery& query, const FuzzyMatcher& matcher,
@@ -123,6 +136,7 @@ std::size_t matchKeywords(const SearchCandidate& candidate, const CandidateText&
       match.placeHit = true;
     }
     match.best = std::max(match.best, keywordScore);
+    if (candidate.type() == SearchCandidateType::window) noteWindowHits(candidate, text, lowerKeyword, match);
   }
   return matched;
 }
@@ -170,7 +184,13 @@ void appendTextReasons(const SearchCandidate& candidate, const TextMatch& match,
   if (match.placeHit) reasons.emplace_back(ReasonTag::source);
   if (!match.strongName) {
     if (candidate.type() == SearchCandidateType::window && candidate.windowTitle()) {
-      reasons.emplace_back(ReasonTag::window);
+      // A window seen earlier is found by what was on it as often as by its title.
+      const bool onScreenOnly = match.screenTextHit && !match.windowTitleHit;
+      if (!onScreenOnly) {
+        reasons.emplace_back(ReasonTag::window);
+      } else if (std::ranges::find(reasons, ReasonTag::contents) == reasons.end()) {
+        reasons.emplace_back(ReasonTag::contents);
+      }
     } else if (candidate.type() == SearchCandidateType::clipboard) {
       reasons.emplace_back(ReasonTag::clipboard);
     }

@@ -544,6 +544,15 @@ void sortNewestFirst(std::vector<Command>& commands) {
   commands.swap(sorted);
 }
 
+bool startsACommand(const std::vector<Command>& commands, std::string_view word) {
+  const std::string wanted = text::lowercased(word);
+  if (wanted.empty()) return false;
+  return std::ranges::any_of(commands, [&](const Command& command) {
+    const std::string_view first = command.text.substr(0, command.text.find_first_of(" \t\n"));
+    return text::lowercased(first) == wanted;
+  });
+}
+
 std::optional<std::string> clonedFolderName(std::string_view command) {
   const std::vector<std::string_view> words = tokensBetween(command, " \t");
   const auto git = std::find_if(words.begin(), words.end(), [](std::string_view word) {

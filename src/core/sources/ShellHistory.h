@@ -83,6 +83,10 @@ std::vector<Entry> parseFish(std::string_view text);
 // applies it.
 void sortNewestFirst(std::vector<Command>& commands);
 
+// Whether a command of the list begins with the word (the program it ran, "mysql_upgrade"),
+// letter case aside.
+bool startsACommand(const std::vector<Command>& commands, std::string_view word);
+
 // The folder that a `git clone` command made: its explicit target, else the repository's last
 // path piece without ".git". Nothing for any other command or one naming no folder.
 std::optional<std::string> clonedFolderName(std::string_view command);

@@ -28,11 +28,30 @@ char32_t firstCharacter(std::string_view word) {
 
 }  // namespace
 
-struct Terms::Term {
+namespace {
+
+// One word of a term, with what the tests need of it worked out once.
+struct Piece {
   std::string text;
   std::string stem;
   std::size_t characters;
   char32_t first;
+};
+
+Piece pieceOf(std::string_view word) {
+  std::string lowered = text::lowercased(word);
+  const std::u32string characters = text::codePoints(lowered);
+  std::string stemmed = stem(lowered);
+  return {std::move(lowered), std::move(stemmed), characters.size(),
+          characters.empty() ? U'\0' : characters.front()};
+}
+
+}  // namespace
+
+// A term of one word is matched whole; a term that the word rule cuts in several
+// ("mysql_upgrade", "q3-review") is matched as its words, in a row, as the text is cut alike.
+struct Terms::Term {
+  std::vector<Piece> pieces;
 };
 
 namespace {
@@ -40,11 +59,11 @@ namespace {
 using Term = Terms::Term;
 
 Term termOf(std::string_view term) {
-  std::string lowered = text::lowercased(term);
-  const std::u32string characters = text::codePoints(lowered);
-  std::string stemmed = stem(lowered);
-  return {std::move(lowered), std::move(stemmed), characters.size(),
-          characters.empty() ? U'\0' : characters.front()};
+  const std::vector<std::string> termWords = words(term);
+  if (termWords.size() < 2) return {{pieceOf(term)}};
+  Term made;
+  for (const std::string& word : termWords) made.pieces.push_back(pieceOf(word));
+  return made;
 }
 
 // The length in bytes of the word's stem, which is always a prefix of the word.
@@ -77,7 +96,7 @@ class Word {
   std::optional<std::size_t> characters_;
 };
 
-bool isOneTypoAway(Word& word, const Term& term) {
+bool isOneTypoAway(Word& word, const Piece& term) {
   if (term.characters < kTypoTermLength || word.text().empty()) return false;
   const std::size_t length = word.characters();
   if (std::max(length, term.characters) - std::min(length, term.characters) > 1) return false;
@@ -85,11 +104,19 @@ bool isOneTypoAway(Word& word, const Term& term) {
   return QueryAnalyzer::damerauDistance(word.text(), term.text) <= 1;
 }
 
-bool matches(Word& word, const Term& term) {
+bool matches(Word& word, const Piece& term) {
   if (word.text().starts_with(term.text)) return true;
   if (word.hasStem(term.stem)) return true;
   if (term.characters >= kStemPrefixTermLength && word.text().starts_with(term.stem)) return true;
   return isOneTypoAway(word, term);
+}
+
+bool matchesFrom(std::vector<Word>& textWords, std::size_t start, const Term& term) {
+  if (start + term.pieces.size() > textWords.size()) return false;
+  for (std::size_t k = 0; k < term.pieces.size(); ++k) {
+    if (!matches(textWords[start + k], term.pieces[k])) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -127,8 +154,8 @@ std::size_t Terms::matchedCountInWords(const std::vector<std::string>& lowerCase
   std::vector<Word> textWords(lowerCaseWords.begin(), lowerCaseWords.end());
   std::size_t matched = 0;
   for (const Term& term : terms_) {
-    for (auto& word : textWords) {
-      if (matches(word, term)) {
+    for (std::size_t start = 0; start < textWords.size(); ++start) {
+      if (matchesFrom(textWords, start, term)) {
         ++matched;
         break;
       }

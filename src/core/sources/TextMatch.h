@@ -19,7 +19,9 @@ std::string stem(std::string_view word);
 // How many of the terms (each entry counted, duplicates too) match a word of the text: the
 // word begins with the term, or has the term's stem, or (terms of 4+ characters) begins with
 // the term's stem, or (terms of 5+ characters) is one edit or swap away from it with the same
-// first character and a length at most one apart.
+// first character and a length at most one apart. A term that holds several words
+// ("mysql_upgrade") matches when its words match words of the text in a row, each by those
+// rules.
 std::size_t matchedCount(const std::vector<std::string>& terms, std::string_view text);
 
 // The terms prepared once for `matchedCount` over many texts (a whole shell history).

@@ -83,7 +83,10 @@ std::vector<std::string> routeCapabilities(const MivoraPlan& plan) {
     case Route::mail: return textsOf(std::array{kFileSearch, kWindowSearch});
     case Route::system: return textsOf(std::array{kSystemAction});
     case Route::calendar: return textsOf(std::array{kCalendarEvents});
-    case Route::terminal: return textsOf(std::array{kTerminalHistory});
+    case Route::terminal:
+      // A command's name that is also a name in code ("mysql_upgrade"): both are asked.
+      if (plan.alternative == Route::code) return textsOf(std::array{kTerminalHistory, kCodeSearch});
+      return textsOf(std::array{kTerminalHistory});
     case Route::any: return textsOf(kAnyRouteCapabilities);
   }
   return {};

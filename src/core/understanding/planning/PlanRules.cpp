@@ -172,7 +172,11 @@ std::optional<Route> appSourceRoute(const std::string& appName, const QueryLexic
   return enumFromString<Route>(found->second);
 }
 
-void applyTargetApplication(MivoraPlan& plan, const QueryLexicon& lexicon) {
+// The request begins with a verb of opening ("open", "launch", "view").
+bool opensFirst(const QueryAnalysis& analysis) { return analysis.task == Task::open; }
+
+void applyTargetApplication(MivoraPlan& plan, const QueryAnalysis& analysis,
+                            const QueryLexicon& lexicon) {
   const std::string& target = *plan.targetApp;
   // "open the budget mail in thunderbird": the application only holds such items, so the
   // query searches its source rather than opening a file with it.
@@ -188,6 +192,13 @@ void applyTargetApplication(MivoraPlan& plan, const QueryLexicon& lexicon) {
   plan.task = Task::openWith;
   if (isOneOf(plan.route, {Route::apps, Route::windows, Route::any, Route::activity,
                            Route::clipboard, Route::system})) {
+    plan.route = Route::files;
+  }
+  // "open rust docs in firefox": a project or a folder is opened only where the query names
+  // one (the kind's words set the route again afterwards); otherwise the thing is any file,
+  // page or tab.
+  if (opensFirst(analysis) && !plan.folder &&
+      isOneOf(plan.route, {Route::projects, Route::folders})) {
     plan.route = Route::files;
   }
 }
@@ -224,7 +235,7 @@ void applySourceApplication(MivoraPlan& plan, const QueryAnalysis& analysis,
 void applyApplicationRoles(MivoraPlan& plan, const QueryAnalysis& analysis,
                            const QueryLexicon& lexicon) {
   if (plan.targetApp) {
-    applyTargetApplication(plan, lexicon);
+    applyTargetApplication(plan, analysis, lexicon);
     return;
   }
   applySourceApplication(plan, analysis, lexicon);
