@@ -2,10 +2,14 @@
 // finish together in about 100 ms, whatever the core count.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
+#include <string_view>
 #include <thread>
 
+#include "TemporaryHome.h"
 #include "core/model/CapabilityRegistry.h"
 #include "core/model/MivoraQueryExecutor.h"
 #include "core/model/StandInCapability.h"
@@ -74,13 +78,32 @@ void BM_MergeOfInstantCapabilities(benchmark::State& state) {
 }
 BENCHMARK(BM_MergeOfInstantCapabilities)->Arg(10)->Arg(200)->Unit(benchmark::kMicrosecond);
 
+constexpr const char* kUsage =
+    "usage: mivora_bench [--benchmark_filter=<regex>] [other --benchmark_ options]\n"
+    "Runs the benchmarks with HOME and the XDG folders in a temporary folder.\n";
+
+void printUsage() {
+  std::fputs(kUsage, stdout);
+  benchmark::PrintDefaultHelp();
+}
+
 }  // namespace
 
 // The kinds of result are described once, as the program does at start, before any bench runs.
 int main(int argc, char** argv) {
   mivora::registerResultKinds();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  if (std::any_of(argv + 1, argv + argc, [](const char* argument) {
+        return std::string_view(argument) == "-h";
+      })) {
+    printUsage();
+    return 0;
+  }
+  benchmark::Initialize(&argc, argv, printUsage);  // --help prints the usage and exits
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const mivora::bench::TemporaryHome home;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

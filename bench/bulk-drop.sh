@@ -8,6 +8,8 @@
 # usage: bench/bulk-drop.sh [path/to/mivora-probe] [file count] [dropped count] [timeout seconds]
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 probe=${1:-build/bin/mivora-probe}
 file_count=${2:-100000}

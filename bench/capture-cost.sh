@@ -13,6 +13,8 @@
 # Runs with HOME and the XDG folders in a temporary folder and a private session bus; the real
 # home is never touched. Needs Xvfb, openbox, xmessage, xdotool, xprop and dbus-run-session.
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 orvanta=${1:-build/bin/orvanta}
 duration=${2:-600}

@@ -8,9 +8,9 @@ Python files are blanked by Python's own tokenizer (COMMENT and STRING tokens); 
 becomes a space and every line feed stays, so line numbers are those of the tree. Other files are
 not copied. The code-usage benchmark greps the mirror as the reference of what code uses a name.
 """
+import argparse
 import io
 import os
-import sys
 import tokenize
 
 C_SUFFIXES = (".c", ".h", ".cc", ".cpp", ".hpp")
@@ -80,4 +80,8 @@ def main(tree, mirror):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("tree")
+    parser.add_argument("mirror")
+    options = parser.parse_args()
+    main(options.tree, options.mirror)

@@ -10,6 +10,8 @@
 # indexed as it is. TMPDIR chooses where the indexes are written; INDEXERS names the tools
 # to run (default "recollindex updatedb orvanta").
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 if [ $# -ge 2 ]; then probe=$1; shift; else probe=build/bin/mivora-probe; fi
 target=${1:?usage: bench/compare-indexers.sh [path/to/mivora-probe] <entries | tree folder>}

@@ -8,6 +8,8 @@
 # --copy makes every file anew (born now) instead of hard-linking this computer's files.
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "--copy" "$@"
 
 probe=${1:-build/bin/mivora-probe}
 entries=${2:-100000}

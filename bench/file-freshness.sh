@@ -6,6 +6,8 @@
 # usage: bench/file-freshness.sh [path/to/mivora-probe]
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 probe=${1:-build/bin/mivora-probe}
 [ -x "$probe" ] || { echo "no probe at $probe (build it, or pass its path)" >&2; exit 2; }

@@ -10,6 +10,7 @@ birth time of the file they link; --copy writes each file's first 4 KB anew inst
 entry is born now, as on a home that was copied or restored today. The same arguments give the
 same tree. Entries counts files and folders.
 """
+import argparse
 import os
 import random
 import sys
@@ -39,10 +40,12 @@ def pool():
 
 
 def main():
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    home, entries = sys.argv[1], int(sys.argv[2])
-    copy = "--copy" in sys.argv[3:]
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("home")
+    parser.add_argument("entries", type=int)
+    parser.add_argument("--copy", action="store_true")
+    options = parser.parse_args()
+    home, entries, copy = options.home, options.entries, options.copy
     files = pool()
     if not files:
         sys.exit("no source files found")

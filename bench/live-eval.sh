@@ -15,6 +15,8 @@
 # new files are generated; the file count is ignored); MIVORA_BENCH_QUERIES to a file of
 # further queries, one per line, typed after the built-in ones.
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 orvanta=${1:-build/bin/orvanta}
 file_count=${2:-50000}

@@ -7,6 +7,8 @@
 # usage: bench/mail-index.sh [path/to/mivora-probe] [mbox megabytes (0: none)] [Maildir sizes]
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 probe=${1:-build/bin/mivora-probe}
 mbox_megabytes=${2:-1024}

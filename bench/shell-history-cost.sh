@@ -10,6 +10,8 @@
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
 # Needs zsh, python3 and GNU time (/usr/bin/time).
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 probe=${1:-build/bin/mivora-probe}
 megabytes=${2:-300}

@@ -15,11 +15,13 @@
 #          folder (a shared home then gets no files of the run beside its index).
 # Run it without nice: it measures time.
 set -euo pipefail
+. "$(dirname "$0")/script-arguments.sh"
+check_arguments "" "$@"
 
 bench=$(cd "$(dirname "$0")" && pwd)
 command=${1:-}
 folder=${2:-}
-[ -n "$command" ] && [ -n "$folder" ] || { sed -n '6,16p' "$0" >&2; exit 2; }
+[ -n "$command" ] && [ -n "$folder" ] || { script_usage >&2; exit 2; }
 mkdir -p "$folder"
 folder=$(cd "$folder" && pwd)
 
@@ -68,7 +70,7 @@ run() {
   mkdir -p "$out"
   local lines=$out/typing-$(date +%Y%m%d-%H%M%S).jsonl
   echo "load before: $(load)"
-  "$program" "$lines" --rounds "$rounds" 2> "$out/typing.log" ||
+  "$program" --home "$folder" "$lines" --rounds "$rounds" 2> "$out/typing.log" ||
     { cat "$out/typing.log" >&2; exit 1; }
   echo "load after: $(load)"
   python3 "$bench/typing-report.py" "$lines"
@@ -77,5 +79,5 @@ run() {
 case $command in
   prepare) prepare "${@:3}" ;;
   run) run "${@:3}" ;;
-  *) echo "unknown command $command" >&2; exit 2 ;;
+  *) echo "unknown command $command" >&2; script_usage >&2; exit 2 ;;
 esac

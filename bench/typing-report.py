@@ -11,6 +11,7 @@ rounds, and the slowest requests (each request's slowest keystroke, median over 
 --compare says whether both runs showed the same rows in the same order after every keystroke
 of their first round.
 """
+import argparse
 import collections
 import json
 import math
@@ -79,11 +80,15 @@ def compare(before_path, after_path):
 
 
 def main():
-    if len(sys.argv) == 4 and sys.argv[1] == "--compare":
-        sys.exit(compare(sys.argv[2], sys.argv[3]))
-    if len(sys.argv) < 2:
-        sys.exit(__doc__)
-    for path in sys.argv[1:]:
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("keystrokes", nargs="*")
+    parser.add_argument("--compare", nargs=2, metavar=("BEFORE", "AFTER"))
+    options = parser.parse_args()
+    if options.compare and not options.keystrokes:
+        sys.exit(compare(*options.compare))
+    if options.compare or not options.keystrokes:
+        parser.error("give keystroke files, or --compare with two of them")
+    for path in options.keystrokes:
         summarise(path)
 
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -25,6 +26,7 @@
 
 #include "core/files/FileSizeText.h"
 #include "core/runtime/ThreadPool.h"
+#include "TemporaryHome.h"
 #include "core/shell/settings/VizaModelInstallViewModel.h"
 #include "install/TimedMainLoop.h"
 #include "localai/LoopbackLocalAI.h"
@@ -162,32 +164,27 @@ void installOnce(int run, const fs::path& root, const Options& options) {
               Milliseconds(loop.longest()).count(), longestDuring.c_str());
 }
 
-void pointHomeInto(const fs::path& root) {
-  const std::vector<std::pair<const char*, fs::path>> folders = {
-      {"HOME", root / "home"},
-      {"XDG_DATA_HOME", root / "home/.local/share"},
-      {"XDG_CONFIG_HOME", root / "home/.config"},
-      {"XDG_CACHE_HOME", root / "home/.cache"},
-      {"XDG_STATE_HOME", root / "home/.local/state"},
-      {"XDG_RUNTIME_DIR", root / "runtime"},
-      {"TMPDIR", root / "tmp"}};
-  for (const auto& [name, folder] : folders) {
-    fs::create_directories(folder);
-    setenv(name, folder.c_str(), 1);
-  }
-}
+constexpr const char* kUsage = "usage: mivora_install_trace [--size fixture|compact] [--runs N]\n";
 
-Options parse(int argc, char** argv) {
+// The options, or nothing after the usage was asked for; throws UsageError on any other
+// argument.
+struct UsageError : std::invalid_argument {
+  using std::invalid_argument::invalid_argument;
+};
+std::optional<Options> parse(int argc, char** argv) {
   Options options;
-  for (int index = 1; index + 1 < argc; index += 2) {
+  for (int index = 1; index < argc; ++index) {
     const std::string name = argv[index];
+    if (name == "--help" || name == "-h") return std::nullopt;
+    if (index + 1 == argc) throw UsageError(name == "--size" || name == "--runs"
+                                                ? name + " needs a value"
+                                                : "unknown argument " + name);
     if (name == "--size") {
-      options.size = argv[index + 1];
+      options.size = argv[++index];
     } else if (name == "--runs") {
-      options.runs = std::max(1, std::atoi(argv[index + 1]));
+      options.runs = std::max(1, std::atoi(argv[++index]));
     } else {
-      throw std::invalid_argument(
-          "usage: mivora_install_trace [--size fixture|compact] [--runs N]");
+      throw UsageError("unknown argument " + name);
     }
   }
   return options;
@@ -199,21 +196,27 @@ Options parse(int argc, char** argv) {
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
   using namespace mivora::bench;
+  std::optional<Options> options;
   try {
-    const Options options = parse(argc, argv);
+    options = parse(argc, argv);
+  } catch (const UsageError& error) {
+    std::fprintf(stderr, "mivora_install_trace: %s\n%s", error.what(), kUsage);
+    return 2;
+  }
+  if (!options) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  try {
+    const TemporaryHome home;
     if (!mivora::localaitest::LoopbackLocalAI::systemPythonCanServe()) {
       std::fprintf(stderr, "needs python3-venv and python3-numpy for /usr/bin/python3\n");
       return 77;
     }
-    std::string pattern = (fs::temp_directory_path() / "mivora-install-trace-XXXXXX").string();
-    const fs::path root = mkdtemp(pattern.data());
-    const std::unique_ptr<const fs::path, void (*)(const fs::path*)> removeAtEnd(
-        &root, [](const fs::path* folder) { fs::remove_all(*folder); });
-    pointHomeInto(root);
-    for (int run = 1; run <= options.runs; ++run) {
-      const fs::path data = root / ("run-" + std::to_string(run));
+    for (int run = 1; run <= options->runs; ++run) {
+      const fs::path data = home.root() / ("run-" + std::to_string(run));
       fs::create_directories(data);
-      installOnce(run, data, options);
+      installOnce(run, data, *options);
       fs::remove_all(data);
     }
   } catch (const std::exception& error) {

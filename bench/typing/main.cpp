@@ -4,19 +4,23 @@
 // launcher's start does, then replays the fixed requests (typing/TypingRequests.h) keystroke by
 // keystroke and writes one JSON line per keystroke (typing/TypingReplay.h).
 //
-// usage: mivora_typing_bench <output.jsonl> [--rounds N]
-// Run it through bench/typing-bench.sh, which points HOME and the XDG folders at a generated
-// home and summarises the lines.
+// usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N]
+// <folder> is the one bench/typing-bench.sh prepares: HOME and the XDG folders are pointed at
+// its home/ and data/ before anything starts, so the real home is never touched. Run it
+// through that script, which also summarises the lines.
 #include <QCoreApplication>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
@@ -54,11 +58,52 @@ std::unique_ptr<LauncherViewModel> makeViewModel(QtMainLoop& mainLoop) {
   return viewModel;
 }
 
-int rounds(int argc, char** argv) {
-  for (int i = 2; i + 1 < argc; ++i) {
-    if (std::string(argv[i]) == "--rounds") return std::max(1, std::atoi(argv[i + 1]));
+constexpr const char* kUsage =
+    "usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N]\n"
+    "  <folder>: a folder bench/typing-bench.sh prepared (its home/ and data/)\n";
+
+struct Arguments {
+  std::string folder;
+  std::string output;
+  int rounds = 3;
+};
+
+// The arguments, or nothing when they are not what the usage says (`usage` is then set to
+// the exit status: 0 after --help, 2 otherwise).
+std::optional<Arguments> parse(int argc, char** argv, int& usage) {
+  Arguments arguments;
+  usage = 2;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--help" || argument == "-h") {
+      usage = 0;
+      return std::nullopt;
+    }
+    const bool hasValue = i + 1 < argc;
+    if (argument == "--home" && hasValue) {
+      arguments.folder = argv[++i];
+    } else if (argument == "--rounds" && hasValue) {
+      arguments.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (argument.starts_with("-") || !arguments.output.empty()) {
+      return std::nullopt;
+    } else {
+      arguments.output = argument;
+    }
   }
-  return 3;
+  if (arguments.folder.empty() || arguments.output.empty()) return std::nullopt;
+  return arguments;
+}
+
+// As bench/typing-bench.sh lays the folder out.
+void pointHomeInto(const std::filesystem::path& folder) {
+  const std::pair<const char*, const char*> folders[] = {
+      {"HOME", "home"},
+      {"XDG_DATA_HOME", "data/share"},
+      {"XDG_CONFIG_HOME", "data/config"},
+      {"XDG_CACHE_HOME", "data/cache"},
+      {"XDG_STATE_HOME", "data/state"},
+      {"XDG_RUNTIME_DIR", "data/runtime"}};
+  for (const auto& [name, below] : folders) setenv(name, (folder / below).c_str(), 1);
 }
 
 }  // namespace
@@ -67,13 +112,21 @@ int rounds(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace mivora;
   using namespace mivora::bench;
-  if (argc < 2) {
-    std::cerr << "usage: mivora_typing_bench <output.jsonl> [--rounds N]\n";
+  int usage = 2;
+  const auto arguments = parse(argc, argv, usage);
+  if (!arguments) {
+    (usage == 0 ? std::cout : std::cerr) << kUsage;
+    return usage;
+  }
+  if (!std::filesystem::is_directory(std::filesystem::path(arguments->folder) / "home")) {
+    std::cerr << "no prepared home in " << arguments->folder
+              << " (bench/typing-bench.sh prepare makes one)\n";
     return 2;
   }
-  std::ofstream out(argv[1]);
+  pointHomeInto(std::filesystem::absolute(arguments->folder));
+  std::ofstream out(arguments->output);
   if (!out) {
-    std::cerr << "cannot write " << argv[1] << '\n';
+    std::cerr << "cannot write " << arguments->output << '\n';
     return 2;
   }
   QCoreApplication application(argc, argv);
@@ -81,7 +134,7 @@ int main(int argc, char** argv) {
   LiveServices::registerLiveSources(LiveServices::capabilities());
   std::unique_ptr<LauncherViewModel> viewModel;
   TypingReplay::Options options;
-  options.rounds = rounds(argc, argv);
+  options.rounds = arguments->rounds;
   // The preparation blocks, so it runs off the main thread while the loop runs.
   std::cerr << "preparing the index and the sources…\n";
   ThreadPool::shared().submit([&] {

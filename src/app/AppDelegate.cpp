@@ -156,6 +156,7 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
 AppDelegate::AppDelegate(Environment environment) : environment_(std::move(environment)) {}
 
 AppDelegate::~AppDelegate() {
+  stopFocusWatch();
   setSettingsPaneOpener(nullptr);
   if (environment_.shortcuts) environment_.shortcuts->unregister();
   if (launcherViewModel_) launcherViewModel_->setDismissHandler(nullptr);
@@ -267,19 +268,42 @@ void AppDelegate::presentLauncher(std::uint32_t timestamp, bool requestFocus) {
   if (!launcherPanel_->isVisible()) FrontmostApp::shared()->rememberBeforeLauncherShows();
   presentedSinceActive_ = true;
   launcherPanel_->presentCentered(timestamp);
+  if (!active_) watchFocusUntilActive();
   if (requestFocus) launcherViewModel_->requestFocus();
 }
 
 void AppDelegate::applicationDidResignActive() {
+  active_ = false;
   if (!launcherPanel_ || !launcherPanel_->isVisible()) return;
   // Shown again soon after it hid, the panel may take the focus back before the toolkit reports
-  // the loss; the application then stays active and nothing is reported, so the panel's own
-  // focus tells a later loss from a late report.
-  if (presentedSinceActive_ && !launcherPanel_->hasLostFocusSinceShown()) return;
-  launcherPanel_->dismiss();
+  // the loss; the application then stays active and nothing is reported, so where the focus is
+  // now tells a later loss from a late report.
+  if (!presentedSinceActive_ || launcherPanel_->hasLostFocusSinceShown()) {
+    launcherPanel_->dismiss();
+    return;
+  }
+  watchFocusUntilActive();
+}
+
+void AppDelegate::watchFocusUntilActive() {
+  if (focusWatch_) return;
+  focusWatch_ = environment_.mainLoop->startRepeatingTimer(kFocusWatchInterval, [this] {
+    if (launcherPanel_->isVisible()) {
+      if (!launcherPanel_->hasLostFocusSinceShown()) return;
+      launcherPanel_->dismiss();
+    }
+    stopFocusWatch();
+  });
+}
+
+void AppDelegate::stopFocusWatch() {
+  if (focusWatch_) environment_.mainLoop->cancelTimer(*focusWatch_);
+  focusWatch_.reset();
 }
 
 void AppDelegate::applicationDidBecomeActive() {
+  active_ = true;
+  stopFocusWatch();
   presentedSinceActive_ = false;
   std::vector<AuxiliaryWindowPolicy::Window> windows;
   int id = 0;

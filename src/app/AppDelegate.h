@@ -9,6 +9,7 @@
 #include "core/application/AppUpdater.h"
 #include "core/application/AuxiliaryWindowPolicy.h"
 #include "core/application/OnboardingProgress.h"
+#include "core/runtime/MainLoop.h"
 #include "core/shell/LauncherServices.h"
 #include "core/shell/LocalAIHealthMonitor.h"
 #include "core/shell/StatusMenuModel.h"
@@ -24,7 +25,6 @@ namespace mivora {
 class FloatingPanel;
 class GlobalShortcutManager;
 class LauncherViewModel;
-class MainLoop;
 class PanelSizeBinding;
 class StatusTrayIcon;
 class UserSettings;
@@ -79,6 +79,7 @@ class AppDelegate {
   };
 
   static constexpr std::chrono::seconds kHealthCheckDelay{5};
+  static constexpr std::chrono::milliseconds kFocusWatchInterval{100};
   // A test of the running program may shorten the delay with this variable, in milliseconds
   // (1 to 5,000); it is no setting of the user's.
   static constexpr std::string_view kHealthCheckDelayVariable = "MIVORA_HEALTH_CHECK_DELAY_MS";
@@ -129,6 +130,8 @@ class AppDelegate {
   void windowClosing(QWidget& window);
   void prepareIndexInBackground();
   void presentLauncher(std::uint32_t timestamp, bool requestFocus);
+  void watchFocusUntilActive();
+  void stopFocusWatch();
   StatusMenuModel::State statusMenuState() const;
 
   Environment environment_;
@@ -146,8 +149,14 @@ class AppDelegate {
   AuxiliaryWindowPolicy windowPolicy_;
   // The panel was shown since the application was last active. The toolkit reports losing the
   // activation a moment late; such a report is about the focus before that showing, unless the
-  // panel has held the focus since and lost it.
+  // focus has gone to another program's window since.
   bool presentedSinceActive_ = false;
+  // Whether the toolkit last reported the application active.
+  bool active_ = false;
+  // While the application is not active, the toolkit reports no focus move at all: a panel
+  // shown then, or one whose loss report came before the focus settled, looks where the focus
+  // is at this interval until the application becomes active or the panel hides.
+  std::optional<MainLoop::TimerId> focusWatch_;
   std::shared_ptr<int> life_ = std::make_shared<int>(0);
 };
 

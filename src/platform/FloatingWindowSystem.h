@@ -24,8 +24,11 @@ class FloatingWindowSystem {
   virtual void makeFloatingPanel(std::uint32_t windowId) = 0;
   // Activates the window on behalf of the user action at `timestamp` (0: now).
   virtual void activate(std::uint32_t windowId, std::uint32_t timestamp) = 0;
-  // Whether the window last activated has held the input focus since and lost it again. Focus
-  // moves for a keyboard grab, such as a hot key's press, do not count.
+  // Whether the input focus has gone to another program's window (or to none) since the
+  // window was last activated: it is on one now, and either the window has held the focus
+  // since, or the focus has moved from where it was at the activation (before the window
+  // manager acted on it). Whatever order the focus events came in. Focus moves for a keyboard
+  // grab, such as a hot key's press, do not count.
   virtual bool hasLostFocusSinceActivation(std::uint32_t windowId) = 0;
   // Whether a compositing manager runs, so translucent pixels show what lies behind.
   virtual bool hasCompositor() const = 0;

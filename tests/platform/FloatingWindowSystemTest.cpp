@@ -109,6 +109,7 @@ class X11FloatingWindowSystemTest : public testing::Test {
       sync();
     }
     system_.reset();
+    stranger_.reset();
     other_.reset();
     display_.reset();
   }
@@ -117,6 +118,33 @@ class X11FloatingWindowSystemTest : public testing::Test {
   void sync() {
     std::free(
         xcb_get_input_focus_reply(other_->get(), xcb_get_input_focus(other_->get()), nullptr));
+  }
+
+  void focusOn(xcb_window_t window) {
+    xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
+    sync();
+  }
+  // A mapped window made by the client that made the panel's window.
+  xcb_window_t windowOfThisProgram() {
+    const xcb_window_t window = xcb_generate_id(other_->get());
+    xcb_create_window(other_->get(), XCB_COPY_FROM_PARENT, window, other_->root(), 0, 100, 200,
+                      50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_map_window(other_->get(), window);
+    sync();
+    return window;
+  }
+  // A mapped window made by another client; mapped by this one, which a window manager it
+  // plays is not asked about.
+  xcb_window_t windowOfAnotherProgram() {
+    if (!stranger_) stranger_ = XcbConnection::open();
+    const xcb_window_t window = xcb_generate_id(stranger_->get());
+    xcb_create_window(stranger_->get(), XCB_COPY_FROM_PARENT, window, stranger_->root(), 0, 200,
+                      200, 50, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
+    std::free(xcb_get_input_focus_reply(stranger_->get(), xcb_get_input_focus(stranger_->get()),
+                                        nullptr));
+    xcb_map_window(other_->get(), window);
+    sync();
+    return window;
   }
 
   std::vector<std::uint32_t> cardinals(xcb_window_t window, const std::string& name) {
@@ -184,6 +212,7 @@ class X11FloatingWindowSystemTest : public testing::Test {
   static XvfbServer* server_;
   std::unique_ptr<ScopedEnvironment> display_;
   std::unique_ptr<XcbConnection> other_;
+  std::unique_ptr<XcbConnection> stranger_;
   std::shared_ptr<X11FloatingWindowSystem> system_;
   xcb_window_t window_ = XCB_NONE;
 };
@@ -249,18 +278,10 @@ TEST_F(X11FloatingWindowSystemTest, withoutAWindowManagerActivationFocusesTheWin
   std::free(focus);
 }
 
-TEST_F(X11FloatingWindowSystemTest, aLossOfFocusCountsOnlyAfterTheActivatedWindowHeldIt) {
-  const xcb_window_t other = xcb_generate_id(other_->get());
-  xcb_create_window(other_->get(), XCB_COPY_FROM_PARENT, other, other_->root(), 0, 100, 200, 50, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-  xcb_map_window(other_->get(), other);
+TEST_F(X11FloatingWindowSystemTest, aLossOfFocusCountsOnceTheActivatedWindowHeldItAndItLeft) {
+  const xcb_window_t other = windowOfAnotherProgram();
   xcb_map_window(other_->get(), window_);
-  xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
-  sync();
-  const auto focusOn = [this](xcb_window_t window) {
-    xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, window, XCB_CURRENT_TIME);
-    sync();
-  };
+  focusOn(other);
 
   system_->activate(window_, /*timestamp=*/0);  // no window manager: it takes the focus itself
   EXPECT_FALSE(system_->hasLostFocusSinceActivation(window_));
@@ -275,6 +296,7 @@ TEST_F(X11FloatingWindowSystemTest, aLossOfFocusCountsOnlyAfterTheActivatedWindo
   sync();
   EXPECT_FALSE(system_->hasLostFocusSinceActivation(window_));
 
+  // Back to the window it was on at the activation: held and left, so lost.
   focusOn(other);
   EXPECT_TRUE(system_->hasLostFocusSinceActivation(window_));
   EXPECT_FALSE(system_->hasLostFocusSinceActivation(other));
@@ -286,21 +308,31 @@ TEST_F(X11FloatingWindowSystemTest, aLossOfFocusCountsOnlyAfterTheActivatedWindo
   EXPECT_TRUE(system_->hasLostFocusSinceActivation(window_));
 }
 
-// Activated while another window keeps the focus (a window manager that has not acted yet):
-// that window's later moves say nothing of the activated one.
-TEST_F(X11FloatingWindowSystemTest, aWindowThatNeverHeldTheFocusHasNotLostIt) {
+// Activated while a window manager has not acted yet, the window never receives the focus
+// before it moves: where the focus is then decides, whatever events came or did not come.
+TEST_F(X11FloatingWindowSystemTest, aFocusMoveBeforeTheActivatedWindowEverHeldItIsDecidedByWhereItIs) {
   actAsWindowManager();
-  const xcb_window_t other = xcb_generate_id(other_->get());
-  xcb_create_window(other_->get(), XCB_COPY_FROM_PARENT, other, other_->root(), 0, 100, 200, 50, 0,
-                    XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
-  xcb_map_window(other_->get(), other);
-  xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, other, XCB_CURRENT_TIME);
-  sync();
-
-  system_->activate(window_, /*timestamp=*/0);
-  xcb_set_input_focus(other_->get(), XCB_INPUT_FOCUS_POINTER_ROOT, other_->root(), XCB_CURRENT_TIME);
-  sync();
-  EXPECT_FALSE(system_->hasLostFocusSinceActivation(window_));
+  xcb_map_window(other_->get(), window_);
+  const xcb_window_t before = windowOfAnotherProgram();
+  focusOn(before);
+  struct Case {
+    const char* name;
+    xcb_window_t focus;
+    bool lost;
+  };
+  const std::vector<Case> cases = {
+      {"still where it was (the window manager has not acted yet)", before, false},
+      {"on another program's window", windowOfAnotherProgram(), true},
+      {"on no window", XCB_NONE, true},
+      {"on a window of the same program", windowOfThisProgram(), false},
+      {"on the window itself", window_, false},
+  };
+  for (const Case& c : cases) {
+    focusOn(before);
+    system_->activate(window_, /*timestamp=*/0);
+    focusOn(c.focus);
+    EXPECT_EQ(system_->hasLostFocusSinceActivation(window_), c.lost) << c.name;
+  }
 }
 
 TEST_F(X11FloatingWindowSystemTest, aCompositorIsTheOwnerOfTheScreensSelection) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/model/UserSettings.h"
 #include "platform/fake/FakeFloatingWindowSystem.h"
@@ -225,6 +226,43 @@ TEST_F(AppDelegateTest, aPanelShownAgainQuicklyHidesOnceItHasHeldTheFocusAndLost
   windows->setLostFocus(true);
   delegate.applicationDidResignActive();
   EXPECT_FALSE(delegate.launcherPanel()->isVisible());
+}
+
+// While the application is not active the toolkit reports no focus move: a panel whose loss
+// report came before the focus settled, or one shown without the focus ever arriving, still
+// hides once another program's window takes the focus; once the application is active again,
+// the toolkit's own report does it.
+TEST_F(AppDelegateTest, aPanelWithoutTheFocusHidesWhenAnotherProgramTakesItUnreported) {
+  struct Row {
+    const char* name;
+    bool activeBeforeShowing;
+    bool lateReport;
+    bool activeAfterShowing;
+    bool hidden;
+  };
+  const std::vector<Row> rows = {
+      {"shown again quickly, the late report before the other window took the focus", true, true,
+       false, true},
+      {"shown while not active, the focus never arriving", false, false, false, true},
+      {"shown and active: the toolkit reports the loss itself", false, false, true, false},
+  };
+  for (const Row& row : rows) {
+    const auto windows = useFakeWindows();
+    settings->setPermissionSetupCompleted(true);
+    AppDelegate delegate(environment());
+    delegate.applicationDidFinishLaunching();
+    if (row.activeBeforeShowing) delegate.applicationDidBecomeActive();
+    shortcuts->press(/*timestamp=*/1000);
+    shortcuts->press(/*timestamp=*/1100);
+    if (row.lateReport) delegate.applicationDidResignActive();
+    if (row.activeAfterShowing) delegate.applicationDidBecomeActive();
+    loop.advance(AppDelegate::kFocusWatchInterval * 3);
+    EXPECT_TRUE(delegate.launcherPanel()->isVisible()) << row.name;
+
+    windows->setLostFocus(true);  // another program's window took the focus
+    loop.advance(AppDelegate::kFocusWatchInterval);
+    EXPECT_EQ(!delegate.launcherPanel()->isVisible(), row.hidden) << row.name;
+  }
 }
 
 TEST_F(AppDelegateTest, theStatusMenuQuitsAndHasNoUpdateEntryWithoutAnUpdater) {

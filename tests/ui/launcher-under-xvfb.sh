@@ -160,6 +160,10 @@ fail() {
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
   echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
   [ ! -s "$root/second.log" ] || { echo "--- later starts"; cat "$root/second.log"; }
+  if [ -s "$root/panel-focus" ]; then
+    echo "--- the panel's focus events (the focus is now on $(xdotool getwindowfocus 2>&1))"
+    grep -E '^Focus(In|Out)|mode Notify' "$root/panel-focus" || true
+  fi
   exit 1
 }
 
@@ -733,10 +737,13 @@ panel_property_has _NET_WM_STATE _NET_WM_STATE_ABOVE ||
   fail "the panel does not float above other windows"
 
 wait_for_panel_focus
+# The panel's focus events from here on, for the report of a failure.
+xev -id "${shown_panel:-$(visible_panel)}" -event focus >"$root/panel-focus" 2>/dev/null &
+pids+=($!)
 xdotool key alt+space
 wait_for_state IsUnMapped || fail "the hot key did not hide the panel"
-# Pressed again at once: the panel takes the focus back before the toolkit reports losing it,
-# and still hides when another window takes the focus.
+# Pressed again at once: the panel may take the focus back before the toolkit reports losing
+# it, or not yet have it when the other window below takes it; it hides either way.
 xdotool key alt+space
 wait_for_state IsViewable || fail "the hot key did not show the panel again"
 
@@ -749,8 +756,14 @@ other_window_shown() {
   look other_window xdotool search --onlyvisible --limit 1 --classname '^other-window$'
   [ -n "$other_window" ]
 }
-desktop_wait 10 other_window_shown || true
-xdotool windowactivate --sync "$other_window" 2>/dev/null || true
+desktop_wait 10 other_window_shown || fail "the other window did not appear"
+xdotool windowactivate "$other_window" 2>/dev/null || fail "the other window could not be activated"
+other_window_focused() {
+  local focus
+  look focus xdotool getwindowfocus
+  [ "$focus" = "$other_window" ]
+}
+desktop_wait 10 other_window_focused || fail "the other window did not take the focus"
 wait_for_state IsUnMapped || fail "focusing another window did not hide the panel"
 
 xdotool key alt+space

@@ -160,6 +160,10 @@ streamedCommands() {
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+  if (!arguments.empty() && (arguments.front() == "--help" || arguments.front() == "-h")) {
+    out << kUsage;
+    return 0;
+  }
   const bool streamed = !arguments.empty() && streamedCommands().contains(arguments.front());
   if (arguments.empty() || (!streamed && !commands().contains(arguments.front()))) {
     err << kUsage;

@@ -82,10 +82,10 @@ void X11FloatingWindowSystem::activate(std::uint32_t windowId, std::uint32_t tim
   // The window's focus changes come to this connection too, from here on.
   const std::uint32_t focusChanges = XCB_EVENT_MASK_FOCUS_CHANGE;
   xcb_change_window_attributes(connection, windowId, XCB_CW_EVENT_MASK, &focusChanges);
-  finishRequests();
+  // Focus changes before this point belong to the window activated before.
+  focusAtActivation_ = inputFocus();
   activated_ = windowId;
   heldFocus_ = false;
-  lostFocus_ = false;
   if (hasWindowManager()) {
     xcb_window_t active = XCB_NONE;
     if (!xcb_ewmh_get_active_window_reply(&ewmh_, xcb_ewmh_get_active_window(&ewmh_, screen_),
@@ -104,25 +104,37 @@ void X11FloatingWindowSystem::activate(std::uint32_t windowId, std::uint32_t tim
 }
 
 bool X11FloatingWindowSystem::hasLostFocusSinceActivation(std::uint32_t windowId) {
-  finishRequests();
-  return windowId == activated_ && lostFocus_;
+  const xcb_window_t focus = inputFocus();
+  if (windowId != activated_ || isOfSameProgram(focus, windowId)) return false;
+  // Where the focus was at the activation, it may only wait for the window manager to act.
+  return heldFocus_ || focus != focusAtActivation_;
 }
 
 void X11FloatingWindowSystem::noteFocusChange(const xcb_generic_event_t& event) {
-  const std::uint8_t type = event.response_type & 0x7f;
-  if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT) return;
-  // Focus-in and focus-out events share one layout.
+  if ((event.response_type & 0x7f) != XCB_FOCUS_IN) return;
   const auto& change = reinterpret_cast<const xcb_focus_in_event_t&>(event);
   if (change.event != activated_ || change.mode == XCB_NOTIFY_MODE_GRAB ||
       change.mode == XCB_NOTIFY_MODE_UNGRAB || change.detail == XCB_NOTIFY_DETAIL_INFERIOR ||
       change.detail == XCB_NOTIFY_DETAIL_POINTER) {
     return;
   }
-  if (type == XCB_FOCUS_IN) {
-    heldFocus_ = true;
-  } else if (heldFocus_) {
-    lostFocus_ = true;
-  }
+  heldFocus_ = true;
+}
+
+xcb_window_t X11FloatingWindowSystem::inputFocus() {
+  xcb_connection_t* connection = connection_->get();
+  auto* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+  const xcb_window_t focus = reply ? reply->focus : XCB_NONE;
+  std::free(reply);
+  // Every focus change before the answer has come in by now.
+  noteQueuedEvents();
+  return focus;
+}
+
+bool X11FloatingWindowSystem::isOfSameProgram(xcb_window_t window, xcb_window_t ours) const {
+  // The server hands each client its own range of ids; None and PointerRoot lie in none.
+  const std::uint32_t clientBits = ~xcb_get_setup(connection_->get())->resource_id_mask;
+  return window > XCB_INPUT_FOCUS_POINTER_ROOT && (window & clientBits) == (ours & clientBits);
 }
 
 bool X11FloatingWindowSystem::hasCompositor() const {
@@ -191,10 +203,10 @@ std::vector<xcb_atom_t> X11FloatingWindowSystem::windowStates(xcb_window_t windo
   return states;
 }
 
-void X11FloatingWindowSystem::finishRequests() {
-  xcb_connection_t* connection = connection_->get();
-  std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-  while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+void X11FloatingWindowSystem::finishRequests() { inputFocus(); }
+
+void X11FloatingWindowSystem::noteQueuedEvents() {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(connection_->get())) {
     noteFocusChange(*event);
     std::free(event);
   }

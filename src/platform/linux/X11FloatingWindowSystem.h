@@ -15,7 +15,8 @@ namespace mivora {
 // window states both as client messages (a mapped window) and as properties (a window not yet
 // mapped), _NET_ACTIVE_WINDOW for activation, the _NET_WM_CM_S<screen> selection for the
 // compositor and KWin's _KDE_NET_WM_BLUR_BEHIND_REGION for the blur. The activated window's
-// focus changes are read on that connection whenever it finishes requests.
+// focus-in events are read on that connection whenever it finishes requests; who holds the
+// focus is asked of the server.
 class X11FloatingWindowSystem final : public FloatingWindowSystem {
  public:
   // Nothing when no display can be reached.
@@ -49,16 +50,23 @@ class X11FloatingWindowSystem final : public FloatingWindowSystem {
   // that is gone), which would otherwise pile up as events nobody reads; focus changes of the
   // activated window are noted on the way.
   void finishRequests();
-  // Follows the activated window's focus in the events this connection receives.
+  // The window that holds the input focus now (None, PointerRoot or a window), asked of the
+  // server; the events queued before its answer are handled on the way.
+  xcb_window_t inputFocus();
+  void noteQueuedEvents();
+  // Notes when the activated window receives the focus.
   void noteFocusChange(const xcb_generic_event_t& event);
+  // Whether the window was made by the client that made `ours`.
+  bool isOfSameProgram(xcb_window_t window, xcb_window_t ours) const;
 
   std::unique_ptr<XcbConnection> connection_;
   mutable xcb_ewmh_connection_t ewmh_;
   int screen_;
-  // The window last activated, whether it has held the focus since, and lost it after that.
+  // The window last activated, whether it has held the focus since, and where the focus was
+  // when it was activated.
   xcb_window_t activated_ = XCB_NONE;
   bool heldFocus_ = false;
-  bool lostFocus_ = false;
+  xcb_window_t focusAtActivation_ = XCB_NONE;
 };
 
 }  // namespace mivora

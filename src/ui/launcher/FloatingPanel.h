@@ -33,7 +33,8 @@ class FloatingPanel : public QWidget {
   void dismiss();
   // Raises the shown panel and asks for the focus again (after our large preview closed).
   void regainFocus();
-  // Whether the panel has held the focus since it was last shown or regained it, and lost it.
+  // Whether the focus has gone to another program's window since the panel was last shown or
+  // regained it (`FloatingWindowSystem::hasLostFocusSinceActivation`).
   bool hasLostFocusSinceShown() const;
 
   FloatingPanelGeometry& geometryRules() { return *geometry_; }
