@@ -18,9 +18,18 @@ std::shared_ptr<WindowDocuments> platformDefault<WindowDocuments>();
 // and the files the desktop remembers as recently used.
 class WindowDocuments {
  public:
+  enum class Source {
+    remembered,    // in the desktop's recently-used list
+    open,          // open in the window's process
+    // Open in the window's process, inside a hidden folder of the home (".config", ".cache",
+    // ".mozilla" …) or a standard settings, data, cache or state folder: a program's own
+    // files rather than a document it shows.
+    programState,
+  };
   struct Candidate {
     std::string path;  // absolute
     Date lastUsed;     // when it was last written (an open file) or used (a remembered one)
+    Source source = Source::remembered;
     friend bool operator==(const Candidate&, const Candidate&) = default;
   };
 

@@ -67,6 +67,65 @@ TEST_F(FocusedWindowTest, policyWithholdsTitlesAndDocuments) {
   }
 }
 
+TEST_F(FocusedWindowTest, aTitleNamingASensitiveFileWithholdsTheWindowBeforeItsDocumentIsKnown) {
+  const auto info = read("server.pem — Certificate Viewer");
+  EXPECT_EQ(info, FocusedWindow::Info{.withheld = true});
+}
+
+TEST_F(FocusedWindowTest, aFileTheProcessHasOpenDecidesWhatTheWindowShows) {
+  using Source = WindowDocuments::Source;
+  const IndexPolicy policy({path("Private"), path("home/.config")}, {},
+                           IndexPolicy::defaultSensitivePatterns());
+  struct Case {
+    const char* name;
+    std::vector<WindowDocuments::Candidate> candidates;
+    const char* title;
+    FocusedWindow::Info expected;
+  };
+  const Case cases[] = {
+      {"a title without the file's name, the file open in an excluded folder",
+       {{path("Private/review.pdf"), now_ - hours(3), Source::open}},
+       "Quarterly Review - Document Viewer",
+       {.withheld = true}},
+      {"a file named like a key open",
+       {{path("p/server.key"), now_ - hours(3), Source::open}},
+       "Connections",
+       {.withheld = true}},
+      {"the same name used more recently elsewhere, the excluded one open",
+       {{path("Documents/plan.txt"), now_, Source::remembered},
+        {path("Private/plan.txt"), now_ - hours(3), Source::open}},
+       "plan.txt — Editor",
+       {.withheld = true}},
+      {"the same name in an excluded folder, neither open: which one is shown is not known",
+       {{path("Documents/plan.txt"), now_, Source::remembered},
+        {path("Private/plan.txt"), now_ - hours(3), Source::remembered}},
+       "plan.txt — Editor",
+       {.withheld = true}},
+      {"the open one of two same-named files is the document",
+       {{path("Private/plan.txt"), now_, Source::remembered},
+        {path("p/plan.txt"), now_ - hours(3), Source::open}},
+       "plan.txt — Editor",
+       {.title = "plan.txt — Editor", .documentPath = path("p/plan.txt"), .projectRoot = path("p")}},
+      {"the program's own settings file in an excluded settings folder",
+       {{path("home/.config/mail/state.db"), now_, Source::programState}},
+       "Inbox — Mail",
+       {.title = "Inbox — Mail"}},
+      {"an excluded file whose name is only the end of the one in the title",
+       {{path("Private/a.md"), now_, Source::remembered},
+        {path("p/data.md"), now_ - hours(3), Source::remembered}},
+       "data.md — Editor",
+       {.title = "data.md — Editor", .documentPath = path("p/data.md"), .projectRoot = path("p")}},
+      {"an excluded file only remembered, its name not in the title",
+       {{path("Private/review.pdf"), now_, Source::remembered}},
+       "Quarterly Review - Document Viewer",
+       {.title = "Quarterly Review - Document Viewer"}},
+  };
+  for (const Case& c : cases) {
+    documents_.set(kEditor, c.candidates);
+    EXPECT_EQ(read(c.title, policy), c.expected) << c.name;
+  }
+}
+
 TEST_F(FocusedWindowTest, longTitlesAreCutTo256Characters) {
   const std::string title(300, 'a');
   EXPECT_EQ(read(title).title, std::string(256, 'a'));

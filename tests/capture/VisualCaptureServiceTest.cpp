@@ -90,6 +90,13 @@ class VisualCaptureServiceTest : public ::testing::Test {
     service_.sampleIfNeeded(kStart + after);
     loop_.runPending();
   }
+  // Runs the oldest background work and what it posted.
+  void settleOne() {
+    auto work = std::move(background_.front());
+    background_.pop_front();
+    work();
+    loop_.runPending();
+  }
   std::vector<std::string> texts() const {
     std::vector<std::string> found;
     for (const ActivityFrame& frame : frames_) found.push_back(frame.text);
@@ -177,6 +184,35 @@ TEST_F(VisualCaptureServiceTest, nothingIsTakenOfWindowsThePolicyOrTheBrowserWit
   ASSERT_EQ(frames_.size(), 1U);
   EXPECT_EQ(frames_.front().url, "https://bank.example/");
   EXPECT_EQ(frames_.front().documentPath, std::nullopt);
+}
+
+// The window is read before the picture and again before anything is recorded; a picture taken
+// while another window came to the front (and may cover this one's place) is dropped.
+TEST_F(VisualCaptureServiceTest, whatChangesDuringAPassDropsItsPicture) {
+  holdBackground_ = true;
+  struct Case {
+    const char* name;
+    std::function<void()> duringPicture;
+    std::function<void()> duringRecognition;
+  };
+  const Case cases[] = {
+      {"the document became known as withheld while the text was recognised", [] {},
+       [&] { withheld_ = true; }},
+      {"another window came to the front",
+       [&] { frontmost_->setFrontWindow(window(9, "ledger.ods — Spreadsheet")); }, [] {}},
+  };
+  for (const Case& c : cases) {
+    withheld_ = false;
+    show(window(7, "Report — Text Editor"), Lines{"alpha"});
+    passAt(seconds(0));
+    ASSERT_EQ(background_.size(), 1U) << c.name;
+    c.duringPicture();
+    settleOne();
+    c.duringRecognition();
+    while (!background_.empty()) settleOne();
+    EXPECT_TRUE(frames_.empty()) << c.name;
+    EXPECT_FALSE(service_.health().state == VisualCaptureHealth::State::captured) << c.name;
+  }
 }
 
 TEST_F(VisualCaptureServiceTest, theGateAndAFailingScreenshotShowInTheHealth) {

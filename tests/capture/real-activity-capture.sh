@@ -11,12 +11,19 @@
 #   - windows: a "Change password" window and an excluded application's window,
 #   - documents: an "id_rsa — Viewer" window and the window of a document in a folder excluded
 #     from search (the desktop remembers the document: GLib writes recently-used.xbel),
-#   leave no frame of theirs, and their text (a unique marker) is nowhere in the data folder
-#   (databases, -wal files, logs), nor is a text copied while they are in front;
+#   - first-looks: a "cert-….pem — Viewer" window the desktop remembers nothing of, a document of
+#     the excluded folder registered half a second after its window came to the front, the
+#     excluded one of two same-named documents (the other used since) and a "Q3 Review - Document
+#     Viewer" window whose title does not name its excluded document, both documents held open by
+#     the window's process,
+#   leave no frame of theirs, and their text (a unique marker) is nowhere in the data, state and
+#   cache folders (databases, -wal files, logs, read as bytes) nor found by activity search, nor
+#   is a text copied while they are in front; a window whose process keeps its own settings open
+#   in an excluded hidden folder is still recorded;
 #   - locked: with the screen saver active, nothing is stored and `mivora-probe context-health`
 #     says "Paused · screen locked"; an `orvanta` started while it is active records nothing.
 # Last, an ordinary window is recorded by both recorders, which shows they were sampling all along.
-# The parts run side by side, each in a home of its own; "all" runs the three in one home.
+# The parts run side by side, each in a home of its own; "all" runs the four in one home.
 # With a screenshot folder, the windows part saves there the screen showing the first window.
 # Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, xev, xclip, dbus-run-session,
 # jq, Python's GLib bindings or tesseract's English data are not installed.
@@ -32,8 +39,8 @@ probe=$(realpath "$2")
 part=$3
 shots=${4:+$(realpath -m "$4")}
 case "$part" in
-  windows | documents | locked | all) ;;
-  *) fail "the part is windows, documents, locked or all, not \"$part\"" ;;
+  windows | documents | first-looks | locked | all) ;;
+  *) fail "the part is windows, documents, first-looks, locked or all, not \"$part\"" ;;
 esac
 # The tools are looked for once, before the script runs again on a session bus of its own.
 if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
@@ -86,8 +93,8 @@ orvanta_heard_the_bus() {
 
 mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME/applications"
 private=$HOME/Private
-printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s"]}\n' \
-  "$private" >"$XDG_CONFIG_HOME/mivora/defaults.json"
+printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s", "%s"]}\n' \
+  "$private" "$HOME/.viewer" >"$XDG_CONFIG_HOME/mivora/defaults.json"
 # The recorders sample every quarter and every half second here: their intervals for tests.
 export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=250 MIVORA_VISUAL_CAPTURE_INTERVAL_MS=500
 # Every xmessage window is "Message" (class Xmessage); a window whose class the test changes to
@@ -134,7 +141,7 @@ stored_within() {
 # log_says <file> <text>: whether the file holds the text (read without starting a process).
 log_says() {
   local text=
-  IFS= read -r -d '' text <"$1" 2>/dev/null || true
+  IFS= read -r -d '' text 2>/dev/null <"$1" || true
   [[ "$text" == *"$2"* ]]
 }
 
@@ -151,9 +158,12 @@ start_orvanta() {
 }
 
 # show <title> <body> [<window class>]: an xmessage window brought to the front, with the pid
-# a window manager would know it by; returns once it is the active window.
+# a window manager would know it by; returns once it is the active window. A body "file:<path>"
+# shows that file, which the window's process keeps open as a viewer does.
 show() {
-  xmessage -title "$1" -fn "-*-*-*-*-*-*-34-*-*-*-*-*-*-*" "$2" >/dev/null 2>&1 &
+  local input=/dev/null body=("$2")
+  if [[ $2 == file:* ]]; then input=${2#file:} body=(-file -); fi
+  xmessage -title "$1" -fn "-*-*-*-*-*-*-34-*-*-*-*-*-*-*" "${body[@]}" <"$input" >/dev/null 2>&1 &
   local pid=$! window=
   pids+=("$pid")
   within 30 desktop window_of "$pid" "$1" || fail "the window \"$1\" did not appear"
@@ -180,13 +190,44 @@ in_front() { [ "$(xdotool getactivewindow 2>/dev/null || true)" = "$1" ]; }
 frame_stores=(activity.sqlite activity.sqlite-wal)
 frames() { "$probe" timeline frames --db "$data/activity.sqlite" --limit 100000 2>/dev/null || true; }
 frame_count() { frames | grep -c '"time"' || true; }
-# Whether the marker is anywhere in the data folder: databases, -wal and -shm files, logs.
-stored_anywhere() { grep -rqaF "$1" "$data" 2>/dev/null; }
-stored_in() { grep -rlaF "$1" "$data" 2>/dev/null | sed "s|^$data/||" | tr '\n' ' '; }
-# Keeps the window in front through samples of both recorders: a second holds four samples of
-# the activity recorder (every quarter second here) and two of on-screen text capture (every
-# half second). The window came to the front, or the launcher read a copy made in it, just before.
-through_samples() { nap 1; }
+# Whether the marker is anywhere the program writes: its data folder (databases, -wal and -shm
+# files, logs) and the state and cache folders, read as bytes, as `strings` would.
+written=("$data" "$XDG_STATE_HOME" "$XDG_CACHE_HOME")
+stored_anywhere() { grep -rqaF "$1" "${written[@]}" 2>/dev/null; }
+stored_in() { grep -rlaF "$1" "${written[@]}" 2>/dev/null | sed "s|^$root/||" | tr '\n' ' '; }
+# Whether activity search finds the marker among the stored full-text terms.
+searchable() {
+  "$probe" activity search "$1" 2>/dev/null | jq -e '(.activities // []) | length > 0' >/dev/null
+}
+# Keeps the window in front through samples of both recorders: both read a window only once it
+# has stayed in front for 2 s, and a further second holds four samples of the activity recorder
+# (every quarter second here) and two of on-screen text capture (every half second). The window
+# came to the front, or the launcher read a copy made in it, just before.
+through_samples() { nap 3; }
+
+# remember <file>: the desktop's recently-used list gains the file, used now (GLib's bookmark file
+# writes it, as GTK applications do when they open a file).
+remember() {
+  /usr/bin/python3 - "$1" "$XDG_DATA_HOME/recently-used.xbel" <<'PY'
+import ctypes, os, sys
+glib = ctypes.CDLL("libglib-2.0.so.0")
+glib.g_bookmark_file_new.restype = ctypes.c_void_p
+glib.g_bookmark_file_load_from_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
+glib.g_filename_to_uri.restype = ctypes.c_void_p
+glib.g_filename_to_uri.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_void_p]
+glib.g_bookmark_file_set_mime_type.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
+glib.g_bookmark_file_add_application.argtypes = [ctypes.c_void_p] + [ctypes.c_char_p] * 3
+glib.g_bookmark_file_to_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
+bookmarks = glib.g_bookmark_file_new()
+if os.path.exists(sys.argv[2]) and not glib.g_bookmark_file_load_from_file(bookmarks, sys.argv[2].encode(), None):
+    sys.exit("GLib could not read the recently-used list")
+uri = ctypes.string_at(glib.g_filename_to_uri(sys.argv[1].encode(), None, None))
+glib.g_bookmark_file_set_mime_type(bookmarks, uri, b"application/octet-stream")
+glib.g_bookmark_file_add_application(bookmarks, uri, b"Viewer", b"xmessage %u")
+if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
+    sys.exit("GLib could not write the recently-used list")
+PY
+}
 
 # marker <variable>: sets the variable to a text found nowhere else.
 marker() { printf -v "$1" 'm%s' "$RANDOM$RANDOM$RANDOM"; }
@@ -247,6 +288,7 @@ fi
 check_withheld() {
   local what=$1 secret=$2 title_pattern=$3
   stored_anywhere "$secret" && fail "$what: its text was stored in $(stored_in "$secret")"
+  searchable "$secret" && fail "$what: activity search finds its text"
   frames | grep -iE "\"title\": \"[^\"]*($title_pattern)" >/dev/null && fail "$what: a frame names it"
   echo "ok: $what left nothing"
 }
@@ -278,28 +320,12 @@ withheld_documents() {
   check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
   frames | grep 'id_rsa' >/dev/null && fail "an \"id_rsa — Viewer\" window: a document or title names it"
 
-  # The desktop remembers a spreadsheet of the excluded folder (GLib's bookmark file writes the
-  # recently-used list, as GTK applications do when they open a file), and its window names it.
+  # The desktop remembers a spreadsheet of the excluded folder, and its window names it.
   marker secret
   document=$private/ledger-$secret.ods
   mkdir -p "$private"
   echo "ledger" >"$document"
-  /usr/bin/python3 - "$document" "$XDG_DATA_HOME/recently-used.xbel" <<'PY'
-import ctypes, sys
-glib = ctypes.CDLL("libglib-2.0.so.0")
-glib.g_bookmark_file_new.restype = ctypes.c_void_p
-glib.g_filename_to_uri.restype = ctypes.c_void_p
-glib.g_filename_to_uri.argtypes = [ctypes.c_char_p, ctypes.c_char_p, ctypes.c_void_p]
-glib.g_bookmark_file_set_mime_type.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p]
-glib.g_bookmark_file_add_application.argtypes = [ctypes.c_void_p] + [ctypes.c_char_p] * 3
-glib.g_bookmark_file_to_file.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p]
-bookmarks = glib.g_bookmark_file_new()
-uri = ctypes.string_at(glib.g_filename_to_uri(sys.argv[1].encode(), None, None))
-glib.g_bookmark_file_set_mime_type(bookmarks, uri, b"application/vnd.oasis.opendocument.spreadsheet")
-glib.g_bookmark_file_add_application(bookmarks, uri, b"Spreadsheet", b"xmessage %u")
-if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
-    sys.exit("GLib could not write the recently-used list")
-PY
+  remember "$document"
   show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
   copy "Copied $secret"
   through_samples
@@ -309,6 +335,70 @@ PY
   fi
   marker title
   recorded "Afterwards $title" "Quarterly review 2025"
+}
+
+# The first look at a window decides as the later ones do, and a window's document is the file its
+# process has open, whatever its title says or the recently-used list remembers.
+first_look_documents() {
+  local secret title
+  mkdir -p "$private"
+  # A certificate the desktop does not remember: only its window's title names it.
+  marker secret
+  show "cert-$secret.pem — Viewer" "-----BEGIN CERTIFICATE----- $secret"
+  copy "Copied $secret"
+  through_samples
+  check_withheld "a certificate's window" "$secret" "cert-"
+
+  # A document of the excluded folder that its application registers a moment after its window
+  # came to the front, as GTK applications do once the file is loaded.
+  marker secret
+  echo "Minutes $secret" >"$private/minutes-$secret.txt"
+  show "minutes-$secret.txt — Editor" "Minutes $secret"
+  nap 0.5
+  remember "$private/minutes-$secret.txt"
+  copy "Copied $secret"
+  through_samples
+  check_withheld "a document registered after its window showed" "$secret" "minutes-"
+
+  # A window showing the excluded plan, while a plan of the same name elsewhere was used since
+  # (that one is searchable: the marker is only in the excluded one).
+  marker secret
+  mkdir -p "$HOME/Documents"
+  echo "Plan for everyone" >"$HOME/Documents/plan.txt"
+  echo "Private plan $secret" >"$private/plan.txt"
+  remember "$private/plan.txt"
+  remember "$HOME/Documents/plan.txt"
+  show "plan.txt — Viewer" "file:$private/plan.txt"
+  copy "Copied $secret"
+  through_samples
+  check_withheld "the excluded one of two same-named documents" "$secret" "plan\\.txt"
+
+  # A viewer titled by its document's own title, not its file name.
+  marker secret
+  echo "Review $secret" >"$private/review-$secret.pdf"
+  show "Q3 Review - Document Viewer" "file:$private/review-$secret.pdf"
+  copy "Copied $secret"
+  through_samples
+  check_withheld "a viewer of an excluded document whose title does not name it" "$secret" "Q3 Review"
+  if stored_anywhere "$private"; then
+    fail "the excluded folder is in $(stored_in "$private")"
+  fi
+
+  # An ordinary window whose program keeps its own files open: settings in a hidden folder of
+  # the home, excluded from search as a whole, do not make it private.
+  mkdir -p "$HOME/.viewer"
+  echo "zoom=2" >"$HOME/.viewer/settings.ini"
+  marker title
+  recorded_holding "$HOME/.viewer/settings.ini" "Notes $title" "Quarterly review 2025"
+}
+
+# recorded_holding <file> <title> <text>: as `recorded`, the window's process keeping the file open.
+recorded_holding() {
+  local file=$1
+  shift
+  exec 7<"$file"
+  recorded "$@"
+  exec 7<&-
 }
 
 while_locked() {
@@ -342,7 +432,8 @@ while_locked() {
 case "$part" in
   windows) withheld_windows ;;
   documents) withheld_documents ;;
+  first-looks) first_look_documents ;;
   locked) while_locked ;;
-  all) withheld_windows; withheld_documents; while_locked ;;
+  all) withheld_windows; withheld_documents; first_look_documents; while_locked ;;
 esac
 echo "passed"

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "ScopedEnvironment.h"
 #include "platform/fake/FakeRecentlyUsedFiles.h"
 #include "platform/linux/ProcWindowDocuments.h"
 #include "store/ScratchFolder.h"
@@ -37,6 +38,45 @@ TEST(ProcWindowDocuments, openRegularFilesAndRememberedOnesAreCandidates) {
   EXPECT_TRUE(ProcWindowDocuments().candidates(0).empty());
   EXPECT_TRUE(ProcWindowDocuments().candidates(999'999'999).empty());
   RecentlyUsedFiles::setShared(nullptr);
+}
+
+// A program's own files (its settings, caches, profile) are told from the documents it has open,
+// so that a folder of them being excluded does not make every window of the program private.
+TEST(ProcWindowDocuments, openFilesInHiddenAndStandardFoldersAreTheProgramsOwn) {
+  storetest::ScratchFolder folder;
+  const auto home = folder / "home";
+  const platformtest::ScopedEnvironment homeVariable("HOME", home.c_str());
+  const auto cache = folder / "cache";  // a standard folder outside the home
+  const platformtest::ScopedEnvironment cacheVariable("XDG_CACHE_HOME", cache.c_str());
+  RecentlyUsedFiles::setShared(std::make_shared<FakeRecentlyUsedFiles>());
+  using Source = WindowDocuments::Source;
+  struct Row {
+    std::filesystem::path file;
+    Source source;
+  };
+  const Row rows[] = {
+      {home / "Documents/plan.txt", Source::open},
+      {home / ".bashrc", Source::open},  // a hidden file of the home is a document like any
+      {home / ".mozilla/profile/places.sqlite", Source::programState},
+      {home / ".config/editor/settings.ini", Source::programState},
+      {cache / "viewer/thumbnails.db", Source::programState},
+  };
+  std::vector<std::ifstream> held;
+  for (const Row& row : rows) {
+    std::filesystem::create_directories(row.file.parent_path());
+    std::ofstream(row.file) << "x";
+    held.emplace_back(row.file);
+  }
+
+  const auto candidates = ProcWindowDocuments().candidates(getpid());
+  RecentlyUsedFiles::setShared(nullptr);
+
+  for (const Row& row : rows) {
+    const auto path = std::filesystem::canonical(row.file).string();
+    const auto found = std::ranges::find(candidates, path, &WindowDocuments::Candidate::path);
+    ASSERT_NE(found, candidates.end()) << path;
+    EXPECT_EQ(found->source, row.source) << path;
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/browser/BrowserTabService.h"
 #include "core/capture/ActivityHistory.h"
 #include "core/capture/CapturePrivacyGate.h"
+#include "core/capture/CaptureWindowReader.h"
 #include "core/capture/EvidenceIndex.h"
 #include "core/capture/HistoryRecentActivity.h"
 #include "core/capture/ContextHealth.h"
@@ -108,6 +109,12 @@ std::shared_ptr<ThumbnailMaker> desktopThumbnails() {
 }
 
 const CapturePrivacyGate& programPrivacyGate() { return LiveServices::privacyGate(); }
+
+// One for both recorders, which look at the same window in front.
+const CaptureWindowReader& captureWindowReader() {
+  static const CaptureWindowReader reader;
+  return reader;
+}
 
 void runOnPool(std::function<void()> work) { ThreadPool::shared().submit(std::move(work)); }
 
@@ -467,7 +474,8 @@ ActivityObserver::Services LiveServices::activityObserverServices() {
               },
           .readWindow =
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy, *WindowDocuments::shared());
+                return captureWindowReader().read(window, policy, *WindowDocuments::shared(),
+                                                  Clock::shared()->now());
               },
           .runInBackground = runOnPool,
           .interval = ActivityObserver::intervalFrom(
@@ -502,7 +510,8 @@ VisualCaptureService::Services LiveServices::visualCaptureServices() {
           },
           .readWindow =
               [](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
-                return FocusedWindow::read(window, policy, *WindowDocuments::shared());
+                return captureWindowReader().read(window, policy, *WindowDocuments::shared(),
+                                                  Clock::shared()->now());
               },
           .record = [](const ActivityFrame& frame) { activityTimeline()->record(frame); },
           .runInBackground = runOnPool,

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/model/IndexPolicy.h"
 #include "platform/FrontmostApp.h"
@@ -26,15 +28,26 @@ class FocusedWindow {
     friend bool operator==(const Info&, const Info&) = default;
   };
 
-  // Any thread; blocks while the process's files are read. The document is the most recently
-  // used candidate whose file name the title holds (a window names its document there).
+  // Any thread; blocks while the process's files are read. The window is withheld when its
+  // title names a hidden file, or its process has open a file the policy withholds (apart from
+  // its own files in hidden and standard settings folders), or a file its title names may be a
+  // withheld one. The document is a file named in the title: one the process has open when
+  // there is such, else one the desktop remembers; the most recently used of them.
   static Info read(const FrontmostApp::FrontWindow& window, const IndexPolicy& policy,
                    const WindowDocuments& documents);
 
+  // Whether the title, or one of its space-separated words, names a file whose contents the
+  // policy hides ("server.pem — Text Editor").
+  static bool hidesTitle(const IndexPolicy& policy, std::string_view title);
+
  private:
+  using Candidates = std::vector<WindowDocuments::Candidate>;
+
   static std::optional<std::string> titleOf(const std::string& title, const IndexPolicy& policy);
-  static std::optional<std::string> documentOf(const std::string& title,
-                                               std::vector<WindowDocuments::Candidate> candidates);
+  static bool opensWithheldFile(const Candidates& candidates, const IndexPolicy& policy);
+  // Whether the title holds the file name as a whole, not inside a longer name.
+  static bool names(std::string_view title, std::string_view name);
+  static Candidates namedIn(const std::string& title, const Candidates& candidates);
   static bool withholds(const std::string& path, const IndexPolicy& policy);
 };
 

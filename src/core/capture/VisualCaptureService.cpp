@@ -101,6 +101,11 @@ void VisualCaptureService::sampleIfNeeded(Date now) {
   takePicture(std::move(pass));
 }
 
+bool VisualCaptureService::stillInFront(const FrontmostApp::FrontWindow& window) const {
+  const auto front = services_.frontmost->frontWindow();
+  return front && front->windowId == window.windowId && front->title == window.title;
+}
+
 bool VisualCaptureService::isCurrent(const Pass& pass) const {
   return passInFlight_ == pass.number && scheduler_.isCurrent(pass.generation);
 }
@@ -134,6 +139,8 @@ void VisualCaptureService::takePicture(std::shared_ptr<Pass> pass) {
         picture.error = std::move(shot.error);
         if (picture.image) picture.hash = CaptureContentHasher::hash(*picture.image);
       }
+      // A window that came to the front meanwhile may cover this one's place in the picture.
+      if (picture.image && !stillInFront(pass->window)) picture = Picture{.withheld = true};
     }
     mainLoop_.post([this, life, pass, picture = std::move(picture)]() mutable {
       if (!life.expired()) onPicture(pass, std::move(picture));
@@ -156,10 +163,12 @@ void VisualCaptureService::onPicture(std::shared_ptr<Pass> pass, Picture picture
   services_.runInBackground([this, life, pass, picture = std::move(picture)]() mutable {
     auto lines = recognisedLines(VisualEvidenceProcessor::downscaled(
         *picture.image, VisualEvidenceProcessor::kRecognitionDimension));
+    // Read again: the document may have become known while the text was recognised.
+    picture.window = services_.readWindow(pass->window, pass->policy);
     mainLoop_.post([this, life, pass, picture = std::move(picture),
                     lines = lines.value_or(std::vector<std::string>{})]() mutable {
       if (life.expired()) return;
-      if (!isCurrent(*pass)) return end(*pass);
+      if (!isCurrent(*pass) || picture.window.withheld) return end(*pass);
       ActivityFrame frame{.time = pass->now,
                           .app = pass->app,
                           .bundleID = pass->bundleId,

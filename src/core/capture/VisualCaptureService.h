@@ -34,7 +34,9 @@ class UserSettings;
 // taken at most every 3 s for an unchanged window, and its 24 × 24 content hash decides
 // whether recognition is needed; at most one recognition per 15 s for a window that looks the
 // same. Nothing is looked at when the privacy gate pauses, and no picture is taken of a window
-// whose title or document the index policy withholds.
+// whose title or document the index policy withholds (nor of one whose document is not known
+// yet, as the window reader answers). The window is read again after recognition, and a
+// picture taken while another window came to the front is dropped.
 //
 // Main thread; the window reads, the picture, the hash and recognition run in the background.
 // One pass at a time; a pass begun before the last `configure` records nothing.
@@ -101,6 +103,8 @@ class VisualCaptureService {
   void onPicture(std::shared_ptr<Pass> pass, Picture picture);
   void end(const Pass& pass);
   bool isCurrent(const Pass& pass) const;
+  // Any thread. Whether this window, with this title, is still the one in front.
+  bool stillInFront(const FrontmostApp::FrontWindow& window) const;
   std::vector<std::string> newLines(const std::string& windowKey,
                                     const std::vector<std::string>& lines);
   std::optional<std::vector<std::string>> recognisedLines(const RgbaImage& image);

@@ -124,7 +124,7 @@ std::vector<SearchCandidate> WindowCandidateProvider::enumerateWindows() const {
             WindowObservation::makeId(window.applicationName, window.applicationId, window.title),
         window.title, window.applicationName, window.applicationId, walkTime));
     describeWindow(candidates.back(), window, kindWords);
-    if (!hidesTitle(policy, window.title) && !showsWithheldDocument(policy, window)) {
+    if (!FocusedWindow::hidesTitle(policy, window.title) && !showsWithheldDocument(policy, window)) {
       observations.push_back({window.applicationName, window.applicationId, window.title});
     }
     const auto element = tree ? tree->windowElement(window) : nullptr;
@@ -170,16 +170,6 @@ std::vector<SearchCandidate> WindowCandidateProvider::tabCandidates(
     }
   }
   return tabs;
-}
-
-bool WindowCandidateProvider::hidesTitle(const IndexPolicy& policy, std::string_view title) {
-  if (policy.hidesContent(title)) return true;
-  for (std::size_t start = 0; start < title.size();) {
-    const std::size_t end = std::min(title.find(' ', start), title.size());
-    if (end > start && policy.hidesContent(title.substr(start, end - start))) return true;
-    start = end + 1;
-  }
-  return false;
 }
 
 bool WindowCandidateProvider::showsWithheldDocument(const IndexPolicy& policy,

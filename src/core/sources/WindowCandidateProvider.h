@@ -84,8 +84,6 @@ class WindowCandidateProvider {
   // The tab rows found in one window's tree.
   std::vector<SearchCandidate> tabCandidates(const std::shared_ptr<AccessibilityElement>& window,
                                              const DesktopWindow& owner, Date walkTime) const;
-  // Whether the title, or one of its space-separated words, names a hidden file.
-  static bool hidesTitle(const IndexPolicy& policy, std::string_view title);
   // Whether the window shows a document of a folder the policy excludes: such a window is
   // listed while open, never remembered.
   bool showsWithheldDocument(const IndexPolicy& policy, const DesktopWindow& window) const;

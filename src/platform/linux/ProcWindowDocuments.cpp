@@ -2,10 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <system_error>
 
+#include "platform/Paths.h"
 #include "platform/RecentlyUsedFiles.h"
 
 namespace mivora {
@@ -20,6 +22,43 @@ Date modificationTime(const struct stat& status) {
   return Date(std::chrono::duration_cast<Date::duration>(since));
 }
 
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  if (folder.empty()) return false;
+  const auto [end, inside] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end() && inside != path.end();
+}
+
+// Where programs keep their own files: the standard settings, data, cache and state folders,
+// and the hidden folders of the home. Open files are compared in their canonical form.
+class ProgramStateFolders {
+ public:
+  ProgramStateFolders() {
+    for (const auto& folder : {paths::xdgConfigHome(), paths::xdgDataHome(),
+                               paths::xdgCacheHome(), paths::xdgStateHome()}) {
+      folders_.push_back(canonical(folder));
+    }
+  }
+
+  bool holds(const std::filesystem::path& file) const {
+    if (std::ranges::any_of(folders_, [&file](const auto& folder) { return isWithin(file, folder); }))
+      return true;
+    if (!isWithin(file, home_)) return false;
+    const std::filesystem::path below = file.lexically_relative(home_);
+    // A hidden file right in the home (".bashrc") is a document like any other.
+    return std::distance(below.begin(), below.end()) > 1 && below.begin()->string().starts_with('.');
+  }
+
+ private:
+  static std::filesystem::path canonical(const std::filesystem::path& folder) {
+    std::error_code error;
+    auto found = std::filesystem::weakly_canonical(folder, error);
+    return error ? folder.lexically_normal() : found;
+  }
+
+  std::filesystem::path home_ = canonical(paths::home());
+  std::vector<std::filesystem::path> folders_;
+};
+
 std::vector<WindowDocuments::Candidate> openRegularFiles(std::int64_t processId) {
   std::vector<WindowDocuments::Candidate> files;
   if (processId <= 0) return files;
@@ -28,6 +67,7 @@ std::vector<WindowDocuments::Candidate> openRegularFiles(std::int64_t processId)
   std::error_code error;
   std::filesystem::directory_iterator entries(descriptors, error);
   if (error) return files;
+  const ProgramStateFolders programState;
   std::set<std::string> seen;
   std::size_t read = 0;
   for (auto entry = entries; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
@@ -41,7 +81,10 @@ std::vector<WindowDocuments::Candidate> openRegularFiles(std::int64_t processId)
     // The descriptor itself, so a file renamed or replaced since it was opened is not taken.
     if (stat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
     if (!seen.insert(target.string()).second) continue;
-    files.push_back({.path = target.string(), .lastUsed = modificationTime(status)});
+    files.push_back({.path = target.string(),
+                     .lastUsed = modificationTime(status),
+                     .source = programState.holds(target) ? WindowDocuments::Source::programState
+                                                          : WindowDocuments::Source::open});
   }
   return files;
 }
@@ -51,7 +94,7 @@ std::vector<WindowDocuments::Candidate> openRegularFiles(std::int64_t processId)
 std::vector<WindowDocuments::Candidate> ProcWindowDocuments::candidates(std::int64_t processId) const {
   std::vector<Candidate> found = openRegularFiles(processId);
   for (RecentlyUsedFiles::FileUse& use : RecentlyUsedFiles::shared()->uses()) {
-    found.push_back({.path = std::move(use.path), .lastUsed = use.lastUsed});
+    found.push_back({.path = std::move(use.path), .lastUsed = use.lastUsed, .source = Source::remembered});
   }
   return found;
 }

@@ -4,8 +4,9 @@
 
 namespace mivora {
 
-// The regular files in /proc/<pid>/fd (with their modification times) and the entries of the
-// desktop's recently-used list.
+// The regular files in /proc/<pid>/fd (with their modification times; those in the hidden
+// folders of the home and the standard settings, data, cache and state folders marked as the
+// program's own) and the entries of the desktop's recently-used list.
 class ProcWindowDocuments final : public WindowDocuments {
  public:
   std::vector<Candidate> candidates(std::int64_t processId) const override;
