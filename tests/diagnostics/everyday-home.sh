@@ -79,12 +79,15 @@ vdir=$root/khal/personal
 khal_calendar personal "$vdir"
 day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
 # khal's own command line (`khal new`) once per event, all in one interpreter: each start of
-# khal costs about half a second of processor time in imports.
+# khal costs about half a second of processor time in imports. The dentist's check-up on the
+# coming Friday is that day's first event, whichever day the Friday is.
 /usr/bin/python3 - "$root/khal.conf" "$khal_name" \
   "$(day 1) 09:30" 10:15 "Dentist" \
   "$(day 0) 16:00" 17:00 "Quarterly planning with Priya" \
   "$(day 3) 18:30" 19:30 "Yoga class" \
-  "$(day -2) 12:00" 13:00 "Lunch with Tom" >/dev/null <<'PY' || fail "khal could not add the events"
+  "$(day -2) 12:00" 13:00 "Lunch with Tom" \
+  "$(date -d 'next friday' '+%Y-%m-%d') 08:00" 08:30 "Dentist" \
+  >/dev/null <<'PY' || fail "khal could not add the events"
 import sys
 from khal.cli import main_khal
 config, calendar, *events = sys.argv[1:]

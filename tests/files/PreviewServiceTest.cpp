@@ -10,6 +10,8 @@
 #include "core/model/MetadataKey.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
+#include "core/shell/presentation/RowSubtitle.h"
+#include "core/sources/TerminalHistoryCapability.h"
 #include "files/PdfFixture.h"
 #include "files/PreviewTestSupport.h"
 #include "platform/DocumentText.h"
@@ -266,6 +268,30 @@ TEST_F(PreviewServiceTest, terminalCommandShowsItsFolderUnderHomeAndTheWholeComm
           .snippet = "cmake --build build && ctest --output-on-failure",
           .terms = {"budget"},
           .path = folder}));
+}
+
+// A result's age reads the same in its row and in its preview: days as the calendar counts
+// them. At 01:00, a file written at 23:00 three days before and a command run then are "3 days
+// ago" in both, although only two days and two hours have passed.
+TEST_F(PreviewServiceTest, aResultsAgeInThePreviewIsTheAgeInItsRow) {
+  const Date written = Date(kModifiedDay) + std::chrono::hours{23};
+  const Date now = written + std::chrono::hours{50};
+  clock_->set(now);
+  RelativeDateFormatter::setShared(RelativeDateFormatter::make("en_US", "UTC"));
+  const std::string path = scratch_.write("plan.txt", "plan").string();
+  std::filesystem::last_write_time(path, std::chrono::file_clock::from_sys(written));
+  const SearchCandidate listed = fileCandidate(path);
+  const SearchCandidate file({.id = path, .title = listed.title(), .path = listed.path(),
+                              .modifiedAt = written});
+  const std::string home = paths::home().string();
+  EXPECT_THAT(RowSubtitle::text(file, now, home), testing::Optional(testing::EndsWith("Modified 3 days ago")));
+  EXPECT_THAT(preview(file, {}).facts, Contains(PreviewFact{"Modified", "3 days ago"}));
+
+  const SearchCandidate command = TerminalHistoryCapability::candidate(
+      {.text = "make plan", .date = written}, std::nullopt, now, home, *services_.dates);
+  EXPECT_EQ(command.subtitle(), "Terminal \u00B7 3 days ago");
+  EXPECT_THAT(preview(command, {}).facts, Contains(PreviewFact{"Ran", "3 days ago"}));
+  RelativeDateFormatter::setShared(nullptr);
 }
 
 struct TextReadCase {

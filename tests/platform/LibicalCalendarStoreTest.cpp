@@ -118,6 +118,18 @@ TEST_F(LibicalCalendarStoreTest, readsAVdirMadeByKhalWithItsRepeatsExceptionsAnd
             }));
 }
 
+// khal writes the title, place and notes with the escapes of iCalendar text (a backslash
+// before a comma, a semicolon, a backslash; "\n" for a line break).
+TEST_F(LibicalCalendarStoreTest, textsWrittenWithEscapesByKhalAreReadAsTyped) {
+  const auto events =
+      store_.events(tenWeeks_, 5000, {fs::path(MIVORA_TEST_FIXTURES) / "calendar" / "escaped"});
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].title, "Review; budget, Q3");
+  EXPECT_EQ(events[0].location, "Hall 3, North Wing");
+  EXPECT_EQ(events[0].notes, "Bring the C:\\budget folder;\nprintouts, badges");
+  EXPECT_EQ(events[0].identifier, "6YRR768WBWR42UHJB24IWJGY08D25EP0RDBH");
+}
+
 TEST_F(LibicalCalendarStoreTest, anInstanceRenamedAtItsOwnTimeStandsInForItsOccurrence) {
   write(folder_ / "a.ics",
         calendar(vevent("r", "Sync", "DTSTART:20260401T100000Z\r\nRRULE:FREQ=DAILY;COUNT=2\r\n") +

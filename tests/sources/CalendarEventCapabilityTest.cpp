@@ -101,6 +101,16 @@ TEST_F(CalendarEventCapabilityTest, nextWordsAndCalendarWordsAreNotTerms) {
   EXPECT_EQ(listed[0].modifiedAt(), kNow + kDay);
 }
 
+// Beside other sources, a request made of calendar words alone ("calendar", "meetings") lists
+// the coming events, or with a time range the events of the period.
+TEST_F(CalendarEventCapabilityTest, calendarWordsAloneListTheComingEventsBesideOtherSources) {
+  store_->setEvents({event("Standup", kNow - kDay), event("Review", kNow + kDay),
+                     event("Dentist", kNow + 2 * kDay)});
+  EXPECT_EQ(titlesOf(fetch({"calendar"}, false)), (std::vector<std::string>{"Review", "Dentist"}));
+  EXPECT_EQ(titlesOf(fetch({"Meeting"}, false, DateInterval{kNow - 2 * kDay, kNow - kDay / 2})),
+            std::vector<std::string>{"Standup"});
+}
+
 TEST_F(CalendarEventCapabilityTest, aRangeEndingNowWidensToTheWeekOrTheMonth) {
   const auto widened = [&](std::chrono::seconds length) {
     return CalendarEventCapability::request({}, DateInterval{kNow - length, kNow + 60s}, kNow,

@@ -381,6 +381,23 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"relationWithoutAnchorIsNoActivityQuestion",
                 relatedTo("budget during", {"budget"}, {}), std::nullopt,
                 {.keywords = {"budget"}}},
+        RuleRow{"activityAtATimeAheadAsksTheCalendar",
+                [] {
+                  auto a = reading("what is on next friday");
+                  a.time = TemporalMatch{.interval = kYesterday};
+                  a.timeIsAhead = true;
+                  return a;
+                }(),
+                predicted({{Route::activity, 0.8}}),
+                {.route = Route::calendar, .confidence = 0.8}},
+        RuleRow{"activityAtATimePassedStaysActivity",
+                [] {
+                  auto a = reading("what was on last friday");
+                  a.time = TemporalMatch{.interval = kYesterday};
+                  return a;
+                }(),
+                predicted({{Route::activity, 0.8}}),
+                {.route = Route::activity, .task = Task::mivora, .confidence = 0.8}},
         RuleRow{"activityQuestionWithWebWordsAsksForPages",
                 [] {
                   auto a = relatedTo("article during standup", {"article"}, {"standup"});

@@ -113,7 +113,10 @@ INSTANTIATE_TEST_SUITE_P(
         PlannedRequest{"find invoice", "files", "find", std::nullopt, {"invoice"}},
         PlannedRequest{"tax return pdf", "files", "find", "pdf", {"tax", "return"}},
         PlannedRequest{
-            "the password i copied", "clipboard", "copy", std::nullopt, {"password"}, false}),
+            "the password i copied", "clipboard", "copy", std::nullopt, {"password"}, false},
+        // Recorded activity holds no future: a day ahead is asked of the calendar.
+        PlannedRequest{"what is on next friday", "calendar", "find", std::nullopt, {}, false},
+        PlannedRequest{"what was on last friday", "activity", "mivora", std::nullopt, {}, false}),
     [](const auto& info) {
       std::string name;
       for (const char c : info.param.query)

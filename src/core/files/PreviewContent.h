@@ -18,7 +18,9 @@ struct PreviewContent {
   // The file's name marks it as sensitive, or its text holds a credential, so its contents
   // are not shown.
   bool contentsHidden = false;
-  std::optional<std::string> path;  // the path of the result's file URL, when it has one
+  // The path of the result's file URL, when it has one; never the program's own copy of a
+  // mail attachment.
+  std::optional<std::string> path;
 
   friend bool operator==(const PreviewContent&, const PreviewContent&) = default;
 };

@@ -5,6 +5,7 @@
 
 #include "core/files/FileSizeText.h"
 #include "core/files/PreviewSnippet.h"
+#include "core/model/CandidateId.h"
 #include "core/model/CredentialText.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/ResultKinds.h"
@@ -29,6 +30,9 @@ constexpr std::string_view kTerminalCommandKind = "Terminal command";
 constexpr std::string_view kLocalTextSource = "On-screen text (local OCR)";
 constexpr std::string_view kDesktopFileSuffix = ".desktop";
 constexpr std::string_view kApplicationsFolder = "/applications/";
+// What a mail answer's attachment row keeps of its message.
+constexpr std::string_view kSenderKey = "sender";
+constexpr std::string_view kSubjectKey = "subject";
 
 // The pieces one preview is built from: the candidate, the time every relative date is
 // measured from, and the content being filled.
@@ -47,8 +51,9 @@ struct Builder {
   void addMetadata(std::string_view label, std::string_view key) const {
     addIfPresent(label, candidate.metadataValue(std::string(key)));
   }
+  // Days as the calendar counts them, as the result's row tells its age.
   void addDate(std::string_view label, const std::optional<Date>& date) const {
-    if (date) add(label, services.dates->localizedString(*date, now));
+    if (date) add(label, services.dates->localizedStringByCalendarDays(*date, now));
   }
 };
 
@@ -95,6 +100,19 @@ std::optional<std::string> downloadSource(const SearchCandidate& candidate) {
   return candidate.originApp();
 }
 
+// An attachment of a mail answer opens its copy in the program's own folder: its preview
+// names the message it came from, never that copy's place or dates.
+bool isMailAttachment(const SearchCandidate& candidate) {
+  return candidate.id().starts_with(CandidateId::mailAttachment);
+}
+
+void addMessageFacts(const Builder& builder) {
+  builder.addMetadata("From", kSenderKey);
+  const auto subject = builder.candidate.metadataValue(std::string(kSubjectKey));
+  if (subject && !subject->empty()) builder.add("Subject", *subject);
+  builder.addDate("Sent", builder.candidate.modifiedAt());
+}
+
 std::optional<std::string> kindOf(const Builder& builder, const Url& url,
                                   const FileValues& values) {
   const SearchCandidate& candidate = builder.candidate;
@@ -121,7 +139,9 @@ void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
   } else if (isFile && values) {
     if (auto size = regularFileSize(path, *values)) builder.add("Size", fileSizeText(*size));
   }
-  if (values) {
+  if (isMailAttachment(candidate)) {
+    addMessageFacts(builder);
+  } else if (values) {
     builder.addDate("Modified", values->modified);
     builder.addDate("Created", values->created);
   }
@@ -212,7 +232,7 @@ PreviewContent content(const Services& services, const SearchCandidate& candidat
   preview.title = candidate.title();
   preview.kind = displayName(candidate.type());
   preview.terms = terms;
-  if (candidate.path()) preview.path = candidate.path()->filePath();
+  if (candidate.path() && !isMailAttachment(candidate)) preview.path = candidate.path()->filePath();
   const Builder builder{services, candidate, services.clock->now(), preview};
 
   using Layout = ResultKind::PreviewLayout;

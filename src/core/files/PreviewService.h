@@ -58,7 +58,9 @@ const std::unordered_set<std::string>& textExtensions();
 // The preview of the candidate. `terms` are the query's keywords; `extractedText` is the text
 // the file index holds for the candidate's file, used only when the file itself gives none.
 // The contents of a file whose name the policy marks as sensitive are not read; those of a
-// file whose text holds a credential are read but not shown.
+// file whose text holds a credential are read but not shown. A mail attachment tells the
+// message it came from (sender, subject, date) instead of its copy's place and dates. Ages
+// count calendar days, as the result rows do.
 PreviewContent content(const Services& services, const SearchCandidate& candidate,
                        const std::vector<std::string>& terms, const IndexPolicy& policy,
                        const std::optional<std::string>& extractedText = std::nullopt);

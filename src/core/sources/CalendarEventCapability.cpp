@@ -75,6 +75,13 @@ DateInterval widenedAtNow(DateInterval range, Date now, const Calendar& calendar
   return range;
 }
 
+// The range cut to what has not yet ended: from now on, and at least one second long.
+DateInterval comingPart(DateInterval range, Date now) {
+  range.start = std::max(now, range.start);
+  range.end = std::max(now + seconds(1), range.end);
+  return range;
+}
+
 std::string firstAttendees(const std::vector<std::string>& attendees, std::size_t count) {
   const std::vector<std::string> first(attendees.begin(),
                                        attendees.begin() + std::min(count, attendees.size()));
@@ -107,8 +114,16 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
   const Date now = search.context.referenceDate;
   const auto calendar = services_.calendar ? services_.calendar : userCalendar();
   const Words words = services_.words ? *services_.words : Words::fromLexicons();
-  const Request asked = request(intent.keywords, intent.timeRange, now, *calendar, words);
-  if (!isExplicit && asked.terms.empty()) return {};
+  Request asked = request(intent.keywords, intent.timeRange, now, *calendar, words);
+  if (!isExplicit && asked.terms.empty()) {
+    // Only words this source reads itself ("calendar", "meetings") still ask for the events
+    // beside other sources: those of the period, or without one the coming ones.
+    if (intent.keywords.empty()) return {};
+    if (!intent.timeRange) {
+      asked.futureOnly = true;
+      asked.range = comingPart(asked.range, now);
+    }
+  }
   const std::vector<CalendarEvent> events = calendars.events(asked.range);
   const bool hadEvents = !events.empty();
   const std::vector<CalendarEvent> ranked =
@@ -146,10 +161,7 @@ CalendarEventCapability::Request CalendarEventCapability::request(
   }
   request.range = timeRange ? widenedAtNow(*timeRange, now, calendar)
                             : DateInterval{now - kPastReach, now + kFutureReach};
-  if (request.futureOnly) {
-    request.range.start = std::max(now, request.range.start);
-    request.range.end = std::max(now + seconds(1), request.range.end);
-  }
+  if (request.futureOnly) request.range = comingPart(request.range, now);
   return request;
 }
 

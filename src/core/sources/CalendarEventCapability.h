@@ -18,9 +18,10 @@ class UserSettings;
 
 // The user's calendar events as one of the registry's sources: the events whose text matches
 // the query's words, those still to come first, each opening the event in the calendar
-// application. Asked for the calendar alone, it answers a row saying there is nothing rather
-// than nothing, and the access row when no calendar can be read. Immutable; any number of
-// calls may run at once.
+// application. Keywords that only name the calendar ("calendar", "meetings") list the coming
+// events, or those of the query's period. Asked for the calendar alone, it answers a row
+// saying there is nothing rather than nothing, and the access row when no calendar can be
+// read. Immutable; any number of calls may run at once.
 class CalendarEventCapability final : public NamedCapability<"calendar_events", "Calendar Events"> {
  public:
   static constexpr std::size_t kMaxCandidates = 30;

@@ -241,7 +241,7 @@ SearchCandidate TerminalHistoryCapability::candidate(const Command& command,
                                                      const RelativeDateFormatter& dates) {
   std::vector<std::string> subtitle = {"Terminal"};
   if (command.date) {
-    subtitle.push_back(dates.localizedString(*command.date, now));
+    subtitle.push_back(dates.localizedStringByCalendarDays(*command.date, now));
   }
   CandidateMetadata metadata = {
       {std::string(MetadataKey::why), std::string(ReasonTag::shellHistory)},

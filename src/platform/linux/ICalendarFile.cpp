@@ -60,12 +60,19 @@ bool isCompleteCalendar(std::string_view text) {
   return text.starts_with("BEGIN:VCALENDAR") && text.ends_with("END:VCALENDAR");
 }
 
+// The property's text as it was typed: a TEXT value without the backslash escapes the file
+// writes it with (before a comma, a semicolon or a backslash, and "\n" for a line break); a
+// value of another type as the file writes it.
 std::optional<std::string> textOf(icalcomponent* component, icalproperty_kind kind) {
   icalproperty* property = icalcomponent_get_first_property(component, kind);
   if (property == nullptr) return std::nullopt;
-  const char* value = icalproperty_get_value_as_string(property);
+  const icalvalue* value = icalproperty_get_value(property);
   if (value == nullptr) return std::nullopt;
-  return std::string(value);
+  const char* text = icalvalue_isa(value) == ICAL_TEXT_VALUE
+                         ? icalvalue_get_text(value)
+                         : icalproperty_get_value_as_string(property);
+  if (text == nullptr) return std::nullopt;
+  return std::string(text);
 }
 
 icaltimezone* zoneNamed(icalcomponent* component, const char* tzid) {

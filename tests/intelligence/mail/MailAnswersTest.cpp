@@ -3,10 +3,17 @@
 #include <filesystem>
 #include <fstream>
 
+#include "core/files/PreviewService.h"
 #include "core/intelligence/mail/MailAnswers.h"
 #include "core/intelligence/mail/MailIntelligence.h"
+#include "core/ranking/RelativeDateFormatter.h"
+#include "core/runtime/Clock.h"
+#include "files/PreviewTestSupport.h"
+#include "intelligence/mail/MailStoreFixture.h"
 #include "platform/Paths.h"
 #include "platform/fake/FakeMailParts.h"
+#include "platform/linux/GmimeMailParts.h"
+#include "platform/linux/PosixFolderLister.h"
 
 namespace mivora {
 namespace {
@@ -228,6 +235,46 @@ TEST_F(MailAnswersTest, anMboxMessageOpensAsItsWrittenCopy) {
   std::string firstLine;
   std::getline(written, firstLine);
   EXPECT_EQ(firstLine, "From: Alice");
+}
+
+// mutt files a message with a photo into a real Maildir. The attachment's row opens the copy
+// written under the rows folder; its preview tells the message the photo came from (sender,
+// subject, the message's date) and neither that copy's place nor its dates.
+TEST(MailAttachmentPreview, namesTheMessageItCameFromAndNotItsCopy) {
+  const mailtest::TemporaryHome home;
+  mailtest::makeMaildir(home.path() / "Maildir");
+  const fs::path photo = home.path() / "site-photo.png";
+  std::ofstream(photo, std::ios::binary) << "\x89PNG\r\n\x1a\n not a whole picture";
+  if (!mailtest::muttFiles(home, "Signed contract", {photo})) {
+    GTEST_SKIP() << "mutt is not installed";
+  }
+  PosixFolderLister lister;
+  const auto index = MailIndex::build(lister, {(home.path() / "Maildir").string()},
+                                      IndexPolicy::defaultPolicy());
+  ASSERT_EQ(index->messages().size(), 1u);
+  const fs::path copies = home.path() / "runtime/mail";
+  fs::create_directories(copies);
+  const auto parts = std::make_shared<GmimeMailParts>();
+  const auto answer = MailAnswers::compose(mailPlan({"ben"}, Wants::image), intentWith({}), *index,
+                                           {}, *parts, MailRowFiles(parts, copies));
+  ASSERT_TRUE(answer);
+  ASSERT_FALSE(answer->candidates.empty());
+  const SearchCandidate& row = answer->candidates.front();
+  ASSERT_EQ(row.title(), "site-photo.png");
+  ASSERT_TRUE(row.path()->filePath().starts_with(copies.string()));
+
+  PreviewService::Services services = filestest::realPreviewServices();
+  services.clock = std::make_shared<ManualClock>(*index->messages().front().date + std::chrono::days{2});
+  services.dates = RelativeDateFormatter::make("en_US", "UTC");
+  const PreviewContent preview = PreviewService::content(services, row, {}, IndexPolicy::defaultPolicy());
+
+  EXPECT_EQ(preview.title, "site-photo.png");
+  EXPECT_EQ(preview.path, std::nullopt);
+  std::vector<PreviewFact> facts = preview.facts;
+  std::erase_if(facts, [](const PreviewFact& fact) { return fact.label == "Size"; });
+  EXPECT_EQ(facts, (std::vector<PreviewFact>{{"From", "Ben Okafor"},
+                                             {"Subject", "Signed contract"},
+                                             {"Sent", "2 days ago"}}));
 }
 
 TEST(MailAnswersLabel, namesThePeopleCapitalised) {

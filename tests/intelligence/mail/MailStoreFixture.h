@@ -10,8 +10,10 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FolderLister.h"
+#include "platform/ProcessRunner.h"
 #include "platform/linux/PosixFolderLister.h"
 
 namespace mivora::mailtest {
@@ -61,6 +63,29 @@ inline std::string message(std::string_view from, std::string_view subject,
                            std::string_view extraHeaders = "") {
   return "From: " + std::string(from) + "\nTo: Me <me@example.org>\nSubject: " +
          std::string(subject) + "\n" + std::string(extraHeaders) + "\nBody.\n";
+}
+
+// mutt, sending with copy=yes, files its copy of a message from Ben Okafor to Ana, with the
+// given files attached, into the home's Maildir (and sends nothing). False when mutt could not.
+inline bool muttFiles(const TemporaryHome& home, const std::string& subject,
+                      const std::vector<fs::path>& attachments = {}) {
+  const fs::path muttrc = home.path() / "muttrc";
+  const fs::path body = home.path() / "body.txt";
+  std::ofstream(body) << "The signed contract is attached.\n";
+  std::ofstream(muttrc) << "set sendmail=/bin/true\nset copy=yes\nset use_from=yes\n"
+                           "set from=\"Ben Okafor <ben@example.org>\"\nset mbox_type=Maildir\n"
+                           "set record=\"" << (home.path() / "Maildir").string() << "\"\n";
+  std::vector<std::string> command = {"mutt", "-n", "-F", muttrc.string(), "-s", subject,
+                                      "-i",   body.string()};
+  if (!attachments.empty()) {
+    command.emplace_back("-a");
+    for (const fs::path& file : attachments) command.push_back(file.string());
+  }
+  command.insert(command.end(), {"--", "ana@example.org"});
+  ProcessRunner::Options options;
+  options.timeout = std::chrono::seconds(30);
+  options.environment = std::vector<std::string>{"HOME=" + home.path().string(), "PATH=/usr/bin:/bin"};
+  return ProcessRunner::shared()->run(command, options).succeeded();
 }
 
 // The real lister, except that listing one of the given folders fails as a refused one does:

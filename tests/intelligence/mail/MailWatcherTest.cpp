@@ -3,14 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 #include <atomic>
 #include <future>
 #include <memory>
 
 #include "core/intelligence/mail/MailLibrary.h"
 #include "intelligence/mail/MailStoreFixture.h"
-#include "platform/ProcessRunner.h"
 
 namespace mivora {
 namespace {
@@ -20,24 +18,6 @@ using namespace mailtest;
 // Waits on an event that the test's own actions cause; the limit only keeps a broken watcher
 // from hanging the suite.
 constexpr auto kEventLimit = std::chrono::seconds(60);
-
-// mutt, sending with copy=yes, files its copy into the Maildir (and sends nothing).
-bool muttFiles(const TemporaryHome& home, const std::string& subject) {
-  const fs::path muttrc = home.path() / "muttrc";
-  const fs::path body = home.path() / "body.txt";
-  std::ofstream(body) << "The signed contract is attached.\n";
-  std::ofstream(muttrc) << "set sendmail=/bin/true\nset copy=yes\nset use_from=yes\n"
-                           "set from=\"Ben Okafor <ben@example.org>\"\nset mbox_type=Maildir\n"
-                           "set record=\"" << (home.path() / "Maildir").string() << "\"\n";
-  ProcessRunner::Options options;
-  options.timeout = std::chrono::seconds(30);
-  options.environment = std::vector<std::string>{"HOME=" + home.path().string(), "PATH=/usr/bin:/bin"};
-  return ProcessRunner::shared()
-      ->run({"mutt", "-n", "-F", muttrc.string(), "-s", subject, "-i", body.string(), "--",
-             "ana@example.org"},
-            options)
-      .succeeded();
-}
 
 TEST(MailWatcher, mailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
   const TemporaryHome home;

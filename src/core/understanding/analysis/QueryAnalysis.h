@@ -47,6 +47,7 @@ struct QueryAnalysis {
   std::vector<std::string> lowerTokens;  // `tokens` lower-cased; stages work on these positions
   std::string delexicalized;             // entity tokens replaced by placeholders ("from PERSON")
   std::optional<TemporalMatch> time;     // cleared again when it is the anchor's clock time
+  bool timeIsAhead = false;  // `time` begins after the moment the query was read at
   std::vector<AppMention> apps;          // in order of discovery
   std::vector<std::string> people;       // catalog names lower-cased; repeats possible
   std::vector<std::string> symbols;      // code identifiers, letter case as typed

@@ -193,6 +193,7 @@ QueryAnalysis QueryAnalyzer::analyze(std::string_view query, Date now) const {
   findQuantity(pass);
   collectSubjectWords(pass);
   result.delexicalized = delexicalize(result.lowerTokens, pass.roles);
+  result.timeIsAhead = result.time && result.time->interval.start > now;
   return result;
 }
 

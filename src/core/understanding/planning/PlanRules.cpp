@@ -295,6 +295,14 @@ void applyActivityQuestion(MivoraPlan& plan, const QueryAnalysis& analysis) {
   plan.route = Route::activity;
 }
 
+// Recorded activity holds only what has happened: a question about a time still ahead ("what
+// is on next friday") is one for the calendar.
+void applyTimeAhead(MivoraPlan& plan, const QueryAnalysis& analysis) {
+  if (plan.route != Route::activity || !analysis.timeIsAhead) return;
+  plan.route = Route::calendar;
+  plan.activityResource = Resource::anything;
+}
+
 void applyActivitySettings(MivoraPlan& plan, const QueryAnalysis& analysis) {
   plan.task = Task::mivora;
   if (plan.activityResource == Resource::anything) {
@@ -404,6 +412,7 @@ MivoraPlan PlanRules::plan(const QueryAnalysis& analysis,
   }
   applyFileKind(plan);
   applyActivityQuestion(plan, analysis);
+  applyTimeAhead(plan, analysis);
   applyRouteSettings(plan, analysis);
   applyFileFormat(plan, analysis, lexicon);
   PlanKeywords::apply(plan, analysis, lexicon);
