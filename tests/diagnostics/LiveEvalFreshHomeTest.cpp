@@ -17,7 +17,7 @@
 #include "store/ScratchFolder.h"
 
 // The built program on a fresh home as a new user has it: a bash history that bash wrote, a
-// browser whose desktop entry the user wrote by hand (no category says it is a browser) and one
+// browser (its desktop entry written by hand, or Firefox ESR's as Debian installs it) and one
 // project folder. Each request is asked as the user typed it; its first rows are checked.
 
 namespace mivora {
@@ -46,10 +46,24 @@ std::map<std::string, std::vector<Row>> rowsByQuery(const Json& report) {
   return rows;
 }
 
-void makeHome(const fs::path& home) {
-  fs::create_directories(home / ".local/share/applications");
-  std::ofstream(home / ".local/share/applications/firefox.desktop")
-      << "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox %u\nIcon=firefox\n";
+// The browser as the user has it: a desktop entry written by hand (no category says it is a
+// browser), or Firefox ESR's as Debian installs it.
+enum class Browser { handWritten, debianFirefoxEsr };
+
+void installBrowser(const fs::path& home, Browser browser) {
+  const fs::path applications = home / ".local/share/applications";
+  fs::create_directories(applications);
+  if (browser == Browser::handWritten) {
+    std::ofstream(applications / "firefox.desktop")
+        << "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox %u\nIcon=firefox\n";
+    return;
+  }
+  fs::copy_file(fs::path(MIVORA_TEST_FIXTURES) / "applications/firefox-esr.desktop",
+                applications / "firefox-esr.desktop");
+}
+
+void makeHome(const fs::path& home, Browser browser) {
+  installBrowser(home, browser);
   fs::create_directories(home / "Projects/shop/.git");
   std::ofstream(home / "Projects/shop/.git/config") << "[core]\n\tbare = false\n";
   std::ofstream(home / "Projects/shop/README.md") << "# Shop\n\nThe storefront.\n";
@@ -61,32 +75,48 @@ struct Case {
   const char* name;
   const char* query;
   Row first;
+  Browser browser = Browser::handWritten;
+};
+
+// One run of the program over a home with one of the browsers, answering that home's queries.
+struct HomeRun {
+  std::unique_ptr<ProgramRun> run;
+  std::optional<int> status;
+  std::string report;
+  std::map<std::string, std::vector<Row>> rows;
 };
 
 class LiveEvalFreshHomeTest : public testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() {
     folder_ = std::make_unique<storetest::ScratchFolder>();
-    run_ = std::make_unique<ProgramRun>(*folder_ / "run");
-    makeHome(run_->home());
-    {
-      std::ofstream lines(run_->path("queries.jsonl"));
-      for (const Case& row : cases()) lines << Json{{"id", row.name}, {"q", row.query}}.dump() << "\n";
+    for (const Browser browser : {Browser::handWritten, Browser::debianFirefoxEsr}) {
+      runs_[browser] = answered(browser);
     }
-    run_->start(
-        {"--live-eval", run_->path("queries.jsonl").string(), run_->path("report.json").string()});
-    status_ = run_->wait();
-    report_ = fileContents(run_->path("report.json")).value_or("");
-    rows_ = rowsByQuery(Json::parse(report_, nullptr, /*allow_exceptions=*/false));
+  }
+
+  static HomeRun answered(Browser browser) {
+    HomeRun home;
+    home.run = std::make_unique<ProgramRun>(*folder_ / ("run" + std::to_string(static_cast<int>(browser))));
+    makeHome(home.run->home(), browser);
+    {
+      std::ofstream lines(home.run->path("queries.jsonl"));
+      for (const Case& row : cases()) {
+        if (row.browser == browser) lines << Json{{"id", row.name}, {"q", row.query}}.dump() << "\n";
+      }
+    }
+    home.run->start({"--live-eval", home.run->path("queries.jsonl").string(),
+                     home.run->path("report.json").string()});
+    home.status = home.run->wait();
+    home.report = fileContents(home.run->path("report.json")).value_or("");
+    home.rows = rowsByQuery(Json::parse(home.report, nullptr, /*allow_exceptions=*/false));
+    return home;
   }
 
   static void TearDownTestSuite() {
-    rows_.clear();
-    run_.reset();
+    runs_.clear();
     folder_.reset();
   }
-
-  void SetUp() override { ASSERT_EQ(status_, 0) << run_->output("stderr"); }
 
  public:
   static std::vector<Case> cases() {
@@ -102,20 +132,23 @@ class LiveEvalFreshHomeTest : public testing::TestWithParam<Case> {
         // no unrelated project folder.
         {"OpenATopicInTheBrowser", "open c++ reference in firefox",
          {"webPage", "c++ reference in Firefox", "Firefox"}},
+        // The same with Firefox ESR as Debian installs it: a web search for the whole topic in
+        // a new tab of it, "c++" with its signs.
+        {"OpenATopicInFirefoxEsr", "open c++ reference in firefox",
+         {"webPage", "Open C++ Reference in Firefox ESR", "Firefox ESR"}, Browser::debianFirefoxEsr},
     };
   }
 
   static inline std::unique_ptr<storetest::ScratchFolder> folder_;
-  static inline std::unique_ptr<ProgramRun> run_;
-  static inline std::optional<int> status_;
-  static inline std::string report_;
-  static inline std::map<std::string, std::vector<Row>> rows_;
+  static inline std::map<Browser, HomeRun> runs_;
 };
 
 TEST_P(LiveEvalFreshHomeTest, theFirstRowIsWhatTheUserAskedFor) {
   const Case& row = GetParam();
-  SCOPED_TRACE(report_);
-  const std::vector<Row>& rows = rows_[row.query];
+  HomeRun& home = runs_[row.browser];
+  ASSERT_EQ(home.status, 0) << home.run->output("stderr");
+  SCOPED_TRACE(home.report);
+  const std::vector<Row>& rows = home.rows[row.query];
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front().type, row.first.type);
   EXPECT_EQ(rows.front().title, row.first.title);

@@ -172,6 +172,14 @@ TEST_F(ShellHistoryTest, unchangedFilesAreNotReadAgainAndTouchingOneRereadsAll) 
   EXPECT_EQ(read(), (std::vector<Dated>{{"pwd", std::nullopt}, {"git log", std::nullopt}}));
 }
 
+// What planning asks as the user types: the list the last read gave, the files not looked at.
+TEST_F(ShellHistoryTest, theLoadedCommandsAreTheLastReadsWithoutLookingAtTheFiles) {
+  const fs::path bash = write(".bash_history", "mysql_upgrade --force\n");
+  const auto readNow = ShellHistory::commands(locations());
+  fs::remove(bash);
+  EXPECT_EQ(ShellHistory::loadedCommands(), readNow);
+}
+
 struct HistfileCase {
   const char* name;
   // Makes what HISTFILE names inside the home folder; returns the variable's value.

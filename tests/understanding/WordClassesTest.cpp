@@ -251,6 +251,8 @@ INSTANTIATE_TEST_SUITE_P(
         SubjectCase{
             "RequestAndFunctionWordsAreNoSubjects", "find me the budget please", {"budget"}, {}},
         SubjectCase{"SingleLetterIsDropped", "x budget", {"budget"}, {}},
+        SubjectCase{"LetterWithSignsStaysWhole", "c++ reference", {"c++", "reference"}, {}},
+        SubjectCase{"LetterWithASharpStaysWhole", "C# tutorial", {"c#", "tutorial"}, {}},
         SubjectCase{"PiecesAreNotRepeated", "budget-notes budget", {"budget", "notes"}, {}}),
     rowName);
 

@@ -391,7 +391,13 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     return HistoryCommandRoute::applied(
         CalculationRoute::applied(LiveServices::understanding()->fastPlan(query, now)),
         [](std::string_view word) {
-          const auto history = ShellHistory::commands(ShellHistory::Locations::forCurrentUser());
+          // Planning runs as the user types: the history is the one already read, and a first
+          // read goes to the pool, whatever the history's size.
+          const auto history = ShellHistory::loadedCommands();
+          if (!history) {
+            ThreadPool::shared().submit(
+                [] { ShellHistory::commands(ShellHistory::Locations::forCurrentUser()); });
+          }
           return history && ShellHistory::startsACommand(*history, word);
         });
   };

@@ -205,6 +205,11 @@ double FuzzyMatcher::score(std::string_view target, std::string_view query) cons
   const CharacterText preparedTarget = CharacterText::prepared(target);
   if (preparedTarget.empty()) return 0.0;
   if (preparedTarget == preparedQuery) return kSameText;
+  // "c++", "c#": one letter or number with signs, compared as typed; the letter alone would
+  // fit nearly every name.
+  if (preparedQuery.size() > 1 && preparedQuery.lettersAndNumbers().size() == 1) {
+    return plainTextScore(preparedTarget, preparedQuery).value_or(0.0);
+  }
   if (auto result = lettersAndNumbersScore(preparedTarget, preparedQuery)) return *result;
   if (auto result = plainTextScore(preparedTarget, preparedQuery)) return *result;
   if (auto result = wordScore(preparedTarget, preparedQuery)) return *result;

@@ -17,7 +17,8 @@ class FuzzyMatcher {
  public:
   // Similarity of the query to the target in 0...1: 1 for the same name (ignoring case and
   // surrounding white space), high for prefixes and substrings, lower for reordered words,
-  // typos and scattered letters, 0 when the query's letters do not occur in order.
+  // typos and scattered letters, 0 when the query's letters do not occur in order. A query of
+  // one letter or number with signs ("c++", "c#") matches only where it occurs as typed.
   // An empty or blank query matches everything with 1.
   double score(std::string_view target, std::string_view query) const;
 

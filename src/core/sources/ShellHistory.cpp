@@ -441,6 +441,11 @@ std::shared_ptr<const std::vector<Command>> commands(const Locations& locations)
   return result;
 }
 
+std::shared_ptr<const std::vector<Command>> loadedCommands() {
+  std::lock_guard lock(cacheMutex);
+  return cache ? cache->commands : nullptr;
+}
+
 namespace {
 
 // The entries of a zsh or bash text, as views into it where a command is one line.

@@ -67,6 +67,10 @@ inline constexpr std::size_t kMaxCommandCharacters = 2000;
 // and later callers, never changed.
 std::shared_ptr<const std::vector<Command>> commands(const Locations& locations);
 
+// The commands as the last `commands` call read them, without looking at the files again;
+// null before any call.
+std::shared_ptr<const std::vector<Command>> loadedCommands();
+
 // The regular history files in discovery order: $HISTFILE (read at each call, "~" expanded),
 // ".zsh_history", the "*.history" files of ".zsh_sessions", ".bash_history" and
 // "<data home>/fish/fish_history", each file once.

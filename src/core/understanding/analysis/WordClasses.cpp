@@ -53,6 +53,19 @@ bool downloadsMeanTheFolder(const QueryAnalysis& analysis) {
   return !source || source->isBrowser;
 }
 
+// "c++", "c#": a letter and the signs after it name a thing of their own, where the letter
+// alone, all that cutting at the signs leaves, names nothing.
+bool isSignedLetter(std::string_view token) {
+  return token.size() >= 2 && token.front() >= 'a' && token.front() <= 'z' &&
+         token.find_first_not_of("+#", 1) == std::string_view::npos;
+}
+
+// The search words of a subject word: its pieces between signs, or the signed letter whole.
+std::vector<std::string> subjectPieces(const std::string& token) {
+  if (isSignedLetter(token)) return {token};
+  return QueryAnalyzer::searchPieces(token);
+}
+
 void appendNew(std::vector<std::string>& words, std::vector<std::string> pieces) {
   for (std::string& piece : pieces) {
     if (std::find(words.begin(), words.end(), piece) == words.end())
@@ -242,7 +255,7 @@ void collectSubjectWords(AnalysisPass& pass) {
         if (pass.words.isFunctionWord(token) || pass.lexicon.requestWords.contains(token)) break;
         const std::size_t characters = characterCount(token);
         if (characters == 0 || (characters == 1 && !decimalInteger(token))) break;
-        appendNew(analysis.subjectWords, QueryAnalyzer::searchPieces(token));
+        appendNew(analysis.subjectWords, subjectPieces(token));
         if (isGrammatical(pass.words, i, pass.tokens(), allGrammar))
           analysis.grammarWords.insert(token);
         break;
