@@ -100,10 +100,11 @@ std::optional<std::string> downloadSource(const SearchCandidate& candidate) {
   return candidate.originApp();
 }
 
-// An attachment of a mail answer opens its copy in the program's own folder: its preview
-// names the message it came from, never that copy's place or dates.
-bool isMailAttachment(const SearchCandidate& candidate) {
-  return candidate.id().starts_with(CandidateId::mailAttachment);
+// A message of a mail answer, and an attachment of one, may open a copy in the program's own
+// folder: its preview names the message, never that copy's place or dates.
+bool isMailRow(const SearchCandidate& candidate) {
+  return candidate.id().starts_with(CandidateId::mailAttachment) ||
+         candidate.id().starts_with(CandidateId::mail);
 }
 
 void addMessageFacts(const Builder& builder) {
@@ -139,7 +140,7 @@ void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
   } else if (isFile && values) {
     if (auto size = regularFileSize(path, *values)) builder.add("Size", fileSizeText(*size));
   }
-  if (isMailAttachment(candidate)) {
+  if (isMailRow(candidate)) {
     addMessageFacts(builder);
   } else if (values) {
     builder.addDate("Modified", values->modified);
@@ -232,7 +233,7 @@ PreviewContent content(const Services& services, const SearchCandidate& candidat
   preview.title = candidate.title();
   preview.kind = displayName(candidate.type());
   preview.terms = terms;
-  if (candidate.path() && !isMailAttachment(candidate)) preview.path = candidate.path()->filePath();
+  if (candidate.path() && !isMailRow(candidate)) preview.path = candidate.path()->filePath();
   const Builder builder{services, candidate, services.clock->now(), preview};
 
   using Layout = ResultKind::PreviewLayout;

@@ -277,6 +277,40 @@ TEST(MailAttachmentPreview, namesTheMessageItCameFromAndNotItsCopy) {
                                              {"Sent", "2 days ago"}}));
 }
 
+// A message of a mailbox file opens as a copy written under the rows folder; its preview too
+// names the message, never that copy's place or dates.
+TEST(MailMessagePreview, anMboxMessageNamesTheMessageAndNotItsCopy) {
+  const mailtest::TemporaryHome home;
+  const fs::path mail = home.path() / "Mail";
+  fs::create_directories(mail);
+  if (!mailtest::muttFiles(home, "Signed contract", {}, mail / "sent")) {
+    GTEST_SKIP() << "mutt is not installed";
+  }
+  PosixFolderLister lister;
+  const auto index = MailIndex::build(lister, {mail.string()}, IndexPolicy::defaultPolicy());
+  ASSERT_EQ(index->messages().size(), 1u);
+  ASSERT_TRUE(index->messages().front().mboxOffset);
+  const fs::path copies = home.path() / "runtime/mail";
+  fs::create_directories(copies);
+  const auto parts = std::make_shared<GmimeMailParts>();
+  const auto answer = MailAnswers::compose(mailPlan({"ben"}, Wants::email), intentWith({}),
+                                           *index, {}, *parts, MailRowFiles(parts, copies));
+  ASSERT_TRUE(answer);
+  const SearchCandidate& row = answer->candidates.at(0);
+  ASSERT_EQ(row.title(), "Signed contract");
+  ASSERT_TRUE(row.path()->filePath().starts_with(copies.string()));
+
+  PreviewService::Services services = filestest::realPreviewServices();
+  services.clock = std::make_shared<ManualClock>(*index->messages().front().date + std::chrono::days{2});
+  services.dates = RelativeDateFormatter::make("en_US", "UTC");
+  const PreviewContent preview = PreviewService::content(services, row, {}, IndexPolicy::defaultPolicy());
+
+  EXPECT_EQ(preview.path, std::nullopt);
+  std::vector<PreviewFact> facts = preview.facts;
+  std::erase_if(facts, [](const PreviewFact& fact) { return fact.label == "Size"; });
+  EXPECT_EQ(facts, (std::vector<PreviewFact>{{"From", "Ben Okafor"}, {"Sent", "2 days ago"}}));
+}
+
 TEST(MailAnswersLabel, namesThePeopleCapitalised) {
   EXPECT_EQ(MailAnswers::label(mailPlan({"anna  maria"}, Wants::any)), "Anna Maria");
   EXPECT_EQ(MailAnswers::label(mailPlan({"alice smith", "bob"}, Wants::any)), "Alice Smith, Bob");

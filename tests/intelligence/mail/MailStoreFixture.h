@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -66,15 +67,18 @@ inline std::string message(std::string_view from, std::string_view subject,
 }
 
 // mutt, sending with copy=yes, files its copy of a message from Ben Okafor to Ana, with the
-// given files attached, into the home's Maildir (and sends nothing). False when mutt could not.
+// given files attached, into the home's Maildir, or into the mailbox file `mbox` when one is
+// given (and sends nothing). False when mutt could not.
 inline bool muttFiles(const TemporaryHome& home, const std::string& subject,
-                      const std::vector<fs::path>& attachments = {}) {
+                      const std::vector<fs::path>& attachments = {},
+                      const std::optional<fs::path>& mbox = std::nullopt) {
   const fs::path muttrc = home.path() / "muttrc";
   const fs::path body = home.path() / "body.txt";
   std::ofstream(body) << "The signed contract is attached.\n";
   std::ofstream(muttrc) << "set sendmail=/bin/true\nset copy=yes\nset use_from=yes\n"
-                           "set from=\"Ben Okafor <ben@example.org>\"\nset mbox_type=Maildir\n"
-                           "set record=\"" << (home.path() / "Maildir").string() << "\"\n";
+                           "set from=\"Ben Okafor <ben@example.org>\"\nset mbox_type="
+                        << (mbox ? "mbox" : "Maildir") << "\nset record=\""
+                        << (mbox ? *mbox : home.path() / "Maildir").string() << "\"\n";
   std::vector<std::string> command = {"mutt", "-n", "-F", muttrc.string(), "-s", subject,
                                       "-i",   body.string()};
   if (!attachments.empty()) {
