@@ -7,6 +7,7 @@
 #include "core/intelligence/mail/MailIndex.h"
 #include "core/intelligence/mail/MailMessageBytes.h"
 #include "core/model/IndexPolicy.h"
+#include "platform/FolderLister.h"
 #include "platform/linux/GmimeMailParts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -22,7 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::writeFile(store / "inbox", rest);
   }
   static GmimeMailParts parts;
-  const auto index = MailIndex::build({store.string()}, IndexPolicy::defaultPolicy(), 50);
+  static const std::shared_ptr<FolderLister> lister = FolderLister::shared();
+  const auto index =
+      MailIndex::build(*lister, {store.string()}, IndexPolicy::defaultPolicy(), 50);
   (void)index->knownPeople();
   for (const MailMessage& message : index->messages()) {
     const auto bytes = mailMessageBytes(message);

@@ -2,6 +2,7 @@
 #include "FuzzSupport.h"
 #include "core/model/CredentialText.h"
 #include "core/store/FileIndexer.h"
+#include "platform/DocumentText.h"
 #include "platform/linux/PopplerPdf.h"
 
 // Poppler reads its character tables afresh whenever a document opens while none is open; one
@@ -12,7 +13,8 @@ static const auto kTablesLoaded = mivora::PopplerPdf::open(
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivora;
-  const auto text = FileIndexer::extractPDFText(fuzz::inputFile("input.pdf", data, size),
+  const auto text = FileIndexer::extractPDFText(*DocumentText::shared(),
+                                                fuzz::inputFile("input.pdf", data, size),
                                                 FileIndexer::kDocumentCharacterCap,
                                                 FileIndexer::kPdfPages);
   if (text) (void)CredentialText::holdsCredential(*text);

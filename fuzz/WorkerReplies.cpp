@@ -37,7 +37,15 @@ class ScriptedOutput final : public WorkerProcess {
     return Outcome::done;
   }
   void awaitErrorOutput(std::chrono::milliseconds) override {}
-  void kill() override { ended_ = true; }
+  // Once its output has ended it has exited with status 0; killed, by SIGKILL.
+  std::optional<Exit> awaitExit(std::chrono::milliseconds) override {
+    if (!ended_) return std::nullopt;
+    return killed_ ? Exit{.signalled = true, .number = 9} : Exit{};
+  }
+  void kill() override {
+    ended_ = true;
+    killed_ = true;
+  }
   void terminate() override { ended_ = true; }
 
  private:
@@ -46,6 +54,7 @@ class ScriptedOutput final : public WorkerProcess {
   std::size_t offset_ = 0;
   std::size_t next_ = 0;
   bool ended_ = false;
+  bool killed_ = false;
 };
 
 // Hands out the input once; a worker started again says nothing.

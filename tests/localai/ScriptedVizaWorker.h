@@ -39,6 +39,18 @@ class ScriptedVizaWorker final : public VizaWorkerProtocol {
     status_ = status;
   }
 
+  // The process ends as a crash ends it: the worker no longer runs, and a model it held is lost
+  // until it is loaded again.
+  void crash() {
+    const std::scoped_lock lock(mutex_);
+    endLocked();
+  }
+  // Every "predict" from now on ends the process before its reply, which then fails.
+  void crashDuringPredicts() {
+    const std::scoped_lock lock(mutex_);
+    crashingDuringPredicts_ = true;
+  }
+
   void holdReplies() {
     const std::scoped_lock lock(mutex_);
     holding_ = true;
@@ -91,6 +103,7 @@ class ScriptedVizaWorker final : public VizaWorkerProtocol {
     const std::scoped_lock lock(mutex_);
     ++loadCount_;
     status_.isModelLoaded = true;
+    lostModel_ = false;
     return {};
   }
   VizaWorkerResult<nlohmann::json> predict(const nlohmann::json& state,
@@ -109,6 +122,10 @@ class ScriptedVizaWorker final : public VizaWorkerProtocol {
     requests_.push_back(request);
     changed_.notify_all();
     changed_.wait(lock, [&] { return !holding_; });
+    if (crashingDuringPredicts_) {
+      endLocked();
+      return VizaWorkerError::worker(VizaWorkerErrorCode::emptyResponse);
+    }
     return answerer_(request);
   }
   VizaWorkerResult<std::vector<nlohmann::json>> batchPredict(
@@ -128,6 +145,11 @@ class ScriptedVizaWorker final : public VizaWorkerProtocol {
     const std::scoped_lock lock(mutex_);
     ++terminateCount_;
     status_ = {};
+    lostModel_ = false;
+  }
+  bool hasLostModel() override {
+    const std::scoped_lock lock(mutex_);
+    return lostModel_;
   }
 
  private:
@@ -137,7 +159,14 @@ class ScriptedVizaWorker final : public VizaWorkerProtocol {
   Answerer answerer_ = [](const Request&) {
     return VizaWorkerResult<nlohmann::json>(nlohmann::json::object());
   };
+  void endLocked() {
+    status_.isRunning = false;
+    lostModel_ = lostModel_ || status_.isModelLoaded;
+  }
+
   WorkerStatus status_;
+  bool lostModel_ = false;
+  bool crashingDuringPredicts_ = false;
   bool holding_ = false;
   int predictCalls_ = 0;
   int startCount_ = 0;

@@ -18,9 +18,12 @@
 #include "core/model/MivoraResources.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "localai/VizaFixtureModel.h"
+#include "model/TestSettings.h"
 #include "platform/fake/FakeMachineConditions.h"
 #include "platform/fake/FakeMemoryPressureSource.h"
 #include "platform/linux/PipeWorkerLauncher.h"
+#include "shell/LocalAIRerankChain.h"
+#include "shell/ShellTestCandidates.h"
 
 namespace mivora {
 namespace {
@@ -154,6 +157,9 @@ TEST_F(VizaRuntimeManagerRealWorker, aModelIsLoadedAgainOnceAMinuteAndNoMoreAfte
   EXPECT_EQ(*tooSoon.workerError(), VizaWorkerError::modelNotReloaded(false));
   EXPECT_EQ(manager_->currentState(), VizaModelState::unloaded);
   EXPECT_FALSE(worker_->isRunning()) << "nothing was started";
+  EXPECT_EQ(LocalAIHealth::loadAndVerify(*manager_, *worker_, config),
+            LocalAIStatus::of(LocalAIStatus::State::working))
+      << "a reload not yet due is a wait, not a failure";
 
   now_ += VizaRuntimeManager::kReloadInterval;
   ASSERT_TRUE(manager_->ensureModelReady(config));  // the second loss, a minute later
@@ -180,6 +186,40 @@ TEST_F(VizaRuntimeManagerRealWorker, aModelThatServedARequestHasItsLossesForgive
     ASSERT_TRUE(manager_->ensureModelReady(config)) << "loss " << loss;
     manager_->markServed();
   }
+}
+
+// The launcher's rerank over this worker: the preferred model's folder is the fixture model.
+TEST_F(VizaRuntimeManagerRealWorker, aWorkerKilledTwiceWithinAMinuteIsBackAtTheFirstSearchAfterIt) {
+  auto settings = settingsWith();
+  settings->setVizaAssistanceEnabled(true);
+  const std::filesystem::path preferred = VizaModelConfiguration::preferred(*settings).localPath;
+  std::filesystem::create_directories(preferred.parent_path());
+  std::filesystem::remove(preferred);  // left by an earlier run of this test in this process
+  std::filesystem::create_directory_symlink(fixture_->model(), preferred);
+  shelltest::LocalAIRerankChain chain(loop_, worker_, manager_, settings);
+  const std::vector<SearchCandidate> files = {shelltest::file("/home/ana/report.txt", 0.5),
+                                              shelltest::file("/home/ana/notes.txt", 0.4)};
+  const std::string ranked = "2 results \u00B7 ranked by Local AI";
+
+  const LocalAIStatus checked = chain.check();
+  ASSERT_EQ(checked.state, LocalAIStatus::State::working) << checked.reason;
+  EXPECT_EQ(chain.search("report", files), ranked);
+  killWorker();
+  now_ += 5s;
+  EXPECT_EQ(chain.search("report n", files), ranked) << "the first loss: loaded again at once";
+  const auto second = worker_->processId();
+  now_ += 10s;
+  killWorker();
+  now_ += 10s;
+  EXPECT_EQ(chain.search("report no", files), "2 results") << "the reload is not due yet";
+  EXPECT_EQ(chain.status().state, LocalAIStatus::State::working) << chain.status().reason;
+  EXPECT_FALSE(worker_->isRunning());
+
+  now_ += 150s;
+  EXPECT_EQ(chain.search("report not", files), ranked);
+  EXPECT_TRUE(worker_->isRunning());
+  EXPECT_NE(worker_->processId(), second);
+  std::filesystem::remove(preferred);
 }
 
 }  // namespace

@@ -30,6 +30,12 @@ LocalAIStatus LocalAIHealth::loadAndVerify(const LocalAIServices& localAI) {
 LocalAIStatus LocalAIHealth::loadAndVerify(VizaRuntimeManager& manager, VizaWorkerProtocol& worker,
                                            const VizaModelConfiguration& config) {
   const ModelReadyResult ready = manager.ensureModelReady(config);
+  // The worker ended and its model comes back at the first search once its minute is over:
+  // Local AI waits, and only losses and failed loads three in a row say it does not start.
+  const VizaWorkerError* refused = ready.workerError();
+  if (refused != nullptr && refused->isReloadNotYetDue()) {
+    return LocalAIStatus::of(LocalAIStatus::State::working);
+  }
   if (!ready) {
     const VizaModelError* model = ready.modelError();
     return LocalAIStatus::notWorking(describeFailure(

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "core/localai/DecisionEngine.h"
+#include "core/localai/RelevanceResult.h"
 #include "core/localai/SearchProfiler.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/UserSettings.h"
@@ -42,6 +43,14 @@ std::vector<CandidateFeature> featuresOf(const std::vector<SearchCandidate>& can
     features.push_back(CandidateFeature::from(candidate, referenceDate));
   }
   return features;
+}
+
+// A model whose worker ended waits for its reload, which the runtime makes once its minute is
+// over: a pause of the runtime's own, not a failure.
+LocalRerankReason reasonOf(const ScoringError& error) {
+  const VizaWorkerError* worker = error.workerError();
+  if (worker != nullptr && worker->isReloadNotYetDue()) return LocalRerankReason::paused;
+  return LocalRerankReason::scoringFailed;
 }
 
 double largestScore(const RelevanceScores& scores) {
@@ -91,7 +100,7 @@ RerankResult VizaIntentReranker::rerank(const std::string& query,
 
   RelevanceResult scored =
       services_.engine->scoreRelevance(query, featuresOf(pool, context.referenceDate), context);
-  if (!scored) return unchanged(candidates, start, LocalRerankReason::scoringFailed);
+  if (!scored) return unchanged(candidates, start, reasonOf(scored.error()));
   const RelevanceScores& relevance = scored.value();
   if (relevance.empty() || largestScore(relevance) < kMinimumRelevance) {
     return unchanged(candidates, start, LocalRerankReason::lowScore);

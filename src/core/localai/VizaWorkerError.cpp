@@ -47,4 +47,6 @@ bool VizaWorkerError::is(VizaWorkerErrorCode expected) const {
   return domain == kDomain && code == static_cast<int>(expected);
 }
 
+bool VizaWorkerError::isReloadNotYetDue() const { return domain == kRuntimeDomain && code == 1; }
+
 }  // namespace mivora

@@ -45,6 +45,9 @@ struct VizaWorkerError {
 
   // In the domain "VizaWorker" with this code.
   bool is(VizaWorkerErrorCode code) const;
+  // `modelNotReloaded(false)`: the model is loaded again at the first request once its minute
+  // is over, so Local AI waits rather than fails.
+  bool isReloadNotYetDue() const;
 
   friend bool operator==(const VizaWorkerError&, const VizaWorkerError&) = default;
 };

@@ -274,7 +274,9 @@ bool FollowUpPasses::castsDoubtOnHealth(LocalRerankReason reason) {
     case LocalRerankReason::off:
     case LocalRerankReason::smallPool:
     case LocalRerankReason::lowScore:
-    case LocalRerankReason::paused:  // the runtime's own choice; a check would reload the model
+    // The runtime's own choice (memory pressure, or a reload not yet due after the worker
+    // ended); a check would reload the model.
+    case LocalRerankReason::paused:
       return false;
     case LocalRerankReason::none:  // a local order without a reason is not explained
     case LocalRerankReason::scoringFailed:
