@@ -35,13 +35,17 @@ std::string utcStamp(Date date) {
   return buffer.data();
 }
 
-bool anyExists(const std::filesystem::path& base) {
+// Whether anything stands at the path, a link never followed; a path that cannot be looked
+// at counts as taken.
+bool standsThere(const std::filesystem::path& path) {
   std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() !=
+         std::filesystem::file_type::not_found;
+}
+
+bool anyExists(const std::filesystem::path& base) {
   for (const std::string_view suffix : DatabaseFile::kFileSuffixes) {
-    const auto path = DatabaseFile::withSuffix(base, suffix);
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, error)) || error) {
-      return true;
-    }
+    if (standsThere(DatabaseFile::withSuffix(base, suffix))) return true;
   }
   return false;
 }
@@ -100,10 +104,8 @@ std::filesystem::path DatabaseFile::moveAside(const std::filesystem::path& file)
   const std::filesystem::path base = freeAsideName(file);
   for (const std::string_view suffix : kFileSuffixes) {
     const auto from = withSuffix(file, suffix);
-    std::error_code error;
-    const bool present = std::filesystem::exists(std::filesystem::symlink_status(from, error));
     // A -wal file left behind would be replayed into the fresh database.
-    if (present || error) renameOrThrow(from, withSuffix(base, suffix));
+    if (standsThere(from)) renameOrThrow(from, withSuffix(base, suffix));
   }
   return base;
 }
@@ -116,9 +118,7 @@ void DatabaseFile::setAsideWhatIsNoFile(const std::filesystem::path& file,
   for (const std::string_view suffix : kFileSuffixes) {
     const auto path = withSuffix(file, suffix);
     const std::optional<std::string_view> kind = notAFile(path);
-    std::error_code error;
-    const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, error));
-    if (!kind && !(databaseIsNoFile && present)) continue;
+    if (!kind && !(databaseIsNoFile && standsThere(path))) continue;
     if (base.empty()) base = freeAsideName(file);
     const auto movedTo = withSuffix(base, suffix);
     renameOrThrow(path, movedTo);
@@ -208,9 +208,8 @@ std::optional<SQLiteDatabase::Failure> DatabaseFile::restrictFiles(
   std::optional<SQLiteDatabase::Failure> firstFailure;
   for (const std::string_view suffix : kFileSuffixes) {
     const auto path = withSuffix(file, suffix);
-    std::error_code error;
-    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) continue;
-    error = restrictFile(path, kFileMode);
+    if (!standsThere(path)) continue;
+    const std::error_code error = restrictFile(path, kFileMode);
     if (error && !firstFailure) {
       firstFailure = SQLiteDatabase::Failure(
           "cannot restrict access to " + path.string() + ": " + error.message(),
