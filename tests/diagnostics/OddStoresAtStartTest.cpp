@@ -126,13 +126,13 @@ TEST_F(OddStoresOnADesktop, aRecordsStoreThatCannotBeOpenedIsToldInAWindowAndThe
   EXPECT_TRUE(eventually([&] { return !(window = windowsNamed("Orvanta")).empty(); }, 60s))
       << run.output("stderr");
   EXPECT_TRUE(run.running()) << "the program waits for the user to read why it stops";
-  EXPECT_THAT(failureLines(run),
-              testing::HasSubstr("fatal error: Initialising the record store's container "
-                                 "failed: "));
   // The user reads it and presses OK.
   const std::string first = window.substr(0, window.find('\n'));
   if (!first.empty()) platformtest::runProgram({"xdotool", "key", "--window", first, "Return"});
   EXPECT_EQ(run.wait(60s), 1) << run.output("stderr");
+  EXPECT_THAT(failureLines(run),
+              testing::HasSubstr("fatal error: Initialising the record store's container "
+                                 "failed: "));
 }
 
 // Another local user: the one unprivileged account every Debian system has.
