@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppDelegate.h"
+#include "app/FatalMessageWindow.h"
 #include "app/context/LiveServices.h"
 #include "core/application/DefaultsMigration.h"
 #include "core/files/FileSearchCapability.h"
@@ -15,6 +16,7 @@
 #include "core/model/CapabilityRegistry.h"
 #include "core/runtime/BuildInfo.h"
 #include "core/runtime/FailureReport.h"
+#include "core/runtime/Fatal.h"
 #include "platform/DefaultsStore.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
@@ -76,12 +78,17 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   QApplication::setQuitOnLastWindowClosed(false);
   IconTheme::ensureReady();  // also the theme the toolkit's own dialogs draw from
   QApplication::setWindowIcon(ApplicationIcon::icon());
+  // From here on the user is told why the program stops, also without a terminal.
+  setFatalHandler(FatalMessageWindow::showingBefore(setFatalHandler({})));
 
   QtSingleInstance instance(QtSingleInstance::socketPathFor(paths::dataFolder()));
   using Message = QtSingleInstance::Message;
   if (instance.forward(toggle ? Message::toggle : Message::present)) return EXIT_SUCCESS;
 
   migrateLegacyDefaults();
+  // Opened here, on the main thread, so that a records store that cannot be opened stops the
+  // program with its message window rather than on a worker, where no window can be shown.
+  LiveServices::store();
   QtMainLoop mainLoop;
   LiveServices::registerLiveSources(LiveServices::capabilities());
   const std::shared_ptr<PreviewWindow> previewWindow = installDesktopServices();

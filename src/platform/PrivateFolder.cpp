@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "platform/PrivateFile.h"
+
 namespace mivora {
 
 std::error_code createPrivateFolder(const std::filesystem::path& folder) {
@@ -28,7 +30,7 @@ bool isOwnPrivateFolder(const std::filesystem::path& folder) {
       status.st_uid != ::getuid()) {
     return false;
   }
-  return (status.st_mode & 0777) == S_IRWXU || ::chmod(folder.c_str(), S_IRWXU) == 0;
+  return (status.st_mode & 0777) == S_IRWXU || !restrictFolder(folder);
 }
 
 }  // namespace mivora

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "DamagedDatabase.h"
+#include "NamedRows.h"
 #include "capture/EvidenceTestSupport.h"
 #include "core/capture/EvidenceIndex.h"
 #include "core/sqlite/SQLiteDatabase.h"
@@ -85,22 +87,67 @@ TEST_F(EvidenceIndexFile, databaseAndItsCompanionsArePrivate) {
   }
 }
 
-TEST_F(EvidenceIndexFile, unopenableFileFailsAndIsRetriedNeverDeleted) {
-  fs::create_directories(file());  // a folder where the database should be
+TEST_F(EvidenceIndexFile, unopenableFileFailsAndIsRetried) {
+  // The data folder is a regular file: nothing can be made in it.
+  fs::create_directories(file().parent_path().parent_path());
+  std::ofstream(file().parent_path()) << "not a folder";
   EvidenceIndex index(file());
-  try {
-    index.count();
-    FAIL() << "a folder cannot be opened";
-  } catch (const EvidenceIndexError& error) {
-    // Told by SQLite at once or at the first statement.
-    EXPECT_TRUE(error.message() == EvidenceIndexError::kUnableToOpen ||
-                error.message() == "unable to open database file")
-        << error.message();
-  }
-  EXPECT_TRUE(fs::is_directory(file()));
-  fs::remove(file());
+  EXPECT_THROW(index.count(), EvidenceIndexError);
+  fs::remove(file().parent_path());
   EXPECT_EQ(index.count(), 0) << "the next operation opens again";
 }
+
+struct OtherStoreRow {
+  const char* name;
+  std::function<void(const fs::path& file)> make;
+};
+
+class EvidenceIndexOtherStore : public EvidenceIndexFile,
+                                public testing::WithParamInterface<OtherStoreRow> {};
+
+TEST_P(EvidenceIndexOtherStore, isMovedAsideOnceWithALineAndAFreshStoreAnswers) {
+  fs::create_directories(file().parent_path());
+  GetParam().make(file());
+  const testenv::FailureLines failures;
+  EvidenceIndex index(file());
+  index.record(documentEvent("a", kNow - 1min, "/tmp/a.txt"), policy(), kNow);
+  EXPECT_EQ(idsOf(index.query(everything(), policy(), kNow)), std::vector<std::string>{"a"});
+  EXPECT_EQ(index.count(), 1);
+
+  std::vector<std::string> noted = failures.lines();
+  std::erase_if(noted, [](const std::string& line) {
+    return !line.starts_with("evidence store: ");
+  });
+  ASSERT_EQ(noted.size(), 1u) << testing::PrintToString(noted);
+  EXPECT_NE(noted.front().find("moved to " + file().string() + ".corrupt-"), std::string::npos)
+      << noted.front();
+  int setAside = 0;
+  for (const auto& entry : fs::directory_iterator(file().parent_path()))
+    setAside += entry.path().filename().string().starts_with("evidence-v1.sqlite.corrupt-");
+  EXPECT_GE(setAside, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EvidenceIndexFile, EvidenceIndexOtherStore,
+    testing::Values(
+        OtherStoreRow{"FolderInPlace", [](const fs::path& file) { fs::create_directories(file); }},
+        OtherStoreRow{"OtherColumns",
+                      [](const fs::path& file) {
+                        SQLiteDatabase other(file.string());
+                        other.execute(
+                            "CREATE TABLE evidence_events (id TEXT PRIMARY KEY, seen REAL);"
+                            "INSERT INTO evidence_events VALUES ('kept', 1);");
+                      }},
+        OtherStoreRow{"ColumnMissing",
+                      [](const fs::path& file) {
+                        {
+                          EvidenceIndex older(file);
+                          older.count();
+                        }
+                        SQLiteDatabase other(file.string());
+                        other.execute("ALTER TABLE evidence_events DROP COLUMN terms");
+                      }}),
+    rowName);
 
 TEST_F(EvidenceIndexFile, fileThatIsNoDatabaseIsMovedAsideOnce) {
   fs::create_directories(file().parent_path());

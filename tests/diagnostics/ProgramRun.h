@@ -112,11 +112,11 @@ class ProgramRun {
     posix_spawn_file_actions_destroy(&files);
   }
 
-  // The exit status; nothing when the program did not start, crashed or did not end in time
-  // (it is killed then).
-  std::optional<int> wait() {
+  // The exit status; nothing when the program did not start, crashed or did not end within
+  // `patience` (it is killed then).
+  std::optional<int> wait(std::chrono::steady_clock::duration patience = kPatience) {
     if (child_ == 0) return std::nullopt;
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    const auto deadline = std::chrono::steady_clock::now() + patience;
     int status = 0;
     while (waitpid(child_, &status, WNOHANG) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
@@ -131,6 +131,23 @@ class ProgramRun {
     if (!WIFEXITED(status)) return std::nullopt;
     return WEXITSTATUS(status);
   }
+
+  // Whether the program still runs; one that ended is left for `wait` to tell how.
+  bool running() const {
+    siginfo_t info{};
+    return child_ != 0 &&
+           waitid(P_PID, static_cast<id_t>(child_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+           info.si_pid == 0;
+  }
+
+  // Ends a program that runs on (as a user closing it would), then waits for it.
+  void stop() {
+    if (child_ != 0) kill(child_, SIGTERM);
+    wait();
+  }
+
+  // The program is started without a runtime folder, as on a system that sets none.
+  void withoutRuntimeFolder() { runtimeFolder_ = false; }
 
  private:
   // This process's environment with the home and XDG folders moved into the run's folder.
@@ -150,12 +167,16 @@ class ProgramRun {
                                        [&](const auto& pair) { return pair.first == name; });
       if (!isMoved) variables.push_back(variable);
     }
-    for (const auto& [name, path] : moved) variables.push_back(name + "=" + path.string());
+    for (const auto& [name, path] : moved) {
+      if (name == "XDG_RUNTIME_DIR" && !runtimeFolder_) continue;
+      variables.push_back(name + "=" + path.string());
+    }
     return variables;
   }
 
   fs::path folder_;
   pid_t child_ = 0;
+  bool runtimeFolder_ = true;
 };
 
 }  // namespace mivora::evaltest

@@ -336,11 +336,7 @@ TEST_P(DataStoreUnopenableFile, stopsTheProgramWithoutMovingAnythingAside) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DataStoreFile, DataStoreUnopenableFile,
-                         testing::Values(UnopenableRow{"DatabasePathIsAFolder",
-                                                       [](const fs::path&, const fs::path& file) {
-                                                         fs::create_directories(file);
-                                                       }},
-                                         UnopenableRow{"DataFolderIsAFile",
+                         testing::Values(UnopenableRow{"DataFolderIsAFile",
                                                        [](const fs::path& folder, const fs::path&) {
                                                          fs::create_directories(
                                                              folder.parent_path());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -262,21 +264,38 @@ std::string nestedJson(int levels) {
 }
 
 TEST(JsonDefaultsStore, anUnreadableFileIsSetAsideNotOverwritten) {
+  namespace fs = std::filesystem;
+  const auto writing = [](std::string contents) {
+    return [contents](const fs::path& file) { std::ofstream(file) << contents; };
+  };
   struct Case {
     const char* name;
-    std::string contents;
+    std::function<void(const fs::path& file)> make;
+    const char* why;
   };
   const Case cases[] = {
-      {"not JSON", "{not json"},
-      {"a number no double holds", R"({"general_note": 1e400})"},
-      {"nested a hundred thousand levels", nestedJson(100'000)},
-      {"nested just past the limit", nestedJson(65)},
+      {"not JSON", writing("{not json"), "it holds no settings this program wrote"},
+      {"a number no double holds", writing(R"({"general_note": 1e400})"),
+       "it holds no settings this program wrote"},
+      {"nested a hundred thousand levels", writing(nestedJson(100'000)),
+       "it holds no settings this program wrote"},
+      {"nested just past the limit", writing(nestedJson(65)),
+       "it holds no settings this program wrote"},
+      {"a folder in its place",
+       [](const fs::path& file) { fs::create_directories(file / "kept"); },
+       "it is a folder, not a file"},
+      {"a link to a folder",
+       [](const fs::path& file) {
+         fs::create_directories(file.parent_path() / "elsewhere");
+         fs::create_directory_symlink(file.parent_path() / "elsewhere", file);
+       },
+       "it is a folder, not a file"},
   };
   for (const Case& c : cases) {
     const auto folder = paths::xdgConfigHome() / "mivora-corrupt";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    std::ofstream(folder / "defaults.json") << c.contents;
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    c.make(folder / "defaults.json");
     std::optional<testenv::FailureLines> failures(std::in_place);
     JsonDefaultsStore store(folder / "defaults.json");
     std::vector<std::string> noted = failures->lines();
@@ -285,12 +304,15 @@ TEST(JsonDefaultsStore, anUnreadableFileIsSetAsideNotOverwritten) {
       return !line.starts_with("settings file: ");
     });
     ASSERT_EQ(noted.size(), 1u) << c.name;
-    EXPECT_TRUE(noted.front().starts_with("settings file: ")) << noted.front();
-    EXPECT_NE(noted.front().find("defaults.json.corrupt-"), std::string::npos) << noted.front();
+    EXPECT_NE(noted.front().find(std::string("(") + c.why + "); it was set aside as " +
+                                 (folder / "defaults.json.corrupt-").string()),
+              std::string::npos)
+        << noted.front();
     EXPECT_EQ(store.value("general_note"), std::nullopt) << c.name;
     store.set("key", true);
+    EXPECT_EQ(store.lastWriteFailure(), std::nullopt) << c.name;
     int setAside = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
       if (entry.path().filename().string().starts_with("defaults.json.corrupt-")) ++setAside;
     }
     EXPECT_EQ(setAside, 1) << c.name;

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Paths.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
 #include "platform/linux/JsonDefaultsStore.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -87,6 +91,28 @@ TEST(DefaultsMigrationTest, anUnreadableLegacyDomainIsIgnored) {
     EXPECT_TRUE(std::filesystem::exists(legacy)) << "the legacy file is left as it is";
   }
   std::filesystem::remove(legacy);
+}
+
+TEST(DefaultsMigrationTest, aFolderAtTheLegacyFileIsIgnoredWithALine) {
+  const std::filesystem::path legacy = paths::xdgConfigHome() / kLegacy / "defaults.json";
+  std::filesystem::create_directories(legacy / "kept");
+  const std::filesystem::path file =
+      paths::xdgConfigHome() / "mivora-legacy-folder" / "defaults.json";
+  std::filesystem::remove_all(file.parent_path());
+  std::optional<testenv::FailureLines> failures(std::in_place);
+  JsonDefaultsStore defaults(file);
+  DefaultsMigration::migrateDefaultsFromOldBundleID(defaults, kCurrentId);
+  std::vector<std::string> noted = failures->lines();
+  failures.reset();
+  EXPECT_EQ(defaults.value(kFlag), DefaultsValue(true));
+  EXPECT_TRUE(std::filesystem::is_directory(legacy / "kept")) << "left as it is";
+  EXPECT_NE(std::find(noted.begin(), noted.end(),
+                      "settings file: the older settings file " + legacy.string() +
+                          " could not be read (it is a folder, not a file); it is left as it is "
+                          "and not copied"),
+            noted.end())
+      << testing::PrintToString(noted);
+  std::filesystem::remove_all(legacy);
 }
 
 }  // namespace

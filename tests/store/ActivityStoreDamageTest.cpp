@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <gmock/gmock.h>
+#include <sqlite3.h>
+
+#include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "DamagedDatabase.h"
 #include "NamedRows.h"
 #include "core/store/ActivityStore.h"
 #include "platform/fake/FakeBackupExclusion.h"
+#include "runtime/FailureLines.h"
 #include "store/ActivityTestSupport.h"
 
 namespace mivora {
@@ -83,6 +89,82 @@ INSTANTIATE_TEST_SUITE_P(
                   }},
         // The file holding the text is gone, so the wipe is done.
         DamageRow{"Wipe", "frames", [](ActivityStore& store) { EXPECT_TRUE(store.clear()); }}),
+    rowName);
+
+// The timeline's failures noted so far (other tests' background work may note its own).
+std::vector<std::string> timelineLines(const testenv::FailureLines& failures) {
+  std::vector<std::string> lines = failures.lines();
+  std::erase_if(lines, [](const std::string& line) {
+    return !line.starts_with("activity timeline: ");
+  });
+  return lines;
+}
+
+// Folds the log into the file, so the file alone holds every page.
+void foldLog(const fs::path& file) {
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(database, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_close(database), SQLITE_OK);
+}
+
+void overwrite(const fs::path& file, std::uintmax_t from, std::uintmax_t bytes) {
+  std::mt19937 random(7);
+  std::string garbage(bytes, '\0');
+  for (char& byte : garbage) byte = static_cast<char>(random());
+  std::fstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+  out.seekp(static_cast<std::streamoff>(from));
+  out.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+}
+
+struct SpoiledRow {
+  const char* name;
+  std::function<void(const fs::path&)> spoil;
+};
+
+class ActivityStoreSpoiledFile : public ActivityStoreDamageTest,
+                                 public testing::WithParamInterface<SpoiledRow> {};
+
+TEST_P(ActivityStoreSpoiledFile, isDeletedWithOneLineThatSaysHowMuchWentAndNoText) {
+  foldLog(file_);
+  GetParam().spoil(file_);
+  const std::uintmax_t spoiledBytes = fs::file_size(file_);
+  const testenv::FailureLines failures;
+  ActivityStore store(file_, recorded_.pause());
+  framesWith(store, kOldWord);  // meets damage the opening could not see
+
+  // The statement that met damage the opening could not see has a line of its own.
+  std::vector<std::string> lines = timelineLines(failures);
+  std::erase_if(lines, [](const std::string& line) {
+    return line.find(" was damaged (") == std::string::npos;
+  });
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(timelineLines(failures));
+  EXPECT_THAT(lines.front(), testing::HasSubstr("the store " + file_.string() + " was damaged ("));
+  EXPECT_THAT(lines.front(), testing::ContainsRegex("SQLite code (11|26)"));
+  EXPECT_THAT(lines.front(), testing::HasSubstr(" bytes were deleted"));
+  const auto counted = lines.front().find("); its ");
+  ASSERT_NE(counted, std::string::npos);
+  EXPECT_GE(std::stoull(lines.front().substr(counted + 7)), spoiledBytes);
+  EXPECT_THAT(lines.front(), testing::Not(testing::HasSubstr(kOldWord)));
+  EXPECT_FALSE(anyFileHolds(file_, kOldWord)) << "no text of the damaged timeline survives";
+  EXPECT_NE(store.record(frame(120, "Editor", "fresh notes")).id, 0);
+  EXPECT_EQ(framesWith(store, "fresh"), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ActivityStoreDamageTest, ActivityStoreSpoiledFile,
+    testing::Values(SpoiledRow{"BadHeader", [](const fs::path& file) { overwrite(file, 0, 100); }},
+                    SpoiledRow{"Truncated",
+                               [](const fs::path& file) {
+                                 fs::resize_file(file, fs::file_size(file) / 3);
+                               }},
+                    SpoiledRow{"GarbagePages",
+                               [](const fs::path& file) {
+                                 overwrite(file, 4096, fs::file_size(file) - 4096);
+                               }},
+                    SpoiledRow{"DamagedTable",
+                               [](const fs::path& file) { damageTable(file, "frames"); }}),
     rowName);
 
 TEST_F(ActivityStoreDamageTest, aFreshTimelineDamagedAgainInTheSameRunIsLeftFailing) {

@@ -6,6 +6,7 @@
 
 #include "core/store/ActivityStore.h"
 #include "platform/fake/FakeBackupExclusion.h"
+#include "runtime/FailureLines.h"
 #include "store/ActivityTestSupport.h"
 
 namespace mivora {
@@ -101,9 +102,19 @@ TEST_F(ActivityStoreOpeningTest, fileThatIsNotADatabaseIsCreatedAnewWithoutPause
 TEST_F(ActivityStoreOpeningTest, unwritableFolderFallsBackToMemoryAfterThreePauses) {
   const fs::path notAFolder = freshFolder() / "Mivora";
   std::ofstream(notAFolder) << "a regular file where the data folder should be";
+  const testenv::FailureLines failures;
   ActivityStore store(notAFolder / "activity.sqlite", recorded.pause());
   EXPECT_EQ(recorded.pauses,
             std::vector<std::chrono::milliseconds>(3, std::chrono::milliseconds(250)));
+  std::vector<std::string> lines = failures.lines();
+  std::erase_if(lines, [](const std::string& line) {
+    return !line.starts_with("activity timeline: ");
+  });
+  ASSERT_EQ(lines.size(), 1u) << "one line for the whole opening";
+  for (const char* told : {"attempt 1: unable to open database file (SQLite code 14)",
+                           "attempt 2: ", "attempt 3: ", "kept in memory"}) {
+    EXPECT_NE(lines.front().find(told), std::string::npos) << told << " in " << lines.front();
+  }
   store.record(frame(0, "Editor", "remembered in memory"));
   EXPECT_EQ(store.frames(std::nullopt, {"remembered"}, false, {}, 10).size(), 1u);
   EXPECT_TRUE(exclusion->excluded().empty());

@@ -5,7 +5,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -133,27 +136,31 @@ TEST(QtSingleInstanceTest, withoutARuntimeFolderTheSocketLivesInAFolderOnlyTheUs
   EXPECT_TRUE(QtSingleInstance(path).forward(Message::present));
 }
 
-// Removes a folder the instance made in the temporary folder, and nothing else.
-bool removeMadeFolder(const std::filesystem::path& folder) {
-  const auto made = folder.filename().string();
-  if (folder.parent_path() != std::filesystem::temp_directory_path() ||
-      !made.starts_with("orvanta-") || made.size() != 14) {
-    ADD_FAILURE() << "not a folder the instance made: " << folder;
-    return false;
+// A temporary folder of the test's own in place of /tmp, which other programs share.
+class OwnTemporaryFolder {
+ public:
+  OwnTemporaryFolder() : variable_("TMPDIR", folder_.path().c_str()) {}
+  const std::filesystem::path& path() const { return folder_.path(); }
+  // The fallback folder of this user's sockets there.
+  std::filesystem::path fallback() const {
+    return folder_.path() / ("orvanta-" + std::to_string(::getuid()));
   }
-  return std::filesystem::remove_all(folder) > 0;
-}
+
+ private:
+  SharedFolder folder_;
+  platformtest::ScopedEnvironment variable_;
+};
 
 TEST(QtSingleInstanceTest, aFolderThatIsALinkOrTooLongForASocketIsNotUsed) {
   const platformtest::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const OwnTemporaryFolder temporary;
   const SharedFolder shared;
   const auto cache = paths::xdgCacheHome();
   std::filesystem::create_directories(cache);
   std::filesystem::remove_all(cache / "orvanta");
   std::filesystem::create_directory_symlink(shared.path(), cache / "orvanta");
   const auto linked = QtSingleInstance::socketPathFor("/data");
-  EXPECT_NE(linked.parent_path(), cache / "orvanta");
-  EXPECT_NE(linked.parent_path(), shared.path());
+  EXPECT_EQ(linked.parent_path(), temporary.fallback());
   EXPECT_EQ(statusOf(linked.parent_path()).st_mode & 0777, 0700U);
   std::filesystem::remove(cache / "orvanta");
 
@@ -161,15 +168,78 @@ TEST(QtSingleInstanceTest, aFolderThatIsALinkOrTooLongForASocketIsNotUsed) {
   const platformtest::ScopedEnvironment deepCache("XDG_CACHE_HOME", deep.c_str());
   const auto path = QtSingleInstance::socketPathFor("/data");
   EXPECT_LT(path.string().size(), sizeof(sockaddr_un::sun_path));
+  EXPECT_EQ(path.parent_path(), temporary.fallback());
+  std::filesystem::remove_all(temporary.fallback());
+  EXPECT_EQ(QtSingleInstance::socketPathFor("/data"), path) << "a folder that went is made anew";
+}
+
+// Each start finds the same folder for its socket, so a later start meets the first one.
+TEST(QtSingleInstanceTest, aCacheFolderOfAnotherUserLeavesOneFolderThatEveryStartFinds) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const platformtest::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const OwnTemporaryFolder temporary;
+  const auto cache = paths::xdgCacheHome() / "orvanta";
+  std::filesystem::remove_all(cache);
+  std::filesystem::create_directories(cache);
+  ASSERT_EQ(::chown(cache.c_str(), kOtherUser, kOtherUser), 0);
+
+  const auto path = QtSingleInstance::socketPathFor("/data");
+  EXPECT_EQ(path.parent_path(), temporary.fallback());
   const struct stat folder = statusOf(path.parent_path());
-  EXPECT_TRUE(S_ISDIR(folder.st_mode));
+  EXPECT_EQ(folder.st_uid, ::getuid());
   EXPECT_EQ(folder.st_mode & 0777, 0700U);
-  EXPECT_EQ(path, QtSingleInstance::socketPathFor("/data")) << "the folder is found again";
-  ASSERT_TRUE(removeMadeFolder(path.parent_path()));
-  const auto again = QtSingleInstance::socketPathFor("/data");
-  EXPECT_NE(path, again) << "a folder that went is made anew";
-  removeMadeFolder(again.parent_path());
-  removeMadeFolder(linked.parent_path());
+  QtSingleInstance first(path);
+  ASSERT_TRUE(first.listen([](Message) {}));
+  EXPECT_TRUE(QtSingleInstance(QtSingleInstance::socketPathFor("/data")).forward(Message::present));
+  std::filesystem::remove_all(cache);
+}
+
+struct FallbackRow {
+  const char* name;
+  std::function<void(const std::filesystem::path& fallback, const std::filesystem::path& other)>
+      occupy;
+};
+
+// When even the temporary folder's name is held by something else, no folder is guessed:
+// nothing listens, and the failure log says why.
+TEST(QtSingleInstanceTest, aFallbackFolderThatIsNotTheUsersGivesNoSocketAndALine) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const platformtest::ScopedEnvironment noRuntime("XDG_RUNTIME_DIR", nullptr);
+  const OwnTemporaryFolder temporary;
+  const SharedFolder other;
+  const auto cache = paths::xdgCacheHome() / "orvanta";
+  std::filesystem::remove_all(cache);
+  std::filesystem::create_directories(cache.parent_path());
+  std::ofstream(cache) << "a file where the cache folder should be";
+  namespace fs = std::filesystem;
+  const FallbackRow rows[] = {
+      {"another user's folder",
+       [](const fs::path& fallback, const fs::path&) {
+         fs::create_directory(fallback);
+         ::chmod(fallback.c_str(), 0700);
+         ASSERT_EQ(::chown(fallback.c_str(), kOtherUser, kOtherUser), 0);
+       }},
+      {"a link to a folder",
+       [](const fs::path& fallback, const fs::path& elsewhere) {
+         fs::create_directory_symlink(elsewhere, fallback);
+       }},
+      {"a file", [](const fs::path& fallback, const fs::path&) { std::ofstream(fallback) << ""; }},
+  };
+  for (const FallbackRow& row : rows) {
+    fs::remove_all(temporary.fallback());
+    row.occupy(temporary.fallback(), other.path());
+    const testenv::FailureLines failures;
+    EXPECT_EQ(QtSingleInstance::socketPathFor("/data"), fs::path()) << row.name;
+    const auto lines = failures.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "single instance: " + temporary.fallback().string() +
+                            " is not a folder of this user's that only they may enter; each "
+                            "start runs its own launcher until it is removed"),
+              lines.end())
+        << row.name << ": " << testing::PrintToString(lines);
+  }
+  fs::remove_all(temporary.fallback());
+  fs::remove(cache);
 }
 
 TEST(QtSingleInstanceTest, aListenerOfAnotherUserIsToldNothingAndReplaced) {

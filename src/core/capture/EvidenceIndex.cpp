@@ -17,6 +17,7 @@ namespace mivora {
 namespace {
 
 constexpr const char* kFileName = "evidence-v1.sqlite";
+constexpr std::string_view kReportName = "evidence store";
 constexpr const char* kInMemoryName = ":memory:";
 
 constexpr const char* kSchema[] = {
@@ -73,8 +74,31 @@ void registerFolding(SQLiteDatabase& database) {
   });
 }
 
+// The columns of the table, in order; a file whose table has others is no store of this
+// version, and the statements would fail on it one by one.
+constexpr std::string_view kColumns[] = {
+    "id", "start_time", "end_time", "kind", "resource_type", "resource_id", "app_name",
+    "app_bundle_id", "title", "document_path", "source_url", "source", "strength",
+    "confidence", "privacy_class", "terms"};
+
+// Before anything changes the file: a table of other columns counts as damage.
+void checkSchema(SQLiteDatabase& database) {
+  std::vector<std::string> found;
+  database.query("SELECT name FROM pragma_table_info('evidence_events') ORDER BY cid", {},
+                 [&found](const SQLiteDatabase::Row& row) {
+                   found.push_back(row.text(0));
+                   return true;
+                 });
+  if (found.empty()) return;  // a new file
+  if (!std::equal(found.begin(), found.end(), std::begin(kColumns), std::end(kColumns))) {
+    throw SQLiteDatabase::Failure("the evidence store holds another schema",
+                                  SQLiteDatabase::kCorrupt);
+  }
+}
+
 void prepareConnection(SQLiteDatabase& database) {
   database.limitValueLength(EvidenceIndex::kLengthLimitBytes);
+  checkSchema(database);
   for (const char* statement : kSchema) database.execute(statement);
   registerFolding(database);
 }
@@ -105,6 +129,11 @@ void EvidenceIndex::openDatabase() {
   if (!inMemory) {
     if (auto failure = DatabaseFile::makePrivateFolder(file_.parent_path()))
       throw EvidenceIndexError(failure->message);
+    try {
+      DatabaseFile::setAsideWhatIsNoFile(file_, kReportName);
+    } catch (const SQLiteDatabase::Failure& failure) {
+      throw EvidenceIndexError(failure.message);
+    }
   }
   std::unique_ptr<SQLiteDatabase> database;
   try {
@@ -119,7 +148,7 @@ void EvidenceIndex::openDatabase() {
     // Closed before its files may move.
     database.reset();
     if (!inMemory && SQLiteDatabase::isDamage(failure.code) && damageRecovery_.takeFreshStart()) {
-      setDamagedFileAside();
+      setDamagedFileAside(failure);
       openDatabase();
       return;
     }
@@ -133,12 +162,12 @@ void EvidenceIndex::openDatabase() {
   database_ = std::move(database);
 }
 
-void EvidenceIndex::setDamagedFileAside() {
+void EvidenceIndex::setDamagedFileAside(const SQLiteDatabase::Failure& reason) {
   try {
     const auto movedTo = DatabaseFile::moveAside(file_);
-    FailureReport::shared().note("evidence store", "the store could not be read; it was moved to " +
-                                                       movedTo.string() +
-                                                       " and a fresh store is created");
+    FailureReport::shared().note(kReportName, "the store could not be read (" + reason.reason() +
+                                                  "); it was moved to " + movedTo.string() +
+                                                  " and a fresh store is created");
   } catch (const SQLiteDatabase::Failure& failure) {
     throw EvidenceIndexError(failure.message);
   }
@@ -150,9 +179,10 @@ void EvidenceIndex::guarded(const std::function<void(SQLiteDatabase&)>& operatio
   } catch (const SQLiteDatabase::Failure& failure) {
     const bool damaged = database_ && database_->foundDamage();
     if (damaged && file_.filename() != kInMemoryName && damageRecovery_.takeFreshStart()) {
+      const SQLiteDatabase::Failure damage = *database_->damage();
       database_.reset();
       rowCount_.reset();
-      setDamagedFileAside();
+      setDamagedFileAside(damage);
     }
     throw EvidenceIndexError(failure.message);
   }

@@ -13,10 +13,9 @@
 #include "core/capture/EvidenceProvider.h"
 #include "core/model/IndexPolicy.h"
 #include "core/sqlite/DamageRecovery.h"
+#include "core/sqlite/SQLiteDatabase.h"
 
 namespace mivora {
-
-class SQLiteDatabase;
 
 // The evidence store: evidence records in one SQLite file, "evidence-v1.sqlite" (one table,
 // one row per record id), answering evidence queries newest first. It keeps records for a
@@ -26,8 +25,10 @@ class SQLiteDatabase;
 // A serialized service: one operation at a time, callers on other threads wait. The file is
 // opened by the first operation that needs it (folder 0700; the database and its -wal and -shm
 // files 0600; the database kept out of backups); an opening that fails is tried again by the
-// next operation. A file SQLite calls corrupt or not a database is moved aside with its -wal
-// and -shm files (".corrupt-<time>") and made anew, once per run.
+// next operation. A file SQLite calls corrupt or not a database, or whose table has other
+// columns, is moved aside with its -wal and -shm files (".corrupt-<time>") and made anew, once
+// per run; a link, folder or other thing that is no regular file at its names is moved aside
+// at each opening. Each is one line of the failure report.
 //
 // Every operation takes `now`, the caller's current time: retention is measured back from it
 // and records that start or end after it are neither stored nor returned. Failures throw
@@ -101,7 +102,7 @@ class EvidenceIndex final {
   void write(const MivoraEvidenceEvent& event);
   std::int64_t deleteExpiredRows(Date now);
   void trim();
-  void setDamagedFileAside();
+  void setDamagedFileAside(const SQLiteDatabase::Failure& reason);
 
   const std::filesystem::path file_;
   const std::chrono::duration<double> retention_;

@@ -14,6 +14,7 @@
 namespace mivora {
 namespace {
 
+constexpr std::string_view kReportName = "records store";
 constexpr const char* kSchemaVersion = "1.0.0";
 constexpr const char* kSchemaVersionKey = "schemaVersion";
 // A second connection to the same file (another instance of the program) may hold the write
@@ -121,6 +122,7 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesys
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem::path& file) {
   if (auto failure = DatabaseFile::makePrivateFolder(file.parent_path())) throw *failure;
+  DatabaseFile::setAsideWhatIsNoFile(file, kReportName);
   try {
     return openChecked(file);
   } catch (const Error& error) {
@@ -147,13 +149,10 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::replaceDamaged(
 
 void RecordsDatabase::reportMovedAside(const std::filesystem::path& file,
                                        const std::filesystem::path& movedTo, const Error& reason) {
-  // SQLite's message or the schema check's, without a statement it may quote.
-  const std::string_view why = std::string_view(reason.message).substr(
-      0, reason.message.find(" in: "));
-  FailureReport::shared().note("records store", "the store " + file.string() +
-                                                    " could not be read (" + std::string(why) +
-                                                    "); it was moved to " + movedTo.string() +
-                                                    " and a fresh store is created");
+  FailureReport::shared().note(kReportName, "the store " + file.string() +
+                                               " could not be read (" + reason.reason() +
+                                               "); it was moved to " + movedTo.string() +
+                                               " and a fresh store is created");
 }
 
 void RecordsDatabase::prepareSchema() {

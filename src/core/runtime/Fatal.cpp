@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "core/runtime/FailureReport.h"
+
 namespace mivora {
 namespace {
 
@@ -31,6 +33,8 @@ void fatal(const std::string& message) {
 
 FatalHandler endingProcessHandler(std::string program) {
   return [program = std::move(program)](const std::string& message) {
+    // Standard error is seen by nobody when the program was started from the desktop's menu.
+    FailureReport::shared().note(kFatalReportName, message);
     std::cerr << program << ": " << message << '\n';
     // Nothing else is flushed at exit: `std::_Exit` skips it along with the destructors.
     std::cout.flush();

@@ -22,7 +22,11 @@ FatalHandler setFatalHandler(FatalHandler handler);
 // Calls the handler; if the handler returns, throws `FatalError`.
 [[noreturn]] void fatal(const std::string& message);
 
-// The application's handler: writes "<program>: <message>" on standard error and ends the
+// The component the program's handler notes a fatal failure under in the failure report.
+inline constexpr const char* kFatalReportName = "fatal error";
+
+// The application's handler: notes the message in the failure report (so it reaches the
+// program's failure log), writes "<program>: <message>" on standard error and ends the
 // process with EXIT_FAILURE at once, on whichever thread the failure was raised. It never runs
 // the static destructors (`std::exit` would): on a pool worker the shared pool's destructor
 // would join the very thread running it, and other threads would keep using services torn down

@@ -15,11 +15,15 @@ namespace mivora {
 // The files of a local store's SQLite database: the one place that makes their folder private
 // (mode 0700) and the database file and its "-wal" and "-shm" files private (mode 0600), and
 // the opening with the recovery the file index and the activity timeline share: missing
-// folders are made, a file SQLite calls corrupt or not a database is deleted with its "-wal"
+// folders are made, a link, folder or anything else that is no regular file at the store's
+// names is set aside, a file SQLite calls corrupt or not a database is deleted with its "-wal"
 // and "-shm" files once and made anew at once, other failures are retried after a pause, and
 // an opened file and its companions get mode 0600 while the database file alone is marked as
-// excluded from backups. What a store does with the folder's mode after a successful opening,
-// and its schema, are its own.
+// excluded from backups. Each file set aside or deleted, and each opening that fails for good,
+// is one line of the failure report, under the store's name; a line never holds the store's
+// contents. What a store does with the folder's mode after a successful opening, and its
+// schema, are its own. Modes are only ever changed through what was opened without following
+// a link.
 class DatabaseFile {
  public:
   // Waits between opening attempts; tests replace it so they need not sleep.
@@ -33,8 +37,10 @@ class DatabaseFile {
   static constexpr std::array<std::string_view, 3> kFileSuffixes = {"", "-wal", "-shm"};
 
   // The prepared connection to `file`, or nullptr after `kOpeningAttempts` failed attempts
-  // (having paused after each failure that was not a first damaged file).
+  // (having paused after each failure that was not a first damaged file); the causes of the
+  // failed attempts are then noted under `storeName`, which works in memory instead.
   static std::unique_ptr<SQLiteDatabase> open(const std::filesystem::path& file,
+                                              std::string_view storeName,
                                               const Preparation& prepare, const Pause& pause);
   // A prepared private in-memory database. A store cannot work without one, so a failure is
   // fatal, named after `storeName`.
@@ -43,6 +49,16 @@ class DatabaseFile {
   // Deletes the database file and its "-wal" and "-shm" files, ignoring failures (a missing
   // file is normal). No connection to the file may be open any more.
   static void remove(const std::filesystem::path& file);
+  // Deletes the files of a store found damaged, as `remove`, and notes under `storeName` the
+  // kind of damage and how many bytes went.
+  static void removeDamaged(const std::filesystem::path& file, std::string_view storeName,
+                            const SQLiteDatabase::Failure& damage);
+  // Moves whatever stands at the store's names and is no regular file (a symbolic link, a
+  // folder, a socket, …) to a ".corrupt-<UTC time>" name, never following a link, and notes
+  // each under `storeName`; when the database file itself is such a thing, its regular
+  // companions go with it. Throws `SQLiteDatabase::Failure` (code `kCannotOpen`) when one
+  // cannot be moved. No connection to the file may be open.
+  static void setAsideWhatIsNoFile(const std::filesystem::path& file, std::string_view storeName);
   // Moves the database file and its "-wal" and "-shm" files to one new name, the file's name
   // with ".corrupt-<UTC time>" appended (and "-2", "-3", … while that name is taken), so
   // SQLite would still open them together; nothing is deleted. Returns the new name of the
@@ -53,13 +69,15 @@ class DatabaseFile {
   static void sleepFor(std::chrono::milliseconds duration);
 
   // Creates the folder and its missing ancestors with mode 0700 and gives the folder itself
-  // mode 0700 even when it existed. Returns the failure (code `kCannotOpen`) when the folder
-  // is not there or not private afterwards.
+  // mode 0700 even when it existed; a folder that is a symbolic link the user made is used
+  // as it is, its mode never changed through the link. Returns the failure (code
+  // `kCannotOpen`) when the folder is not there or not private afterwards.
   static std::optional<SQLiteDatabase::Failure> makePrivateFolder(
       const std::filesystem::path& folder);
   // Gives the database file and those of its "-wal" and "-shm" files that exist mode 0600
-  // (SQLite gives new companions the mode of the database file). Tries every file and
-  // returns the first failure (code `kPermissionDenied`).
+  // (SQLite gives new companions the mode of the database file), never through a link and
+  // never to anything but a regular file. Tries every file and returns the first failure
+  // (code `kPermissionDenied`).
   static std::optional<SQLiteDatabase::Failure> restrictFiles(const std::filesystem::path& file);
   // The file's name with `suffix` appended, such as its "-wal" companion.
   static std::filesystem::path withSuffix(const std::filesystem::path& file,

@@ -131,6 +131,10 @@ SQLiteDatabase::Transaction::~Transaction() {
   }
 }
 
+std::string SQLiteDatabase::Failure::reason() const {
+  return message.substr(0, message.find(" in: ")) + " (SQLite code " + std::to_string(code) + ")";
+}
+
 bool SQLiteDatabase::isDamage(int resultCode) {
   const int primary = resultCode & kPrimaryCodeMask;
   return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;

@@ -39,6 +39,9 @@ class SQLiteDatabase {
    public:
     Failure(std::string message, int code) : message(std::move(message)), code(code) {}
     const char* what() const noexcept override { return message.c_str(); }
+    // The message without a statement it may quote, and the code: what a failure log may
+    // keep ("database disk image is malformed (SQLite code 11)").
+    std::string reason() const;
 
     std::string message;
     int code;

@@ -62,7 +62,7 @@ ActivityStore::~ActivityStore() = default;
 std::unique_ptr<SQLiteDatabase> ActivityStore::open(
     const std::optional<std::filesystem::path>& location, const Pause& pause) {
   if (location) {
-    if (auto database = DatabaseFile::open(*location, prepareSchema, pause)) return database;
+    if (auto database = DatabaseFile::open(*location, kReportName, prepareSchema, pause)) return database;
   }
   return DatabaseFile::openInMemory(prepareSchema, kStoreName);
 }
@@ -71,8 +71,9 @@ std::unique_ptr<SQLiteDatabase> ActivityStore::open(
 // is opened as at creation.
 bool ActivityStore::startAfreshIfDamaged() {
   if (!database_->foundDamage() || !damageRecovery_.takeFreshStart()) return false;
+  const SQLiteDatabase::Failure damage = *database_->damage();
   database_.reset();  // closed before its files go
-  if (location_) DatabaseFile::remove(*location_);
+  if (location_) DatabaseFile::removeDamaged(*location_, kReportName, damage);
   database_ = open(location_, pause_);
   return true;
 }

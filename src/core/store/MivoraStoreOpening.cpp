@@ -275,8 +275,10 @@ void MivoraStore::onStartedAfresh(std::function<void()> handler) {
 bool MivoraStore::startAfreshIfDamaged() {
   const bool damaged = database_->foundDamage() || std::exchange(readerFoundDamage_, false);
   if (closed_ || readOnly_ || !damaged || !damageRecovery_.takeFreshStart()) return false;
+  const SQLiteDatabase::Failure damage = database_->damage().value_or(
+      SQLiteDatabase::Failure("a query found the file damaged", SQLiteDatabase::kCorrupt));
   database_.reset();  // closed before its files go
-  if (location_) DatabaseFile::remove(*location_);
+  if (location_) DatabaseFile::removeDamaged(*location_, kReportName, damage);
   database_ = open(location_, pause_);
   if (!database_) database_ = DatabaseFile::openInMemory(prepareSchema, kStoreName);
   readerStale_ = true;  // the reader opens the new file before its next query
@@ -309,7 +311,7 @@ bool MivoraStore::isClosed() const {
 std::unique_ptr<SQLiteDatabase> MivoraStore::open(
     const std::optional<std::filesystem::path>& location, const Pause& pause) {
   if (!location) return nullptr;
-  std::unique_ptr<SQLiteDatabase> database = DatabaseFile::open(*location, prepareSchema, pause);
+  std::unique_ptr<SQLiteDatabase> database = DatabaseFile::open(*location, kReportName, prepareSchema, pause);
   if (!database) return nullptr;
   tuneWriting(*database);
   buildLookupIndexes(*database);  // when a first crawl stopped before building them

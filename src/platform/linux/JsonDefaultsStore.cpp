@@ -49,7 +49,30 @@ std::optional<json> settingsObject(std::istream& input) {
     return parsed;
   } catch (const json::exception&) {
     return std::nullopt;
+  } catch (const std::ios_base::failure&) {  // the file stopped being readable halfway
+    return std::nullopt;
   }
+}
+
+// A settings file as read: its object, or why it has none. A link to a file is followed: it
+// may be the user's own arrangement of their settings.
+struct SettingsFile {
+  std::optional<json> settings;
+  std::string problem;  // empty when the file was read, or is not there
+};
+
+SettingsFile readSettingsFile(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::file_type type = fs::status(file, error).type();
+  if (type == fs::file_type::not_found) return {};
+  if (error) return {std::nullopt, "it cannot be reached: " + error.message()};
+  if (type == fs::file_type::directory) return {std::nullopt, "it is a folder, not a file"};
+  if (type != fs::file_type::regular) return {std::nullopt, "it is no regular file"};
+  std::ifstream input(file, std::ios::binary);
+  if (!input) return {std::nullopt, "it cannot be opened"};
+  if (auto parsed = settingsObject(input)) return {std::move(parsed), {}};
+  return {std::nullopt, "it holds no settings this program wrote"};
 }
 
 json toJson(const DefaultsValue& value) {
@@ -65,21 +88,21 @@ std::filesystem::path JsonDefaultsStore::defaultLocation() {
 }
 
 void JsonDefaultsStore::load() {
-  std::ifstream input(file_);
-  if (!input) return;  // no file yet: nothing stored
-  if (auto parsed = settingsObject(input)) {
-    stored_ = std::move(*parsed);
-    return;
-  }
+  SettingsFile read = readSettingsFile(file_);
+  if (read.settings) stored_ = std::move(*read.settings);
+  if (read.problem.empty()) return;
   // Keep an unreadable file for the user instead of overwriting it at the next write.
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
   const std::string aside = file_.string() + ".corrupt-" + std::to_string(stamp);
-  std::error_code ignored;
-  std::filesystem::rename(file_, aside, ignored);
-  FailureReport::shared().note("settings file", "the file could not be read as settings; it was "
-                               "set aside as " + aside + " and the settings start from their "
-                               "defaults");
+  std::error_code error;
+  std::filesystem::rename(file_, aside, error);
+  const std::string kept = error ? "it could not be set aside (" + error.message() + ")"
+                                 : "it was set aside as " + aside;
+  FailureReport::shared().note("settings file", "the file " + file_.string() +
+                                                    " could not be read as settings (" +
+                                                    read.problem + "); " + kept +
+                                                    " and the settings start from their defaults");
 }
 
 void JsonDefaultsStore::registerDefaults(const std::map<std::string, DefaultsValue>& defaults) {
@@ -116,9 +139,14 @@ std::optional<std::map<std::string, DefaultsValue>> JsonDefaultsStore::persisten
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
     return std::nullopt;
   }
-  std::ifstream input(file_.parent_path().parent_path() / name / "defaults.json");
-  if (!input) return std::nullopt;
-  const std::optional<json> parsed = settingsObject(input);
+  const std::filesystem::path file = file_.parent_path().parent_path() / name / "defaults.json";
+  const SettingsFile read = readSettingsFile(file);
+  if (!read.problem.empty()) {
+    FailureReport::shared().note("settings file", "the older settings file " + file.string() +
+                                                      " could not be read (" + read.problem +
+                                                      "); it is left as it is and not copied");
+  }
+  const std::optional<json>& parsed = read.settings;
   if (!parsed) return std::nullopt;
   std::map<std::string, DefaultsValue> values;
   for (const auto& [key, value] : parsed->items()) {

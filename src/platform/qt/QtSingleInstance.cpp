@@ -3,16 +3,15 @@
 #include <QLocalSocket>
 
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <system_error>
 
-#include <stdlib.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include "platform/AtomicFile.h"
+#include "core/runtime/FailureReport.h"
 #include "platform/Checksum.h"
 #include "platform/Paths.h"
 #include "platform/PrivateFolder.h"
@@ -27,35 +26,32 @@ constexpr int kMaxMessageBytes = 64;
 // The longest path a local socket can be bound to.
 constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
-// A new folder of this user's in the temporary folder, mode 0700; empty when none could be made.
-fs::path madeTemporaryFolder() {
+// "<temporary folder>/orvanta-<uid>": a name of this user's own that every start finds again,
+// made when missing; empty, with a line in the failure report, when something else holds the
+// name (another user's folder, a link, a file), rather than a folder no later start would find.
+fs::path temporarySocketFolder() {
   std::error_code error;
   const fs::path temporary = fs::temp_directory_path(error);
-  std::string pattern = ((error ? fs::path("/tmp") : temporary) / "orvanta-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
-}
-
-// The temporary folder named in `record` while it still is this user's private folder, else a
-// new one, then named there.
-fs::path recordedTemporaryFolder(const fs::path& record) {
-  std::string named;
-  std::getline(std::ifstream(record), named);
-  if (fs::path(named).is_absolute() && isOwnPrivateFolder(named)) return named;
-  const fs::path made = madeTemporaryFolder();
-  if (!made.empty()) AtomicFile::write(record, made.string() + "\n", 0600);
-  return made;
+  const fs::path folder =
+      (error ? fs::path("/tmp") : temporary) / ("orvanta-" + std::to_string(::getuid()));
+  ::mkdir(folder.c_str(), S_IRWXU);  // an existing one is checked below like a new one
+  if (isOwnPrivateFolder(folder)) return folder;
+  FailureReport::shared().note("single instance",
+                               folder.string() + " is not a folder of this user's that only "
+                               "they may enter; each start runs its own launcher until it "
+                               "is removed");
+  return {};
 }
 
 // Where the socket lives without a runtime folder: "$XDG_CACHE_HOME/orvanta", a folder only
 // this user may enter (checked, never through a link), so nobody else can listen there first.
-// When a socket's path there would be too long, a folder of ours in the temporary folder, named
-// in the cache folder so that later starts find it.
+// When that folder is not this user's, or a socket's path there would be too long, the
+// temporary folder's "orvanta-<uid>".
 fs::path privateSocketFolder(std::size_t nameLength) {
   const fs::path cache = paths::xdgCacheHome() / "orvanta";
-  if (createPrivateFolder(cache) || !isOwnPrivateFolder(cache)) return madeTemporaryFolder();
+  if (createPrivateFolder(cache) || !isOwnPrivateFolder(cache)) return temporarySocketFolder();
   if (cache.string().size() + 1 + nameLength <= kMaxSocketPath) return cache;
-  return recordedTemporaryFolder(cache / "socket-folder");
+  return temporarySocketFolder();
 }
 
 // The process at the other end of a connected local socket runs as this user.

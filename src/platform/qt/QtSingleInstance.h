@@ -29,8 +29,10 @@ class QtSingleInstance {
   bool listen(std::function<void(Message)> onMessage);
 
   // "$XDG_RUNTIME_DIR/orvanta-<hash>.sock", else the same name in a folder only this user may
-  // enter ("$XDG_CACHE_HOME/orvanta", made and checked here), the hash taken of the data folder
-  // so that instances over different homes never meet.
+  // enter ("$XDG_CACHE_HOME/orvanta", or "<temporary folder>/orvanta-<uid>" when that one is
+  // not this user's or too long for a socket; made and checked here, never through a link),
+  // the hash taken of the data folder so that instances over different homes never meet.
+  // Empty when neither folder is this user's: nothing listens or connects there.
   static std::filesystem::path socketPathFor(const std::filesystem::path& dataFolder);
 
   static std::string_view text(Message message);

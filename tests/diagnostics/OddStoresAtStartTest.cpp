@@ -1,0 +1,165 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "NamedRows.h"
+#include "diagnostics/ProgramRun.h"
+#include "platform/Eventually.h"
+#include "platform/FileContents.h"
+#include "platform/ScopedEnvironment.h"
+#include "platform/XvfbServer.h"
+#include "store/ScratchFolder.h"
+
+// The built program started as a user starts it, over a home whose settings or stores are
+// not what they should be: it either gets past them with a line in its failure log, or stops
+// and says why there.
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using evaltest::ProgramRun;
+using platformtest::eventually;
+
+fs::path failureLog(const ProgramRun& run) {
+  return run.home() / ".local/state/orvanta/failures.log";
+}
+
+std::string failureLines(const ProgramRun& run) {
+  return fileContents(failureLog(run)).value_or("");
+}
+
+struct EvalRow {
+  const char* name;
+  std::function<void(const fs::path& home)> spoil;
+  int exitStatus;
+  // Each must be in the failure log, each a line's beginning or part of it.
+  std::vector<std::string> logged;
+};
+
+class OddStoresAtStartTest : public testing::TestWithParam<EvalRow> {};
+
+TEST_P(OddStoresAtStartTest, anEvaluationRunGetsPastOrStopsSayingWhyInTheFailureLog) {
+  const storetest::ScratchFolder scratch;
+  ProgramRun run(scratch / "run");
+  fs::create_directories(run.home());
+  GetParam().spoil(run.home());
+  std::ofstream(run.path("queries.jsonl")) << R"({"id": "notes", "q": "garden notes"})" << "\n";
+
+  run.start({"--live-eval", run.path("queries.jsonl").string(), run.path("report.json").string()});
+  EXPECT_EQ(run.wait(), GetParam().exitStatus) << run.output("stderr");
+  const std::string logged = failureLines(run);
+  for (const std::string& part : GetParam().logged) {
+    EXPECT_THAT(logged, testing::HasSubstr(part));
+  }
+}
+
+const fs::path kSettings = ".config/mivora/defaults.json";
+const fs::path kData = ".local/share/Mivora";
+
+INSTANTIATE_TEST_SUITE_P(
+    OddStoresAtStartTest, OddStoresAtStartTest,
+    testing::Values(
+        EvalRow{"SettingsFileIsAFolder",
+                [](const fs::path& home) { fs::create_directories(home / kSettings / "kept"); },
+                0,
+                {"settings file: the file ", "defaults.json could not be read as settings (it is "
+                 "a folder, not a file); it was set aside as ",
+                 "and the settings start from their defaults"}},
+        EvalRow{"DataFolderIsAFile",
+                [](const fs::path& home) {
+                  fs::create_directories((home / kData).parent_path());
+                  std::ofstream(home / kData) << "a file where the data folder should be";
+                },
+                1,
+                {"fatal error: Initialising the record store's container failed: "}}),
+    rowName);
+
+// A desktop of the test's own; the test is skipped without Xvfb.
+class OddStoresOnADesktop : public testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = platformtest::XvfbServer::start();
+    if (!server_) GTEST_SKIP() << "Xvfb cannot be started";
+    display_.emplace("DISPLAY", server_->display().c_str());
+  }
+
+  std::string windowsNamed(const std::string& name) const {
+    return platformtest::outputOf({"xdotool", "search", "--name", "^" + name + "$"});
+  }
+
+  std::unique_ptr<platformtest::XvfbServer> server_;
+  std::optional<platformtest::ScopedEnvironment> display_;
+  const platformtest::ScopedEnvironment onX11_{"QT_QPA_PLATFORM", "xcb"};
+  const storetest::ScratchFolder scratch_;
+};
+
+TEST_F(OddStoresOnADesktop, aFolderAtTheOlderSettingsFileIsPassedWithALine) {
+  ProgramRun run(scratch_ / "run");
+  fs::create_directories(run.home() / ".config/com.mivora.launcher/defaults.json");
+  run.start({});
+  EXPECT_TRUE(eventually(
+      [&] { return failureLines(run).find("older settings file") != std::string::npos; }, 60s))
+      << failureLines(run) << run.output("stderr");
+  EXPECT_TRUE(run.running()) << run.output("stderr");
+  EXPECT_THAT(failureLines(run),
+              testing::HasSubstr("settings file: the older settings file " +
+                                 (run.home() / ".config/com.mivora.launcher/defaults.json")
+                                     .string() +
+                                 " could not be read (it is a folder, not a file)"));
+  run.stop();
+}
+
+TEST_F(OddStoresOnADesktop, aRecordsStoreThatCannotBeOpenedIsToldInAWindowAndTheLog) {
+  ProgramRun run(scratch_ / "run");
+  fs::create_directories((run.home() / kData).parent_path());
+  std::ofstream(run.home() / kData) << "a file where the data folder should be";
+  run.start({});
+  std::string window;
+  EXPECT_TRUE(eventually([&] { return !(window = windowsNamed("Orvanta")).empty(); }, 60s))
+      << run.output("stderr");
+  EXPECT_TRUE(run.running()) << "the program waits for the user to read why it stops";
+  // The user reads it and presses OK.
+  const std::string first = window.substr(0, window.find('\n'));
+  if (!first.empty()) platformtest::runProgram({"xdotool", "key", "--window", first, "Return"});
+  EXPECT_EQ(run.wait(60s), 1) << run.output("stderr");
+  EXPECT_THAT(failureLines(run),
+              testing::HasSubstr("fatal error: Initialising the record store's container "
+                                 "failed: "));
+}
+
+// Another local user: the one unprivileged account every Debian system has.
+constexpr uid_t kOtherUser = 65534;
+
+TEST_F(OddStoresOnADesktop, aCacheFolderOfAnotherUserStillLetsOneLauncherRun) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a folder to another user";
+  const platformtest::ScopedEnvironment temporary("TMPDIR", scratch_.folder("tmp").c_str());
+  ProgramRun first(scratch_ / "run");
+  first.withoutRuntimeFolder();
+  const fs::path cache = first.home() / ".cache/orvanta";
+  fs::create_directories(cache);
+  ASSERT_EQ(::chown(cache.c_str(), kOtherUser, kOtherUser), 0);
+  first.start({});
+  const fs::path socketFolder = scratch_ / "tmp" / ("orvanta-" + std::to_string(::getuid()));
+  EXPECT_TRUE(eventually([&] {
+    std::error_code ignored;
+    return fs::exists(socketFolder, ignored) && !fs::is_empty(socketFolder, ignored);
+  }, 60s)) << first.output("stderr");
+
+  ProgramRun second(scratch_ / "run");  // the same home, started again
+  second.withoutRuntimeFolder();
+  second.start({});
+  EXPECT_EQ(second.wait(30s), 0) << "the second start hands over to the first and ends";
+  EXPECT_TRUE(first.running());
+  first.stop();
+}
+
+}  // namespace
+}  // namespace mivora
