@@ -5,27 +5,27 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace mivora {
 namespace {
 
 std::error_code lastError() { return {errno, std::generic_category()}; }
 
-// Opens what stands at `path` without following a link, read-only or, for a file its owner
-// may only write, write-only; -1 with errno set when it cannot be opened.
-int openUnfollowed(const std::filesystem::path& path, int kindFlags) {
-  const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | kindFlags;
-  int descriptor = ::open(path.c_str(), O_RDONLY | flags);
-  if (descriptor < 0 && errno == EACCES && (kindFlags & O_DIRECTORY) == 0) {
-    descriptor = ::open(path.c_str(), O_WRONLY | flags);
-  }
-  return descriptor;
+// A descriptor of what stands at `path`, a link never followed, that only names the file:
+// closing a real descriptor of a database file would drop the locks SQLite holds on it in this
+// process, as POSIX locks belong to the process and file, not to the descriptor. -1 with errno
+// set when nothing can be named there.
+int nameUnfollowed(const std::filesystem::path& path, int kindFlags) {
+  return ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC | kindFlags);
 }
 
-// Changes the mode of what was opened, once it is seen to be of the kind `isKind` accepts.
+// Changes the mode of what was named, once it is seen to be of the kind `isKind` accepts. The
+// change goes through the descriptor's own entry in /proc, which is the named file itself even
+// if a link has taken its place since.
 std::error_code restrictOpened(const std::filesystem::path& path, int kindFlags,
                                bool (*isKind)(mode_t), mode_t mode) {
-  const int descriptor = openUnfollowed(path, kindFlags);
+  const int descriptor = nameUnfollowed(path, kindFlags);
   if (descriptor < 0) return lastError();
   struct stat status {};
   std::error_code error;
@@ -33,8 +33,9 @@ std::error_code restrictOpened(const std::filesystem::path& path, int kindFlags,
     error = lastError();
   } else if (!isKind(status.st_mode)) {
     error = std::make_error_code(std::errc::invalid_argument);
-  } else if ((status.st_mode & 07777) != mode && ::fchmod(descriptor, mode) != 0) {
-    error = lastError();
+  } else if ((status.st_mode & 07777) != mode) {
+    const std::string named = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::chmod(named.c_str(), mode) != 0) error = lastError();
   }
   ::close(descriptor);
   return error;

@@ -14,8 +14,9 @@ namespace mivora {
 // is a regular file or nothing is there.
 std::optional<std::string_view> notAFile(const std::filesystem::path& path);
 
-// Gives the regular file at `path` mode `mode` through a descriptor opened without following a
-// link, so a link or a device put in its place is never changed. The error when it is missing,
+// Gives the regular file at `path` mode `mode` through a descriptor that names it without
+// following a link, so a link or a device put in its place is never changed, and that, never
+// opening the file for reading or writing, leaves the locks of a database open on it alone. The error when it is missing,
 // a link, no regular file, or cannot be changed.
 std::error_code restrictFile(const std::filesystem::path& path, mode_t mode);
 
