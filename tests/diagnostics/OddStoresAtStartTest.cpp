@@ -91,8 +91,16 @@ class OddStoresOnADesktop : public testing::Test {
     display_.emplace("DISPLAY", server_->display().c_str());
   }
 
-  std::string windowsNamed(const std::string& name) const {
-    return platformtest::outputOf({"xdotool", "search", "--name", "^" + name + "$"});
+  // The first window on screen of that name, empty while there is none.
+  static std::string visibleWindowNamed(const std::string& name) {
+    const std::string windows = platformtest::outputOf(
+        {"xdotool", "search", "--onlyvisible", "--limit", "1", "--name", "^" + name + "$"});
+    return windows.substr(0, windows.find('\n'));
+  }
+
+  static std::string focusedWindow() {
+    const std::string focus = platformtest::outputOf({"xdotool", "getwindowfocus"});
+    return focus.substr(0, focus.find('\n'));
   }
 
   std::unique_ptr<platformtest::XvfbServer> server_;
@@ -123,12 +131,14 @@ TEST_F(OddStoresOnADesktop, aRecordsStoreThatCannotBeOpenedIsToldInAWindowAndThe
   std::ofstream(run.home() / kData) << "a file where the data folder should be";
   run.start({});
   std::string window;
-  EXPECT_TRUE(eventually([&] { return !(window = windowsNamed("Orvanta")).empty(); }, 60s))
+  ASSERT_TRUE(eventually([&] { return !(window = visibleWindowNamed("Orvanta")).empty(); }, 60s))
       << run.output("stderr");
   EXPECT_TRUE(run.running()) << "the program waits for the user to read why it stops";
-  // The user reads it and presses OK.
-  const std::string first = window.substr(0, window.find('\n'));
-  if (!first.empty()) platformtest::runProgram({"xdotool", "key", "--window", first, "Return"});
+  // The user reads it and presses OK, once the window holds the keyboard's focus: a key
+  // pressed before goes elsewhere.
+  ASSERT_TRUE(eventually([&] { return focusedWindow() == window; }, 60s))
+      << "the message window never took the focus; it holds " << focusedWindow();
+  platformtest::runProgram({"xdotool", "key", "Return"});
   EXPECT_EQ(run.wait(60s), 1) << run.output("stderr");
   EXPECT_THAT(failureLines(run),
               testing::HasSubstr("fatal error: Initialising the record store's container "
