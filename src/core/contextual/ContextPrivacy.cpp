@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "core/capture/FocusedWindow.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/Url.h"
 
@@ -37,13 +38,7 @@ bool allowsPath(std::string_view path, const IndexPolicy& policy) {
 
 bool allowsTitle(std::string_view title, const IndexPolicy& policy) {
   // The whole title, or one of its words, names the file ("id_rsa — Viewer", "Editing .env").
-  if (policy.hidesContent(title)) return false;
-  for (std::size_t start = 0; start < title.size();) {
-    const std::size_t end = std::min(title.find(' ', start), title.size());
-    if (end > start && policy.hidesContent(title.substr(start, end - start))) return false;
-    start = end + 1;
-  }
-  return true;
+  return !FocusedWindow::hidesTitle(policy, title);
 }
 
 bool allowsAddress(std::string_view address, const IndexPolicy& policy) {
