@@ -4,25 +4,16 @@
 #include <cctype>
 #include <filesystem>
 
+#include "core/model/HiddenFileTitle.h"
 #include "core/runtime/Text.h"
 #include "core/store/ProjectRoots.h"
 
 namespace mivora {
 
-bool FocusedWindow::hidesTitle(const IndexPolicy& policy, std::string_view title) {
-  if (policy.hidesContent(title)) return true;
-  for (std::size_t start = 0; start < title.size();) {
-    const std::size_t end = std::min(title.find(' ', start), title.size());
-    if (end > start && policy.hidesContent(title.substr(start, end - start))) return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 std::optional<std::string> FocusedWindow::titleOf(const std::string& title,
                                                   const IndexPolicy& policy) {
   // A window titled like a sensitive file (".env", "server.pem — Viewer") shows that file.
-  if (title.empty() || hidesTitle(policy, title)) return std::nullopt;
+  if (title.empty() || titleNamesHiddenFile(policy, title)) return std::nullopt;
   return text::graphemePrefix(title, kMaxTitleCharacters);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,9 @@ class FocusedWindow {
     // The policy kept back the title or the document: the window shows what it withholds, so
     // nothing of it may be recorded (a withheld document takes its title along).
     bool withheld = false;
+    // Withheld only because the window has not been in front long enough to be read: it may be
+    // read after this long.
+    std::optional<std::chrono::milliseconds> readableIn;
     friend bool operator==(const Info&, const Info&) = default;
   };
 
@@ -35,10 +39,6 @@ class FocusedWindow {
   // there is such, else one the desktop remembers; the most recently used of them.
   static Info read(const FrontmostApp::FrontWindow& window, const IndexPolicy& policy,
                    const WindowDocuments& documents);
-
-  // Whether the title, or one of its space-separated words, names a file whose contents the
-  // policy hides ("server.pem — Text Editor").
-  static bool hidesTitle(const IndexPolicy& policy, std::string_view title);
 
  private:
   using Candidates = std::vector<WindowDocuments::Candidate>;

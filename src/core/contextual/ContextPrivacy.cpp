@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/capture/FocusedWindow.h"
+#include "core/model/HiddenFileTitle.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/Url.h"
 
@@ -38,7 +38,7 @@ bool allowsPath(std::string_view path, const IndexPolicy& policy) {
 
 bool allowsTitle(std::string_view title, const IndexPolicy& policy) {
   // The whole title, or one of its words, names the file ("id_rsa — Viewer", "Editing .env").
-  return !FocusedWindow::hidesTitle(policy, title);
+  return !titleNamesHiddenFile(policy, title);
 }
 
 bool allowsAddress(std::string_view address, const IndexPolicy& policy) {

@@ -7,6 +7,7 @@
 
 #include "core/browser/BrowserHistory.h"
 #include "core/capture/FocusedWindow.h"
+#include "core/model/HiddenFileTitle.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/SourceMetadataKeys.h"
 #include "core/runtime/FailureReport.h"
@@ -124,7 +125,7 @@ std::vector<SearchCandidate> WindowCandidateProvider::enumerateWindows() const {
             WindowObservation::makeId(window.applicationName, window.applicationId, window.title),
         window.title, window.applicationName, window.applicationId, walkTime));
     describeWindow(candidates.back(), window, kindWords);
-    if (!FocusedWindow::hidesTitle(policy, window.title) && !showsWithheldDocument(policy, window)) {
+    if (!titleNamesHiddenFile(policy, window.title) && !showsWithheldDocument(policy, window)) {
       observations.push_back({window.applicationName, window.applicationId, window.title});
     }
     const auto element = tree ? tree->windowElement(window) : nullptr;
