@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 
 #include "HistoryTestSupport.h"
 #include "core/capture/ActivityObserver.h"
+#include "core/capture/CaptureWindowReader.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/ManualMainLoop.h"
 #include "model/TestSettings.h"
@@ -15,6 +17,7 @@
 namespace mivora {
 namespace {
 
+using std::chrono::milliseconds;
 using std::chrono::seconds;
 
 constexpr std::int64_t kEditorPid = 100;
@@ -23,6 +26,13 @@ FrontmostApp::FrontWindow editorWindow(std::string title) {
   return {.application = {.appName = "Text Editor", .bundleId = "org.gnome.TextEditor"},
           .processId = kEditorPid,
           .windowId = 7,
+          .title = std::move(title)};
+}
+
+FrontmostApp::FrontWindow viewerWindow(std::uint32_t id, std::string title) {
+  return {.application = {.appName = "Viewer", .bundleId = "org.example.Viewer"},
+          .processId = 300,
+          .windowId = id,
           .title = std::move(title)};
 }
 
@@ -68,6 +78,7 @@ class ActivityObserverTest : public ::testing::Test {
                 },
             .readWindow =
                 [this](const FrontmostApp::FrontWindow& window, const IndexPolicy& policy) {
+                  if (waitsForWindows_) return reader_.read(window, policy, documents_, clock_->now());
                   if (readsDocuments_) return FocusedWindow::read(window, policy, documents_);
                   FocusedWindow::Info info{.title = window.title};
                   if (window.processId == kEditorPid) {
@@ -96,11 +107,22 @@ class ActivityObserverTest : public ::testing::Test {
     }
     loop_.runPending();
   }
-  void advance(seconds by) {
+  void advance(milliseconds by) {
     loop_.advance(by);
     settle();
   }
   std::int64_t frames() { return history_.timeline->frameCount(); }
+  // Oldest first.
+  std::vector<std::optional<std::string>> frameTitles() {
+    auto stored = history_.timeline->frames(std::nullopt, {}, false, {}, 1000);
+    std::ranges::sort(stored, {}, &ActivityFrame::time);
+    std::vector<std::optional<std::string>> titles;
+    for (const ActivityFrame& frame : stored) titles.push_back(frame.title);
+    return titles;
+  }
+  bool hasFrameTitled(const std::string& title) {
+    return std::ranges::count(frameTitles(), std::optional<std::string>(title)) > 0;
+  }
 
   historytest::HistoryFixture history_;
   std::shared_ptr<ManualClock> clock_;
@@ -117,6 +139,8 @@ class ActivityObserverTest : public ::testing::Test {
   std::optional<std::string> projectRoot_ = "/home/u/p";
   bool readsDocuments_ = false;  // the real window reader over `documents_`
   FakeWindowDocuments documents_;
+  bool waitsForWindows_ = false;  // the program's reader: a window is read once it stayed in front
+  CaptureWindowReader reader_;
   ActivityObserver observer_;
 };
 
@@ -338,6 +362,66 @@ TEST_F(ActivityObserverTest, aSampleBegunBeforeOffAndOnWritesNothingAndLeavesThe
 
   settle();
   EXPECT_EQ(frames(), 1);
+}
+
+// A window is read only once it has stayed in front for the wait, and the sample that found it
+// too new is taken again as soon as the wait is over: every window in front for an interval and
+// the wait leaves a frame, wherever the schedule's samples fall; a shorter look at one, over a
+// sample, leaves none.
+TEST_F(ActivityObserverTest, everyWindowInFrontForAnIntervalAndTheWaitLeavesAFrame) {
+  waitsForWindows_ = true;
+  const milliseconds interval = ActivityObserver::kInterval;
+  const milliseconds wait = CaptureWindowReader::kSettleTime;
+  struct Row {
+    milliseconds afterSample;  // when the window comes to the front
+    milliseconds inFront;
+    bool recorded;
+  };
+  const Row rows[] = {
+      {milliseconds(1), seconds(14), true},
+      {seconds(3), seconds(14), true},
+      {seconds(4), seconds(14), true},
+      {milliseconds(7500), seconds(14), true},
+      {interval - milliseconds(1), seconds(14), true},
+      {milliseconds(1), interval + wait, true},
+      {milliseconds(500), interval + wait, true},
+      {interval - milliseconds(100), wait - milliseconds(100), false},
+  };
+  const auto elsewhere = editorWindow("notes.md — Text Editor");
+  observer_.configure();
+  settle();
+  std::uint32_t id = 10;
+  for (const Row& row : rows) {
+    const milliseconds sinceSample = loop_.elapsed() % interval;
+    advance(interval - sinceSample + row.afterSample);
+    const std::string title = "look " + std::to_string(id) + " — Viewer";
+    frontmost_->setFrontWindow(viewerWindow(id++, title));
+    advance(row.inFront);
+    frontmost_->setFrontWindow(elsewhere);
+    EXPECT_EQ(hasFrameTitled(title), row.recorded)
+        << row.afterSample.count() << " ms after a sample, " << row.inFront.count() << " ms in front";
+  }
+}
+
+// A page that is loading keeps renaming its window: the window is recorded by the title it settles
+// on, as soon as that has stayed for the wait, and by none it showed for less.
+TEST_F(ActivityObserverTest, aWindowWhoseTitleKeepsChangingIsRecordedOnceItSettles) {
+  waitsForWindows_ = true;
+  observer_.configure();
+  settle();
+  advance(seconds(3));
+  for (int step = 1; step <= 20; ++step) {  // through two samples of the schedule
+    frontmost_->setFrontWindow(viewerWindow(20, "Loading " + std::to_string(step) + "% — Viewer"));
+    advance(seconds(1));
+  }
+  frontmost_->setFrontWindow(viewerWindow(20, "Invoice 2291 — Viewer"));
+  // Not even a sample of the schedule since it settled.
+  advance(CaptureWindowReader::kSettleTime * 2 + milliseconds(500));
+  frontmost_->setFrontWindow(editorWindow("notes.md — Text Editor"));
+  advance(seconds(20));
+  EXPECT_EQ(frameTitles(), (std::vector<std::optional<std::string>>{
+                               "notes.md — Text Editor", "Invoice 2291 — Viewer",
+                               "notes.md — Text Editor"}));
 }
 
 }  // namespace

@@ -23,7 +23,10 @@
 #   - locked: with the screen saver active, nothing is stored and `mivora-probe context-health`
 #     says "Paused · screen locked"; an `orvanta` started while it is active records nothing.
 # Last, an ordinary window is recorded by both recorders, which shows they were sampling all along.
-# The parts run side by side, each in a home of its own; "all" runs the four in one home.
+# The part short-looks runs apart: with on-screen text capture off and the activity recorder at
+# its own 10-s interval, four windows each in front for 14 s all leave a frame; the last one's
+# title changes every second (a page loading) for 5 s first, and its final title is recorded.
+# The parts run side by side, each in a home of its own; "all" runs the first four in one home.
 # With a screenshot folder, the windows part saves there the screen showing the first window.
 # Exits 77 (skipped) when Xvfb, openbox, xmessage, xdotool, xprop, xev, xclip, dbus-run-session,
 # jq, Python's GLib bindings or tesseract's English data are not installed.
@@ -39,8 +42,8 @@ probe=$(realpath "$2")
 part=$3
 shots=${4:+$(realpath -m "$4")}
 case "$part" in
-  windows | documents | first-looks | locked | all) ;;
-  *) fail "the part is windows, documents, first-looks, locked or all, not \"$part\"" ;;
+  windows | documents | first-looks | locked | short-looks | all) ;;
+  *) fail "the part is windows, documents, first-looks, locked, short-looks or all, not \"$part\"" ;;
 esac
 # The tools are looked for once, before the script runs again on a session bus of its own.
 if [ -z "${MIVORA_CAPTURE_TEST_BUS:-}" ]; then
@@ -93,10 +96,17 @@ orvanta_heard_the_bus() {
 
 mkdir -p "$XDG_CONFIG_HOME/mivora" "$XDG_DATA_HOME/applications"
 private=$HOME/Private
-printf '{"onboarding_permissions_completed": true, "context_visual_enabled": true, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s", "%s"]}\n' \
-  "$private" "$HOME/.viewer" >"$XDG_CONFIG_HOME/mivora/defaults.json"
-# The recorders sample every quarter and every half second here: their intervals for tests.
-export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=250 MIVORA_VISUAL_CAPTURE_INTERVAL_MS=500
+on_screen_text=true
+[ "$part" = short-looks ] && on_screen_text=false
+printf '{"onboarding_permissions_completed": true, "context_visual_enabled": %s, "context_visual_excluded_apps": ["xmessage-secret"], "index_excluded_folders": ["%s", "%s"]}\n' \
+  "$on_screen_text" "$private" "$HOME/.viewer" >"$XDG_CONFIG_HOME/mivora/defaults.json"
+# The recorders sample every quarter and every half second here: their intervals for tests. Short
+# looks are looked at on the recorder's own schedule.
+if [ "$part" = short-looks ]; then
+  unset MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS MIVORA_VISUAL_CAPTURE_INTERVAL_MS
+else
+  export MIVORA_ACTIVITY_SAMPLE_INTERVAL_MS=250 MIVORA_VISUAL_CAPTURE_INTERVAL_MS=500
+fi
 # Every xmessage window is "Message" (class Xmessage); a window whose class the test changes to
 # Xsecret is the excluded application.
 printf '[Desktop Entry]\nName=Message\nExec=xmessage\nType=Application\nStartupWMClass=Xmessage\n' \
@@ -270,7 +280,46 @@ recorded() {
   echo "ok: both recorders stored \"$1\""
 }
 
+# short_looks: windows in front for 14 s each, one after the other, as a user glances at files;
+# each leaves a frame of its title. The last one is titled anew every second for 5 s before its
+# title settles for 14 s, and a frame holds that last title; none holds a title shown for a second.
+short_looks() {
+  local titles=() title i
+  for i in 1 2 3; do
+    marker title
+    title="Glance $i $title"
+    show "$title" "Glance $i"
+    titles+=("$title")
+    nap 14
+  done
+  marker title
+  show "Loading $title" "Glance 4"
+  for i in 1 2 3 4; do
+    nap 1
+    xdotool set_window --name "Loading $title $i" "$shown_window"
+  done
+  nap 1
+  titles+=("Invoice $title - Viewer")
+  xdotool set_window --name "${titles[3]}" "$shown_window"
+  nap 14
+  show "Done" "Done"
+  stored_within 30 "${frame_stores[@]}" -- frames_titled "${titles[@]}" ||
+    fail "a window in front for 14 s left no frame (frames of: $(frames | jq -c '[(.frames // [])[].title]'))"
+  frames | grep -F "Loading $title" >/dev/null && fail "a title shown for a second was recorded"
+  echo "ok: four windows each in front for 14 s all left a frame"
+}
+# frames_titled <title>...: whether each title has a frame.
+frames_titled() {
+  frames | jq -e '[(.frames // [])[].title] as $seen | all($ARGS.positional[]; . as $t | any($seen[]; . == $t))' \
+    --args "$@" >/dev/null 2>&1
+}
+
 start_orvanta
+if [ "$part" = short-looks ]; then
+  short_looks
+  echo "passed"
+  exit 0
+fi
 show "Report" "Quarterly report 2024"
 holds_report() { frames | grep 'Quarterly report 2024' >/dev/null; }
 stored_within 60 "${frame_stores[@]}" -- holds_report || fail "no frame holds \"Quarterly report 2024\""

@@ -179,6 +179,12 @@ void ActivityObserver::finish(const Sample& sample, Reading reading) {
   if (!scheduler_.isCurrent(sample.generation)) return;
   inFlight_.reset();
   if (!recordingIsOn()) return;
+  // The window came to the front too recently to be read: its sample is taken as soon as it may
+  // be, not an interval later, when a short look at it is over.
+  if (reading.window.readableIn) {
+    sampleAfter(*reading.window.readableIn);
+    return;
+  }
   // A window whose title or document the policy withholds shows that document: nothing of it
   // is recorded, neither a frame nor a copy's activity.
   if (reading.window.withheld) return;
@@ -192,6 +198,16 @@ void ActivityObserver::finish(const Sample& sample, Reading reading) {
     return;
   }
   store(sample, reading);
+}
+
+void ActivityObserver::sampleAfter(std::chrono::milliseconds delay) {
+  const std::uint64_t request = ++extraSamples_;
+  const CaptureScheduler::Generation generation = scheduler_.currentGeneration();
+  std::weak_ptr<int> life = life_;
+  mainLoop_.postAfter(delay, [this, life, request, generation] {
+    if (life.expired() || request != extraSamples_ || !scheduler_.isCurrent(generation)) return;
+    sample();
+  });
 }
 
 void ActivityObserver::store(const Sample& sample, const Reading& reading) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -28,7 +29,9 @@ class UserSettings;
 // The activity recorder: while recording is on it looks every 10 seconds at the window in
 // front (the application, its title and document, or a browser's front tab), asks the privacy
 // gate, and writes a frame to the activity timeline; a copy the clipboard history kept asks for
-// an extra sample that also stores a "copied" activity. At most once a minute per browser it
+// an extra sample that also stores a "copied" activity. A window that has not been in front long
+// enough to be read (`CaptureWindowReader`) is sampled again as soon as it may be, so a window
+// that a sample found just come to the front is not lost. At most once a minute per browser it
 // stores a snapshot of that browser's tabs. It remembers the project folder of the last
 // sample, which gives the launcher the front application's workspace. Switching recording off
 // empties the recorded activity.
@@ -124,6 +127,9 @@ class ActivityObserver {
 
   bool recordingIsOn() const;
   void finish(const Sample& sample, Reading reading);
+  // Takes an extra sample after the delay, unless a later one was asked for meanwhile or the
+  // recorder was configured anew.
+  void sampleAfter(std::chrono::milliseconds delay);
   void store(const Sample& sample, const Reading& reading);
   bool repeatsLast(const LastActivity& activity) const;
   void clearRecorded() const;
@@ -132,6 +138,7 @@ class ActivityObserver {
   Services services_;
   CaptureScheduler scheduler_;
   std::optional<CaptureScheduler::Generation> inFlight_;  // the sample running, by generation
+  std::uint64_t extraSamples_ = 0;  // extra samples asked for by `sampleAfter`; the last one counts
   std::optional<LastActivity> last_;
   std::map<std::string, Date> lastTabSnapshot_;  // by browser id
   mutable std::mutex projectMutex_;

@@ -15,8 +15,8 @@ namespace mivora {
 // after a wait. A window comes to the front before its application has opened or registered
 // the document it shows (the recently-used list is written a moment after the window appears),
 // so a window is withheld until it has stayed in front, with the same title, for
-// `kSettleTime`; the reads after that decide. A window that keeps changing its title is never
-// read.
+// `kSettleTime`, and the withheld result says how long that still is; the reads after that
+// decide. A window is read only once its title has stopped changing.
 class CaptureWindowReader {
  public:
   static constexpr std::chrono::milliseconds kSettleTime{2000};
@@ -34,7 +34,8 @@ class CaptureWindowReader {
     Date since;
   };
 
-  bool hasSettled(const FrontmostApp::FrontWindow& window, Date now) const;
+  // How much longer the window has to stay in front before it may be read; zero once it has.
+  std::chrono::milliseconds timeToSettle(const FrontmostApp::FrontWindow& window, Date now) const;
 
   mutable std::mutex mutex_;
   mutable std::optional<Seen> front_;  // guarded by mutex_; the window last read
