@@ -77,6 +77,11 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://app.example.org/", "zq87xk"},
         AddressRow{"SessionId", "https://shop.example.org/cart?session_id=zq88xk&item=4",
                    "https://shop.example.org/cart?item=4", "zq88xk"},
+        AddressRow{"SessionIdInPath", "https://shop.example.org/cart;jsessionid=zq89xk?item=4",
+                   "https://shop.example.org/cart?item=4", "zq89xk"},
+        AddressRow{"SlackWebhook",
+                   "https://hooks.slack.com/services/T0A1B2C3D/B4E5F6G7H/zq90xkEFGHijklMNOPqrst",
+                   "https://hooks.slack.com/services/", "zq90xkEFGHijklMNOPqrst"},
         AddressRow{"PlainAddress", "https://example.org/docs?page=2#install",
                    "https://example.org/docs?page=2#install", ""}),
     rowName);

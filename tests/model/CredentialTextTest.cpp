@@ -75,6 +75,23 @@ INSTANTIATE_TEST_SUITE_P(
         CredentialRow{"LabelEndingASentence", R"({"password": "Passwort vergessen?"})", false},
         CredentialRow{"TypedField", "  val password: String,\n  password: str\n", false},
         CredentialRow{"LabelInCode", "label=\"Password:\", hint=\"x\")\n", false},
+        CredentialRow{"GitlabTokenInNotes", "gitlab: glpat-Xy7zQ2wLm9Kp4RtV8sNb\n", true},
+        CredentialRow{"SlackTokenInConfig", "slack = xoxb-2048173645-5120938471620-Qm4rT8vWx2\n",
+                      true},
+        CredentialRow{"SlackWebhookInScript",
+                      "curl -d @m.json "
+                      "https://hooks.slack.com/services/T0A1B2C3D/B4E5F6G7H/abcdEFGH",
+                      true},
+        CredentialRow{"ProjectKeyInNotes", "sk-proj-Qm4rT8vWx2Yz6Ab0Cd3Ef5GhJk7Lm9Np1\n", true},
+        CredentialRow{"JwtInAFixture",
+                      "t = eyJhbGciOiJIUzI1NiJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0"
+                      ".SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c\n",
+                      true},
+        CredentialRow{"GitHashAndUuid",
+                      "3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908\n"
+                      "123e4567-e89b-12d3-a456-426614174000\n",
+                      false},
+        CredentialRow{"SlackAndSkInProse", "use an xoxb-your-token; pip install sk-learn\n", false},
         CredentialRow{"ShortGithubPrefix", "ghp_abc and sk_live_ in the docs", false},
         CredentialRow{"AwsPrefixInsideAWord", "xAKIAIOSFODNN7EXAMPLE", false},
         CredentialRow{"KeyBlockOfACertificate", "-----BEGIN CERTIFICATE-----\nMIID\n", false},

@@ -10,6 +10,15 @@ namespace {
 
 const std::string kGithubToken = "ghp_" + std::string(36, 'a');
 const std::string kMask(SecretMasker::kMask);
+// Well-known token shapes, made up.
+const std::string kGitlabToken = "glpat-Xy7zQ2wLm9Kp4RtV8sNb";
+const std::string kSlackBotToken = "xoxb-2048173645-5120938471620-Qm4rT8vWx2Yz6Ab0Cd3Ef5Gh";
+const std::string kProjectKey = "sk-proj-Qm4rT8vWx2Yz6Ab0Cd3Ef5GhJk7Lm9Np1Rs_Tu-Vw";
+const std::string kSlackWebhookPath = "T0A1B2C3D/B4E5F6G7H/abcdEFGHijklMNOPqrstUVWX";
+const std::string kSlackWebhook = "https://hooks.slack.com/services/" + kSlackWebhookPath;
+const std::string kJwt =
+    "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkFubiJ9"
+    ".SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c";
 
 struct MaskRow {
   const char* name;
@@ -65,7 +74,39 @@ INSTANTIATE_TEST_SUITE_P(
         MaskRow{"PlainCommand", "git commit -m 'fix the password prompt'",
                 "git commit -m 'fix the password prompt'"},
         MaskRow{"UrlWithoutSecrets", "curl https://example.org/a?q=1#top",
-                "curl https://example.org/a?q=1#top"}),
+                "curl https://example.org/a?q=1#top"},
+        MaskRow{"RedisCliPassword", "redis-cli -h cache1 -a Xq90Lm ping",
+                "redis-cli -h cache1 -a " + kMask + " ping"},
+        MaskRow{"RedisCliLongPassword", "redis-cli --pass Xq91Lm ping",
+                "redis-cli --pass " + kMask + " ping"},
+        MaskRow{"OpensslKey", "openssl enc -aes-256-cbc -k Xq92Lm -in a.txt -out a.enc",
+                "openssl enc -aes-256-cbc -k " + kMask + " -in a.txt -out a.enc"},
+        MaskRow{"OpensslPassArgument", "openssl pkcs12 -export -in c.pem -passout pass:Xq93Lm",
+                "openssl pkcs12 -export -in c.pem -passout pass:" + kMask},
+        MaskRow{"EnvQuotedAssignment", "env 'DB_PASSWORD=Xq94Lm' ./app",
+                "env 'DB_PASSWORD=" + kMask + "' ./app"},
+        MaskRow{"EnvQuotedAssignmentOfWords", "env \"DB_PASSWORD=Xq95 Lm\" ./app",
+                "env \"DB_PASSWORD=" + kMask + "\" ./app"},
+        MaskRow{"BareSlackToken", "notify --channel ops " + kSlackBotToken,
+                "notify --channel ops " + kMask},
+        MaskRow{"SlackWebhookAddress", "curl -d @msg.json " + kSlackWebhook,
+                "curl -d @msg.json https://hooks.slack.com/services/" + kMask},
+        MaskRow{"SessionIdInAddressPath", "curl 'https://shop.example.org/cart;jsessionid=5C4D3E'",
+                "curl 'https://shop.example.org/cart;jsessionid=" + kMask + "'"},
+        MaskRow{"RedisCliWithoutPasswordStays", "redis-cli -h cache1 -p 6380 ping",
+                "redis-cli -h cache1 -p 6380 ping"},
+        MaskRow{"OpensslPasswordFileStays", "openssl enc -d -aes-256-cbc -pass file:key.txt -in a",
+                "openssl enc -d -aes-256-cbc -pass file:key.txt -in a"},
+        MaskRow{"OpensslPasswordVariableStays", "openssl rsa -in k.pem -passin env:KEY_PASS",
+                "openssl rsa -in k.pem -passin env:KEY_PASS"},
+        MaskRow{"EnvPlainAssignmentStays", "env 'LANG=C' sort names.txt",
+                "env 'LANG=C' sort names.txt"},
+        MaskRow{"GitHashStays", "git show 3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908",
+                "git show 3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908"},
+        MaskRow{"PathParameterStays", "curl 'https://x.org/a;v=2/b?q=1'",
+                "curl 'https://x.org/a;v=2/b?q=1'"},
+        MaskRow{"NpmSettingStays", "npm_config_cache=/tmp/npm npm ci",
+                "npm_config_cache=/tmp/npm npm ci"}),
     rowName);
 
 // Variables and options named like a key (`*_KEY`, `-key`, `*_PAT`, `*_SECRET_*`) hold a
@@ -124,8 +165,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "gpg --recv-keys 0x4AEE18F83AFDEB23"}),
     rowName);
 
-// A quoted argument is a command of its own one level down (`sh -c '…'`, `ssh host "…"`,
-// `watch '…'`), and a setting in it ends at its closing quote.
+// A quoted argument is a command of its own (`sh -c '…'`, `ssh host "…"`, `watch '…'`,
+// `bash -c $'…'`), also two levels down, and a setting in it ends at its closing quote.
 class SecretMaskerQuotedCommandTest : public testing::TestWithParam<MaskRow> {};
 
 TEST_P(SecretMaskerQuotedCommandTest, masksTheSecretOfAQuotedCommand) {
@@ -158,7 +199,17 @@ INSTANTIATE_TEST_SUITE_P(
         MaskRow{"ProseEchoedStays", "echo 'password: must be 8 characters long' > rules.txt",
                 "echo 'password: must be 8 characters long' > rules.txt"},
         MaskRow{"PlainCommandOverSshStays", "ssh web1 \"tail -n 50 /var/log/nginx/error.log\"",
-                "ssh web1 \"tail -n 50 /var/log/nginx/error.log\""}),
+                "ssh web1 \"tail -n 50 /var/log/nginx/error.log\""},
+        MaskRow{"AnsiCQuotedCommand", "bash -c $'PGPASSWORD=Xq96Lm psql -h db shop'",
+                "bash -c $'PGPASSWORD=" + kMask + " psql -h db shop'"},
+        MaskRow{"AnsiCQuotedCommandWithEscapes",
+                "bash -c $'echo it\\'s up; PGPASSWORD=Xq97Lm psql'",
+                "bash -c $'echo it\\'s up; PGPASSWORD=" + kMask + " psql'"},
+        MaskRow{"TwoLevelsDown", "ssh jump \"ssh db2 'mysql -uroot -pXq98Lm shop'\"",
+                "ssh jump \"ssh db2 'mysql -uroot -p" + kMask + " shop'\""},
+        MaskRow{"MysqlPromptTwoLevelsDownStays", "ssh jump \"ssh db2 'mysql -uroot -p shop'\"",
+                "ssh jump \"ssh db2 'mysql -uroot -p shop'\""},
+        MaskRow{"AnsiCPrintfStays", "printf $'name\\tsize\\n'", "printf $'name\\tsize\\n'"}),
     rowName);
 
 struct ClipboardRow {
@@ -188,7 +239,42 @@ INSTANTIATE_TEST_SUITE_P(
                                  "aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCY", true},
                     ClipboardRow{"ExportedKey", "export MAILGUN_KEY=5e0b7c41d29a8f36b1c4e07d95a2f8",
                                  true},
+                    ClipboardRow{"GithubRefreshToken", "ghr_" + std::string(36, 'b'), true},
+                    ClipboardRow{"GithubFineGrainedToken",
+                                 "github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz", true},
+                    ClipboardRow{"GitlabToken", kGitlabToken, true},
+                    ClipboardRow{"SlackBotToken", kSlackBotToken, true},
+                    ClipboardRow{"SlackUserToken", "xoxp-2048173645-5120938471620-Qm4rT8vWx2Yz",
+                                 true},
+                    ClipboardRow{"SlackWebhook", kSlackWebhook, true},
+                    ClipboardRow{"ProjectKey", kProjectKey, true},
+                    ClipboardRow{"OpenAiKey", "sk-Qm4rT8vWx2Yz6Ab0Cd3Ef5GhJk7Lm9Np1", true},
+                    ClipboardRow{"AnthropicKey", "sk-ant-api03-Qm4rT8vWx2Yz6Ab0Cd3Ef5GhJk7Lm9Np1",
+                                 true},
+                    ClipboardRow{"AwsTemporaryKeyId", "ASIAY34FZKBOKMUTVV7A", true},
+                    ClipboardRow{"GoogleKey", "AIzaSyD3x9Q0w8vB7nM6-Lk2Jh5Gf4Ds1Aq0Wz9", true},
+                    ClipboardRow{"NpmToken", "npm_Qm4rT8vWx2Yz6Ab0Cd3Ef5GhJk7Lm9Np1Rs2", true},
+                    ClipboardRow{"PypiToken",
+                                 "pypi-AgEIcHlwaS5vcmcCJGQ4ZjM3YjA1LTM5ZDAtNDQxZi1hMGQw"
+                                 "LTE2ZmYzNWE0",
+                                 true},
+                    ClipboardRow{"BareJwt", kJwt, true},
+                    ClipboardRow{"JwtInASentence", "the token was " + kJwt + ".", true},
+                    ClipboardRow{"SessionIdInAddressPath",
+                                 "https://shop.example.org/cart;jsessionid=5C4D3E2F1A0B", true},
                     ClipboardRow{"Sentence", "Forgot your password? Reset it here.", false},
+                    ClipboardRow{"GitHash", "3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908", false},
+                    ClipboardRow{"Uuid", "123e4567-e89b-12d3-a456-426614174000", false},
+                    ClipboardRow{"SkInProse", "scikit-learn is sk- in docs; sk-learn too", false},
+                    ClipboardRow{"KebabNameAfterSk", "sk-fading-circle-loading-animation-wide",
+                                 false},
+                    ClipboardRow{"AddressWithPathParameter", "https://x.org/a;v=2/b?q=1", false},
+                    ClipboardRow{"TimeZone", "TZ=Asia/Kolkata date", false},
+                    ClipboardRow{"SlackDocsAddress", "https://api.slack.com/messaging/webhooks",
+                                 false},
+                    ClipboardRow{"SlackPlaceholder", "xoxb-your-bot-token", false},
+                    ClipboardRow{"JwtHeaderAlone", "eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9", false},
+                    ClipboardRow{"DottedBase64", "eyJhbGciOi.eyJzdWIiOi.c2lnbmF0dXJl", false},
                     ClipboardRow{"AuthorizationProse", "Authorization: required for every call",
                                  false},
                     ClipboardRow{"Address", "https://example.org/docs?page=2", false},
@@ -234,6 +320,25 @@ INSTANTIATE_TEST_SUITE_P(
                    "https://shop.example.org/cart?item=4"},
         AddressRow{"OtherIdsStay", "https://x.org/watch?video_id=a1&user-id=7",
                    "https://x.org/watch?video_id=a1&user-id=7"},
+        AddressRow{"SessionIdInPath", "https://shop.example.org/cart;jsessionid=5C4D3E?item=4",
+                   "https://shop.example.org/cart?item=4"},
+        AddressRow{"SessionIdInAPathSegment",
+                   "https://x.org/app;jsessionid=5C4D3E/view;v=2;phpsessid=9A8B?id=1",
+                   "https://x.org/app/view;v=2?id=1"},
+        AddressRow{"SlackWebhook", kSlackWebhook, "https://hooks.slack.com/services/"},
+        AddressRow{"JwtInPath", "https://app.example.org/verify/" + kJwt + "/done",
+                   "https://app.example.org/verify/"},
+        AddressRow{"TokenAsAValue", "https://x.org/run?q=1&t=" + kSlackBotToken,
+                   "https://x.org/run?q=1"},
+        AddressRow{"TokenInPlainFragment", "https://x.org/#" + kJwt, "https://x.org/"},
+        AddressRow{"TokenAsUser", "https://" + kGitlabToken + "@gitlab.example.org/team/repo.git",
+                   "https://gitlab.example.org/team/repo.git"},
+        AddressRow{"PathParameterStays", "https://x.org/a;v=2/b?q=1", "https://x.org/a;v=2/b?q=1"},
+        AddressRow{"HashAndUuidStay",
+                   "https://x.org/commit/3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908"
+                   "?run=123e4567-e89b-12d3-a456-426614174000",
+                   "https://x.org/commit/3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908"
+                   "?run=123e4567-e89b-12d3-a456-426614174000"},
         AddressRow{"NoAddress", "about:blank", "about:blank"}),
     rowName);
 

@@ -183,8 +183,19 @@ TEST_F(ClipboardCandidateProviderTest, aCopiedCredentialIsNotRecorded) {
       {"aws_secret_access_key = wJalrXUtnFEMI/K7MDENG/bPxRfiCY", false},
       {"export MAILGUN_KEY=5e0b7c41d29a8f36b1c4e07d95a2f813", false},
       {"ssh db1 \"mysql -uroot -pXq81Lm shop\"", false},
+      {"glpat-Xy7zQ2wLm9Kp4RtV8sNb", false},
+      {"xoxb-2048173645-5120938471620-Qm4rT8vWx2Yz6Ab0Cd3Ef5Gh", false},
+      {"sk-proj-Qm4rT8vWx2Yz6Ab0Cd3Ef5GhJk7Lm9Np1Rs_Tu-Vw", false},
+      {"https://hooks.slack.com/services/T0A1B2C3D/B4E5F6G7H/abcdEFGHijklMNOPqrstUVWX", false},
+      {"eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIiwibmFtZSI6IkFubiJ9"
+       ".SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c",
+       false},
       {"Forgot your password?", true},
       {"https://example.org/docs?page=2", true},
+      {"3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908", true},
+      {"123e4567-e89b-12d3-a456-426614174000", true},
+      {"pip install sk-learn", true},
+      {"https://x.org/a;v=2/b?q=1", true},
   };
   std::vector<std::string> expected;
   for (const Row& row : rows) {

@@ -110,6 +110,20 @@ const ReadCase kReadCases[] = {
      ": 61:0;sudo sh -c 'PGPASSWORD=Xq82Lm psql shop'\n",
      {{"sudo sh -c 'PGPASSWORD=\u2022\u2022\u2022\u2022 psql shop'", 61},
       {"ssh db1 \"mysql -uroot -p\u2022\u2022\u2022\u2022 shop\"", 60}}},
+    {"bashPasswordOptionsAndQuotingsAreMasked", ".bash_history",
+     "redis-cli -a Xq90Lm ping\n"
+     "openssl enc -aes-256-cbc -k Xq91Lm -in a\n"
+     "env 'DB_PASSWORD=Xq92Lm' ./app\n"
+     "bash -c $'PGPASSWORD=Xq93Lm psql'\n"
+     "ssh jump \"ssh db2 'mysql -pXq94Lm'\"\n",
+     {{"ssh jump \"ssh db2 'mysql -p\u2022\u2022\u2022\u2022'\"", std::nullopt},
+      {"bash -c $'PGPASSWORD=\u2022\u2022\u2022\u2022 psql'", std::nullopt},
+      {"env 'DB_PASSWORD=\u2022\u2022\u2022\u2022' ./app", std::nullopt},
+      {"openssl enc -aes-256-cbc -k \u2022\u2022\u2022\u2022 -in a", std::nullopt},
+      {"redis-cli -a \u2022\u2022\u2022\u2022 ping", std::nullopt}}},
+    {"zshBareTokensAreMasked", ".zsh_history",
+     ": 60:0;notify xoxb-2048173645-5120938471620-Qm4rT8vWx2Yz6Ab0Cd3Ef5Gh\n",
+     {{"notify \u2022\u2022\u2022\u2022", 60}}},
     {"commandsDifferingOnlyInTheirSecretAreOne", ".bash_history",
      "export API_TOKEN=one\nexport API_TOKEN=two\n",
      {{"export API_TOKEN=\u2022\u2022\u2022\u2022", std::nullopt}}},

@@ -3,8 +3,10 @@
 #   real-shells.sh <mivora-probe>
 # In a temporary home, fish, zsh (EXTENDED_HISTORY) and bash (HISTTIMEFORMAT, so it writes
 # "#<epoch>" lines) each run interactively on a terminal of their own (`script`) and are typed
-# commands, some of which hold a secret: in a variable or option, a key-like name, a quoted
-# command one level down (`sh -c '…'`, `ssh host "…"`, `watch '…'`) or a quoted setting.
+# commands, some of which hold a secret: in a variable or option, a key-like name, a password
+# option (`redis-cli -a`, `openssl -k`), a quoted assignment (`env 'NAME=…'`), a quoted command
+# one or two levels down (`sh -c '…'`, `ssh host "…"`, `watch '…'`, `bash -c $'…'`,
+# `ssh a "ssh b '…'"`), a quoted setting or a token of a well-known shape.
 # `mivora-probe shell-history --home` must then list each typed command once, dated within the
 # run, its secret masked and nowhere in the clear, and the terminal history source must find
 # no command by its secret.
@@ -67,22 +69,29 @@ start=$(date +%s)
 # One command of each shell holds a secret, which must come back masked.
 token=ghp_$(printf 'k%.0s' $(seq 36))
 key=5e0b7c41d29a8f36b1c4e07d95a2f813
+hash=3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908
 type_into "fish -i" "echo fish typed rsync" "set orvanta_fish 1" "set -gx API_TOKEN fishsecret1" \
   "set -gx GITLAB_PAT glpat-fishsecret6abcdefgh" \
-  "echo 'aws_secret_access_key = fishsecret7abc' >/dev/null"
+  "echo 'aws_secret_access_key = fishsecret7abc' >/dev/null" \
+  "true openssl enc -aes-256-cbc -k fishsecret8 -in a -out b" \
+  "true env 'DB_PASSWORD=fishsecret9' ./app"
 type_into "zsh -i" "echo zsh typed docker compose" "true zsh second" "export GITHUB_TOKEN=$token" \
   "true sudo sh -c 'PGPASSWORD=zshsecret4 psql shop'" \
-  "true watch 'curl -u ann:zshsecret5 https://x.org/'"
+  "true watch 'curl -u ann:zshsecret5 https://x.org/'" "true redis-cli -a zshsecret10 ping" \
+  "true bash -c \$'PGPASSWORD=zshsecret11 psql'" "true notify glpat-zshsecret12abcdefghij"
 type_into "bash --noprofile --rcfile $HOME/.bashrc -i" "echo bash typed rsync -av src/ dst/" \
   "true bash second" "true mysql -uroot -pbashsecret2 shop" "export MAILGUN_KEY=$key" \
-  'true ssh db1 "mysql -uroot -pbashsecret3 shop"'
+  'true ssh db1 "mysql -uroot -pbashsecret3 shop"' \
+  "true ssh jump \"ssh db2 'mysql -pbashsecret13'\"" "true bash -c \$'PGPASSWORD=bashsecret14 psql'" \
+  "true git show $hash" "true redis-cli -h cache1 ping"
 end=$(date +%s)
 
 "$probe" shell-history --home "$HOME" >"$root/history.json"
 secrets=(fishsecret1 "$token" bashsecret2 fishsecret6 fishsecret7 zshsecret4 zshsecret5 "$key"
-         bashsecret3)
+         bashsecret3 fishsecret8 fishsecret9 zshsecret10 zshsecret11 zshsecret12 bashsecret13
+         bashsecret14)
 # What the terminal history source finds by each secret, and by the names beside them.
-for query in "${secrets[@]}" MAILGUN_KEY PGPASSWORD; do
+for query in "${secrets[@]}" MAILGUN_KEY PGPASSWORD openssl redis-cli glpat; do
   "$probe" source terminal_history "$query" >"$root/search-$query.json"
 done
 
@@ -100,13 +109,19 @@ masked = [f"set -gx API_TOKEN {mask}", f"export GITHUB_TOKEN={mask}",
           f"echo 'aws_secret_access_key = {mask}' >/dev/null",
           f"true sudo sh -c 'PGPASSWORD={mask} psql shop'",
           f"true watch 'curl -u ann:{mask} https://x.org/'", f"export MAILGUN_KEY={mask}",
-          f'true ssh db1 "mysql -uroot -p{mask} shop"']
+          f'true ssh db1 "mysql -uroot -p{mask} shop"',
+          f"true openssl enc -aes-256-cbc -k {mask} -in a -out b",
+          f"true env 'DB_PASSWORD={mask}' ./app", f"true redis-cli -a {mask} ping",
+          f"true bash -c $'PGPASSWORD={mask} psql'", f"true notify {mask}",
+          f"true ssh jump \"ssh db2 'mysql -p{mask}'\""]
+# Look-alikes of secrets stay as typed.
+kept = ["true git show 3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908", "true redis-cli -h cache1 ping"]
 kinds = sorted(f["kind"] for f in report["files"])
 failures = []
 if kinds != ["bash", "fish", "zsh"]:
     failures.append(f"history files found: {kinds}")
 typed = ["echo fish typed rsync", "set orvanta_fish 1", "echo zsh typed docker compose",
-         "true zsh second", "echo bash typed rsync -av src/ dst/", "true bash second"] + masked
+         "true zsh second", "echo bash typed rsync -av src/ dst/", "true bash second"] + masked + kept
 texts = [c["text"] for c in report["commands"]]
 for command in typed:
     matches = [c for c in report["commands"] if c["text"] == command]
@@ -124,11 +139,13 @@ failures += [f"a secret is listed in the clear: {secret}" for secret in secrets
              if secret in json.dumps(report)]
 searches = {query: json.dumps(json.load(open(f"{root}/search-{query}.json"))["candidates"],
                               ensure_ascii=False)
-            for query in secrets + ["MAILGUN_KEY", "PGPASSWORD"]}
+            for query in secrets + ["MAILGUN_KEY", "PGPASSWORD", "openssl", "redis-cli", "glpat"]}
 for query, found in searches.items():
     failures += [f"searching {query!r} shows a secret: {secret}" for secret in secrets
                  if secret in found]
-for query, command in [("MAILGUN_KEY", masked[7]), ("PGPASSWORD", masked[5])]:
+for query, command in [("MAILGUN_KEY", masked[7]), ("PGPASSWORD", masked[5]),
+                       ("openssl", masked[9]), ("redis-cli", masked[11]),
+                       ("redis-cli", kept[1])]:
     if command not in searches[query]:
         failures.append(f"searching {query!r} does not find {command!r}")
 if any(text.startswith("#") for text in texts):

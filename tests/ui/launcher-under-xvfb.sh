@@ -25,7 +25,9 @@
 #     dead-ends-*.png).
 #   launcher-under-xvfb.sh clipboard <orvanta> <fixtures> <artifacts>
 #     text copied with xclip joins the clipboard history (read back through mivora-probe, built
-#     beside orvanta), a copy marked by a password manager does not; screenshots show
+#     beside orvanta), a copy marked by a password manager or holding a token of a well-known
+#     shape (GitLab, Slack, OpenAI, GitHub, AWS, a Slack webhook, a JWT) does not, while
+#     look-alikes (a git hash, a UUID, "sk-" in prose, an address with ";") do; screenshots show
 #     "clipboard", "2+2" and the question Empty Trash asks before it deletes.
 #   launcher-under-xvfb.sh windows <orvanta> <fixtures> <artifacts>
 #     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
@@ -613,6 +615,43 @@ if [ "$mode" = clipboard ]; then
   ! history_has 'hunter2 from the password manager' ||
     fail "a copy marked by a password manager was kept"
 
+  # Tokens of well-known shapes, copied with xclip one after the other, each once the launcher
+  # has read the one before (xclip tells of each request it serves), are refused; look-alikes
+  # of them are kept.
+  copy_read() {
+    local log=$root/xclip-$((copies += 1)).log
+    printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
+    pids+=($!)
+    for ((_n = 100 * patience; _n > 0; _n--)); do
+      grep -q 'selection request number 2' "$log" 2>/dev/null && return 0
+      nap 0.05
+    done
+    fail "the launcher did not read the copy \"$1\""
+  }
+  copies=0
+  jwt=eyJhbGciOiJIUzI1NiIsInR5cCI6IkpXVCJ9.eyJzdWIiOiIxMjM0NTY3ODkwIn0
+  jwt+=.SflKxwRJSMeKKF2QT4fwpMeJf36POk6yJV_adQssw5c
+  tokens=(glpat-Xy7zQ2wLm9Kp4RtV8sNb xoxb-2048173645-5120938471620-Qm4rT8vWx2Yz6Ab0Cd3Ef5Gh
+    sk-proj-Qm4rT8vWx2Yz6Ab0Cd3Ef5GhJk7Lm9Np1Rs_Tu-Vw "$jwt"
+    https://hooks.slack.com/services/T0A1B2C3D/B4E5F6G7H/abcdEFGHijklMNOPqrstUVWX
+    ghp_0123456789abcdefghijklmnopqrstuvwxyzAB
+    github_pat_11ABCDEFG0123456789_abcdefghijklmnopqrstuvwxyz AKIAIOSFODNN7EXAMPLE
+    'https://shop.example.org/cart;jsessionid=5C4D3E2F1A0B')
+  lookalikes=(3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908 123e4567-e89b-12d3-a456-426614174000
+    'pip install sk-learn' 'https://example.org/a;v=2/b?q=1')
+  for text in "${tokens[@]}" "${lookalikes[@]}"; do copy_read "$text"; done
+  printf 'Copied after the tokens' | xclip -selection clipboard
+  wait_for_history 'Copied after the tokens' || fail "the copy after the tokens was not kept"
+  history=$("$probe" source clipboard clipboard)
+  for text in "${tokens[@]}"; do
+    # Each ends in its secret part.
+    [[ $history != *"${text: -10}"* ]] || fail "a copied token was kept: $text"
+    ! grep -rqaF "${text: -10}" "$XDG_DATA_HOME" || fail "a copied token was stored: $text"
+  done
+  for text in "${lookalikes[@]}"; do
+    [[ $history == *"\"title\": \"$text\""* ]] || fail "a look-alike of a token was not kept: $text"
+  done
+
   wait_for_panel_focus
   shoot() { import -window "$(visible_panel)" "$artifacts/sources-$1.png" || fail "no screenshot $1"; }
   type_until_results clipboard
@@ -625,7 +664,7 @@ if [ "$mode" = clipboard ]; then
   xdotool key Return
   nap 0.5
   shoot empty-trash-question
-  echo "ok: xclip's copy kept, the password manager's not; screenshots in $artifacts/sources-*.png"
+  echo "ok: xclip's copies kept, the password manager's and the tokens not; screenshots in $artifacts/sources-*.png"
   exit 0
 fi
 

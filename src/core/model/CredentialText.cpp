@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "core/model/TokenShapes.h"
+
 namespace mivora::CredentialText {
 namespace {
 
@@ -31,24 +33,6 @@ constexpr std::string_view kSentenceEnds = ".?!:";
 // What may follow a quoted value on its line: a separator of the next entry or a closing
 // bracket ("label=\"password:\", x" is no setting).
 constexpr std::string_view kAfterQuotedValue = ",;})]";
-
-// Token prefixes and the fewest characters of [a-z0-9] that must follow them.
-struct TokenShape {
-  std::string_view prefix;
-  std::size_t minimumBody;
-  bool underscoreInBody;
-  bool exactBody;  // the body must end after `minimumBody` characters
-};
-constexpr std::array<TokenShape, 8> kTokenShapes = {{
-    {"ghp_", 36, false, false},        // GitHub personal access token
-    {"gho_", 36, false, false},        // GitHub OAuth token
-    {"ghu_", 36, false, false},        // GitHub user-to-server token
-    {"ghs_", 36, false, false},        // GitHub server-to-server token
-    {"github_pat_", 40, true, false},  // GitHub fine-grained token
-    {"sk_live_", 16, false, false},    // Stripe secret key
-    {"rk_live_", 16, false, false},    // Stripe restricted key
-    {"akia", 16, false, true},         // AWS access key id
-}};
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
@@ -227,30 +211,14 @@ bool privateKeyBlocks(std::string_view text, Found& found) {
 }
 
 template <typename Found>
-bool tokens(std::string_view text, const TokenShape& shape, Found& found) {
-  for (std::size_t at = text.find(shape.prefix); at != std::string_view::npos;
-       at = text.find(shape.prefix, at + 1)) {
-    if (at > 0 && (isAlnum(text[at - 1]) || text[at - 1] == '_')) continue;
-    std::size_t end = at + shape.prefix.size();
-    const auto inBody = [&shape](char c) {
-      return isAlnum(c) || (shape.underscoreInBody && c == '_');
-    };
-    while (end < text.size() && inBody(text[end])) ++end;
-    const std::size_t body = end - at - shape.prefix.size();
-    const bool matches = shape.exactBody ? body == shape.minimumBody : body >= shape.minimumBody;
-    if (matches && found(SecretSpan{at, end})) return true;
-  }
-  return false;
-}
-
-template <typename Found>
 bool eachSecret(std::string_view text, Found found) {
   std::string lower(text);
   std::ranges::transform(lower, lower.begin(), asciiLower);
   if (privateKeyBlocks(lower, found)) return true;
-  for (const TokenShape& shape : kTokenShapes) {
-    if (tokens(lower, shape, found)) return true;
-  }
+  const auto foundToken = [&found](TokenShapes::TokenSpan token) {
+    return found(SecretSpan{token.begin, token.end});
+  };
+  if (TokenShapes::eachToken(lower, foundToken)) return true;
   return secretSettings(lower, found);
 }
 

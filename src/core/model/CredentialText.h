@@ -7,7 +7,8 @@
 // Recognises text that holds an obvious credential, so a file with one keeps its contents out
 // of the index and the preview while staying findable by name. Only unmistakable shapes count:
 // a private-key block, a password, secret, API key or access token assigned a value, and the
-// fixed-prefix tokens of GitHub, Stripe and AWS. A single word after such a setting is its
+// tokens of well-known shapes (`TokenShapes`: GitHub, GitLab, Slack, OpenAI, Stripe, AWS, Google,
+// npm, PyPI, JSON web tokens). A single word after such a setting is its
 // secret whatever letters it holds ("password = MySecret2024"); what is plainly no value is
 // not: an empty, unset or boolean value, a type, a placeholder, a reference ("args.password",
 // "getPassword()", "os.environ[...]"), prose or a label of several words ("Forgot your

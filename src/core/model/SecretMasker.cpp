@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "core/model/CredentialText.h"
+#include "core/model/TokenShapes.h"
 
 namespace mivora::SecretMasker {
 namespace {
@@ -51,6 +53,19 @@ constexpr std::array<std::string_view, 8> kMysqlPrograms = {
 constexpr std::array<std::string_view, 6> kLoginPrograms = {"docker", "podman", "buildah",
                                                             "skopeo", "nerdctl", "helm"};
 constexpr std::array<std::string_view, 6> kCommandSeparators = {";", "&&", "||", "|", "&", "(" };
+// openssl's options whose value names where a password comes from; "pass:<password>" is the
+// password itself ("env:NAME", "file:path", "fd:3", "stdin" are not).
+constexpr std::array<std::string_view, 4> kOpensslPasswordOptions = {"-pass", "-passin",
+                                                                     "-passout", "-password"};
+constexpr std::string_view kOpensslLiteralPassword = "pass:";
+// Programs and builtins whose arguments are assignments: a quoted one holding blanks is one
+// value ("env 'DB_PASSWORD=s3 cr3t' ./app"), where elsewhere it is a command
+// ("sh -c 'PGPASSWORD=x psql'").
+constexpr std::array<std::string_view, 6> kAssigningPrograms = {"env",   "export",   "declare",
+                                                                "local", "readonly", "typeset"};
+// How many levels of quoted commands are read ("ssh a \"ssh b 'mysql -p…'\"" is two); a
+// deeper one is left as it is, which bounds the work on any text.
+constexpr int kDeepestQuotedCommand = 3;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
@@ -118,9 +133,31 @@ struct Word {
   std::size_t end = 0;
 };
 
-// The words of a command line between `at` and `end`, split at blanks outside quotes; a
-// command separator ends the simple command it closes (the list holds one entry per simple
-// command).
+// Whether a quoted text starts at `at`: a quote, or bash's "$'" (ANSI-C quoting).
+bool opensQuote(std::string_view lower, std::size_t at, std::size_t end) {
+  return isQuote(lower[at]) || (lower[at] == '$' && at + 1 < end && lower[at + 1] == '\'');
+}
+
+// Past the quoted text that starts at `at`: past its closing quote, or `end`. A backslash
+// escapes the next character in double quotes and in "$'…'" ("$'it\'s'").
+std::size_t pastQuoted(std::string_view lower, std::size_t at, std::size_t end) {
+  const bool ansiC = lower[at] == '$';
+  if (ansiC) ++at;
+  const char quote = lower[at];
+  const bool escapes = ansiC || quote == '"';
+  for (++at; at < end; ++at) {
+    if (escapes && lower[at] == '\\') {
+      ++at;
+    } else if (lower[at] == quote) {
+      return at + 1;
+    }
+  }
+  return end;
+}
+
+// The words of a command line between `at` and `end`, split at blanks outside quotes and not
+// escaped by a backslash; a command separator ends the simple command it closes (the list
+// holds one entry per simple command).
 std::vector<std::vector<Word>> simpleCommands(std::string_view lower, std::size_t at,
                                               std::size_t end) {
   std::vector<std::vector<Word>> commands(1);
@@ -128,14 +165,12 @@ std::vector<std::vector<Word>> simpleCommands(std::string_view lower, std::size_
     while (at < end && isBlank(lower[at])) ++at;
     if (at == end) break;
     const std::size_t begin = at;
-    char quote = 0;
-    while (at < end && (quote != 0 || !isBlank(lower[at]))) {
-      if (quote != 0 && lower[at] == quote) {
-        quote = 0;
-      } else if (quote == 0 && isQuote(lower[at])) {
-        quote = lower[at];
+    while (at < end && !isBlank(lower[at])) {
+      if (lower[at] == '\\') {
+        at = std::min(at + 2, end);
+      } else {
+        at = opensQuote(lower, at, end) ? pastQuoted(lower, at, end) : at + 1;
       }
-      ++at;
     }
     std::string_view word = lower.substr(begin, at - begin);
     const bool closes = word.ends_with(';') && word.size() > 1;
@@ -149,10 +184,14 @@ std::vector<std::vector<Word>> simpleCommands(std::string_view lower, std::size_
   return commands;
 }
 
-// The word's bytes without surrounding quotes.
+// The word's bytes without surrounding quotes ('…', "…" or $'…').
 SecretSpan unquoted(std::string_view lower, SecretSpan span) {
-  if (span.end - span.begin >= 2 && isQuote(lower[span.begin]) &&
-      lower[span.end - 1] == lower[span.begin]) {
+  const std::size_t size = span.end - span.begin;
+  if (size >= 3 && lower[span.begin] == '$' && lower[span.begin + 1] == '\'' &&
+      lower[span.end - 1] == '\'') {
+    return {span.begin + 2, span.end - 1};
+  }
+  if (size >= 2 && isQuote(lower[span.begin]) && lower[span.end - 1] == lower[span.begin]) {
     return {span.begin + 1, span.end - 1};
   }
   return span;
@@ -208,6 +247,13 @@ void addAfterColon(std::string_view lower, SecretSpan value, Spans& spans) {
   addValue(lower, {value.begin + colon + 1, value.end}, spans);
 }
 
+// openssl's "pass:<password>"; nothing for the other sources of a password.
+void addOpensslPassword(std::string_view lower, SecretSpan value, Spans& spans) {
+  value = unquoted(lower, value);
+  if (!textOf(lower, value).starts_with(kOpensslLiteralPassword)) return;
+  addValue(lower, {value.begin + kOpensslLiteralPassword.size(), value.end}, spans);
+}
+
 std::string_view programName(std::string_view word) {
   const std::size_t slash = word.rfind('/');
   return slash == std::string_view::npos ? word : word.substr(slash + 1);
@@ -219,7 +265,10 @@ struct Programs {
   bool sshpass = false;
   bool login = false;  // `docker login` and its kin
   bool curl = false;
+  bool redis = false;    // redis-cli: `-a <password>`, `--pass <password>`
+  bool openssl = false;  // `-k <password>`, `-pass pass:<password>`
   bool fishSet = false;
+  bool assigns = false;  // `env`, `export` and their kin
 };
 
 Programs programsOf(std::string_view lower, const std::vector<Word>& words) {
@@ -232,23 +281,32 @@ Programs programsOf(std::string_view lower, const std::vector<Word>& words) {
     programs.mysql = programs.mysql || among(kMysqlPrograms, name);
     programs.sshpass = programs.sshpass || name == "sshpass";
     programs.curl = programs.curl || name == "curl";
+    programs.redis = programs.redis || name == "redis-cli";
+    programs.openssl = programs.openssl || name == "openssl";
     loginTool = loginTool || among(kLoginPrograms, name);
     programs.login = programs.login || (loginTool && word == "login");
     programs.fishSet = programs.fishSet || (index == 0 && word == "set");
+    programs.assigns = programs.assigns || among(kAssigningPrograms, name);
   }
   return programs;
 }
 
-// "NAME=value" and "--name=value" naming a secret; curl's "--user=user:password".
+// "NAME=value" and "--name=value" naming a secret, also quoted whole: a word ("'NAME=value'"),
+// or words given to a program taking assignments ("env 'NAME=two words'"); curl's
+// "--user=user:password".
 bool addAssignment(std::string_view lower, const Word& word, const Programs& programs,
                    Spans& spans) {
-  const std::string_view text = lower.substr(word.begin, word.end - word.begin);
+  SecretSpan inside = unquoted(lower, {word.begin, word.end});
+  if (!programs.assigns && std::ranges::any_of(textOf(lower, inside), isBlank)) {
+    inside = {word.begin, word.end};
+  }
+  const std::string_view text = textOf(lower, inside);
   const std::size_t equals = text.find('=');
   if (equals == std::string_view::npos) return false;
   std::string_view name = text.substr(0, equals);
   while (name.starts_with('-')) name.remove_prefix(1);
   if (name.empty() || !std::ranges::all_of(name, isNameCharacter)) return false;
-  const SecretSpan value{word.begin + equals + 1, word.end};
+  const SecretSpan value{inside.begin + equals + 1, inside.end};
   if (programs.curl && (name == "user" || name == "proxy-user")) {
     addAfterColon(lower, value, spans);
   } else {
@@ -288,9 +346,16 @@ void addOptionValues(std::string_view lower, const std::vector<Word>& words,
       if (next == nullptr || name.starts_with("no-")) continue;
       if (programs.curl && (name == "user" || name == "proxy-user")) {
         addAfterColon(lower, nextValue(), spans);
+      } else if (programs.redis && name == "pass") {
+        addValue(lower, nextValue(), spans);
       } else {
         addNamedValue(lower, name, nextValue(), spans);
       }
+    } else if (next != nullptr && ((programs.redis && text == "-a") ||
+                                   (programs.openssl && text == "-k"))) {
+      addValue(lower, nextValue(), spans);
+    } else if (next != nullptr && programs.openssl && among(kOpensslPasswordOptions, text)) {
+      addOpensslPassword(lower, nextValue(), spans);
     } else if (text.starts_with("-p") && (programs.mysql || programs.sshpass)) {
       if (text.size() > 2) addValue(lower, {word.begin + 2, word.end}, spans);
       else if (programs.sshpass && next != nullptr) addValue(lower, nextValue(), spans);
@@ -316,7 +381,8 @@ void addFishVariable(std::string_view lower, const std::vector<Word>& words, Spa
 }
 
 // A quoted word holding blanks: a command or a setting one level down ("sh -c '…'",
-// "ssh host \"…\"", "watch '…'", "echo 'key = value'"). Nothing for any other word.
+// "ssh host \"…\"", "watch '…'", "bash -c $'…'", "echo 'key = value'"). Nothing for any other
+// word.
 std::optional<SecretSpan> quotedCommand(std::string_view lower, const Word& word) {
   const SecretSpan inside = unquoted(lower, {word.begin, word.end});
   if (inside.begin == word.begin) return std::nullopt;
@@ -324,24 +390,24 @@ std::optional<SecretSpan> quotedCommand(std::string_view lower, const Word& word
   return inside;
 }
 
-// The secrets of the commands between `begin` and `end` of `text` (`lower` is its lower-case
-// copy); `nested` when they stand in a quoted argument, whose own quoted words are not looked
-// into again.
+// The secrets of the commands in `range` of `text` (`lower` is its lower-case copy), which
+// stand `depth` levels of quoted commands down; their own quoted words are read as commands
+// and settings too, down to `kDeepestQuotedCommand`.
 void addCommandSecrets(std::string_view text, std::string_view lower, SecretSpan range,
-                       bool nested, Spans& spans) {
+                       int depth, Spans& spans) {
   for (const std::vector<Word>& words : simpleCommands(lower, range.begin, range.end)) {
     if (words.empty()) continue;
     const Programs programs = programsOf(lower, words);
     addOptionValues(lower, words, programs, spans);
     if (programs.fishSet) addFishVariable(lower, words, spans);
-    if (nested) continue;
+    if (depth == kDeepestQuotedCommand) continue;
     for (const Word& word : words) {
       const auto inside = quotedCommand(lower, word);
       if (!inside) continue;
       for (const SecretSpan& span : CredentialText::secretSpans(textOf(text, *inside))) {
         spans.push_back({inside->begin + span.begin, inside->begin + span.end});
       }
-      addCommandSecrets(text, lower, *inside, true, spans);
+      addCommandSecrets(text, lower, *inside, depth + 1, spans);
     }
   }
 }
@@ -401,7 +467,23 @@ void addParameterValues(std::string_view text, std::size_t begin, std::size_t en
   }
 }
 
-// In every address of the text: the password of "user:password@" and token-like parameters.
+// The values of token-like parameters of the path between `begin` and `end`
+// ("/cart;jsessionid=…/view").
+void addPathParameterValues(std::string_view text, std::size_t begin, std::size_t end,
+                            Spans& spans) {
+  for (std::size_t at = text.find(';', begin); at < end; at = text.find(';', at + 1)) {
+    const std::size_t stop = std::min(text.find_first_of(";/", at + 1), end);
+    const std::string_view parameter = text.substr(at + 1, stop - at - 1);
+    const std::size_t equals = parameter.find('=');
+    if (equals != std::string_view::npos && equals + 1 < parameter.size() &&
+        isTokenLikeKey(parameter.substr(0, equals))) {
+      spans.push_back({at + 1 + equals + 1, stop});
+    }
+  }
+}
+
+// In every address of the text: the password of "user:password@" and token-like parameters
+// of its path, query and fragment.
 void addAddressSecrets(std::string_view text, Spans& spans) {
   for (std::size_t at = text.find("://"); at != std::string_view::npos;
        at = text.find("://", at + 3)) {
@@ -415,28 +497,40 @@ void addAddressSecrets(std::string_view text, Spans& spans) {
         spans.push_back({authority + colon + 1, authority + userEnd});
       }
     }
-    const std::size_t query = text.substr(authorityEnd, end - authorityEnd).find_first_of("?#");
-    if (query != std::string_view::npos) {
-      addParameterValues(text, authorityEnd + query + 1, end, spans);
-    }
+    const std::size_t query =
+        std::min(text.substr(authorityEnd, end - authorityEnd).find_first_of("?#"),
+                 end - authorityEnd);
+    addPathParameterValues(text, authorityEnd, authorityEnd + query, spans);
+    if (authorityEnd + query < end) addParameterValues(text, authorityEnd + query + 1, end, spans);
   }
 }
 
 // The words (lower case) without one of which a text holds no secret of each shape: settings
-// and options naming one, credential blocks and keys, commands taking a password, addresses.
+// and options naming one, credential blocks and tokens (and the prefixes of `TokenShapes`),
+// commands taking a password, addresses.
 constexpr std::array<std::string_view, 6> kSecretNameWords = {"pass", "secret", "token",
                                                              "key",  "auth",   "_pat"};
-constexpr std::array<std::string_view, 4> kCredentialWords = {"gh", "_live_", "akia",
-                                                              "-----begin"};
-constexpr std::array<std::string_view, 5> kPasswordCommandWords = {"mysql", "mariadb", "sshpass",
-                                                                   "login", "curl"};
+constexpr std::string_view kKeyBlockWord = "-----begin";
+constexpr std::array<std::string_view, 7> kPasswordCommandWords = {
+    "mysql", "mariadb", "sshpass", "login", "curl", "redis", "openssl"};
 constexpr std::string_view kAddressWord = "://";
 
-template <std::size_t N>
-bool containsAny(std::string_view lower, const std::array<std::string_view, N>& words) {
+bool containsAny(std::string_view lower, std::span<const std::string_view> words) {
   return std::ranges::any_of(words, [lower](std::string_view word) {
     return lower.find(word) != std::string_view::npos;
   });
+}
+
+// Whether the text may hold a credential of a file's shapes: a key block or a token.
+bool mayHoldCredential(std::string_view lower) {
+  return lower.find(kKeyBlockWord) != std::string_view::npos ||
+         containsAny(lower, TokenShapes::prefixes());
+}
+
+// The two letters at `at` (lower case) as one number.
+unsigned pairAt(std::string_view text, std::size_t at) {
+  return static_cast<unsigned>(static_cast<unsigned char>(asciiLower(text[at]))) << 8 |
+         static_cast<unsigned char>(asciiLower(text[at + 1]));
 }
 
 // Whether `word` (lower case) starts the text at `at`, in any case.
@@ -451,32 +545,33 @@ bool startsAt(std::string_view text, std::size_t at, std::string_view word) {
 // Whether the text holds, in any case, one of the words some shape of secret needs: one pass
 // over the text, without a copy. Most commands hold none.
 bool holdsSecretWord(std::string_view text) {
-  static constexpr auto kWords = [] {
-    std::array<std::string_view, 16> words{};
-    std::size_t count = 0;
-    for (const auto word : kSecretNameWords) words[count++] = word;
-    for (const auto word : kCredentialWords) words[count++] = word;
-    for (const auto word : kPasswordCommandWords) words[count++] = word;
-    words[count] = kAddressWord;
+  // The words by their first two letters as one number, and those pairs as one bit each of
+  // 65,536: the letters of most positions in a text start some word ("s", "t", "a"…), their
+  // pairs rarely do.
+  using PairedWord = std::pair<unsigned, std::string_view>;
+  static const auto kWords = [] {
+    std::vector<std::string_view> texts(kSecretNameWords.begin(), kSecretNameWords.end());
+    texts.insert(texts.end(), kPasswordCommandWords.begin(), kPasswordCommandWords.end());
+    const auto tokenPrefixes = TokenShapes::prefixes();
+    texts.insert(texts.end(), tokenPrefixes.begin(), tokenPrefixes.end());
+    texts.push_back(kKeyBlockWord);
+    texts.push_back(kAddressWord);
+    std::vector<PairedWord> words;
+    for (const std::string_view word : texts) words.emplace_back(pairAt(word, 0), word);
+    std::ranges::sort(words);
     return words;
   }();
-  // The words' first two letters, as one bit each of 65,536: the letters of most positions in
-  // a text start some word ("s", "t", "a"…), their pairs rarely do.
-  static constexpr auto kFirstPairs = [] {
-    std::array<std::uint64_t, 1024> pairs{};
-    for (const auto word : kWords) {
-      const unsigned pair = static_cast<unsigned char>(word[0]) << 8 |
-                            static_cast<unsigned char>(word[1]);
-      pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-    }
-    return pairs;
+  static const auto kFirstPairs = [] {
+    std::array<std::uint64_t, 1024> bits{};
+    for (const auto& [pair, word] : kWords) bits[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+    return bits;
   }();
   for (std::size_t at = 0; at + 1 < text.size(); ++at) {
-    const unsigned pair = static_cast<unsigned char>(asciiLower(text[at])) << 8 |
-                          static_cast<unsigned char>(asciiLower(text[at + 1]));
+    const unsigned pair = pairAt(text, at);
     if ((kFirstPairs[pair >> 6] >> (pair & 63) & 1) == 0) continue;
-    for (const std::string_view word : kWords) {
-      if (startsAt(text, at, word)) return true;
+    for (auto word = std::ranges::lower_bound(kWords, pair, {}, &PairedWord::first);
+         word != kWords.end() && word->first == pair; ++word) {
+      if (startsAt(text, at, word->second)) return true;
     }
   }
   return false;
@@ -492,32 +587,101 @@ Spans secretSpans(std::string_view text) {
   std::ranges::transform(lower, lower.begin(), asciiLower);
   const bool namesSecret = containsAny(lower, kSecretNameWords);
   Spans spans;
-  if (namesSecret || containsAny(lower, kCredentialWords)) {
-    spans = CredentialText::secretSpans(text);
-  }
+  if (namesSecret || mayHoldCredential(lower)) spans = CredentialText::secretSpans(text);
   if (namesSecret || containsAny(lower, kPasswordCommandWords)) {
-    addCommandSecrets(text, lower, {0, lower.size()}, false, spans);
+    addCommandSecrets(text, lower, {0, lower.size()}, 0, spans);
   }
   if (lower.find("authorization:") != std::string::npos) addAuthorizations(lower, spans);
   if (lower.find(kAddressWord) != std::string::npos) addAddressSecrets(lower, spans);
   return spans;
 }
 
-// The kept parameters of "k=v&k=v", joined with '&'.
-std::string keptParameters(std::string_view parameters) {
+// Where the tokens of well-known shapes lie in an address, in any case.
+Spans tokensOf(std::string_view address) {
+  Spans tokens;
+  TokenShapes::eachToken(lowered(address), [&tokens](TokenShapes::TokenSpan token) {
+    tokens.push_back({token.begin, token.end});
+    return false;
+  });
+  return tokens;
+}
+
+bool holdsToken(const Spans& tokens, SecretSpan range) {
+  return std::ranges::any_of(tokens, [range](const SecretSpan& token) {
+    return token.begin < range.end && token.end > range.begin;
+  });
+}
+
+// The kept parameters of "k=v&k=v" in `range` of the address, joined with '&': those whose key
+// is not token-like and whose value holds no token.
+std::string keptParameters(std::string_view address, SecretSpan range, const Spans& tokens) {
   std::string kept;
-  std::size_t begin = 0;
-  while (begin <= parameters.size()) {
-    const std::size_t stop = std::min(parameters.find('&', begin), parameters.size());
-    const std::string_view parameter = parameters.substr(begin, stop - begin);
+  for (std::size_t begin = range.begin; begin <= range.end;) {
+    const std::size_t stop = std::min(address.find('&', begin), range.end);
+    const std::string_view parameter = address.substr(begin, stop - begin);
     const std::string_view key = parameter.substr(0, parameter.find('='));
-    if (!parameter.empty() && !isTokenLikeKey(key)) {
+    if (!parameter.empty() && !isTokenLikeKey(key) && !holdsToken(tokens, {begin, stop})) {
       if (!kept.empty()) kept += '&';
       kept += parameter;
     }
     begin = stop + 1;
   }
   return kept;
+}
+
+// The authority without the password of its user part, and without a user part that is a
+// token ("https://glpat-…@gitlab.example.org").
+std::string storableAuthority(std::string_view address, SecretSpan authority,
+                              const Spans& tokens) {
+  const std::string_view host = textOf(address, authority);
+  const std::size_t userEnd = host.rfind('@');
+  if (userEnd == std::string_view::npos) return std::string(host);
+  if (holdsToken(tokens, {authority.begin, authority.begin + userEnd})) {
+    return std::string(host.substr(userEnd + 1));
+  }
+  const std::size_t colon = host.substr(0, userEnd).find(':');
+  if (colon == std::string_view::npos) return std::string(host);
+  return std::string(host.substr(0, colon)) + std::string(host.substr(userEnd));
+}
+
+// Where the path is cut: before the first of its pieces that holds a token
+// ("/services/T0/B0/x" → "/services/"), or at its end.
+std::size_t pathCut(std::string_view address, SecretSpan path, const Spans& tokens) {
+  std::size_t end = path.end;
+  for (const SecretSpan& token : tokens) {
+    if (token.begin >= end || token.end <= path.begin) continue;
+    const std::size_t slash = address.rfind('/', std::max(token.begin, path.begin));
+    end = slash == std::string_view::npos || slash < path.begin ? path.begin : slash + 1;
+  }
+  return end;
+}
+
+// The path without its token-like parameters ("/cart;jsessionid=…" → "/cart") and without
+// what follows a token in it.
+std::string storablePath(std::string_view address, SecretSpan path, const Spans& tokens) {
+  const std::size_t end = pathCut(address, path, tokens);
+  std::string kept;
+  for (std::size_t at = path.begin; at < end;) {
+    const std::size_t semicolon = std::min(address.find(';', at), end);
+    kept += address.substr(at, semicolon - at);
+    if (semicolon == end) break;
+    const std::size_t stop = std::min(address.find_first_of(";/", semicolon + 1), end);
+    const std::string_view parameter = address.substr(semicolon + 1, stop - semicolon - 1);
+    if (!isTokenLikeKey(parameter.substr(0, parameter.find('=')))) {
+      kept += address.substr(semicolon, stop - semicolon);
+    }
+    at = stop;
+  }
+  return kept;
+}
+
+// The fragment as it may be stored: its kept parameters, or, when it is no list of
+// parameters, itself unless it holds a token.
+std::string storableFragment(std::string_view address, SecretSpan fragment,
+                             const Spans& tokens) {
+  const std::string_view text = textOf(address, fragment);
+  if (text.find('=') != std::string_view::npos) return keptParameters(address, fragment, tokens);
+  return holdsToken(tokens, fragment) ? std::string() : std::string(text);
 }
 
 }  // namespace
@@ -549,30 +713,18 @@ std::string storableAddress(std::string_view address) {
   const std::size_t authority = scheme + 3;
   const std::size_t authorityEnd =
       std::min(address.find_first_of("/?#", authority), address.size());
+  const std::size_t fragment = std::min(address.find('#', authorityEnd), address.size());
+  const std::size_t query = std::min(address.find('?', authorityEnd), fragment);
+  const Spans tokens = tokensOf(address);
   std::string result(address.substr(0, authority));
-  const std::string_view host = address.substr(authority, authorityEnd - authority);
-  const std::size_t userEnd = host.rfind('@');
-  const std::size_t colon =
-      userEnd == std::string_view::npos ? userEnd : host.substr(0, userEnd).find(':');
-  if (colon != std::string_view::npos) {
-    result += host.substr(0, colon);
-    result += host.substr(userEnd);
-  } else {
-    result += host;
-  }
-  const std::string_view rest = address.substr(authorityEnd);
-  const std::size_t fragment = rest.find('#');
-  const std::string_view beforeFragment = rest.substr(0, fragment);
-  const std::size_t query = beforeFragment.find('?');
-  result += beforeFragment.substr(0, query);
-  if (query != std::string_view::npos) {
-    const std::string kept = keptParameters(beforeFragment.substr(query + 1));
+  result += storableAuthority(address, {authority, authorityEnd}, tokens);
+  result += storablePath(address, {authorityEnd, query}, tokens);
+  if (query < fragment) {
+    const std::string kept = keptParameters(address, {query + 1, fragment}, tokens);
     if (!kept.empty()) result += "?" + kept;
   }
-  if (fragment != std::string_view::npos) {
-    const std::string_view after = rest.substr(fragment + 1);
-    const std::string kept = after.find('=') == std::string_view::npos ? std::string(after)
-                                                                       : keptParameters(after);
+  if (fragment < address.size()) {
+    const std::string kept = storableFragment(address, {fragment + 1, address.size()}, tokens);
     if (!kept.empty()) result += "#" + kept;
   }
   return result;

@@ -31,7 +31,7 @@ bool isAtOrBelow(std::string_view path, std::string_view folder) {
 
 // Names the rules that keep a file's text out beside its name: a change here makes the next
 // crawl reread every file, so text stored under older rules does not linger.
-constexpr std::string_view kContentRules = "credentials-in-text-2";
+constexpr std::string_view kContentRules = "credentials-in-text-3";
 
 // Which sensitive patterns the policy applies, in any order, and under which content rules.
 std::string patternsDigest(const IndexPolicy& policy) {
