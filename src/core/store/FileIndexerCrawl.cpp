@@ -174,17 +174,13 @@ class FileIndexer::Crawl {
  private:
   // The lock of a full crawl of an index file; none for a subtree crawl, which is short and
   // runs beside a full crawl (its rows carry a newer generation, which no crawl lowers), nor
-  // for an index in memory. Unavailable (no folder, a link at its name): the crawl goes on
+  // for an index in memory. Unavailable (no folder, a link at its name, where the store itself
+  // could not open its file either and keeps the index in memory): the crawl goes on
   // unguarded, as one process alone would.
   std::unique_ptr<FileLock> lockCrawls() const {
     const std::optional<fs::path>& index = store_.location();
     if (scope_ != CrawlScope::full || !index) return nullptr;
-    auto lock = std::make_unique<FileLock>(crawlLockFile(*index), kCrawlLockPatience, stop_);
-    if (lock->outcome() == FileLock::Outcome::unavailable) {
-      FailureReport::shared().note(MivoraStore::kReportName,
-                                   "the crawl lock could not be taken; crawling unguarded");
-    }
-    return lock;
+    return std::make_unique<FileLock>(crawlLockFile(*index), kCrawlLockPatience, stop_);
   }
 
   // False when the crawl was cancelled.
