@@ -80,12 +80,14 @@ inline void write(const fs::path& file, const std::string& contents, std::time_t
 // report and the files its standard output and error went to.
 class ProgramRun {
  public:
-  explicit ProgramRun(fs::path folder) : folder_(std::move(folder)) {
+  explicit ProgramRun(fs::path folder) : ProgramRun(folder, folder / "home") {}
+  // A run over a home folder it may share with other runs; its own files stay in `folder`.
+  ProgramRun(fs::path folder, fs::path home) : folder_(std::move(folder)), home_(std::move(home)) {
     fs::create_directories(folder_ / "runtime");
     fs::permissions(folder_ / "runtime", fs::perms::owner_all);
   }
 
-  fs::path home() const { return folder_ / "home"; }
+  fs::path home() const { return home_; }
   fs::path path(const std::string& name) const { return folder_ / name; }
   std::string output(const char* name) const { return fileContents(path(name)).value_or(""); }
 
@@ -146,6 +148,9 @@ class ProgramRun {
     wait();
   }
 
+  // The running program's process id; 0 when it is not running.
+  pid_t pid() const { return child_; }
+
   // The program is started without a runtime folder, as on a system that sets none.
   void withoutRuntimeFolder() { runtimeFolder_ = false; }
 
@@ -175,6 +180,7 @@ class ProgramRun {
   }
 
   fs::path folder_;
+  fs::path home_;
   pid_t child_ = 0;
   bool runtimeFolder_ = true;
 };

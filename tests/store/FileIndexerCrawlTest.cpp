@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -8,9 +9,13 @@
 #include <map>
 #include <set>
 #include <stop_token>
+#include <thread>
 
 #include "core/store/FileIndexer.h"
+#include "platform/Eventually.h"
 #include "platform/FileEnumerator.h"
+#include "platform/FileLock.h"
+#include "platform/OpenDescriptors.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/fake/FakeTextRecognition.h"
 #include "platform/linux/LinuxFileEnumerator.h"
@@ -26,6 +31,7 @@ using indexertest::TemporaryHome;
 using indexertest::writeFile;
 using storetest::pathsOf;
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 constexpr double kSomeInstant = 1'700'000'000.5;
 
@@ -261,6 +267,46 @@ TEST_F(FileIndexerCrawl, cancelledCrawlWritesWhatItReachedAndSweepsNothing) {
   EXPECT_EQ(result.written, 2);
   EXPECT_EQ(home_.store->count(), 3) << "the two entries reached, and the row no sweep removed";
   EXPECT_TRUE(home_.store->record(gone));
+}
+
+// One full crawl of an index file at a time: a crawl that finds another holding the index
+// (another process, here another holder in this one) writes nothing meanwhile, not even a
+// generation; it crawls once that one is done, or stops while it waits.
+TEST_F(FileIndexerCrawl, aCrawlWaitsWhileAnotherCrawlsTheSameIndex) {
+  struct Case {
+    const char* name;
+    bool stopWhileWaiting;
+    std::int64_t rows;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {"the other crawl ends: this one crawls", false, 2, false},
+      {"stopped while it waits: it crawls nothing", true, 0, true},
+  };
+  for (const Case& c : cases) {
+    const TemporaryHome home;
+    writeFile(home.home / "Documents/notes.txt", "quarterly invoice");
+    const fs::path lockFile = FileIndexer::crawlLockFile(*home.store->location());
+    auto other = std::make_unique<FileLock>(lockFile, 0ms);
+    ASSERT_TRUE(other->held());
+    std::stop_source stop;
+    FileIndexer::Result result;
+    std::thread crawl(
+        [&] { result = home.indexer().crawl({home.home.string()}, {}, stop.get_token()); });
+    const bool waiting =
+        platformtest::eventually([&] { return platformtest::descriptorsOn(getpid(), lockFile) == 2; });
+    EXPECT_TRUE(waiting) << c.name << ": the crawl never reached the lock";
+    EXPECT_EQ(home.store->count(), 0) << c.name;
+    if (c.stopWhileWaiting) {
+      stop.request_stop();
+    } else {
+      other.reset();
+    }
+    crawl.join();
+    EXPECT_EQ(result.cancelled, c.cancelled) << c.name;
+    EXPECT_EQ(home.store->count(), c.rows) << c.name;
+    EXPECT_EQ(home.store->nextGeneration(), c.stopWhileWaiting ? 1 : 2) << c.name;
+  }
 }
 
 TEST_F(FileIndexerCrawl, aFirstCrawlBuildsTheNameAndSymbolIndexesOnceAtItsEndAndLaterOnesKeepThem) {

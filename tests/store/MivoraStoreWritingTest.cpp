@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "core/store/MivoraStore.h"
 #include "store/StoreTestSupport.h"
 
@@ -134,16 +136,51 @@ TEST(MivoraStoreWriting, failingBatchWritesNothingAndLeavesEarlierBatches) {
   EXPECT_EQ(store.nextGeneration(), 11) << "a rolled-back batch leaves the known highest as it was";
 }
 
-// A crawl may begin between two writes of one change batch; the batch's later rows must not
-// fall to that crawl's sweep.
+// A crawl may begin between two writes of one change batch, in this process or another on the
+// same file; the batch's later rows must not fall to that crawl's sweep.
 TEST(MivoraStoreWriting, aChangeBatchKeepsItsGenerationUntilANewerOneIsHandedOut) {
-  MivoraStore store(std::nullopt);
-  const std::int64_t first = store.upsertChanged({entry("/r/a.txt")}, 0);
-  EXPECT_EQ(store.upsertChanged({entry("/r/b.txt")}, first), first);
-  const std::int64_t crawl = store.nextGeneration();
-  EXPECT_GT(store.upsertChanged({entry("/r/c.txt")}, first), crawl);
-  store.sweep({"/r"}, crawl);
-  EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/c.txt"});
+  struct Case {
+    const char* name;
+    bool crawlInAnotherProcess;
+  };
+  const Case cases[] = {{"the crawl in this process", false},
+                        {"the crawl in another process", true}};
+  for (const Case& c : cases) {
+    const fs::path file = freshFolder() / "mivora-index.sqlite";
+    MivoraStore store(file);
+    const std::unique_ptr<MivoraStore> other =
+        c.crawlInAnotherProcess ? std::make_unique<MivoraStore>(file) : nullptr;
+    MivoraStore& crawling = other ? *other : store;
+    const std::int64_t first = store.upsertChanged({entry("/r/a.txt")}, 0);
+    EXPECT_EQ(store.upsertChanged({entry("/r/b.txt")}, first), first) << c.name;
+    const std::int64_t crawl = crawling.nextGeneration();
+    EXPECT_GT(store.upsertChanged({entry("/r/c.txt")}, first), crawl) << c.name;
+    crawling.sweep({"/r"}, crawl);
+    EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/c.txt"}) << c.name;
+  }
+}
+
+// Two crawls of one file at once (which the crawl lock keeps from happening) or a crawl beside a
+// newer change batch: the older one rewriting or confirming an entry leaves it the newer one's,
+// so the newer one's sweep keeps what it saw.
+TEST(MivoraStoreWriting, anOlderGenerationNeverReplacesANewerOneSoTheNewerSweepKeepsItsRows) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore older(file);
+  MivoraStore newer(file);
+  const std::int64_t olderCrawl = older.nextGeneration();
+  const std::int64_t newerCrawl = newer.nextGeneration();
+  ASSERT_GT(newerCrawl, olderCrawl) << "each process's store hands out its own generation";
+  newer.upsert({entry("/r/rewritten.txt"), entry("/r/confirmed.txt")}, newerCrawl);
+  const auto confirmed = older.storedModification("/r/confirmed.txt");
+  ASSERT_TRUE(confirmed);
+
+  older.upsert({entry("/r/rewritten.txt", "newer text")}, olderCrawl);
+  older.markSeen({confirmed->id}, olderCrawl);
+
+  EXPECT_EQ(newer.sweep({"/r"}, newerCrawl), 0);
+  EXPECT_EQ(indexedPaths(newer),
+            (std::set<std::string>{"/r/confirmed.txt", "/r/rewritten.txt"}));
+  EXPECT_EQ(newer.content("/r/rewritten.txt"), "newer text") << "the entry itself is rewritten";
 }
 
 TEST(MivoraStoreWriting, markSeenStampsTheBatchSoTheSweepKeepsIt) {

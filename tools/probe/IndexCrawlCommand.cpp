@@ -41,9 +41,10 @@ nlohmann::json processCost() {
 // index crawl --home <dir> --db <file>: crawls the folder as the home folder and only index
 // root into the database (created when missing, brought up to date otherwise) with the
 // default index policy, and prints the crawl's counters and how long it took; "incomplete"
-// says a folder could not be listed to its end for want of resources, so nothing was swept.
-// "process" gives the command's CPU seconds, peak memory and bytes written, with the store
-// closed, and "indexBytes" the size of the database file then.
+// says a folder could not be listed to its end for want of resources, so nothing was swept;
+// "busy" says another crawl of the same database ran too long to wait for, so this one did
+// nothing. "process" gives the command's CPU seconds, peak memory and bytes written, with the
+// store closed, and "indexBytes" the size of the database file then.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");
@@ -73,6 +74,7 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"removed", result.removed},
           {"cancelled", result.cancelled},
           {"incomplete", result.incomplete},
+          {"busy", result.busy},
           {"elapsedMs", elapsed.count()},
           {"indexBytes", fs::file_size(database, error)},
           {"process", processCost()}};

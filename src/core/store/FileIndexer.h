@@ -59,6 +59,10 @@ class FileIndexer {
     // A folder could not be listed to its end for want of resources (open files, memory), so
     // the crawl swept nothing: rows it did not reach keep their older generation.
     bool incomplete = false;
+    // Another crawl of the same index file (in another process, or another indexer of this
+    // one) ran for all of `kCrawlLockPatience`: this one wrote and swept nothing, and the
+    // index answers as that crawl leaves it.
+    bool busy = false;
     friend bool operator==(const Result&, const Result&) = default;
   };
 
@@ -83,6 +87,8 @@ class FileIndexer {
   static constexpr int kOcrBudget = 200;
   // Folders examined when looking for the project that encloses a root or a refreshed file.
   static constexpr std::size_t kProjectLookupLevels = 8;
+  // How long a full crawl waits while another crawls the same index file before it gives up.
+  static constexpr std::chrono::minutes kCrawlLockPatience{30};
   // Stored and current modification dates closer than this count as the same.
   static constexpr std::chrono::microseconds kUnchangedTolerance{1000};
 
@@ -106,6 +112,13 @@ class FileIndexer {
   // that the crawl did not find. `extraSources` names, per root, the application that owns that
   // folder. Stops at the next entry once `stop` is requested: what was done is written, nothing
   // is swept; nothing is swept either when the walk was incomplete. Never fails.
+  //
+  // One full crawl of an index file runs at a time, across processes: a crawl holds the lock
+  // of `crawlLockFile` from before it takes its generation until it has swept, and one that
+  // finds it held waits (until `stop`, or for `kCrawlLockPatience`, giving up as `busy`), then
+  // crawls: the entries the other crawl wrote are only confirmed. Two crawls at once would each
+  // stamp the entries with their own generation, and the newer one's sweep would delete the
+  // entries the older one stamped last. A crawl of an index in memory takes no lock.
   Result crawl(const std::vector<std::string>& roots,
                const std::map<std::string, std::string>& extraSources,
                std::stop_token stop = {}) const;
@@ -138,6 +151,10 @@ class FileIndexer {
     std::int64_t generation_ = 0;  // none taken yet
     ImageTextReader images_;
   };
+
+  // The file whose lock a full crawl of the index file `index` holds: its name with
+  // "-crawl.lock" appended.
+  static std::filesystem::path crawlLockFile(const std::filesystem::path& index);
 
   // Whether the path may be indexed at all: not excluded by the policy, no excluded extension,
   // and no component of its path below `home` (any index root may stand here) hidden or a

@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "core/runtime/FailureReport.h"
 #include "core/store/CrawlWriter.h"
 #include "core/store/FileIndexer.h"
 #include "core/store/ProjectRoots.h"
@@ -12,6 +13,7 @@
 #include "platform/DocumentText.h"
 #include "platform/ExtendedAttributes.h"
 #include "platform/FileEnumerator.h"
+#include "platform/FileLock.h"
 #include "platform/FolderTags.h"
 
 namespace mivora {
@@ -123,6 +125,20 @@ class FileIndexer::Crawl {
     std::map<std::string, std::string> owners;
     for (const auto& [folder, app] : extraSources) owners[MivoraStore::canonical(folder)] = app;
 
+    // Held until the sweep and the look-up indexes are done; everything the crawl reads from
+    // the store is read under it, so a crawl that waited sees what the other one wrote.
+    const std::unique_ptr<FileLock> crawlLock = lockCrawls();
+    if (crawlLock && !crawlLock->held() &&
+        crawlLock->outcome() != FileLock::Outcome::unavailable) {
+      result_.cancelled = crawlLock->outcome() == FileLock::Outcome::stopped;
+      result_.busy = crawlLock->outcome() == FileLock::Outcome::timedOut;
+      if (result_.busy) {
+        FailureReport::shared().note(MivoraStore::kReportName,
+                                     "another crawl of the index ran too long to wait for; this "
+                                     "crawl was left out");
+      }
+      return result_;
+    }
     // Entries stored under other sensitive patterns may hold text that must no longer be kept,
     // or lack text that may now be read: none of them counts as unchanged.
     const std::string digest = patternsDigest(indexer_.policy());
@@ -156,6 +172,17 @@ class FileIndexer::Crawl {
   }
 
  private:
+  // The lock of a full crawl of an index file; none for a subtree crawl, which is short and
+  // runs beside a full crawl (its rows carry a newer generation, which no crawl lowers), nor
+  // for an index in memory. Unavailable (no folder, a link at its name, where the store itself
+  // could not open its file either and keeps the index in memory): the crawl goes on
+  // unguarded, as one process alone would.
+  std::unique_ptr<FileLock> lockCrawls() const {
+    const std::optional<fs::path>& index = store_.location();
+    if (scope_ != CrawlScope::full || !index) return nullptr;
+    return std::make_unique<FileLock>(crawlLockFile(*index), kCrawlLockPatience, stop_);
+  }
+
   // False when the crawl was cancelled.
   bool crawlRoot(const std::string& root, const std::optional<std::string>& owner) {
     project_.reset();
@@ -301,6 +328,10 @@ FileIndexer::Result FileIndexer::crawlSubtree(const std::string& folder,
   std::map<std::string, std::string> owners;
   if (sourceApp) owners[folder] = *sourceApp;
   return Crawl(*this, std::stop_token(), CrawlScope::subtree).run({folder}, owners);
+}
+
+std::filesystem::path FileIndexer::crawlLockFile(const std::filesystem::path& index) {
+  return index.string() + "-crawl.lock";
 }
 
 std::vector<std::string> FileIndexer::indexRoots() const {

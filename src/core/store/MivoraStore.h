@@ -138,10 +138,13 @@ class MivoraStore {
   std::int64_t nextGeneration();
   // The stored row of the path exactly as given (not made canonical).
   std::optional<StoredModification> storedModification(std::string_view path);
-  // Stamps unchanged entries with the crawl's generation; one transaction.
+  // Stamps unchanged entries with the crawl's generation; one transaction. Like every write, it
+  // never lowers a row's generation: a row a newer crawl or change batch wrote meanwhile stays
+  // that one's, so that one's sweep keeps it.
   void markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation);
   // Inserts or replaces each entry with its text and chunks; one transaction, so a failing
-  // entry leaves the whole batch unwritten. An existing path keeps its row id. During a first
+  // entry leaves the whole batch unwritten. An existing path keeps its row id, and its
+  // generation when that is newer. During a first
   // crawl every `kFirstCrawlBatchesPerMerge`th batch is followed by `mergeCrowdedSegments`.
   void upsert(const std::vector<IndexEntry>& entries, std::int64_t generation);
   static constexpr std::int64_t kFirstCrawlBatchesPerMerge = 250;
@@ -269,8 +272,11 @@ class MivoraStore {
   template <class Read>
   auto reading(const std::stop_token& stop, Read&& read);
 
-  // `nextGeneration` with mutex_ held.
+  // `nextGeneration` with mutex_ held, inside the caller's transaction when it has one.
   std::int64_t handOutGeneration();
+  // Whether no generation newer than `generation` has been handed out or written, by this store
+  // or another on the same file; mutex_ held.
+  bool isNewestGeneration(std::int64_t generation);
   void upsertEntry(const IndexEntry& entry, std::int64_t generation);
   // Raises the known highest generation of the rows to `generation`; called with mutex_ held.
   void noteRowGeneration(std::int64_t generation);

@@ -18,7 +18,7 @@ constexpr const char* kUpsertFile =
     "origin_app=excluded.origin_app,\n"
     "    source_url=excluded.source_url, domain=excluded.domain, sender=excluded.sender, "
     "service=excluded.service,\n"
-    "    description=excluded.description, generation=excluded.generation";
+    "    description=excluded.description, generation=max(generation, excluded.generation)";
 
 constexpr const char* kInsertChunk =
     "INSERT INTO code_chunks(file_id, path, project_root, language, kind, symbol, signature, "
@@ -53,10 +53,32 @@ std::int64_t readOrZero(SQLiteDatabase& database, const char* sql, bool& read) {
 }  // namespace
 
 // The rows' highest generation is read once per store (a scan of every row) and then kept up to
-// date by every write, so a refresh per changed path costs no scan.
+// date by every write, so a refresh per changed path costs no scan. The counter is read and
+// written under SQLite's write lock, so another process's store never hands out the same
+// number; when that lock cannot be had, it is read and written without it, as a store alone
+// on its file may.
 std::int64_t MivoraStore::nextGeneration() {
   const Operation operation(*this);
-  return handOutGeneration();
+  std::int64_t generation = 0;
+  const bool locked = answerFailure(
+      kReportName,
+      [&] {
+        database_->transaction([&] { generation = handOutGeneration(); });
+        return true;
+      },
+      [] { return false; });
+  return locked ? generation : handOutGeneration();
+}
+
+// Another process's store may have handed out newer generations since this one last looked: the
+// stored counter, not this store's own memory, says which is the newest. With mutex_ held.
+bool MivoraStore::isNewestGeneration(std::int64_t generation) {
+  if (generation <= 0 || !highestRowGeneration_ || *highestRowGeneration_ > generation)
+    return false;
+  bool read = false;
+  const std::int64_t stored = readOrZero(
+      *database_, "SELECT CAST(value AS INTEGER) FROM meta WHERE key='generation'", read);
+  return read && stored <= generation;
 }
 
 std::int64_t MivoraStore::handOutGeneration() {
@@ -82,18 +104,17 @@ std::int64_t MivoraStore::handOutGeneration() {
 }
 
 // A crawl that started after the batch took its generation holds a newer one, and its sweep
-// would remove rows written with the older; the check and the write share one operation, so no
-// other generation can be handed out in between.
+// would remove rows written with the older; the check and the write share one transaction, so
+// no other generation can be handed out in between, by this store or another process's.
 std::int64_t MivoraStore::upsertChanged(const std::vector<IndexEntry>& entries,
                                         std::int64_t generation) {
   if (entries.empty()) return generation;
   const Operation operation(*this);
-  const bool stillNewest =
-      generation > 0 && highestRowGeneration_ && *highestRowGeneration_ <= generation;
-  const std::int64_t used = stillNewest ? generation : handOutGeneration();
-  // A failed batch is rolled back whole, as in `upsert`; the generation stays handed out.
+  std::int64_t used = generation;
+  // A failed batch is rolled back whole, as in `upsert`, with the generation it took.
   answerFailure(kReportName, [&] {
     database_->transaction([&] {
+      used = isNewestGeneration(generation) ? generation : handOutGeneration();
       for (const IndexEntry& entry : entries) upsertEntry(entry, used);
     });
     noteRowGeneration(used);
@@ -134,7 +155,8 @@ void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t ge
   answerFailure(kReportName, [&] {
     database_->transaction([&] {
       for (const std::int64_t id : ids) {
-        database_->run("UPDATE files SET generation = ? WHERE id = ?", {generation, id});
+        database_->run("UPDATE files SET generation = max(generation, ?) WHERE id = ?",
+                       {generation, id});
       }
     });
     noteRowGeneration(generation);
