@@ -100,7 +100,7 @@ class OddStoresOnAFullDisk : public testing::Test {
     if (!disk_) GTEST_SKIP() << whyNot;
     for (int note = 0; note < kNotes; ++note) {
       std::string text;
-      for (int word = 0; word < 150; ++word) {
+      for (int word = 0; word < 400; ++word) {
         text += "note" + std::to_string(note) + "word" + std::to_string(word) + ' ';
       }
       evaltest::write(run_.home() / "Documents" / ("note-" + std::to_string(note) + ".txt"), text,

@@ -35,7 +35,7 @@ TEST(FileIndexerOnAFullDisk, theCrawlStopsWritingOnceTheDiskIsFullAndSaysSoOnce)
   const fs::path home = MivoraStore::canonical(scratch.folder("home").string());
   for (int note = 0; note < kNotes; ++note) {
     std::string text;
-    for (int word = 0; word < 150; ++word) {
+    for (int word = 0; word < 400; ++word) {
       text += "note" + std::to_string(note) + "word" + std::to_string(word) + ' ';
     }
     indexertest::writeFile(home / ("note-" + std::to_string(note) + ".txt"), text);

@@ -26,7 +26,7 @@ class FullDisk {
   // no more batches then: the disk's last space stays for the records store and for the
   // shared-memory files that every store in write-ahead mode makes anew at each start.
   static bool isNearlyFull(const std::filesystem::path& databaseFile, std::string_view storeName);
-  static constexpr std::uintmax_t kReserveBytes = 32 * 1024 * 1024;
+  static constexpr std::uintmax_t kReserveBytes = 8 * 1024 * 1024;
   // How many statements writing to files in `folder` have met a full disk in this run.
   static std::uint64_t failuresIn(const std::filesystem::path& folder);
 };
