@@ -23,9 +23,11 @@ struct Folder {
   bool told = false;
 };
 
+// Never destroyed, as the failure report: workers may meet a full disk while the program's
+// statics are torn down.
 std::mutex& foldersMutex() {
-  static std::mutex mutex;
-  return mutex;
+  static auto* const mutex = new std::mutex;
+  return *mutex;
 }
 
 // By folder; guarded by foldersMutex().
