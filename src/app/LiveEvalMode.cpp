@@ -57,6 +57,9 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
 void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   QCoreApplication application(argc, argv);
   QtMainLoop mainLoop;
+  // Before the crawl, as at a desktop start: the file index may take the last space on the disk
+  // they share, which the index gets past and the records store could not.
+  LiveServices::store();
   LiveServices::registerLiveSources(LiveServices::capabilities());
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {

@@ -2,18 +2,22 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "NamedRows.h"
+#include "core/sqlite/FullDisk.h"
 #include "diagnostics/ProgramRun.h"
 #include "platform/Eventually.h"
 #include "platform/FileContents.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/SmallFileSystem.h"
 #include "platform/XvfbServer.h"
 #include "store/ScratchFolder.h"
 
@@ -81,6 +85,67 @@ INSTANTIATE_TEST_SUITE_P(
                 1,
                 {"fatal error: Initialising the record store's container failed: "}}),
     rowName);
+
+// The data folder on a disk of its own, much smaller than the index of the home's notes: a
+// little more than the space a crawl leaves free.
+class OddStoresOnAFullDisk : public testing::Test {
+ protected:
+  static constexpr std::size_t kDiskBytes = FullDisk::kReserveBytes + 2 * 1024 * 1024;
+  static constexpr int kNotes = 3000;
+
+  void SetUp() override {
+    fs::create_directories(run_.home());
+    std::string whyNot;
+    disk_ = platformtest::SmallFileSystem::mount(run_.home() / ".local/share", kDiskBytes, whyNot);
+    if (!disk_) GTEST_SKIP() << whyNot;
+    for (int note = 0; note < kNotes; ++note) {
+      std::string text;
+      for (int word = 0; word < 400; ++word) {
+        text += "note" + std::to_string(note) + "word" + std::to_string(word) + ' ';
+      }
+      evaltest::write(run_.home() / "Documents" / ("note-" + std::to_string(note) + ".txt"), text,
+                      evaltest::secondsAgo(std::chrono::hours(1)));
+    }
+  }
+
+  std::uintmax_t freeDataBytes() const {
+    struct statvfs disk {};
+    if (::statvfs((run_.home() / ".local/share").c_str(), &disk) != 0) return 0;
+    return static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize;
+  }
+
+  static int linesHolding(const std::string& log, const std::string& part) {
+    int count = 0;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      if (line.find(part) != std::string::npos) ++count;
+    }
+    return count;
+  }
+
+  const storetest::ScratchFolder scratch_;
+  ProgramRun run_{scratch_ / "run"};
+  std::unique_ptr<platformtest::SmallFileSystem> disk_;  // unmounted first
+};
+
+TEST_F(OddStoresOnAFullDisk, everyEvaluationRunAnswersAndSaysOnceThatTheDiskIsFull) {
+  std::ofstream(run_.path("queries.jsonl")) << R"({"id": "notes", "q": "garden notes"})" << "\n";
+  const std::string fullDisk =
+      "file index: the disk holding " + (run_.home() / kData).string() + " is nearly full (";
+  for (int start = 1; start <= 2; ++start) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    fs::remove(run_.path("report.json"));
+    run_.start(
+        {"--live-eval", run_.path("queries.jsonl").string(), run_.path("report.json").string()});
+    EXPECT_EQ(run_.wait(), 0) << run_.output("stderr") << failureLines(run_);
+    EXPECT_TRUE(fs::exists(run_.path("report.json")));
+    EXPECT_LT(freeDataBytes(), FullDisk::kReserveBytes) << "the index did not fill the disk";
+    EXPECT_GT(freeDataBytes(), 1024 * 1024u) << "the index took the disk's last space";
+    const std::string logged = failureLines(run_);
+    EXPECT_EQ(linesHolding(logged, fullDisk), start) << logged;
+    EXPECT_EQ(linesHolding(logged, "SQLite code 13"), 0) << logged;
+  }
+}
 
 // A desktop of the test's own; the test is skipped without Xvfb.
 class OddStoresOnADesktop : public testing::Test {

@@ -12,6 +12,7 @@
 #include "core/runtime/Fatal.h"
 #include "core/runtime/Text.h"
 #include "core/runtime/Uuid.h"
+#include "core/sqlite/FullDisk.h"
 #include "platform/Paths.h"
 
 namespace mivora {
@@ -38,6 +39,7 @@ std::int64_t asSqlCount(std::size_t count) {
 
 // The code only: SQLite's message may quote the statement.
 void report(const char* what, const Error& error) {
+  if (FullDisk::tell("records store", error.code)) return;
   FailureReport::shared().note("records store", std::string(what) + " the store failed (SQLite "
                                                 "code " + std::to_string(error.code) + ")");
 }

@@ -6,6 +6,7 @@
 
 #include "core/runtime/Text.h"
 #include "core/sqlite/DamageRecovery.h"
+#include "core/sqlite/FullDisk.h"
 
 namespace mivora {
 
@@ -334,6 +335,10 @@ void SQLiteDatabase::failStep(int result) {
 SQLiteDatabase::Failure SQLiteDatabase::failure(std::string message, int code) {
   Failure failure(std::move(message), code);
   if (!damage_ && isDamage(code)) damage_ = failure;
+  if ((code & kPrimaryCodeMask) == SQLITE_FULL && handle_ != nullptr) {
+    const char* file = sqlite3_db_filename(handle_, "main");
+    if (file != nullptr && *file != '\0') FullDisk::met(file);  // not for a database in memory
+  }
   return failure;
 }
 

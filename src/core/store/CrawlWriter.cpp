@@ -2,15 +2,31 @@
 
 #include <utility>
 
+#include "core/sqlite/FullDisk.h"
+
 namespace mivora {
 
 CrawlWriter::CrawlWriter(MivoraStore& store, std::int64_t generation)
-    : store_(store), generation_(generation), thread_([this] { writeUntilFinished(); }) {}
+    : store_(store),
+      generation_(generation),
+      fullDiskFailuresBefore_(fullDiskFailures()),
+      thread_([this] { writeUntilFinished(); }) {}
 
 CrawlWriter::~CrawlWriter() { finish(); }
 
+bool CrawlWriter::leavesNoReserve() const {
+  const std::optional<std::filesystem::path>& file = store_.location();
+  return file && FullDisk::isNearlyFull(*file, MivoraStore::kReportName);
+}
+
+// An index in memory meets no full disk.
+std::uint64_t CrawlWriter::fullDiskFailures() const {
+  const std::optional<std::filesystem::path>& file = store_.location();
+  return file ? FullDisk::failuresIn(file->parent_path()) : 0;
+}
+
 void CrawlWriter::add(std::vector<IndexEntry> entries, std::vector<std::int64_t> seen) {
-  if (entries.empty() && seen.empty()) return;
+  if ((entries.empty() && seen.empty()) || metFullDisk_) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.size() < kWaitingBatches; });
   waiting_.push_back(Batch{std::move(entries), std::move(seen)});
@@ -39,8 +55,11 @@ void CrawlWriter::writeUntilFinished() {
       waiting_.pop_front();
     }
     changed_.notify_all();
+    if (!metFullDisk_ && leavesNoReserve()) metFullDisk_ = true;
+    if (metFullDisk_) continue;
     store_.upsert(batch.entries, generation_);
     store_.markSeen(batch.seen, generation_);
+    if (fullDiskFailures() != fullDiskFailuresBefore_) metFullDisk_ = true;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +17,9 @@ namespace mivora {
 // Writes a crawl's batches to the store on a thread of its own, one store transaction per
 // batch and in the order they were handed over, so the walk and the reading of the next files
 // go on while the store commits the last batch. At most `kWaitingBatches` wait: a walk that
-// gets that far ahead waits for the store. One thread hands batches over.
+// gets that far ahead waits for the store. Once a batch has met a full disk, or the disk is
+// nearly full before a batch, that batch and those after it are dropped: each would only fail
+// the same way, or take the disk's last space. One thread hands batches over.
 class CrawlWriter {
  public:
   static constexpr std::size_t kWaitingBatches = 2;
@@ -30,6 +33,8 @@ class CrawlWriter {
   void add(std::vector<IndexEntry> entries, std::vector<std::int64_t> seen);
   // Returns once every batch handed over is in the store; nothing may be added after.
   void finish();
+  // Whether a batch met a full disk; any thread.
+  bool metFullDisk() const { return metFullDisk_; }
 
  private:
   struct Batch {
@@ -38,9 +43,15 @@ class CrawlWriter {
   };
 
   void writeUntilFinished();
+  // Whether the disk holding the index is so full that the batch is not written.
+  bool leavesNoReserve() const;
+  // Of writes to the index's folder, this run.
+  std::uint64_t fullDiskFailures() const;
 
   MivoraStore& store_;
   const std::int64_t generation_;
+  const std::uint64_t fullDiskFailuresBefore_;
+  std::atomic<bool> metFullDisk_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> waiting_;  // guarded by mutex_

@@ -96,6 +96,8 @@ class LookupIndexes {
   LookupIndexes& operator=(const LookupIndexes&) = delete;
 
   void completed() { completed_ = true; }
+  // On a full disk they would fail as well; the next opening builds them.
+  void leaveForNextOpening() { deferred_ = false; }
 
  private:
   MivoraStore& store_;
@@ -155,12 +157,17 @@ class FileIndexer::Crawl {
                                                  : std::optional<std::string>(owner->second))) {
         flush();
         writer.finish();
-        result_.cancelled = true;
+        result_.cancelled = !writer.metFullDisk();
+        if (writer.metFullDisk()) stoppedByFullDisk(lookupIndexes);
         return result_;
       }
     }
     flush();
     writer.finish();
+    if (writer.metFullDisk()) {
+      stoppedByFullDisk(lookupIndexes);
+      return result_;
+    }
     lookupIndexes.completed();
     // Rows below a folder the walk could not finish are not gone: like a cancelled crawl, an
     // incomplete one sweeps nothing and leaves the older rows for the next complete crawl.
@@ -183,7 +190,15 @@ class FileIndexer::Crawl {
     return std::make_unique<FileLock>(crawlLockFile(*index), kCrawlLockPatience, stop_);
   }
 
-  // False when the crawl was cancelled.
+  // Once the disk holding the index is full, the crawl writes nothing more (each batch would
+  // fail alike) and, like an incomplete one, sweeps nothing: the entries whose stamp did not
+  // reach the index would go with the sweep.
+  void stoppedByFullDisk(LookupIndexes& lookupIndexes) {
+    result_.incomplete = true;
+    lookupIndexes.leaveForNextOpening();
+  }
+
+  // False when the crawl was cancelled, or stopped because the disk holding the index is full.
   bool crawlRoot(const std::string& root, const std::optional<std::string>& owner) {
     project_.reset();
     if (scope_ == CrawlScope::subtree && !isIndexRoot(root)) {
@@ -200,6 +215,7 @@ class FileIndexer::Crawl {
         result_.incomplete = result_.incomplete || walk->incomplete();
         return false;
       }
+      if (writer_->metFullDisk()) return false;
       if (isPruned(entry->path)) {
         walk->skipDescendants();
         continue;
