@@ -97,11 +97,10 @@ bool isProjectRequest(const SearchIntent& intent) {
   return categoryOf(intent) == FileCategory::project;
 }
 
-// A kind, a time range or a folder chose the records: a listing of them answers the request
-// even when its words are found nowhere.
-bool isNarrowed(const SearchIntent& intent) {
-  return categoryOf(intent).has_value() || intent.timeRange || intent.folderHint;
-}
+// A time range or a folder chose the records: a listing of them answers the request even when
+// its words are found nowhere. A kind never stands in for the words: every PDF or every code
+// file would answer a name that none of them holds.
+bool isNarrowed(const SearchIntent& intent) { return intent.timeRange || intent.folderHint; }
 
 // The named format's extensions, else every extension of the kind.
 std::set<std::string> wantedExtensions(FileCategory category, const SearchIntent& intent) {
@@ -340,8 +339,8 @@ std::optional<RecordScore> perTermScore(Id id, const FileRecord& record, const T
 }
 
 // The words joined against the name, for a listing made because no term was found anywhere.
-// A listing a filter chose keeps every record, never below one half; an unfiltered one keeps
-// only names close to the words, or the whole index would answer words it does not hold.
+// A listing a time range or folder chose keeps every record, never below one half; any other
+// keeps only names close to the words, or the whole index would answer words it does not hold.
 std::optional<RecordScore> joinedNameScore(const FileRecord& record, const Terms& query,
                                            bool narrowed, const FuzzyMatcher& matcher) {
   const double score = matcher.score(record.name, query.joined);
