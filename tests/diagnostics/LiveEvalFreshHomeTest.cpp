@@ -233,7 +233,9 @@ TEST_P(LiveEvalFreshHomeTest, theFirstRowIsWhatTheUserAskedFor) {
   }
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front().type, row.first.type);
-  if (!row.first.title.empty()) EXPECT_EQ(rows.front().title, row.first.title);
+  if (!row.first.title.empty()) {
+    EXPECT_EQ(rows.front().title, row.first.title);
+  }
   EXPECT_EQ(rows.front().openWithAppName, row.first.openWithAppName);
   for (const Row& shown : rows) {
     EXPECT_FALSE(std::ranges::count(row.absent, shown.title)) << shown.title;
