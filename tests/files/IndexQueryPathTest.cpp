@@ -161,6 +161,11 @@ TEST_F(CrawledHomeTest, wordsFoundNowhereAnswerNothingUnlessATimeOrFolderChoseTh
       {"symbols kept as a word", typed("%%%", {"%%%"}), {}},
       {"a kind never stands in for the words",
        typed("pdf qqq", {"qqq"}, ResourceType::file(FileCategory::pdf)), {}},
+      {"nor does the extension typed after a name",
+       typed("qqq.pdf", {"qqq", "pdf"}, ResourceType::file(FileCategory::pdf)), {}},
+      {"a name typed with its extension", typed("report.pdf", {"report", "pdf"},
+                                                ResourceType::file(FileCategory::pdf)),
+       {"report.pdf"}},
       {"a folder chose the records", inDocuments,
        {"Budget", "budget-2024.txt", "meeting-notes.txt", "report.pdf", "summary.txt"}},
   };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <ranges>
 #include <set>
@@ -78,14 +79,6 @@ struct ScoredRecord {
   Date date;  // the date its candidate sorts by
 };
 
-std::vector<std::string> termsOf(const SearchIntent& intent) {
-  std::vector<std::string> terms;
-  for (const std::string& keyword : intent.keywords) {
-    if (!keyword.empty()) terms.push_back(RankingText::lowercased(keyword));
-  }
-  return terms;
-}
-
 std::optional<FileCategory> categoryOf(const SearchIntent& intent) {
   if (!intent.resourceType || intent.resourceType->kind != ResourceType::Kind::file) {
     return std::nullopt;
@@ -109,6 +102,22 @@ std::set<std::string> wantedExtensions(FileCategory category, const SearchIntent
   }
   const auto listed = extensions(category);
   return {listed.begin(), listed.end()};
+}
+
+// A file name's extension typed beside the name ("zorblat.pdf") is the kind the filter asks for,
+// not a word to look for: every file of the kind holds it. Alone it stays the request's word.
+std::vector<std::string> termsOf(const SearchIntent& intent) {
+  std::vector<std::string> terms;
+  for (const std::string& keyword : intent.keywords) {
+    if (!keyword.empty()) terms.push_back(RankingText::lowercased(keyword));
+  }
+  const std::optional<FileCategory> category = categoryOf(intent);
+  if (!category || terms.size() < 2) return terms;
+  const std::set<std::string> kindWords = wantedExtensions(*category, intent);
+  std::vector<std::string> named;
+  std::ranges::copy_if(terms, std::back_inserter(named),
+                       [&](const std::string& term) { return !kindWords.contains(term); });
+  return named.empty() ? terms : named;
 }
 
 MivoraStore::RecentQuery listingQuery(const SearchIntent& intent, bool wordless) {
