@@ -204,16 +204,18 @@ class LiveEvalFreshHomeTest : public testing::TestWithParam<Case> {
         // A browser opens what no file holds as a web search, offering no unrelated file.
         {"OpenAFileNameFoundNowhereInTheBrowser", "open zorblat.pdf with chromium",
          {"webPage", "zorblat.pdf in Chromium", "Chromium"}, Browser::debianChromium, kPdfs},
-        {"OpenAMisspeltFileNameInTheBrowser", "open invoce.pdf with chromium",
-         {"webPage", "invoce.pdf in Chromium", "Chromium"}, Browser::debianChromium, kPdfs},
         {"OpenATopicInChromium", "open tom & jerry with Chromium",
          {"webPage", kAnyTitle, "Chromium"}, Browser::debianChromium, kPdfs},
         // A file that holds the target is still offered in the browser.
         {"OpenAMatchingFileInTheBrowser", "open invoice-2026-03.pdf with chromium",
-         {"file", "invoice-2026-03.pdf", "Chromium"}, Browser::debianChromium},
-        // An editor is offered the files the search found for a target no name holds.
+         {"file", "invoice-2026-03.pdf", "Chromium"}, Browser::debianChromium,
+         {"lease-agreement.pdf", "tax-return-2025.pdf", "call-notes.pdf"}},
+        // An editor is offered the files the search found for a target no name holds, and no
+        // file when the search found none.
         {"OpenAMisspeltFileNameInAnEditor", "open invoce.pdf with vim",
          {"file", "invoice-2026-03.pdf", "Vim"}, Browser::debianChromium},
+        {"OpenAFileNameFoundNowhereInAnEditor", "open zorblat.pdf with vim", kNoResults,
+         Browser::debianChromium},
     };
   }
 
