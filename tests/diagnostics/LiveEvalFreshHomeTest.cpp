@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -14,11 +15,13 @@
 #include "NamedRows.h"
 #include "diagnostics/ProgramRun.h"
 #include "platform/FileContents.h"
+#include "platform/XvfbServer.h"
 #include "store/ScratchFolder.h"
 
 // The built program on a fresh home as a new user has it: a bash history that bash wrote, a
-// browser (its desktop entry written by hand, or Firefox ESR's as Debian installs it) and one
-// project folder. Each request is asked as the user typed it; its first rows are checked.
+// browser (its desktop entry written by hand, or Firefox ESR's or Chromium's as Debian installs
+// them, beside Debian's Vim), one project folder of code in several languages and PDFs that
+// ghostscript made. Each request is asked as the user typed it; its first rows are checked.
 
 namespace mivora {
 namespace {
@@ -47,8 +50,12 @@ std::map<std::string, std::vector<Row>> rowsByQuery(const Json& report) {
 }
 
 // The browser as the user has it: a desktop entry written by hand (no category says it is a
-// browser), or Firefox ESR's as Debian installs it.
-enum class Browser { handWritten, debianFirefoxEsr };
+// browser), or Firefox ESR's or Chromium's (with Vim's beside it) as Debian installs them.
+enum class Browser { handWritten, debianFirefoxEsr, debianChromium };
+
+void installDesktopEntry(const fs::path& applications, const char* name) {
+  fs::copy_file(fs::path(MIVORA_TEST_FIXTURES) / "applications" / name, applications / name);
+}
 
 void installBrowser(const fs::path& home, Browser browser) {
   const fs::path applications = home / ".local/share/applications";
@@ -58,8 +65,43 @@ void installBrowser(const fs::path& home, Browser browser) {
         << "[Desktop Entry]\nType=Application\nName=Firefox\nExec=firefox %u\nIcon=firefox\n";
     return;
   }
-  fs::copy_file(fs::path(MIVORA_TEST_FIXTURES) / "applications/firefox-esr.desktop",
-                applications / "firefox-esr.desktop");
+  if (browser == Browser::debianFirefoxEsr) {
+    installDesktopEntry(applications, "firefox-esr.desktop");
+    return;
+  }
+  installDesktopEntry(applications, "chromium.desktop");
+  installDesktopEntry(applications, "vim.desktop");
+}
+
+// The project's code: Python, C++, JavaScript, Rust and shell, with symbols written with "_".
+void writeCode(const fs::path& project) {
+  fs::create_directories(project / "src");
+  std::ofstream(project / "src/sales_report.py")
+      << "import csv\n\n\ndef load_monthly_sales(path):\n    with open(path) as handle:\n"
+         "        return list(csv.DictReader(handle))\n\n\ndef total_revenue(rows):\n"
+         "    return sum(float(row[\"amount\"]) for row in rows)\n";
+  std::ofstream(project / "src/cart.cpp")
+      << "#include <vector>\n\nstruct Item { double price; int quantity; };\n\n"
+         "double cart_total(const std::vector<Item>& items) {\n  double total = 0;\n"
+         "  for (const Item& item : items) total += item.price * item.quantity;\n"
+         "  return total;\n}\n";
+  std::ofstream(project / "src/checkout.js")
+      << "function applyDiscount(total, code) {\n  return code === \"SPRING\" ? total * 0.9 : "
+         "total;\n}\nmodule.exports = { applyDiscount };\n";
+  std::ofstream(project / "src/invoice.rs")
+      << "pub fn parse_invoice_number(text: &str) -> Option<u32> {\n"
+         "    text.trim().strip_prefix(\"INV-\")?.parse().ok()\n}\n";
+  std::ofstream(project / "deploy.sh") << "#!/bin/sh\nrsync -av build/ server:/srv/shop/\n";
+}
+
+// A one-page PDF that ghostscript makes from a line of text.
+void writePdf(const fs::path& pdf, const std::string& line) {
+  fs::create_directories(pdf.parent_path());
+  const fs::path source = fs::path(pdf).replace_extension(".ps");
+  std::ofstream(source) << "%!PS\n/Helvetica findfont 14 scalefont setfont\n72 700 moveto ("
+                        << line << ") show\nshowpage\n";
+  ASSERT_TRUE(platformtest::runProgram({"ps2pdf", source.string(), pdf.string()})) << pdf;
+  fs::remove(source);
 }
 
 void makeHome(const fs::path& home, Browser browser) {
@@ -67,16 +109,29 @@ void makeHome(const fs::path& home, Browser browser) {
   fs::create_directories(home / "Projects/shop/.git");
   std::ofstream(home / "Projects/shop/.git/config") << "[core]\n\tbare = false\n";
   std::ofstream(home / "Projects/shop/README.md") << "# Shop\n\nThe storefront.\n";
+  writeCode(home / "Projects/shop");
+  writePdf(home / "Documents/invoice-2026-03.pdf", "Invoice 2026-03 total due 80 EUR");
+  writePdf(home / "Documents/lease-agreement.pdf", "Lease agreement for the flat");
+  writePdf(home / "Documents/tax-return-2025.pdf", "Tax return 2025");
+  writePdf(home / "Documents/call-notes.pdf", "Call notes with Tom about the budget");
   const auto history = fileContents(fs::path(MIVORA_TEST_FIXTURES) / "shell/bash_history");
   std::ofstream(home / ".bash_history") << history.value_or("");
 }
 
+// The home's PDFs: a request that names none of them lists none.
+const std::vector<std::string> kPdfs = {"invoice-2026-03.pdf", "lease-agreement.pdf",
+                                        "tax-return-2025.pdf", "call-notes.pdf"};
+
 struct Case {
   const char* name;
   const char* query;
-  Row first;
+  Row first;  // an empty type: "No results", no row at all
   Browser browser = Browser::handWritten;
+  std::vector<std::string> absent = {};  // titles no row has
 };
+
+const Row kNoResults{};
+constexpr const char* kAnyTitle = "";  // the row's title is not checked
 
 // One run of the program over a home with one of the browsers, answering that home's queries.
 struct HomeRun {
@@ -90,7 +145,8 @@ class LiveEvalFreshHomeTest : public testing::TestWithParam<Case> {
  protected:
   static void SetUpTestSuite() {
     folder_ = std::make_unique<storetest::ScratchFolder>();
-    for (const Browser browser : {Browser::handWritten, Browser::debianFirefoxEsr}) {
+    for (const Browser browser :
+         {Browser::handWritten, Browser::debianFirefoxEsr, Browser::debianChromium}) {
       runs_[browser] = answered(browser);
     }
   }
@@ -136,6 +192,30 @@ class LiveEvalFreshHomeTest : public testing::TestWithParam<Case> {
         // a new tab of it, "c++" with its signs.
         {"OpenATopicInFirefoxEsr", "open c++ reference in firefox",
          {"webPage", "Open C++ Reference in Firefox ESR", "Firefox ESR"}, Browser::debianFirefoxEsr},
+        // Words found nowhere find nothing, whatever kind or route they are planned as: an
+        // identifier taken for a code symbol, a method name, a name beside a kind.
+        {"ASymbolFoundNowhere", "frobnicate_widgets", kNoResults, Browser::debianChromium},
+        {"ASecondSymbolFoundNowhere", "crumb_sales", kNoResults, Browser::debianChromium},
+        {"AMethodNameFoundNowhere", "reticulateSplines", kNoResults, Browser::debianChromium},
+        {"ANameFoundNowhereBesideAKind", "zorblat pdf", kNoResults, Browser::debianChromium},
+        // A symbol written with "_" that the code defines is found where it is defined.
+        {"ASymbolThatIsDefined", "total_revenue", {"file", "total_revenue()", ""},
+         Browser::debianChromium},
+        // A browser opens what no file holds as a web search, offering no unrelated file.
+        {"OpenAFileNameFoundNowhereInTheBrowser", "open zorblat.pdf with chromium",
+         {"webPage", "zorblat.pdf in Chromium", "Chromium"}, Browser::debianChromium, kPdfs},
+        {"OpenATopicInChromium", "open tom & jerry with Chromium",
+         {"webPage", kAnyTitle, "Chromium"}, Browser::debianChromium, kPdfs},
+        // A file that holds the target is still offered in the browser.
+        {"OpenAMatchingFileInTheBrowser", "open invoice-2026-03.pdf with chromium",
+         {"file", "invoice-2026-03.pdf", "Chromium"}, Browser::debianChromium,
+         {"lease-agreement.pdf", "tax-return-2025.pdf", "call-notes.pdf"}},
+        // An editor is offered the files the search found for a target no name holds, and no
+        // file when the search found none.
+        {"OpenAMisspeltFileNameInAnEditor", "open invoce.pdf with vim",
+         {"file", "invoice-2026-03.pdf", "Vim"}, Browser::debianChromium},
+        {"OpenAFileNameFoundNowhereInAnEditor", "open zorblat.pdf with vim", kNoResults,
+         Browser::debianChromium},
     };
   }
 
@@ -149,10 +229,19 @@ TEST_P(LiveEvalFreshHomeTest, theFirstRowIsWhatTheUserAskedFor) {
   ASSERT_EQ(home.status, 0) << home.run->output("stderr");
   SCOPED_TRACE(home.report);
   const std::vector<Row>& rows = home.rows[row.query];
+  if (row.first.type.empty()) {
+    EXPECT_TRUE(rows.empty()) << rows.size() << " rows, the first " << rows.front().title;
+    return;
+  }
   ASSERT_FALSE(rows.empty());
   EXPECT_EQ(rows.front().type, row.first.type);
-  EXPECT_EQ(rows.front().title, row.first.title);
+  if (!row.first.title.empty()) {
+    EXPECT_EQ(rows.front().title, row.first.title);
+  }
   EXPECT_EQ(rows.front().openWithAppName, row.first.openWithAppName);
+  for (const Row& shown : rows) {
+    EXPECT_FALSE(std::ranges::count(row.absent, shown.title)) << shown.title;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(LiveEvalFreshHome, LiveEvalFreshHomeTest,

@@ -142,7 +142,7 @@ SearchIntent typed(std::string rawQuery, std::vector<std::string> keywords,
   return intent;
 }
 
-TEST_F(CrawledHomeTest, wordsFoundNowhereAnswerNothingUnlessAKindTimeOrFolderChoseTheRecords) {
+TEST_F(CrawledHomeTest, wordsFoundNowhereAnswerNothingUnlessATimeOrFolderChoseTheRecords) {
   SearchIntent inDocuments = typed("qqq in documents", {"qqq"});
   inDocuments.folderHint = "Documents";
   SearchIntent today = typed("qqq today", {"qqq"});
@@ -159,8 +159,13 @@ TEST_F(CrawledHomeTest, wordsFoundNowhereAnswerNothingUnlessAKindTimeOrFolderCho
       {"symbols understood as no words", typed("%%%", {}), {}},
       {"question marks", typed("???", {}), {}},
       {"symbols kept as a word", typed("%%%", {"%%%"}), {}},
-      {"a kind chose the records", typed("pdf qqq", {"qqq"}, ResourceType::file(FileCategory::pdf)),
-       {"invoice-march.pdf", "report.pdf"}},
+      {"a kind never stands in for the words",
+       typed("pdf qqq", {"qqq"}, ResourceType::file(FileCategory::pdf)), {}},
+      {"nor does the extension typed after a name",
+       typed("qqq.pdf", {"qqq", "pdf"}, ResourceType::file(FileCategory::pdf)), {}},
+      {"a name typed with its extension", typed("report.pdf", {"report", "pdf"},
+                                                ResourceType::file(FileCategory::pdf)),
+       {"report.pdf"}},
       {"a folder chose the records", inDocuments,
        {"Budget", "budget-2024.txt", "meeting-notes.txt", "report.pdf", "summary.txt"}},
   };

@@ -90,6 +90,24 @@ TEST_F(CodeSearchStore, expressionsAreAcceptedAndFtsWordsStayPhrases) {
       << "a rejected expression finds nothing";
 }
 
+TEST_F(CodeSearchStore, theWordsOfOneIdentifierAreNeverSearchedApart) {
+  add("/p/app/sales.py", "def load_monthly_sales(path):\n    return open(path).read()\n");
+  struct Case {
+    const char* name;
+    Strings keywords;
+    std::size_t files;
+  };
+  const Case cases[] = {
+      {"an identifier found nowhere", {"crumb_sales"}, 0},
+      {"a camel-case one", {"crumbSales"}, 0},
+      {"an identifier found whole", {"monthly_sales"}, 1},
+      {"two words, one of them found", {"crumb", "sales"}, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CodeSearch::candidates(c.keywords, std::nullopt, store, 10).size(), c.files) << c.name;
+  }
+}
+
 TEST(CodeSearchLines, numbersCountEmptyLinesAndFullMatchesWin) {
   const CodeHit hit = hitWith("/p/a.py", "def f():\n\n    fetch(candidates)\n    fetch()\n", 10);
   EXPECT_EQ(lineNumbersAndTexts(CodeSearch::matchingLines(hit, {"fetch", "candidates"}, {})),

@@ -176,7 +176,7 @@ TEST(OpenWithCapabilityTest, withTheTabsSwitchOffABrowserGoesStraightToTheFiles)
   EXPECT_EQ(meta(rows[0], MetadataKey::openWithAppName), "Firefox ESR");
 }
 
-TEST(OpenWithCapabilityTest, filesCarryTheApplicationAtMostTwentyMatchesElseTheFirstTen) {
+TEST(OpenWithCapabilityTest, filesCarryTheApplicationAtMostTwentyMatchesElseAnEditorsFirstTen) {
   OpenWithRig rig;
   for (int i = 0; i < 30; ++i) {
     rig.files.push_back(file("/home/u/notes/report-" + std::to_string(i) + ".txt"));
@@ -192,12 +192,15 @@ TEST(OpenWithCapabilityTest, filesCarryTheApplicationAtMostTwentyMatchesElseTheF
   }
   EXPECT_EQ(rig.fileQueries, std::vector<std::string>{"Report"});
 
-  // Neither title nor path holds the target: the provider's first ten, for a browser too.
-  const auto unmatched = rig.ask("Firefox ESR", "quarterly");
+  // Neither title nor path holds the target: the provider's first ten for an editor; a browser
+  // searches the web for it instead.
+  const auto unmatched = rig.ask("Text Editor", "quarterly");
   ASSERT_EQ(unmatched.size(), 10u);
   EXPECT_EQ(unmatched[0].title(), "report-0.txt");
   EXPECT_EQ(meta(unmatched[9], MetadataKey::openWithAppPath),
-            "/usr/share/applications/firefox-esr.desktop");
+            "/usr/share/applications/org.gnome.TextEditor.desktop");
+  EXPECT_EQ(titles(rig.ask("Firefox ESR", "quarterly")),
+            std::vector<std::string>{"quarterly in Firefox ESR"});
 
   // An earlier application's metadata is replaced; a higher score is kept.
   rig.files = {file("/home/u/todo.txt", 0.99)};

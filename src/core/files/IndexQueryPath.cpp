@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <ranges>
 #include <set>
@@ -78,14 +79,6 @@ struct ScoredRecord {
   Date date;  // the date its candidate sorts by
 };
 
-std::vector<std::string> termsOf(const SearchIntent& intent) {
-  std::vector<std::string> terms;
-  for (const std::string& keyword : intent.keywords) {
-    if (!keyword.empty()) terms.push_back(RankingText::lowercased(keyword));
-  }
-  return terms;
-}
-
 std::optional<FileCategory> categoryOf(const SearchIntent& intent) {
   if (!intent.resourceType || intent.resourceType->kind != ResourceType::Kind::file) {
     return std::nullopt;
@@ -97,11 +90,10 @@ bool isProjectRequest(const SearchIntent& intent) {
   return categoryOf(intent) == FileCategory::project;
 }
 
-// A kind, a time range or a folder chose the records: a listing of them answers the request
-// even when its words are found nowhere.
-bool isNarrowed(const SearchIntent& intent) {
-  return categoryOf(intent).has_value() || intent.timeRange || intent.folderHint;
-}
+// A time range or a folder chose the records: a listing of them answers the request even when
+// its words are found nowhere. A kind never stands in for the words: every PDF or every code
+// file would answer a name that none of them holds.
+bool isNarrowed(const SearchIntent& intent) { return intent.timeRange || intent.folderHint; }
 
 // The named format's extensions, else every extension of the kind.
 std::set<std::string> wantedExtensions(FileCategory category, const SearchIntent& intent) {
@@ -110,6 +102,22 @@ std::set<std::string> wantedExtensions(FileCategory category, const SearchIntent
   }
   const auto listed = extensions(category);
   return {listed.begin(), listed.end()};
+}
+
+// A file name's extension typed beside the name ("zorblat.pdf") is the kind the filter asks for,
+// not a word to look for: every file of the kind holds it. Alone it stays the request's word.
+std::vector<std::string> termsOf(const SearchIntent& intent) {
+  std::vector<std::string> terms;
+  for (const std::string& keyword : intent.keywords) {
+    if (!keyword.empty()) terms.push_back(RankingText::lowercased(keyword));
+  }
+  const std::optional<FileCategory> category = categoryOf(intent);
+  if (!category || terms.size() < 2) return terms;
+  const std::set<std::string> kindWords = wantedExtensions(*category, intent);
+  std::vector<std::string> named;
+  std::ranges::copy_if(terms, std::back_inserter(named),
+                       [&](const std::string& term) { return !kindWords.contains(term); });
+  return named.empty() ? terms : named;
 }
 
 MivoraStore::RecentQuery listingQuery(const SearchIntent& intent, bool wordless) {
@@ -340,8 +348,8 @@ std::optional<RecordScore> perTermScore(Id id, const FileRecord& record, const T
 }
 
 // The words joined against the name, for a listing made because no term was found anywhere.
-// A listing a filter chose keeps every record, never below one half; an unfiltered one keeps
-// only names close to the words, or the whole index would answer words it does not hold.
+// A listing a time range or folder chose keeps every record, never below one half; any other
+// keeps only names close to the words, or the whole index would answer words it does not hold.
 std::optional<RecordScore> joinedNameScore(const FileRecord& record, const Terms& query,
                                            bool narrowed, const FuzzyMatcher& matcher) {
   const double score = matcher.score(record.name, query.joined);

@@ -144,6 +144,14 @@ void addPlacesInCode(std::string_view source, std::string_view language, int fir
   }
 }
 
+// The words of one identifier ("crumb_sales", "crumbSales") name one thing: code holding only
+// some of them does not hold it. Only words of two or more keywords are looked for apart.
+bool spansSeveralKeywords(const std::vector<std::string>& keywords) {
+  return std::ranges::count_if(keywords, [](const std::string& keyword) {
+           return !CodeSearch::searchTerms({keyword}).empty();
+         }) >= 2;
+}
+
 }  // namespace
 
 std::vector<CodeSearch::FileUse> CodeSearch::usesInFiles(const std::vector<CodeHit>& hits,
@@ -313,7 +321,9 @@ std::vector<SearchCandidate> CodeSearch::candidates(const std::vector<std::strin
   const std::vector<std::string> terms = searchTerms(keywords);
   if (terms.empty() || limit <= 0) return {};
   std::vector<CodeHit> hits = store.codeMatches(expression(terms, true), language, kKeywordSearchHits);
-  if (hits.empty()) hits = store.codeMatches(expression(terms, false), language, kKeywordSearchHits);
+  if (hits.empty() && spansSeveralKeywords(keywords)) {
+    hits = store.codeMatches(expression(terms, false), language, kKeywordSearchHits);
+  }
   std::vector<FileUse> uses = groupByFile(hits, terms, {.caseSensitive = false, .wholeWord = false});
   if (uses.size() > static_cast<std::size_t>(limit)) uses.resize(limit);
   const std::string name = text::joined(terms, " ");

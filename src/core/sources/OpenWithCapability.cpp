@@ -140,7 +140,7 @@ std::vector<SearchCandidate> OpenWithCapability::answer(const CapabilityRequest&
   }
   if (target.empty() || stop.stop_requested()) return {};
 
-  auto files = matchingFiles(target, stop);
+  auto files = matchingFiles(target, browser, stop);
   if (browser && files.empty()) return {webResult(*application, target)};
   for (auto& file : files) {
     file.metadata()[std::string(MetadataKey::openWithAppPath)] = application->path()->filePath();
@@ -199,6 +199,7 @@ std::vector<SearchCandidate> OpenWithCapability::matchingTabs(const SearchCandid
 }
 
 std::vector<SearchCandidate> OpenWithCapability::matchingFiles(const std::string& target,
+                                                               bool browser,
                                                                std::stop_token stop) const {
   auto found = services_.files(lookupIntent(target), std::move(stop));
   const std::string needle = text::lowercased(target);
@@ -210,7 +211,8 @@ std::vector<SearchCandidate> OpenWithCapability::matchingFiles(const std::string
       matching.push_back(file);
     }
   }
-  if (!matching.empty()) return matching;
+  // Files that do not hold the target are no answer for a browser: it searches the web for it.
+  if (!matching.empty() || browser) return matching;
   if (found.size() > kUnmatchedFileLimit) {
     found.erase(found.begin() + kUnmatchedFileLimit, found.end());
   }

@@ -20,7 +20,8 @@ class OpenWithCapability final : public NamedCapability<"open_with", "Open With 
   // Matching tabs are raised to this score, matching files to the second.
   static constexpr double kTabScore = 0.98;
   static constexpr double kFileScore = 0.95;
-  // At most this many matching files; when none matches, this many of the provider's own.
+  // At most this many matching files; when none matches, this many of the provider's own for
+  // an application that is not a browser (a browser opens the target on the web instead).
   static constexpr std::size_t kMatchingFileLimit = 20;
   static constexpr std::size_t kUnmatchedFileLimit = 10;
 
@@ -55,7 +56,7 @@ class OpenWithCapability final : public NamedCapability<"open_with", "Open With 
  private:
   std::vector<SearchCandidate> matchingTabs(const SearchCandidate& application,
                                             const std::string& target) const;
-  std::vector<SearchCandidate> matchingFiles(const std::string& target,
+  std::vector<SearchCandidate> matchingFiles(const std::string& target, bool browser,
                                              std::stop_token stop) const;
 
   Services services_;
