@@ -94,24 +94,14 @@ class ProgramRun {
   // Starts the program with these arguments after the program path.
   void start(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), MIVORA_ORVANTA_PATH);
-    std::vector<std::string> environment = childEnvironment();
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : environment) envp.push_back(variable.data());
-    envp.push_back(nullptr);
+    spawn(std::move(arguments), std::nullopt);
+  }
 
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string out = path("stdout").string();
-    const std::string err = path("stderr").string();
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (posix_spawn(&child_, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) child_ = 0;
-    posix_spawn_file_actions_destroy(&files);
+  // Starts another program in the run's environment and home folder (its working folder), its
+  // standard input read from the file (a shell the file's lines are typed into, say); `wait`
+  // waits for it.
+  void startTool(std::vector<std::string> arguments, const fs::path& input) {
+    spawn(std::move(arguments), input);
   }
 
   // The exit status; nothing when the program did not start, crashed or did not end within
@@ -155,6 +145,32 @@ class ProgramRun {
   void withoutRuntimeFolder() { runtimeFolder_ = false; }
 
  private:
+  void spawn(std::vector<std::string> arguments, const std::optional<fs::path>& input) {
+    std::vector<std::string> environment = childEnvironment();
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : environment) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    const std::string home = this->home().string();
+    if (input) {
+      posix_spawn_file_actions_addopen(&files, STDIN_FILENO, input->c_str(), O_RDONLY, 0);
+      posix_spawn_file_actions_addchdir_np(&files, home.c_str());
+    }
+    const std::string out = path("stdout").string();
+    const std::string err = path("stderr").string();
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, out.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&child_, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) child_ = 0;
+    posix_spawn_file_actions_destroy(&files);
+  }
+
   // This process's environment with the home and XDG folders moved into the run's folder.
   std::vector<std::string> childEnvironment() const {
     const std::vector<std::pair<std::string, fs::path>> moved = {

@@ -260,5 +260,77 @@ TEST_F(LauncherViewModelUndoRefreshTest, undoingTheCleanUpListsItsFilesAgain) {
   EXPECT_FALSE(model.isSearching());
 }
 
+// --- What planning reads besides the typed text ---
+
+constexpr const char* kCommand = "pg_dump --file=shop.sql shop";
+
+// The shell histories are read once at start-up, off the main thread: "pg_dump" is then a
+// command the user ran (the terminal route); before, it is taken for code. The test holds the
+// read in `heldRead` until it lets it land.
+class LauncherViewModelPlanningReadTest : public LauncherViewModelRefreshTest {
+ protected:
+  LauncherViewModelPlanningReadTest() {
+    planOf = [this](std::string_view query) {
+      MivoraPlan plan = plainPlan(query);
+      plan.route = historyRead ? MivoraPlan::Route::terminal : MivoraPlan::Route::code;
+      return plan;
+    };
+    sources = [](const MivoraQueryPlan& plan, const std::string&) {
+      const bool asksHistory = std::ranges::count(plan.capabilityIDs, "terminal_history") > 0;
+      return Candidates{asksHistory ? candidate(kCommand, SearchCandidateType::terminalCommand)
+                                    : namedFile("pg_dump_notes.py")};
+    };
+  }
+
+  // Makes the view model with its start-up work and lets all of it end but the read.
+  void startUp() {
+    LauncherServices s = services();
+    s.preparePlanning = [this] { historyRead = true; };
+    // What the view model hands over while it is made is its start-up read.
+    s.runInBackground = [this](std::function<void()> job) {
+      (makingTheModel ? heldRead : background).runner()(std::move(job));
+    };
+    makingTheModel = true;
+    vm = std::make_unique<LauncherViewModel>(std::move(s), /*onDismiss=*/nullptr,
+                                             /*startsBackgroundWork=*/true,
+                                             /*animatesLayout=*/false);
+    makingTheModel = false;
+    ASSERT_FALSE(heldRead.empty());
+    settle();
+  }
+
+  QueuedRunner heldRead;
+  bool makingTheModel = false;
+  bool historyRead = false;
+};
+
+TEST_F(LauncherViewModelPlanningReadTest, aQueryPlannedBeforeTheReadIsPlannedAgainWhenItLands) {
+  startUp();
+  search("pg_dump");
+  ASSERT_EQ(titles(vm->candidates()), std::vector<std::string>{"pg_dump_notes.py"});
+
+  heldRead.runAll();
+  waitOutThePause();
+
+  EXPECT_EQ(titles(vm->candidates()), std::vector<std::string>{kCommand});
+  EXPECT_EQ(plannedQueries, (std::vector<std::string>{"pg_dump", "pg_dump"}));
+  search("");
+  search("pg_dump");
+  EXPECT_EQ(titles(vm->candidates()), std::vector<std::string>{kCommand}) << "a later asking";
+}
+
+// The evaluation mode types its first query once the start-up has settled.
+TEST_F(LauncherViewModelPlanningReadTest, theStartUpSettlesOnceTheReadHasLanded) {
+  startUp();
+  EXPECT_FALSE(vm->searchDriver().isSettled());
+
+  heldRead.runAll();
+  settle();
+  EXPECT_TRUE(vm->searchDriver().isSettled());
+  search("pg_dump");
+  EXPECT_EQ(titles(vm->candidates()), std::vector<std::string>{kCommand});
+  EXPECT_EQ(plannedQueries, std::vector<std::string>{"pg_dump"});
+}
+
 }  // namespace
 }  // namespace mivora::shelltest

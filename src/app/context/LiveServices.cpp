@@ -391,16 +391,13 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     return HistoryCommandRoute::applied(
         CalculationRoute::applied(LiveServices::understanding()->fastPlan(query, now)),
         [](std::string_view word) {
-          // Planning runs as the user types: the history is the one already read, and a first
-          // read goes to the pool, whatever the history's size.
+          // Planning runs as the user types: the history is the one already read, at start-up
+          // (`preparePlanning`) or by the terminal history source since, whatever its size.
           const auto history = ShellHistory::loadedCommands();
-          if (!history) {
-            ThreadPool::shared().submit(
-                [] { ShellHistory::commands(ShellHistory::Locations::forCurrentUser()); });
-          }
           return history && ShellHistory::startsACommand(*history, word);
         });
   };
+  s.preparePlanning = [] { ShellHistory::commands(ShellHistory::Locations::forCurrentUser()); };
   s.fetch = [](const MivoraQueryPlan& plan, const std::string& rawQuery,
                const SearchContext& context, std::stop_token stop) {
     static const MivoraQueryExecutor executor(LiveServices::capabilities(), ThreadPool::shared());

@@ -50,6 +50,9 @@ struct LauncherServices {
 
   // The rule plan of the typed text (query understanding's plan cache).
   std::function<MivoraPlan(std::string_view query, Date now)> plan;
+  // Blocking: reads what `plan` reads besides the text (the commands of the shell histories),
+  // once at start-up; a query planned before it has ended is planned again once it has.
+  std::function<void()> preparePlanning;
   // Blocking: the capability-level plan fanned out to the sources.
   std::function<Candidates(const MivoraQueryPlan& plan, const std::string& rawQuery,
                            const SearchContext& context, std::stop_token stop)>

@@ -200,6 +200,14 @@ void LauncherViewModel::startUpWork() {
   if (services_.warmUpCatalogs) {
     services_.runInBackground([warmUp = services_.warmUpCatalogs, startingUp] { warmUp(); });
   }
+  if (services_.preparePlanning) {
+    runOffMain(
+        [prepare = services_.preparePlanning] {
+          prepare();
+          return true;
+        },
+        [this, startingUp](bool) { planningPrepared(); });
+  }
   // The rest runs as the main thread's next job, after the creator has finished with the
   // new view model.
   postToMain([this, startingUp] { prepareForFirstSearch(startingUp); });
@@ -227,6 +235,12 @@ void LauncherViewModel::prepareForFirstSearch(WorkHolds::Hold startingUp) {
           showSuggestions();
         }
       });
+}
+
+// A query planned before then met a plan without what planning reads: its answer would differ
+// from the one the same query gets later. It is planned and searched again, quietly.
+void LauncherViewModel::planningPrepared() {
+  if (searchDriver_.currentPlan()) quietRefresh_.scheduleRefresh();
 }
 
 void LauncherViewModel::requestFocus() {

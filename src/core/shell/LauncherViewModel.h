@@ -269,6 +269,7 @@ class LauncherViewModel {
   void notify(Field field);
   void startUpWork();
   void prepareForFirstSearch(WorkHolds::Hold startingUp);
+  void planningPrepared();
   void followMailSwitch();
   void queryDidChange();
   void updateAtFilterSuggestions();

@@ -21,6 +21,7 @@
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/StableMergeSort.h"
 #include "core/runtime/Text.h"
+#include "core/sources/CommandWord.h"
 #include "platform/LargeMemory.h"
 #include "platform/Paths.h"
 #include "platform/SafeFileReader.h"
@@ -553,8 +554,7 @@ bool startsACommand(const std::vector<Command>& commands, std::string_view word)
   const std::string wanted = text::lowercased(word);
   if (wanted.empty()) return false;
   return std::ranges::any_of(commands, [&](const Command& command) {
-    const std::string_view first = command.text.substr(0, command.text.find_first_of(" \t\n"));
-    return text::lowercased(first) == wanted;
+    return text::lowercased(CommandWord::of(command.text)) == wanted;
   });
 }
 

@@ -87,8 +87,9 @@ std::vector<Entry> parseFish(std::string_view text);
 // applies it.
 void sortNewestFirst(std::vector<Command>& commands);
 
-// Whether a command of the list begins with the word (the program it ran, "mysql_upgrade"),
-// letter case aside.
+// Whether a command of the list ran the word as its program, letter case aside: its first word
+// ("mysql_upgrade --force"), or the one behind settings and the programs that run another
+// ("sudo mysql_secure_installation", `CommandWord`).
 bool startsACommand(const std::vector<Command>& commands, std::string_view word);
 
 // The folder that a `git clone` command made: its explicit target, else the repository's last
