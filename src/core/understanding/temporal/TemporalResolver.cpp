@@ -297,7 +297,18 @@ std::optional<TemporalMatch> TemporalResolver::resolve(std::string_view query, D
   std::vector<std::string> tokenList = tokens(query);
   if (tokenList.empty()) return std::nullopt;
   std::vector<std::string> words = normalizeTypos(tokenList);
-  TemporalParse parse(std::move(words), std::move(tokenList));
+  TemporalParse parse(words, tokenList);
+  auto match = resolved(parse, now);
+  if (match && parse.heldYearlessDate()) {
+    TemporalParse ahead(std::move(words), std::move(tokenList));
+    ahead.readComingDates();
+    const auto coming = resolved(ahead, now);
+    if (coming && coming->interval != match->interval) match->comingInterval = coming->interval;
+  }
+  return match;
+}
+
+std::optional<TemporalMatch> TemporalResolver::resolved(TemporalParse& parse, Date now) const {
   const TemporalRecognisers& recognisers = prepared_->recognisers;
   if (auto duration = recognisers.durationOrOffset(parse, now)) return duration;
 
