@@ -137,6 +137,7 @@ struct DayRequest {
   std::string route;
   std::optional<std::string> firstDay;  // "2026-12-16"; nothing: no time
   std::string now = "2026-12-15T12:00:00Z";
+  Strings keywords = {};  // the words of the day are none of them
 
   friend std::ostream &operator<<(std::ostream &out, const DayRequest &row) {
     return out << '"' << row.query << "\" at " << row.now;
@@ -151,6 +152,7 @@ TEST_P(DayPlans, routeAndFirstDay) {
                                           "--apps", kApps, "--people", kPeople});
   const json &plan = result["plan"];
   EXPECT_EQ(plan["route"], row.route);
+  EXPECT_EQ(plan["keywords"], json(row.keywords));
   if (!row.firstDay) {
     EXPECT_EQ(plan["timeRange"], json(nullptr));
     return;
@@ -174,12 +176,14 @@ INSTANTIATE_TEST_SUITE_P(
                     DayRequest{"events on 22 december", "calendar", "2026-12-22"},
                     DayRequest{"what is on wednesday 16 december", "calendar", "2026-12-16"},
                     DayRequest{"events on wednesday", "calendar", "2026-12-09"},
+                    DayRequest{"what is on thursday", "calendar", "2026-12-10"},
                     DayRequest{"what's on january 5th", "calendar", "2027-01-05"},
                     DayRequest{"appointments on 3 march", "calendar", "2027-03-03"},
                     // Elsewhere the Part's readings stay.
                     DayRequest{"today", "any", "2026-12-15"},
                     DayRequest{"what was on last friday", "activity", "2026-12-11"},
-                    DayRequest{"what's on my screen today", "activity", "2026-12-15"},
+                    DayRequest{"what's on my screen today", "activity", "2026-12-15",
+                               "2026-12-15T12:00:00Z", {"screen"}},
                     DayRequest{"photos from 22 december", "files", "2025-12-22"},
                     DayRequest{"photos from wednesday 16 december", "files", "2025-12-16"},
                     DayRequest{"photos from march 3", "files", "2025-03-03", "2026-02-10T12:00:00Z"}),

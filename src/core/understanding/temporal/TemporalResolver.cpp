@@ -251,7 +251,8 @@ std::vector<std::string> TemporalResolver::normalizeTypos(
   if (prepared_->typoTargets.empty()) return words;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (prepared_->vocabulary.contains(tokens[i])) continue;
-    if (i + 1 < tokens.size()) {
+    // A whole time word next ("on wednesday") is no second half of a word split in two.
+    if (i + 1 < tokens.size() && !prepared_->typoTargetWords.contains(tokens[i + 1])) {
       const std::string joined = tokens[i] + tokens[i + 1];
       // "to nigth" is "tonight" mistyped; "to light" is two right words, not a typo.
       auto target = CommonWords::isCommon(tokens[i + 1]) ? std::nullopt : snapped(joined);
