@@ -31,7 +31,8 @@ namespace fs = std::filesystem;
 using Titles = std::vector<std::string>;
 
 constexpr const char* kNow = "2026-12-15T12:00:00Z";
-const std::string kApps = std::string(MIVORA_TEST_FIXTURES) + "/understanding/router-apps.json";
+// A fresh home's applications: none named Calendar, which "calendar" alone would name.
+const std::string kApps = std::string(MIVORA_TEST_FIXTURES) + "/understanding/no-apps.json";
 const std::string kPeople = std::string(MIVORA_TEST_FIXTURES) + "/understanding/router-people.json";
 
 // Evolution's local calendar as it keeps it: one calendar.ics of the events, times in UTC.

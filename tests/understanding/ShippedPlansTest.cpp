@@ -132,12 +132,17 @@ INSTANTIATE_TEST_SUITE_P(
 // row's own moment): the source that answers and the first day of the time asked about.
 // Only the calendar holds what is to come, so there a month date without a year is the coming
 // one; elsewhere it is the latest such day.
+const std::string kNow = "2026-12-15T12:00:00Z";
+// A fresh home's applications: none named Calendar.
+const std::string kNoApps = std::string(MIVORA_TEST_FIXTURES) + "/understanding/no-apps.json";
+
 struct DayRequest {
   std::string query;
   std::string route;
   std::optional<std::string> firstDay;  // "2026-12-16"; nothing: no time
-  std::string now = "2026-12-15T12:00:00Z";
+  std::string now = kNow;
   Strings keywords = {};  // the words of the day are none of them
+  std::string apps = kApps;
 
   friend std::ostream &operator<<(std::ostream &out, const DayRequest &row) {
     return out << '"' << row.query << "\" at " << row.now;
@@ -149,7 +154,7 @@ class DayPlans : public WithShippedWords<DayRequest> {};
 TEST_P(DayPlans, routeAndFirstDay) {
   const DayRequest &row = GetParam();
   const json result = probe::planCommand({"plan", row.query, "--now", row.now, "--tz", "UTC",
-                                          "--apps", kApps, "--people", kPeople});
+                                          "--apps", row.apps, "--people", kPeople});
   const json &plan = result["plan"];
   EXPECT_EQ(plan["route"], row.route);
   EXPECT_EQ(plan["keywords"], json(row.keywords));
@@ -171,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
                     DayRequest{"whats on today", "calendar", "2026-12-15"},
                     DayRequest{"next wednesday", "calendar", "2026-12-16"},
                     DayRequest{"tomorrow", "calendar", "2026-12-16"},
-                    DayRequest{"calendar", "calendar", std::nullopt},
+                    DayRequest{"calendar", "calendar", std::nullopt, kNow, {}, kNoApps},
+                    // Where the Calendar application is installed, the word alone names it.
+                    DayRequest{"calendar", "apps", std::nullopt},
                     DayRequest{"meetings", "calendar", std::nullopt},
                     DayRequest{"events on 22 december", "calendar", "2026-12-22"},
                     DayRequest{"what is on wednesday 16 december", "calendar", "2026-12-16"},
@@ -182,12 +189,14 @@ INSTANTIATE_TEST_SUITE_P(
                     // Elsewhere the Part's readings stay.
                     DayRequest{"today", "any", "2026-12-15"},
                     DayRequest{"what was on last friday", "activity", "2026-12-11"},
-                    DayRequest{"what's on my screen today", "activity", "2026-12-15",
-                               "2026-12-15T12:00:00Z", {"screen"}},
+                    DayRequest{"what's on my screen today", "activity", "2026-12-15", kNow, {"screen"}},
                     DayRequest{"photos from 22 december", "files", "2025-12-22"},
                     DayRequest{"photos from wednesday 16 december", "files", "2025-12-16"},
                     DayRequest{"photos from march 3", "files", "2025-03-03", "2026-02-10T12:00:00Z"}),
-    [](const auto &info) { return rowName(info.param.query + " " + info.param.now); });
+    [](const auto &info) {
+      const std::string home = info.param.apps == kNoApps ? " in a fresh home" : "";
+      return rowName(info.param.query + " " + info.param.now + home);
+    });
 
 }  // namespace
 }  // namespace mivora
