@@ -80,13 +80,15 @@ khal_calendar personal "$vdir"
 day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
 # khal's own command line (`khal new`) once per event, all in one interpreter: each start of
 # khal costs about half a second of processor time in imports. The dentist's check-up on the
-# coming Friday is that day's first event, whichever day the Friday is.
+# coming Friday is that day's first event, whichever day the Friday is; so is the piano
+# lesson on the coming Wednesday.
 /usr/bin/python3 - "$root/khal.conf" "$khal_name" \
   "$(day 1) 09:30" 10:15 "Dentist" \
   "$(day 0) 16:00" 17:00 "Quarterly planning with Priya" \
   "$(day 3) 18:30" 19:30 "Yoga class" \
   "$(day -2) 12:00" 13:00 "Lunch with Tom" \
   "$(date -d 'next friday' '+%Y-%m-%d') 08:00" 08:30 "Dentist" \
+  "$(date -d 'next wednesday' '+%Y-%m-%d') 07:30" 08:15 "Piano lesson" \
   >/dev/null <<'PY' || fail "khal could not add the events"
 import sys
 from khal.cli import main_khal

@@ -42,13 +42,22 @@ struct PlannedRequest {
   }
 };
 
-class ShippedPlans : public testing::TestWithParam<PlannedRequest> {
+std::string rowName(const std::string &text) {
+  std::string name;
+  for (const char c : text) name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return name;
+}
+
+template <typename Row>
+class WithShippedWords : public testing::TestWithParam<Row> {
  protected:
   void SetUp() override {
     CommonWords::setShared(CommonWords::load(testing_support::shippedBundle()));
   }
   void TearDown() override { CommonWords::setShared(std::nullopt); }
 };
+
+class ShippedPlans : public WithShippedWords<PlannedRequest> {};
 
 TEST_P(ShippedPlans, routeTaskKindAndKeywords) {
   const PlannedRequest &row = GetParam();
@@ -117,11 +126,76 @@ INSTANTIATE_TEST_SUITE_P(
         // Recorded activity holds no future: a day ahead is asked of the calendar.
         PlannedRequest{"what is on next friday", "calendar", "find", std::nullopt, {}, false},
         PlannedRequest{"what was on last friday", "activity", "mivora", std::nullopt, {}, false}),
-    [](const auto& info) {
-      std::string name;
-      for (const char c : info.param.query)
-        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-      return name;
+    [](const auto& info) { return rowName(info.param.query); });
+
+// Requests about days in everyday words, read on Tuesday 15 December 2026 at noon (or at the
+// row's own moment): the source that answers and the first day of the time asked about.
+// Only the calendar holds what is to come, so there a month date without a year is the coming
+// one; elsewhere it is the latest such day.
+const std::string kNow = "2026-12-15T12:00:00Z";
+// A fresh home's applications: none named Calendar.
+const std::string kNoApps = std::string(MIVORA_TEST_FIXTURES) + "/understanding/no-apps.json";
+
+struct DayRequest {
+  std::string query;
+  std::string route;
+  std::optional<std::string> firstDay;  // "2026-12-16"; nothing: no time
+  std::string now = kNow;
+  Strings keywords = {};  // the words of the day are none of them
+  std::string apps = kApps;
+
+  friend std::ostream &operator<<(std::ostream &out, const DayRequest &row) {
+    return out << '"' << row.query << "\" at " << row.now;
+  }
+};
+
+class DayPlans : public WithShippedWords<DayRequest> {};
+
+TEST_P(DayPlans, routeAndFirstDay) {
+  const DayRequest &row = GetParam();
+  const json result = probe::planCommand({"plan", row.query, "--now", row.now, "--tz", "UTC",
+                                          "--apps", row.apps, "--people", kPeople});
+  const json &plan = result["plan"];
+  EXPECT_EQ(plan["route"], row.route);
+  EXPECT_EQ(plan["keywords"], json(row.keywords));
+  if (!row.firstDay) {
+    EXPECT_EQ(plan["timeRange"], json(nullptr));
+    return;
+  }
+  ASSERT_TRUE(plan["timeRange"].is_object()) << plan.dump();
+  EXPECT_EQ(plan["timeRange"]["start"].get<std::string>().substr(0, 10), *row.firstDay);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EverydayWords, DayPlans,
+    testing::Values(DayRequest{"what's on today", "calendar", "2026-12-15"},
+                    DayRequest{"what’s on tomorrow", "calendar", "2026-12-16"},
+                    DayRequest{"what's on this week", "calendar", "2026-12-13"},
+                    DayRequest{"what's on friday", "calendar", "2026-12-11"},
+                    DayRequest{"what is on friday", "calendar", "2026-12-11"},
+                    DayRequest{"whats on today", "calendar", "2026-12-15"},
+                    DayRequest{"next wednesday", "calendar", "2026-12-16"},
+                    DayRequest{"tomorrow", "calendar", "2026-12-16"},
+                    DayRequest{"calendar", "calendar", std::nullopt, kNow, {}, kNoApps},
+                    // Where the Calendar application is installed, the word alone names it.
+                    DayRequest{"calendar", "apps", std::nullopt},
+                    DayRequest{"meetings", "calendar", std::nullopt},
+                    DayRequest{"events on 22 december", "calendar", "2026-12-22"},
+                    DayRequest{"what is on wednesday 16 december", "calendar", "2026-12-16"},
+                    DayRequest{"events on wednesday", "calendar", "2026-12-09"},
+                    DayRequest{"what is on thursday", "calendar", "2026-12-10"},
+                    DayRequest{"what's on january 5th", "calendar", "2027-01-05"},
+                    DayRequest{"appointments on 3 march", "calendar", "2027-03-03"},
+                    // Elsewhere the Part's readings stay.
+                    DayRequest{"today", "any", "2026-12-15"},
+                    DayRequest{"what was on last friday", "activity", "2026-12-11"},
+                    DayRequest{"what's on my screen today", "activity", "2026-12-15", kNow, {"screen"}},
+                    DayRequest{"photos from 22 december", "files", "2025-12-22"},
+                    DayRequest{"photos from wednesday 16 december", "files", "2025-12-16"},
+                    DayRequest{"photos from march 3", "files", "2025-03-03", "2026-02-10T12:00:00Z"}),
+    [](const auto &info) {
+      const std::string home = info.param.apps == kNoApps ? " in a fresh home" : "";
+      return rowName(info.param.query + " " + info.param.now + home);
     });
 
 }  // namespace

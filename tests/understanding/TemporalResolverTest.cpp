@@ -53,6 +53,10 @@ struct Want {
   std::set<std::string> tokens;
   std::optional<int> hour = std::nullopt;
   std::optional<int> minute = std::nullopt;
+  // The same expression read as the coming day, where a month date without a year was moved
+  // back to last year's.
+  const char* comingStart = nullptr;
+  const char* comingEnd = nullptr;
 };
 
 struct ResolveCase {
@@ -78,6 +82,13 @@ void expectResolution(const TemporalResolver& resolver, const ResolveCase& row) 
   EXPECT_EQ(match->consumedTokens, row.want->tokens);
   EXPECT_EQ(match->clockHour, row.want->hour);
   EXPECT_EQ(match->clockMinute, row.want->minute);
+  if (!row.want->comingStart) {
+    EXPECT_FALSE(match->comingInterval);
+    return;
+  }
+  ASSERT_TRUE(match->comingInterval);
+  EXPECT_EQ(utc(match->comingInterval->start), utc(instant(row.want->comingStart)));
+  EXPECT_EQ(utc(match->comingInterval->end), utc(instant(row.want->comingEnd)));
 }
 
 // ---- The shipped lexicon -----------------------------------------------------------------
@@ -226,18 +237,46 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{
             "dayMonthWithYear", "3 march 2024",
             Want{"2024-03-03T00:00:00-05:00", "2024-03-03T23:59:59-05:00", {"3", "march", "2024"}}},
-        ResolveCase{
-            "monthDayOrdinal", "march 3rd",
-            Want{"2024-03-03T00:00:00-05:00", "2024-03-03T23:59:59-05:00", {"march", "3rd"}}},
-        ResolveCase{
-            "monthDayStillAheadIsLastYears", "march 20",
-            Want{"2023-03-20T00:00:00-04:00", "2023-03-20T23:59:59-04:00", {"march", "20"}}},
+        ResolveCase{"monthDayOrdinalPastIsThisYearsAndNextYearsComing", "march 3rd",
+                    Want{.start = "2024-03-03T00:00:00-05:00",
+                         .end = "2024-03-03T23:59:59-05:00",
+                         .tokens = {"march", "3rd"},
+                         .comingStart = "2025-03-03T00:00:00-05:00",
+                         .comingEnd = "2025-03-03T23:59:59-05:00"}},
+        ResolveCase{"todaysMonthDateIsTodayInBothReadings", "12 march",
+                    Want{"2024-03-12T00:00:00-04:00", "2024-03-12T23:59:59-04:00", {"12", "march"}}},
+        ResolveCase{"monthDayStillAheadIsLastYearsAndTheComingOneToo", "march 20",
+                    Want{.start = "2023-03-20T00:00:00-04:00",
+                         .end = "2023-03-20T23:59:59-04:00",
+                         .tokens = {"march", "20"},
+                         .comingStart = "2024-03-20T00:00:00-04:00",
+                         .comingEnd = "2024-03-20T23:59:59-04:00"}},
+        ResolveCase{"monthDateDecidesOverTheWeekdayBesideIt", "what is on wednesday 16 december",
+                    Want{.start = "2025-12-16T00:00:00-05:00",
+                         .end = "2025-12-16T23:59:59-05:00",
+                         .tokens = {"wednesday", "16", "december"},
+                         .comingStart = "2026-12-16T00:00:00-05:00",
+                         .comingEnd = "2026-12-16T23:59:59-05:00"},
+                    "2026-12-15T12:00:00-05:00"},
+        ResolveCase{"weekdayOfAPastMonthDateNamesThatDay", "friday march 1",
+                    Want{.start = "2024-03-01T00:00:00-05:00",
+                         .end = "2024-03-01T23:59:59-05:00",
+                         .tokens = {"friday", "march", "1"},
+                         .comingStart = "2025-03-01T00:00:00-05:00",
+                         .comingEnd = "2025-03-01T23:59:59-05:00"}},
+        ResolveCase{"bareWeekdayTheDayAfterTodayIsLastWeeks", "events on wednesday",
+                    Want{"2026-12-09T00:00:00-05:00", "2026-12-09T23:59:59-05:00", {"wednesday"}},
+                    "2026-12-15T12:00:00-05:00"},
         ResolveCase{
             "ordinalOfMonthIsNeverMovedBack", "20th of march",
             Want{
                 "2024-03-20T00:00:00-04:00", "2024-03-20T23:59:59-04:00", {"20th", "of", "march"}}},
-        ResolveCase{"leapDay", "feb 29",
-                    Want{"2024-02-29T00:00:00-05:00", "2024-02-29T23:59:59-05:00", {"feb", "29"}}},
+        ResolveCase{"leapDayComesNextAsTheLastOfFebruary", "feb 29",
+                    Want{.start = "2024-02-29T00:00:00-05:00",
+                         .end = "2024-02-29T23:59:59-05:00",
+                         .tokens = {"feb", "29"},
+                         .comingStart = "2025-02-28T00:00:00-05:00",
+                         .comingEnd = "2025-02-28T23:59:59-05:00"}},
         ResolveCase{"february30IsNoDate", "february 30", std::nullopt},
         ResolveCase{
             "leapDayOfACommonYearIsNoDateButItsMonthIsAPeriod", "february 29 2023",

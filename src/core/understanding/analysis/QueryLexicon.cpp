@@ -155,6 +155,7 @@ QueryLexicon QueryLexicon::decode(std::string_view text) {
   read(document, "genericFileWords", required, lexicon.genericFileWords);
   read(document, "webWords", required, lexicon.webWords);
   read(document, "calendarWords", optional, lexicon.calendarWords);
+  read(document, "calendarQuestions", optional, lexicon.calendarQuestions);
   read(document, "terminalWords", optional, lexicon.terminalWords);
   read(document, "appSources", optional, lexicon.appSources);
   read(document, "sourceOnlyApps", optional, lexicon.sourceOnlyApps);

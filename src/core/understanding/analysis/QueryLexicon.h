@@ -18,9 +18,9 @@ namespace mivora {
 // The file is one JSON object with a key per field below, named as the field. A word list is
 // an array of strings, held as a set; a word map is an object of strings; a word-list map is
 // an object of string arrays, each kept in order; a format map is an object of objects, each
-// with a "kind" string and "words" and "extensions" string arrays. Seven keys are optional
-// (calendarWords, terminalWords, appSources, sourceOnlyApps, messageWords, projectLanguages,
-// fileFormats): absent or null, the field is empty. Map values that must name a task, relation, route or file kind are not checked
+// with a "kind" string and "words" and "extensions" string arrays. Eight keys are optional
+// (calendarWords, calendarQuestions, terminalWords, appSources, sourceOnlyApps, messageWords,
+// projectLanguages, fileFormats): absent or null, the field is empty. Map values that must name a task, relation, route or file kind are not checked
 // here; each reader converts them and ignores what names nothing.
 struct QueryLexicon {
   using WordSet = std::set<std::string, std::less<>>;
@@ -59,6 +59,10 @@ struct QueryLexicon {
   WordSet genericFileWords;
   WordSet webWords;
   WordSet calendarWords;   // optional
+  // optional; phrases that, beside a time and nothing else to look for, ask what the calendar
+  // holds ("what is on" friday), compared word by word with the query's words (in which
+  // "what's" reads "what")
+  WordSet calendarQuestions;
   WordSet terminalWords;   // optional
   WordMap appSources;      // optional; application name → MivoraPlan::Route text
   WordSet sourceOnlyApps;  // optional; application names as the catalog gives them

@@ -303,6 +303,77 @@ void applyTimeAhead(MivoraPlan& plan, const QueryAnalysis& analysis) {
   plan.activityResource = Resource::anything;
 }
 
+bool isSearchWord(const QueryAnalysis& analysis, const std::string& word) {
+  return !analysis.grammarWords.contains(text::lowercased(word));
+}
+
+// Nothing is named to look for besides a time and the words of the calendar: no application,
+// person, file, site, folder, kind, filter, relation or other kind of source.
+bool namesNothingElse(const QueryAnalysis& analysis, const QueryLexicon& lexicon) {
+  const auto namesFiles = std::ranges::any_of(analysis.lowerTokens, [&](const std::string& word) {
+    return lexicon.genericFileWords.contains(word);
+  });
+  return analysis.apps.empty() && analysis.people.empty() && analysis.symbols.empty() &&
+         analysis.filenames.empty() && analysis.sites.empty() && !analysis.folder &&
+         !analysis.fileKind && analysis.kindWords.empty() && !analysis.explicitFilter &&
+         !analysis.relation && !analysis.hasWebWords && !analysis.mentionsClipboard &&
+         !analysis.mentionsTabs && !analysis.mentionsOwnPerception && !namesFiles;
+}
+
+// The words of the first calendar question the query holds ("what is on"); none when it
+// holds none.
+std::vector<std::string> calendarQuestionWords(const QueryAnalysis& analysis,
+                                               const QueryLexicon& lexicon) {
+  const std::vector<std::string>& tokens = analysis.lowerTokens;
+  for (const std::string& phrase : lexicon.calendarQuestions) {
+    std::vector<std::string> words = text::words(phrase, text::WordCase::lowered);
+    if (words.empty() || words.size() > tokens.size()) continue;
+    for (std::size_t start = 0; start + words.size() <= tokens.size(); ++start) {
+      if (std::equal(words.begin(), words.end(), tokens.begin() + start)) return words;
+    }
+  }
+  return {};
+}
+
+// Whether only the calendar can answer: a request made of a time still ahead ("next
+// wednesday"), of a time and a calendar question ("what's on today"), or of calendar words
+// with or without a time ("calendar", "events on 22 december").
+bool asksTheCalendarAlone(const QueryAnalysis& analysis, const QueryLexicon& lexicon) {
+  if (!namesNothingElse(analysis, lexicon)) return false;
+  const std::vector<std::string> question = calendarQuestionWords(analysis, lexicon);
+  std::vector<std::string> searchWords;
+  for (const std::string& word : analysis.subjectWords) {
+    std::string lower = text::lowercased(word);
+    if (isSearchWord(analysis, word) && std::ranges::find(question, lower) == question.end()) {
+      searchWords.push_back(std::move(lower));
+    }
+  }
+  const bool onlyCalendarWords =
+      std::ranges::all_of(searchWords, [&](const std::string& word) {
+        return lexicon.calendarWords.contains(word);
+      });
+  if (!onlyCalendarWords) return false;
+  if (!searchWords.empty()) return true;
+  return analysis.time && (analysis.timeIsAhead || !question.empty());
+}
+
+// The general routes give way to the calendar where nothing else can hold the answer.
+void applyCalendarAlone(MivoraPlan& plan, const QueryAnalysis& analysis,
+                        const QueryLexicon& lexicon) {
+  if (plan.targetApp || !isOneOf(plan.route, {Route::any, Route::activity, Route::files,
+                                              Route::folders, Route::apps, Route::windows}) ||
+      !asksTheCalendarAlone(analysis, lexicon)) {
+    return;
+  }
+  plan.route = Route::calendar;
+  plan.activityResource = Resource::anything;
+}
+
+// The calendar holds what is to come: a month date without a year is the coming one there.
+void applyComingDates(MivoraPlan& plan, const QueryAnalysis& analysis) {
+  if (analysis.time && analysis.time->comingInterval) plan.timeRange = analysis.time->comingInterval;
+}
+
 void applyActivitySettings(MivoraPlan& plan, const QueryAnalysis& analysis) {
   plan.task = Task::mivora;
   if (plan.activityResource == Resource::anything) {
@@ -346,8 +417,11 @@ void applyRouteSettings(MivoraPlan& plan, const QueryAnalysis& analysis) {
     case Route::system:
       plan.task = Task::system;
       break;
-    case Route::code:
     case Route::calendar:
+      applyComingDates(plan, analysis);
+      plan.fileKind.reset();
+      break;
+    case Route::code:
     case Route::terminal:
       plan.fileKind.reset();
       break;
@@ -413,6 +487,7 @@ MivoraPlan PlanRules::plan(const QueryAnalysis& analysis,
   applyFileKind(plan);
   applyActivityQuestion(plan, analysis);
   applyTimeAhead(plan, analysis);
+  applyCalendarAlone(plan, analysis, lexicon);
   applyRouteSettings(plan, analysis);
   applyFileFormat(plan, analysis, lexicon);
   PlanKeywords::apply(plan, analysis, lexicon);

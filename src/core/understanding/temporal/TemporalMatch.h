@@ -16,6 +16,11 @@ struct TemporalMatch {
   std::optional<int> clockHour;  // 0…23, when a clock time was named
   // The two digits as written (0…99, not range-tested), 0 when none were written.
   std::optional<int> clockMinute;
+  // When the expression holds a month date without a year ("22 december"), `interval` reads
+  // it as the latest such day (last year's while this year's lies ahead); this is the same
+  // expression read as the coming such day, when that differs: what a question about the
+  // calendar means.
+  std::optional<DateInterval> comingInterval;
 
   friend bool operator==(const TemporalMatch&, const TemporalMatch&) = default;
 };

@@ -50,12 +50,22 @@ class TemporalParse {
   // The result for an interval: the tokens at every consumed position, no clock.
   TemporalMatch match(DateInterval interval) const;
 
+  // How a month date without a year is read: as the latest such day (one still ahead of now
+  // is last year's), or as the coming one (one already past is next year's).
+  bool readsComingDates() const { return readsComingDates_; }
+  void readComingDates() { readsComingDates_ = true; }
+  // A month date without a year was read.
+  bool heldYearlessDate() const { return heldYearlessDate_; }
+  void noteYearlessDate() { heldYearlessDate_ = true; }
+
  private:
   bool matchesAt(const PhraseWords& phrase, std::size_t index) const;
 
   std::vector<std::string> words_;
   std::vector<std::string> tokens_;
   std::vector<bool> consumed_;
+  bool readsComingDates_ = false;
+  bool heldYearlessDate_ = false;
 };
 
 }  // namespace mivora

@@ -251,15 +251,23 @@ std::optional<TemporalMatch> TemporalRecognisers::leadForm(TemporalParse& parse,
 
 // ---- Day anchors -------------------------------------------------------------------------
 
+// A month date decides over a weekday beside it: in "wednesday 16 december" the weekday only
+// names the day of that date, and is taken with it.
 std::optional<DateInterval> TemporalRecognisers::dayAnchor(TemporalParse& parse, Date now) const {
   if (const auto hit = parse.find(relativeDayPhrases_)) return relativeDay(parse, *hit, now);
+  if (auto date = monthDate(parse, now)) {
+    for (std::size_t k = 0; k < parse.size(); ++k) {
+      if (!parse.isConsumed(k) && lexicon_.weekdays.contains(parse.word(k))) parse.consume(k);
+    }
+    return date;
+  }
   for (std::size_t k = 0; k < parse.size(); ++k) {
     const std::string& word = parse.word(k);
     if (!word.empty() && !parse.isConsumed(k) && lexicon_.weekdays.contains(word)) {
       return weekday(parse, k, now);
     }
   }
-  return monthDate(parse, now);
+  return std::nullopt;
 }
 
 std::optional<DateInterval> TemporalRecognisers::relativeDay(TemporalParse& parse,
@@ -301,7 +309,8 @@ std::optional<DateInterval> TemporalRecognisers::weekday(TemporalParse& parse, s
 }
 
 // "march 3", "3 march", "march 3rd 2024", "3rd of march". Without a year or "of", a date
-// still ahead of now means last year's.
+// still ahead of now means last year's; where the parse reads such dates as the coming ones, a
+// date already past means next year's.
 std::optional<DateInterval> TemporalRecognisers::monthDate(TemporalParse& parse, Date now) const {
   const std::size_t size = parse.size();
   for (std::size_t s = 0; s < size; ++s) {
@@ -325,7 +334,10 @@ std::optional<DateInterval> TemporalRecognisers::monthDate(TemporalParse& parse,
       auto date =
           calendar_->date(year.value_or(calendar_->dayFields(now).year), month->second, *dayNumber);
       if (!date) continue;
-      if (*date > now && used.size() == 2) {
+      if (!year) parse.noteYearlessDate();
+      if (!year && parse.readsComingDates() && *date < startOfToday(now)) {
+        date = calendar_->adding(Unit::year, 1, *date).value_or(*date);
+      } else if (*date > now && used.size() == 2 && !parse.readsComingDates()) {
         date = calendar_->adding(Unit::year, -1, *date).value_or(*date);
       }
       parse.consume(used);

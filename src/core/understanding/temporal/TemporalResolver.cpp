@@ -251,7 +251,8 @@ std::vector<std::string> TemporalResolver::normalizeTypos(
   if (prepared_->typoTargets.empty()) return words;
   for (std::size_t i = 0; i < tokens.size(); ++i) {
     if (prepared_->vocabulary.contains(tokens[i])) continue;
-    if (i + 1 < tokens.size()) {
+    // A whole time word next ("on wednesday") is no second half of a word split in two.
+    if (i + 1 < tokens.size() && !prepared_->typoTargetWords.contains(tokens[i + 1])) {
       const std::string joined = tokens[i] + tokens[i + 1];
       // "to nigth" is "tonight" mistyped; "to light" is two right words, not a typo.
       auto target = CommonWords::isCommon(tokens[i + 1]) ? std::nullopt : snapped(joined);
@@ -297,7 +298,18 @@ std::optional<TemporalMatch> TemporalResolver::resolve(std::string_view query, D
   std::vector<std::string> tokenList = tokens(query);
   if (tokenList.empty()) return std::nullopt;
   std::vector<std::string> words = normalizeTypos(tokenList);
-  TemporalParse parse(std::move(words), std::move(tokenList));
+  TemporalParse parse(words, tokenList);
+  auto match = resolved(parse, now);
+  if (match && parse.heldYearlessDate()) {
+    TemporalParse ahead(std::move(words), std::move(tokenList));
+    ahead.readComingDates();
+    const auto coming = resolved(ahead, now);
+    if (coming && coming->interval != match->interval) match->comingInterval = coming->interval;
+  }
+  return match;
+}
+
+std::optional<TemporalMatch> TemporalResolver::resolved(TemporalParse& parse, Date now) const {
   const TemporalRecognisers& recognisers = prepared_->recognisers;
   if (auto duration = recognisers.durationOrOffset(parse, now)) return duration;
 

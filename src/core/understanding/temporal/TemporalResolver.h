@@ -13,6 +13,7 @@
 
 namespace mivora {
 
+class TemporalParse;
 class TemporalRecognisers;
 
 // Finds the time expression in a free-text query ("3 hours ago", "yesterday at 3pm",
@@ -29,7 +30,8 @@ class TemporalResolver {
   const TemporalLexicon& lexicon() const;
   const Calendar& calendar() const;
 
-  // The time expression of the query, or nothing when it holds none.
+  // The time expression of the query, or nothing when it holds none. A month date without a
+  // year is read as the latest such day, and as the coming one in `comingInterval`.
   std::optional<TemporalMatch> resolve(std::string_view query, Date now) const;
 
   // The query lower-cased and split at every character that is not a letter, a number, ":"
@@ -46,6 +48,8 @@ class TemporalResolver {
   struct Prepared;
 
   std::optional<std::string> snapped(const std::string& text) const;
+  // The recognisers run over the parse and their findings combined.
+  std::optional<TemporalMatch> resolved(TemporalParse& parse, Date now) const;
 
   std::shared_ptr<const Prepared> prepared_;
 };
