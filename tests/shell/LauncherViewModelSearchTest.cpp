@@ -248,6 +248,12 @@ TEST_F(LauncherSearchTest, fileSearchStandsInOnlyForAKeywordRouteThatFoundNothin
       {"fileSearchAlreadyAskedAlike",
        [](MivoraPlan& plan) { plan.route = MivoraPlan::Route::files; }, false, 1},
       {"nothingAnswered", [](MivoraPlan&) {}, false, 2},
+      {"systemActionNothingAnswered",
+       [](MivoraPlan& plan) {
+         plan.route = MivoraPlan::Route::system;
+         plan.task = MivoraPlan::Task::system;
+       },
+       false, 1},
   };
   for (const Row& row : table) {
     SCOPED_TRACE(row.name);

@@ -147,7 +147,17 @@ INSTANTIATE_TEST_SUITE_P(
         OfferRow{"ShowHiddenFiles", "show hidden files", {"toggle:showHiddenFiles"}, {}},
         // Articles are no part of a toggle's name.
         OfferRow{"EmptyTheTrash", "empty the trash", {"toggle:emptyTrash"}, {}},
-        OfferRow{"LockTheScreen", "lock the screen", {"toggle:lockScreen"}, {}}),
+        OfferRow{"LockTheScreen", "lock the screen", {"toggle:lockScreen"}, {}},
+        // Nor are words naming the machine itself, nor what ties them to the request.
+        OfferRow{"PutTheComputerToSleep", "put the computer to sleep", {"toggle:sleep"},
+                 {"toggle:lockScreen"}},
+        OfferRow{"PutTheLaptopToSleep", "put the laptop to sleep", {"toggle:sleep"}, {}},
+        OfferRow{"PutMyPcToSleep", "Put my PC to sleep", {"toggle:sleep"}, {}},
+        OfferRow{"LockTheComputer", "lock the computer", {"toggle:lockScreen"}, {"toggle:sleep"}},
+        OfferRow{"DarkModeOnThisMachine", "turn on dark mode on this machine",
+                 {"toggle:toggleDarkMode"}, {}},
+        OfferRow{"TheMachineAlone", "the computer", {},
+                 {"toggle:sleep", "toggle:lockScreen", "toggle:toggleDarkMode"}}),
     rowName);
 
 TEST_F(SystemActionCandidateProviderTest, aBlankQueryGetsNothingAndListsNoShortcuts) {

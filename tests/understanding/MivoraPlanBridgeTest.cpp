@@ -127,6 +127,12 @@ INSTANTIATE_TEST_SUITE_P(
         CapabilityCase{{"UnsureRouteAsksFileSearchOnce",
                         [] { return unsure(Route::code, 0.45, {"parser"}, "parser"); }},
                        {"code_search", "file_search"}},
+        CapabilityCase{{"UnsureSystemRouteAsksNoFileSearch",
+                        [] {
+                          return unsure(Route::system, 0.45, {"restart", "computer"},
+                                        "restart the computer");
+                        }},
+                       {"system_action"}},
         CapabilityCase{{"RouteAtHalfConfidenceKeepsItsSources",
                         [] { return unsure(Route::clipboard, 0.5, {"passwords"}, "passwords"); }},
                        {"clipboard"}},

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/model/MetadataKey.h"
 #include "core/model/SystemToggle.h"
@@ -32,7 +35,7 @@ struct LeadingVerb {
 };
 
 // The verbs a request for a toggle may begin with, longest first where one begins another.
-constexpr std::array<LeadingVerb, 16> kLeadingVerbs = {{
+constexpr std::array<LeadingVerb, 17> kLeadingVerbs = {{
     {"switch to", Direction::either}, {"change to", Direction::either},
     {"use", Direction::either},       {"set", Direction::either},
     {"toggle", Direction::either},    {"turn on", Direction::on},
@@ -41,8 +44,19 @@ constexpr std::array<LeadingVerb, 16> kLeadingVerbs = {{
     {"turn off", Direction::off},     {"switch off", Direction::off},
     {"disable", Direction::off},      {"deactivate", Direction::off},
     {"stop", Direction::off},         {"turn", Direction::either},
+    {"put", Direction::either},
 }};
-constexpr std::array<std::string_view, 2> kArticles = {"the", "my"};
+constexpr std::array<std::string_view, 4> kArticles = {"the", "my", "this", "your"};
+// Words that name the machine itself: "put the laptop to sleep" asks what "sleep" asks, and no
+// toggle's name holds them. The word before one that only ties it to the request ("on this
+// machine") goes with it, and so does "to" ("put the pc to sleep").
+constexpr std::array<std::string_view, 4> kMachineWords = {"computer", "laptop", "pc", "machine"};
+constexpr std::array<std::string_view, 3> kMachinePrepositions = {"on", "of", "for"};
+constexpr std::string_view kLinkingTo = "to";
+
+bool isOneOf(std::string_view word, std::span<const std::string_view> words) {
+  return std::ranges::find(words, word) != words.end();
+}
 
 Direction directionOf(SystemToggle toggle) {
   if (toggle == SystemToggle::wifiOn) return Direction::on;
@@ -78,22 +92,32 @@ std::optional<WithoutVerb> withoutLeadingVerb(std::string_view query) {
   return std::nullopt;
 }
 
-// The query without its articles, which no toggle's name holds ("empty the trash": "empty
-// trash"); the query itself when it has none.
-std::string withoutArticles(std::string_view query) {
-  std::string kept;
+// The query's words that can name a toggle: without articles, words naming the machine and
+// "to" ("put the computer to sleep": "put sleep", "lock the computer": "lock"); the query
+// itself when there are none of these.
+std::string actionWords(std::string_view query) {
+  std::vector<std::string> kept;
   std::size_t start = 0;
   while (start <= query.size()) {
     const std::size_t end = std::min(query.find(' ', start), query.size());
     const std::string_view word = query.substr(start, end - start);
-    const bool article = std::ranges::find(kArticles, text::lowercased(word)) != kArticles.end();
-    if (!word.empty() && !article) {
-      if (!kept.empty()) kept += ' ';
-      kept += word;
-    }
+    const std::string lower = text::lowercased(word);
     start = end + 1;
+    if (word.empty() || isOneOf(lower, kArticles) || lower == kLinkingTo) continue;
+    if (isOneOf(lower, kMachineWords)) {
+      if (!kept.empty() && isOneOf(text::lowercased(kept.back()), kMachinePrepositions)) {
+        kept.pop_back();
+      }
+      continue;
+    }
+    kept.emplace_back(word);
   }
-  return kept;
+  std::string joined;
+  for (const std::string& word : kept) {
+    if (!joined.empty()) joined += ' ';
+    joined += word;
+  }
+  return joined;
 }
 
 bool agrees(Direction asked, SystemToggle toggle) {
@@ -167,14 +191,15 @@ std::vector<SearchCandidate> SystemActionCandidateProvider::fetchCandidates(
   if (auto calculation = calculationRow(query)) rows.push_back(std::move(*calculation));
   // "switch to light mode", "use do not disturb": the toggle is named after the verb.
   const std::optional<WithoutVerb> named = withoutLeadingVerb(query);
-  const std::string plain = withoutArticles(query);
+  const std::string plain = actionWords(query);
+  const std::string namedAction = named ? actionWords(named->rest) : std::string();
   for (const SystemToggle toggle : allCases<SystemToggle>()) {
     if (isPermissionPrompt(toggle)) continue;
     const std::string target = matchText(toggle);
     double score = matcher_.score(target, query);
     if (plain != query && !plain.empty()) score = std::max(score, matcher_.score(target, plain));
-    if (named && agrees(named->direction, toggle)) {
-      score = std::max(score, matcher_.score(target, named->rest));
+    if (named && agrees(named->direction, toggle) && !namedAction.empty()) {
+      score = std::max(score, matcher_.score(target, namedAction));
     }
     if (score >= kRelevanceFloor) rows.push_back(toggleRow(toggle, score));
   }

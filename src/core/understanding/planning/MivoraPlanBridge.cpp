@@ -209,7 +209,7 @@ bool isBareKeywordSearch(const MivoraPlan& plan) {
 bool mayFallBackToFiles(const MivoraPlan& plan) {
   const bool hasKeyword = std::ranges::any_of(
       plan.keywords, [](const std::string& keyword) { return !keyword.empty(); });
-  return hasKeyword && !AtFilter::extract(plan.rawQuery);
+  return hasKeyword && !AtFilter::extract(plan.rawQuery) && plan.route != Route::system;
 }
 
 std::vector<std::string> capabilityIDs(const MivoraPlan& plan) {

@@ -29,8 +29,8 @@ inline constexpr double kSureRouteConfidence = 0.5;
 // folder, time range or application. Keywords do not matter.
 bool isBareKeywordSearch(const MivoraPlan& plan);
 
-// Whether file search may stand in for the plan's route: the plan has keywords and the query
-// names no "@" filter. Without keywords a file search would only list files by date.
+// Whether file search may stand in for the plan's route: it has keywords (else it lists files
+// by date), no "@" filter, and is no system action (no file does "put the laptop to sleep").
 bool mayFallBackToFiles(const MivoraPlan& plan);
 
 // The capabilities to ask, in order: by route (a bare keyword search asks the broad set of
