@@ -80,7 +80,9 @@ class LiveEvalSystemRequestsTest : public testing::TestWithParam<Case> {
     makeHome(run_->home());
     {
       std::ofstream lines(run_->path("queries.jsonl"));
-      for (const Case& row : cases()) lines << Json{{"id", row.name}, {"q", row.query}}.dump() << "\n";
+      for (const Case& row : cases()) {
+        lines << Json{{"id", row.name}, {"q", row.query}}.dump() << "\n";
+      }
     }
     run_->start({"--live-eval", run_->path("queries.jsonl").string(),
                  run_->path("report.json").string()});
