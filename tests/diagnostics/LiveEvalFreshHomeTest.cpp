@@ -109,11 +109,13 @@ void makeHome(const fs::path& home, Browser browser) {
   fs::create_directories(home / "Projects/shop/.git");
   std::ofstream(home / "Projects/shop/.git/config") << "[core]\n\tbare = false\n";
   std::ofstream(home / "Projects/shop/README.md") << "# Shop\n\nThe storefront.\n";
-  writeCode(home / "Projects/shop");
-  writePdf(home / "Documents/invoice-2026-03.pdf", "Invoice 2026-03 total due 80 EUR");
-  writePdf(home / "Documents/lease-agreement.pdf", "Lease agreement for the flat");
-  writePdf(home / "Documents/tax-return-2025.pdf", "Tax return 2025");
-  writePdf(home / "Documents/call-notes.pdf", "Call notes with Tom about the budget");
+  if (browser == Browser::debianChromium) {
+    writeCode(home / "Projects/shop");
+    writePdf(home / "Documents/invoice-2026-03.pdf", "Invoice 2026-03 total due 80 EUR");
+    writePdf(home / "Documents/lease-agreement.pdf", "Lease agreement for the flat");
+    writePdf(home / "Documents/tax-return-2025.pdf", "Tax return 2025");
+    writePdf(home / "Documents/call-notes.pdf", "Call notes with Tom about the budget");
+  }
   const auto history = fileContents(fs::path(MIVORA_TEST_FIXTURES) / "shell/bash_history");
   std::ofstream(home / ".bash_history") << history.value_or("");
 }
