@@ -80,15 +80,19 @@ khal_calendar personal "$vdir"
 day() { date -d "@$((now + $1 * 86400))" '+%Y-%m-%d'; }
 # khal's own command line (`khal new`) once per event, all in one interpreter: each start of
 # khal costs about half a second of processor time in imports. The dentist's check-up on the
-# coming Friday is that day's first event, whichever day the Friday is; so is the piano
-# lesson on the coming Wednesday.
+# coming Friday is that day's first event, whichever day the Friday is. The piano lesson is
+# on a day ahead that is neither tomorrow nor that Friday (two days on, else four), named by
+# its weekday in the request "next <weekday>".
+ahead=2
+[ "$(date -d "@$((now + ahead * 86400))" '+%u')" = 5 ] && ahead=4
+date -d "@$((now + ahead * 86400))" '+%A' | tr '[:upper:]' '[:lower:]' >"$root/ahead-weekday"
 /usr/bin/python3 - "$root/khal.conf" "$khal_name" \
   "$(day 1) 09:30" 10:15 "Dentist" \
   "$(day 0) 16:00" 17:00 "Quarterly planning with Priya" \
   "$(day 3) 18:30" 19:30 "Yoga class" \
   "$(day -2) 12:00" 13:00 "Lunch with Tom" \
   "$(date -d 'next friday' '+%Y-%m-%d') 08:00" 08:30 "Dentist" \
-  "$(date -d 'next wednesday' '+%Y-%m-%d') 07:30" 08:15 "Piano lesson" \
+  "$(day "$ahead") 07:30" 08:15 "Piano lesson" \
   >/dev/null <<'PY' || fail "khal could not add the events"
 import sys
 from khal.cli import main_khal

@@ -74,16 +74,17 @@ python=python3
 [ -x /usr/bin/python3 ] && python=/usr/bin/python3
 
 # --- The requests: this part's rows of the table.
-"$python" - "$table" "$part" "$root/part.tsv" "$root/queries.jsonl" <<'PY'
+"$python" - "$table" "$part" "$root/part.tsv" "$root/queries.jsonl" "$root/ahead-weekday" <<'PY'
 import json, sys
 part, parts = map(int, sys.argv[2].split("/"))
+ahead_weekday = open(sys.argv[5]).read().strip()
 rows = [line for line in open(sys.argv[1]) if line.strip() and not line.startswith("#")]
 rows = rows[part - 1::parts]
 open(sys.argv[3], "w").writelines(rows)
 with open(sys.argv[4], "w") as out:
     for line in rows:
         key, _, query, _ = line.rstrip("\n").split("\t")
-        out.write(json.dumps({"id": key, "q": query}) + "\n")
+        out.write(json.dumps({"id": key, "q": query.replace("{ahead-weekday}", ahead_weekday)}) + "\n")
 PY
 QT_QPA_PLATFORM=offscreen "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" \
   >"$root/eval.log" 2>&1 || fail "the live evaluation failed: $(cat "$root/eval.log")"
