@@ -128,6 +128,8 @@ class CrawledHomeTest : public IndexQueryPathTest {
     write("Documents/budget-2024.txt", "spreadsheet export");
     write("Downloads/invoice-march.pdf", pdffixture::document({"Invoice total due"}));
     write("Projects/site/notes.md", "launch checklist");
+    write("Projects/site/deploy.py", "print('deployed')");
+    write("Projects/site/menu.js", "console.log('menu');");
     fixture_.base.crawl();
   }
   void write(const std::string& relative, const std::string& content) {
@@ -166,6 +168,10 @@ TEST_F(CrawledHomeTest, wordsFoundNowhereAnswerNothingUnlessATimeOrFolderChoseTh
       {"a name typed with its extension", typed("report.pdf", {"report", "pdf"},
                                                 ResourceType::file(FileCategory::pdf)),
        {"report.pdf"}},
+      {"nor does a code kind", typed("qqq code", {"qqq"}, ResourceType::file(FileCategory::code)),
+       {}},
+      {"a language beside a code kind chooses its files",
+       typed("python scripts", {"python"}, ResourceType::file(FileCategory::code)), {"deploy.py"}},
       {"a folder chose the records", inDocuments,
        {"Budget", "budget-2024.txt", "meeting-notes.txt", "report.pdf", "summary.txt"}},
   };
@@ -196,14 +202,15 @@ TEST_F(CrawledHomeTest, listingWithoutWordsOrKindHoldsFilesNewestFirst) {
   indexertest::setModified(fixture_.path("Downloads/invoice-march.pdf"), kBaseInstant + 20);
   indexertest::setModified(fixture_.path("Projects/site/notes.md"), kBaseInstant + 10);
   for (const char* file : {"Documents/report.pdf", "Documents/Budget/summary.txt",
-                           "Documents/budget-2024.txt"}) {
+                           "Documents/budget-2024.txt", "Projects/site/deploy.py",
+                           "Projects/site/menu.js"}) {
     indexertest::setModified(fixture_.path(file), kBaseInstant);
   }
   fixture_.base.crawl();
   SearchIntent recent = typed("recent files", {}, ResourceType::file());
   recent.newestFirst = true;
   const auto found = query(recent);
-  ASSERT_EQ(found.size(), 6u);
+  ASSERT_EQ(found.size(), 8u);
   for (const auto& candidate : found) EXPECT_EQ(candidate.metadataValue("isDir"), "false");
   const Titles titles = titlesOf(found);
   EXPECT_EQ(Titles(titles.begin(), titles.begin() + 3),

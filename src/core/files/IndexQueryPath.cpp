@@ -18,6 +18,7 @@
 #include "core/model/StandardFolders.h"
 #include "core/ranking/IntentFilter.h"
 #include "core/ranking/RankingText.h"
+#include "core/understanding/analysis/CodeLanguage.h"
 #include "core/understanding/analysis/QueryText.h"
 
 namespace mivora {
@@ -95,10 +96,31 @@ bool isProjectRequest(const SearchIntent& intent) {
 // file would answer a name that none of them holds.
 bool isNarrowed(const SearchIntent& intent) { return intent.timeRange || intent.folderHint; }
 
-// The named format's extensions, else every extension of the kind.
+// The language a word names beside a request for code ("python scripts"): the files' language,
+// not a word to find in them.
+std::optional<CodeLanguage> namedLanguage(const std::string& keyword, const SearchIntent& intent) {
+  if (categoryOf(intent) != FileCategory::code) return std::nullopt;
+  return CodeLanguage::named(RankingText::lowercased(keyword));
+}
+
+std::set<std::string> namedLanguagesExtensions(const SearchIntent& intent) {
+  std::set<std::string> wanted;
+  for (const std::string& keyword : intent.keywords) {
+    if (const auto language = namedLanguage(keyword, intent)) {
+      wanted.insert(language->extensions.begin(), language->extensions.end());
+    }
+  }
+  return wanted;
+}
+
+// The named format's extensions, else those of the languages the words name, else every
+// extension of the kind.
 std::set<std::string> wantedExtensions(FileCategory category, const SearchIntent& intent) {
   if (!intent.fileExtensions.empty()) {
     return {intent.fileExtensions.begin(), intent.fileExtensions.end()};
+  }
+  if (std::set<std::string> languages = namedLanguagesExtensions(intent); !languages.empty()) {
+    return languages;
   }
   const auto listed = extensions(category);
   return {listed.begin(), listed.end()};
@@ -109,7 +131,9 @@ std::set<std::string> wantedExtensions(FileCategory category, const SearchIntent
 std::vector<std::string> termsOf(const SearchIntent& intent) {
   std::vector<std::string> terms;
   for (const std::string& keyword : intent.keywords) {
-    if (!keyword.empty()) terms.push_back(RankingText::lowercased(keyword));
+    if (!keyword.empty() && !namedLanguage(keyword, intent)) {
+      terms.push_back(RankingText::lowercased(keyword));
+    }
   }
   const std::optional<FileCategory> category = categoryOf(intent);
   if (!category || terms.size() < 2) return terms;
