@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "NamedRows.h"
+#include "runtime/FailureLines.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/linux/LibicalCalendarStore.h"
@@ -195,13 +197,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadInputRow{"notICalendar", [] { return std::string("Hello, this is a note.\n"); }, {}},
         BadInputRow{"truncated", [] { return calendar(kTimed).substr(0, 90); }, {}},
-        BadInputRow{"over16MiB",
+        BadInputRow{"over16MiBOfNotesIsRead",
                     [] {
                       return calendar(kTimed + vevent("n", "Notes",
                                                       "DTSTART:20260402T100000Z\r\nDESCRIPTION:" +
                                                           std::string(17 << 20, 'x') + "\r\n"));
                     },
-                    {}},
+                    {"Timed 2026-04-02T10:00Z/2026-04-02T10:00Z",
+                     "Notes 2026-04-02T10:00Z/2026-04-02T10:00Z"}},
         BadInputRow{"invalidUtf8",
                     [] { return calendar(vevent("u", "Caf\xE9", "DTSTART:20260402T100000Z\r\n")); },
                     {}},
@@ -271,6 +274,104 @@ TEST_F(LibicalCalendarStoreTest, anEndlessEverySecondRuleStopsAtTheLimitAndTheRa
   ASSERT_FALSE(tail.empty());
   EXPECT_LE(tail.size(), 11u);
   EXPECT_LE(tail.back().start, lastSeconds.end);
+}
+
+// Bytes the heap hands out at this moment, mapped blocks included.
+std::size_t heapInUse() {
+  const struct mallinfo2 heap = mallinfo2();
+  return heap.uordblks + heap.hblkhd;
+}
+
+std::size_t notesLength(const CalendarEvent& event) {
+  return event.notes ? event.notes->size() : 0;
+}
+
+std::string minutelyWithNotes(std::size_t notesBytes) {
+  return vevent("tick", "Tick",
+                "DTSTART:20260401T000000Z\r\nDURATION:PT1M\r\nRRULE:FREQ=MINUTELY\r\n"
+                "DESCRIPTION:" + std::string(notesBytes, 'n') + "\r\n");
+}
+
+// The heap a day's answer holds (with the store's parsed file) for a calendar of an ordinary
+// event and an event repeating every minute whose notes are `notesBytes` long.
+std::size_t heapHeldForADayOfNotes(const fs::path& folder, std::size_t notesBytes) {
+  write(folder / "a.ics", calendar(vevent("d", "Dentist", "DTSTART:20260402T150000Z\r\n") +
+                                   minutelyWithNotes(notesBytes)));
+  const LibicalCalendarStore store;
+  const DateInterval twoHours{at(2026, 4, 2) + 14h, at(2026, 4, 2) + 16h};
+  const std::size_t before = heapInUse();
+  const auto events = store.events(twoHours, 5000, {folder});
+  const std::size_t held = heapInUse() - std::min(before, heapInUse());
+  EXPECT_EQ(events.size(), 122u);  // the dentist and 121 ticks (both ends of the range touch one)
+  EXPECT_EQ(listing({events.front()}), (std::vector<std::string>{
+                                           "Dentist 2026-04-02T15:00Z/2026-04-02T15:00Z"}));
+  EXPECT_TRUE(std::all_of(events.begin() + 1, events.end(), [](const CalendarEvent& event) {
+    return event.title == "Tick" && notesLength(event) == 2000;
+  }));
+  return held;
+}
+
+// The occurrences of a repeating event share its notes, of which only what is shown is kept:
+// the memory of an answer grows with neither the notes nor their product with the occurrences.
+TEST_F(LibicalCalendarStoreTest, theOccurrencesOfAnEventWithLongNotesShareWhatIsShownOfThem) {
+  constexpr std::size_t kShortNotes = 128 << 10;
+  constexpr std::size_t kLongNotes = 1 << 20;
+  const std::size_t shortHeld = heapHeldForADayOfNotes(folder_ / "short", kShortNotes);
+  const std::size_t longHeld = heapHeldForADayOfNotes(folder_ / "long", kLongNotes);
+  // Copied into each of the 121 occurrences, the notes would add 100 MB.
+  EXPECT_LT(longHeld, shortHeld + 4 * (kLongNotes - kShortNotes))
+      << "held " << shortHeld << " bytes for short notes, " << longHeld << " for long ones";
+}
+
+// Ordinary events every day for 20 years, each with a paragraph of notes: 20 MB.
+std::string yearsOfEvents(std::size_t bytes) {
+  std::string events;
+  const std::string notes(900, 'a');
+  Date day = at(2006, 1, 1);
+  for (int n = 0; events.size() < bytes; ++n, day += 24h) {
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(day);
+    std::tm fields{};
+    gmtime_r(&seconds, &fields);
+    char start[32];
+    std::strftime(start, sizeof start, "%Y%m%dT090000Z", &fields);
+    events += vevent("old-" + std::to_string(n), "Old " + std::to_string(n),
+                     std::string("DTSTART:") + start + "\r\nDESCRIPTION:" + notes + "\r\n");
+  }
+  return events;
+}
+
+TEST_F(LibicalCalendarStoreTest, aCalendarThatGrewPastSixteenMegabytesIsReadWhole) {
+  const fs::path data = folder_ / "data";
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", data.c_str());
+  const fs::path file = data / "evolution/calendar/system/calendar.ics";
+  write(file, calendar(yearsOfEvents(20 << 20) +
+                       vevent("u1", "Dentist", "DTSTART:20260320T130000Z\r\nDURATION:PT45M\r\n")));
+  ASSERT_GT(fs::file_size(file), 20u << 20);
+  EXPECT_TRUE(store_.hasReadableCalendar({}));
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {})),
+            (std::vector<std::string>{"Dentist 2026-03-20T13:00Z/2026-03-20T13:45Z"}));
+  EXPECT_EQ(store_.events({at(2006, 1, 1), at(2006, 1, 2) + 12h}, 5000, {}).size(), 2u);
+}
+
+// A file past the limit is named in the failure log as too large; access stays, and the other
+// calendars are read.
+TEST_F(LibicalCalendarStoreTest, aCalendarPastTheLimitIsReportedAsTooLargeNotAsUnreadable) {
+  const testenv::FailureLines failures;
+  const fs::path data = folder_ / "data";
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", data.c_str());
+  const fs::path huge = data / "evolution/calendar/huge/calendar.ics";
+  write(huge, "");
+  fs::resize_file(huge, LibicalCalendarStore::kMaxFileBytes + 1);  // sparse: costs no disk
+  EXPECT_TRUE(store_.hasReadableCalendar({}));
+  write(data / "evolution/calendar/system/calendar.ics",
+        calendar(vevent("u1", "Dentist", "DTSTART:20260320T130000Z\r\n")));
+  EXPECT_EQ(store_.events(tenWeeks_, 5000, {}).size(), 1u);
+  EXPECT_EQ(store_.events(tenWeeks_, 5000, {}).size(), 1u);
+  const std::vector<std::string> lines = failures.lines();
+  ASSERT_EQ(lines.size(), 1u);  // once for the file as it is, not once a search
+  EXPECT_TRUE(lines[0].starts_with("calendar: ")) << lines[0];
+  EXPECT_NE(lines[0].find("too large"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find(huge.string()), std::string::npos) << lines[0];
 }
 
 }  // namespace
