@@ -3,21 +3,18 @@
 #include "core/runtime/Text.h"
 
 namespace mivora {
-namespace {
 
 // Text of no more bytes than `count` has no more characters either: kept without a look.
-std::string firstCharacters(std::string_view utf8, std::size_t count) {
+std::string CalendarEvent::firstCharacters(std::string_view utf8, std::size_t count) {
   if (utf8.size() <= count) return std::string(utf8);
   return text::graphemePrefix(utf8, count);
 }
 
-}  // namespace
-
 std::string CalendarEvent::searchText() const {
-  std::string text = title + ' ' + calendar + ' ' + location.value_or("");
-  for (const auto& attendee : attendees) text += ' ' + attendee;
+  std::string text = title + ' ' + calendar + ' ' + location->value_or("");
+  for (const auto& attendee : *attendees) text += ' ' + attendee;
   text += ' ';
-  if (notes) text += firstCharacters(*notes, kSearchedNotesCharacters);
+  if (*notes) text += firstCharacters(**notes, kSearchedNotesCharacters);
   return text;
 }
 

@@ -26,15 +26,15 @@ json optionalText(const std::optional<std::string>& text) {
 }
 
 json eventJson(const CalendarEvent& event, const std::string& zoneId) {
-  return {{"identifier", event.identifier},
+  return {{"identifier", *event.identifier},
           {"title", event.title},
           {"start", formatInstant(event.start, zoneId)},
           {"end", formatInstant(event.end, zoneId)},
           {"isAllDay", event.isAllDay},
           {"calendar", event.calendar},
-          {"location", optionalText(event.location)},
-          {"notes", optionalText(event.notes)},
-          {"attendees", event.attendees}};
+          {"location", optionalText(*event.location)},
+          {"notes", optionalText(*event.notes)},
+          {"attendees", *event.attendees}};
 }
 
 }  // namespace

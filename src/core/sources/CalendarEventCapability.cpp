@@ -88,6 +88,9 @@ std::string firstAttendees(const std::vector<std::string>& attendees, std::size_
   return text::joined(first, ", ");
 }
 
+static_assert(CalendarEventCapability::kMaxNotesCharacters <= CalendarEvent::kKeptNotesCharacters,
+              "the notes shown are all kept");
+
 }  // namespace
 
 CalendarEventCapability::Words CalendarEventCapability::Words::fromLexicons() {
@@ -215,9 +218,10 @@ SearchCandidate CalendarEventCapability::candidate(const CalendarEvent& event, D
                                                    const EventDateFormatter& formatter) {
   const std::string date = when(event, now, calendar, formatter);
   const std::string searchText = event.searchText();
-  const bool hasLocation = event.location && !event.location->empty();
+  const std::optional<std::string>& location = *event.location;
+  const bool hasLocation = location && !location->empty();
   std::string subtitle = date;
-  if (hasLocation) subtitle += std::string(kSeparator) + *event.location;
+  if (hasLocation) subtitle += std::string(kSeparator) + *location;
   if (!event.calendar.empty()) subtitle += std::string(kSeparator) + event.calendar;
   CandidateMetadata metadata = {
       {key(MetadataKey::eventWhen), date},
@@ -225,17 +229,17 @@ SearchCandidate CalendarEventCapability::candidate(const CalendarEvent& event, D
       {key(MetadataKey::localSearchText), searchText},
       {key(MetadataKey::why), key(ReasonTag::calendarEvent)},
   };
-  if (hasLocation) metadata[key(MetadataKey::eventLocation)] = *event.location;
-  if (!event.attendees.empty()) {
-    metadata[key(MetadataKey::eventAttendees)] = firstAttendees(event.attendees, kMaxListedAttendees);
+  if (hasLocation) metadata[key(MetadataKey::eventLocation)] = *location;
+  if (!event.attendees->empty()) {
+    metadata[key(MetadataKey::eventAttendees)] = firstAttendees(*event.attendees, kMaxListedAttendees);
   }
-  if (event.notes && !event.notes->empty()) {
-    metadata[key(MetadataKey::eventNotes)] = text::graphemePrefix(*event.notes, kMaxNotesCharacters);
+  if (const std::optional<std::string>& notes = *event.notes; notes && !notes->empty()) {
+    metadata[key(MetadataKey::eventNotes)] = text::graphemePrefix(*notes, kMaxNotesCharacters);
   }
   const auto startSeconds =
       std::chrono::duration_cast<seconds>(event.start.time_since_epoch()).count();
   return SearchCandidate({
-      .id = "event::" + event.identifier + "::" + std::to_string(startSeconds),
+      .id = "event::" + *event.identifier + "::" + std::to_string(startSeconds),
       .type = SearchCandidateType::calendarEvent,
       .title = event.title,
       .subtitle = subtitle,
@@ -243,7 +247,7 @@ SearchCandidate CalendarEventCapability::candidate(const CalendarEvent& event, D
       .localScore = kEventScore,
       .metadata = std::move(metadata),
       .originApp = key(kCalendarApp),
-      .sourceUrl = "ical://ekevent/" + text::percentEncoded(event.identifier, kPathCharacters) +
+      .sourceUrl = "ical://ekevent/" + text::percentEncoded(*event.identifier, kPathCharacters) +
                    "?method=show&options=more",
   });
 }

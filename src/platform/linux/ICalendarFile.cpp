@@ -14,12 +14,13 @@
 
 namespace mivora {
 
+// The texts are shared with every occurrence made of the event.
 struct ICalendarFile::Event {
-  std::string uid;
+  SharedValue<std::string> uid;
   std::string title;
-  std::optional<std::string> location;
-  std::optional<std::string> notes;
-  std::vector<std::string> attendees;
+  SharedValue<std::optional<std::string>> location;
+  SharedValue<std::optional<std::string>> notes;
+  SharedValue<std::vector<std::string>> attendees;
   icaltimetype start{};
   // How long each occurrence lasts: whole days for an all-day event, else seconds.
   std::int64_t lengthDays = 0;
@@ -44,20 +45,21 @@ namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
 
-std::string_view trimmed(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n";
-  const auto first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(kSpace) - first + 1);
+constexpr std::string_view kCalendarNameProperty = "X-WR-CALNAME";
+
+// Whether a line of a calendar's own properties is its name's (names ignore case).
+bool namesTheCalendar(std::string_view line) {
+  if (line.size() <= kCalendarNameProperty.size()) return false;
+  for (std::size_t i = 0; i < kCalendarNameProperty.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(line[i])) != kCalendarNameProperty[i]) return false;
+  }
+  const char next = line[kCalendarNameProperty.size()];
+  return next == ':' || next == ';';
 }
 
-// One whole VCALENDAR: it begins with its BEGIN line (after a byte-order mark) and ends with
-// its END line, so a cut-off file is refused rather than read in part.
-bool isCompleteCalendar(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
-  text = trimmed(text);
-  return text.starts_with("BEGIN:VCALENDAR") && text.ends_with("END:VCALENDAR");
+std::optional<std::string> cutTo(std::optional<std::string> text, std::size_t characters) {
+  if (text) *text = CalendarEvent::firstCharacters(*text, characters);
+  return text;
 }
 
 // The property's text as it was typed: a TEXT value without the backslash escapes the file
@@ -175,7 +177,9 @@ std::vector<std::string> attendeeNames(icalcomponent* component) {
        p = icalcomponent_get_next_property(component, ICAL_ATTENDEE_PROPERTY)) {
     icalparameter* name = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER);
     const char* text = name ? icalparameter_get_cn(name) : nullptr;
-    if (text != nullptr && *text != '\0') names.emplace_back(text);
+    if (text != nullptr && *text != '\0') {
+      names.push_back(CalendarEvent::firstCharacters(text, CalendarEvent::kMaxAttendeeCharacters));
+    }
   }
   return names;
 }
@@ -188,8 +192,10 @@ std::optional<ICalendarFile::Event> eventOf(icalcomponent* component) {
   if (!instantOf(event.start)) return std::nullopt;
   event.uid = textOf(component, ICAL_UID_PROPERTY).value_or("");
   event.title = CalendarEvent::titleFrom(textOf(component, ICAL_SUMMARY_PROPERTY));
-  event.location = textOf(component, ICAL_LOCATION_PROPERTY);
-  event.notes = textOf(component, ICAL_DESCRIPTION_PROPERTY);
+  event.location = cutTo(textOf(component, ICAL_LOCATION_PROPERTY),
+                         CalendarEvent::kMaxLocationCharacters);
+  event.notes = cutTo(textOf(component, ICAL_DESCRIPTION_PROPERTY),
+                      CalendarEvent::kKeptNotesCharacters);
   event.attendees = attendeeNames(component);
   event.cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
   readLength(component, event);
@@ -278,34 +284,80 @@ std::pair<std::time_t, std::time_t> dayWindow(std::time_t from, std::time_t to) 
 }  // namespace
 
 std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text) {
-  if (!text::isValidUtf8(text) || !isCompleteCalendar(text)) return nullptr;
-  const std::string terminated(text);
-  icalcomponent* root = icalparser_parse_string(terminated.c_str());
-  if (root == nullptr) return nullptr;
+  return build(ICalendarParts::linesOf(text));
+}
+
+std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& path) {
+  return build(ICalendarParts::linesOf(path));
+}
+
+// Two walks over the lines: the first checks the whole text and keeps each calendar's name and
+// time zones, which an event may name before the file defines them; the second reads the
+// events one at a time as children of their calendar.
+std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines& lines) {
   std::unique_ptr<ICalendarFile> file(new ICalendarFile());
-  file->root_ = {root, icalcomponent_free};
-  if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-    file->readEvents(root);
-  } else {
-    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
-         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT)) {
-      file->readEvents(c);
-    }
+  if (!file->readOutline(lines) || file->calendars_.empty() || !file->readEvents(lines)) {
+    return nullptr;
   }
-  if (icalcomponent_isa(root) != ICAL_VCALENDAR_COMPONENT && file->events_.empty()) return nullptr;
   for (const auto& event : file->events_) {
-    if (event.replaces) file->replaced_[event.uid].insert(*event.replaces);
+    if (event.replaces) file->replaced_[*event.uid].insert(*event.replaces);
   }
   return file;
 }
 
-ICalendarFile::~ICalendarFile() = default;
+bool ICalendarFile::readOutline(const ICalendarParts::Lines& lines) {
+  std::vector<std::string> outlines;
+  bool continuesName = false;
+  const bool whole = ICalendarParts::walk(
+      lines, {.begins = [&outlines](std::size_t) { outlines.emplace_back(); },
+              .wants = [](std::string_view kind) { return kind == "VTIMEZONE"; },
+              .part = [&outlines](std::size_t calendar, std::string_view,
+                                  std::string text) { outlines[calendar] += text; },
+              .property =
+                  [&](std::size_t calendar, std::string_view line) {
+                    const bool continuation = line.starts_with(' ') || line.starts_with('\t');
+                    continuesName = continuation ? continuesName : namesTheCalendar(line);
+                    if (continuesName) (outlines[calendar] += line) += "\r\n";
+                  }});
+  if (!whole) return false;
+  for (const auto& outline : outlines) {
+    const std::string text = "BEGIN:VCALENDAR\r\n" + outline + "END:VCALENDAR\r\n";
+    Component calendar{icalparser_parse_string(text.c_str()), icalcomponent_free};
+    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
+      calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
+    }
+    readCalendarName(calendar.get());
+    calendars_.push_back(std::move(calendar));
+  }
+  return true;
+}
+
+bool ICalendarFile::readEvents(const ICalendarParts::Lines& lines) {
+  return ICalendarParts::walk(
+      lines, {.begins = [](std::size_t) {},
+              .wants = [](std::string_view kind) { return kind == "VEVENT"; },
+              .part = [this](std::size_t calendar, std::string_view,
+                             std::string text) { readEvent(calendar, text); },
+              .property = [](std::size_t, std::string_view) {}});
+}
+
+// The event is read as its calendar's child, where its times find the calendar's zones, and
+// freed at once: only what `Event` keeps of it stays.
+void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
+  if (calendar >= calendars_.size()) return;  // the file changed between the two walks
+  const Component event{icalparser_parse_string(text.c_str()), icalcomponent_free};
+  if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return;
+  icalcomponent* parent = calendars_[calendar].get();
+  icalcomponent_add_component(parent, event.get());
+  if (auto read = eventOf(event.get())) events_.push_back(std::move(*read));
+  icalcomponent_remove_component(parent, event.get());
+}
 
 bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
   return spansOverlap(start, end, range.start, range.end);
 }
 
-void ICalendarFile::readEvents(icalcomponent* calendar) {
+void ICalendarFile::readCalendarName(icalcomponent* calendar) {
   for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
        p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
     const char* name = icalproperty_get_x_name(p);
@@ -313,10 +365,6 @@ void ICalendarFile::readEvents(icalcomponent* calendar) {
     if (!calendarName_ && name && value && std::strcmp(name, "X-WR-CALNAME") == 0 && *value) {
       calendarName_ = value;
     }
-  }
-  for (icalcomponent* c = icalcomponent_get_first_component(calendar, ICAL_VEVENT_COMPONENT); c;
-       c = icalcomponent_get_next_component(calendar, ICAL_VEVENT_COMPONENT)) {
-    if (auto event = eventOf(c)) events_.push_back(std::move(*event));
   }
 }
 
@@ -336,7 +384,7 @@ ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t f
   std::stable_sort(occurrences.begin(), occurrences.end(),
                    [](const Occurrence& a, const Occurrence& b) { return a.start < b.start; });
   // An instance of its own replaces an occurrence of the repeating event, never itself.
-  const auto standIns = event.replaces ? replaced_.end() : replaced_.find(event.uid);
+  const auto standIns = event.replaces ? replaced_.end() : replaced_.find(*event.uid);
   std::optional<std::time_t> previous;
   for (const auto& occurrence : occurrences) {
     if (expansion.occurrences.size() >= limit) {

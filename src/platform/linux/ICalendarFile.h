@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <map>
 #include <optional>
@@ -12,14 +13,17 @@
 
 #include "core/runtime/Date.h"
 #include "platform/CalendarEvent.h"
+#include "platform/linux/ICalendarParts.h"
 
 struct icalcomponent_impl;
 
 namespace mivora {
 
 // One iCalendar file read with libical: its calendar name and its events, ready to be expanded
-// into occurrences for any range. Not thread-safe (libical's time zones are shared state, and
-// each event keeps its last expansion): the caller runs one call at a time.
+// into occurrences for any range. The file is read one event at a time (ICalendarParts), so
+// what stays in memory is the events as kept here and the calendars' time zones, never the
+// whole text or the whole libical tree. Not thread-safe (libical's time zones are shared
+// state, and each event keeps its last expansion): the caller runs one call at a time.
 class ICalendarFile {
  public:
   // The most occurrences one repeating rule may be stepped through, inside or before a range.
@@ -29,6 +33,8 @@ class ICalendarFile {
 
   // The file's events, or nothing when the text is not one complete iCalendar object in UTF-8.
   static std::unique_ptr<ICalendarFile> parse(std::string_view text);
+  // As `parse`, from the regular file at `path` (nothing when it cannot be read).
+  static std::unique_ptr<ICalendarFile> read(const std::filesystem::path& path);
   ~ICalendarFile();
   ICalendarFile(const ICalendarFile&) = delete;
   ICalendarFile& operator=(const ICalendarFile&) = delete;
@@ -51,11 +57,19 @@ class ICalendarFile {
  private:
   struct Expansion;
 
+  using Component = std::unique_ptr<icalcomponent_impl, void (*)(icalcomponent_impl*)>;
+
   ICalendarFile() = default;
-  void readEvents(icalcomponent_impl* calendar);
+  static std::unique_ptr<ICalendarFile> build(const ICalendarParts::Lines& lines);
+  bool readOutline(const ICalendarParts::Lines& lines);
+  bool readEvents(const ICalendarParts::Lines& lines);
+  void readEvent(std::size_t calendar, const std::string& text);
+  void readCalendarName(icalcomponent_impl* calendar);
   Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit) const;
 
-  std::unique_ptr<icalcomponent_impl, void (*)(icalcomponent_impl*)> root_{nullptr, nullptr};
+  // Each VCALENDAR of the file with its name and time zones alone: the events' times point
+  // into its zones, and an event is read as its child.
+  std::vector<Component> calendars_;
   std::optional<std::string> calendarName_;
   std::vector<Event> events_;
   // UID → the starts of the occurrences that an instance of their own replaces.

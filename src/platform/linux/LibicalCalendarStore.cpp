@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <system_error>
 
+#include "core/runtime/FailureReport.h"
 #include "platform/Paths.h"
 #include "platform/SafeFileReader.h"
 
@@ -53,7 +54,7 @@ std::vector<fs::path> calendarFiles(const std::vector<fs::path>& extraFolders) {
   return files;
 }
 
-std::string calendarTitle(const fs::path& file, const ICalendarFile& calendar) {
+std::string calendarTitleOf(const fs::path& file, const ICalendarFile& calendar) {
   if (calendar.calendarName()) return *calendar.calendarName();
   const fs::path folder = file.parent_path();
   if (const auto name = readRegularFile(folder / "displayname", kMaxDisplayNameBytes)) {
@@ -64,15 +65,32 @@ std::string calendarTitle(const fs::path& file, const ICalendarFile& calendar) {
   return folder.filename().string();
 }
 
+// Every event of the calendar carries its title: as an event's, it is cut to 256 characters.
+std::string calendarTitle(const fs::path& file, const ICalendarFile& calendar) {
+  return CalendarEvent::firstCharacters(calendarTitleOf(file, calendar),
+                                        CalendarEvent::kMaxTitleCharacters);
+}
+
+std::string megabytes(std::uintmax_t bytes) {
+  return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+void noteTooLarge(const fs::path& file, std::uintmax_t size) {
+  FailureReport::shared().note(
+      "calendar", "the calendar file " + file.string() + " is too large to read (" +
+                      megabytes(size) + ", more than " +
+                      megabytes(LibicalCalendarStore::kMaxFileBytes) + "): its events are left out");
+}
+
 }  // namespace
 
 LibicalCalendarStore::LibicalCalendarStore() { icalerror_set_errors_are_fatal(0); }
 
 bool LibicalCalendarStore::hasReadableCalendar(const std::vector<fs::path>& extraFolders) const {
   for (const auto& file : calendarFiles(extraFolders)) {
-    std::error_code error;
-    const auto size = fs::file_size(file, error);
-    if (!error && size <= kMaxFileBytes && readRegularFile(file, 1)) return true;
+    // A file too large to read is still one this user lets Orvanta read: its size is named in
+    // the failure log when its events are asked for, and access stays.
+    if (readRegularFile(file, 1)) return true;
   }
   return false;
 }
@@ -105,12 +123,13 @@ const LibicalCalendarStore::Parsed& LibicalCalendarStore::parsed(const fs::path&
   }
   if (entry.checked && entry.size == size && entry.modified == modified) return entry;
   entry = {.checked = true, .size = size, .modified = modified};
-  if (size > kMaxFileBytes) return entry;
-  if (const auto text = readWholeRegularFile(path, kMaxFileBytes)) {
-    if (auto file = ICalendarFile::parse(*text)) {
-      entry.title = calendarTitle(path, *file);
-      entry.file = std::move(file);
-    }
+  if (size > kMaxFileBytes) {
+    noteTooLarge(path, size);
+    return entry;
+  }
+  if (auto file = ICalendarFile::read(path)) {
+    entry.title = calendarTitle(path, *file);
+    entry.file = std::move(file);
   }
   return entry;
 }

@@ -17,15 +17,17 @@ namespace mivora {
 // The calendars of this computer's calendar files, read with libical: each local calendar of
 // Evolution ($XDG_DATA_HOME/evolution/calendar/*/calendar.ics) and every "*.ics" file below
 // $XDG_DATA_HOME/Mivora/calendars and below the user's added folders, so a vdir folder (one
-// event per file) is a calendar too. Only regular files of at most 16 MiB are read; a file
-// that is not a whole iCalendar object in UTF-8 is left out and the rest read. Parsed files
-// are kept while their size and modification time stay the same.
+// event per file) is a calendar too. Only regular files are read, one event at a time, so that
+// memory follows the events kept rather than the file's text; a file of more than 256 MiB is
+// left out with a "too large" line in the failure log, and one that is not a whole iCalendar
+// object in UTF-8 is left out and the rest read. Parsed files are kept while their size and
+// modification time stay the same.
 //
 // A calendar's title is its file's X-WR-CALNAME, else the vdir "displayname" file beside it,
 // else the name of its folder.
 class LibicalCalendarStore final : public CalendarStore {
  public:
-  static constexpr std::uintmax_t kMaxFileBytes = 16 * 1024 * 1024;
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20;
 
   LibicalCalendarStore();
 

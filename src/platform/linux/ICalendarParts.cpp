@@ -1,0 +1,170 @@
+#include "platform/linux/ICalendarParts.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/runtime/Text.h"
+#include "platform/RegularFileStream.h"
+
+namespace mivora {
+namespace {
+
+constexpr std::string_view kCalendar = "VCALENDAR";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kReadPieceBytes = 64 * 1024;
+
+std::string_view withoutCarriageReturn(std::string_view line) {
+  if (line.ends_with('\r')) line.remove_suffix(1);
+  return line;
+}
+
+std::string_view trimmedRight(std::string_view text) {
+  const auto end = text.find_last_not_of(" \t\r");
+  return end == std::string_view::npos ? std::string_view() : text.substr(0, end + 1);
+}
+
+std::string upperAscii(std::string_view text) {
+  std::string upper(text);
+  std::transform(upper.begin(), upper.end(), upper.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  return upper;
+}
+
+// "BEGIN:VEVENT" with `keyword` "BEGIN:" gives "VEVENT"; property names ignore case.
+std::optional<std::string> componentNamed(std::string_view line, std::string_view keyword) {
+  if (line.size() < keyword.size() || upperAscii(line.substr(0, keyword.size())) != keyword) {
+    return std::nullopt;
+  }
+  return upperAscii(line.substr(keyword.size()));
+}
+
+// Follows the components the lines open and close, keeping the text of the wanted parts.
+class Walker {
+ public:
+  explicit Walker(const ICalendarParts::Visitor& visitor) : visitor_(visitor) {}
+
+  void take(std::string_view line) {
+    if (!valid_) return;
+    if (!begun_ && line.starts_with(kByteOrderMark)) line.remove_prefix(kByteOrderMark.size());
+    const std::string_view trimmed = trimmedRight(line);
+    if (trimmed.empty()) return;
+    if (!text::isValidUtf8(line) || (!begun_ && trimmed != "BEGIN:VCALENDAR")) {
+      valid_ = false;
+      return;
+    }
+    begun_ = true;
+    endedWithCalendar_ = trimmed == "END:VCALENDAR";
+    const bool continuation = line.front() == ' ' || line.front() == '\t';
+    if (!continuation) {
+      if (auto kind = componentNamed(trimmed, "BEGIN:")) return begin(std::move(*kind), line);
+      if (auto kind = componentNamed(trimmed, "END:")) return end(*kind, line);
+    }
+    other(line);
+  }
+
+  bool whole() const { return valid_ && begun_ && endedWithCalendar_ && open_.empty(); }
+
+ private:
+  bool insideCalendar() const { return !open_.empty() && open_.front() == kCalendar; }
+
+  void keep(std::string_view line) {
+    part_ += line;
+    part_ += "\r\n";
+  }
+
+  void begin(std::string kind, std::string_view line) {
+    open_.push_back(std::move(kind));
+    if (open_.size() == 1) {
+      if (insideCalendar()) visitor_.begins(calendars_++);
+      return;
+    }
+    if (open_.size() == 2 && insideCalendar()) {
+      keeping_ = visitor_.wants(open_.back());
+      part_.clear();
+    }
+    if (keeping_) keep(line);
+  }
+
+  // Closes the innermost open component of the kind with those it holds; an END for no open
+  // component is an ordinary line.
+  void end(const std::string& kind, std::string_view line) {
+    const auto found = std::find(open_.rbegin(), open_.rend(), kind);
+    if (found == open_.rend()) return other(line);
+    const auto depth = static_cast<std::size_t>(open_.rend() - found) - 1;
+    if (keeping_) keep(line);
+    if (keeping_ && depth <= 1) {
+      if (depth == 1) visitor_.part(calendars_ - 1, open_[1], std::exchange(part_, {}));
+      keeping_ = false;  // a part the calendar's own end cut off is dropped
+    }
+    open_.resize(depth);
+  }
+
+  void other(std::string_view line) {
+    if (open_.size() >= 2) {
+      if (keeping_) keep(line);
+    } else if (open_.size() == 1 && insideCalendar()) {
+      visitor_.property(calendars_ - 1, line);
+    }
+  }
+
+  const ICalendarParts::Visitor& visitor_;
+  bool valid_ = true;
+  bool begun_ = false;
+  bool endedWithCalendar_ = false;
+  std::vector<std::string> open_;  // the kinds of the open components, outermost first
+  std::size_t calendars_ = 0;      // the VCALENDARs begun so far
+  bool keeping_ = false;           // the open part is wanted
+  std::string part_;
+};
+
+}  // namespace
+
+ICalendarParts::Lines ICalendarParts::linesOf(std::string_view text) {
+  return [text](const std::function<void(std::string_view)>& take) {
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = std::min(text.find('\n', start), text.size());
+      take(withoutCarriageReturn(text.substr(start, end - start)));
+      start = end + 1;
+    }
+    return true;
+  };
+}
+
+ICalendarParts::Lines ICalendarParts::linesOf(const std::filesystem::path& path) {
+  return [path](const std::function<void(std::string_view)>& take) {
+    std::optional<RegularFileStream> stream = RegularFileStream::open(path);
+    if (!stream) return false;
+    std::vector<char> piece(kReadPieceBytes);
+    std::string unfinished;  // the start of a line that runs on into the next piece
+    while (true) {
+      const std::optional<std::size_t> got = stream->read(piece);
+      if (!got) return false;
+      if (*got == 0) break;
+      std::string_view rest(piece.data(), *got);
+      for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+        if (unfinished.empty()) {
+          take(withoutCarriageReturn(rest.substr(0, end)));
+        } else {
+          unfinished += rest.substr(0, end);
+          take(withoutCarriageReturn(unfinished));
+          unfinished.clear();
+        }
+        rest.remove_prefix(end + 1);
+      }
+      unfinished += rest;
+    }
+    if (!unfinished.empty()) take(withoutCarriageReturn(unfinished));
+    return true;
+  };
+}
+
+bool ICalendarParts::walk(const Lines& lines, const Visitor& visitor) {
+  Walker walker(visitor);
+  if (!lines([&walker](std::string_view line) { walker.take(line); })) return false;
+  return walker.whole();
+}
+
+}  // namespace mivora
