@@ -2,7 +2,12 @@
 // over the calendar source's default range (365 days back, 400 ahead) by a fresh store, and
 // then a "calendar_events" fetch of three terms over the same file, read from the store's
 // cache, as the median and 95th percentile of single calls (counters p50_ms and p95_ms).
-// Everything lives in a temporary home.
+// Then two large files, each at two sizes, read by a fresh store for one day, with the time
+// of the read and the process's peak resident memory above what it held before (added_peak_mb):
+// an event repeating every minute whose notes are 1 or 3 MB beside an ordinary event
+// (CalendarLongNotes/1 and /3), and a calendar that grew over years, 22 or 44 MB of daily
+// events with a paragraph of notes each (CalendarLargeFile/22 and /44). Everything lives in a
+// temporary home.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,12 +19,14 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "Percentile.h"
 #include "core/model/SearchIntent.h"
 #include "core/model/UserSettings.h"
 #include "core/sources/CalendarEventCapability.h"
 #include "platform/Paths.h"
 #include "platform/linux/LibicalCalendarStore.h"
+#include "TemporaryHome.h"
 
 namespace {
 
@@ -125,5 +132,72 @@ void BM_CalendarEventsFetch(benchmark::State& state) {
   state.counters["p95_ms"] = bench::percentile(milliseconds, 0.95);
 }
 BENCHMARK(BM_CalendarEventsFetch)->Iterations(kFetches)->Unit(benchmark::kMillisecond);
+
+void writeEvolutionCalendar(const std::string& text) {
+  const fs::path file = paths::xdgDataHome() / "evolution/calendar/system/calendar.ics";
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << text;
+}
+
+std::string event(const std::string& uid, const std::string& lines) {
+  return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + uid + "\r\n" + lines + "END:VEVENT\r\n";
+}
+
+std::string longNotesCalendar(std::size_t notesBytes) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n" +
+         event("Dentist", "DTSTART:20260309T150000Z\r\nDURATION:PT45M\r\n") +
+         event("Tick", "DTSTART:20260301T000000Z\r\nDURATION:PT1M\r\nRRULE:FREQ=MINUTELY\r\n"
+                       "DESCRIPTION:" + std::string(notesBytes, 'n') + "\r\n") +
+         "END:VCALENDAR\r\n";
+}
+
+// Four events a day from 1990 on, each with 900 characters of notes, until the text holds
+// `bytes` (44 MB reach 2018).
+std::string yearsOfEventsCalendar(std::size_t bytes) {
+  std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n";
+  const std::string notes = "DESCRIPTION:" + std::string(900, 'a') + "\r\n";
+  for (int n = 0; text.size() < bytes; ++n) {
+    const std::time_t instant = 631'152'000 + (n / 4) * 86'400 + (9 + 2 * (n % 4)) * 3600;
+    std::tm fields{};
+    gmtime_r(&instant, &fields);
+    text += event("old-" + std::to_string(n), line + notes);
+  }
+  return text + event("Dentist", "DTSTART:20260309T150000Z\r\nDURATION:PT45M\r\n") +
+         "END:VCALENDAR\r\n";
+}
+
+// Reads one day of the calendar in the temporary home with a fresh store each time.
+void readADay(benchmark::State& state, std::size_t expectedAtLeast) {
+  const DateInterval day{kNow - 12h, kNow + 12h};  // around 2026-03-08T20:00Z
+  const DateInterval dentistDay{kNow + 12h, kNow + 36h};
+  double added = 0;
+  std::size_t read = 0;
+  std::size_t dentists = 0;
+  for (auto _ : state) {
+    const double before = bench::statusMegabytes("VmRSS:");
+    bench::resetPeakMemory();
+    const LibicalCalendarStore store;
+    read = store.events(day, CalendarContext::kMaxEvents, {}).size();
+    dentists = store.events(dentistDay, CalendarContext::kMaxEvents, {}).size();
+    added = std::max(added, bench::statusMegabytes("VmHWM:") - before);
+  }
+  state.counters["added_peak_mb"] = added;
+  state.counters["events"] = static_cast<double>(read);
+  if (read < expectedAtLeast || dentists == 0) state.SkipWithError("the day's events were not read");
+}
+
+void BM_CalendarLongNotes(benchmark::State& state) {
+  const bench::TemporaryHome home;
+  writeEvolutionCalendar(longNotesCalendar(static_cast<std::size_t>(state.range(0)) << 20));
+  readADay(state, 1440);
+}
+BENCHMARK(BM_CalendarLongNotes)->Arg(1)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_CalendarLargeFile(benchmark::State& state) {
+  const bench::TemporaryHome home;
+  writeEvolutionCalendar(yearsOfEventsCalendar(static_cast<std::size_t>(state.range(0)) << 20));
+  readADay(state, 0);
+}
+BENCHMARK(BM_CalendarLargeFile)->Arg(22)->Arg(44)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace

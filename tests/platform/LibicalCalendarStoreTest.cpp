@@ -323,17 +323,18 @@ TEST_F(LibicalCalendarStoreTest, theOccurrencesOfAnEventWithLongNotesShareWhatIs
       << "held " << shortHeld << " bytes for short notes, " << longHeld << " for long ones";
 }
 
-// Ordinary events every day for 20 years, each with a paragraph of notes: 20 MB.
+// Four ordinary events a day from 2006 on, each with a paragraph of notes, until they hold
+// `bytes` (20 MB reach 2019).
 std::string yearsOfEvents(std::size_t bytes) {
   std::string events;
   const std::string notes(900, 'a');
-  Date day = at(2006, 1, 1);
-  for (int n = 0; events.size() < bytes; ++n, day += 24h) {
-    const std::time_t seconds = std::chrono::system_clock::to_time_t(day);
+  for (int n = 0; events.size() < bytes; ++n) {
+    const std::time_t seconds =
+        std::chrono::system_clock::to_time_t(at(2006, 1, 1) + (n / 4) * 24h + (9 + 2 * (n % 4)) * 1h);
     std::tm fields{};
     gmtime_r(&seconds, &fields);
     char start[32];
-    std::strftime(start, sizeof start, "%Y%m%dT090000Z", &fields);
+    std::strftime(start, sizeof start, "%Y%m%dT%H0000Z", &fields);
     events += vevent("old-" + std::to_string(n), "Old " + std::to_string(n),
                      std::string("DTSTART:") + start + "\r\nDESCRIPTION:" + notes + "\r\n");
   }
@@ -350,7 +351,7 @@ TEST_F(LibicalCalendarStoreTest, aCalendarThatGrewPastSixteenMegabytesIsReadWhol
   EXPECT_TRUE(store_.hasReadableCalendar({}));
   EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {})),
             (std::vector<std::string>{"Dentist 2026-03-20T13:00Z/2026-03-20T13:45Z"}));
-  EXPECT_EQ(store_.events({at(2006, 1, 1), at(2006, 1, 2) + 12h}, 5000, {}).size(), 2u);
+  EXPECT_EQ(store_.events({at(2006, 1, 1), at(2006, 1, 2) + 12h}, 5000, {}).size(), 6u);
 }
 
 // A file past the limit is named in the failure log as too large; access stays, and the other
