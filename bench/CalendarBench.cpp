@@ -11,8 +11,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -160,6 +162,8 @@ std::string yearsOfEventsCalendar(std::size_t bytes) {
     const std::time_t instant = 631'152'000 + (n / 4) * 86'400 + (9 + 2 * (n % 4)) * 3600;
     std::tm fields{};
     gmtime_r(&instant, &fields);
+    char line[40];
+    std::strftime(line, sizeof line, "DTSTART:%Y%m%dT%H0000Z\r\n", &fields);
     text += event("old-" + std::to_string(n), line + notes);
   }
   return text + event("Dentist", "DTSTART:20260309T150000Z\r\nDURATION:PT45M\r\n") +

@@ -107,11 +107,11 @@ TEST_F(LibicalCalendarStoreTest, readsAVdirMadeByKhalWithItsRepeatsExceptionsAnd
                 "Standup (moved) 2026-04-14T14:00Z/2026-04-14T15:00Z",
             }));
   ASSERT_EQ(events.size(), 10u);
-  EXPECT_EQ(events[0].location, "Main Street 5");
+  EXPECT_EQ(*events[0].location, "Main Street 5");
   EXPECT_EQ(events[0].calendar, "Work");
-  EXPECT_EQ(events[2].identifier, "ENX2P8V0MYQ8BP91PWIM7XEBY92AT7RA09XP");
-  EXPECT_EQ(events[2].attendees, (std::vector<std::string>{"Ana Lima", "Bo Chen"}));
-  EXPECT_EQ(events[2].notes, "Weekly standup notes");
+  EXPECT_EQ(*events[2].identifier, "ENX2P8V0MYQ8BP91PWIM7XEBY92AT7RA09XP");
+  EXPECT_EQ(*events[2].attendees, (std::vector<std::string>{"Ana Lima", "Bo Chen"}));
+  EXPECT_EQ(*events[2].notes, "Weekly standup notes");
   EXPECT_EQ(store_.events(tenWeeks_, 3, {kVdir}).size(), 3u);
   EXPECT_EQ(listing(store_.events({at(2026, 3, 30) + 8h + 30min, at(2026, 4, 6)}, 5000, {kVdir})),
             (std::vector<std::string>{
@@ -127,9 +127,9 @@ TEST_F(LibicalCalendarStoreTest, textsWrittenWithEscapesByKhalAreReadAsTyped) {
       store_.events(tenWeeks_, 5000, {fs::path(MIVORA_TEST_FIXTURES) / "calendar" / "escaped"});
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].title, "Review; budget, Q3");
-  EXPECT_EQ(events[0].location, "Hall 3, North Wing");
-  EXPECT_EQ(events[0].notes, "Bring the C:\\budget folder;\nprintouts, badges");
-  EXPECT_EQ(events[0].identifier, "6YRR768WBWR42UHJB24IWJGY08D25EP0RDBH");
+  EXPECT_EQ(*events[0].location, "Hall 3, North Wing");
+  EXPECT_EQ(*events[0].notes, "Bring the C:\\budget folder;\nprintouts, badges");
+  EXPECT_EQ(*events[0].identifier, "6YRR768WBWR42UHJB24IWJGY08D25EP0RDBH");
 }
 
 TEST_F(LibicalCalendarStoreTest, anInstanceRenamedAtItsOwnTimeStandsInForItsOccurrence) {
@@ -283,7 +283,7 @@ std::size_t heapInUse() {
 }
 
 std::size_t notesLength(const CalendarEvent& event) {
-  return event.notes ? event.notes->size() : 0;
+  return event.notes->value_or("").size();
 }
 
 std::string minutelyWithNotes(std::size_t notesBytes) {
@@ -306,7 +306,7 @@ std::size_t heapHeldForADayOfNotes(const fs::path& folder, std::size_t notesByte
   EXPECT_EQ(listing({events.front()}), (std::vector<std::string>{
                                            "Dentist 2026-04-02T15:00Z/2026-04-02T15:00Z"}));
   EXPECT_TRUE(std::all_of(events.begin() + 1, events.end(), [](const CalendarEvent& event) {
-    return event.title == "Tick" && notesLength(event) == 2000;
+    return event.title == "Tick" && notesLength(event) == CalendarEvent::kKeptNotesCharacters;
   }));
   return held;
 }

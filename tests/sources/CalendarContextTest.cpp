@@ -108,7 +108,7 @@ TEST_F(CalendarContextTest, aStoppedCallerGetsNoMeetingsAndNoNotice) {
 
 TEST(CalendarEvent, searchTextKeepsTheEmptyPieces) {
   CalendarEvent event = timed("Lunch", kNow);
-  event.attendees = {"Ana", "Bo"};
+  event.attendees = std::vector<std::string>{"Ana", "Bo"};
   EXPECT_EQ(event.searchText(), "Lunch Work  Ana Bo ");
   event.location = "Cafe";
   event.notes = std::string(600, 'n');

@@ -65,7 +65,7 @@ class CalendarEventCapabilityTest : public ::testing::Test {
 
 TEST_F(CalendarEventCapabilityTest, aMixedPlanNeedsEveryTermAndTheCalendarAloneTheBestMatches) {
   CalendarEvent both = event("Lunch", kNow + 1h);
-  both.attendees = {"Ana Lima"};
+  both.attendees = std::vector<std::string>{"Ana Lima"};
   store_->setEvents({event("Lunch", kNow + 2h), both, event("Ana review", kNow + 3h)});
   EXPECT_EQ(titlesOf(fetch({"lunch", "ana"}, false)), (std::vector<std::string>{"Lunch"}));
   store_->setEvents({event("Lunch", kNow + 2h), event("Ana review", kNow + 3h)});
@@ -142,7 +142,9 @@ TEST_F(CalendarEventCapabilityTest, anEventCandidateCarriesItsDateTextAndDetails
   early.identifier = "a b/c";
   early.location = "Room 4";
   early.notes = std::string(2100, 'n');
-  for (int i = 1; i <= 9; ++i) early.attendees.push_back("P" + std::to_string(i));
+  std::vector<std::string> attendees;
+  for (int i = 1; i <= 9; ++i) attendees.push_back("P" + std::to_string(i));
+  early.attendees = std::move(attendees);
   const SearchCandidate candidate =
       CalendarEventCapability::candidate(early, kNow, *calendar_, *formatter_);
   EXPECT_EQ(candidate.id(), "event::a b/c::10");

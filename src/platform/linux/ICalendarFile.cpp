@@ -57,6 +57,32 @@ bool namesTheCalendar(std::string_view line) {
   return next == ':' || next == ';';
 }
 
+// Hands libical the text in pieces of at most `size - 1` bytes, each ending at a line break
+// when one comes before. libical's own string reader looks for the next line break on every
+// piece, which costs the square of a long line's length.
+char* nextPiece(char* into, std::size_t size, void* rest) {
+  auto& text = *static_cast<std::string_view*>(rest);
+  if (text.empty() || size < 2) return nullptr;
+  const std::size_t most = std::min(text.size(), size - 1);
+  const void* lineBreak = std::memchr(text.data(), '\n', most);
+  const std::size_t taken =
+      lineBreak == nullptr ? most : static_cast<const char*>(lineBreak) - text.data() + 1;
+  std::memcpy(into, text.data(), taken);
+  into[taken] = '\0';
+  text.remove_prefix(taken);
+  return into;
+}
+
+// The component of an iCalendar text (several make an XROOT one), in time linear in its length.
+icalcomponent* parsedComponent(std::string_view text) {
+  icalparser* parser = icalparser_new();
+  if (parser == nullptr) return nullptr;
+  icalparser_set_gen_data(parser, &text);
+  icalcomponent* component = icalparser_parse(parser, nextPiece);
+  icalparser_free(parser);
+  return component;
+}
+
 std::optional<std::string> cutTo(std::optional<std::string> text, std::size_t characters) {
   if (text) *text = CalendarEvent::firstCharacters(*text, characters);
   return text;
@@ -322,7 +348,7 @@ bool ICalendarFile::readOutline(const ICalendarParts::Lines& lines) {
   if (!whole) return false;
   for (const auto& outline : outlines) {
     const std::string text = "BEGIN:VCALENDAR\r\n" + outline + "END:VCALENDAR\r\n";
-    Component calendar{icalparser_parse_string(text.c_str()), icalcomponent_free};
+    Component calendar{parsedComponent(text), icalcomponent_free};
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
       calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     }
@@ -345,13 +371,15 @@ bool ICalendarFile::readEvents(const ICalendarParts::Lines& lines) {
 // freed at once: only what `Event` keeps of it stays.
 void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
   if (calendar >= calendars_.size()) return;  // the file changed between the two walks
-  const Component event{icalparser_parse_string(text.c_str()), icalcomponent_free};
+  const Component event{parsedComponent(text), icalcomponent_free};
   if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return;
   icalcomponent* parent = calendars_[calendar].get();
   icalcomponent_add_component(parent, event.get());
   if (auto read = eventOf(event.get())) events_.push_back(std::move(*read));
   icalcomponent_remove_component(parent, event.get());
 }
+
+ICalendarFile::~ICalendarFile() = default;
 
 bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
   return spansOverlap(start, end, range.start, range.end);

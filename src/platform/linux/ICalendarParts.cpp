@@ -41,6 +41,18 @@ std::optional<std::string> componentNamed(std::string_view line, std::string_vie
   return upperAscii(line.substr(keyword.size()));
 }
 
+// The first `bytes` of a line, or fewer: never half a character, nor an escaping backslash
+// without what it escapes.
+std::string_view cutBetweenCharacters(std::string_view line, std::size_t bytes) {
+  if (line.size() <= bytes) return line;
+  std::size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80) --end;
+  std::size_t backslashes = 0;
+  while (backslashes < end && line[end - 1 - backslashes] == '\\') ++backslashes;
+  if (backslashes % 2 == 1) --end;
+  return line.substr(0, end);
+}
+
 // Follows the components the lines open and close, keeping the text of the wanted parts.
 class Walker {
  public:
@@ -58,6 +70,10 @@ class Walker {
     begun_ = true;
     endedWithCalendar_ = trimmed == "END:VCALENDAR";
     const bool continuation = line.front() == ' ' || line.front() == '\t';
+    if (!continuation) propertyBytes_ = 0;
+    if (propertyBytes_ >= ICalendarParts::kMaxPropertyBytes) return;
+    line = cutBetweenCharacters(line, ICalendarParts::kMaxPropertyBytes - propertyBytes_);
+    propertyBytes_ += line.size();
     if (!continuation) {
       if (auto kind = componentNamed(trimmed, "BEGIN:")) return begin(std::move(*kind), line);
       if (auto kind = componentNamed(trimmed, "END:")) return end(*kind, line);
@@ -116,6 +132,7 @@ class Walker {
   bool endedWithCalendar_ = false;
   std::vector<std::string> open_;  // the kinds of the open components, outermost first
   std::size_t calendars_ = 0;      // the VCALENDARs begun so far
+  std::size_t propertyBytes_ = 0;  // of the property being read, its folded lines together
   bool keeping_ = false;           // the open part is wanted
   std::string part_;
 };

@@ -14,6 +14,11 @@ namespace mivora {
 // Any thread; nothing is shared.
 class ICalendarParts {
  public:
+  // Of a longer property (its folded lines together) only the first bytes are handed over, cut
+  // between characters: nothing read from a calendar needs more (an event's notes are kept to
+  // 2,000 characters), and libical's working memory stays small for notes of any length.
+  static constexpr std::size_t kMaxPropertyBytes = 64 * 1024;
+
   // Calls its argument with each line of the text in order, without the line break (and
   // without a carriage return before it); false when the text could not be read to its end.
   using Lines = std::function<bool(const std::function<void(std::string_view line)>&)>;
