@@ -137,6 +137,23 @@ TEST_F(CalendarEventCapabilityTest, comingEventsComeFirstThenTheEndedNewestFirst
   EXPECT_EQ(ranked.back().title, "Standup 29");
 }
 
+// An event every minute would fill the day's list; past five of its occurrences the others
+// come first, and it fills the places left.
+TEST_F(CalendarEventCapabilityTest, anEventRepeatingEveryMinuteLeavesRoomForTheDaysOthers) {
+  std::vector<CalendarEvent> day;
+  for (int minute = 0; minute < 600; ++minute) day.push_back(event("Tick", kNow + minute * 1min, 1min));
+  day.push_back(event("Dentist", kNow + 5h));
+  day.push_back(event("Lunch", kNow - 2h));
+  const auto ranked = CalendarEventCapability::rank(day, {.now = kNow});
+  ASSERT_EQ(ranked.size(), 30u);
+  EXPECT_EQ(std::count_if(ranked.begin(), ranked.end(),
+                          [](const CalendarEvent& e) { return e.title == "Tick"; }),
+            28);
+  EXPECT_EQ(ranked[0].start, kNow);
+  EXPECT_EQ(ranked[27].start, kNow + 27min);
+  EXPECT_EQ(titlesOf({ranked[28], ranked[29]}), (std::vector<std::string>{"Dentist", "Lunch"}));
+}
+
 TEST_F(CalendarEventCapabilityTest, anEventCandidateCarriesItsDateTextAndDetails) {
   CalendarEvent early = event("Retro", Date(10s), 1h);
   early.identifier = "a b/c";

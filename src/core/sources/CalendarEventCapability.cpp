@@ -88,6 +88,34 @@ std::string firstAttendees(const std::vector<std::string>& attendees, std::size_
   return text::joined(first, ", ");
 }
 
+// The first `limit` of the ordered events, in their order, where the occurrences of one event
+// past the first few give way to the events after them while there are any.
+std::vector<CalendarEvent> firstListed(std::vector<CalendarEvent> ordered, std::size_t limit) {
+  if (ordered.size() <= limit) return ordered;
+  std::vector<bool> listed(ordered.size(), false);
+  std::unordered_map<std::string_view, std::size_t> occurrencesOf;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < ordered.size() && count < limit; ++i) {
+    if (++occurrencesOf[*ordered[i].identifier] > CalendarEventCapability::kOccurrencesBeforeOthers) {
+      continue;
+    }
+    listed[i] = true;
+    ++count;
+  }
+  for (std::size_t i = 0; i < ordered.size() && count < limit; ++i) {
+    if (!listed[i]) {
+      listed[i] = true;
+      ++count;
+    }
+  }
+  std::vector<CalendarEvent> first;
+  first.reserve(limit);
+  for (std::size_t i = 0; i < ordered.size(); ++i) {
+    if (listed[i]) first.push_back(std::move(ordered[i]));
+  }
+  return first;
+}
+
 static_assert(CalendarEventCapability::kMaxNotesCharacters <= CalendarEvent::kKeptNotesCharacters,
               "the notes shown are all kept");
 
@@ -201,8 +229,7 @@ std::vector<CalendarEvent> CalendarEventCapability::rank(std::vector<CalendarEve
                    [](const CalendarEvent& a, const CalendarEvent& b) { return a.start < b.start; });
   std::stable_sort(ended, events.end(),
                    [](const CalendarEvent& a, const CalendarEvent& b) { return a.start > b.start; });
-  if (events.size() > ranking.limit) events.resize(ranking.limit);
-  return events;
+  return firstListed(std::move(events), ranking.limit);
 }
 
 std::string CalendarEventCapability::when(const CalendarEvent& event, Date now,

@@ -26,6 +26,10 @@ class CalendarEventCapability final : public NamedCapability<"calendar_events", 
  public:
   static constexpr std::size_t kMaxCandidates = 30;
   static constexpr std::size_t kMaxListedAttendees = 6;
+  // Of the events listed, at most this many are occurrences of one repeating event while other
+  // events wait for a place: an event every minute leaves room for the day's others. Places
+  // left are filled with its further occurrences, so one weekly event still fills the list.
+  static constexpr std::size_t kOccurrencesBeforeOthers = 5;
   static constexpr std::size_t kMaxNotesCharacters = 2000;
 
   // What the query asks of the calendar.
@@ -70,7 +74,8 @@ class CalendarEventCapability final : public NamedCapability<"calendar_events", 
     std::size_t limit = kMaxCandidates;
   };
   // The events kept by the terms, those not yet ended first (earliest first), then the ended
-  // ones (latest first), at most `limit`.
+  // ones (latest first), at most `limit`; past `kOccurrencesBeforeOthers` occurrences of one
+  // event (one identifier), the others come into the list first.
   static std::vector<CalendarEvent> rank(std::vector<CalendarEvent> events, const Ranking& ranking);
 
   // "Today, 9:00 AM–9:30 AM", "Mon, Mar 3, all day".
