@@ -190,16 +190,20 @@ void readADay(benchmark::State& state, std::size_t expectedAtLeast) {
   if (read < expectedAtLeast || dentists == 0) state.SkipWithError("the day's events were not read");
 }
 
+// One home for the process: a home's end takes the TMPDIR it set with it.
+void writeEvolutionCalendarInTemporaryHome(const std::string& text) {
+  static const bench::TemporaryHome home;
+  writeEvolutionCalendar(text);
+}
+
 void BM_CalendarLongNotes(benchmark::State& state) {
-  const bench::TemporaryHome home;
-  writeEvolutionCalendar(longNotesCalendar(static_cast<std::size_t>(state.range(0)) << 20));
+  writeEvolutionCalendarInTemporaryHome(longNotesCalendar(static_cast<std::size_t>(state.range(0)) << 20));
   readADay(state, 1440);
 }
 BENCHMARK(BM_CalendarLongNotes)->Arg(1)->Arg(3)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_CalendarLargeFile(benchmark::State& state) {
-  const bench::TemporaryHome home;
-  writeEvolutionCalendar(yearsOfEventsCalendar(static_cast<std::size_t>(state.range(0)) << 20));
+  writeEvolutionCalendarInTemporaryHome(yearsOfEventsCalendar(static_cast<std::size_t>(state.range(0)) << 20));
   readADay(state, 0);
 }
 BENCHMARK(BM_CalendarLargeFile)->Arg(22)->Arg(44)->Iterations(3)->Unit(benchmark::kMillisecond);
