@@ -1,3 +1,5 @@
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-image.h>
@@ -6,9 +8,10 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "platform/PdfPageImage.h"
+#include "platform/linux/PdfStreamBudget.h"
+#include "platform/linux/PopplerGlobals.h"
 
 namespace mivora {
 namespace {
@@ -17,12 +20,13 @@ constexpr double kPointsPerInch = 72;
 // Pages larger than this (in points, about 14 metres) are not worth a thumbnail.
 constexpr double kMaxPagePoints = 40000;
 
-// Damaged documents make poppler report every oddity on standard error; thumbnails are drawn
-// for whatever the user selects, so those messages are dropped.
-void silencePoppler() {
-  static std::once_flag once;
-  std::call_once(
-      once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+// Whether the first page's content, forms and fonts inflate to no more than a page may: drawing
+// reads them as far as they go, and a small file can inflate to gigabytes.
+bool firstPageWithinBound(const std::filesystem::path& file) {
+  PDFDoc document(std::make_unique<GooString>(file.string()));
+  if (!document.isOk() || document.getNumPages() < 1) return false;
+  Page* page = document.getPage(1);
+  return page && PdfStreamBudget(document.getXRef()).pageBytes(*page).has_value();
 }
 
 std::optional<PdfPageImage::Format> formatOf(const poppler::image& rendered) {
@@ -43,7 +47,8 @@ std::optional<PdfPageImage::Format> formatOf(const poppler::image& rendered) {
 }  // namespace
 
 std::optional<PdfPageImage> firstPdfPageImage(const std::filesystem::path& file, int pixelSide) {
-  silencePoppler();
+  preparePoppler();
+  if (!firstPageWithinBound(file)) return std::nullopt;
   const std::unique_ptr<poppler::document> document(
       poppler::document::load_from_file(file.string()));
   if (!document || document->is_locked() || document->pages() < 1) return std::nullopt;
