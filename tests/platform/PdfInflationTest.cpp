@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/store/FileIndexer.h"
+#include "platform/PdfPageImage.h"
 #include "platform/linux/LinuxDocumentText.h"
 #include "platform/linux/PosixProcessRunner.h"
 #include "probe/Commands.h"
@@ -139,6 +141,38 @@ TEST(PdfInflation, pagesEachJustUnderThePageBoundStopOnceTheDocumentsBudgetIsSpe
     for (int page = 0; page < pdf->pageCount(); ++page) read += holds(pdf->pageText(page), "zephyr");
     std::fprintf(stderr, "pages read %d\n", read);
     return read == 4;  // 4 × 30 MB of the document's 128 MB
+  });
+}
+
+bool hasInk(const PdfPageImage& image) {
+  return std::any_of(image.pixels.begin(), image.pixels.end(),
+                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+TEST(PdfInflation, aFirstPageInflatingFarPastItsFileHasNoThumbnailAndFannedFormsStopDrawing) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  const fs::path ordinary = writePdf(folder / "ordinary.pdf",
+                                     InflatingPdf().page(textOperators("ordinary words")));
+  const fs::path inflating = writePdf(
+      folder / "inflating.pdf", InflatingPdf().inflatingPage(kBombUnit, 300 * kMegabyte));
+  InflatingPdf fanned;
+  fanned.form(textOperators("fanned"));
+  for (int level = 1; level < 8; ++level) {
+    std::string draws;
+    for (int draw = 0; draw < 10; ++draw) draws += "/X" + std::to_string(level) + " Do\n";
+    fanned.form(draws);
+  }
+  fanned.page(textOperators("ordinary words") + "/X8 Do\n");
+  const fs::path forms = writePdf(folder / "forms.pdf", fanned);
+  runUnderMemoryLimit([&](std::size_t& growth) {
+    std::optional<PdfPageImage> page, bomb, fan;
+    growth = peakGrowth([&] {
+      page = firstPdfPageImage(ordinary, 256);
+      bomb = firstPdfPageImage(inflating, 256);
+      fan = firstPdfPageImage(forms, 256);
+    });
+    return page && page->height == 256 && hasInk(*page) && !bomb && fan && hasInk(*fan) &&
+           growth < 64 * kMegabyte;
   });
 }
 

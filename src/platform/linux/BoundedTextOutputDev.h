@@ -4,45 +4,34 @@
 
 #include <poppler/TextOutputDev.h>
 
+#include "platform/linux/PdfDrawBudget.h"
+
 namespace mivora {
 
-class PdfStreamBudget;
-
-// Poppler's text collector for one page, bounded in what it keeps and draws: it keeps up to a
-// number of characters, and draws forms until the bytes they inflate to, each time one is drawn,
-// reach a bound. Once past either bound it keeps and draws nothing more and asks poppler to stop
-// the page; the text kept so far stays.
+// Poppler's text collector for one page, within a draw budget, keeping up to a number of
+// characters. Past either bound it keeps and draws nothing more and poppler stops the page; the
+// text kept so far stays.
 class BoundedTextOutputDev final : public TextOutputDev {
  public:
-  // Far more than a page of text holds, and more than any caller keeps of a document.
-  static constexpr std::size_t kMaxPageCharacters = 50'000;
-  // What the forms a page draws may inflate to, counting a form each time it is drawn: a form
-  // can draw another many times, and that one another, without growing the file.
-  static constexpr std::size_t kMaxFormDrawBytes = std::size_t{64} << 20;
-  // What each drawing of a form counts beyond its bytes, so that empty forms count too.
-  static constexpr std::size_t kFormDrawCost = 4096;
+  // More than a dense page of text holds, and as much as any caller keeps of a document
+  // (previews 20,000 characters, the index 8,000). Poppler keeps about 1.6 KB for a character
+  // standing alone, so a page keeps some 32 MB at most.
+  static constexpr std::size_t kMaxPageCharacters = 20'000;
 
-  // `budget` has measured the page to be drawn and outlives the collector.
-  explicit BoundedTextOutputDev(const PdfStreamBudget& budget);
-
-  // Poppler's abort check for a page drawn into `collector`.
-  static bool stopsDrawing(void* collector);
-
-  bool pastBound() const { return pastBound_; }
+  // Draws with `budget`'s abort check (`PdfDrawBudget::stopsDrawing`).
+  explicit BoundedTextOutputDev(PdfDrawBudget& budget);
 
   void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX,
                 double originY, CharCode code, int nBytes, const Unicode* unicode,
                 int unicodeLength) override;
-  // Past the bound poppler hands a form over instead of drawing it, and it is dropped.
-  bool useDrawForm() override { return pastBound_; }
+  // Once the budget is spent poppler hands a form over instead of drawing it, and it is dropped.
+  bool useDrawForm() override { return budget_.spent(); }
   void drawForm(Ref) override {}
-  void beginForm(Ref form) override;
+  void beginForm(Ref form) override { budget_.formBegins(form); }
 
  private:
-  const PdfStreamBudget& budget_;
+  PdfDrawBudget& budget_;
   std::size_t characters_ = 0;
-  std::size_t formBytes_ = 0;
-  bool pastBound_ = false;
 };
 
 }  // namespace mivora

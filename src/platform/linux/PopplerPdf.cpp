@@ -7,6 +7,7 @@
 #include <poppler/TextOutputDev.h>
 
 #include "platform/linux/BoundedTextOutputDev.h"
+#include "platform/linux/PdfDrawBudget.h"
 #include "platform/linux/PdfStreamBudget.h"
 #include "platform/linux/PopplerGlobals.h"
 
@@ -41,11 +42,12 @@ std::optional<std::string> PopplerPdf::pageText(int index) const {
   const int number = index + 1;
   Page* page = document_->getPage(number);
   if (!page || !budget_->pageBytes(*page)) return std::nullopt;
-  BoundedTextOutputDev collector(*budget_);
+  PdfDrawBudget drawing(*budget_);
+  BoundedTextOutputDev collector(drawing);
   if (!collector.isOk()) return std::nullopt;
   document_->displayPage(&collector, number, kPointsPerInch, kPointsPerInch, /*rotate=*/0,
                          /*useMediaBox=*/false, /*crop=*/true, /*printing=*/false,
-                         &BoundedTextOutputDev::stopsDrawing, &collector);
+                         &PdfDrawBudget::stopsDrawing, &drawing);
   const PDFRectangle* crop = page->getCropBox();
   const int rotation = page->getRotate();
   const bool turned = rotation == 90 || rotation == 270;

@@ -12,9 +12,9 @@ namespace mivora {
 class PdfStreamBudget;
 
 // A PDF document read by poppler from bytes the caller already read. A page is measured before
-// its text is collected (`PdfStreamBudget`) and collected within bounds
-// (`BoundedTextOutputDev`): a page past a bound gives no text, or the text read up to it, and
-// once the document's budget is spent no further page gives any.
+// its text is collected (`PdfStreamBudget`) and collected within bounds (`PdfDrawBudget`,
+// `BoundedTextOutputDev`): a page past its measure gives no text, one past a drawing bound the
+// text read up to it, and once the document's budget is spent no further page gives any.
 class PopplerPdf final : public DocumentText::Pdf {
  public:
   // The document in the bytes; nothing when poppler cannot parse it or it is locked.
