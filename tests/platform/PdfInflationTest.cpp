@@ -42,22 +42,21 @@ std::size_t statusBytes(const char* field) {
   return 0;
 }
 
-// Runs `work` in a child process whose address space may grow by `kMemoryMargin` at most, and
-// whose peak resident memory is counted from the start of the work; the child exits with 0 when
-// the work says it holds and prints the growth.
+// Runs `work` with the address space allowed to grow by `kMemoryMargin` at most, and exits with
+// 0 when the work says it holds, printing the peak growth it measured.
+[[noreturn]] void holdUnderMemoryLimit(const std::function<bool(std::size_t& peakGrowth)>& work) {
+  const rlimit limit{statusBytes("VmSize:") + kMemoryMargin, statusBytes("VmSize:") + kMemoryMargin};
+  setrlimit(RLIMIT_AS, &limit);
+  std::size_t growth = 0;
+  const bool held = work(growth);
+  std::fprintf(stderr, "peak growth %zu MB\n", growth / kMegabyte);
+  std::exit(held ? 0 : 1);
+}
+
+// Runs `work` in a child process under a memory limit (`holdUnderMemoryLimit`).
 void runUnderMemoryLimit(const std::function<bool(std::size_t& peakGrowth)>& work) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(
-      {
-        const rlimit limit{statusBytes("VmSize:") + kMemoryMargin,
-                           statusBytes("VmSize:") + kMemoryMargin};
-        setrlimit(RLIMIT_AS, &limit);
-        std::size_t growth = 0;
-        const bool held = work(growth);
-        std::fprintf(stderr, "peak growth %zu MB\n", growth / kMegabyte);
-        std::exit(held ? 0 : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(holdUnderMemoryLimit(work), ::testing::ExitedWithCode(0), "");
 }
 
 // The peak resident memory `read` adds.
