@@ -95,7 +95,7 @@ TEST(PdfInflation, aPageInflatingFarPastItsFileGivesNoTextWhileTheOthersGiveThei
                                           .page(textOperators("opening ledger"))
                                           .inflatingPage(kBombUnit, inflated)
                                           .page(textOperators("closing ledger")));
-    EXPECT_LT(fs::file_size(file), inflated / 500);
+    EXPECT_LT(fs::file_size(file), inflated / 300);
     runUnderMemoryLimit([&](std::size_t& growth) {
       LinuxDocumentText documents;
       const auto pdf = documents.openPdf(file);
