@@ -34,9 +34,9 @@ void resetPeakMemory() {
 }
 
 void BM_PdfInflatingPage(benchmark::State& state) {
-  const bench::TemporaryHome home;
+  static const bench::TemporaryHome home;  // one for the program: it points TMPDIR into itself
   const std::size_t inflated = static_cast<std::size_t>(state.range(0)) << 20;
-  const fs::path file = fs::path(std::getenv("HOME")) / "statement.pdf";
+  const fs::path file = fs::path(std::getenv("HOME")) / ("statement-" + std::to_string(state.range(0)) + ".pdf");
   std::ofstream(file, std::ios::binary)
       << pdftest::InflatingPdf()
              .page(pdftest::textOperators("opening ledger"))
