@@ -1,14 +1,15 @@
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/splash/SplashBitmap.h>
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include "platform/PdfPageImage.h"
+#include "platform/linux/BoundedSplashOutputDev.h"
+#include "platform/linux/PdfDrawBudget.h"
+#include "platform/linux/PdfStreamBudget.h"
+#include "platform/linux/PopplerGlobals.h"
 
 namespace mivora {
 namespace {
@@ -16,57 +17,55 @@ namespace {
 constexpr double kPointsPerInch = 72;
 // Pages larger than this (in points, about 14 metres) are not worth a thumbnail.
 constexpr double kMaxPagePoints = 40000;
+constexpr int kBytesPerPixel = 4;
 
-// Damaged documents make poppler report every oddity on standard error; thumbnails are drawn
-// for whatever the user selects, so those messages are dropped.
-void silencePoppler() {
-  static std::once_flag once;
-  std::call_once(
-      once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
-
-std::optional<PdfPageImage::Format> formatOf(const poppler::image& rendered) {
-  switch (rendered.format()) {
-    case poppler::image::format_argb32:
-      return PdfPageImage::Format::argb32;
-    case poppler::image::format_rgb24:
-      return PdfPageImage::Format::rgb32;
-    case poppler::image::format_bgr24:
-      return PdfPageImage::Format::bgr24;
-    case poppler::image::format_gray8:
-      return PdfPageImage::Format::gray8;
-    default:
-      return std::nullopt;
+// Splash's XBGR8 pixels are blue, green, red and a byte to spare in memory: 32-bit RGB once
+// the spare byte is opaque.
+void makeOpaque(PdfPageImage& image) {
+  for (int row = 0; row < image.height; ++row) {
+    char* pixel = image.pixels.data() + static_cast<std::size_t>(row) * image.bytesPerRow;
+    for (int column = 0; column < image.width; ++column, pixel += kBytesPerPixel) {
+      pixel[3] = static_cast<char>(0xFF);
+    }
   }
 }
 
 }  // namespace
 
+// The page is measured first (`PdfStreamBudget`) and drawn within a budget (`PdfDrawBudget`):
+// drawing reads a page's content, forms and fonts as far as they go, and a small file can
+// inflate to gigabytes.
 std::optional<PdfPageImage> firstPdfPageImage(const std::filesystem::path& file, int pixelSide) {
-  silencePoppler();
-  const std::unique_ptr<poppler::document> document(
-      poppler::document::load_from_file(file.string()));
-  if (!document || document->is_locked() || document->pages() < 1) return std::nullopt;
-  const std::unique_ptr<poppler::page> page(document->create_page(0));
+  preparePoppler();
+  PDFDoc document(std::make_unique<GooString>(file.string()));
+  if (!document.isOk() || document.getNumPages() < 1) return std::nullopt;
+  Page* page = document.getPage(1);
   if (!page) return std::nullopt;
-  const poppler::rectf bounds = page->page_rect();
-  const double longestPoints = std::max(bounds.width(), bounds.height());
+  const PDFRectangle* crop = page->getCropBox();
+  const double longestPoints = std::max(crop->x2 - crop->x1, crop->y2 - crop->y1);
   if (!(longestPoints > 0) || longestPoints > kMaxPagePoints) return std::nullopt;
+  PdfStreamBudget streams(document.getXRef());
+  if (!streams.pageBytes(*page)) return std::nullopt;
 
   const double dotsPerInch = pixelSide * kPointsPerInch / longestPoints;
-  poppler::page_renderer renderer;
-  renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-  renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
-  const poppler::image rendered = renderer.render_page(page.get(), dotsPerInch, dotsPerInch);
-  if (!rendered.is_valid()) return std::nullopt;
-  const auto format = formatOf(rendered);
-  if (!format) return std::nullopt;
-  PdfPageImage image{.width = rendered.width(),
-                     .height = rendered.height(),
-                     .bytesPerRow = rendered.bytes_per_row(),
-                     .format = *format};
-  image.pixels.assign(rendered.const_data(),
+  SplashColor paper = {0xFF, 0xFF, 0xFF, 0xFF};
+  PdfDrawBudget drawing(streams);
+  BoundedSplashOutputDev painter(splashModeXBGR8, paper, drawing);
+  painter.setFontAntialias(true);
+  painter.setVectorAntialias(true);
+  painter.startDoc(&document);
+  document.displayPageSlice(&painter, 1, dotsPerInch, dotsPerInch, /*rotate=*/0,
+                            /*useMediaBox=*/false, /*crop=*/true, /*printing=*/false, -1, -1, -1,
+                            -1, &PdfDrawBudget::stopsDrawing, &drawing);
+  SplashBitmap* bitmap = painter.getBitmap();
+  if (!bitmap || bitmap->getWidth() < 1 || bitmap->getHeight() < 1) return std::nullopt;
+  PdfPageImage image{.width = bitmap->getWidth(),
+                     .height = bitmap->getHeight(),
+                     .bytesPerRow = bitmap->getRowSize(),
+                     .format = PdfPageImage::Format::rgb32};
+  image.pixels.assign(reinterpret_cast<const char*>(bitmap->getDataPtr()),
                       static_cast<std::size_t>(image.bytesPerRow) * image.height);
+  makeOpaque(image);
   return image;
 }
 

@@ -1,51 +1,61 @@
 #include "platform/linux/PopplerPdf.h"
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-page.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/Page.h>
+#include <poppler/Stream.h>
+#include <poppler/TextOutputDev.h>
 
-#include <climits>
-#include <mutex>
+#include "platform/linux/BoundedTextOutputDev.h"
+#include "platform/linux/PdfDrawBudget.h"
+#include "platform/linux/PdfStreamBudget.h"
+#include "platform/linux/PopplerGlobals.h"
 
 namespace mivora {
 namespace {
 
-// Poppler reports every oddity of a damaged document on standard error; the index reads
-// thousands of documents the user never asked about, so its messages are dropped.
-void silencePoppler() {
-  static std::once_flag once;
-  std::call_once(
-      once, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
-}
+constexpr double kPointsPerInch = 72;
 
 }  // namespace
 
-PopplerPdf::PopplerPdf(std::string bytes, std::unique_ptr<poppler::document> document)
-    : bytes_(std::move(bytes)), document_(std::move(document)) {}
+PopplerPdf::PopplerPdf(std::string bytes) : bytes_(std::move(bytes)) {}
 
 PopplerPdf::~PopplerPdf() = default;
 
 std::unique_ptr<PopplerPdf> PopplerPdf::open(std::string bytes) {
-  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT_MAX)) return nullptr;
-  silencePoppler();
-  // Loaded from a buffer the object keeps, as poppler does not copy it.
-  std::unique_ptr<PopplerPdf> pdf(new PopplerPdf(std::move(bytes), nullptr));
-  pdf->document_.reset(poppler::document::load_from_raw_data(pdf->bytes_.data(),
-                                                             static_cast<int>(pdf->bytes_.size())));
-  if (!pdf->document_ || pdf->document_->is_locked()) return nullptr;
+  if (bytes.empty()) return nullptr;
+  preparePoppler();
+  // Read from a buffer the object keeps, as poppler does not copy it.
+  std::unique_ptr<PopplerPdf> pdf(new PopplerPdf(std::move(bytes)));
+  auto* stream = new MemStream(pdf->bytes_.data(), 0, static_cast<Goffset>(pdf->bytes_.size()),
+                               Object(objNull));
+  pdf->document_ = std::make_unique<PDFDoc>(stream);  // which owns the stream
+  if (!pdf->document_->isOk()) return nullptr;  // also when it is locked
+  pdf->budget_ = std::make_unique<PdfStreamBudget>(pdf->document_->getXRef());
   return pdf;
 }
 
-int PopplerPdf::pageCount() const { return document_->pages(); }
+int PopplerPdf::pageCount() const { return document_->getNumPages(); }
 
 std::optional<std::string> PopplerPdf::pageText(int index) const {
-  if (index < 0 || index >= document_->pages()) return std::nullopt;
-  const std::unique_ptr<poppler::page> page(document_->create_page(index));
-  if (!page) return std::nullopt;
-  const poppler::byte_array utf8 =
-      page->text(poppler::rectf(), poppler::page::non_raw_non_physical_layout).to_utf8();
-  if (utf8.empty()) return std::nullopt;
-  return std::string(utf8.begin(), utf8.end());
+  if (index < 0 || index >= document_->getNumPages()) return std::nullopt;
+  const int number = index + 1;
+  Page* page = document_->getPage(number);
+  if (!page || !budget_->pageBytes(*page)) return std::nullopt;
+  PdfDrawBudget drawing(*budget_);
+  BoundedTextOutputDev collector(drawing);
+  if (!collector.isOk()) return std::nullopt;
+  document_->displayPage(&collector, number, kPointsPerInch, kPointsPerInch, /*rotate=*/0,
+                         /*useMediaBox=*/false, /*crop=*/true, /*printing=*/false,
+                         &PdfDrawBudget::stopsDrawing, &drawing);
+  const PDFRectangle* crop = page->getCropBox();
+  const int rotation = page->getRotate();
+  const bool turned = rotation == 90 || rotation == 270;
+  const std::unique_ptr<GooString> text(
+      turned ? collector.getText(crop->y1, crop->x1, crop->y2, crop->x2)
+             : collector.getText(crop->x1, crop->y1, crop->x2, crop->y2));
+  if (!text || text->getLength() == 0) return std::nullopt;
+  return text->toStr();
 }
 
 }  // namespace mivora

@@ -5,13 +5,16 @@
 
 #include "platform/DocumentText.h"
 
-namespace poppler {
-class document;
-}
+class PDFDoc;
 
 namespace mivora {
 
-// A PDF document read by poppler from bytes the caller already read.
+class PdfStreamBudget;
+
+// A PDF document read by poppler from bytes the caller already read. A page is measured before
+// its text is collected (`PdfStreamBudget`) and collected within bounds (`PdfDrawBudget`,
+// `BoundedTextOutputDev`): a page past its measure gives no text, one past a drawing bound the
+// text read up to it, and once the document's budget is spent no further page gives any.
 class PopplerPdf final : public DocumentText::Pdf {
  public:
   // The document in the bytes; nothing when poppler cannot parse it or it is locked.
@@ -22,10 +25,11 @@ class PopplerPdf final : public DocumentText::Pdf {
   std::optional<std::string> pageText(int index) const override;
 
  private:
-  PopplerPdf(std::string bytes, std::unique_ptr<poppler::document> document);
+  explicit PopplerPdf(std::string bytes);
 
   std::string bytes_;  // poppler reads from these bytes for the document's lifetime
-  std::unique_ptr<poppler::document> document_;
+  std::unique_ptr<PDFDoc> document_;
+  std::unique_ptr<PdfStreamBudget> budget_;
 };
 
 }  // namespace mivora

@@ -1,0 +1,13 @@
+#include "platform/linux/PdfDrawBudget.h"
+
+#include "platform/linux/PdfStreamBudget.h"
+
+namespace mivora {
+
+void PdfDrawBudget::formBegins(Ref form) {
+  // A form the page's measure did not reach counts as the largest a page may hold.
+  formBytes_ += streams_.measured(form).value_or(PdfStreamBudget::kMaxPageBytes) + kFormDrawCost;
+  if (formBytes_ > kMaxFormDrawBytes) spent_ = true;
+}
+
+}  // namespace mivora
