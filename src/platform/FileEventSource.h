@@ -26,10 +26,8 @@ struct FileEvents {
 // The operating system's stream of changes below a set of folders, watched recursively.
 class FileEventSource {
  public:
-  // Whether a folder below the roots (absolute path) gets a watch of its own. The path is a
-  // root's path as given followed by the names of the folders on the way down, none of them a
-  // symbolic link (links below the roots are never followed). Called on the thread that opens
-  // the source and on the thread that waits.
+  // Whether a folder below the roots (absolute path) gets a watch of its own. Called on the
+  // thread that opens the source and on the thread that waits.
   using FolderFilter = std::function<bool(const std::string& folderPath)>;
 
   virtual ~FileEventSource() = default;

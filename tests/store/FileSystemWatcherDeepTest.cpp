@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/IndexPolicy.h"
+#include "core/model/ResolvedPathComponents.h"
 #include "core/store/FileSystemWatcher.h"
 #include "store/ScratchFolder.h"
 #include "store/WatcherTestSupport.h"
@@ -92,10 +92,10 @@ struct LiveWatcher {
 
 // The path components the watcher's folder test looked up while it opened over `root`.
 std::uint64_t componentsResolvedWhileOpening(const fs::path& root) {
-  const std::uint64_t before = IndexPolicy::componentsResolved();
+  const std::uint64_t before = resolvedPathComponents();
   const LiveWatcher live(root);
   EXPECT_TRUE(live.watcher.isWatching());
-  return IndexPolicy::componentsResolved() - before;
+  return resolvedPathComponents() - before;
 }
 
 TEST(FileSystemWatcherDeepTest, openingOverAFolderTwiceAsDeepCostsAtMostTwiceAsMuch) {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "core/model/ResolvedPathComponents.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -166,7 +167,7 @@ std::vector<std::string> IndexPolicy::pathForms(std::string_view path) {
   return {std::move(normalized), std::move(*canonical)};
 }
 
-std::uint64_t IndexPolicy::componentsResolved() { return resolvedComponents; }
+std::uint64_t resolvedPathComponents() { return resolvedComponents; }
 
 bool IndexPolicy::isExcluded(std::string_view path) const {
   for (const std::string& folder : excludedFolders) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -31,9 +30,6 @@ struct IndexPolicy {
   static std::string normalize(std::string_view path);
   // The normalised path, then its canonical form when that differs and can be resolved.
   static std::vector<std::string> pathForms(std::string_view path);
-  // The path components `pathForms` has looked up through the file system in this process so
-  // far (resolving a path looks up every folder on it): what testing paths' forms has cost.
-  static std::uint64_t componentsResolved();
 
   // Tests the path exactly as passed. Most callers want `excludesAnyFormOf`.
   bool isExcluded(std::string_view path) const;

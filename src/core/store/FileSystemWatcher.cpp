@@ -36,6 +36,8 @@ struct PendingBatch {
 
 }  // namespace
 
+// The folders the source hands its filter were reached from a root through folders that are not
+// links, so the exclusion test resolves each root once rather than each folder's path.
 FileSystemWatcher::FileSystemWatcher(const std::vector<std::string>& paths, double latencySeconds,
                                      OnChange onChange, OnOverflow onOverflow,
                                      const IndexPolicy& policy)

@@ -33,8 +33,7 @@ class FileSystemWatcher {
   using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
   // Watches `paths` (absolute folder paths) and everything below them that the policy lets the
-  // crawl enter, as `entersFolder` tells, with each root's forms resolved once rather than
-  // each folder's path (see `ExclusionBelowRoots`). The folders are listed before this returns. When the system refuses an event
+  // crawl enter. The folders are listed before this returns. When the system refuses an event
   // stream the watcher stays silent: no error, no callback.
   FileSystemWatcher(const std::vector<std::string>& paths, double latencySeconds, OnChange onChange,
                     OnOverflow onOverflow = {},
