@@ -63,14 +63,14 @@ for depth in "${depths[@]}"; do
 {"id": "bottom", "q": "abyssal treasure"}
 {"id": "bottom-name", "q": "abyssal-treasure.txt"}
 QUERIES
-  /usr/bin/time -f "%e %M" -o "$run/time.txt" \
+  /usr/bin/time -f "%e %U %S %M" -o "$run/time.txt" \
     "$orvanta" --live-eval "$run/queries.jsonl" "$run/report.json" 2> "$run/progress.log" \
     > /dev/null || { cat "$run/progress.log" >&2; exit 1; }
   python3 - "$run/report.json" "$run/time.txt" "$depth" <<'PYTHON'
 import json, sys
 rows = json.load(open(sys.argv[1]))
-elapsed, peak_kb = open(sys.argv[2]).read().split()[-2:]
-elapsed = float(elapsed)
+elapsed, user, system, peak_kb = open(sys.argv[2]).read().split()[-4:]
+elapsed, cpu = float(elapsed), float(user) + float(system)
 # The run waits 2 s after its warm-up, then per query 0.3 s on an empty field, the query's
 # settling time, 1.5 s of quiet and a last poll of 0.1 s.
 queries = sum(0.3 + r["settledMs"] / 1000 + 1.5 + 0.1 for r in rows)
@@ -78,9 +78,9 @@ warm_up = elapsed - 2 - queries
 def found(row_id, name):
     row = next((r for r in rows if r["id"] == row_id), None)
     return bool(row) and any(res.get("path", "").endswith("/" + name) for res in row["results"])
-print("depth %5s: evaluation %6.1f s, warm-up %6.1f s, peak memory %4d MB, ordinary file %s, "
-      "bottom file %s"
-      % (sys.argv[3], elapsed, warm_up, int(peak_kb) // 1024,
+print("depth %5s: evaluation %6.1f s, warm-up %6.1f s, CPU %6.1f s, peak memory %4d MB, "
+      "ordinary file %s, bottom file %s"
+      % (sys.argv[3], elapsed, warm_up, cpu, int(peak_kb) // 1024,
          "found" if found("ordinary", "budget-notes.txt") else "MISSING",
          "found" if found("bottom", "abyssal-treasure.txt")
                     or found("bottom-name", "abyssal-treasure.txt") else "not found"))
