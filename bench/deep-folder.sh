@@ -3,7 +3,7 @@
 # chain of folders named "d", nested DEPTH levels deep with a file at its bottom, is evaluated
 # with `orvanta --live-eval` (its first crawl, the file watcher's opening and three queries) at
 # two depths. Prints per depth the wall time of the whole evaluation and of its warm-up (up to
-# the first query: the crawl and the watcher over the home), the peak memory, and whether an
+# the first query: the crawl and the watcher over the home), the processor time, the peak memory, and whether an
 # ordinary file and the file at the bottom were found by name. The warm-up time grows with the
 # load beside it; the work behind it should grow with the depth, not its square.
 #
