@@ -3,9 +3,11 @@
 #include <fnmatch.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
+#include "core/model/ResolvedPathComponents.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
@@ -65,10 +67,13 @@ std::string standardize(std::string_view path) {
   return result;
 }
 
+std::atomic<std::uint64_t> resolvedComponents = 0;
+
 // The canonical path with symbolic links resolved, or nothing when it cannot be resolved.
 // Relative paths are left alone: their target would depend on the working directory.
 std::optional<std::string> canonicalPath(const std::string& path) {
   if (!path.starts_with('/')) return std::nullopt;
+  resolvedComponents += static_cast<std::uint64_t>(std::ranges::count(path, '/'));
   std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
   if (!resolved) return std::nullopt;
   std::string canonical(resolved.get());
@@ -161,6 +166,8 @@ std::vector<std::string> IndexPolicy::pathForms(std::string_view path) {
   if (!canonical || *canonical == normalized) return {std::move(normalized)};
   return {std::move(normalized), std::move(*canonical)};
 }
+
+std::uint64_t resolvedPathComponents() { return resolvedComponents; }
 
 bool IndexPolicy::isExcluded(std::string_view path) const {
   for (const std::string& folder : excludedFolders) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "core/model/ExclusionBelowRoots.h"
+
 namespace mivora {
 namespace {
 
@@ -11,6 +13,12 @@ using SteadyClock = std::chrono::steady_clock;
 std::string_view lastComponent(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
   return path.substr(path.rfind('/') + 1);
+}
+
+// A hidden folder or a default excluded folder name is never entered, wherever it lies.
+bool hasEnteredName(const std::string& folderPath) {
+  const std::string name(lastComponent(folderPath));
+  return !name.starts_with('.') && !IndexPolicy::defaultExcludedFolderNames().contains(name);
 }
 
 // What arrived since the last delivery.
@@ -28,12 +36,17 @@ struct PendingBatch {
 
 }  // namespace
 
+// The folders the source hands its filter were reached from a root through folders that are not
+// links, so the exclusion test resolves each root once rather than each folder's path.
 FileSystemWatcher::FileSystemWatcher(const std::vector<std::string>& paths, double latencySeconds,
                                      OnChange onChange, OnOverflow onOverflow,
                                      const IndexPolicy& policy)
     : FileSystemWatcher(
-          FileEventSource::open(
-              paths, [policy](const std::string& folder) { return entersFolder(folder, policy); }),
+          FileEventSource::open(paths,
+                                [exclusion = ExclusionBelowRoots(paths, policy)](
+                                    const std::string& folder) {
+                                  return hasEnteredName(folder) && !exclusion.excludes(folder);
+                                }),
           latencySeconds, std::move(onChange), std::move(onOverflow)) {}
 
 FileSystemWatcher::FileSystemWatcher(std::unique_ptr<FileEventSource> source, double latencySeconds,
@@ -56,10 +69,7 @@ FileSystemWatcher::~FileSystemWatcher() {
 }
 
 bool FileSystemWatcher::entersFolder(const std::string& folderPath, const IndexPolicy& policy) {
-  const std::string name(lastComponent(folderPath));
-  if (name.starts_with('.')) return false;
-  if (IndexPolicy::defaultExcludedFolderNames().contains(name)) return false;
-  return !policy.excludesAnyFormOf(folderPath);
+  return hasEnteredName(folderPath) && !policy.excludesAnyFormOf(folderPath);
 }
 
 // The first change after a quiet period (no delivery within the latency) goes out at once;

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/model/ExclusionBelowRoots.h"
 #include "core/store/FileSystemWatcher.h"
 
 namespace mivora {
@@ -10,8 +11,9 @@ MailWatcher::MailWatcher(std::vector<std::string> roots, const IndexPolicy& poli
                          std::function<void()> changed)
     : MailWatcher(roots,
                   FileEventSource::open(roots,
-                                        [policy](const std::string& folder) {
-                                          return !policy.excludesAnyFormOf(folder);
+                                        [exclusion = ExclusionBelowRoots(roots, policy)](
+                                            const std::string& folder) {
+                                          return !exclusion.excludes(folder);
                                         }),
                   std::move(changed)) {}
 
