@@ -5,7 +5,8 @@
 // a second at 100,000), the next day's answer from the store's cache (next_day_ms), the events
 // answered (found; the store's limit is 5,000), and the process's peak resident memory during
 // the first answer (peak_rss_mb, the peak reset before it) with what the answer added to the
-// memory held before it (added_rss_mb). Everything lives in a temporary home.
+// memory held before it (added_rss_mb). One answer each: the first read is what is measured.
+// Everything lives in a temporary home.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,7 +56,8 @@ double millisecondsSince(std::chrono::steady_clock::time_point started) {
 
 // Arguments: the number of events, and 1 for COUNT=5000 or 0 for no end.
 void BM_CalendarDayOfManyRepeats(benchmark::State& state) {
-  const bench::TemporaryHome home;
+  // One home for every size: a home's end takes its TMPDIR with it.
+  static const bench::TemporaryHome home;
   const fs::path file = paths::xdgDataHome() / "evolution/calendar/system/calendar.ics";
   fs::create_directories(file.parent_path());
   std::ofstream(file, std::ios::binary)
@@ -91,7 +93,7 @@ void BM_CalendarDayOfManyRepeats(benchmark::State& state) {
 }
 BENCHMARK(BM_CalendarDayOfManyRepeats)
     ->ArgsProduct({{10'000, 100'000}, {1, 0}})
-    ->Iterations(3)
+    ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
