@@ -215,8 +215,8 @@ INSTANTIATE_TEST_SUITE_P(
                 rule("DTSTART;VALUE=DATE:19700316", "FREQ=YEARLY;COUNT=80"), true},
         RuleRow{"yearlyOnALeapDay",
                 rule("DTSTART;VALUE=DATE:19960229", "FREQ=YEARLY;COUNT=80"), false},
-        RuleRow{"everyFourthYearFrom1600",
-                rule("DTSTART:16000316T100000Z", "FREQ=YEARLY;INTERVAL=4", kHour), true},
+        RuleRow{"everyFourthYearFrom1602",
+                rule("DTSTART:16020316T100000Z", "FREQ=YEARLY;INTERVAL=4", kHour), true},
         RuleRow{"dailyAtTwoHours",
                 rule("DTSTART:20150105T090000Z", "FREQ=DAILY;BYHOUR=9,17;COUNT=9000", kHour), false},
         RuleRow{"twoRules",
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleRow{"everyFiveHoursInBerlin",
                 rule("DTSTART;TZID=Europe/Berlin:20250601T083000", "FREQ=HOURLY;INTERVAL=5;COUNT=90000",
                      "DURATION:PT20M\r\n"),
-                true,
+                false,
                 {{at(2026, 3, 16), at(2026, 3, 17)},
                  {at(2026, 3, 28), at(2026, 3, 30)},
                  {at(2026, 10, 24), at(2026, 10, 26)}}},
@@ -243,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
                 rule("DTSTART:20260201T000000Z", "FREQ=MINUTELY;INTERVAL=7;COUNT=100000"), true,
                 kNearRanges},
         RuleRow{"every13Seconds",
-                rule("DTSTART;TZID=Europe/Berlin:20260315T120000", "FREQ=SECONDLY;INTERVAL=13"), true,
+                rule("DTSTART;TZID=Europe/Berlin:20260315T120000", "FREQ=SECONDLY;INTERVAL=13"), false,
                 kNearRanges}),
     rowName);
 

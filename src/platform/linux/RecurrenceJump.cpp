@@ -46,7 +46,8 @@ std::optional<int> occurrencesPerPeriod(const icalrecurrencetype& rule, const ic
     case ICAL_SECONDLY_RECURRENCE:
     case ICAL_MINUTELY_RECURRENCE:
     case ICAL_HOURLY_RECURRENCE:
-      if (first.is_date || !everyDay) return std::nullopt;
+      // libical steps these in a zone's wall time by other rules across its offset changes.
+      if (!icaltime_is_utc(first) || !everyDay) return std::nullopt;
       return 1;
     case ICAL_DAILY_RECURRENCE:
       if (!everyDay) return std::nullopt;

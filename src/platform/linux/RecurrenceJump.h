@@ -9,7 +9,7 @@ namespace mivora {
 // Where the walk through a repeating rule may begin for a range that starts long after the
 // event's first occurrence, so the occurrences before the range are counted, not stepped
 // through. Only rules whose occurrences come at a fixed pace qualify: a frequency of its own
-// with INTERVAL, COUNT and UNTIL, and for WEEKLY a BYDAY list of plain weekdays that begins
+// with INTERVAL, COUNT and UNTIL (an hourly or faster one only in UTC), and for WEEKLY a BYDAY list of plain weekdays that begins
 // with the first start's weekday; a monthly start on the 29th or later and a yearly one on
 // 29 February are not at a fixed pace (some months and years have no such day). Any other
 // rule is walked from its first start.
