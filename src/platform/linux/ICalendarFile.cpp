@@ -11,6 +11,7 @@
 
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
+#include "platform/linux/RecurrenceJump.h"
 
 namespace mivora {
 
@@ -25,7 +26,8 @@ struct ICalendarFile::Event {
   // How long each occurrence lasts: whole days for an all-day event, else seconds.
   std::int64_t lengthDays = 0;
   std::int64_t lengthSeconds = 0;
-  std::vector<icalrecurrencetype> rules;
+  // RRULE, as text: a rule read by libical takes almost 3 KB, its text a few bytes.
+  std::vector<std::string> rules;
   std::vector<icaltimetype> extraStarts;  // RDATE
   std::set<std::time_t> excluded;         // EXDATE
   std::optional<std::time_t> replaces;    // RECURRENCE-ID: the occurrence this one stands for
@@ -180,8 +182,12 @@ void readLength(icalcomponent* component, ICalendarFile::Event& event) {
 void readRecurrence(icalcomponent* component, ICalendarFile::Event& event) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RRULE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RRULE_PROPERTY)) {
-    const icalrecurrencetype rule = icalproperty_get_rrule(p);
-    if (rule.freq != ICAL_NO_RECURRENCE) event.rules.push_back(rule);
+    icalrecurrencetype rule = icalproperty_get_rrule(p);
+    if (rule.freq == ICAL_NO_RECURRENCE) continue;
+    if (char* text = icalrecurrencetype_as_string_r(&rule)) {
+      event.rules.emplace_back(text);
+      icalmemory_free_buffer(text);
+    }
   }
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_RDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_RDATE_PROPERTY)) {
@@ -264,26 +270,55 @@ struct Start {
   std::time_t instant;
 };
 
+// A rule read from its text, with the RSCALE text libical allocates for it.
+class ParsedRule {
+ public:
+  explicit ParsedRule(const std::string& text) : rule_(icalrecurrencetype_from_string(text.c_str())) {}
+  ~ParsedRule() { icalmemory_free_buffer(rule_.rscale); }
+  ParsedRule(const ParsedRule&) = delete;
+  ParsedRule& operator=(const ParsedRule&) = delete;
+  icalrecurrencetype& rule() { return rule_; }
+
+ private:
+  icalrecurrencetype rule_;
+};
+
 // Appends the starts a rule gives from DTSTART on that may overlap the range, in order, at
-// most `limit`; false when it stopped at the limit or the step bound with more to come.
-bool appendRuleStarts(const ICalendarFile::Event& event, const icalrecurrencetype& rule,
-                      std::time_t from, std::time_t to, std::size_t limit,
-                      std::vector<Start>& starts) {
-  icalrecur_iterator* iterator = icalrecur_iterator_new(rule, event.start);
-  if (iterator == nullptr) return true;
-  // Without COUNT the iterator may jump ahead to the range; a day's slack covers floating times
-  // and all-day dates, whose zone is the local one.
+// most `limit`; false when it stopped at the limit or the step bound with more to come. Each
+// step of libical's iterator is counted in `steps`.
+bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& ruleText,
+                      std::time_t from, std::time_t to, std::size_t limit, ICalendarFile::RuleWalk walk,
+                      std::vector<Start>& starts, std::size_t& steps) {
+  ParsedRule parsed(ruleText);
+  icalrecurrencetype& rule = parsed.rule();
+  if (rule.freq == ICAL_NO_RECURRENCE) return true;
+  // A day's slack covers floating times and all-day dates, whose zone is the local one.
   const std::time_t earliest =
       from - static_cast<std::time_t>(event.lengthSeconds + (event.lengthDays + 1) * kSecondsPerDay);
-  if (rule.count == 0 && earliest > *instantOf(event.start)) {
-    const icaltimetype jump = icaltime_from_timet_with_zone(earliest, event.start.is_date,
-                                                            event.start.zone);
-    icalrecur_iterator_set_start(iterator, jump);
+  const bool skipAhead =
+      walk == ICalendarFile::RuleWalk::skipAhead && earliest > *instantOf(event.start);
+  // A rule at a fixed pace resumes near the range, its COUNT less the occurrences passed; any
+  // other without COUNT lets libical's iterator jump; with COUNT it is walked from DTSTART.
+  const RecurrenceJump jump =
+      skipAhead ? RecurrenceJump::toward(rule, event.start, earliest) : RecurrenceJump{};
+  if (jump.kind == RecurrenceJump::Kind::nothingLeft) return true;
+  icaltimetype first = event.start;
+  if (jump.kind == RecurrenceJump::Kind::resume) {
+    first = jump.start;
+    rule.count = jump.count;
+  }
+  icalrecur_iterator* iterator = icalrecur_iterator_new(rule, first);
+  if (iterator == nullptr) return true;
+  if (skipAhead && jump.kind == RecurrenceJump::Kind::walkFromFirst && rule.count == 0) {
+    const icaltimetype target = icaltime_from_timet_with_zone(earliest, event.start.is_date,
+                                                              event.start.zone);
+    icalrecur_iterator_set_start(iterator, target);
   }
   std::size_t kept = 0;
   bool complete = false;
   for (std::size_t step = 0; step < ICalendarFile::kMaxRuleSteps && kept < limit; ++step) {
     icaltimetype next = icalrecur_iterator_next(iterator);
+    ++steps;
     next.zone = event.start.zone;
     const auto instant = icaltime_is_null_time(next) ? std::nullopt : instantOf(next);
     if (!instant || *instant > to) {
@@ -401,7 +436,9 @@ ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t f
   Expansion expansion{.from = from, .to = to, .complete = true};
   std::vector<Start> starts = {{event.start, *instantOf(event.start)}};
   for (const auto& rule : event.rules) {
-    if (!appendRuleStarts(event, rule, from, to, limit, starts)) expansion.complete = false;
+    if (!appendRuleStarts(event, rule, from, to, limit, walk_, starts, ruleSteps_)) {
+      expansion.complete = false;
+    }
   }
   for (const auto& extra : event.extraStarts) {
     if (const auto instant = instantOf(extra)) starts.push_back({extra, *instant});

@@ -52,6 +52,15 @@ class ICalendarFile {
   // the range's end and ends after its start, or lasts no time and starts within the range.
   static bool overlaps(Date start, Date end, DateInterval range);
 
+  // How a repeating rule reaches a range: from an occurrence shortly before it where the rule
+  // allows (the default), or through every occurrence from the first (the reference the
+  // shortcut is checked against).
+  enum class RuleWalk { skipAhead, everyStep };
+  void walkRules(RuleWalk walk) { walk_ = walk; }
+
+  // How many occurrences repeating rules were stepped through so far, inside ranges or before.
+  std::size_t ruleSteps() const { return ruleSteps_; }
+
   struct Event;
 
  private:
@@ -76,6 +85,8 @@ class ICalendarFile {
   std::map<std::string, std::set<std::time_t>, std::less<>> replaced_;
   // Per event, its last expansion over whole days; changed under the caller's serialization.
   mutable std::vector<Expansion> expansions_;
+  RuleWalk walk_ = RuleWalk::skipAhead;
+  mutable std::size_t ruleSteps_ = 0;
 };
 
 }  // namespace mivora

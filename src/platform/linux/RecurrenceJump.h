@@ -1,0 +1,35 @@
+#pragma once
+
+#include <libical/ical.h>
+
+#include <ctime>
+
+namespace mivora {
+
+// Where the walk through a repeating rule may begin for a range that starts long after the
+// event's first occurrence, so the occurrences before the range are counted, not stepped
+// through. Only rules whose occurrences come at a fixed pace qualify: a frequency of its own
+// with INTERVAL, COUNT and UNTIL (an hourly or faster one only in UTC), and for WEEKLY a BYDAY list of plain weekdays that begins
+// with the first start's weekday; a monthly start on the 29th or later and a yearly one on
+// 29 February are not at a fixed pace (some months and years have no such day). Any other
+// rule is walked from its first start.
+struct RecurrenceJump {
+  enum class Kind {
+    walkFromFirst,  // the rule does not qualify, or the range begins near the first start
+    nothingLeft,    // COUNT ends before the range
+    resume,         // walk the rule from `start`, with `count` occurrences left of COUNT
+  };
+
+  Kind kind = Kind::walkFromFirst;
+  icaltimetype start{};
+  int count = 0;  // 0: the rule has no COUNT
+
+  // The jump for `rule`, first occurring at `first`, toward the occurrences that start at or
+  // after the instant `earliest`. It lands a day of wall time (in the zone of `first`; the local
+  // one for a date or a floating time) before `earliest` or earlier, so no change of a zone's
+  // offset makes it pass such an occurrence.
+  static RecurrenceJump toward(const icalrecurrencetype& rule, const icaltimetype& first,
+                               std::time_t earliest);
+};
+
+}  // namespace mivora
