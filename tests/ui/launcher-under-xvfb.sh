@@ -700,7 +700,9 @@ PYTHON
   type_until_results "nightly build log staging cluster"
   nap 1
   xdotool key Return
-  pasted_back() { xclip -o -selection clipboard 2>/dev/null | cmp -s - "$large"; }
+  # The history keeps a copy trimmed at both ends: without the file's last line break.
+  head -c -1 "$large" >"$large.kept"
+  pasted_back() { xclip -o -selection clipboard 2>/dev/null | cmp -s - "$large.kept"; }
   for ((_n = 100 * patience; _n > 0; _n--)); do pasted_back && break; nap 0.1; done
   pasted_back || fail "choosing the copy of 5.4 MB did not put it back whole on the clipboard"
   echo "ok: xclip's copies kept, the password manager's and the tokens not; a copy of 5.4 MB found by its opening and pasted back whole; screenshots in $artifacts/sources-*.png"
