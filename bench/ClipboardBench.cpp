@@ -1,7 +1,10 @@
-// What the clipboard source costs per search: `ClipboardCandidateProvider::fetchCandidates` over
-// a full history (100 copies of 10 KB each) in a data store on disk, reported as the median and
-// 95th percentile of single calls (counters p50_ms and p95_ms). Everything lives in a temporary
-// home.
+// What the clipboard source costs per search, over a full history (100 copies) in a data store
+// on disk, reported as the median and 95th percentile of single calls (counters p50_ms and
+// p95_ms). The argument chooses the history: 0 holds copies of 10 KB; 1 the same with one copy
+// of 5 MB (a log file) among them; 2 copies of 64 KB each, all longer than what a search reads
+// of a copy. BM_ClipboardFetchCandidates times `ClipboardCandidateProvider::fetchCandidates`;
+// BM_ClipboardRequest that and the lexical rank pass over its candidates for "lorem ipsum", the
+// clipboard's part of a request. Everything lives in a temporary home.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -16,6 +19,9 @@
 #include "core/capture/CapturePrivacyGate.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/UserSettings.h"
+#include "core/ranking/RankerSemantics.h"
+#include "core/ranking/RankingWeights.h"
+#include "core/ranking/SearchRanker.h"
 #include "core/runtime/Clock.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "platform/FrontmostApp.h"
@@ -28,23 +34,28 @@ using namespace mivora;
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCopies = ClipboardCandidateProvider::kMaxEntries;
-constexpr std::size_t kCopyBytes = 10 * 1024;
 constexpr int kIterations = 300;
 
-// Ten kilobytes of prose-like text, different for every copy.
-std::string copyText(std::size_t number) {
+struct HistoryShape {
+  std::size_t copyBytes;
+  std::size_t largeCopyBytes;  // 0: none
+};
+constexpr HistoryShape kShapes[] = {{10 * 1024, 0}, {10 * 1024, 5'400'000}, {64 * 1024, 0}};
+
+// Prose-like text of `bytes`, different for every copy.
+std::string copyText(std::size_t number, std::size_t bytes) {
   std::string text = "Copy " + std::to_string(number) + ": meeting notes and figures\n";
-  while (text.size() < kCopyBytes) {
+  while (text.size() < bytes) {
     text += "line " + std::to_string(text.size()) + " of the pasted report, quarterly budget\n";
   }
-  text.resize(kCopyBytes);
+  text.resize(bytes);
   return text;
 }
 
 // A temporary home whose data store holds the full history; removed when the program ends.
 class FilledHistory {
  public:
-  FilledHistory() {
+  explicit FilledHistory(const HistoryShape& shape) {
     std::string pattern = (fs::temp_directory_path() / "mivora-bench-XXXXXX").string();
     folder_ = mkdtemp(pattern.data());
     setenv("HOME", (folder_ / "home").c_str(), 1);
@@ -53,7 +64,9 @@ class FilledHistory {
     auto store = std::make_shared<MivoraDataStore>(folder_ / "mivora.sqlite",
                                                    std::make_shared<SystemClock>());
     for (std::size_t n = 0; n < kCopies; ++n) {
-      store->recordClipboard(copyText(n), "Text Editor", std::nullopt, std::nullopt, kCopies);
+      const bool large = shape.largeCopyBytes > 0 && n == kCopies / 2;
+      store->recordClipboard(copyText(n, large ? shape.largeCopyBytes : shape.copyBytes),
+                             "Text Editor", std::nullopt, std::nullopt, kCopies);
     }
     store_ = std::move(store);
   }
@@ -70,26 +83,25 @@ class FilledHistory {
   std::shared_ptr<MivoraDataStore> store_;
 };
 
-void BM_ClipboardFetchCandidates(benchmark::State& state) {
-  const FilledHistory history;
-  const auto provider =
-      std::make_shared<ClipboardCandidateProvider>(ClipboardCandidateProvider::Services{
-          .settings = UserSettings::shared(),
-          .store = history.store(),
-          .clock = std::make_shared<SystemClock>(),
-          .pasteboard = [] { return Pasteboard::shared(); },
-          .frontmost = FrontmostApp::shared(),
-          .gate = []() -> const CapturePrivacyGate& { return LiveServices::privacyGate(); },
-          .documents = WindowDocuments::shared()});
-  if (provider->fetchCandidates().size() != kCopies) {
-    state.SkipWithError("the history did not hold every copy");
-    return;
-  }
+std::shared_ptr<ClipboardCandidateProvider> providerOver(const FilledHistory& history) {
+  return std::make_shared<ClipboardCandidateProvider>(ClipboardCandidateProvider::Services{
+      .settings = UserSettings::shared(),
+      .store = history.store(),
+      .clock = std::make_shared<SystemClock>(),
+      .pasteboard = [] { return Pasteboard::shared(); },
+      .frontmost = FrontmostApp::shared(),
+      .gate = []() -> const CapturePrivacyGate& { return LiveServices::privacyGate(); },
+      .documents = WindowDocuments::shared()});
+}
+
+// Runs `call` once per iteration and reports the percentiles of its times.
+template <class Call>
+void timeCalls(benchmark::State& state, Call&& call) {
   std::vector<double> milliseconds;
   milliseconds.reserve(kIterations);
   for (auto _ : state) {
     const auto started = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(provider->fetchCandidates());
+    call();
     const std::chrono::duration<double, std::milli> took =
         std::chrono::steady_clock::now() - started;
     milliseconds.push_back(took.count());
@@ -97,6 +109,39 @@ void BM_ClipboardFetchCandidates(benchmark::State& state) {
   state.counters["p50_ms"] = bench::percentile(milliseconds, 0.50);
   state.counters["p95_ms"] = bench::percentile(milliseconds, 0.95);
 }
-BENCHMARK(BM_ClipboardFetchCandidates)->Iterations(kIterations)->Unit(benchmark::kMillisecond);
+
+void BM_ClipboardFetchCandidates(benchmark::State& state) {
+  const FilledHistory history(kShapes[state.range(0)]);
+  const auto provider = providerOver(history);
+  if (provider->fetchCandidates().size() != kCopies) {
+    state.SkipWithError("the history did not hold every copy");
+    return;
+  }
+  timeCalls(state, [&] { benchmark::DoNotOptimize(provider->fetchCandidates()); });
+}
+BENCHMARK(BM_ClipboardFetchCandidates)
+    ->DenseRange(0, 2)
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClipboardRequest(benchmark::State& state) {
+  const FilledHistory history(kShapes[state.range(0)]);
+  const auto provider = providerOver(history);
+  const SearchRanker ranker(kLauncherRankingWeights,
+                            {.isEnabled = [] { return false; },
+                             .isAvailable = [] { return false; },
+                             .similarity = [](std::string_view, std::string_view) { return 0.0; }});
+  const SearchIntent intent(
+      SearchIntent::Arguments{.keywords = {"lorem", "ipsum"}, .rawQuery = "lorem ipsum"});
+  SearchContext context;
+  context.referenceDate = std::chrono::system_clock::now();
+  timeCalls(state, [&] {
+    benchmark::DoNotOptimize(ranker.rank(provider->fetchCandidates(), intent, context, false));
+  });
+}
+BENCHMARK(BM_ClipboardRequest)
+    ->DenseRange(0, 2)
+    ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

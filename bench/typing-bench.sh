@@ -13,6 +13,9 @@
 #          medians and the slowest requests, with the load before and after; the keystroke
 #          lines stay in <folder>/data/typing-<time>.jsonl, or in $TYPING_OUT when it names a
 #          folder (a shared home then gets no files of the run beside its index).
+#          With $TYPING_LARGE_COPY set to a number of megabytes (5, say), a copy of log lines
+#          that large sits in the clipboard history while the requests are typed, and two
+#          requests that ask the clipboard ("lorem ipsum", "copied lorem") are typed too.
 # Run it without nice: it measures time.
 set -euo pipefail
 . "$(dirname "$0")/script-arguments.sh"
@@ -70,7 +73,9 @@ run() {
   mkdir -p "$out"
   local lines=$out/typing-$(date +%Y%m%d-%H%M%S).jsonl
   echo "load before: $(load)"
-  "$program" --home "$folder" "$lines" --rounds "$rounds" 2> "$out/typing.log" ||
+  local copy=()
+  [ -z "${TYPING_LARGE_COPY:-}" ] || copy=(--large-copy "$TYPING_LARGE_COPY")
+  "$program" --home "$folder" "$lines" --rounds "$rounds" "${copy[@]}" 2> "$out/typing.log" ||
     { cat "$out/typing.log" >&2; exit 1; }
   echo "load after: $(load)"
   python3 "$bench/typing-report.py" "$lines"

@@ -4,10 +4,13 @@
 // launcher's start does, then replays the fixed requests (typing/TypingRequests.h) keystroke by
 // keystroke and writes one JSON line per keystroke (typing/TypingReplay.h).
 //
-// usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N]
+// usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N] [--large-copy MB]
 // <folder> is the one bench/typing-bench.sh prepares: HOME and the XDG folders are pointed at
 // its home/ and data/ before anything starts, so the real home is never touched. Run it
 // through that script, which also summarises the lines.
+// --large-copy puts a copy of that many megabytes of log lines in the clipboard history first
+// (which must be empty: the benchmark home has no desktop to copy from), types two requests
+// that ask the clipboard besides the fixed ones, and empties the history again at the end.
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -21,15 +24,18 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/files/FileCandidateProvider.h"
+#include "core/model/MivoraDataStore.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/shell/LauncherHooks.h"
 #include "core/sources/ApplicationCandidateProvider.h"
+#include "core/sources/ClipboardCandidateProvider.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "platform/qt/QtMainLoop.h"
 #include "typing/TypingReplay.h"
@@ -59,14 +65,47 @@ std::unique_ptr<LauncherViewModel> makeViewModel(QtMainLoop& mainLoop) {
 }
 
 constexpr const char* kUsage =
-    "usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N]\n"
-    "  <folder>: a folder bench/typing-bench.sh prepared (its home/ and data/)\n";
+    "usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N] [--large-copy MB]\n"
+    "  <folder>: a folder bench/typing-bench.sh prepared (its home/ and data/)\n"
+    "  --large-copy MB: a copy of MB megabytes of log lines in the clipboard history meanwhile\n";
 
 struct Arguments {
   std::string folder;
   std::string output;
   int rounds = 3;
+  int largeCopyMegabytes = 0;
 };
+
+// Log lines of about `megabytes` MB, opened by a line of their own: what a user copies out of
+// a log file.
+std::string logLines(int megabytes) {
+  const std::size_t size = static_cast<std::size_t>(megabytes) * 1000 * 1000;
+  std::string log = "Lorem ipsum build log of the staging cluster\n";
+  for (int number = 0; log.size() < size; ++number) {
+    log += "2026-12-15 04:12:07 INFO worker " + std::to_string(number % 17) +
+           " served request " + std::to_string(number) + " in 12 ms, dolor sit amet\n";
+  }
+  return log;
+}
+
+// The requests that ask the clipboard, typed after the fixed ones while the copy is kept.
+const std::vector<TypingRequest> kClipboardRequests = {
+    {"clipboard-lorem-ipsum", "lorem ipsum"},
+    {"clipboard-copied-lorem", "copied lorem"},
+};
+
+// Puts the large copy in the history; false (and says why) when the history holds copies of
+// its own, which emptying it afterwards would lose.
+bool keepLargeCopy(MivoraDataStore& store, int megabytes) {
+  if (!store.fetchRecentClipboard(1).empty()) {
+    std::cerr << "the clipboard history of this home is not empty: --large-copy would empty it\n";
+    return false;
+  }
+  store.recordClipboard(logLines(megabytes), "Text Editor", std::nullopt, std::nullopt,
+                        ClipboardCandidateProvider::kMaxEntries);
+  std::cerr << "a copy of " << megabytes << " MB is in the clipboard history\n";
+  return true;
+}
 
 // The arguments, or nothing when they are not what the usage says (`usage` is then set to
 // the exit status: 0 after --help, 2 otherwise).
@@ -84,6 +123,9 @@ std::optional<Arguments> parse(int argc, char** argv, int& usage) {
       arguments.folder = argv[++i];
     } else if (argument == "--rounds" && hasValue) {
       arguments.rounds = std::max(1, std::atoi(argv[++i]));
+    } else if (argument == "--large-copy" && hasValue) {
+      arguments.largeCopyMegabytes = std::atoi(argv[++i]);
+      if (arguments.largeCopyMegabytes < 1 || arguments.largeCopyMegabytes > 100) return std::nullopt;
     } else if (argument.starts_with("-") || !arguments.output.empty()) {
       return std::nullopt;
     } else {
@@ -135,17 +177,23 @@ int main(int argc, char** argv) {
   std::unique_ptr<LauncherViewModel> viewModel;
   TypingReplay::Options options;
   options.rounds = arguments->rounds;
+  std::vector<TypingRequest> requests = typingRequests();
+  const bool largeCopy = arguments->largeCopyMegabytes > 0;
+  if (largeCopy) {
+    if (!keepLargeCopy(*LiveServices::store(), arguments->largeCopyMegabytes)) return 2;
+    requests.insert(requests.end(), kClipboardRequests.begin(), kClipboardRequests.end());
+  }
   // The preparation blocks, so it runs off the main thread while the loop runs.
   std::cerr << "preparing the index and the sources…\n";
   ThreadPool::shared().submit([&] {
     prepareServices();
     mainLoop.post([&] {
       viewModel = makeViewModel(mainLoop);
-      std::cerr << "typing " << typingRequests().size() << " requests, " << options.rounds
+      std::cerr << "typing " << requests.size() << " requests, " << options.rounds
                 << " rounds\n";
       // The launcher's own start-up work gets the pause the evaluation mode gives it.
       mainLoop.postAfter(std::chrono::milliseconds(2000), [&] {
-        std::make_shared<TypingReplay>(*viewModel, mainLoop, typingRequests(), options, out,
+        std::make_shared<TypingReplay>(*viewModel, mainLoop, requests, options, out,
                                        [] { QCoreApplication::exit(0); })
             ->start();
       });
@@ -153,6 +201,7 @@ int main(int argc, char** argv) {
   });
   const int status = QCoreApplication::exec();
   out.flush();
+  if (largeCopy) LiveServices::store()->clearClipboardHistory();
   // Background jobs may still post to the main loop: end without unwinding the shared services.
   std::cerr.flush();
   std::fflush(nullptr);

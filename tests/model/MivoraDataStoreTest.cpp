@@ -170,6 +170,36 @@ INSTANTIATE_TEST_SUITE_P(DataStore, DataStoreRecentClipboard,
                                          RecentLimitRow{"Zero", 0, 0}),
                          rowName);
 
+// Four characters of each copy, cut between code points, and the whole text by id.
+TEST_F(DataStore, aCopyIsReadAsItsOpeningOrWholeById) {
+  struct Row {
+    const char* copied;
+    const char* opening;
+    bool whole;
+  };
+  const Row rows[] = {
+      {"abc", "abc", true},
+      {"abcd", "abcd", true},
+      {"abcde", "abcd", false},
+      {"éüßä", "éüßä", true},
+      {"é✓𝄞ab", "é✓𝄞a", false},
+      {"e\u0301e\u0301e", "e\u0301e\u0301", false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.copied);
+    ASSERT_TRUE(store_.clearClipboardHistory());
+    const auto id = copy(row.copied);
+    ASSERT_TRUE(id);
+    const auto entries = store_.fetchRecentClipboard(10, 4);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].content, row.opening);
+    EXPECT_EQ(entries[0].contentIsWhole, row.whole);
+    EXPECT_EQ(store_.fetchClipboardContent(*id), row.copied);
+    EXPECT_TRUE(store_.fetchRecentClipboard(10).at(0).contentIsWhole);
+  }
+  EXPECT_EQ(store_.fetchClipboardContent("no such id"), std::nullopt);
+}
+
 TEST_F(DataStore, clearingTheClipboardHistoryLeavesOtherRecords) {
   copy("a");
   store_.recordUsage("/a", "file");

@@ -19,6 +19,7 @@
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
 #include "core/ranking/RelativeDateFormatter.h"
+#include "core/sources/ClipboardCandidateProvider.h"
 #include "core/sources/TerminalHistoryCapability.h"
 #include "files/FileOperationsTestSupport.h"
 #include "model/TestSettings.h"
@@ -243,6 +244,39 @@ TEST_F(ActionDispatcherTest, withoutAutoPasteAClipboardResultIsOnlyCopied) {
   loop_.advance(1s);
   EXPECT_EQ(pasteboardText(), "hello");
   EXPECT_EQ(keystroke_->sent(), 0);
+}
+
+// A search reads only the opening of a long copy; choosing it pastes back the whole text,
+// and nothing once the copy has left the history.
+TEST_F(ActionDispatcherTest, aLongCopyFromTheHistoryIsPastedBackWhole) {
+  settings_->setAutoPasteClipboard(false);
+  std::string log;
+  for (int line = 0; log.size() < 3'000'000; ++line) {
+    log += "line " + std::to_string(line) + " of the copied log, é ü ✓\n";
+  }
+  log += "the end";
+  store_->recordClipboard(log, "Text Editor", std::nullopt, std::nullopt, 100);
+  store_->recordClipboard("short copy", std::nullopt, std::nullopt, std::nullopt, 100);
+  const auto provider = std::make_shared<ClipboardCandidateProvider>(
+      ClipboardCandidateProvider::Services{
+          .settings = settings_,
+          .store = store_,
+          .clock = std::make_shared<SystemClock>(),
+          .pasteboard = [this]() -> std::shared_ptr<Pasteboard> { return pasteboard_; }});
+  const auto copies = provider->fetchCandidates();
+  ASSERT_EQ(copies.size(), 2u);
+
+  execute(copies[1]);
+  EXPECT_EQ(pasteboardText(), log);
+  execute(copies[0]);
+  EXPECT_EQ(pasteboardText(), "short copy");
+
+  ASSERT_TRUE(store_->clearClipboardHistory());
+  pasteboard_->setText("copied meanwhile");
+  execute(copies[1]);  // never a part of the copy
+  EXPECT_EQ(pasteboardText(), "copied meanwhile");
+  execute(copies[0]);  // whole in the result itself
+  EXPECT_EQ(pasteboardText(), "short copy");
 }
 
 TEST_F(ActionDispatcherTest, aCalculationIsCopiedButNeverPasted) {

@@ -390,6 +390,60 @@ TEST_F(ClipboardCandidateProviderTest, eachCopyIsFoundByTheKindOfTextItHolds) {
   EXPECT_EQ(firstFor({"plants"}), "water the plants");
 }
 
+// Several megabytes of log lines, opened by a title line; the words of `deepLine` come only
+// past the first megabyte.
+std::string largeLog(const std::string& deepLine) {
+  std::string log = "Nightly build log of the staging cluster\n";
+  std::string line;
+  for (int number = 0; log.size() < 5'400'000; ++number) {
+    line = "2026-12-15 04:12:07 INFO worker " + std::to_string(number % 17) +
+           " served request " + std::to_string(number) + " in 12 ms\n";
+    log += line;
+    if (number == 20'000) log += deepLine + "\n";
+  }
+  return log + "finished";
+}
+
+// A request reads of a large copy no more than its opening, whatever the copy holds: the
+// candidate, its metadata and what ranking matches stay small, the copy stays whole in the
+// history, and a word found only deep inside it finds nothing.
+TEST_F(ClipboardCandidateProviderTest, aRequestReadsOnlyTheOpeningOfALargeCopy) {
+  constexpr std::size_t kAtMostBytes = 64 * 1024;
+  const std::string log = largeLog("checksum mismatch in zanzibarite shard");
+  provider_->startObserving(loop_);
+  copyText(log);
+  copyText("copied lorem ipsum");
+  ASSERT_EQ(storedContents(), (std::vector<std::string>{"copied lorem ipsum", log}));
+
+  const ClipboardCapability capability([this] { return provider_; }, settings_);
+  const SearchIntent lorem({.keywords = {"lorem"}, .rawQuery = "lorem"});
+  const auto copies = capability.fetchCandidates("lorem", lorem, {}, {}, {});
+  ASSERT_EQ(copies.size(), 2u);
+  const SearchCandidate& large = copies[1];
+  EXPECT_EQ(large.title(), "Nightly build log of the staging cluster");
+  ASSERT_TRUE(large.clipboardContent());
+  EXPECT_LE(large.clipboardContent()->size(), kAtMostBytes);
+  EXPECT_TRUE(log.starts_with(*large.clipboardContent()));
+  for (const auto& [key, value] : large.metadata()) EXPECT_LE(value.size(), kAtMostBytes) << key;
+  EXPECT_TRUE(large.subtitle()->ends_with(" · " + std::to_string(log.size()) + " chars"))
+      << *large.subtitle();
+
+  const SearchContext context = lexicalranking::contextAt(clock_->now());
+  const auto rankedFor = [&](std::vector<std::string> keywords) {
+    const SearchIntent intent({.keywords = keywords, .rawQuery = text::joined(keywords, " ")});
+    std::vector<std::string> titles;
+    for (const auto& ranked : lexicalranking::lexicalRanker().rank(copies, intent, context, false)) {
+      titles.push_back(ranked.title());
+    }
+    return titles;
+  };
+  EXPECT_EQ(rankedFor({"staging", "cluster"}),
+            std::vector<std::string>{"Nightly build log of the staging cluster"});
+  EXPECT_EQ(rankedFor({"lorem", "ipsum"}), std::vector<std::string>{"copied lorem ipsum"});
+  // Past the opening, by design: the words there are not searched.
+  EXPECT_EQ(rankedFor({"zanzibarite"}), std::vector<std::string>{});
+}
+
 TEST_F(ClipboardCandidateProviderTest, invalidUtf8IsKeptWithReplacementCharacters) {
   provider_->startObserving(loop_);
   copyText("caf\xC3 au \xFFlait");

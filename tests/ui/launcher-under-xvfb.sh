@@ -28,7 +28,9 @@
 #     beside orvanta), a copy marked by a password manager or holding a token of a well-known
 #     shape (GitLab, Slack, OpenAI, GitHub, AWS, a Slack webhook, a JWT) does not, while
 #     look-alikes (a git hash, a UUID, "sk-" in prose, an address with ";") do; screenshots show
-#     "clipboard", "2+2" and the question Empty Trash asks before it deletes.
+#     "clipboard", "2+2" and the question Empty Trash asks before it deletes. A copy of 5.4 MB
+#     is found by the words of its opening, not by a word far inside it, and choosing it in the
+#     panel puts it back whole on the clipboard.
 #   launcher-under-xvfb.sh windows <orvanta> <fixtures> <artifacts>
 #     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
 #     is the window row of "notebook window" in a live evaluation; screenshots show the panel
@@ -664,7 +666,46 @@ if [ "$mode" = clipboard ]; then
   xdotool key Return
   nap 0.5
   shoot empty-trash-question
-  echo "ok: xclip's copies kept, the password manager's and the tokens not; screenshots in $artifacts/sources-*.png"
+
+  # A copy of 5.4 MB of log lines is kept whole: a request finds it by the words of its opening
+  # (a word only far inside it finds no copy), and choosing it in the panel puts the whole
+  # text back on the clipboard.
+  large=$root/large-copy.log
+  awk 'BEGIN { print "Nightly build log of the staging cluster"
+               for (i = 1; i <= 100000; i++) {
+                 print "2026-12-15 04:12:07 INFO worker served request " i " in 12 ms"
+                 if (i == 20000) print "checksum mismatch in zanzibarite shard" } }' >"$large"
+  xclip -selection clipboard "$large"
+  for ((_n = 300 * patience; _n > 0; _n--)); do
+    history_has 'Nightly build log of the staging cluster' && break
+    nap 0.1
+  done
+  history_has 'Nightly build log of the staging cluster' ||
+    fail "a copy of 5.4 MB did not reach the clipboard history within 30 s"
+  printf '%s\n' '{"id": "opening", "q": "staging cluster"}' '{"id": "far-inside", "q": "zanzibarite"}' \
+    '{"id": "small", "q": "quarterly numbers"}' >"$root/large-queries.jsonl"
+  "$orvanta" --live-eval "$root/large-queries.jsonl" "$root/large-report.json" >"$root/eval.log" 2>&1 ||
+    fail "the live evaluation failed: $(cat "$root/eval.log")"
+  /usr/bin/python3 - "$root/large-report.json" <<'PYTHON' || fail "the large copy's requests: $(cat "$root/large-report.json")"
+import json, sys
+copies = {row["id"]: [r["title"] for r in row.get("results", []) if r.get("type") == "clipboard"]
+          for row in json.load(open(sys.argv[1]))}
+assert copies["opening"][:1] == ["Nightly build log of the staging cluster"], copies
+assert "Nightly build log of the staging cluster" not in copies["far-inside"], copies
+assert copies["small"][:1] == ["Quarterly numbers copied with xclip"], copies
+PYTHON
+  panel_is IsViewable || { xdotool key alt+space; wait_for_state IsViewable || fail "the hot key did not show the panel"; }
+  wait_for_panel_focus
+  xdotool key ctrl+a BackSpace
+  type_until_results "nightly build log staging cluster"
+  nap 1
+  xdotool key Return
+  # The history keeps a copy trimmed at both ends: without the file's last line break.
+  head -c -1 "$large" >"$large.kept"
+  pasted_back() { xclip -o -selection clipboard 2>/dev/null | cmp -s - "$large.kept"; }
+  for ((_n = 100 * patience; _n > 0; _n--)); do pasted_back && break; nap 0.1; done
+  pasted_back || fail "choosing the copy of 5.4 MB did not put it back whole on the clipboard"
+  echo "ok: xclip's copies kept, the password manager's and the tokens not; a copy of 5.4 MB found by its opening and pasted back whole; screenshots in $artifacts/sources-*.png"
   exit 0
 fi
 

@@ -182,7 +182,13 @@ void fillClipboard(const Builder& builder, const std::vector<std::string>& terms
   const SearchCandidate& candidate = builder.candidate;
   builder.preview.kind = kClipboardKind;
   const std::optional<std::string>& copied = candidate.clipboardContent();
-  if (copied) builder.add("Length", std::to_string(text::graphemeCount(*copied)) + " characters");
+  // A long copy's candidate holds only its opening; its whole length comes with it.
+  const auto length = candidate.metadataValue(std::string(MetadataKey::clipboardLength));
+  if (length) {
+    builder.add("Length", *length + " characters");
+  } else if (copied) {
+    builder.add("Length", std::to_string(text::graphemeCount(*copied)) + " characters");
+  }
   builder.addIfPresent("Copied from", candidate.originApp());
   if (copied)
     builder.preview.snippet = PreviewSnippet::extract(*copied, terms, kOtherSnippetRadius);

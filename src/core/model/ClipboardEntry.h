@@ -20,6 +20,8 @@ struct ClipboardEntry {
   std::optional<std::string> originApp;
   std::optional<std::string> sourceUrl;
   std::optional<std::string> windowTitle;
+  // False when `content` holds only the opening of the copy, as a search reads it.
+  bool contentIsWhole = true;
 
   // A new entry; `charCount` is counted from `content`, which is stored as given.
   static ClipboardEntry create(std::string id, std::string content, Date timestamp,

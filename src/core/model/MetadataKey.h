@@ -45,6 +45,8 @@ inline constexpr std::string_view eventAttendees = "eventAttendees";  // list, "
 inline constexpr std::string_view eventNotes = "eventNotes";
 inline constexpr std::string_view projectSummary = "projectSummary";
 inline constexpr std::string_view localSearchText = "localSearchText";
+// integer: the user-perceived characters of a copy whose `clipboardContent` is only its opening
+inline constexpr std::string_view clipboardLength = "clipboardLength";
 inline constexpr std::string_view visualEvidence = "visualEvidence";      // flag
 inline constexpr std::string_view contextEvidence = "contextEvidence";
 inline constexpr std::string_view localContextOnly = "localContextOnly";  // flag

@@ -97,6 +97,20 @@ ClipboardEntry clipboardEntryFromRow(const RecordsDatabase::Statement& row) {
                         .windowTitle = row.optionalText(6)};
 }
 
+// Keeps the first `count` code points of the UTF-8 text; whether any were cut off.
+bool cutToCodePoints(std::string& text, std::size_t count) {
+  if (text.size() <= count) return false;
+  std::size_t seen = 0;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    // Every byte that is not a continuation byte starts a code point.
+    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count) {
+      text.resize(at);
+      return true;
+    }
+  }
+  return false;
+}
+
 CandidateUsage usageFromRow(const RecordsDatabase::Statement& row) {
   return CandidateUsage{.candidateId = row.text(0),
                         .candidateType = row.text(1),
@@ -242,17 +256,41 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
   return std::nullopt;
 }
 
-std::vector<ClipboardEntry> MivoraDataStore::fetchRecentClipboard(std::size_t limit) {
+std::vector<ClipboardEntry> MivoraDataStore::fetchRecentClipboard(
+    std::size_t limit, std::optional<std::size_t> openingCharacters) {
   if (limit == 0) return {};
   std::lock_guard lock(mutex_);
   return readOrEmpty([&] {
+    // One character more than the opening tells whether the copy goes on past it.
     auto select = database_->prepare(
-        "SELECT id, content, timestamp, charCount, originApp, sourceUrl, windowTitle "
-        "FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC LIMIT ?");
-    select.bind(asSqlCount(limit));
+        openingCharacters
+            ? "SELECT id, substr(content, 1, ?), timestamp, charCount, originApp, sourceUrl, "
+              "windowTitle FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC LIMIT ?"
+            : "SELECT id, content, timestamp, charCount, originApp, sourceUrl, windowTitle "
+              "FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC LIMIT ?");
+    if (openingCharacters) {
+      select.bind(asSqlCount(*openingCharacters + 1), asSqlCount(limit));
+    } else {
+      select.bind(asSqlCount(limit));
+    }
     std::vector<ClipboardEntry> entries;
-    while (select.step()) entries.push_back(clipboardEntryFromRow(select));
+    while (select.step()) {
+      entries.push_back(clipboardEntryFromRow(select));
+      if (openingCharacters) {
+        entries.back().contentIsWhole = !cutToCodePoints(entries.back().content, *openingCharacters);
+      }
+    }
     return entries;
+  });
+}
+
+std::optional<std::string> MivoraDataStore::fetchClipboardContent(const std::string& id) {
+  std::lock_guard lock(mutex_);
+  return readOrEmpty([&]() -> std::optional<std::string> {
+    auto select = database_->prepare("SELECT content FROM ClipboardEntry WHERE id = ?");
+    select.bind(id);
+    if (!select.step()) return std::nullopt;
+    return select.text(0);
   });
 }
 

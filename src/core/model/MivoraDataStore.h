@@ -63,8 +63,13 @@ class MivoraDataStore {
                                              std::optional<std::string> sourceUrl,
                                              std::optional<std::string> windowTitle,
                                              std::size_t maxEntries);
-  // Newest first, at most `limit` (none for 0).
-  std::vector<ClipboardEntry> fetchRecentClipboard(std::size_t limit);
+  // Newest first, at most `limit` (none for 0). With `openingCharacters`, each entry's
+  // `content` is only its first that many characters (code points) and `contentIsWhole` tells
+  // whether that is all of it: the rest of a long copy is never handed out.
+  std::vector<ClipboardEntry> fetchRecentClipboard(
+      std::size_t limit, std::optional<std::size_t> openingCharacters = std::nullopt);
+  // The whole text of the entry `id`; absent when there is none (or the store cannot be read).
+  std::optional<std::string> fetchClipboardContent(const std::string& id);
   // False when the deletion failed (nothing was deleted then).
   bool clearClipboardHistory();
 

@@ -22,6 +22,7 @@
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
 #include "core/shell/SystemTogglePerformer.h"
+#include "core/sources/ClipboardCandidateProvider.h"
 #include "platform/AccessibilityTree.h"
 #include "platform/ApplicationLauncher.h"
 #include "platform/FileRevealer.h"
@@ -242,7 +243,8 @@ bool ActionDispatcher::focusAccessibilityTab(const RunningApplication& applicati
 }
 
 void ActionDispatcher::openClipboard(const SearchCandidate& candidate) {
-  const auto& content = candidate.clipboardContent();
+  // A long copy's candidate holds only its opening: the whole text comes from the history.
+  const auto content = ClipboardCandidateProvider::wholeContent(candidate, *services_.store);
   if (!content) return;
   copyText(*content);
   if (services_.settings->autoPasteClipboard()) synthesizePasteCommand();

@@ -131,16 +131,48 @@ void ClipboardCandidateProvider::checkPasteboard() {
 
 std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const {
   if (!services_.settings->clipboardEnabled()) return {};
-  auto entries = services_.store->fetchRecentClipboard(kMaxEntries);
+  auto entries = services_.store->fetchRecentClipboard(kMaxEntries, kSearchedCharacters);
   if (entries.empty()) return {};
   // Made once: each fetch is a keystroke, and ICU's formatter takes long to build.
   static const auto formatter =
       RelativeDateFormatter::makeForUser(RelativeDateFormatter::Units::abbreviated);
   const Date now = services_.clock->now();
+  std::vector<std::string> kindWords = kindWordsOf(entries);
   std::vector<SearchCandidate> candidates;
   candidates.reserve(entries.size());
-  for (auto& entry : entries) candidates.push_back(candidate(std::move(entry), *formatter, now));
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    candidates.push_back(candidate(std::move(entries[i]), std::move(kindWords[i]), *formatter, now));
+  }
   return candidates;
+}
+
+std::vector<std::string> ClipboardCandidateProvider::kindWordsOf(
+    const std::vector<ClipboardEntry>& entries) const {
+  std::unordered_map<std::string, std::string> known;
+  {
+    std::lock_guard lock(kindsMutex_);
+    known = kindWordsById_;
+  }
+  std::unordered_map<std::string, std::string> offered;
+  std::vector<std::string> words;
+  words.reserve(entries.size());
+  for (const ClipboardEntry& entry : entries) {
+    const auto found = known.find(entry.id);
+    words.push_back(found != known.end() ? found->second : ClipboardTextKind::words(entry.content));
+    offered.emplace(entry.id, words.back());
+  }
+  std::lock_guard lock(kindsMutex_);
+  kindWordsById_ = std::move(offered);
+  return words;
+}
+
+std::optional<std::string> ClipboardCandidateProvider::wholeContent(
+    const SearchCandidate& candidate, MivoraDataStore& store) {
+  const auto& content = candidate.clipboardContent();
+  if (!content) return std::nullopt;
+  if (!candidate.metadata().contains(std::string(MetadataKey::clipboardLength))) return content;
+  if (!candidate.id().starts_with(kIdPrefix)) return std::nullopt;
+  return store.fetchClipboardContent(candidate.id().substr(kIdPrefix.size()));
 }
 
 bool ClipboardCandidateProvider::frontWindowIsWithheld() const {
@@ -163,13 +195,16 @@ bool ClipboardCandidateProvider::isConcealed(const std::vector<std::string>& typ
   return false;
 }
 
-SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry,
+SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry, std::string kindWords,
                                                       const RelativeDateFormatter& formatter,
                                                       Date now) {
   // The kinds of text the copy holds are searched beside it ("the url I copied").
   CandidateMetadata metadata;
-  if (std::string kinds = ClipboardTextKind::words(entry.content); !kinds.empty()) {
-    metadata.emplace(std::string(MetadataKey::localSearchText), std::move(kinds));
+  if (!kindWords.empty()) {
+    metadata.emplace(std::string(MetadataKey::localSearchText), std::move(kindWords));
+  }
+  if (!entry.contentIsWhole) {
+    metadata.emplace(std::string(MetadataKey::clipboardLength), std::to_string(entry.charCount));
   }
   return SearchCandidate({
       .id = std::string(kIdPrefix) + entry.id,

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/capture/CapturePrivacyGate.h"
@@ -45,6 +47,10 @@ class ClipboardCandidateProvider
   static constexpr std::string_view kPollIntervalVariable = "MIVORA_CLIPBOARD_POLL_INTERVAL_MS";
   static constexpr std::size_t kMaxEntries = 100;
   static constexpr std::size_t kTitleLength = 60;  // user-perceived characters before "…"
+  // A candidate carries this many characters (code points) of its copy at most: what a search
+  // reads, matches and shows of it. A longer copy (a log file) is found by the words of its
+  // opening and still pasted back whole (`wholeContent`).
+  static constexpr std::size_t kSearchedCharacters = 16 * 1024;
 
   // The gate tells the applications and window titles whose copies are not kept.
   using Gate = std::function<const CapturePrivacyGate&()>;
@@ -81,8 +87,15 @@ class ClipboardCandidateProvider
   static std::chrono::milliseconds pollIntervalFrom(const char* variable);
 
   // Any thread. The newest `kMaxEntries` copies, newest first; empty while the clipboard switch
-  // is off or when the store cannot be read. Reads the store on the caller's thread.
+  // is off or when the store cannot be read. Reads the store on the caller's thread, no more
+  // than `kSearchedCharacters` of each copy.
   std::vector<SearchCandidate> fetchCandidates() const;
+
+  // Any thread. The whole text a clipboard candidate stands for: its `clipboardContent`, or for
+  // a copy longer than that opening the entry's text in `store`; absent when the candidate holds
+  // no copy, or holds an opening only and the entry has left the history.
+  static std::optional<std::string> wholeContent(const SearchCandidate& candidate,
+                                                 MivoraDataStore& store);
 
   // Whether any of the pasteboard types marks the content as one never to keep.
   static bool isConcealed(const std::vector<std::string>& types);
@@ -95,7 +108,9 @@ class ClipboardCandidateProvider
   // folder. Reads the window's files only when the gate let it pass.
   bool frontWindowIsWithheld() const;
 
-  static SearchCandidate candidate(ClipboardEntry entry,
+  // The kind words of each entry (`ClipboardTextKind::words`), found once per copy.
+  std::vector<std::string> kindWordsOf(const std::vector<ClipboardEntry>& entries) const;
+  static SearchCandidate candidate(ClipboardEntry entry, std::string kindWords,
                                    const RelativeDateFormatter& formatter, Date now);
 
   const Services services_;
@@ -103,6 +118,10 @@ class ClipboardCandidateProvider
   // Main thread only.
   std::optional<MainLoop::TimerId> timer_;
   std::int64_t lastChangeCount_ = 0;
+  // The kind words of the copies offered by the last fetch, by entry id: a copy's text never
+  // changes, and its regular expressions would otherwise run again on every keystroke.
+  mutable std::mutex kindsMutex_;
+  mutable std::unordered_map<std::string, std::string> kindWordsById_;  // guarded by kindsMutex_
 };
 
 }  // namespace mivora
