@@ -3,8 +3,9 @@
 # and 100,000 characters of letters, hexadecimal, letters beyond ASCII and a camelCase
 # identifier, and a snake_case one), each asked alone in its own run of `orvanta --live-eval`
 # over a generated home (bench/generate-home.py), beside a short request asked the same way.
-# Prints, per request, its settled time (from typing to the settled answer, from the report),
-# the run's peak resident memory, both beyond the short request's, and its number of rows.
+# Prints, per request, its settled time (from typing to the settled answer, from the report;
+# the evaluation waits at most 3 s), the run's peak resident memory, both beyond the short
+# request's, the whole run's time, its number of rows and the failures the program got past.
 # A long word answers within 1 s and 100 MB of the short request.
 #
 # usage: bench/long-words.sh [path/to/orvanta] [entries]
@@ -28,12 +29,13 @@ chmod 700 "$XDG_RUNTIME_DIR"
 python3 "$(dirname "$0")/generate-home.py" "$HOME" "$entries" >&2
 
 python3 - "$orvanta" "$work" <<'PYTHON'
-import json, os, resource, signal, subprocess, sys, threading
+import json, os, resource, signal, subprocess, sys, threading, time
 
-# A run that takes longer or asks more address space than this is stopped and told as failed,
-# so a slow build of the program cannot take the machine down.
+# A run that takes longer than this is stopped and told as failed; one that asks more address
+# space than this sees its allocations fail (the "got past" column names what the program got
+# past), so a program whose memory runs away cannot take a shared machine down.
 PATIENCE_SECONDS = 120
-ADDRESS_SPACE = 8 << 30
+ADDRESS_SPACE = 2 << 30
 
 orvanta, work = sys.argv[1], sys.argv[2]
 
@@ -50,29 +52,42 @@ shapes = {
 }
 
 def ask(query):
-    """One run of the program with one request: (settled ms, peak resident MB, rows)."""
+    """One run of the program with one request: (settled ms, peak resident MB, rows, the
+    failures it got past)."""
     queries = os.path.join(work, "queries.jsonl")
     report = os.path.join(work, "report.json")
     with open(queries, "w") as out:
         out.write(json.dumps({"id": "q", "q": query}) + "\n")
     limit = lambda: resource.setrlimit(resource.RLIMIT_AS, (ADDRESS_SPACE, ADDRESS_SPACE))
+    errors = open(os.path.join(work, "stderr"), "w")
     child = subprocess.Popen([orvanta, "--live-eval", queries, report], preexec_fn=limit,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.DEVNULL, stderr=errors)
     timer = threading.Timer(PATIENCE_SECONDS, lambda: child.send_signal(signal.SIGKILL))
     timer.start()
+    started = time.monotonic()
     _, status, usage = os.wait4(child.pid, 0)
+    seconds = time.monotonic() - started
     timer.cancel()
     if os.waitstatus_to_exitcode(status) != 0:
+        with open(os.path.join(work, "stderr")) as told:
+            sys.stderr.write(told.read()[-300:])
         return None
     with open(report) as answer:
         row = json.load(answer)[0]
-    return row["settledMs"], usage.ru_maxrss / 1024, len(row.get("results", []))
+    with open(os.path.join(work, "stderr")) as told:
+        got_past = told.read().rstrip().rsplit("\n", 1)[-1].replace("failures got past: ", "")
+    return (row["settledMs"], usage.ru_maxrss / 1024, len(row.get("results", [])), got_past,
+            seconds)
 
 ask("budget report")  # the first run crawls the home; the runs after it find the index made
 short = ask("budget report")
-print("%-12s %8s %10s %9s %9s %5s" % ("shape", "chars", "settled", "+ms", "+MB", "rows"))
-print("%-12s %8d %8.0fms %9s %9s %5d" % ("short", 13, short[0], "", "%.0f MB" % short[1],
-                                         short[2]))
+if short is None:
+    sys.exit("the short request failed")
+print("%-12s %8s %10s %9s %9s %7s %5s  %s" % ("shape", "chars", "settled", "+ms", "+MB",
+                                                "run", "rows", "got past"))
+print("%-12s %8d %8.0fms %9s %9s %6.1fs %5d  %s" % ("short", 13, short[0], "",
+                                                   "%.0f MB" % short[1], short[4], short[2],
+                                                   short[3]))
 for name, make in shapes.items():
     for characters in (1_000, 10_000, 100_000):
         found = ask(make(characters))
@@ -80,8 +95,8 @@ for name, make in shapes.items():
             print("%-12s %8d   failed (out of memory, or past %d s)" % (name, characters,
                                                                      PATIENCE_SECONDS))
             continue
-        print("%-12s %8d %8.0fms %+9.0f %+9.1f %5d" % (name, characters, found[0],
-                                                       found[0] - short[0], found[1] - short[1],
-                                                       found[2]))
+        print("%-12s %8d %8.0fms %+9.0f %+9.1f %6.1fs %5d  %s" % (
+            name, characters, found[0], found[0] - short[0], found[1] - short[1], found[4],
+            found[2], found[3]))
         sys.stdout.flush()
 PYTHON
