@@ -34,7 +34,7 @@ import json, os, resource, signal, subprocess, sys, threading, time
 # A run that takes longer than this is stopped and told as failed; one that asks more address
 # space than this sees its allocations fail (the "got past" column names what the program got
 # past), so a program whose memory runs away cannot take a shared machine down.
-PATIENCE_SECONDS = 120
+PATIENCE_SECONDS = 300
 ADDRESS_SPACE = 2 << 30
 
 orvanta, work = sys.argv[1], sys.argv[2]

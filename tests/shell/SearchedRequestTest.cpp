@@ -37,6 +37,7 @@ TEST(SearchedRequest, keepsTheFirstCharactersOfALongRequest) {
       {"characters beyond ASCII counted as characters", cyrillic + "\u00e9", cyrillic},
       {"first words kept, the rest cut", "harbour lease " + std::string(100'000, 'x'),
        "harbour lease " + std::string(kLongestSearched - 14, 'x')},
+      {"a short word at the cut left out", repeated("lorem ", 1000), repeated("lorem ", 333)},
       {"a cut at a space kept as it stands", std::string(kLongestSearched - 1, 'a') + "  b",
        std::string(kLongestSearched - 1, 'a') + " "},
   };

@@ -18,7 +18,9 @@ inline constexpr std::size_t kLongestSearched = 2000;
 static_assert(kLongestSearched > Calculator::kMaxQueryBytes);
 
 // The request's first `kLongestSearched` characters, the request itself when it is no longer.
-// Cut as it stands (never back to a space), so a cut request holds at least that many bytes.
+// A short word the cut falls in is left out whole; a long one (a pasted hash, a token) keeps
+// its first characters. So a cut request holds whole words and more bytes than the calculator
+// reads.
 std::string searchedPart(std::string_view request);
 
 }  // namespace mivora::SearchedRequest
