@@ -21,6 +21,7 @@
 #include "core/shell/BrowserTabFocuser.h"
 #include "core/shell/CodeEditorLauncher.h"
 #include "core/shell/OpenedResultRecorder.h"
+#include "core/shell/SearchedRequest.h"
 #include "core/shell/SystemTogglePerformer.h"
 #include "core/sources/ClipboardCandidateProvider.h"
 #include "platform/AccessibilityTree.h"
@@ -116,7 +117,12 @@ void ActionDispatcher::postRecording(const SearchCandidate& candidate,
     if (candidate.type() == SearchCandidateType::webPage) return;
     const std::string type(toString(candidate.type()));
     store->recordUsage(candidate.id(), type);
-    if (learn) store->recordSearch(originalQuery, candidate.id(), type, rank, topCandidateId);
+    // What was searched is remembered, so a pasted page of text is never compared whole with
+    // every later request.
+    if (learn) {
+      store->recordSearch(SearchedRequest::searchedPart(originalQuery), candidate.id(), type,
+                          rank, topCandidateId);
+    }
     if (!settings->activityContextEnabled()) return;
     try {
       activity->recordOpened(candidate, clock->now());
