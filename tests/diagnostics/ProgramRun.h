@@ -5,12 +5,14 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +99,15 @@ class ProgramRun {
     spawn(std::move(arguments), std::nullopt);
   }
 
+  // Starts the program as `start` does, its address space limited to `bytes` (through
+  // util-linux's prlimit, which sets the limit on itself and becomes the program): an
+  // allocation past the limit fails in the program, as on a machine without that memory.
+  void startWithin(std::size_t bytes, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), {"/usr/bin/prlimit", "--as=" + std::to_string(bytes),
+                                         "--", MIVORA_ORVANTA_PATH});
+    spawn(std::move(arguments), std::nullopt);
+  }
+
   // Starts another program in the run's environment and home folder (its working folder), its
   // standard input read from the file (a shell the file's lines are typed into, say); `wait`
   // waits for it.
@@ -110,7 +121,8 @@ class ProgramRun {
     if (child_ == 0) return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + patience;
     int status = 0;
-    while (waitpid(child_, &status, WNOHANG) == 0) {
+    rusage usage{};
+    while (wait4(child_, &status, WNOHANG, &usage) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         kill(child_, SIGKILL);
         waitpid(child_, &status, 0);
@@ -120,6 +132,7 @@ class ProgramRun {
       std::this_thread::sleep_for(20ms);
     }
     child_ = 0;
+    peakResidentKilobytes_ = usage.ru_maxrss;
     if (!WIFEXITED(status)) return std::nullopt;
     return WEXITSTATUS(status);
   }
@@ -137,6 +150,9 @@ class ProgramRun {
     if (child_ != 0) kill(child_, SIGTERM);
     wait();
   }
+
+  // The most memory the program that `wait` saw end held resident at once, in kilobytes.
+  long peakResidentKilobytes() const { return peakResidentKilobytes_; }
 
   // The running program's process id; 0 when it is not running.
   pid_t pid() const { return child_; }
@@ -198,6 +214,7 @@ class ProgramRun {
   fs::path folder_;
   fs::path home_;
   pid_t child_ = 0;
+  long peakResidentKilobytes_ = 0;
   bool runtimeFolder_ = true;
 };
 

@@ -172,6 +172,51 @@ TEST(FuzzyMatcher, editDistanceAgreesWithTheFullTableWithinAGapOfTwoAndNeverExce
   }
 }
 
+// Within a bound, only the cells near the table's diagonal are worked out: the distance is
+// exact up to the bound and one more above it, whatever the texts' length.
+TEST(FuzzyMatcher, editDistanceWithinABoundIsExactUpToItAndOneMoreAbove) {
+  std::mt19937 random(20261215);
+  for (int round = 0; round < 2000; ++round) {
+    const std::string a = randomText(random);
+    const std::string b = randomText(random);
+    const std::size_t unbounded = FuzzyMatcher::editDistance(a, b);
+    // An empty text and a length gap of three or more answer as without a bound.
+    const std::size_t gap = a.size() > b.size() ? a.size() - b.size() : b.size() - a.size();
+    const bool withoutTable = a.empty() || b.empty() || gap >= 3;
+    for (const std::size_t atMost : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+      const std::size_t expected = withoutTable ? unbounded : std::min(unbounded, atMost + 1);
+      ASSERT_EQ(FuzzyMatcher::editDistance(a, b, atMost), expected)
+          << "'" << a << "' '" << b << "' at most " << atMost;
+    }
+  }
+}
+
+TEST(FuzzyMatcher, editDistanceWithinABoundOfLongWords) {
+  const std::string word(100'000, 'a');
+  std::string oneSwap = word;
+  oneSwap[50'000] = 'b';
+  std::swap(oneSwap[50'000], oneSwap[50'001]);
+  std::string twoEdits = oneSwap;
+  twoEdits[10] = 'c';
+  struct Case {
+    const char* name;
+    std::string other;
+    std::size_t atMost;
+    std::size_t expected;
+  };
+  const std::vector<Case> cases = {
+      {"same word", word, 2, 0},
+      {"one swap", oneSwap, 1, 1},
+      {"one byte longer", word + "x", 1, 1},
+      {"two edits within two", twoEdits, 2, 2},
+      {"two edits past one", twoEdits, 1, 2},
+      {"far apart", std::string(100'000, 'z'), 2, 3},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(FuzzyMatcher::editDistance(word, c.other, c.atMost), c.expected) << c.name;
+  }
+}
+
 TEST(FuzzyMatcher, scoreStaysWithinZeroAndOneAndANameMatchesItselfFully) {
   std::mt19937 random(7);
   const FuzzyMatcher matcher;

@@ -5,10 +5,12 @@
 #include <map>
 #include <random>
 #include <set>
+#include <string>
 #include <stop_token>
 
 #include "core/model/FuzzyMatcher.h"
 #include "core/store/MivoraStore.h"
+#include "core/store/NearSpellings.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora {
@@ -220,6 +222,46 @@ TEST(MivoraStoreVocabulary, wordsBeyondAsciiAreFoundOneEditAway) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/v/1", "привет привет приветы")}, 1);
   EXPECT_EQ(store.vocabulary("привот", 10), Paths{"привет"});
+}
+
+// A word the length of a pasted hash or token has no near words, whatever the index holds: its
+// one-edit spellings alone would take memory that grows with the square of its length.
+TEST(MivoraStoreVocabulary, aWordPastTheLongestNearSpelledOneHasNoNearWords) {
+  const auto typoOf = [](std::string word) {
+    word[word.size() / 2] = word[word.size() / 2] == 'x' ? 'y' : 'x';
+    return word;
+  };
+  const std::string atBound = "q" + std::string(kLongestNearSpelledWord - 1, 'a');
+  const std::string pastBound = atBound + "a";
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/v/1", atBound), entry("/v/2", pastBound)}, 1);
+  struct Case {
+    const char* name;
+    std::string term;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {
+      {"a word as long as the bound", typoOf(atBound), {atBound}},
+      {"a word one byte longer", typoOf(pastBound), {}},
+      {"a pasted word", std::string(100'000, 'a'), {}},
+      {"a pasted word beyond ASCII", [] {
+         std::string word;
+         for (int i = 0; i < 50'000; ++i) word += "\u0436";
+         return word;
+       }(), {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(store.vocabulary(c.term, 10), c.expected) << c.name;
+}
+
+TEST(NearSpellings, endAtTheLongestNearSpelledWord) {
+  struct Case {
+    std::size_t bytes;
+    bool spelled;
+  };
+  for (const Case c : {Case{1, true}, Case{kLongestNearSpelledWord, true},
+                       Case{kLongestNearSpelledWord + 1, false}, Case{100'000, false}}) {
+    EXPECT_EQ(nearSpellings(std::string(c.bytes, 'a')).empty(), !c.spelled) << c.bytes;
+  }
 }
 
 // The look-up of each spelling one edit away answers as a scan of every indexed word would:

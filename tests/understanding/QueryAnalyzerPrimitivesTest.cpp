@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <random>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -118,6 +120,66 @@ INSTANTIATE_TEST_SUITE_P(
                      .second = "a\nb",
                      .distance = 1}),
     rowName);
+
+struct BoundedDistanceCase {
+  const char* name;
+  std::string first;
+  std::string second;
+  std::size_t atMost;
+  std::size_t distance;
+};
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// Within a bound only the cells near the table's diagonal are worked out, so words of any
+// length answer in time that follows their length: exact up to the bound, one more above it.
+TEST(DamerauDistanceWithinABound, isExactUpToTheBoundAndOneMoreAbove) {
+  const std::string word(100'000, 'a');
+  const std::vector<BoundedDistanceCase> cases = {
+      {"kittenWithinThree", "kitten", "sitting", 3, 3},
+      {"kittenPastTwo", "kitten", "sitting", 2, 3},
+      {"kittenPastOne", "kitten", "sitting", 1, 2},
+      {"swapWithinOne", "abcd", "abdc", 1, 1},
+      {"lengthGapPastTheBound", "abc", "abcdef", 1, 2},
+      {"emptyWithinTheBound", "", "a", 1, 1},
+      {"longSameWord", word, word, 1, 0},
+      {"longOneLonger", word, word + "a", 1, 1},
+      {"longOneSubstituted", word, "b" + word.substr(1), 1, 1},
+      {"longFarApart", word, std::string(100'000, 'b'), 1, 2},
+      {"longBeyondAscii", repeated("\u0436", 50'000), repeated("\u0436", 49'999) + "\u00e9", 1,
+       1},
+  };
+  for (const BoundedDistanceCase& c : cases) {
+    EXPECT_EQ(QueryAnalyzer::damerauDistance(c.first, c.second, c.atMost), c.distance) << c.name;
+    EXPECT_EQ(QueryAnalyzer::damerauDistance(c.second, c.first, c.atMost), c.distance) << c.name;
+  }
+}
+
+TEST(DamerauDistanceWithinABound, agreesWithTheWholeTableUpToTheBound) {
+  std::mt19937 random(20261215);
+  std::uniform_int_distribution<std::size_t> length(0, 8);
+  std::uniform_int_distribution<int> letter(0, 2);
+  const auto randomWord = [&] {
+    std::string word;
+    static const std::vector<std::string> kLetters = {"a", "b", "\u00e9"};
+    for (std::size_t n = length(random); n > 0; --n) word += kLetters[letter(random)];
+    return word;
+  };
+  for (int round = 0; round < 2000; ++round) {
+    const std::string first = randomWord();
+    const std::string second = randomWord();
+    const std::size_t whole = QueryAnalyzer::damerauDistance(first, second);
+    for (const std::size_t atMost : {std::size_t{0}, std::size_t{1}, std::size_t{2}}) {
+      ASSERT_EQ(QueryAnalyzer::damerauDistance(first, second, atMost),
+                std::min(whole, atMost + 1))
+          << "'" << first << "' '" << second << "' at most " << atMost;
+    }
+  }
+}
 
 struct ExtensionCase {
   const char* name;

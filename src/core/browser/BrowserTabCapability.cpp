@@ -137,7 +137,7 @@ double BrowserTabCapability::matchScore(const std::vector<std::string>& terms,
                  std::ranges::any_of(words, [&](const std::string& word) {
                    const auto gap = word.size() > term.size() ? word.size() - term.size()
                                                                : term.size() - word.size();
-                   return gap <= 1 && QueryAnalyzer::damerauDistance(word, term) < 2;
+                   return gap <= 1 && QueryAnalyzer::damerauDistance(word, term, 1) < 2;
                  })) {
         credits += kFuzzyCredit;
       }

@@ -19,7 +19,7 @@ bool nearly(const std::string& label, const std::string& word) {
   if (label.size() < kLongTerm) return false;
   const auto longer = std::max(label.size(), word.size());
   const auto shorter = std::min(label.size(), word.size());
-  return longer - shorter <= 1 && QueryAnalyzer::damerauDistance(label, word) < 2;
+  return longer - shorter <= 1 && QueryAnalyzer::damerauDistance(label, word, 1) < 2;
 }
 
 std::vector<std::string> hostLabels(const std::string& host) {

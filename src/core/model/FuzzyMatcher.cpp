@@ -120,7 +120,7 @@ double editValue(const CharacterText& targetWord, const CharacterText& queryWord
     return 0;
   }
   const double longerLength = static_cast<double>(longer);
-  switch (FuzzyMatcher::editDistance(targetWord.bytes(), queryWord.bytes())) {
+  switch (FuzzyMatcher::editDistance(targetWord.bytes(), queryWord.bytes(), 2)) {
     case 1:
       return kOneEditWeight * (1 - 1 / longerLength);
     case 2:
@@ -229,30 +229,44 @@ bool FuzzyMatcher::matchesInitials(std::string_view target, std::string_view que
   return text::nfc(firstCharacters) == initials.bytes();
 }
 
-std::size_t FuzzyMatcher::editDistance(std::string_view first, std::string_view second) {
+std::size_t FuzzyMatcher::editDistance(std::string_view first, std::string_view second,
+                                       std::optional<std::size_t> atMost) {
   if (first.empty()) return second.size();
   if (second.empty()) return first.size();
   const std::size_t gap = difference(first.size(), second.size());
   if (gap >= kLengthGapWithoutTable) return gap;
+  // The cells further than `band` from the diagonal cost more than `band` edits: every value
+  // is capped at `band + 1`, and those cells are never worked out.
+  const std::size_t whole = std::max(first.size(), second.size());  // no distance is larger
+  const std::size_t band = std::min(atMost.value_or(whole), whole);
+  const std::size_t cap = band + 1;
+  if (gap > band) return cap;
 
   // Three rows of the (m + 1) × (n + 1) table are enough: a swap looks two rows back.
   const std::size_t columns = second.size() + 1;
   thread_local std::vector<std::size_t> rows;
-  rows.assign(3 * columns, 0);
+  rows.assign(3 * columns, cap);
   std::size_t* twoBack = rows.data();
   std::size_t* previous = twoBack + columns;
   std::size_t* current = previous + columns;
-  for (std::size_t j = 0; j < columns; ++j) previous[j] = j;
+  for (std::size_t j = 0; j < std::min(columns, band + 1); ++j) previous[j] = j;
   for (std::size_t i = 1; i <= first.size(); ++i) {
-    current[0] = i;
-    for (std::size_t j = 1; j < columns; ++j) {
+    const std::size_t low = i > band ? i - band : 0;
+    const std::size_t high = std::min(columns - 1, i + band);
+    if (low == 0) {
+      current[0] = i;
+    } else {
+      current[low - 1] = cap;
+    }
+    for (std::size_t j = std::max<std::size_t>(low, 1); j <= high; ++j) {
       const std::size_t cost = first[i - 1] == second[j - 1] ? 0 : 1;
       std::size_t value = std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + cost});
       if (i >= 2 && j >= 2 && first[i - 1] == second[j - 2] && first[i - 2] == second[j - 1]) {
         value = std::min(value, twoBack[j - 2] + 1);
       }
-      current[j] = value;
+      current[j] = std::min(value, cap);
     }
+    if (high + 1 < columns) current[high + 1] = cap;
     std::swap(twoBack, previous);  // the old two-rows-back row becomes the next current one
     std::swap(previous, current);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 namespace mivora {
@@ -32,8 +33,11 @@ class FuzzyMatcher {
   // trimming, no lower-casing): insertions, deletions, substitutions and swaps of adjacent
   // bytes each cost 1. When the byte lengths differ by 3 or more the result is that
   // difference, a lower bound returned without filling the table; every caller's threshold
-  // is below 3.
-  static std::size_t editDistance(std::string_view first, std::string_view second);
+  // is below 3. With `atMost`, a distance above it is answered as `atMost + 1`, and only the
+  // table's cells within `atMost` of its diagonal are worked out, so the cost follows the
+  // texts' length times `atMost` rather than the product of their lengths.
+  static std::size_t editDistance(std::string_view first, std::string_view second,
+                                  std::optional<std::size_t> atMost = std::nullopt);
 };
 
 }  // namespace mivora

@@ -258,7 +258,8 @@ bool isOneEditAway(std::string_view keyword, const std::vector<std::string>& nam
     const std::size_t tokenLength = RankingText::characterCount(token);
     const std::size_t gap = length > tokenLength ? length - tokenLength : tokenLength - length;
     return gap <= kMaximumTypoDistance &&
-           QueryAnalyzer::damerauDistance(keyword, token) <= kMaximumTypoDistance;
+           QueryAnalyzer::damerauDistance(keyword, token, kMaximumTypoDistance) <=
+               kMaximumTypoDistance;
   });
 }
 

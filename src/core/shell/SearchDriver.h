@@ -81,7 +81,8 @@ class SearchDriver {
   std::uint64_t beginGeneration();
   // A new task for the search about to run, kept as the one a newer search cancels.
   Task startTask();
-  // The search road; `planOverride` re-runs a search with a given plan (timings kept).
+  // The search road; `planOverride` re-runs a search with a given plan (timings kept). Only
+  // the text's first characters are searched (`SearchedRequest`).
   void performSearch(std::string queryText, std::uint64_t generation,
                      std::optional<MivoraPlan> planOverride, Task task);
   // Whether work started for `generation` under `task` must stop publishing.

@@ -11,6 +11,7 @@
 #include "core/shell/LauncherViewModel.h"
 #include "core/shell/QuietRefresh.h"
 #include "core/shell/SearchRun.h"
+#include "core/shell/SearchedRequest.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 #include "core/understanding/planning/RuleBasedPlanner.h"
 
@@ -34,7 +35,7 @@ constexpr std::string_view kPurgeStatusSuffix =
 void SearchDriver::performSearch(std::string queryText, std::uint64_t generation,
                                  std::optional<MivoraPlan> planOverride, Task task) {
   auto run = std::make_shared<SearchRun>();
-  run->queryText = std::move(queryText);
+  run->queryText = SearchedRequest::searchedPart(queryText);
   run->generation = generation;
   run->planOverride = std::move(planOverride);
   run->task = task ? std::move(task) : std::make_shared<TaskHandle>();

@@ -101,7 +101,7 @@ bool isOneTypoAway(Word& word, const Piece& term) {
   const std::size_t length = word.characters();
   if (std::max(length, term.characters) - std::min(length, term.characters) > 1) return false;
   if (firstCharacter(word.text()) != term.first) return false;
-  return QueryAnalyzer::damerauDistance(word.text(), term.text) <= 1;
+  return QueryAnalyzer::damerauDistance(word.text(), term.text, 1) <= 1;
 }
 
 bool matches(Word& word, const Piece& term) {

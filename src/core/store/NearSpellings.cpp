@@ -28,7 +28,7 @@ std::string alphabetFor(std::string_view word) {
 }  // namespace
 
 std::vector<std::string> nearSpellings(std::string_view word) {
-  if (word.empty()) return {};
+  if (word.empty() || word.size() > kLongestNearSpelledWord) return {};
   const std::string alphabet = alphabetFor(word);
   std::vector<std::string> spellings;
   std::unordered_set<std::string> seen{std::string(word)};

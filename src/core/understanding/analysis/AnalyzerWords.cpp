@@ -72,7 +72,8 @@ bool AnalyzerWords::isFunctionWord(std::string_view word) const {
   return std::any_of(
       longFunctionWords_.begin(), longFunctionWords_.end(), [&](const LongWord& listed) {
         return lengthDifference(listed.characters, characters) <= kFunctionWordEdits &&
-               QueryAnalyzer::damerauDistance(listed.word, word) <= kFunctionWordEdits;
+               QueryAnalyzer::damerauDistance(listed.word, word, kFunctionWordEdits) <=
+                   kFunctionWordEdits;
       });
 }
 

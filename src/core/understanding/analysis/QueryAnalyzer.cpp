@@ -76,33 +76,56 @@ void appendToken(const CharacterText& characters, std::size_t first, std::size_t
   if (last > first) tokens.emplace_back(slice(characters, first, last));
 }
 
+std::size_t lengthDifference(std::size_t first, std::size_t second) {
+  return first > second ? first - second : second - first;
+}
+
 // Optimal string alignment over two sequences of comparable characters, keeping only the
-// three table rows the recurrence reads.
+// three table rows the recurrence reads and, in each row, only the cells within `band` of the
+// diagonal: a cell further off costs more than `band` edits, so every value is capped at
+// `band + 1` and one above `band` is answered as that.
 template <typename Characters>
-std::size_t restrictedEditDistance(const Characters& first, const Characters& second) {
+std::size_t restrictedEditDistance(const Characters& first, const Characters& second,
+                                   std::size_t band) {
   const std::size_t rows = first.size();
   const std::size_t columns = second.size();
+  band = std::min(band, std::max(rows, columns));  // no distance is larger
+  const std::size_t cap = band + 1;
+  if (lengthDifference(rows, columns) > band) return cap;
   if (rows == 0 || columns == 0) return std::max(rows, columns);
   thread_local std::vector<std::size_t> table;
-  table.assign(3 * (columns + 1), 0);
+  table.assign(3 * (columns + 1), cap);
   std::size_t* twoUp = table.data();
   std::size_t* up = twoUp + columns + 1;
   std::size_t* current = up + columns + 1;
-  for (std::size_t j = 0; j <= columns; ++j) up[j] = j;
+  for (std::size_t j = 0; j <= std::min(columns, band); ++j) up[j] = j;
   for (std::size_t i = 1; i <= rows; ++i) {
-    current[0] = i;
-    for (std::size_t j = 1; j <= columns; ++j) {
+    const std::size_t low = i > band ? i - band : 0;
+    const std::size_t high = std::min(columns, i + band);
+    if (low == 0) {
+      current[0] = i;
+    } else {
+      current[low - 1] = cap;
+    }
+    for (std::size_t j = std::max<std::size_t>(low, 1); j <= high; ++j) {
       const std::size_t cost = first[i - 1] == second[j - 1] ? 0 : 1;
       std::size_t cell = std::min({up[j] + 1, current[j - 1] + 1, up[j - 1] + cost});
       if (i >= 2 && j >= 2 && first[i - 1] == second[j - 2] && first[i - 2] == second[j - 1]) {
         cell = std::min(cell, twoUp[j - 2] + 1);
       }
-      current[j] = cell;
+      current[j] = std::min(cell, cap);
     }
+    if (high < columns) current[high + 1] = cap;
     std::swap(twoUp, up);
     std::swap(up, current);
   }
   return up[columns];
+}
+
+// The whole table: a band as wide as the longer sequence holds every cell.
+template <typename Characters>
+std::size_t restrictedEditDistance(const Characters& first, const Characters& second) {
+  return restrictedEditDistance(first, second, std::max(first.size(), second.size()));
 }
 
 // Calls `compare` with both texts as indexable sequences of characters: their bytes when
@@ -113,16 +136,12 @@ auto withCharacters(std::string_view first, std::string_view second, Compare com
   return compare(charactersOf(first), charactersOf(second));
 }
 
-std::size_t lengthDifference(std::size_t first, std::size_t second) {
-  return first > second ? first - second : second - first;
-}
-
 bool isTypoOf(std::string_view candidate, std::string_view word) {
   return withCharacters(candidate, word, [](const auto& from, const auto& to) {
     const bool beginAlike =
         from.empty() || to.empty() ? from.empty() && to.empty() : from[0] == to[0];
     return beginAlike && lengthDifference(from.size(), to.size()) <= kNearMatchEdits &&
-           restrictedEditDistance(from, to) <= kNearMatchEdits;
+           restrictedEditDistance(from, to, kNearMatchEdits) <= kNearMatchEdits;
   });
 }
 
@@ -209,9 +228,10 @@ std::vector<std::string> QueryAnalyzer::tokenize(std::string_view text) {
   return tokens;
 }
 
-std::size_t QueryAnalyzer::damerauDistance(std::string_view first, std::string_view second) {
-  return withCharacters(first, second, [](const auto& from, const auto& to) {
-    return restrictedEditDistance(from, to);
+std::size_t QueryAnalyzer::damerauDistance(std::string_view first, std::string_view second,
+                                           std::optional<std::size_t> atMost) {
+  return withCharacters(first, second, [atMost](const auto& from, const auto& to) {
+    return atMost ? restrictedEditDistance(from, to, *atMost) : restrictedEditDistance(from, to);
   });
 }
 
@@ -260,7 +280,7 @@ bool QueryAnalyzer::isNearAlias(std::string_view alias, std::string_view word) {
   return withCharacters(alias, word, [](const auto& from, const auto& to) {
     return from.size() >= kMinNearAliasCharacters &&
            lengthDifference(from.size(), to.size()) <= kNearMatchEdits &&
-           restrictedEditDistance(from, to) <= kNearMatchEdits;
+           restrictedEditDistance(from, to, kNearMatchEdits) <= kNearMatchEdits;
   });
 }
 

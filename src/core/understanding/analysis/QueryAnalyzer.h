@@ -66,9 +66,12 @@ class QueryAnalyzer {
 
   // Restricted Damerau-Levenshtein (optimal string alignment) distance in characters:
   // insertion, deletion, substitution and swapping two neighbours cost 1 each, and no
-  // substring is edited twice. Letter case counts. Cost grows with the product of the
-  // lengths, so callers keep it to single words.
-  static std::size_t damerauDistance(std::string_view first, std::string_view second);
+  // substring is edited twice. Letter case counts. With `atMost`, a distance above it is
+  // answered as `atMost + 1`, and only the table's cells within `atMost` of its diagonal are
+  // worked out, so the cost follows the words' length times `atMost`; without it, the cost
+  // grows with the product of the lengths, so such callers keep it to short words.
+  static std::size_t damerauDistance(std::string_view first, std::string_view second,
+                                     std::optional<std::size_t> atMost = std::nullopt);
 
   // The lower-cased extension of a file-name token: the 1 to 8 letters and numbers after its
   // last full stop, at least one of them a letter. Nothing for ".bashrc", "file.", "1.2",

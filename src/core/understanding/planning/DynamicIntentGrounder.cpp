@@ -29,7 +29,7 @@ WordSet words(std::string_view text) {
 bool sameWordBarATypo(std::string_view first, std::string_view second) {
   return query_characters::characterCount(first) >= kMinTypoWordLength &&
          query_characters::characterCount(second) >= kMinTypoWordLength &&
-         FuzzyMatcher::editDistance(first, second) <= kMaxTypoEdits;
+         FuzzyMatcher::editDistance(first, second, kMaxTypoEdits) <= kMaxTypoEdits;
 }
 
 bool nearlyContains(const WordSet& set, std::string_view word) {
