@@ -518,6 +518,10 @@ fi
 # The first run is done for the panel tests.
 mkdir -p "$XDG_CONFIG_HOME/mivora"
 printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
+# The long pastes are not searched in the clipboard history, where their own copy would answer.
+[ "$mode" != long-paste ] ||
+  printf '{"onboarding_permissions_completed": true, "sources_clipboard_enabled": false}\n' \
+    >"$XDG_CONFIG_HOME/mivora/defaults.json"
 
 # The windows mode gives the desktop a session bus with the accessibility bus on it, as a
 # desktop session has, before the launcher starts.
