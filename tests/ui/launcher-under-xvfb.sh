@@ -46,6 +46,11 @@
 #     launcher's health check, "budget" over three budget files is re-ranked by the model, whose
 #     worker then runs; a screenshot shows the status line. Damaged model files make the health
 #     check say so.
+#   launcher-under-xvfb.sh long-paste <orvanta> <fixtures> <artifacts>
+#     one paste (Ctrl+V, copied with xclip) of 8,000 hexadecimal characters, then of a word of
+#     4,000 non-ASCII letters, answers "No results" while the launcher's peak memory (VmHWM)
+#     stays within 200 MB of what it was before; a short request typed after each still
+#     answers, and the field clears (screenshots long-paste-*.png).
 set -euo pipefail
 
 # shellcheck source=../scripts/test-home.sh
@@ -515,6 +520,10 @@ fi
 # The first run is done for the panel tests.
 mkdir -p "$XDG_CONFIG_HOME/mivora"
 printf '{"onboarding_permissions_completed": true}\n' >"$XDG_CONFIG_HOME/mivora/defaults.json"
+# The long pastes are not searched in the clipboard history, where their own copy would answer.
+[ "$mode" != long-paste ] ||
+  printf '{"onboarding_permissions_completed": true, "sources_clipboard_enabled": false}\n' \
+    >"$XDG_CONFIG_HOME/mivora/defaults.json"
 
 # The windows mode gives the desktop a session bus with the accessibility bus on it, as a
 # desktop session has, before the launcher starts.
@@ -553,7 +562,8 @@ fi
 [ "$mode" != clipboard ] || export MIVORA_CLIPBOARD_POLL_INTERVAL_MS=100
 [ "$mode" != local-ai ] || export MIVORA_HEALTH_CHECK_DELAY_MS=500
 "$orvanta" >"$root/orvanta.log" 2>&1 &
-pids+=($!)
+launcher=$!
+pids+=($launcher)
 wait_for_state IsViewable || fail "the panel did not appear at start-up"
 
 if [ "$mode" = taken-hotkey ]; then
@@ -589,6 +599,70 @@ if [ "$mode" = local-ai ]; then
   [[ $health == *"Its model files are damaged."* ]] ||
     fail "damaged model files were not told: $health"
   echo "ok: installed, re-ranked (worker running; screenshot $artifacts/local-ai-ranked.png), damage told"
+  exit 0
+fi
+
+if [ "$mode" = long-paste ]; then
+  command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
+  # $peak_kb: the launcher's peak resident memory so far (VmHWM, kB), read without a process.
+  read_peak() {
+    local key value rest
+    peak_kb=0
+    while read -r key value rest; do
+      [ "$key" = VmHWM: ] && { peak_kb=$value; return 0; }
+    done <"/proc/$launcher/status"
+  }
+  growth_limit_kb=$((200 * 1024))
+  within_memory() {
+    read_peak
+    [ "$peak_kb" -le $((baseline_kb + growth_limit_kb)) ] ||
+      fail "$1 took the launcher's peak memory from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
+  }
+  # The panel's states, told by its height, each look checking the memory first: the
+  # no-results view (the bar, the view and the footer: 208 px), the empty field's suggestions
+  # (the two new files, 238 px) and the rows of "tetris" (282 px, measured at the start).
+  panel_between() {
+    within_memory "$1"
+    panel_height
+    [ "$panel_px" -ge "$2" ] && [ "$panel_px" -lt "$3" ]
+  }
+  # One word pasted at once: 8,000 hexadecimal characters, and 4,000 letters of two alphabets
+  # with accents.
+  RANDOM=73
+  hex=
+  for ((_n = 0; _n < 2000; _n++)); do
+    printf -v four '%04x' $(((RANDOM << 1 | RANDOM & 1) & 0xffff))
+    hex+=$four
+  done
+  letters=
+  while [ "${#letters}" -lt 4000 ]; do
+    letters+=съешьжеещёэтихмягкихфранцузскихбулокдавыпейчаюžluťoučkýkůňúpělďábelskéódy
+  done
+  letters=${letters:0:4000}
+  wait_for_panel_focus
+  type_until_results tetris
+  panel=$shown_panel
+  tetris_px=$panel_px
+  read_peak
+  baseline_kb=$peak_kb
+  for name in hex letters; do
+    text=${!name}
+    what="a paste of ${#text} characters ($name)"
+    printf '%s' "$text" | xclip -selection clipboard
+    xdotool key ctrl+a ctrl+v
+    desktop_wait 60 panel_between "$what" 100 230 ||
+      fail "$what showed no \"No results\" within 60 s (panel height $panel_px)"
+    import -window "$panel" "$artifacts/long-paste-$name.png" || fail "no screenshot $name"
+    # The field clears and a short request typed then answers.
+    xdotool key ctrl+a BackSpace
+    desktop_wait 20 panel_between "$what" 230 "$tetris_px" ||
+      fail "clearing the field after $what showed no suggestions (panel height $panel_px)"
+    xdotool type --delay "$typing_delay" tetris
+    desktop_wait 20 panel_between "$what" "$tetris_px" 10000 ||
+      fail "\"tetris\" after $what showed no results (panel height $panel_px)"
+    echo "$what: peak memory $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after"
+  done
+  echo "ok: long pastes answered No results within 200 MB of the peak memory before them; screenshots in $artifacts/long-paste-*.png"
   exit 0
 fi
 
