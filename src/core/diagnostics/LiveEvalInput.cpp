@@ -1,9 +1,11 @@
 #include "core/diagnostics/LiveEvalInput.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include <nlohmann/json.hpp>
+#include <unicode/utf8.h>
 
 #include "core/runtime/Text.h"
 #include "platform/FileContents.h"
@@ -13,10 +15,30 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// Where the first ill-formed UTF-8 sequence begins; nothing when there is none. ICU walks
+// 32-bit offsets, so one character at a time keeps them small whatever the length.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
+  constexpr std::size_t kLongestSequence = 4;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (data[at] < 0x80) {
+      ++at;
+      continue;
+    }
+    UChar32 codePoint = 0;
+    std::int32_t offset = 0;
+    const auto window = static_cast<std::int32_t>(std::min(bytes.size() - at, kLongestSequence));
+    U8_NEXT(data + at, offset, window, codePoint);
+    if (codePoint < 0) return at;
+    at += static_cast<std::size_t>(offset);
+  }
+  return std::nullopt;
+}
+
 // Where the text stops being UTF-8, in the words of the message after "cannot read <file>";
 // nothing when it is UTF-8 throughout.
 std::optional<std::string> notUtf8(std::string_view text) {
-  const std::optional<std::size_t> bad = text::firstInvalidUtf8(text);
+  const std::optional<std::size_t> bad = firstInvalidUtf8(text);
   if (!bad) return std::nullopt;
   const std::string_view before = text.substr(0, *bad);
   const std::size_t line = static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1;

@@ -263,9 +263,7 @@ std::string folded(std::string_view utf8) {
   return toUtf8(normalized(nfcNormalizer(), withoutMarks));
 }
 
-bool isValidUtf8(std::string_view bytes) { return !firstInvalidUtf8(bytes); }
-
-std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
+bool isValidUtf8(std::string_view bytes) {
   constexpr std::int64_t kLongestSequence = 4;
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto length = static_cast<std::int64_t>(bytes.size());
@@ -279,10 +277,10 @@ std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
     std::int32_t offset = 0;
     const auto window = static_cast<std::int32_t>(std::min(length - at, kLongestSequence));
     U8_NEXT(data + at, offset, window, codePoint);
-    if (codePoint < 0) return static_cast<std::size_t>(at);
+    if (codePoint < 0) return false;
     at += offset;
   }
-  return std::nullopt;
+  return true;
 }
 
 std::u32string codePoints(std::string_view utf8) {

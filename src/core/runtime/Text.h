@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +51,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
 
 // Whether the bytes are well-formed UTF-8 throughout.
 bool isValidUtf8(std::string_view bytes);
-// Where the first ill-formed UTF-8 sequence of the bytes begins; nothing when they are
-// well-formed throughout.
-std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes);
 
 // The bytes with every invalid UTF-8 sequence replaced by U+FFFD, in one pass and without
 // decoding the whole text first (for large files); well-formed text comes back unchanged.
