@@ -60,6 +60,8 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   // Before the crawl, as at a desktop start: the file index may take the last space on the disk
   // they share, which the index gets past and the records store could not.
   LiveServices::store();
+  // The run is started from a terminal: a crawl that waits for another one says so there.
+  LiveServices::tellCrawlWaitsOn(&std::cerr);
   LiveServices::registerLiveSources(LiveServices::capabilities());
   int status = LiveEval::kExitSuccess;
   mainLoop.post([&] {

@@ -159,5 +159,24 @@ TEST(LiveEvalProgramTest, aMissingInputEndsWithStatusTwoAndItsAbsolutePath) {
   EXPECT_FALSE(fs::exists(run.path("report.json")));
 }
 
+// The file is still refused as a whole, but the message says where and why: the one bad byte
+// of a long file is otherwise hard to find.
+TEST(LiveEvalProgramTest, anInputWithABadByteNamesItsLineAndEndsWithStatusTwo) {
+  const storetest::ScratchFolder folder;
+  ProgramRun run(folder.path());
+  fs::create_directories(run.home());
+  const fs::path input = run.path("queries.jsonl");
+  std::ofstream(input, std::ios::binary) << "{\"id\":\"1\",\"q\":\"invoice\"}\n"
+                                         << "{\"id\":\"2\",\"q\":\"report\"}\n"
+                                         << "{\"id\":\"3\",\"q\":\"caf\xE9\"}\n";
+
+  run.start({"--live-eval", input.string(), run.path("report.json").string()});
+
+  EXPECT_EQ(run.wait(), 2);
+  EXPECT_EQ(run.output("stderr"), "cannot read " + input.string() +
+                                      ": line 3 is not UTF-8 (at byte 19 of the line)\n");
+  EXPECT_FALSE(fs::exists(run.path("report.json")));
+}
+
 }  // namespace
 }  // namespace mivora

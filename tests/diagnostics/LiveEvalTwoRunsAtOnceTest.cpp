@@ -1,10 +1,18 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +29,8 @@
 
 // Two runs of the built program started together on one fresh home, as a user who starts the
 // evaluation twice, or beside the launcher: one crawls the index while the other waits for it,
-// and the index ends holding every file, found by name by both runs.
+// and the index ends holding every file, found by name by both runs. A run, or the probe's
+// crawl, that finds another process crawling says so on its standard error while it waits.
 
 namespace mivora {
 namespace {
@@ -29,6 +38,7 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 using namespace evaltest;
+using namespace std::chrono_literals;
 
 // Enough files that two crawls started together overlap for a good while.
 constexpr int kFolders = 40;
@@ -122,6 +132,107 @@ TEST(LiveEvalTwoRunsAtOnce, oneCrawlsWhileTheOtherWaitsAndTheIndexHoldsEveryFile
     if (!store->record(MivoraStore::canonical(entry.string()))) ++missing;
   }
   EXPECT_EQ(missing, 0) << "of " << entries.size() << " files and folders";
+}
+
+// util-linux's `flock` holding the lock on a file while `cat` reads a pipe this holder keeps
+// open: another process crawling, as far as the lock can tell. Closing the pipe ends both.
+class FlockHolder {
+ public:
+  explicit FlockHolder(const fs::path& file) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[0], STDIN_FILENO);
+    std::vector<std::string> arguments = {"flock", "--exclusive", file.string(), "cat"};
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    if (posix_spawnp(&pid_, "flock", &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[0]);
+    pipe_ = ends[1];
+  }
+  ~FlockHolder() { release(); }
+  FlockHolder(const FlockHolder&) = delete;
+  FlockHolder& operator=(const FlockHolder&) = delete;
+
+  bool started() const { return pid_ != 0; }
+
+  void release() {
+    if (pipe_ >= 0) ::close(std::exchange(pipe_, -1));
+    if (pid_ != 0) ::waitpid(std::exchange(pid_, 0), nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = 0;
+  int pipe_ = -1;
+};
+
+struct WaitingRow {
+  const char* name;
+  // Starts the program on the home; the index is `index`.
+  std::function<void(ProgramRun& run, const fs::path& index)> start;
+  // Whether what it printed shows the crawl done after the wait, the sought file found.
+  std::function<bool(const ProgramRun& run)> finishedCrawl;
+};
+
+// Whoever starts the evaluation or the probe's crawl while the desktop program crawls the same
+// index learns within moments why nothing happens, and which file is held; the wait itself is
+// as before: once the other crawl lets go, this one crawls and answers.
+TEST(LiveEvalTwoRunsAtOnce, aCrawlThatWaitsForAnotherProcessSaysSoOnItsStandardError) {
+  const WaitingRow rows[] = {
+      {"orvanta --live-eval",
+       [](ProgramRun& run, const fs::path&) {
+         std::ofstream(run.path("queries.jsonl"))
+             << Json{{"id", "sought"}, {"q", kSoughtName}}.dump() << "\n";
+         run.start({"--live-eval", run.path("queries.jsonl").string(),
+                    run.path("report.json").string()});
+       },
+       [](const ProgramRun& run) {
+         const std::vector<std::string> found = titles(run.output("report.json"));
+         return !found.empty() && found.front() == kSoughtName;
+       }},
+      {"mivora-probe index crawl",
+       [](ProgramRun& run, const fs::path& index) {
+         run.startTool({MIVORA_PROBE_PATH, "index", "crawl", "--home", run.home().string(), "--db",
+                        index.string()},
+                       "/dev/null");
+       },
+       [](const ProgramRun& run) {
+         const Json crawl = Json::parse(run.output("stdout"), nullptr, false);
+         return crawl.is_object() && crawl.value("written", 0) > 0 && !crawl.value("busy", true);
+       }},
+  };
+  for (const WaitingRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const storetest::ScratchFolder folder;
+    ProgramRun run(folder.path());
+    fs::create_directories(run.home() / "Documents");
+    std::ofstream(run.home() / "Documents" / kSoughtName) << "the lease of the harbour office\n";
+    const fs::path index = run.home() / ".local/share/Mivora/mivora-index.sqlite";
+    fs::create_directories(index.parent_path());
+    const fs::path lockFile = FileIndexer::crawlLockFile(index);
+    FlockHolder other(lockFile);
+    ASSERT_TRUE(other.started());
+    ASSERT_TRUE(platformtest::eventually(
+        [&] { return FileLock(lockFile, 0ms).outcome() == FileLock::Outcome::timedOut; },
+        kPatience));
+
+    row.start(run, index);
+    const std::string notice = FileIndexer::crawlWaitNotice(lockFile);
+    const bool told = platformtest::eventually(
+        [&] { return run.output("stderr").find(notice) != std::string::npos || !run.running(); },
+        kPatience);
+    ASSERT_TRUE(told);
+    EXPECT_TRUE(run.running()) << "it ended while the lock was held:\n" << run.output("stderr");
+    EXPECT_THAT(run.output("stderr"), testing::HasSubstr(notice + "\n"));
+    EXPECT_EQ(indexedRows(index), 0) << "it crawled while another crawl held the index";
+
+    other.release();
+    EXPECT_EQ(run.wait(), 0) << run.output("stderr");
+    EXPECT_TRUE(row.finishedCrawl(run)) << run.output("stdout") << run.output("report.json");
+  }
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "NamedRows.h"
 #include "core/sqlite/FullDisk.h"
 #include "diagnostics/ProgramRun.h"
@@ -86,6 +88,85 @@ INSTANTIATE_TEST_SUITE_P(
                 {"fatal error: Initialising the record store's container failed: "}}),
     rowName);
 
+int linesHolding(const std::string& log, const std::string& part) {
+  int count = 0;
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find(part) != std::string::npos) ++count;
+  }
+  return count;
+}
+
+std::string firstTitle(const std::string& report) {
+  const auto answers = nlohmann::json::parse(report, nullptr, /*allow_exceptions=*/false);
+  if (!answers.is_array() || answers.empty()) return "";
+  const auto results = answers.front().value("results", nlohmann::json::array());
+  return results.empty() ? "" : results.front().value("title", "");
+}
+
+// The crawl lock's name taken by something that cannot serve as a lock: the run still crawls
+// and answers, as one process alone would, and the failure log says once which file and why.
+// A link there is never followed: nothing is made or changed where it points.
+TEST(OddStoresCrawlLock, aLockThatCannotBeUsedIsOneFailureLineAndTheCrawlGoesOn) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& lockFile, const fs::path& elsewhere)> takePlace;
+    std::string why;
+  };
+  const std::string link = "a symbolic link is in its place, and the lock never follows one";
+  const Case cases[] = {
+      {"a folder",
+       [](const fs::path& lockFile, const fs::path&) { fs::create_directories(lockFile / "x"); },
+       "a folder is in its place"},
+      {"a link to nowhere",
+       [](const fs::path& lockFile, const fs::path& elsewhere) {
+         fs::create_symlink(elsewhere / "made-through-the-link.lock", lockFile);
+       },
+       link},
+      {"a link to a file of the user's",
+       [](const fs::path& lockFile, const fs::path& elsewhere) {
+         std::ofstream(elsewhere / "kept.txt") << "kept as it is";
+         fs::create_symlink(elsewhere / "kept.txt", lockFile);
+       },
+       link},
+      {"a named pipe",
+       [](const fs::path& lockFile, const fs::path&) {
+         ASSERT_EQ(::mkfifo(lockFile.c_str(), 0600), 0);
+       },
+       "something other than a file is in its place"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const storetest::ScratchFolder scratch;
+    ProgramRun run(scratch / "run");
+    evaltest::write(run.home() / "Documents/harbour-lease-renewal.txt", "the harbour office",
+                    evaltest::secondsAgo(std::chrono::hours(1)));
+    const fs::path lockFile = run.home() / kData / "mivora-index.sqlite-crawl.lock";
+    const fs::path elsewhere = scratch / "elsewhere";
+    fs::create_directories(lockFile.parent_path());
+    fs::create_directories(elsewhere);
+    c.takePlace(lockFile, elsewhere);
+    std::ofstream(run.path("queries.jsonl"))
+        << R"({"id": "lease", "q": "harbour-lease-renewal.txt"})" << "\n";
+
+    run.start({"--live-eval", run.path("queries.jsonl").string(), run.path("report.json").string()});
+
+    EXPECT_EQ(run.wait(), 0) << run.output("stderr");
+    EXPECT_EQ(firstTitle(run.output("report.json")), "harbour-lease-renewal.txt")
+        << run.output("report.json");
+    const std::string logged = failureLines(run);
+    EXPECT_EQ(linesHolding(logged, "file index: the crawl lock " + lockFile.string() +
+                                       " cannot be used: " + c.why +
+                                       "; this crawl goes on without it"),
+              1)
+        << logged;
+    EXPECT_FALSE(fs::exists(elsewhere / "made-through-the-link.lock"));
+    if (fs::exists(elsewhere / "kept.txt")) {
+      EXPECT_EQ(fileContents(elsewhere / "kept.txt"), "kept as it is");
+    }
+  }
+}
+
 // The data folder on a disk of its own, much smaller than the index of the home's notes: a
 // little more than the space a crawl leaves free.
 class OddStoresOnAFullDisk : public testing::Test {
@@ -112,15 +193,6 @@ class OddStoresOnAFullDisk : public testing::Test {
     struct statvfs disk {};
     if (::statvfs((run_.home() / ".local/share").c_str(), &disk) != 0) return 0;
     return static_cast<std::uintmax_t>(disk.f_bavail) * disk.f_frsize;
-  }
-
-  static int linesHolding(const std::string& log, const std::string& part) {
-    int count = 0;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.find(part) != std::string::npos) ++count;
-    }
-    return count;
   }
 
   const storetest::ScratchFolder scratch_;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <stop_token>
+#include <string>
 
 #include "platform/FileLock.h"
 #include "store/ScratchFolder.h"
@@ -40,21 +41,49 @@ TEST(FileLock, oneHolderAtATimeUntilItLetsGo) {
   EXPECT_TRUE(fs::is_regular_file(file)) << "the file stays for the next holder";
 }
 
-TEST(FileLock, aFileThatCannotBeOpenedIsUnavailable) {
+TEST(FileLock, aFileThatCannotBeOpenedIsUnavailableAndSaysWhy) {
   const storetest::ScratchFolder folder;
   fs::create_symlink(folder / "elsewhere.lock", folder / "link.lock");
+  fs::create_directories(folder / "folder.lock");
+  ASSERT_EQ(::mkfifo((folder / "pipe.lock").c_str(), 0600), 0);
   struct Case {
     const char* name;
     fs::path file;
+    std::string problem;
   };
-  const Case cases[] = {{"in a missing folder", folder / "missing/index.lock"},
-                        {"a symbolic link at its name", folder / "link.lock"}};
+  const Case cases[] = {
+      {"in a missing folder", folder / "missing/index.lock", "its folder is missing"},
+      {"a symbolic link at its name", folder / "link.lock",
+       "a symbolic link is in its place, and the lock never follows one"},
+      {"a folder at its name", folder / "folder.lock", "a folder is in its place"},
+      {"a named pipe at its name", folder / "pipe.lock",
+       "something other than a file is in its place"},
+  };
   for (const Case& c : cases) {
     const FileLock lock(c.file, 0ms);
     EXPECT_EQ(lock.outcome(), Outcome::unavailable) << c.name;
     EXPECT_FALSE(lock.held()) << c.name;
+    EXPECT_EQ(lock.problem(), c.problem) << c.name;
   }
   EXPECT_FALSE(fs::exists(folder / "elsewhere.lock")) << "the link was not followed";
+  EXPECT_EQ(FileLock(folder / "free.lock", 0ms).problem(), "");
+}
+
+// The holder is told as soon as its wait begins, once however long it waits; not when the lock
+// is free, nor when it only tries once.
+TEST(FileLock, aWaitingHolderIsToldOnceWhenItsWaitBegins) {
+  const storetest::ScratchFolder folder;
+  const fs::path file = folder / "index.sqlite-crawl.lock";
+  int told = 0;
+  const auto waiting = [&told] { ++told; };
+  EXPECT_TRUE(FileLock(file, 10 * FileLock::kRetryInterval, {}, waiting).held());
+  EXPECT_EQ(told, 0) << "a free lock";
+  const FileLock other(file, 0ms);
+  EXPECT_EQ(FileLock(file, 0ms, {}, waiting).outcome(), Outcome::timedOut);
+  EXPECT_EQ(told, 0) << "one try";
+  EXPECT_EQ(FileLock(file, 5 * FileLock::kRetryInterval, {}, waiting).outcome(),
+            Outcome::timedOut);
+  EXPECT_EQ(told, 1) << "a wait of several tries";
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/model/IndexPolicy.h"
 #include "core/store/FileIndexer.h"
@@ -43,8 +46,9 @@ nlohmann::json processCost() {
 // default index policy, and prints the crawl's counters and how long it took; "incomplete"
 // says a folder could not be listed to its end for want of resources, so nothing was swept;
 // "busy" says another crawl of the same database ran too long to wait for, so this one did
-// nothing. "process" gives the command's CPU seconds, peak memory and bytes written, with the
-// store closed, and "indexBytes" the size of the database file then.
+// nothing (while it waits for that crawl, it says so on the standard error). "process" gives
+// the command's CPU seconds, peak memory and bytes written, with the store closed, and
+// "indexBytes" the size of the database file then.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");
@@ -59,8 +63,9 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   FileIndexer::Result result;
   {
     const auto store = std::make_shared<MivoraStore>(database);
-    const FileIndexer indexer(store, IndexPolicy::defaultPolicy(), root,
-                              FileIndexer::Services::platformDefaults());
+    FileIndexer::Services services = FileIndexer::Services::platformDefaults();
+    services.crawlWaiting = [](std::string_view notice) { std::cerr << notice << std::endl; };
+    const FileIndexer indexer(store, IndexPolicy::defaultPolicy(), root, std::move(services));
     result = indexer.crawl({root}, {});
   }  // the store closes here, with its last checkpoint
   const std::chrono::duration<double, std::milli> elapsed =

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <ostream>
+#include <string>
+#include <string_view>
 
 #include "core/browser/BrowserHomes.h"
 #include "core/browser/BrowserTabService.h"
@@ -97,6 +100,15 @@ namespace {
 
 std::atomic<ActivityObserver*> madeObserver{nullptr};
 
+// Where the program's crawls say that they wait for another crawl; none on the desktop.
+std::atomic<std::ostream*> crawlWaitOutput{nullptr};
+
+void tellCrawlWait(std::string_view notice) {
+  if (std::ostream* output = crawlWaitOutput.load()) {
+    *output << (std::string(notice) + '\n') << std::flush;  // one write: other lines go there too
+  }
+}
+
 std::mutex desktopMutex;
 LiveServices::Desktop& desktop() {  // guarded by desktopMutex
   static LiveServices::Desktop given{.previewPanel = std::make_shared<NullPreviewPanel>(),
@@ -189,6 +201,8 @@ std::shared_ptr<SystemTogglePerformer> systemToggles() {
 
 }  // namespace
 
+void LiveServices::tellCrawlWaitsOn(std::ostream* output) { crawlWaitOutput.store(output); }
+
 void LiveServices::useDesktop(Desktop given) {
   std::lock_guard lock(desktopMutex);
   if (given.previewPanel) desktop().previewPanel = std::move(given.previewPanel);
@@ -241,6 +255,7 @@ FileCandidateProvider& LiveServices::files() {
                                              .recognition = TextRecognition::shared(),
                                              .folderTags = FolderTags::shared(),
                                              .provenance = provenance(),
+                                             .crawlWaiting = tellCrawlWait,
                                          }});
   return provider;
 }

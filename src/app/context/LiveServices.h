@@ -1,5 +1,7 @@
 #pragma once
 
+#include <ostream>
+
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/capture/ActivityObserver.h"
@@ -81,6 +83,11 @@ struct Desktop {
   std::shared_ptr<ThumbnailMaker> thumbnails;
 };
 void useDesktop(Desktop desktop);
+// Where the program's file crawls say that they wait for another crawl of the same index
+// (`FileIndexer::crawlWaitNotice`), one line per wait: the evaluation mode gives its standard
+// error. Null (the default, and the desktop, which has no terminal to read it on): they wait
+// without a word. The stream must outlive the program's crawls. Any thread.
+void tellCrawlWaitsOn(std::ostream* output);
 // The program's manager of the large preview panel, made on first use over the desktop's
 // panel; it lives until the program ends. Main thread.
 QuickLookPreviewManager& quickLook();

@@ -1,7 +1,7 @@
 #include "core/diagnostics/LiveEvalInput.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -15,17 +15,37 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool isValidUtf8(std::string_view text) {
-  if (text.size() > static_cast<std::size_t>(std::numeric_limits<int32_t>::max())) return false;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  const auto length = static_cast<int32_t>(text.size());
-  int32_t offset = 0;
-  while (offset < length) {
+// Where the first ill-formed UTF-8 sequence begins; nothing when there is none. ICU walks
+// 32-bit offsets, so one character at a time keeps them small whatever the length.
+std::optional<std::size_t> firstInvalidUtf8(std::string_view bytes) {
+  constexpr std::size_t kLongestSequence = 4;
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  for (std::size_t at = 0; at < bytes.size();) {
+    if (data[at] < 0x80) {
+      ++at;
+      continue;
+    }
     UChar32 codePoint = 0;
-    U8_NEXT(bytes, offset, length, codePoint);
-    if (codePoint < 0) return false;
+    std::int32_t offset = 0;
+    const auto window = static_cast<std::int32_t>(std::min(bytes.size() - at, kLongestSequence));
+    U8_NEXT(data + at, offset, window, codePoint);
+    if (codePoint < 0) return at;
+    at += static_cast<std::size_t>(offset);
   }
-  return true;
+  return std::nullopt;
+}
+
+// Where the text stops being UTF-8, in the words of the message after "cannot read <file>";
+// nothing when it is UTF-8 throughout.
+std::optional<std::string> notUtf8(std::string_view text) {
+  const std::optional<std::size_t> bad = firstInvalidUtf8(text);
+  if (!bad) return std::nullopt;
+  const std::string_view before = text.substr(0, *bad);
+  const std::size_t line = static_cast<std::size_t>(std::ranges::count(before, '\n')) + 1;
+  const std::size_t lastFeed = before.rfind('\n');
+  const std::size_t lineStart = lastFeed == std::string_view::npos ? 0 : lastFeed + 1;
+  return "line " + std::to_string(line) + " is not UTF-8 (at byte " +
+         std::to_string(*bad - lineStart + 1) + " of the line)";
 }
 
 std::optional<Input> decodeInput(std::string_view line) {
@@ -66,12 +86,15 @@ std::vector<Input> parseInput(std::string_view text) {
   return inputs;
 }
 
-std::optional<std::vector<Input>> readInput(const std::filesystem::path& path) {
+InputFile readInput(const std::filesystem::path& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return std::nullopt;
+  if (std::filesystem::is_directory(path, error)) return {};
   const std::optional<std::string> contents = fileContents(path);
-  if (!contents || !isValidUtf8(*contents)) return std::nullopt;
-  return parseInput(*contents);
+  if (!contents) return {};
+  if (std::optional<std::string> problem = notUtf8(*contents)) {
+    return {.inputs = std::nullopt, .problem = std::move(*problem)};
+  }
+  return {.inputs = parseInput(*contents), .problem = {}};
 }
 
 }  // namespace mivora::LiveEval

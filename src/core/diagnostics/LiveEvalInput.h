@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -15,7 +16,16 @@ namespace mivora::LiveEval {
 // decode (bad JSON, a missing member, an `id` or `q` that is not text) are skipped silently.
 std::vector<Input> parseInput(std::string_view text);
 
-// The queries of the input file; nothing when the file cannot be read or is not UTF-8.
-std::optional<std::vector<Input>> readInput(const std::filesystem::path& path);
+// What reading the input file gave: its queries, or nothing when the file cannot be read or is
+// not UTF-8 throughout.
+struct InputFile {
+  std::optional<std::vector<Input>> inputs;
+  // Why there are none, when the file itself says: "line 3 is not UTF-8 (at byte 17 of the
+  // line)", lines counted from 1 as the line feeds part them, as do the bytes of a line. Empty
+  // when the file is missing, a folder or unreadable.
+  std::string problem;
+};
+
+InputFile readInput(const std::filesystem::path& path);
 
 }  // namespace mivora::LiveEval

@@ -33,13 +33,14 @@ class Replay : public std::enable_shared_from_this<Replay> {
         finished_(std::move(finished)) {}
 
   void start() {
-    std::optional<std::vector<Input>> inputs = readInput(paths_.input);
-    if (!inputs) {
-      *env_.errors << "cannot read " << paths_.input.string() << '\n';
+    InputFile file = readInput(paths_.input);
+    if (!file.inputs) {
+      *env_.errors << "cannot read " << paths_.input.string()
+                   << (file.problem.empty() ? "" : ": " + file.problem) << '\n';
       finished_(kExitFailure);
       return;
     }
-    inputs_ = std::move(*inputs);
+    inputs_ = std::move(*file.inputs);
     runJobs(env_.preparations, 0, [self = shared_from_this()] { self->startLauncher(); });
   }
 

@@ -46,8 +46,9 @@ struct Environment {
 
 // Main thread; returns at once and does its work on the main loop. When it is done it calls
 // `finished` with the exit status: `kExitSuccess` once the report is written; `kExitFailure`
-// after "cannot read <input>" (nothing else happens then) or "cannot write <output>" on
-// `errors`.
+// after "cannot read <input>" (nothing else happens then; when the file is not UTF-8, the line
+// goes on with where: ": line 3 is not UTF-8 (at byte 17 of the line)") or "cannot write
+// <output>" on `errors`.
 void run(const Paths& paths, Environment environment, std::function<void(int status)> finished);
 
 }  // namespace mivora::LiveEval

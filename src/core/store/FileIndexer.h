@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -37,14 +38,19 @@ class ProvenanceService;
 // are written, so the walk and the reading of files go on while the store commits.
 class FileIndexer {
  public:
-  // The services the indexer reads the disk through, handed in by whoever builds it; all are
-  // required.
+  // The services the indexer reads the disk through, handed in by whoever builds it; all but
+  // `crawlWaiting` are required.
   struct Services {
     std::shared_ptr<FileEnumerator> files;        // walks folders and reads file values
     std::shared_ptr<DocumentText> documents;      // the text of PDF and word-processor files
     std::shared_ptr<TextRecognition> recognition;  // the text in images
     std::shared_ptr<FolderTags> folderTags;       // a project folder's tags
     std::shared_ptr<const ProvenanceService> provenance;  // where a file came from
+    // Told, on the crawl's thread, as soon as a full crawl finds another crawl of its index
+    // file under way and starts to wait for it: the line to show whoever started it from a
+    // terminal (`crawlWaitNotice`). Once per wait; it must not throw. None: the crawl waits
+    // without a word (the desktop program, which has no terminal to say it on).
+    std::function<void(std::string_view notice)> crawlWaiting;
 
     // The platform's own services, each made afresh for the caller.
     static Services platformDefaults();
@@ -153,8 +159,14 @@ class FileIndexer {
   };
 
   // The file whose lock a full crawl of the index file `index` holds: its name with
-  // "-crawl.lock" appended.
+  // "-crawl.lock" appended. When it cannot serve as a lock (a folder or a link in its place,
+  // a file that cannot be opened), the crawl goes on without it after one line in the failure
+  // log that names it and says why.
   static std::filesystem::path crawlLockFile(const std::filesystem::path& index);
+  // What `Services::crawlWaiting` is told when a crawl waits on the lock file `lockFile`:
+  // "waiting for another crawl of the same file index to end: it holds the lock <lockFile>
+  // (waiting at most 30 minutes)".
+  static std::string crawlWaitNotice(const std::filesystem::path& lockFile);
 
   // Whether the path may be indexed at all: not excluded by the policy, no excluded extension,
   // and no component of its path below `home` (any index root may stand here) hidden or a

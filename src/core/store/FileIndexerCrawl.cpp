@@ -181,13 +181,24 @@ class FileIndexer::Crawl {
  private:
   // The lock of a full crawl of an index file; none for a subtree crawl, which is short and
   // runs beside a full crawl (its rows carry a newer generation, which no crawl lowers), nor
-  // for an index in memory. Unavailable (no folder, a link at its name, where the store itself
-  // could not open its file either and keeps the index in memory): the crawl goes on
-  // unguarded, as one process alone would.
+  // for an index in memory. Unavailable (a folder or a link in its place, no folder, where the
+  // store itself could not open its file either and keeps the index in memory): the crawl goes
+  // on unguarded, as one process alone would, after one line in the failure log.
   std::unique_ptr<FileLock> lockCrawls() const {
     const std::optional<fs::path>& index = store_.location();
     if (scope_ != CrawlScope::full || !index) return nullptr;
-    return std::make_unique<FileLock>(crawlLockFile(*index), kCrawlLockPatience, stop_);
+    const fs::path lockFile = crawlLockFile(*index);
+    const auto& tell = indexer_.services().crawlWaiting;
+    const auto waiting = [&tell, &lockFile] {
+      if (tell) tell(crawlWaitNotice(lockFile));
+    };
+    auto lock = std::make_unique<FileLock>(lockFile, kCrawlLockPatience, stop_, waiting);
+    if (lock->outcome() == FileLock::Outcome::unavailable) {
+      FailureReport::shared().note(MivoraStore::kReportName,
+                                   "the crawl lock " + lockFile.string() + " cannot be used: " +
+                                       lock->problem() + "; this crawl goes on without it");
+    }
+    return lock;
   }
 
   // Once the disk holding the index is full, the crawl writes nothing more (each batch would
@@ -348,6 +359,12 @@ FileIndexer::Result FileIndexer::crawlSubtree(const std::string& folder,
 
 std::filesystem::path FileIndexer::crawlLockFile(const std::filesystem::path& index) {
   return index.string() + "-crawl.lock";
+}
+
+std::string FileIndexer::crawlWaitNotice(const std::filesystem::path& lockFile) {
+  return "waiting for another crawl of the same file index to end: it holds the lock " +
+         lockFile.string() + " (waiting at most " + std::to_string(kCrawlLockPatience.count()) +
+         " minutes)";
 }
 
 std::vector<std::string> FileIndexer::indexRoots() const {
