@@ -276,6 +276,19 @@ TEST_F(LibicalCalendarStoreTest, anEndlessEverySecondRuleStopsAtTheLimitAndTheRa
   EXPECT_LE(tail.back().start, lastSeconds.end);
 }
 
+// An event repeating every minute, first in its file, never takes all the room: the events
+// after it are still answered, and it fills the room they leave.
+TEST_F(LibicalCalendarStoreTest, anEventRepeatingEveryMinuteLeavesRoomForTheFilesOtherEvents) {
+  write(folder_ / "a.ics",
+        calendar(vevent("tick", "Tick", "DTSTART:20240101T000000Z\r\nRRULE:FREQ=MINUTELY\r\n") +
+                 vevent("d", "Dentist", "DTSTART:20260402T150000Z\r\n")));
+  const auto events = store_.events(tenWeeks_, 5000, {folder_});
+  EXPECT_EQ(events.size(), 5000u);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const CalendarEvent& event) { return event.title == "Dentist"; }),
+            1);
+}
+
 // Bytes the heap hands out at this moment, mapped blocks included.
 std::size_t heapInUse() {
   const struct mallinfo2 heap = mallinfo2();

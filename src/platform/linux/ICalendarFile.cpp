@@ -479,28 +479,43 @@ void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
   const std::time_t to = std::chrono::system_clock::to_time_t(range.end);
   const auto [windowFrom, windowTo] = dayWindow(from, to);
   expansions_.resize(events_.size());
-  for (std::size_t index = 0; index < events_.size() && into.size() < limit; ++index) {
-    const Event& event = events_[index];
-    if (event.cancelled) continue;
-    // Repeats are expanded over whole days and kept, so the next search, whose range moved
-    // with the clock, filters them again; an expansion cut short is redone for the exact range.
-    Expansion& kept = expansions_[index];
-    if (kept.from != windowFrom || kept.to != windowTo) {
-      kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences);
-    }
-    const Expansion exact = kept.complete ? Expansion{} : expand(event, from, to, limit - into.size());
-    for (const auto& [start, end] : (kept.complete ? kept : exact).occurrences) {
-      if (into.size() >= limit) return;
-      if (!occurrenceOverlaps({start, end}, from, to)) continue;
-      into.push_back({.identifier = event.uid,
-                      .title = event.title,
-                      .start = dateOf(start),
-                      .end = dateOf(end),
-                      .isAllDay = event.start.is_date != 0,
-                      .calendar = calendarTitle,
-                      .location = event.location,
-                      .notes = event.notes,
-                      .attendees = event.attendees});
+  // Each event first gets its share of the room, then the room left goes to the events in
+  // order: one event repeating every minute never crowds out the file's other events.
+  const std::size_t room = limit > into.size() ? limit - into.size() : 0;
+  const std::size_t share = std::max<std::size_t>(1, room / std::max<std::size_t>(1, events_.size()));
+  std::vector<std::size_t> taken(events_.size(), 0);
+  std::map<std::size_t, Expansion> exact;
+  for (const std::size_t cap : {share, room}) {
+    for (std::size_t index = 0; index < events_.size() && into.size() < limit; ++index) {
+      const Event& event = events_[index];
+      if (event.cancelled) continue;
+      // Repeats are expanded over whole days and kept, so the next search, whose range moved
+      // with the clock, filters them again; an expansion cut short is redone for the exact range.
+      Expansion& kept = expansions_[index];
+      if (kept.from != windowFrom || kept.to != windowTo) {
+        kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences);
+      }
+      if (!kept.complete && !exact.contains(index)) {
+        exact[index] = expand(event, from, to, room);
+      }
+      const auto& occurrences = (kept.complete ? kept : exact[index]).occurrences;
+      std::size_t& next = taken[index];
+      std::size_t added = 0;
+      for (; next < occurrences.size() && added < cap; ++next) {
+        if (into.size() >= limit) return;
+        const auto& [start, end] = occurrences[next];
+        if (!occurrenceOverlaps({start, end}, from, to)) continue;
+        ++added;
+        into.push_back({.identifier = event.uid,
+                        .title = event.title,
+                        .start = dateOf(start),
+                        .end = dateOf(end),
+                        .isAllDay = event.start.is_date != 0,
+                        .calendar = calendarTitle,
+                        .location = event.location,
+                        .notes = event.notes,
+                        .attendees = event.attendees});
+      }
     }
   }
 }
