@@ -111,7 +111,6 @@ class LauncherViewModelTest : public ::testing::Test {
     s.anchors = ContextualAnchors::fromChoices();
     s.codeMail = std::make_shared<SilentCodeMailPlanner>();
     s.indexChanges = indexChanges;
-    s.returnFreedMemory = [this](std::size_t atLeast) { freedMemoryReturns.push_back(atLeast); };
     return s;
   }
 
@@ -160,7 +159,6 @@ class LauncherViewModelTest : public ::testing::Test {
   std::vector<std::string> plannedQueries;
   std::vector<std::string> fetchedQueries;
   std::vector<MivoraQueryPlan> fetchedPlans;
-  std::vector<std::size_t> freedMemoryReturns;  // the threshold of each return asked for
   std::map<Field, int> writes;
   struct Size {
     double width;

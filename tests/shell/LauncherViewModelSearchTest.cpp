@@ -94,28 +94,6 @@ TEST_F(LauncherSearchTest, aSearchOvertakenDuringItsFanOutPaintsNothing) {
   EXPECT_FALSE(model.isSearching());
 }
 
-// A long request's work frees much at its end; the allocator would keep it.
-TEST_F(LauncherSearchTest, anEndedSearchHasTheFreedMemoryGivenBackOnceTheFreeingIsDone) {
-  rowsFor["plan"] = {namedFile("plan.txt")};
-  make();
-  search("plan");
-  EXPECT_EQ(freedMemoryReturns, std::vector<std::size_t>{std::size_t{64} << 20});
-
-  // A search overtaken during its fan-out ends when its sources answer; the return asked then
-  // waits for the main thread's next turn, and both ends of one turn ask once.
-  freedMemoryReturns.clear();
-  vm->setQuery("pla");
-  loop.advance(15ms);
-  background.runAll();  // the context
-  loop.runPending();
-  background.runAll();  // the fan-out
-  vm->setQuery("plan");
-  loop.advance(15ms);
-  settle();
-  EXPECT_FALSE(freedMemoryReturns.empty());
-  EXPECT_LE(freedMemoryReturns.size(), 2u);
-}
-
 TEST_F(LauncherSearchTest, aSelectionBelowTheFirstRowSurvivesARepublish) {
   const std::vector<SearchCandidate> rows = {namedFile("a.txt"), namedFile("b.txt"),
                                              namedFile("c.txt"), namedFile("d.txt")};

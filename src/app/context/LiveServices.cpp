@@ -63,7 +63,6 @@
 #include "platform/ApplicationLauncher.h"
 #include "platform/CalendarStore.h"
 #include "platform/DocumentText.h"
-#include "platform/FreedHeap.h"
 #include "platform/EditorCommands.h"
 #include "platform/EmbeddingProvider.h"
 #include "platform/ExtendedAttributes.h"
@@ -440,7 +439,6 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
     LiveServices::appCatalog()->refreshInBackground();
     LiveServices::intentRouter()->prepareEmbeddings();
   };
-  s.returnFreedMemory = [](std::size_t atLeast) { returnFreedHeap(atLeast); };
   s.usageCounts = [store = program.store] { return store()->fetchUsageCounts(); };
   s.usageLastOpened = [store = program.store] { return store()->fetchUsageLastOpened(); };
   s.choiceRecords = [store = program.store] { return store()->fetchChoiceRecords(); };

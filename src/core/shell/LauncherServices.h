@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -77,9 +76,6 @@ struct LauncherServices {
   std::shared_ptr<IndexChangeFeed> indexChanges;
   // Off the main thread: refreshes the application catalogue and the router's embeddings.
   std::function<void()> warmUpCatalogs;
-  // Blocking: gives the memory freed by the searches that ended back to the system when the
-  // allocator holds at least `atLeast` bytes of it. Unset: nothing is given back.
-  std::function<void(std::size_t atLeast)> returnFreedMemory;
 
   // Blocking: the per-query context sources.
   std::function<std::unordered_map<std::string, std::int64_t>()> usageCounts;

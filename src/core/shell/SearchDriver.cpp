@@ -21,9 +21,6 @@ namespace {
 constexpr std::chrono::milliseconds kSearchDebounce{15};
 // The spinner's last resort: a search still running this long after its change stops it.
 constexpr std::chrono::milliseconds kSearchWatchdog{3000};
-// Freed memory the allocator holds past this much is given back when a search ends: a long
-// request's work would otherwise keep the launcher at its peak size after it.
-constexpr std::size_t kFreedMemoryWorthReturning = std::size_t{64} << 20;
 
 }  // namespace
 
@@ -110,23 +107,10 @@ bool SearchDriver::stopIfStale(const Run& run) {
 }
 
 void SearchDriver::endSearch(const Run& run) {
-  returnFreedMemorySoon();
   if (run->generation == generation_) endedGeneration_ = run->generation;
   if (run->generation == generation_ && model_.isSearching()) model_.setIsSearching(false);
   if (model_.onSearchEnded) model_.onSearchEnded(run->generation);
   if (run->generation == generation_) tellIfSettled();
-}
-
-// In the main thread's next turn, once the job that ended the search has let go of what the
-// search held; the count and the return run off the main thread. One return waits at a time.
-void SearchDriver::returnFreedMemorySoon() {
-  if (freedMemoryReturnQueued_ || !services().returnFreedMemory) return;
-  freedMemoryReturnQueued_ = true;
-  model_.postToMain([this] {
-    freedMemoryReturnQueued_ = false;
-    services().runInBackground(
-        [giveBack = services().returnFreedMemory] { giveBack(kFreedMemoryWorthReturning); });
-  });
 }
 
 void SearchDriver::tellIfSettled() {

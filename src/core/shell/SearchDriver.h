@@ -131,7 +131,6 @@ class SearchDriver {
   void paint(const Run& run);
   void handOverToFollowUps(const Run& run, bool semanticPassAhead);
   void endSearch(const Run& run);
-  void returnFreedMemorySoon();
   void tellIfSettled();
   bool stopIfStale(const Run& run);
   Candidates stamp(Candidates list, const std::optional<Url>& appUrl) const;
@@ -149,7 +148,6 @@ class SearchDriver {
   std::vector<Stage> debugStages_;
   Date stageStart_;
   WorkHolds lateSteps_;
-  bool freedMemoryReturnQueued_ = false;
 };
 
 }  // namespace mivora
