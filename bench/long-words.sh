@@ -76,8 +76,10 @@ def ask(query):
         row = json.load(answer)[0]
     with open(os.path.join(work, "stderr")) as told:
         got_past = told.read().rstrip().rsplit("\n", 1)[-1].replace("failures got past: ", "")
-    return (row["settledMs"], usage.ru_maxrss / 1024, len(row.get("results", [])), got_past,
-            seconds)
+    # A row recorded at the evaluation's time limit holds what was shown then (maybe an earlier
+    # query's rows), not an answer.
+    rows = len(row.get("results", [])) if row.get("settled", True) else "unsettled"
+    return (row["settledMs"], usage.ru_maxrss / 1024, rows, got_past, seconds)
 
 ask("budget report")  # the first run crawls the home; the runs after it find the index made
 short = ask("budget report")
@@ -85,7 +87,7 @@ if short is None:
     sys.exit("the short request failed")
 print("%-12s %8s %10s %9s %9s %7s %5s  %s" % ("shape", "chars", "settled", "+ms", "+MB",
                                                 "run", "rows", "got past"))
-print("%-12s %8d %8.0fms %9s %9s %6.1fs %5d  %s" % ("short", 13, short[0], "",
+print("%-12s %8d %8.0fms %9s %9s %6.1fs %5s  %s" % ("short", 13, short[0], "",
                                                    "%.0f MB" % short[1], short[4], short[2],
                                                    short[3]))
 for name, make in shapes.items():
@@ -95,7 +97,7 @@ for name, make in shapes.items():
             print("%-12s %8d   failed (out of memory, or past %d s)" % (name, characters,
                                                                      PATIENCE_SECONDS))
             continue
-        print("%-12s %8d %8.0fms %+9.0f %+9.1f %6.1fs %5d  %s" % (
+        print("%-12s %8d %8.0fms %+9.0f %+9.1f %6.1fs %5s  %s" % (
             name, characters, found[0], found[0] - short[0], found[1] - short[1], found[4],
             found[2], found[3]))
         sys.stdout.flush()

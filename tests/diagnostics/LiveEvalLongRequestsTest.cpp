@@ -115,6 +115,8 @@ TEST_P(LiveEvalLongRequestsTest, answerWithinTheMemoryOfAShortOne) {
       << lastLine(run.output("stderr"));
   EXPECT_LT(run.peakResidentKilobytes() - shortPeak, kMostMoreMemoryKilobytes)
       << "kilobytes held at most, beside " << shortPeak << " for a short request";
+  // Its search ended: the rows are its answer, not what an earlier query left on screen.
+  EXPECT_TRUE(answer.value("settled", false));
   const Json results = answer.value("results", Json::array());
   if (request.firstPath.empty()) {
     EXPECT_TRUE(results.empty()) << results.dump().substr(0, 2000);

@@ -218,6 +218,7 @@ TEST_F(LiveEvalRunTest, recordsWhatTheLauncherShowsOnceItsSearchHasSettled) {
   EXPECT_EQ(first["route"], "files");
   EXPECT_EQ(first["firstResultMs"], 250);
   EXPECT_EQ(first["settledMs"], 1050);  // the last change of the rows or status
+  EXPECT_EQ(first["settled"], true);
   EXPECT_EQ(first["status"], "10 results · reranked");
   EXPECT_EQ(first["understood"], "PDF files");
   EXPECT_EQ(first["plan"]["fileKind"], "pdf");
@@ -253,6 +254,8 @@ TEST_F(LiveEvalRunTest, aSearchThatNeverSettlesIsRecordedAtTheTimeLimit) {
   ASSERT_TRUE(rows);
   EXPECT_EQ((*rows)[0]["settledMs"], 200);
   EXPECT_EQ((*rows)[0]["firstResultMs"], 200);
+  // What was shown at the limit is told apart from an answer.
+  EXPECT_EQ((*rows)[0]["settled"], false);
 }
 
 // The launcher's own start-up work and the empty query's suggestions are waited for before a

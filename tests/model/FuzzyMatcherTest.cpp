@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ostream>
 #include <random>
 #include <string>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "NamedRows.h"
+#include "core/model/CharactersCut.h"
 #include "core/model/FuzzyMatcher.h"
 
 namespace mivora {
@@ -240,6 +242,70 @@ TEST(FuzzyMatcher, closestNamesRankFirst) {
   });
   EXPECT_EQ(ranked, (std::vector<std::string_view>{"Photos", "Photoshop", "Google Photos", "Notes",
                                                    "Visual Studio Code"}));
+}
+
+std::string repeated(std::string_view piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
+// The bytes cut into characters while `names` are scored against `query` on this thread.
+std::uint64_t workOfScoring(const std::vector<std::string>& names, const std::string& query) {
+  const FuzzyMatcher matcher;
+  const std::uint64_t before = bytesCutIntoCharacters();
+  for (const std::string& name : names) matcher.score(name, query);
+  return bytesCutIntoCharacters() - before;
+}
+
+// A caller scores a whole listing of names against one request: a long pasted word, beyond
+// ASCII or not, costs its own length once more than a short word does, not once per name.
+TEST(FuzzyMatcher, scoringManyNamesAgainstALongQueryPreparesTheQueryOnce) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 1000; ++i) {
+    names.push_back((i % 2 ? "\u043e\u0442\u0447\u0451\u0442-" : "R\u00e9sum\u00e9 ") +
+                    std::to_string(i) + ".txt");
+  }
+  struct Case {
+    const char* name;
+    std::string query;
+  };
+  const std::vector<Case> cases = {
+      {"cyrillic letters", repeated("\u0436", 2000)},
+      {"accented letters", repeated("\u00e9", 2000)},
+      {"letters", repeated("a", 2000)},
+      {"words", repeated("lorem ipsum ", 160)},
+      {"snake case", repeated("foo_bar_baz_", 160)},
+  };
+  const std::uint64_t shortWork = workOfScoring(names, "\u0436");
+  for (const Case& c : cases) {
+    const std::uint64_t longWork = workOfScoring(names, c.query);
+    // The query is cut a few times (as typed, its letters, its words), never per name.
+    EXPECT_LT(longWork, shortWork + 8 * c.query.size()) << c.name;
+  }
+}
+
+// Preparing a query once gives each name the score it got when the query was prepared anew:
+// names scored query by query or name by name agree.
+TEST(FuzzyMatcher, scoresDoNotDependOnTheOrderOfCalls) {
+  std::mt19937 random(11);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 60; ++i) texts.push_back(randomText(random));
+  texts.push_back("notes notes axbxcxdxexfxgxhxixjxxxxx");
+  texts.push_back("notes abcdefghij notes abcdefghij");
+  const FuzzyMatcher matcher;
+  std::vector<double> byQuery;
+  for (const std::string& query : texts) {
+    for (const std::string& target : texts) byQuery.push_back(matcher.score(target, query));
+  }
+  for (std::size_t q = 0; q < texts.size(); ++q) {
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      // Alternate between two queries, so no call finds its query kept from the call before.
+      matcher.score(texts[t], texts[(q + 1) % texts.size()]);
+      ASSERT_EQ(matcher.score(texts[t], texts[q]), byQuery[q * texts.size() + t])
+          << "'" << texts[t] << "' '" << texts[q] << "'";
+    }
+  }
 }
 
 }  // namespace

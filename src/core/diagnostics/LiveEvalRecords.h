@@ -42,6 +42,9 @@ struct Row {
   std::optional<std::string> route;
   std::optional<std::int64_t> firstResultMs;
   std::int64_t settledMs = 0;
+  // False when the search had not settled at the time limit: the row holds what was shown
+  // then, which may be rows an earlier query left on screen.
+  bool settled = true;
   std::string status;
   std::optional<std::string> understood;
   std::optional<std::map<std::string, std::string>> plan;

@@ -44,6 +44,7 @@ Json rowJson(const Row& row) {
   Json object = {{"id", row.id},
                  {"query", row.query},
                  {"settledMs", row.settledMs},
+                 {"settled", row.settled},
                  {"status", row.status},
                  {"stages", Json(row.stages)},
                  {"results", std::move(results)}};

@@ -170,6 +170,7 @@ class Replay : public std::enable_shared_from_this<Replay> {
     }
     if (watch_.firstResult) row.firstResultMs = wholeMs(*watch_.firstResult - watch_.start);
     row.settledMs = wholeMs(watch_.lastChange - watch_.start);
+    row.settled = launcher_->isSettled();
     row.status = launcher_->statusMessage();
     row.understood = launcher_->detectedIntentDescription();
     for (const auto& [stage, ms] : launcher_->debugStages()) row.stages[stage] = ms;

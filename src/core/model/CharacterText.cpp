@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "core/model/CharactersCut.h"
 #include "core/runtime/Fatal.h"
 #include "core/runtime/Text.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // The ASCII members of Unicode White_Space: tab, line feed, vertical tab, form feed,
 // carriage return and space.
+thread_local std::uint64_t bytesCut = 0;
+
 bool isAsciiWhitespace(char byte) { return byte == ' ' || (byte >= '\t' && byte <= '\r'); }
 
 std::string preparedAscii(std::string_view text) {
@@ -107,7 +110,10 @@ bool isWordPart(UChar32 codePoint) {
 
 }  // namespace
 
+std::uint64_t bytesCutIntoCharacters() { return bytesCut; }
+
 CharacterText::CharacterText(std::string nfcText) : bytes_(std::move(nfcText)) {
+  bytesCut += bytes_.size();
   ends_.reserve(bytes_.size());
   if (hasOnlySimpleCharacters(bytes_)) {
     cutSimple(bytes_, ends_);

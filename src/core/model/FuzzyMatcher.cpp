@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/model/CharacterText.h"
@@ -86,8 +88,7 @@ double subsequenceScore(const CharacterText& target, const CharacterText& patter
 // The query's letters and numbers against the target's, punctuation and spaces left out:
 // equal, a prefix, or inside.
 std::optional<double> lettersAndNumbersScore(const CharacterText& target,
-                                             const CharacterText& query) {
-  const CharacterText compactQuery = query.lettersAndNumbers();
+                                             const CharacterText& compactQuery) {
   if (compactQuery.empty()) return std::nullopt;
   const CharacterText compactTarget = target.lettersAndNumbers();
   if (compactTarget == compactQuery) return kSameLettersAndNumbers;
@@ -147,16 +148,68 @@ double bestWordValue(const std::vector<CharacterText>& targetWords,
   return best;
 }
 
+// The forms of a query the rules read, worked out once per query rather than once per target:
+// a caller scores many names against one query, and the query may be a pasted line of
+// thousands of characters. Each distinct word is numbered, so a word the query repeats is
+// matched against a target once.
+class PreparedQuery {
+ public:
+  explicit PreparedQuery(std::string_view query)
+      : given_(query), text_(CharacterText::prepared(query)),
+        lettersAndNumbers_(text_.lettersAndNumbers()) {}
+
+  bool isOf(std::string_view query) const { return given_ == query; }
+  const CharacterText& text() const { return text_; }
+  const CharacterText& lettersAndNumbers() const { return lettersAndNumbers_; }
+  // The query's words in order, and the number of the distinct word each is.
+  const std::vector<CharacterText>& words() const {
+    if (!words_) prepareWords();
+    return *words_;
+  }
+  const std::vector<std::size_t>& distinctWordOf() const {
+    if (!words_) prepareWords();
+    return distinctWordOf_;
+  }
+  std::size_t distinctWords() const {
+    if (!words_) prepareWords();
+    return distinctWords_;
+  }
+
+ private:
+  void prepareWords() const {
+    words_ = text_.words();
+    std::unordered_map<std::string_view, std::size_t> numbers;
+    distinctWordOf_.reserve(words_->size());
+    for (const CharacterText& word : *words_) {
+      distinctWordOf_.push_back(numbers.try_emplace(word.bytes(), numbers.size()).first->second);
+    }
+    distinctWords_ = numbers.size();
+  }
+
+  std::string given_;
+  CharacterText text_;
+  CharacterText lettersAndNumbers_;
+  mutable std::optional<std::vector<CharacterText>> words_;
+  mutable std::vector<std::size_t> distinctWordOf_;
+  mutable std::size_t distinctWords_ = 0;
+};
+
+// A query longer than this is prepared for each call rather than kept by the thread.
+constexpr std::size_t kLongestKeptQueryBytes = 64 * 1024;
+
 // The query's words matched one by one against the target's words, in any order, forgiving
 // typos; nothing when too few words fit.
-std::optional<double> wordScore(const CharacterText& target, const CharacterText& query) {
-  const std::vector<CharacterText> queryWords = query.words();
+std::optional<double> wordScore(const CharacterText& target, const PreparedQuery& query) {
+  const std::vector<CharacterText>& queryWords = query.words();
   if (queryWords.empty()) return std::nullopt;
   const std::vector<CharacterText> targetWords = target.words();
+  std::vector<std::optional<double>> bestOfDistinct(query.distinctWords());
   std::size_t matched = 0;
   double total = 0;
-  for (const CharacterText& queryWord : queryWords) {
-    const double best = bestWordValue(targetWords, queryWord);
+  for (std::size_t i = 0; i < queryWords.size(); ++i) {
+    std::optional<double>& known = bestOfDistinct[query.distinctWordOf()[i]];
+    if (!known) known = bestWordValue(targetWords, queryWords[i]);
+    const double best = *known;
     if (best > kWordMatchedAbove) {
       ++matched;
       total += best;
@@ -199,21 +252,34 @@ CharacterText initialsOfQuery(const std::u32string& query) {
 
 }  // namespace
 
-double FuzzyMatcher::score(std::string_view target, std::string_view query) const {
-  const CharacterText preparedQuery = CharacterText::prepared(query);
+namespace {
+
+double scoreAgainst(std::string_view target, const PreparedQuery& query) {
+  const CharacterText& preparedQuery = query.text();
   if (preparedQuery.empty()) return kSameText;
   const CharacterText preparedTarget = CharacterText::prepared(target);
   if (preparedTarget.empty()) return 0.0;
   if (preparedTarget == preparedQuery) return kSameText;
   // "c++", "c#": one letter or number with signs, compared as typed; the letter alone would
   // fit nearly every name.
-  if (preparedQuery.size() > 1 && preparedQuery.lettersAndNumbers().size() == 1) {
+  if (preparedQuery.size() > 1 && query.lettersAndNumbers().size() == 1) {
     return plainTextScore(preparedTarget, preparedQuery).value_or(0.0);
   }
-  if (auto result = lettersAndNumbersScore(preparedTarget, preparedQuery)) return *result;
+  if (auto result = lettersAndNumbersScore(preparedTarget, query.lettersAndNumbers())) {
+    return *result;
+  }
   if (auto result = plainTextScore(preparedTarget, preparedQuery)) return *result;
-  if (auto result = wordScore(preparedTarget, preparedQuery)) return *result;
+  if (auto result = wordScore(preparedTarget, query)) return *result;
   return kScatteredLettersFactor * subsequenceScore(preparedTarget, preparedQuery);
+}
+
+}  // namespace
+
+double FuzzyMatcher::score(std::string_view target, std::string_view query) const {
+  if (query.size() > kLongestKeptQueryBytes) return scoreAgainst(target, PreparedQuery(query));
+  thread_local std::optional<PreparedQuery> last;
+  if (!last || !last->isOf(query)) last.emplace(query);
+  return scoreAgainst(target, *last);
 }
 
 bool FuzzyMatcher::matchesInitials(std::string_view target, std::string_view query) {

@@ -12,6 +12,10 @@ namespace mivora {
 // instance serves and every operation may run on any thread at once. Callers apply their own
 // thresholds.
 //
+// A caller scores many targets against one query: each thread keeps the last query it
+// prepared (up to 64 KiB), so scoring N names against a query of L characters costs L once
+// plus the names, not N × L.
+//
 // Lengths count user-perceived characters and canonically equivalent forms compare equal,
 // except in `editDistance`, which works on UTF-8 bytes.
 class FuzzyMatcher {
