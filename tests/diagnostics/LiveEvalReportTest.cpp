@@ -72,7 +72,7 @@ TEST(RenderReportTest, writesPrettyPrintedSortedKeysAndEscapedSlashes) {
   ASSERT_EQ(report.size(), 1u);
   EXPECT_EQ(keysInTextOrder(report[0]),
             (std::vector<std::string>{"firstResultMs", "id", "plan", "query", "results", "route",
-                                      "settledMs", "stages", "status", "understood"}));
+                                      "settled", "settledMs", "stages", "status", "understood"}));
   EXPECT_EQ(keysInTextOrder(report[0]["results"][0]),
             (std::vector<std::string>{"path", "rank", "score", "section", "subtitle", "title",
                                       "type", "url", "why"}));
@@ -103,7 +103,8 @@ TEST(RenderReportTest, leavesAbsentOptionalsOut) {
   const OrderedJson report = OrderedJson::parse(renderReport({row}));
 
   EXPECT_EQ(keysInTextOrder(report[0]),
-            (std::vector<std::string>{"id", "query", "results", "settledMs", "stages", "status"}));
+            (std::vector<std::string>{"id", "query", "results", "settled", "settledMs", "stages",
+                                      "status"}));
   EXPECT_EQ(report[0]["stages"], OrderedJson::object());
   EXPECT_EQ(keysInTextOrder(report[0]["results"][0]),
             (std::vector<std::string>{"rank", "score", "title", "type"}));
