@@ -9,6 +9,7 @@
 #include <string>
 
 #include "../tests/platform/InflatingPdf.h"
+#include "PeakMemory.h"
 #include "TemporaryHome.h"
 #include "core/store/FileIndexer.h"
 #include "platform/linux/LinuxDocumentText.h"
@@ -17,21 +18,6 @@ namespace {
 
 using namespace mivora;
 namespace fs = std::filesystem;
-
-double statusMegabytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024.0;
-  }
-  return 0;
-}
-
-void resetPeakMemory() {
-  if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", clear);
-    std::fclose(clear);
-  }
-}
 
 void BM_PdfInflatingPage(benchmark::State& state) {
   static const bench::TemporaryHome home;  // one for the program: it points TMPDIR into itself
@@ -46,12 +32,12 @@ void BM_PdfInflatingPage(benchmark::State& state) {
   double addedPeak = 0;
   bool firstPageRead = false;
   for (auto _ : state) {
-    const double before = statusMegabytes("VmRSS:");
-    resetPeakMemory();
+    const double before = bench::statusMegabytes("VmRSS:");
+    bench::resetPeakMemory();
     const auto text = FileIndexer::extractPDFText(documents, file,
                                                   FileIndexer::kDocumentCharacterCap,
                                                   FileIndexer::kPdfPages);
-    addedPeak = std::max(addedPeak, statusMegabytes("VmHWM:") - before);
+    addedPeak = std::max(addedPeak, bench::statusMegabytes("VmHWM:") - before);
     firstPageRead = text && text->find("opening ledger") != std::string::npos;
   }
   state.counters["file_kb"] = static_cast<double>(fs::file_size(file)) / 1024;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "CallTimes.h"
+#include "PeakMemory.h"
 #include "core/sources/ShellHistory.h"
 #include "core/sources/TerminalHistoryCapability.h"
 
@@ -174,24 +175,6 @@ double processorSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// "VmHWM" or "VmRSS" of /proc/self/status, in MB.
-double statusMegabytes(const char* field) {
-  std::ifstream status("/proc/self/status");
-  std::string line;
-  while (std::getline(status, line)) {
-    if (line.rfind(field, 0) == 0) return std::stod(line.substr(line.find(':') + 1)) / 1024.0;
-  }
-  return 0;
-}
-
-// Lets the kernel count the peak resident memory from now.
-void resetPeakMemory() {
-  if (std::FILE* clear = std::fopen("/proc/self/clear_refs", "w")) {
-    std::fputs("5", clear);
-    std::fclose(clear);
-  }
-}
-
 void BM_ShellHistoryLargeFile(benchmark::State& state) {
   LargeHistoryHome home;
   std::vector<double> cpuSeconds;
@@ -202,8 +185,8 @@ void BM_ShellHistoryLargeFile(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     home.touch();
-    const double before = statusMegabytes("VmRSS:");
-    resetPeakMemory();
+    const double before = bench::statusMegabytes("VmRSS:");
+    bench::resetPeakMemory();
     state.ResumeTiming();
     const double started = processorSeconds();
     const long faultsBefore = minorFaults();
@@ -212,7 +195,7 @@ void BM_ShellHistoryLargeFile(benchmark::State& state) {
     faults.push_back(static_cast<double>(minorFaults() - faultsBefore));
     found = commands->size();
     if (cpuSeconds.size() == 1) {  // later reads start with the last list still cached
-      peak = statusMegabytes("VmHWM:");
+      peak = bench::statusMegabytes("VmHWM:");
       peakAdded = peak - before;
     }
   }
