@@ -22,10 +22,8 @@ namespace mivora {
 namespace {
 
 namespace fs = std::filesystem;
-using storetest::DeliveryRecorder;
+using storetest::LiveWatcher;
 using storetest::ScratchFolder;
-
-constexpr double kShortLatencySeconds = 0.1;
 
 // Creates `levels` nested folders named `name` inside `top`, each through its parent's
 // descriptor, so the chain may run past the longest path the system resolves; the bottom folder
@@ -80,15 +78,6 @@ fs::path makeDeepHome(const ScratchFolder& home, int levels, const std::string& 
   return makeChain(home.folder("deep"), levels, name);
 }
 
-struct LiveWatcher {
-  explicit LiveWatcher(const fs::path& root)
-      : watcher(
-            {root.string()}, kShortLatencySeconds,
-            [this](const std::vector<std::string>& paths) { recorder.onChange(paths); },
-            [this] { recorder.onOverflow(); }) {}
-  DeliveryRecorder recorder;
-  FileSystemWatcher watcher;
-};
 
 // The path components the watcher's folder test looked up while it opened over `root`.
 std::uint64_t componentsResolvedWhileOpening(const fs::path& root) {

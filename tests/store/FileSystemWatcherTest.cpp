@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using storetest::DeliveryRecorder;
+using storetest::LiveWatcher;
 using storetest::ScratchFolder;
 using Batches = std::vector<std::vector<std::string>>;
 
@@ -133,16 +134,6 @@ TEST_P(FileSystemWatcherEntersTest, watchesOnlyFoldersTheCrawlEnters) {
 INSTANTIATE_TEST_SUITE_P(Cases, FileSystemWatcherEntersTest, ::testing::ValuesIn(kEntersCases),
                          rowName);
 
-// The system's own event stream.
-struct LiveWatcher {
-  explicit LiveWatcher(const fs::path& root)
-      : watcher(
-            {root.string()}, kShortLatencySeconds,
-            [this](const std::vector<std::string>& paths) { recorder.onChange(paths); },
-            [this] { recorder.onOverflow(); }) {}
-  DeliveryRecorder recorder;
-  FileSystemWatcher watcher;
-};
 
 TEST(FileSystemWatcherLiveTest, fileWrittenIntoANewFolderAtOnceIsReported) {
   const ScratchFolder root;

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "core/store/FileSystemWatcher.h"
 
 namespace mivora::storetest {
 
@@ -62,6 +65,19 @@ class DeliveryRecorder {
   std::condition_variable changed_;
   std::vector<std::vector<std::string>> batches_;  // guarded by mutex_
   std::size_t overflows_ = 0;                      // guarded by mutex_
+};
+
+// A watcher over the system's own event stream, its deliveries recorded.
+struct LiveWatcher {
+  static constexpr double kLatencySeconds = 0.1;
+
+  explicit LiveWatcher(const std::filesystem::path& root)
+      : watcher(
+            {root.string()}, kLatencySeconds,
+            [this](const std::vector<std::string>& paths) { recorder.onChange(paths); },
+            [this] { recorder.onOverflow(); }) {}
+  DeliveryRecorder recorder;
+  FileSystemWatcher watcher;
 };
 
 }  // namespace mivora::storetest
