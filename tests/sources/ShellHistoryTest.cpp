@@ -91,6 +91,13 @@ const ReadCase kReadCases[] = {
      std::string(2000, 'a') + "\n" + std::string(2001, 'b') + "\n",
      {{std::string(2000, 'a'), std::nullopt}}},
     {"blankLinesAreNoCommands", ".bash_history", "\n   \t\n", {}},
+    // The length that counts is the command's as it ran: masking its secret neither lengthens
+    // a kept command out of the list nor shortens a pasted blob into it.
+    {"twoThousandCharactersWithAShortPasswordAreKeptMasked", ".bash_history",
+     "mysql -pab " + std::string(1989, 'x') + "\n",
+     {{"mysql -p\u2022\u2022\u2022\u2022 " + std::string(1989, 'x'), std::nullopt}}},
+    {"moreThanTwoThousandCharactersAreDroppedThoughTheirSecretIsLong", ".bash_history",
+     "export API_TOKEN=" + std::string(1990, 's') + "\n", {}},
     // Secrets are masked as the commands are read, before anything keeps or compares them.
     {"zshExportedTokenIsMasked", ".zsh_history",
      ": 60:0;export GITHUB_TOKEN=ghp_" + std::string(36, 'x') + "\n",

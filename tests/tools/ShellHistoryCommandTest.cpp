@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <sstream>
+#include <string>
 
+#include "core/model/SecretCheckWork.h"
 #include "platform/ScopedEnvironment.h"
 #include "probe/Commands.h"
 #include "store/ScratchFolder.h"
@@ -27,6 +30,34 @@ TEST(ShellHistoryCommand, listsTheFilesAndCommandsOfTheGivenHome) {
   EXPECT_EQ(json["commands"][1]["text"], "rsync -av src/ dst/");
   EXPECT_EQ(json["commands"][1]["date"], "2023-11-14T22:13:20+00:00");
   EXPECT_THROW(probe::shellHistoryCommand({"shell-history", "--home"}, out), probe::UsageError);
+}
+
+// One command fetching many addresses, of about `bytes`.
+std::string fetchOfManyAddresses(std::size_t bytes) {
+  std::string command = "curl";
+  while (command.size() < bytes) command += " https://example.org/a?page=1";
+  return command;
+}
+
+// Pasted blobs of 300 KB and 600 KB are left out before the secret check reads them: the
+// listing answers at once, and the check's work is that of the short commands alone.
+TEST(ShellHistoryCommand, leavesOutLongCommandsWithoutCheckingThem) {
+  const platformtest::ScopedEnvironment histfile("HISTFILE", nullptr);
+  const storetest::ScratchFolder home;
+  const std::string shortFetch = fetchOfManyAddresses(1);
+  home.write(".bash_history", "ls\n" + fetchOfManyAddresses(300'000) + "\n" +
+                                  fetchOfManyAddresses(600'000) + "\n" + shortFetch + "\n");
+
+  const std::uint64_t before = SecretCheckWork::bytesExamined();
+  std::ostringstream out;
+  probe::shellHistoryCommand({"shell-history", "--home", home.path().string()}, out);
+  const std::uint64_t examined = SecretCheckWork::bytesExamined() - before;
+
+  const nlohmann::json json = nlohmann::json::parse(out.str());
+  ASSERT_EQ(json["commands"].size(), 2U);
+  EXPECT_EQ(json["commands"][0]["text"], shortFetch);
+  EXPECT_EQ(json["commands"][1]["text"], "ls");
+  EXPECT_LT(examined, 100U * shortFetch.size()) << "bytes the secret check examined";
 }
 
 TEST(CloneNameCommand, namesTheClonedFolderOrNull) {

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "core/model/CredentialText.h"
+#include "core/model/SecretCheckWork.h"
+#include "core/model/SweepingSearch.h"
 #include "core/model/TokenShapes.h"
 
 namespace mivora::SecretMasker {
@@ -46,6 +48,18 @@ constexpr std::array<std::string_view, 13> kTokenKeyPieces = {
 constexpr std::array<std::string_view, 5> kTokenKeyEndings = {"token", "secret", "password",
                                                               "sessionid", "sessid"};
 
+template <std::size_t N>
+constexpr std::size_t longestOf(const std::array<std::string_view, N>& table) {
+  std::size_t longest = 0;
+  for (const std::string_view word : table) longest = std::max(longest, word.size());
+  return longest;
+}
+// How much of a key its judgement reads: the letters of a whole key of the table, its last
+// piece, the letters of its end. A longer key is judged by its end alone.
+constexpr std::size_t kLongestTokenKey = longestOf(kTokenKeys);
+constexpr std::size_t kLongestTokenKeyPiece = longestOf(kTokenKeyPieces);
+constexpr std::size_t kLongestTokenKeyEnding = longestOf(kTokenKeyEndings);
+
 // Programs whose `-p` takes a password: attached (mysql's `-psecret`), or as the next word too.
 constexpr std::array<std::string_view, 8> kMysqlPrograms = {
     "mysql",      "mysqldump",  "mysqladmin", "mysqlimport",
@@ -69,11 +83,11 @@ constexpr int kDeepestQuotedCommand = 3;
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool isLineEnd(char c) { return c == '\n' || c == '\r'; }
 bool isQuote(char c) { return c == '"' || c == '\''; }
 bool isNameCharacter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.';
 }
+bool isSeparator(char c) { return c == '_' || c == '-' || c == '.'; }
 
 std::string lowered(std::string_view text) {
   std::string lower(text);
@@ -155,34 +169,51 @@ std::size_t pastQuoted(std::string_view lower, std::size_t at, std::size_t end) 
   return end;
 }
 
-// The words of a command line between `at` and `end`, split at blanks outside quotes and not
-// escaped by a backslash; a command separator ends the simple command it closes (the list
-// holds one entry per simple command).
-std::vector<std::vector<Word>> simpleCommands(std::string_view lower, std::size_t at,
-                                              std::size_t end) {
-  std::vector<std::vector<Word>> commands(1);
-  while (at < end) {
-    while (at < end && isBlank(lower[at])) ++at;
-    if (at == end) break;
-    const std::size_t begin = at;
-    while (at < end && !isBlank(lower[at])) {
-      if (lower[at] == '\\') {
-        at = std::min(at + 2, end);
+// The words of one simple command of a command line, read one at a time from where it starts:
+// split at blanks outside quotes and not escaped by a backslash, and ended by a command
+// separator (";", "&&", "|", …, not a word of it) or a word ending in ';' (its last word). A
+// simple command is read again for each thing looked for in it, so that no table of the words
+// of a large text is ever made.
+class SimpleCommand {
+ public:
+  SimpleCommand(std::string_view lower, std::size_t from, std::size_t end)
+      : lower_(lower), at_(from), end_(end) {}
+
+  // Its next word; nothing past its last.
+  std::optional<Word> next() {
+    if (ended_) return std::nullopt;
+    const std::size_t from = at_;
+    while (at_ < end_ && isBlank(lower_[at_])) ++at_;
+    const std::size_t begin = at_;
+    while (at_ < end_ && !isBlank(lower_[at_])) {
+      if (lower_[at_] == '\\') {
+        at_ = std::min(at_ + 2, end_);
       } else {
-        at = opensQuote(lower, at, end) ? pastQuoted(lower, at, end) : at + 1;
+        at_ = opensQuote(lower_, at_, end_) ? pastQuoted(lower_, at_, end_) : at_ + 1;
       }
     }
-    std::string_view word = lower.substr(begin, at - begin);
-    const bool closes = word.ends_with(';') && word.size() > 1;
-    if (among(kCommandSeparators, word)) {
-      commands.emplace_back();
-      continue;
+    SecretCheckWork::examined(at_ - from);
+    const std::string_view word = lower_.substr(begin, at_ - begin);
+    if (word.empty() || among(kCommandSeparators, word)) {
+      ended_ = true;
+      return std::nullopt;
     }
-    commands.back().push_back({begin, closes ? at - 1 : at});
-    if (closes) commands.emplace_back();
+    if (word.ends_with(';') && word.size() > 1) {
+      ended_ = true;
+      return Word{begin, at_ - 1};
+    }
+    return Word{begin, at_};
   }
-  return commands;
-}
+
+  // Where the next simple command starts, once `next` has answered nothing.
+  std::size_t after() const { return at_; }
+
+ private:
+  std::string_view lower_;
+  std::size_t at_;
+  std::size_t end_;
+  bool ended_ = false;
+};
 
 // The word's bytes without surrounding quotes ('…', "…" or $'…').
 SecretSpan unquoted(std::string_view lower, SecretSpan span) {
@@ -228,15 +259,18 @@ void addValue(std::string_view lower, SecretSpan value, Spans& spans) {
   if (isLiteral(lower, value)) spans.push_back(value);
 }
 
-// The value of a name as the name tells: any literal one, a token, or none.
-void addNamedValue(std::string_view lower, std::string_view name, SecretSpan value,
-                   Spans& spans) {
-  const NamedValue kind = namedValue(name);
+// The value of a name as the name tells (`kind`): any literal one, a token, or none.
+void addValueNamed(std::string_view lower, NamedValue kind, SecretSpan value, Spans& spans) {
   value = unquoted(lower, value);
   if ((kind == NamedValue::secret && isLiteral(lower, value)) ||
       (kind == NamedValue::token && isToken(lower, value))) {
     spans.push_back(value);
   }
+}
+
+void addNamedValue(std::string_view lower, std::string_view name, SecretSpan value,
+                   Spans& spans) {
+  addValueNamed(lower, namedValue(name), value, spans);
 }
 
 // The part of "user:password" after its first colon.
@@ -271,12 +305,11 @@ struct Programs {
   bool assigns = false;  // `env`, `export` and their kin
 };
 
-Programs programsOf(std::string_view lower, const std::vector<Word>& words) {
+Programs programsOf(std::string_view lower, SimpleCommand words) {
   Programs programs;
   bool loginTool = false;
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    const Word& at = words[index];
-    const std::string_view word = lower.substr(at.begin, at.end - at.begin);
+  for (std::size_t index = 0; const auto at = words.next(); ++index) {
+    const std::string_view word = lower.substr(at->begin, at->end - at->begin);
     const std::string_view name = programName(word);
     programs.mysql = programs.mysql || among(kMysqlPrograms, name);
     programs.sshpass = programs.sshpass || name == "sshpass";
@@ -332,18 +365,18 @@ void addHeader(std::string_view lower, const Word& word, Spans& spans) {
 }
 
 // The value of an option that takes its secret as the next word, or attached to a short one.
-void addOptionValues(std::string_view lower, const std::vector<Word>& words,
-                     const Programs& programs, Spans& spans) {
-  for (std::size_t index = 0; index < words.size(); ++index) {
-    const Word& word = words[index];
+void addOptionValues(std::string_view lower, SimpleCommand words, const Programs& programs,
+                     Spans& spans) {
+  for (std::optional<Word> at = words.next(), next = words.next(); at;
+       at = next, next = words.next()) {
+    const Word& word = *at;
     const std::string_view text = lower.substr(word.begin, word.end - word.begin);
-    const Word* next = index + 1 < words.size() ? &words[index + 1] : nullptr;
     const auto nextValue = [&] { return SecretSpan{next->begin, next->end}; };
     if (addAssignment(lower, word, programs, spans)) continue;
     addHeader(lower, word, spans);
     if (text.starts_with("--")) {
       const std::string_view name = text.substr(2);
-      if (next == nullptr || name.starts_with("no-")) continue;
+      if (!next || name.starts_with("no-")) continue;
       if (programs.curl && (name == "user" || name == "proxy-user")) {
         addAfterColon(lower, nextValue(), spans);
       } else if (programs.redis && name == "pass") {
@@ -351,32 +384,31 @@ void addOptionValues(std::string_view lower, const std::vector<Word>& words,
       } else {
         addNamedValue(lower, name, nextValue(), spans);
       }
-    } else if (next != nullptr && ((programs.redis && text == "-a") ||
-                                   (programs.openssl && text == "-k"))) {
+    } else if (next && ((programs.redis && text == "-a") || (programs.openssl && text == "-k"))) {
       addValue(lower, nextValue(), spans);
-    } else if (next != nullptr && programs.openssl && among(kOpensslPasswordOptions, text)) {
+    } else if (next && programs.openssl && among(kOpensslPasswordOptions, text)) {
       addOpensslPassword(lower, nextValue(), spans);
     } else if (text.starts_with("-p") && (programs.mysql || programs.sshpass)) {
       if (text.size() > 2) addValue(lower, {word.begin + 2, word.end}, spans);
-      else if (programs.sshpass && next != nullptr) addValue(lower, nextValue(), spans);
-    } else if (text == "-p" && programs.login && next != nullptr) {
+      else if (programs.sshpass && next) addValue(lower, nextValue(), spans);
+    } else if (text == "-p" && programs.login && next) {
       addValue(lower, nextValue(), spans);
     } else if (programs.curl && (text.starts_with("-u") || text.starts_with("-U"))) {
       if (text.size() > 2) addAfterColon(lower, {word.begin + 2, word.end}, spans);
-      else if (next != nullptr) addAfterColon(lower, nextValue(), spans);
+      else if (next) addAfterColon(lower, nextValue(), spans);
     }
   }
 }
 
 // fish's "set [-gx…] NAME value…": every value of a variable naming a secret.
-void addFishVariable(std::string_view lower, const std::vector<Word>& words, Spans& spans) {
-  std::size_t index = 1;
-  while (index < words.size() && lower[words[index].begin] == '-') ++index;
-  if (index + 1 >= words.size()) return;
-  const Word& name = words[index];
-  const std::string_view nameText = lower.substr(name.begin, name.end - name.begin);
-  for (++index; index < words.size(); ++index) {
-    addNamedValue(lower, nameText, {words[index].begin, words[index].end}, spans);
+void addFishVariable(std::string_view lower, SimpleCommand words, Spans& spans) {
+  words.next();
+  std::optional<Word> name = words.next();
+  while (name && lower[name->begin] == '-') name = words.next();
+  if (!name) return;
+  const NamedValue kind = namedValue(lower.substr(name->begin, name->end - name->begin));
+  while (const auto value = words.next()) {
+    addValueNamed(lower, kind, {value->begin, value->end}, spans);
   }
 }
 
@@ -395,14 +427,21 @@ std::optional<SecretSpan> quotedCommand(std::string_view lower, const Word& word
 // and settings too, down to `kDeepestQuotedCommand`.
 void addCommandSecrets(std::string_view text, std::string_view lower, SecretSpan range,
                        int depth, Spans& spans) {
-  for (const std::vector<Word>& words : simpleCommands(lower, range.begin, range.end)) {
-    if (words.empty()) continue;
+  for (std::size_t at = range.begin; at < range.end;) {
+    const SimpleCommand words(lower, at, range.end);
+    SimpleCommand reading = words;
+    if (!reading.next()) {
+      at = reading.after();
+      continue;
+    }
+    while (reading.next()) {}
+    at = reading.after();
     const Programs programs = programsOf(lower, words);
     addOptionValues(lower, words, programs, spans);
     if (programs.fishSet) addFishVariable(lower, words, spans);
     if (depth == kDeepestQuotedCommand) continue;
-    for (const Word& word : words) {
-      const auto inside = quotedCommand(lower, word);
+    for (SimpleCommand quoting = words; const auto word = quoting.next();) {
+      const auto inside = quotedCommand(lower, *word);
       if (!inside) continue;
       for (const SecretSpan& span : CredentialText::secretSpans(textOf(text, *inside))) {
         spans.push_back({inside->begin + span.begin, inside->begin + span.end});
@@ -412,96 +451,202 @@ void addCommandSecrets(std::string_view text, std::string_view lower, SecretSpan
   }
 }
 
+// The values of the "Authorization:" headers of one text, judged at rising positions. A line
+// may hold many ("Authorization:Authorization:…"); what their values share, where the line
+// ends and what stands at its end, is read once for the line.
+class HeaderValues {
+ public:
+  explicit HeaderValues(std::string_view lower)
+      : lower_(lower), ends_(lower, "\n\r\"'"), blanks_(lower, " \t") {}
+
+  // Where the value that starts at `value` ends: at the end of its line or a quote, without
+  // the blanks before it.
+  std::size_t end(std::size_t value) {
+    const std::size_t end = ends_.next(value, lower_.size());
+    if (end != lineEnd_) {
+      lineEnd_ = end;
+      trimmedEnd_ = end;
+      while (trimmedEnd_ > 0 && isBlank(lower_[trimmedEnd_ - 1])) --trimmedEnd_;
+      SecretCheckWork::examined(end - trimmedEnd_);
+      slashSoughtFrom_ = trimmedEnd_;
+      slash_ = std::string_view::npos;
+      dotAfterSlash_.reset();
+    }
+    return std::max(value, trimmedEnd_);
+  }
+
+  // The first blank of the value [value, end), or `end`.
+  std::size_t firstBlank(std::size_t value, std::size_t end) { return blanks_.next(value, end); }
+
+  // Whether the value [value, end), one word that `end` just ended, is a token: a literal of
+  // 16 or more characters that is no path or address (as `isToken` judges).
+  bool isToken(std::size_t value, std::size_t end) {
+    const std::string_view text = lower_.substr(value, end - value);
+    if (!isLiteral(lower_, {value, end}) || text.size() < kShortestToken) return false;
+    if (text.starts_with('/') || text.starts_with('~') || text.starts_with('.')) return false;
+    if (!addressMark_ || (*addressMark_ != std::string_view::npos && *addressMark_ < value)) {
+      addressMark_ = SecretCheckWork::searched(lower_, value, lower_.find("://", value));
+    }
+    if (*addressMark_ != std::string_view::npos && *addressMark_ + 3 <= end) return false;
+    // The last slash before the end, looked for back from it as far as any value asked.
+    const std::size_t sought = slashSoughtFrom_;
+    while (slash_ == std::string_view::npos && slashSoughtFrom_ > value) {
+      if (lower_[--slashSoughtFrom_] == '/') slash_ = slashSoughtFrom_;
+    }
+    SecretCheckWork::examined(sought - slashSoughtFrom_);
+    if (slash_ == std::string_view::npos || slash_ < value) return true;
+    if (!dotAfterSlash_) {
+      const std::string_view afterSlash = lower_.substr(slash_, end - slash_);
+      const std::size_t dot = SecretCheckWork::searched(afterSlash, 0, afterSlash.find('.'));
+      dotAfterSlash_ = dot != std::string_view::npos;
+    }
+    return !*dotAfterSlash_;
+  }
+
+ private:
+  std::string_view lower_;
+  SweepingSearch ends_;
+  SweepingSearch blanks_;
+  // Of the line last asked: where it ends, and where without its trailing blanks.
+  std::size_t lineEnd_ = std::string_view::npos;
+  std::size_t trimmedEnd_ = 0;
+  // Its last slash (npos: none at or after `slashSoughtFrom_`), and whether a dot follows it.
+  std::size_t slashSoughtFrom_ = 0;
+  std::size_t slash_ = std::string_view::npos;
+  std::optional<bool> dotAfterSlash_;
+  // The first "://" at or after the last value asked (npos: none).
+  std::optional<std::size_t> addressMark_;
+};
+
 // "Authorization: <scheme> <credentials>" wherever it stands: a header line, a copied line, a
 // quoted argument of curl's -H. The credentials run to the end of the line or the closing quote;
 // a value without a scheme is the credentials when it is a token ("Authorization: required for
 // every call" is prose).
 void addAuthorizations(std::string_view lower, Spans& spans) {
   constexpr std::string_view kName = "authorization:";
-  for (std::size_t at = lower.find(kName); at != std::string_view::npos;
-       at = lower.find(kName, at + 1)) {
+  HeaderValues values(lower);
+  for (std::size_t at = SecretCheckWork::searched(lower, 0, lower.find(kName));
+       at != std::string_view::npos;
+       at = SecretCheckWork::searched(lower, at + 1, lower.find(kName, at + 1))) {
     std::size_t nameStart = at;
     while (nameStart > 0 && isNameCharacter(lower[nameStart - 1])) --nameStart;
     const std::size_t colon = at + kName.size() - 1;
+    SecretCheckWork::examined(at - nameStart);
     if (!among(kAuthorizationHeaders, lower.substr(nameStart, colon - nameStart))) continue;
     std::size_t value = colon + 1;
     while (value < lower.size() && (lower[value] == ' ' || lower[value] == '\t')) ++value;
-    std::size_t end = value;
-    while (end < lower.size() && !isLineEnd(lower[end]) && !isQuote(lower[end])) ++end;
-    while (end > value && isBlank(lower[end - 1])) --end;
-    const std::string_view header = lower.substr(value, end - value);
-    const std::size_t blank = header.find_first_of(" \t");
-    if (blank == std::string_view::npos) {
-      if (isToken(lower, {value, end})) spans.push_back({value, end});
+    SecretCheckWork::examined(value - colon);
+    const std::size_t end = values.end(value);
+    const std::size_t blank = values.firstBlank(value, end);
+    if (blank == end) {
+      if (values.isToken(value, end)) spans.push_back({value, end});
       continue;
     }
-    if (!among(kAuthorizationSchemes, header.substr(0, blank))) continue;
-    std::size_t credentials = value + blank;
+    if (!among(kAuthorizationSchemes, lower.substr(value, blank - value))) continue;
+    std::size_t credentials = blank;
     while (credentials < end && isBlank(lower[credentials])) ++credentials;
+    SecretCheckWork::examined(credentials - blank);
     addValue(lower, {credentials, end}, spans);
   }
 }
 
-// Where an address that starts at `begin` ends: at a blank, a quote or the end.
-std::size_t addressEnd(std::string_view text, std::size_t begin) {
-  std::size_t end = begin;
-  while (end < text.size() && !isBlank(text[end]) && !isQuote(text[end]) && text[end] != '>' &&
-         text[end] != ')') {
-    ++end;
+// The searches of one text that its addresses share. Each stops at the end of its address, and
+// an address inside another ("…/login?next=https://…") reuses what was read for the outer one.
+struct AddressSearches {
+  explicit AddressSearches(std::string_view text)
+      : ends(text, " \t\n\r\"'>)"),
+        authorityEnds(text, "/?#"),
+        queries(text, "?#"),
+        parameterEnds(text, "&#"),
+        pathParameters(text, ";"),
+        pathParameterEnds(text, ";/"),
+        equals(text, "=") {}
+
+  SweepingSearch ends;               // an address ends at a blank, a quote, '>' or ')'
+  SweepingSearch authorityEnds;      // its host ends where its path, query or fragment starts
+  SweepingSearch queries;            // its query or fragment starts
+  SweepingSearch parameterEnds;      // a parameter of its query or fragment ends
+  SweepingSearch pathParameters;     // a parameter of its path starts (";jsessionid=…")
+  SweepingSearch pathParameterEnds;  // and ends
+  SweepingSearch equals;             // a parameter's key ends
+};
+
+// The value of the parameter [begin, stop) when its key is token-like ("access_token=…").
+void addTokenParameter(std::string_view text, AddressSearches& searches, std::size_t begin,
+                       std::size_t stop, Spans& spans) {
+  const std::size_t equals = searches.equals.next(begin, stop);
+  if (equals + 1 < stop && isTokenLikeKey(text.substr(begin, equals - begin))) {
+    spans.push_back({equals + 1, stop});
   }
-  return end;
 }
 
 // The values of token-like parameters in "k=v&k=v" between `begin` and `end`, the query's and
-// the fragment's alike ("#access_token=…").
-void addParameterValues(std::string_view text, std::size_t begin, std::size_t end, Spans& spans) {
+// the fragment's alike ("#access_token=…"); of the first parameter only when `firstOnly`.
+void addParameterValues(std::string_view text, AddressSearches& searches, std::size_t begin,
+                        std::size_t end, bool firstOnly, Spans& spans) {
   while (begin < end) {
-    const std::size_t stop = std::min(text.find_first_of("&#", begin), end);
-    const std::string_view parameter = text.substr(begin, stop - begin);
-    const std::size_t equals = parameter.find('=');
-    if (equals != std::string_view::npos && equals + 1 < parameter.size() &&
-        isTokenLikeKey(parameter.substr(0, equals))) {
-      spans.push_back({begin + equals + 1, stop});
-    }
+    const std::size_t stop = searches.parameterEnds.next(begin, end);
+    addTokenParameter(text, searches, begin, stop, spans);
+    if (firstOnly) return;
     begin = stop + 1;
   }
 }
 
 // The values of token-like parameters of the path between `begin` and `end`
 // ("/cart;jsessionid=…/view").
-void addPathParameterValues(std::string_view text, std::size_t begin, std::size_t end,
-                            Spans& spans) {
-  for (std::size_t at = text.find(';', begin); at < end; at = text.find(';', at + 1)) {
-    const std::size_t stop = std::min(text.find_first_of(";/", at + 1), end);
-    const std::string_view parameter = text.substr(at + 1, stop - at - 1);
-    const std::size_t equals = parameter.find('=');
-    if (equals != std::string_view::npos && equals + 1 < parameter.size() &&
-        isTokenLikeKey(parameter.substr(0, equals))) {
-      spans.push_back({at + 1 + equals + 1, stop});
-    }
+void addPathParameterValues(std::string_view text, AddressSearches& searches, std::size_t begin,
+                            std::size_t end, Spans& spans) {
+  for (std::size_t at = searches.pathParameters.next(begin, end); at < end;
+       at = searches.pathParameters.next(at + 1, end)) {
+    addTokenParameter(text, searches, at + 1, searches.pathParameterEnds.next(at + 1, end),
+                      spans);
+  }
+}
+
+// The password of the address's "user:password@" between `authority` and `authorityEnd`.
+void addUserPassword(std::string_view text, std::size_t authority, std::size_t authorityEnd,
+                     Spans& spans) {
+  const std::string_view host = text.substr(authority, authorityEnd - authority);
+  SecretCheckWork::examined(host.size());
+  const std::size_t userEnd = host.rfind('@');
+  if (userEnd == std::string_view::npos) return;
+  const std::size_t colon = host.substr(0, userEnd).find(':');
+  if (colon != std::string_view::npos && colon + 1 < userEnd) {
+    spans.push_back({authority + colon + 1, authority + userEnd});
   }
 }
 
 // In every address of the text: the password of "user:password@" and token-like parameters
-// of its path, query and fragment.
+// of its path, query and fragment. Addresses that end together, one inside the query or path
+// of another ("https://a.example/?next=https://b.example/?next=…"), share their end and the
+// rest of the text up to it: an inner one whose query starts where the last one's does has
+// nothing of its own beyond its host, and one whose query starts later adds its own path and
+// the first parameter of its query, the others being the outer query's.
 void addAddressSecrets(std::string_view text, Spans& spans) {
-  for (std::size_t at = text.find("://"); at != std::string_view::npos;
-       at = text.find("://", at + 3)) {
-    const std::size_t authority = at + 3;
-    const std::size_t end = addressEnd(text, authority);
-    const std::size_t authorityEnd = std::min(text.find_first_of("/?#", authority), end);
-    const std::size_t userEnd = text.substr(authority, authorityEnd - authority).rfind('@');
-    if (userEnd != std::string_view::npos) {
-      const std::size_t colon = text.substr(authority, userEnd).find(':');
-      if (colon != std::string_view::npos && colon + 1 < userEnd) {
-        spans.push_back({authority + colon + 1, authority + userEnd});
-      }
+  constexpr std::size_t kNone = std::string_view::npos;
+  constexpr std::string_view kScheme = "://";
+  AddressSearches searches(text);
+  std::size_t sharedEnd = kNone;
+  std::size_t lastQuery = kNone;  // where the last address's query starts, or its end
+  bool queryRead = false;         // whether every parameter of a query up to the end was read
+  for (std::size_t at = SecretCheckWork::searched(text, 0, text.find(kScheme)); at != kNone;
+       at = SecretCheckWork::searched(text, at + 1, text.find(kScheme, at + kScheme.size()))) {
+    const std::size_t authority = at + kScheme.size();
+    const std::size_t end = searches.ends.next(authority, text.size());
+    if (end != sharedEnd) {
+      sharedEnd = end;
+      lastQuery = kNone;
+      queryRead = false;
     }
-    const std::size_t query =
-        std::min(text.substr(authorityEnd, end - authorityEnd).find_first_of("?#"),
-                 end - authorityEnd);
-    addPathParameterValues(text, authorityEnd, authorityEnd + query, spans);
-    if (authorityEnd + query < end) addParameterValues(text, authorityEnd + query + 1, end, spans);
+    const std::size_t authorityEnd = searches.authorityEnds.next(authority, end);
+    addUserPassword(text, authority, authorityEnd, spans);
+    const std::size_t query = searches.queries.next(authorityEnd, end);
+    if (query == lastQuery) continue;
+    lastQuery = query;
+    addPathParameterValues(text, searches, authorityEnd, query, spans);
+    if (query == end) continue;
+    addParameterValues(text, searches, query + 1, end, queryRead, spans);
+    queryRead = true;
   }
 }
 
@@ -517,7 +662,7 @@ constexpr std::string_view kAddressWord = "://";
 
 bool containsAny(std::string_view lower, std::span<const std::string_view> words) {
   return std::ranges::any_of(words, [lower](std::string_view word) {
-    return lower.find(word) != std::string_view::npos;
+    return SecretCheckWork::searched(lower, 0, lower.find(word)) != std::string_view::npos;
   });
 }
 
@@ -571,9 +716,13 @@ bool holdsSecretWord(std::string_view text) {
     if ((kFirstPairs[pair >> 6] >> (pair & 63) & 1) == 0) continue;
     for (auto word = std::ranges::lower_bound(kWords, pair, {}, &PairedWord::first);
          word != kWords.end() && word->first == pair; ++word) {
-      if (startsAt(text, at, word->second)) return true;
+      if (startsAt(text, at, word->second)) {
+        SecretCheckWork::examined(at + 1);
+        return true;
+      }
     }
   }
+  SecretCheckWork::examined(text.size());
   return false;
 }
 
@@ -582,39 +731,62 @@ bool holdsSecretWord(std::string_view text) {
 // and a history has a million of them.
 Spans secretSpans(std::string_view text) {
   if (!holdsSecretWord(text)) return {};
+  // The lower-case copy is kept for the next text of a thread, unless it is large: a history's
+  // million commands reuse it, a large copy's memory is given back.
+  constexpr std::size_t kLargestKeptCopy = std::size_t{64} << 10;
   thread_local std::string lower;
   lower.assign(text);
   std::ranges::transform(lower, lower.begin(), asciiLower);
+  SecretCheckWork::examined(lower.size());
   const bool namesSecret = containsAny(lower, kSecretNameWords);
   Spans spans;
   if (namesSecret || mayHoldCredential(lower)) spans = CredentialText::secretSpans(text);
   if (namesSecret || containsAny(lower, kPasswordCommandWords)) {
     addCommandSecrets(text, lower, {0, lower.size()}, 0, spans);
   }
-  if (lower.find("authorization:") != std::string::npos) addAuthorizations(lower, spans);
-  if (lower.find(kAddressWord) != std::string::npos) addAddressSecrets(lower, spans);
+  if (SecretCheckWork::searched(lower, 0, lower.find("authorization:")) != std::string::npos) {
+    addAuthorizations(lower, spans);
+  }
+  if (SecretCheckWork::searched(lower, 0, lower.find(kAddressWord)) != std::string::npos) {
+    addAddressSecrets(lower, spans);
+  }
+  if (lower.capacity() > kLargestKeptCopy) std::string().swap(lower);
   return spans;
 }
 
-// Where the tokens of well-known shapes lie in an address, in any case.
-Spans tokensOf(std::string_view address) {
-  Spans tokens;
-  TokenShapes::eachToken(lowered(address), [&tokens](TokenShapes::TokenSpan token) {
-    tokens.push_back({token.begin, token.end});
-    return false;
-  });
-  return tokens;
-}
+// Where the tokens of well-known shapes lie in an address, in any case: in the order they
+// start, each with the furthest end of it and those before it, so that whether a range holds
+// a token is one binary search, however many parameters ask.
+class Tokens {
+ public:
+  explicit Tokens(std::string_view address) {
+    TokenShapes::eachToken(lowered(address), [this](TokenShapes::TokenSpan token) {
+      spans_.push_back({token.begin, token.end});
+      const std::size_t furthest = furthestEnds_.empty() ? 0 : furthestEnds_.back();
+      furthestEnds_.push_back(std::max(token.end, furthest));
+      return false;
+    });
+  }
 
-bool holdsToken(const Spans& tokens, SecretSpan range) {
-  return std::ranges::any_of(tokens, [range](const SecretSpan& token) {
-    return token.begin < range.end && token.end > range.begin;
-  });
-}
+  const Spans& spans() const { return spans_; }
+
+  // Whether a token overlaps the range.
+  bool within(SecretSpan range) const {
+    const auto startingBefore =
+        std::ranges::lower_bound(spans_, range.end, {}, &SecretSpan::begin) - spans_.begin();
+    return startingBefore > 0 && furthestEnds_[startingBefore - 1] > range.begin;
+  }
+
+ private:
+  Spans spans_;
+  std::vector<std::size_t> furthestEnds_;
+};
+
+bool holdsToken(const Tokens& tokens, SecretSpan range) { return tokens.within(range); }
 
 // The kept parameters of "k=v&k=v" in `range` of the address, joined with '&': those whose key
 // is not token-like and whose value holds no token.
-std::string keptParameters(std::string_view address, SecretSpan range, const Spans& tokens) {
+std::string keptParameters(std::string_view address, SecretSpan range, const Tokens& tokens) {
   std::string kept;
   for (std::size_t begin = range.begin; begin <= range.end;) {
     const std::size_t stop = std::min(address.find('&', begin), range.end);
@@ -632,7 +804,7 @@ std::string keptParameters(std::string_view address, SecretSpan range, const Spa
 // The authority without the password of its user part, and without a user part that is a
 // token ("https://glpat-…@gitlab.example.org").
 std::string storableAuthority(std::string_view address, SecretSpan authority,
-                              const Spans& tokens) {
+                              const Tokens& tokens) {
   const std::string_view host = textOf(address, authority);
   const std::size_t userEnd = host.rfind('@');
   if (userEnd == std::string_view::npos) return std::string(host);
@@ -646,9 +818,9 @@ std::string storableAuthority(std::string_view address, SecretSpan authority,
 
 // Where the path is cut: before the first of its pieces that holds a token
 // ("/services/T0/B0/x" → "/services/"), or at its end.
-std::size_t pathCut(std::string_view address, SecretSpan path, const Spans& tokens) {
+std::size_t pathCut(std::string_view address, SecretSpan path, const Tokens& tokens) {
   std::size_t end = path.end;
-  for (const SecretSpan& token : tokens) {
+  for (const SecretSpan& token : tokens.spans()) {
     if (token.begin >= end || token.end <= path.begin) continue;
     const std::size_t slash = address.rfind('/', std::max(token.begin, path.begin));
     end = slash == std::string_view::npos || slash < path.begin ? path.begin : slash + 1;
@@ -658,7 +830,7 @@ std::size_t pathCut(std::string_view address, SecretSpan path, const Spans& toke
 
 // The path without its token-like parameters ("/cart;jsessionid=…" → "/cart") and without
 // what follows a token in it.
-std::string storablePath(std::string_view address, SecretSpan path, const Spans& tokens) {
+std::string storablePath(std::string_view address, SecretSpan path, const Tokens& tokens) {
   const std::size_t end = pathCut(address, path, tokens);
   std::string kept;
   for (std::size_t at = path.begin; at < end;) {
@@ -678,7 +850,7 @@ std::string storablePath(std::string_view address, SecretSpan path, const Spans&
 // The fragment as it may be stored: its kept parameters, or, when it is no list of
 // parameters, itself unless it holds a token.
 std::string storableFragment(std::string_view address, SecretSpan fragment,
-                             const Spans& tokens) {
+                             const Tokens& tokens) {
   const std::string_view text = textOf(address, fragment);
   if (text.find('=') != std::string_view::npos) return keptParameters(address, fragment, tokens);
   return holdsToken(tokens, fragment) ? std::string() : std::string(text);
@@ -715,7 +887,7 @@ std::string storableAddress(std::string_view address) {
       std::min(address.find_first_of("/?#", authority), address.size());
   const std::size_t fragment = std::min(address.find('#', authorityEnd), address.size());
   const std::size_t query = std::min(address.find('?', authorityEnd), fragment);
-  const Spans tokens = tokensOf(address);
+  const Tokens tokens(address);
   std::string result(address.substr(0, authority));
   result += storableAuthority(address, {authority, authorityEnd}, tokens);
   result += storablePath(address, {authorityEnd, query}, tokens);
@@ -730,20 +902,40 @@ std::string storableAddress(std::string_view address) {
   return result;
 }
 
+// A key is read from its two ends only as far as the words of the tables reach (its separators
+// aside), however long it is: a parameter that runs on for a megabyte costs what a short one does.
 bool isTokenLikeKey(std::string_view key) {
-  std::string lower = lowered(key);
-  if (lower.ends_with("[]")) lower.resize(lower.size() - 2);
-  if (lower.empty()) return false;
-  const std::size_t pieceStart = lower.find_last_of("_-.");
-  const std::string_view whole(lower);
-  const std::string_view piece =
-      pieceStart == std::string::npos ? whole : whole.substr(pieceStart + 1);
-  // "session_id" is judged whole: its last piece, "id", names nothing secret.
-  const std::string letters = withoutSeparators(lower);
-  return among(kTokenKeys, lower) || among(kTokenKeys, letters) || among(kTokenKeyPieces, piece) ||
-         std::ranges::any_of(kTokenKeyEndings, [&letters](std::string_view ending) {
-           return letters.ends_with(ending);
-         });
+  if (key.ends_with("[]")) key.remove_suffix(2);
+  if (key.empty()) return false;
+  // The whole key without its separators, when it is no longer than a key of the table
+  // ("apiKey", "client_secret"); the keys of the table hold no separator.
+  std::string letters;
+  std::size_t at = 0;
+  for (; at < key.size() && letters.size() <= kLongestTokenKey; ++at) {
+    if (!isSeparator(key[at])) letters += asciiLower(key[at]);
+  }
+  SecretCheckWork::examined(at);
+  if (letters.size() <= kLongestTokenKey && among(kTokenKeys, letters)) return true;
+  // Its last piece ("oauth_token", "X-Amz-Signature"), when no longer than a piece of the table.
+  std::size_t piece = 0;
+  while (piece < key.size() && piece <= kLongestTokenKeyPiece &&
+         !isSeparator(key[key.size() - 1 - piece])) {
+    ++piece;
+  }
+  if (piece <= kLongestTokenKeyPiece &&
+      among(kTokenKeyPieces, lowered(key.substr(key.size() - piece)))) {
+    return true;
+  }
+  // The letters of its end ("JSESSIONID"): "session_id" is judged so, its last piece, "id",
+  // naming nothing secret.
+  std::string ending;
+  for (at = key.size(); at > 0 && ending.size() < kLongestTokenKeyEnding; --at) {
+    if (!isSeparator(key[at - 1])) ending.insert(ending.begin(), asciiLower(key[at - 1]));
+  }
+  SecretCheckWork::examined(key.size() - at);
+  return std::ranges::any_of(kTokenKeyEndings, [&ending](std::string_view wanted) {
+    return ending.ends_with(wanted);
+  });
 }
 
 }  // namespace mivora::SecretMasker

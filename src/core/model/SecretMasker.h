@@ -22,7 +22,10 @@
 //     `ssh jump "ssh db2 'mysql -p…'"`;
 //   - an address's `user:password@` and the values of its token-like query parameters and
 //     path parameters (`;jsessionid=…`).
-// Pure; any thread; one pass over the text per shape.
+// Pure; any thread. The cost is linear in the text whatever it holds: a few passes for each
+// shape, and each search for a piece of an address, a setting or a header stops at its end
+// (a copied log of a million addresses is read a few times over, not once for each address).
+// `SecretCheckWork` counts the bytes read.
 namespace mivora::SecretMasker {
 
 // What a masked secret shows instead, whatever its length.

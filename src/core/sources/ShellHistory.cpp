@@ -266,9 +266,13 @@ LargeVector<SortKey> latestOccurrences(EntryViews& entries, MadeTexts& texts) {
   SeenTexts seen(entries);
   for (std::size_t index = entries.size(); index-- > 0;) {
     EntryView& entry = entries[index];
+    const std::string_view trimmed = trimmedCommand(entry.text, texts);
+    // A pasted blob is left out as it is: its length is judged on what the user ran, and the
+    // secret check never reads it.
+    if (trimmed.empty() || tooLong(trimmed)) continue;
     // Masked before anything keeps or compares it: no store of ours holds a command's secret.
-    entry.text = maskedCommand(trimmedCommand(entry.text, texts), texts);
-    if (entry.text.empty() || tooLong(entry.text) || !seen.insert(index)) continue;
+    entry.text = maskedCommand(trimmed, texts);
+    if (!seen.insert(index)) continue;
     kept.push_back({entry.date ? entry.date->time_since_epoch().count() : SortKey::kUndated,
                     static_cast<std::uint32_t>(index),
                     static_cast<std::uint32_t>(entry.text.size())});

@@ -58,7 +58,8 @@ struct Locations {
 
 // At most this much of the end of each file is read.
 inline constexpr std::size_t kMaxFileBytes = std::size_t{64} << 20;
-// Longer commands (pasted blobs) are left out.
+// Longer commands (pasted blobs) are left out, judged as they were run: before their secrets
+// are masked, which never reads them.
 inline constexpr std::size_t kMaxCommandCharacters = 2000;
 
 // All commands of all history files, each with its secrets masked (`SecretMasker`:
