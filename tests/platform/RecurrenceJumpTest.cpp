@@ -114,7 +114,7 @@ TEST_F(RecurrenceJumpTest, manyWeekdayEventsWithCountFromYearsAgoAnswerADayInAFe
   ASSERT_TRUE(file);
   const auto tuesday = occurrences(*file, {at(2026, 3, 17), at(2026, 3, 18)});
   EXPECT_EQ(tuesday.size(), kEvents);
-  EXPECT_LE(file->ruleSteps(), static_cast<std::size_t>(kEvents) * 16);
+  EXPECT_LE(file->ruleSteps(), static_cast<std::size_t>(kEvents) * 10);
 }
 
 // Walked occurrence by occurrence, 2020's rule would pass the step bound long before 2026.

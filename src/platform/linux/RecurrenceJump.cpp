@@ -170,8 +170,11 @@ RecurrenceJump RecurrenceJump::toward(const icalrecurrencetype& rule, const ical
   if (!pace) return {};
   icaltimetype target = wallTimeAt(earliest, first);
   icaltime_adjust(&target, -1, 0, 0, 0);
-  // A period less, so the walk starts before the target whatever the day or time in the period.
-  const std::int64_t periods = periodsUntil(rule, *pace, first, target) - 1;
+  // Whole periods of seconds, days or weeks end at the target or before it. Months and years
+  // are counted by their numbers alone, so one period less starts the walk before the target
+  // whatever the day or time in the period.
+  const std::int64_t periods =
+      periodsUntil(rule, *pace, first, target) - (secondsPerUnit(rule.freq) ? 0 : 1);
   if (periods < 1) return {};
   const std::int64_t passed = periods * pace->occurrences;
   if (rule.count > 0 && passed >= rule.count) return {.kind = Kind::nothingLeft};
