@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ std::string calendar(const std::string& events) {
 std::string vevent(const std::string& uid, const std::string& summary, const std::string& lines) {
   return "BEGIN:VEVENT\r\nUID:" + uid + "\r\nSUMMARY:" + summary + "\r\n" + lines + "END:VEVENT\r\n";
 }
+
+const std::string kWeekdays = "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR";
 
 std::vector<std::string> occurrences(const ICalendarFile& file, DateInterval range) {
   std::vector<CalendarEvent> events;
@@ -79,6 +82,39 @@ TEST_F(RecurrenceJumpTest, manyDailyEventsWithCountFromYearsAgoAnswerADayInAFewS
   const auto day = occurrences(*file, {at(2026, 3, 16), at(2026, 3, 17)});
   EXPECT_EQ(day.size(), kEvents - kEvents / 10);  // every tenth ended in 2015
   EXPECT_LE(file->ruleSteps(), static_cast<std::size_t>(kEvents) * 8);
+}
+
+// "20120105"
+std::string dayText(std::chrono::sys_days day) {
+  const std::chrono::year_month_day date{day};
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d%02u%02u", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
+  return text;
+}
+
+// Weekday meetings whose COUNT lasts for centuries, from days of 2010 (some of them weekend
+// days) and from Thursdays of 2012: a Tuesday of 2026 is reached without stepping through the
+// years before it.
+TEST_F(RecurrenceJumpTest, manyWeekdayEventsWithCountFromYearsAgoAnswerADayInAFewStepsEach) {
+  using namespace std::chrono;
+  constexpr int kEvents = 1000;
+  std::string events;
+  for (int n = 0; n < kEvents; ++n) {
+    const bool weekdays = n % 2 == 0;
+    const sys_days first = weekdays ? sys_days{2010y / 1 / 1} + days{n % 365}
+                                    : sys_days{2012y / 1 / 5} + weeks{n % 52};
+    char time[16];
+    std::snprintf(time, sizeof time, "T%02d%02d00Z", 8 + n % 10, (n % 4) * 15);
+    events += vevent("e" + std::to_string(n), "Meeting " + std::to_string(n),
+                     "DTSTART:" + dayText(first) + time + "\r\nDURATION:PT30M\r\nRRULE:" +
+                         (weekdays ? kWeekdays : "FREQ=WEEKLY;BYDAY=TU,TH") + ";COUNT=100000\r\n");
+  }
+  const auto file = ICalendarFile::parse(calendar(events));
+  ASSERT_TRUE(file);
+  const auto tuesday = occurrences(*file, {at(2026, 3, 17), at(2026, 3, 18)});
+  EXPECT_EQ(tuesday.size(), kEvents);
+  EXPECT_LE(file->ruleSteps(), static_cast<std::size_t>(kEvents) * 10);
 }
 
 // Walked occurrence by occurrence, 2020's rule would pass the step bound long before 2026.
@@ -150,6 +186,8 @@ std::string rule(const std::string& start, const std::string& rrule, const std::
 
 const std::string kHour = "DURATION:PT1H\r\n";
 const std::string kBerlinMonday = "DTSTART;TZID=Europe/Berlin:20150105T083000";
+const std::string kBerlinThursday = "DTSTART;TZID=Europe/Berlin:20150108T183000";
+const std::string kMonday = "DTSTART:20150105T090000Z";
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RecurrenceJumpRules,
@@ -198,10 +236,93 @@ INSTANTIATE_TEST_SUITE_P(
                 true},
         RuleRow{"weeklyOnSundayAndMondayFromSundayWithWeeksFromMonday",
                 rule("DTSTART:20150111T070000Z", "FREQ=WEEKLY;BYDAY=SU,MO;COUNT=2000", kHour),
-                false},
+                true},
         RuleRow{"weeklyFromAWednesdayOnMondayAndWednesday",
                 rule("DTSTART:20150107T070000Z", "FREQ=WEEKLY;BYDAY=MO,WE;COUNT=1500", kHour),
-                false},
+                true},
+        RuleRow{"weeklyFromAWednesdayOnTuesdayAndThursday",
+                rule("DTSTART:20150107T070000Z", "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=1500", kHour),
+                true},
+        RuleRow{"tuesdaysAndThursdaysFromAThursday",
+                rule(kBerlinThursday, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=2000", kHour), true},
+        RuleRow{"tuesdaysAndThursdaysFromAThursdayEndingOnTheDay",
+                rule(kBerlinThursday, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=1172", kHour), true,
+                {{at(2026, 3, 30), at(2026, 4, 1)}, {at(2026, 3, 31, 6h), at(2026, 3, 31, 7h)},
+                 {at(2026, 3, 27), at(2026, 4, 3)}}},
+        RuleRow{"tuesdaysAndThursdaysFromAThursdayEndedTheDayBefore",
+                rule(kBerlinThursday, "FREQ=WEEKLY;BYDAY=TU,TH;COUNT=1171", kHour) +
+                    vevent("o", "Other", "DTSTART:20260331T090000Z\r\n"),
+                true, {{at(2026, 3, 27), at(2026, 4, 3)}, {at(2026, 3, 31), at(2026, 4, 1)}}},
+        RuleRow{"tuesdaysAndThursdaysFromAThursdayUntil",
+                rule("DTSTART;TZID=America/New_York:20120105T180000",
+                     "FREQ=WEEKLY;BYDAY=TU,TH;UNTIL=20261027T000000Z", kHour),
+                true},
+        RuleRow{"everyOtherWeekSundayTuesdayThursdayFromThursdayWeeksFromMonday",
+                rule(kBerlinThursday, "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,TU,TH;COUNT=2000", kHour),
+                true},
+        RuleRow{"everyOtherWeekSundayTuesdayThursdayFromThursdayWeeksFromSunday",
+                rule(kBerlinThursday, "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,TU,TH;WKST=SU;COUNT=2000",
+                     kHour),
+                true},
+        RuleRow{"everyThirdWeekTuesdayThursdaySaturdayFromThursdayWeeksFromWednesday",
+                rule(kBerlinThursday, "FREQ=WEEKLY;INTERVAL=3;BYDAY=TU,TH,SA;WKST=WE", kHour),
+                true},
+        RuleRow{"everyOtherWeekMondayFridayFromMondayWeeksFromFriday",
+                rule(kBerlinMonday,
+                     "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,FR;WKST=FR;UNTIL=20261024T000000Z", kHour),
+                true},
+        RuleRow{"weekdays", rule(kBerlinMonday, kWeekdays + ";COUNT=5000", kHour), true},
+        RuleRow{"weekdaysCountEndingOnTheDay",
+                rule(kMonday, kWeekdays + ";COUNT=2921", kHour), true},
+        RuleRow{"weekdaysCountEndedTheDayBefore",
+                rule(kMonday, kWeekdays + ";COUNT=2920", kHour) +
+                    vevent("o", "Other", "DTSTART:20260316T090000Z\r\n"),
+                true},
+        RuleRow{"weekdaysCountEndingTheDayAfter",
+                rule(kMonday, kWeekdays + ";COUNT=2922", kHour), true},
+        RuleRow{"weekdaysFloatingWithoutEnd",
+                rule("DTSTART:20150105T001500", kWeekdays, kHour), true},
+        RuleRow{"weekdaysUntil",
+                rule(kBerlinMonday, kWeekdays + ";UNTIL=20260316T073000Z", kHour), true},
+        RuleRow{"weekdaysAllDay",
+                rule("DTSTART;VALUE=DATE:20150105", kWeekdays + ";COUNT=3000"), true},
+        RuleRow{"weekdaysFromASaturday",
+                rule("DTSTART:20150110T090000Z", kWeekdays + ";COUNT=3000", kHour), true},
+        RuleRow{"weekdaysInNewYork",
+                rule("DTSTART;TZID=America/New_York:20150105T233000",
+                     kWeekdays + ";COUNT=5000", "DURATION:PT2H\r\n"),
+                true},
+        RuleRow{"weekendsInTheHourSummerTimeSkips",
+                rule("DTSTART;TZID=Europe/Berlin:20150103T023000",
+                     "FREQ=DAILY;BYDAY=SA,SU;COUNT=2000", kHour),
+                true},
+        RuleRow{"weekdaysWithExceptionsAndAMovedOccurrence",
+                rule(kBerlinMonday, kWeekdays + ";COUNT=5000",
+                     kHour + "EXDATE;TZID=Europe/Berlin:20260316T083000,20260330T083000\r\n"
+                             "RDATE:20260315T150000Z\r\n") +
+                    vevent("r", "R moved",
+                           "DTSTART:20260331T130000Z\r\nDURATION:PT1H\r\n"
+                           "RECURRENCE-ID;TZID=Europe/Berlin:20260331T083000\r\n"),
+                true},
+        RuleRow{"everyOtherDayOnMondayWednesdayFriday",
+                rule(kBerlinMonday, "FREQ=DAILY;INTERVAL=2;BYDAY=MO,WE,FR;COUNT=2000", kHour),
+                true},
+        RuleRow{"everyThirdDayOnTuesdayAndSaturdayFromAWednesday",
+                rule("DTSTART:20150107T120000Z",
+                     "FREQ=DAILY;INTERVAL=3;BYDAY=TU,SA;UNTIL=20261025T000000Z", kHour),
+                true},
+        RuleRow{"everyOtherDayOnMondayAndWednesdayFromATuesday",
+                rule("DTSTART:20150106T090000Z", "FREQ=DAILY;INTERVAL=2;BYDAY=MO,WE;COUNT=1000",
+                     kHour),
+                true},
+        RuleRow{"everyOtherWeekOnMondayFromAWednesday",
+                rule("DTSTART:20150107T090000Z", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO;COUNT=400", kHour),
+                true},
+        RuleRow{"everyFourteenthDayOnMondays",
+                rule(kBerlinMonday, "FREQ=DAILY;INTERVAL=14;BYDAY=MO;COUNT=400", kHour), true},
+        RuleRow{"everyTenthDayOnWeekdays",
+                rule("DTSTART;VALUE=DATE:20150105", "FREQ=DAILY;INTERVAL=10;BYDAY=MO,TU,WE,TH,FR"),
+                true},
         RuleRow{"monthlyOnThe16thFloating",
                 rule("DTSTART:20150116T100000", "FREQ=MONTHLY;COUNT=200", kHour), true},
         RuleRow{"everyThirdMonthOnThe28th",

@@ -9,10 +9,12 @@ namespace mivora {
 // Where the walk through a repeating rule may begin for a range that starts long after the
 // event's first occurrence, so the occurrences before the range are counted, not stepped
 // through. Only rules whose occurrences come at a fixed pace qualify: a frequency of its own
-// with INTERVAL, COUNT and UNTIL (an hourly or faster one only in UTC), and for WEEKLY a BYDAY list of plain weekdays that begins
-// with the first start's weekday; a monthly start on the 29th or later and a yearly one on
-// 29 February are not at a fixed pace (some months and years have no such day). Any other
-// rule is walked from its first start.
+// with INTERVAL, COUNT and UNTIL (an hourly or faster one only in UTC), and DAILY or WEEKLY
+// with a BYDAY list of plain weekdays. A weekly one holds each of them once in every INTERVAL
+// weeks, whatever WKST and the first start's weekday; a daily one repeats its weekdays every
+// lcm(INTERVAL, 7) days. A monthly start on the 29th or later and a yearly one on 29 February
+// are not at a fixed pace (some months and years have no such day). Any other rule is walked
+// from its first start.
 struct RecurrenceJump {
   enum class Kind {
     walkFromFirst,  // the rule does not qualify, or the range begins near the first start
