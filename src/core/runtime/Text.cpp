@@ -282,12 +282,28 @@ Utf8Step utf8StepAt(const std::uint8_t* data, std::int64_t at, std::int64_t leng
   return {codePoint, offset};
 }
 
+// Where the run of ASCII bytes that starts at `at` ends, read eight bytes at a time: most
+// copied text is ASCII, and a byte at a time took a fifth of a second for 100 MB.
+std::int64_t asciiRunEnd(const std::uint8_t* data, std::int64_t at, std::int64_t length) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::uint64_t word = 0;
+  while (at + 8 <= length) {
+    std::memcpy(&word, data + at, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    at += 8;
+  }
+  while (at < length && data[at] < 0x80) ++at;
+  return at;
+}
+
 }  // namespace
 
 bool isValidUtf8(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto length = static_cast<std::int64_t>(bytes.size());
   for (std::int64_t at = 0; at < length;) {
+    at = asciiRunEnd(data, at, length);
+    if (at == length) break;
     const Utf8Step step = utf8StepAt(data, at, length);
     if (step.codePoint < 0) return false;
     at += step.length;
