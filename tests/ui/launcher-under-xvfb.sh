@@ -802,7 +802,7 @@ if [ "$mode" = large-copy ]; then
                                  print "2026-12-15 04:12:07 INFO billing worker served request " i " in 12 ms" }' >"$1"
   }
   make_log "$root/held.log" "Held log of the payment gateway"
-  make_log "$root/large.log" "Archived access log of the billing service"
+  make_log "$root/large.log" "Garden club newsletter drafts, archived"
   copy_kb=$(($(stat -c %s "$root/large.log") / 1024))
   # The panel's states, told by its height: the rows of "tetris" (at least 250 px) and a
   # request's "No results" (the bar, the view and the footer: 208 px).
@@ -830,14 +830,18 @@ if [ "$mode" = large-copy ]; then
 
   # A copy made with xclip: the peak memory, found by its opening, pasted back whole.
   xclip -selection clipboard "$root/large.log"
-  wait_for_history 'Archived access log of the billing service' 60 ||
+  wait_for_history 'Garden club newsletter drafts, archived' 60 ||
     fail "a copy of $((copy_kb / 1024)) MB made with xclip did not reach the clipboard history within 60 s"
   read_peak
   echo "two copies of $((copy_kb / 1024)) MB: peak memory $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after"
   [ "$peak_kb" -le $((baseline_kb + 5 * copy_kb)) ] ||
     fail "copies of $((copy_kb / 1024)) MB took the launcher's peak memory from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
-  xdotool key ctrl+a BackSpace
-  type_until_results "archived access log billing service"
+  # The request's one row, the copy: the top hit's blue across the panel where "No results"
+  # showed grey. Every longer opening of the request than "ga" finds that copy alone.
+  top_hit_shown() { pill_leads_on "$panel" 400 150; }
+  top_hit_shown && fail "the top hit's blue showed before the request"
+  xdotool key ctrl+a type --delay "$typing_delay" "garden club newsletter drafts"
+  desktop_wait 20 top_hit_shown || fail "the copy's opening found no row"
   xdotool key Return
   # The history keeps a copy trimmed at both ends: without the file's last line break.
   head -c -1 "$root/large.log" >"$root/large.kept"
