@@ -18,6 +18,7 @@
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/Fatal.h"
 #include "platform/DefaultsStore.h"
+#include "platform/DesktopClipboard.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtMainLoop.h"
@@ -47,7 +48,10 @@ void migrateLegacyDefaults() {
 }
 
 std::shared_ptr<PreviewWindow> installDesktopServices() {
-  Pasteboard::setShared(std::make_shared<QtPasteboard>());
+  // Under X11 other applications' copies are read without Qt, away from the main thread.
+  const bool onX11 = QGuiApplication::platformName() == QLatin1String("xcb");
+  Pasteboard::setShared(
+      std::make_shared<QtPasteboard>(onX11 ? platformDefault<DesktopClipboard>() : nullptr));
   auto previewWindow = std::make_shared<PreviewWindow>();
   LiveServices::useDesktop(
       {.previewPanel = previewWindow, .thumbnails = std::make_shared<QtThumbnailMaker>()});

@@ -10,12 +10,7 @@ void Pasteboard::setFiles(const std::vector<std::filesystem::path>& files) {
   write(fileContents(files));
 }
 
-std::optional<std::string> Pasteboard::text() const {
-  const Contents contents = read();
-  const auto found = contents.find(kTextType);
-  if (found == contents.end()) return std::nullopt;
-  return found->second;
-}
+std::optional<std::string> Pasteboard::text() const { return reader()->plainText(); }
 
 Pasteboard::Contents Pasteboard::textContents(std::string_view text) {
   return {{kTextType, std::string(text)}};

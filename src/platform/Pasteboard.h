@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/PasteboardReader.h"
 #include "platform/ProcessWide.h"
 
 namespace mivora {
@@ -43,13 +44,17 @@ class Pasteboard {
   // Main thread. The MIME types on the pasteboard now, without their bytes.
   virtual std::vector<std::string> types() const = 0;
 
+  // Main thread, without reading the contents. A reader of what the pasteboard holds now (or,
+  // for another application's copy, when it is read), for one other thread to read.
+  virtual std::shared_ptr<PasteboardReader> reader() const = 0;
+
   // Main thread. Replaces the contents with the text.
   void setText(std::string_view text);
   // Main thread. Replaces the contents with the files (absolute paths), so that a file
   // manager pastes the files themselves. Relative paths are left out; with none left the
   // pasteboard is only cleared.
   void setFiles(const std::vector<std::filesystem::path>& files);
-  // Main thread. The plain text on the pasteboard, if any.
+  // Main thread. The plain text on the pasteboard, if any; no other representation is read.
   std::optional<std::string> text() const;
 
   // The representations of a text, and of files (empty for no absolute path).

@@ -187,6 +187,8 @@ class TrimmedWhitespace : public testing::TestWithParam<Conversion> {};
 
 TEST_P(TrimmedWhitespace, removesOnlyOuterWhitespace) {
   EXPECT_EQ(trimmedWhitespace(GetParam().input), GetParam().expected);
+  // Blank exactly when nothing is left.
+  EXPECT_EQ(isAllWhitespace(GetParam().input), GetParam().expected.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -237,6 +239,11 @@ TEST_P(InvalidUtf8, isReadAsReplacementCharacters) {
     EXPECT_TRUE(icuAcceptsUtf8(output));
   }
   EXPECT_TRUE(nfcEqual(input, input));
+  std::string repaired(input);
+  repairUtf8(repaired);
+  EXPECT_EQ(repaired, utf8(codePoints(input)));
+  EXPECT_EQ(repaired, repairedUtf8(input));
+  EXPECT_FALSE(isAllWhitespace(input));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,6 +254,16 @@ INSTANTIATE_TEST_SUITE_P(
                     InvalidCase{"EncodedSurrogate", "\xED\xA0\x80"},
                     InvalidCase{"ByteNeverInUtf8", " \xFF "}),
     rowName);
+
+TEST(Text, repairingValidTextLeavesItWhereItIs) {
+  std::string text = "Aé中😀 " + std::string(1 << 20, 'x');
+  const std::string before = text;
+  const char* const storage = text.data();
+  repairUtf8(text);
+  EXPECT_EQ(text, before);
+  EXPECT_EQ(text.data(), storage);
+  EXPECT_TRUE(isAllWhitespace(""));
+}
 
 TEST(Text, codePointsReplaceEachInvalidSequence) {
   EXPECT_EQ(codePoints("a\xFF\xE2\x82z"), (std::u32string{U'a', U'\uFFFD', U'\uFFFD', U'z'}));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,66 @@ class RecordingSampleRequester final : public ClipboardSampleRequester {
   std::vector<std::pair<std::string, std::optional<std::string>>> requests;
 };
 
+// The in-memory pasteboard, telling how much of it was read, and how much of that while no
+// intake ran (on the main thread).
+class WatchedPasteboard final : public Pasteboard {
+ public:
+  struct Reads {
+    int typeLists = 0;
+    std::size_t textBytes = 0;
+    int outsideIntakes = 0;
+  };
+
+  explicit WatchedPasteboard(std::function<bool()> intakeRuns)
+      : intakeRuns_(std::move(intakeRuns)) {}
+
+  void write(const Contents& contents) override { inner_.write(contents); }
+  Contents read() const override {
+    note();
+    return inner_.read();
+  }
+  std::int64_t changeCount() const override { return inner_.changeCount(); }
+  std::vector<std::string> types() const override {
+    note();
+    return inner_.types();
+  }
+  std::shared_ptr<PasteboardReader> reader() const override {
+    return std::make_shared<Reader>(inner_.reader(), *this);
+  }
+
+  const Reads& reads() const { return reads_; }
+
+ private:
+  class Reader final : public PasteboardReader {
+   public:
+    Reader(std::shared_ptr<PasteboardReader> inner, const WatchedPasteboard& pasteboard)
+        : inner_(std::move(inner)), pasteboard_(pasteboard) {}
+    std::vector<std::string> types() override {
+      pasteboard_.note();
+      ++pasteboard_.reads_.typeLists;
+      return inner_->types();
+    }
+    std::optional<std::string> plainText() override {
+      pasteboard_.note();
+      auto text = inner_->plainText();
+      if (text) pasteboard_.reads_.textBytes += text->size();
+      return text;
+    }
+
+   private:
+    const std::shared_ptr<PasteboardReader> inner_;
+    const WatchedPasteboard& pasteboard_;
+  };
+
+  void note() const {
+    if (!intakeRuns_()) ++reads_.outsideIntakes;
+  }
+
+  std::function<bool()> intakeRuns_;
+  InMemoryPasteboard inner_;
+  mutable Reads reads_;
+};
+
 class ClipboardCandidateProviderTest : public ::testing::Test {
  protected:
   // The data store stamps each copy with the process-wide clock.
@@ -47,6 +108,27 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
   }
   void TearDown() override {
     Clock::setShared(nullptr);
+  }
+
+  // Runs an intake at once, inside the poll that handed it over, unless the test holds them.
+  void runInBackground(std::function<void()> intake) {
+    if (holdIntakes_) {
+      heldIntakes_.push_back(std::move(intake));
+    } else {
+      runIntake(intake);
+    }
+  }
+  void runIntake(const std::function<void()>& intake) {
+    intakeRuns_ = true;
+    intake();
+    intakeRuns_ = false;
+  }
+  // Runs the intakes held so far, then what they handed back to the main loop.
+  void runHeldIntakes() {
+    std::vector<std::function<void()>> intakes;
+    intakes.swap(heldIntakes_);
+    for (const auto& intake : intakes) runIntake(intake);
+    loop_.runPending();
   }
 
   // One copy, then one poll.
@@ -66,7 +148,9 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
 
   std::shared_ptr<ManualClock> clock_ = std::make_shared<ManualClock>(kStart);
   ManualMainLoop loop_{clock_.get()};
-  std::shared_ptr<InMemoryPasteboard> pasteboard_ = std::make_shared<InMemoryPasteboard>();
+  bool intakeRuns_ = false;
+  std::shared_ptr<WatchedPasteboard> pasteboard_ =
+      std::make_shared<WatchedPasteboard>([this] { return intakeRuns_; });
   std::shared_ptr<UserSettings> settings_ = settingsWith();
   std::shared_ptr<FakeFrontmostApp> frontmost_ = std::make_shared<FakeFrontmostApp>();
   std::shared_ptr<FakeWindowDocuments> documents_ = std::make_shared<FakeWindowDocuments>();
@@ -89,8 +173,12 @@ class ClipboardCandidateProviderTest : public ::testing::Test {
               .pasteboard = [this]() -> std::shared_ptr<Pasteboard> { return pasteboard_; },
               .frontmost = frontmost_,
               .gate = [this]() -> const CapturePrivacyGate& { return gate_; },
-              .documents = documents_},
+              .documents = documents_,
+              .runInBackground =
+                  [this](std::function<void()> intake) { runInBackground(std::move(intake)); }},
           sampler_);
+  bool holdIntakes_ = false;
+  std::vector<std::function<void()>> heldIntakes_;
 };
 
 TEST_F(ClipboardCandidateProviderTest, keepsCopiesMadeAfterStartNotTheTextAlreadyThere) {
@@ -448,6 +536,103 @@ TEST_F(ClipboardCandidateProviderTest, invalidUtf8IsKeptWithReplacementCharacter
   provider_->startObserving(loop_);
   copyText("caf\xC3 au \xFFlait");
   EXPECT_EQ(storedContents(), std::vector<std::string>{"caf\uFFFD au \uFFFDlait"});
+}
+
+// The poll only notices the change: the copy is read, checked and kept by the intake, and the
+// activity sample asked for once it has ended.
+TEST_F(ClipboardCandidateProviderTest, theCopyIsTakenInByTheIntakeNotByThePoll) {
+  holdIntakes_ = true;
+  provider_->startObserving(loop_);
+  const std::string log = largeLog("deep inside");
+  copyText(log);
+
+  EXPECT_EQ(heldIntakes_.size(), 1u);
+  EXPECT_EQ(pasteboard_->reads().typeLists, 0);
+  EXPECT_EQ(pasteboard_->reads().textBytes, 0u);
+  EXPECT_TRUE(storedContents().empty());
+  EXPECT_TRUE(sampler_->requests.empty());
+
+  runHeldIntakes();
+  EXPECT_EQ(pasteboard_->reads().typeLists, 1);
+  EXPECT_EQ(pasteboard_->reads().textBytes, log.size());
+  EXPECT_EQ(pasteboard_->reads().outsideIntakes, 0);
+  EXPECT_EQ(storedContents(), std::vector<std::string>{log});
+  ASSERT_EQ(sampler_->requests.size(), 1u);
+  EXPECT_EQ(sampler_->requests[0].first, "clip::" + store_->fetchRecentClipboard(1).at(0).id);
+}
+
+// One intake runs at a time. The changes made meanwhile are looked at once it ended, as one:
+// the pasteboard holds only the newest of them.
+TEST_F(ClipboardCandidateProviderTest, changesMadeDuringAnIntakeAreOneTakenInAfterIt) {
+  holdIntakes_ = true;
+  provider_->startObserving(loop_);
+  copyText("first copy");
+  copyText("second copy");
+  copyText("third copy");
+  EXPECT_EQ(heldIntakes_.size(), 1u);
+
+  runHeldIntakes();
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"first copy"});
+  EXPECT_EQ(heldIntakes_.size(), 1u);  // handed over as the first one ended
+  runHeldIntakes();
+  EXPECT_EQ(storedContents(), (std::vector<std::string>{"third copy", "first copy"}));
+  EXPECT_EQ(pasteboard_->reads().typeLists, 2);
+  EXPECT_EQ(sampler_->requests.size(), 2u);
+
+  // Settled: no change, no intake, however many polls.
+  loop_.advance(10 * ClipboardCandidateProvider::kPollInterval);
+  EXPECT_TRUE(heldIntakes_.empty());
+}
+
+// A change refused by its intake (concealed, no text, blank, a secret) is settled like a kept
+// one and never read again; a concealed copy's text is not read at all.
+TEST_F(ClipboardCandidateProviderTest, aRefusedChangeIsSettledAndNotReadAgain) {
+  holdIntakes_ = true;
+  provider_->startObserving(loop_);
+  copy({{"text/plain", "hunter2"}, {"x-kde-passwordManagerHint", "secret"}});
+  runHeldIntakes();
+  EXPECT_EQ(pasteboard_->reads().textBytes, 0u);
+  for (const char* refused : {" \n\t ", "DB_PASSWORD=hunter2"}) {
+    copyText(refused);
+    runHeldIntakes();
+  }
+  loop_.advance(10 * ClipboardCandidateProvider::kPollInterval);
+  EXPECT_TRUE(heldIntakes_.empty());
+  EXPECT_TRUE(storedContents().empty());
+  EXPECT_EQ(pasteboard_->reads().typeLists, 3);
+  EXPECT_TRUE(sampler_->requests.empty());
+}
+
+// The window and application a copy came from are the ones in front when it was noticed, not
+// when its intake ran.
+TEST_F(ClipboardCandidateProviderTest, theWindowInFrontAtTheCopyDecides) {
+  settings_->setVisualMivoraExcludedBundleIDs({"org.example.Diary.desktop"});
+  const FrontmostApp::FrontWindow diary{
+      .application = {.appName = "Diary", .bundleId = "org.example.Diary.desktop"},
+      .processId = 7,
+      .title = "Today"};
+  const FrontmostApp::FrontWindow editor{
+      .application = {.appName = "Text Editor", .bundleId = "org.example.TextEditor.desktop"},
+      .processId = 8,
+      .title = "notes.md — Text Editor"};
+  holdIntakes_ = true;
+  provider_->startObserving(loop_);
+
+  frontmost_->setFrontWindow(diary);
+  copyText("copied in the diary");
+  EXPECT_TRUE(heldIntakes_.empty());  // nothing to read
+  frontmost_->setFrontWindow(editor);
+  loop_.advance(ClipboardCandidateProvider::kPollInterval);
+  EXPECT_TRUE(heldIntakes_.empty());  // settled
+
+  copyText("copied in the editor");
+  frontmost_->setFrontWindow(diary);
+  frontmost_->set({.appName = "Diary", .bundleId = "org.example.Diary.desktop"});
+  runHeldIntakes();
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"copied in the editor"});
+  EXPECT_EQ(store_->fetchRecentClipboard(1).at(0).originApp, "Text Editor");
+  ASSERT_EQ(sampler_->requests.size(), 1u);
+  EXPECT_EQ(sampler_->requests[0].second, "Text Editor");
 }
 
 TEST_F(ClipboardCandidateProviderTest, withActivityRecordingOffNoSampleIsAsked) {

@@ -31,6 +31,12 @@
 #     "clipboard", "2+2" and the question Empty Trash asks before it deletes. A copy of 5.4 MB
 #     is found by the words of its opening, not by a word far inside it, and choosing it in the
 #     panel puts it back whole on the clipboard.
+#   launcher-under-xvfb.sh large-copy <orvanta> <fixtures> <artifacts>
+#     copies of 40 MB leave the panel answering: while the application that offers one holds
+#     back its text, once the launcher has asked for it, a short request typed in the panel
+#     answers, and the copy joins the history when sent; a copy made with xclip keeps the
+#     launcher's peak memory (VmHWM) within five times its size of what it was before both, is
+#     found by the words of its opening, and choosing it puts it back whole on the clipboard.
 #   launcher-under-xvfb.sh windows <orvanta> <fixtures> <artifacts>
 #     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
 #     is the window row of "notebook window" in a live evaluation; screenshots show the panel
@@ -559,7 +565,7 @@ fi
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
 # mode's looks at the clipboard every 0.1 s instead of every 0.8 s, the local-AI mode's checks
 # Local AI's health 0.5 s after its start instead of 5 s.
-[ "$mode" != clipboard ] || export MIVORA_CLIPBOARD_POLL_INTERVAL_MS=100
+[ "$mode" != clipboard ] && [ "$mode" != large-copy ] || export MIVORA_CLIPBOARD_POLL_INTERVAL_MS=100
 [ "$mode" != local-ai ] || export MIVORA_HEALTH_CHECK_DELAY_MS=500
 "$orvanta" >"$root/orvanta.log" 2>&1 &
 launcher=$!
@@ -602,16 +608,28 @@ if [ "$mode" = local-ai ]; then
   exit 0
 fi
 
+# $peak_kb: the launcher's peak resident memory so far (VmHWM, kB), read without a process.
+read_peak() {
+  local key value rest
+  peak_kb=0
+  while read -r key value rest; do
+    [ "$key" = VmHWM: ] && { peak_kb=$value; return 0; }
+  done <"/proc/$launcher/status"
+}
+# The clipboard history as the probe (built beside orvanta) reads it from the records store.
+history_has() { "$probe" source clipboard clipboard | grep -F "\"title\": \"$1\"" >/dev/null; }
+# wait_for_history <title> <seconds>
+wait_for_history() {
+  local _n
+  for ((_n = $2 * 10 * patience; _n > 0; _n--)); do
+    history_has "$1" && return 0
+    nap 0.1
+  done
+  return 1
+}
+
 if [ "$mode" = long-paste ]; then
   command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
-  # $peak_kb: the launcher's peak resident memory so far (VmHWM, kB), read without a process.
-  read_peak() {
-    local key value rest
-    peak_kb=0
-    while read -r key value rest; do
-      [ "$key" = VmHWM: ] && { peak_kb=$value; return 0; }
-    done <"/proc/$launcher/status"
-  }
   growth_limit_kb=$((200 * 1024))
   within_memory() {
     read_peak
@@ -668,18 +686,9 @@ fi
 
 if [ "$mode" = clipboard ]; then
   command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
-  probe=$(dirname "$orvanta")/mivora-probe offer=$(dirname "$orvanta")/mivora_clipboard_offer
-  history_has() { "$probe" source clipboard clipboard | grep -F "\"title\": \"$1\"" >/dev/null; }
-  wait_for_history() {
-  local _n
-    for ((_n = 50 * patience; _n > 0; _n--)); do
-      history_has "$1" && return 0
-      nap 0.1
-    done
-    return 1
-  }
+  offer=$(dirname "$orvanta")/mivora_clipboard_offer
   printf 'Quarterly numbers copied with xclip' | xclip -selection clipboard
-  wait_for_history 'Quarterly numbers copied with xclip' ||
+  wait_for_history 'Quarterly numbers copied with xclip' 5 ||
     fail "a copy made with xclip did not reach the clipboard history within 5 s"
 
   "$offer" 'hunter2 from the password manager' x-kde-passwordManagerHint >"$root/offer.log" 2>&1 &
@@ -687,7 +696,7 @@ if [ "$mode" = clipboard ]; then
   for ((_n = 200; _n > 0; _n--)); do grep -q offered "$root/offer.log" && break; nap 0.05; done
   nap 0.5  # five looks of the launcher
   printf 'Copied after the secret' | xclip -selection clipboard
-  wait_for_history 'Copied after the secret' || fail "the copy after the secret was not kept"
+  wait_for_history 'Copied after the secret' 5 || fail "the copy after the secret was not kept"
   ! history_has 'hunter2 from the password manager' ||
     fail "a copy marked by a password manager was kept"
 
@@ -717,7 +726,7 @@ if [ "$mode" = clipboard ]; then
     'pip install sk-learn' 'https://example.org/a;v=2/b?q=1')
   for text in "${tokens[@]}" "${lookalikes[@]}"; do copy_read "$text"; done
   printf 'Copied after the tokens' | xclip -selection clipboard
-  wait_for_history 'Copied after the tokens' || fail "the copy after the tokens was not kept"
+  wait_for_history 'Copied after the tokens' 5 || fail "the copy after the tokens was not kept"
   history=$("$probe" source clipboard clipboard)
   for text in "${tokens[@]}"; do
     # Each ends in its secret part.
@@ -780,6 +789,66 @@ PYTHON
   for ((_n = 100 * patience; _n > 0; _n--)); do pasted_back && break; nap 0.1; done
   pasted_back || fail "choosing the copy of 5.4 MB did not put it back whole on the clipboard"
   echo "ok: xclip's copies kept, the password manager's and the tokens not; a copy of 5.4 MB found by its opening and pasted back whole; screenshots in $artifacts/sources-*.png"
+  exit 0
+fi
+
+if [ "$mode" = large-copy ]; then
+  command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
+  offer=$(dirname "$orvanta")/mivora_clipboard_offer
+  # make_log <file> <first line>: about 40 MB of log lines.
+  make_log() {
+    awk -v title="$2" 'BEGIN { print title
+                               for (i = 1; i <= 580000; i++)
+                                 print "2026-12-15 04:12:07 INFO billing worker served request " i " in 12 ms" }' >"$1"
+  }
+  make_log "$root/held.log" "Held log of the payment gateway"
+  make_log "$root/large.log" "Garden club newsletter drafts, archived"
+  copy_kb=$(($(stat -c %s "$root/large.log") / 1024))
+  # The panel's states, told by its height: the rows of "tetris" (at least 250 px) and a
+  # request's "No results" (the bar, the view and the footer: 208 px).
+  panel_between() { panel_height; [ "$panel_px" -ge "$1" ] && [ "$panel_px" -lt "$2" ]; }
+  wait_for_panel_focus
+  type_until_results tetris
+  read_peak
+  baseline_kb=$peak_kb
+
+  # The application holding the clipboard holds back its text once the launcher asked for it:
+  # the launcher is then taking the copy in, and a request typed meanwhile still answers, with
+  # "No results" in place of the rows.
+  "$offer" --held "$root/held.log" >"$root/offer.log" 2>&1 &
+  offer_pid=$!
+  pids+=($offer_pid)
+  for ((_n = 300 * patience; _n > 0; _n--)); do grep -q asked "$root/offer.log" && break; nap 0.1; done
+  grep -q asked "$root/offer.log" || fail "the launcher did not ask for the held copy within 30 s"
+  xdotool key ctrl+a type --delay "$typing_delay" zqxwvkj
+  desktop_wait 20 panel_between 100 230 ||
+    fail "a request typed while a copy of $((copy_kb / 1024)) MB came in was not answered (panel height $panel_px)"
+  ! history_has 'Held log of the payment gateway' || fail "the held copy was kept before it was sent"
+  kill -USR1 "$offer_pid"
+  wait_for_history 'Held log of the payment gateway' 60 ||
+    fail "the held copy did not reach the clipboard history within 60 s of being sent"
+
+  # A copy made with xclip: the peak memory, found by its opening, pasted back whole.
+  xclip -selection clipboard "$root/large.log"
+  wait_for_history 'Garden club newsletter drafts, archived' 60 ||
+    fail "a copy of $((copy_kb / 1024)) MB made with xclip did not reach the clipboard history within 60 s"
+  read_peak
+  echo "two copies of $((copy_kb / 1024)) MB: peak memory $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after"
+  [ "$peak_kb" -le $((baseline_kb + 5 * copy_kb)) ] ||
+    fail "copies of $((copy_kb / 1024)) MB took the launcher's peak memory from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
+  # The request's one row, the copy: the top hit's blue across the panel where "No results"
+  # showed grey. Every longer opening of the request than "ga" finds that copy alone.
+  top_hit_shown() { pill_leads_on "$panel" 400 150; }
+  top_hit_shown && fail "the top hit's blue showed before the request"
+  xdotool key ctrl+a type --delay "$typing_delay" "garden club newsletter drafts"
+  desktop_wait 20 top_hit_shown || fail "the copy's opening found no row"
+  xdotool key Return
+  # The history keeps a copy trimmed at both ends: without the file's last line break.
+  head -c -1 "$root/large.log" >"$root/large.kept"
+  pasted_back() { xclip -o -selection clipboard 2>/dev/null | cmp -s - "$root/large.kept"; }
+  for ((_n = 300 * patience; _n > 0; _n--)); do pasted_back && break; nap 0.1; done
+  pasted_back || fail "choosing the copy of $((copy_kb / 1024)) MB did not put it back whole on the clipboard"
+  echo "ok: a request answered while a copy of $((copy_kb / 1024)) MB came in; a copy made with xclip kept within 5 times its size of memory, found by its opening and pasted back whole"
   exit 0
 fi
 

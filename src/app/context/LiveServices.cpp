@@ -557,14 +557,21 @@ const CapturePrivacyGate& LiveServices::privacyGate() {
 }
 
 std::shared_ptr<ClipboardCandidateProvider> LiveServices::clipboard() {
+  // The copies are taken in on one thread of their own, one after another, whatever else the
+  // shared pool runs; what an intake keeps per thread is then kept once.
+  static ThreadPool intakeThread(/*maxWorkers=*/1);
   static const auto provider = std::make_shared<ClipboardCandidateProvider>(
-      ClipboardCandidateProvider::Services{.settings = UserSettings::shared(),
-                                           .store = store(),
-                                           .clock = Clock::shared(),
-                                           .pasteboard = [] { return Pasteboard::shared(); },
-                                           .frontmost = FrontmostApp::shared(),
-                                           .gate = programPrivacyGate,
-                                           .documents = WindowDocuments::shared()});
+      ClipboardCandidateProvider::Services{
+          .settings = UserSettings::shared(),
+          .store = store(),
+          .clock = Clock::shared(),
+          .pasteboard = [] { return Pasteboard::shared(); },
+          .frontmost = FrontmostApp::shared(),
+          .gate = programPrivacyGate,
+          .documents = WindowDocuments::shared(),
+          .runInBackground = [](std::function<void()> intake) {
+            intakeThread.submit(std::move(intake));
+          }});
   return provider;
 }
 

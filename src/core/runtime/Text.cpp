@@ -263,22 +263,79 @@ std::string folded(std::string_view utf8) {
   return toUtf8(normalized(nfcNormalizer(), withoutMarks));
 }
 
-bool isValidUtf8(std::string_view bytes) {
+namespace {
+
+// The code point of the UTF-8 sequence at `at` (negative for a broken one) and the bytes it
+// takes: ICU walks 32-bit offsets, so one character at a time keeps them small whatever the
+// text's length.
+struct Utf8Step {
+  UChar32 codePoint = 0;
+  std::int64_t length = 0;
+};
+Utf8Step utf8StepAt(const std::uint8_t* data, std::int64_t at, std::int64_t length) {
   constexpr std::int64_t kLongestSequence = 4;
+  if (data[at] < 0x80) return {data[at], 1};
+  UChar32 codePoint = 0;
+  std::int32_t offset = 0;
+  const auto window = static_cast<std::int32_t>(std::min(length - at, kLongestSequence));
+  U8_NEXT(data + at, offset, window, codePoint);
+  return {codePoint, offset};
+}
+
+// Where the run of ASCII bytes that starts at `at` ends, read eight bytes at a time: most
+// copied text is ASCII, and a byte at a time took a fifth of a second for 100 MB.
+std::int64_t asciiRunEnd(const std::uint8_t* data, std::int64_t at, std::int64_t length) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  std::uint64_t word = 0;
+  while (at + 8 <= length) {
+    std::memcpy(&word, data + at, sizeof word);
+    if ((word & kHighBits) != 0) break;
+    at += 8;
+  }
+  while (at < length && data[at] < 0x80) ++at;
+  return at;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
   const auto length = static_cast<std::int64_t>(bytes.size());
   for (std::int64_t at = 0; at < length;) {
-    if (data[at] < 0x80) {
-      ++at;
-      continue;
+    at = asciiRunEnd(data, at, length);
+    if (at == length) break;
+    const Utf8Step step = utf8StepAt(data, at, length);
+    if (step.codePoint < 0) return false;
+    at += step.length;
+  }
+  return true;
+}
+
+void repairUtf8(std::string& bytes) {
+  if (isValidUtf8(bytes)) return;
+  std::string repaired;
+  repaired.reserve(bytes.size());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t at = 0; at < length;) {
+    const Utf8Step step = utf8StepAt(data, at, length);
+    if (step.codePoint < 0) {
+      repaired += "\uFFFD";
+    } else {
+      repaired.append(bytes, static_cast<std::size_t>(at), static_cast<std::size_t>(step.length));
     }
-    // ICU walks 32-bit offsets; one character at a time keeps them small whatever the length.
-    UChar32 codePoint = 0;
-    std::int32_t offset = 0;
-    const auto window = static_cast<std::int32_t>(std::min(length - at, kLongestSequence));
-    U8_NEXT(data + at, offset, window, codePoint);
-    if (codePoint < 0) return false;
-    at += offset;
+    at += step.length;
+  }
+  bytes.swap(repaired);
+}
+
+bool isAllWhitespace(std::string_view utf8) {
+  const auto* data = reinterpret_cast<const std::uint8_t*>(utf8.data());
+  const auto length = static_cast<std::int64_t>(utf8.size());
+  for (std::int64_t at = 0; at < length;) {
+    const Utf8Step step = utf8StepAt(data, at, length);
+    if (step.codePoint < 0 || !isWhitespace(static_cast<char32_t>(step.codePoint))) return false;
+    at += step.length;
   }
   return true;
 }

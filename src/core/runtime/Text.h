@@ -56,6 +56,14 @@ bool isValidUtf8(std::string_view bytes);
 // decoding the whole text first (for large files); well-formed text comes back unchanged.
 std::string repairedUtf8(std::string_view bytes);
 
+// Repairs the bytes where they lie, as `repairedUtf8` does: well-formed text is only read,
+// and only text with a broken sequence is written anew, once. For copies of many megabytes.
+void repairUtf8(std::string& bytes);
+
+// Whether the text holds nothing but Unicode white space (and line breaks); true when empty.
+// Reads no further than its first other character.
+bool isAllWhitespace(std::string_view utf8);
+
 // Decodes the UTF-8 text into code points (invalid sequences become U+FFFD).
 std::u32string codePoints(std::string_view utf8);
 

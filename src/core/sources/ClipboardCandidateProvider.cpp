@@ -17,6 +17,7 @@
 #include "core/sources/ClipboardTextKind.h"
 #include "platform/FrontmostApp.h"
 #include "platform/Pasteboard.h"
+#include "platform/PasteboardReader.h"
 
 namespace mivora {
 namespace {
@@ -91,6 +92,7 @@ ClipboardCandidateProvider::ClipboardCandidateProvider(
 void ClipboardCandidateProvider::startObserving(MainLoop& mainLoop,
                                                 std::chrono::milliseconds interval) {
   if (timer_) return;
+  mainLoop_ = &mainLoop;
   lastChangeCount_ = services_.pasteboard()->changeCount();
   timer_ = mainLoop.startRepeatingTimer(interval, [weak = weak_from_this()] {
     if (const auto provider = weak.lock()) provider->checkPasteboard();
@@ -103,30 +105,51 @@ std::chrono::milliseconds ClipboardCandidateProvider::pollIntervalFrom(const cha
 
 void ClipboardCandidateProvider::checkPasteboard() {
   if (!services_.settings->clipboardEnabled()) return;
+  // A change made meanwhile is looked at when the intake ends.
+  if (intakeRuns_) return;
   const auto pasteboard = services_.pasteboard();
   const std::int64_t changeCount = pasteboard->changeCount();
   if (changeCount == lastChangeCount_) return;
   // This change is settled from here on, whether or not it is kept.
   lastChangeCount_ = changeCount;
 
-  if (isConcealed(pasteboard->types())) return;
-  const auto bytes = pasteboard->text();
-  if (!bytes) return;
+  // What is copied in a window capture keeps out is that window's content. The window in
+  // front now is the one the copy was made in, which it may no longer be once the copy is in.
+  if (frontWindowIsWithheld()) return;
+  std::optional<std::string> appName = services_.frontmost->current().appName;
+  intakeRuns_ = true;
+  services_.runInBackground([weak = weak_from_this(), mainLoop = mainLoop_,
+                             store = services_.store, reader = pasteboard->reader(),
+                             appName = std::move(appName)] {
+    std::optional<std::string> entryId = takeIn(*reader, *store, appName);
+    mainLoop->post([weak, entryId = std::move(entryId), appName] {
+      if (const auto provider = weak.lock()) provider->intakeEnded(entryId, appName);
+    });
+  });
+}
+
+std::optional<std::string> ClipboardCandidateProvider::takeIn(
+    PasteboardReader& reader, MivoraDataStore& store, const std::optional<std::string>& appName) {
+  if (isConcealed(reader.types())) return std::nullopt;
+  std::optional<std::string> copied = reader.plainText();
+  if (!copied) return std::nullopt;
   // Applications may put any bytes under the text type; a broken sequence becomes U+FFFD.
-  const std::string copied = text::utf8(text::codePoints(*bytes));
-  if (text::trimmedWhitespace(copied).empty()) return;
+  text::repairUtf8(*copied);
+  if (text::isAllWhitespace(*copied)) return std::nullopt;
   // A copied credential (a token, a key, a password setting) is a secret as much as what a
   // password manager marks: never recorded.
-  if (SecretMasker::holdsSecret(copied)) return;
-  // What is copied in a window capture keeps out is that window's content.
-  if (frontWindowIsWithheld()) return;
+  if (SecretMasker::holdsSecret(*copied)) return std::nullopt;
+  return store.recordClipboard(std::move(*copied), appName, std::nullopt, std::nullopt,
+                               kMaxEntries);
+}
 
-  const std::optional<std::string> appName = services_.frontmost->current().appName;
-  const auto entryId = services_.store->recordClipboard(copied, appName, std::nullopt,
-                                                        std::nullopt, kMaxEntries);
+void ClipboardCandidateProvider::intakeEnded(const std::optional<std::string>& entryId,
+                                             const std::optional<std::string>& appName) {
+  intakeRuns_ = false;
   if (entryId && services_.settings->activityContextEnabled()) {
     sampleRequester_->sample(std::string(kIdPrefix) + *entryId, appName);
   }
+  checkPasteboard();
 }
 
 std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const {

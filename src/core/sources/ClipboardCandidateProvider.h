@@ -25,11 +25,18 @@ class Clock;
 class FrontmostApp;
 class MivoraDataStore;
 class Pasteboard;
+class PasteboardReader;
 class RelativeDateFormatter;
 class UserSettings;
 
 // The clipboard history: watches the desktop's pasteboard for plain text the user copies,
 // keeps it in the data store, and offers the newest copies as search candidates.
+//
+// The main thread only notices a change and decides what is known at the moment of the copy
+// (the window in front, its application); the copy itself is taken in away from it (read, its
+// text checked and kept), one copy at a time, so that a copy of many megabytes leaves the
+// panel answering. A change made meanwhile is looked at when that intake has ended; as the
+// pasteboard holds only its newest copy, several such changes are one.
 //
 // Copies that another application marks as secret, generated or transient are never kept, nor
 // copies made while a window that activity capture keeps out is in front.
@@ -67,6 +74,9 @@ class ClipboardCandidateProvider
     // The documents the desktop remembers each process opening, which tell what the front
     // window shows.
     std::shared_ptr<const WindowDocuments> documents;
+    // Runs a copy's intake away from the main thread. The provider hands it one intake at a
+    // time; the program's runs them on one thread of their own.
+    std::function<void(std::function<void()>)> runInBackground;
   };
 
   explicit ClipboardCandidateProvider(Services services,
@@ -79,7 +89,8 @@ class ClipboardCandidateProvider
   }
 
   // Main thread. Starts polling the pasteboard on `mainLoop` every `interval`, for the life of
-  // the program; later calls do nothing. What is on the pasteboard already is not kept.
+  // the program; later calls do nothing. What is on the pasteboard already is not kept. Each
+  // intake's end comes back to `mainLoop`, which must outlive the provider's intakes.
   void startObserving(MainLoop& mainLoop, std::chrono::milliseconds interval = kPollInterval);
 
   // The poll a value of `kPollIntervalVariable` asks for (null when it is not set):
@@ -101,8 +112,16 @@ class ClipboardCandidateProvider
   static bool isConcealed(const std::vector<std::string>& types);
 
  private:
-  // One poll: keeps the pasteboard's text when it changed since the last poll that looked.
+  // One poll: hands the pasteboard's copy to an intake when it changed since the last poll
+  // that looked, unless an intake still runs.
   void checkPasteboard();
+  // Background. Reads one copy and keeps its text when it is to be kept: plain text, not
+  // marked concealed, not blank, holding no secret. The id of the entry that holds it.
+  static std::optional<std::string> takeIn(PasteboardReader& reader, MivoraDataStore& store,
+                                           const std::optional<std::string>& appName);
+  // Main thread, when an intake has ended.
+  void intakeEnded(const std::optional<std::string>& entryId,
+                   const std::optional<std::string>& appName);
   // Whether the window in front is one activity capture keeps out: an application or title
   // the privacy gate refuses, a title naming a sensitive file, a document of an excluded
   // folder. Reads the window's files only when the gate let it pass.
@@ -116,8 +135,10 @@ class ClipboardCandidateProvider
   const Services services_;
   std::shared_ptr<ClipboardSampleRequester> sampleRequester_;
   // Main thread only.
+  MainLoop* mainLoop_ = nullptr;
   std::optional<MainLoop::TimerId> timer_;
   std::int64_t lastChangeCount_ = 0;
+  bool intakeRuns_ = false;
   // The kind words of the copies offered by the last fetch, by entry id: a copy's text never
   // changes, and its regular expressions would otherwise run again on every keystroke.
   mutable std::mutex kindsMutex_;

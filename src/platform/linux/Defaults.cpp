@@ -11,6 +11,7 @@
 #include "platform/BackupExclusion.h"
 #include "platform/CalendarStore.h"
 #include "platform/DefaultsStore.h"
+#include "platform/DesktopClipboard.h"
 #include "platform/DocumentText.h"
 #include "platform/EditorCommands.h"
 #include "platform/EmbeddingProvider.h"
@@ -81,6 +82,7 @@
 #include "platform/linux/UnavailableLanguageModelService.h"
 #include "platform/linux/UnavailableShortcutRunner.h"
 #include "platform/linux/WindowManagerFrontmostApp.h"
+#include "platform/linux/X11Clipboard.h"
 #include "platform/linux/X11FloatingWindowSystem.h"
 #include "platform/linux/X11GlobalShortcut.h"
 #include "platform/linux/X11ScreenCapture.h"
@@ -233,6 +235,11 @@ std::shared_ptr<PasteKeystroke> platformDefault<PasteKeystroke>() {
 template <>
 std::shared_ptr<Pasteboard> platformDefault<Pasteboard>() {
   return std::make_shared<InMemoryPasteboard>();
+}
+
+template <>
+std::shared_ptr<DesktopClipboard> platformDefault<DesktopClipboard>() {
+  return X11Clipboard::connect();
 }
 
 template <>

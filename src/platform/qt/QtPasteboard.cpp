@@ -1,13 +1,47 @@
 #include "platform/qt/QtPasteboard.h"
 
+#include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStringList>
+
+#include <utility>
 
 namespace mivora {
+namespace {
 
-QtPasteboard::QtPasteboard()
-    : changed_(QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
+// What Qt's clipboard held as the reader was made: its types, and the plain text in a byte
+// array that shares Qt's own storage until the reading thread copies it out.
+class QtClipboardSnapshot final : public PasteboardReader {
+ public:
+  explicit QtClipboardSnapshot(const QMimeData* data) {
+    if (data == nullptr) return;
+    formats_ = data->formats();
+    const QString textType = QString::fromLatin1(Pasteboard::kTextType);
+    if (formats_.contains(textType)) text_ = data->data(textType);
+  }
+
+  std::vector<std::string> types() override {
+    std::vector<std::string> types;
+    for (const QString& type : std::as_const(formats_)) types.push_back(type.toStdString());
+    return types;
+  }
+  std::optional<std::string> plainText() override {
+    if (!text_) return std::nullopt;
+    return std::string(text_->constData(), static_cast<std::size_t>(text_->size()));
+  }
+
+ private:
+  QStringList formats_;
+  std::optional<QByteArray> text_;
+};
+
+}  // namespace
+
+QtPasteboard::QtPasteboard(std::shared_ptr<DesktopClipboard> desktop)
+    : desktop_(std::move(desktop)),
+      changed_(QObject::connect(QGuiApplication::clipboard(), &QClipboard::dataChanged,
                                 [this] { ++changeCount_; })) {}
 
 QtPasteboard::~QtPasteboard() { QObject::disconnect(changed_); }
@@ -38,6 +72,12 @@ std::vector<std::string> QtPasteboard::types() const {
   if (!data) return types;
   for (const QString& type : data->formats()) types.push_back(type.toStdString());
   return types;
+}
+
+std::shared_ptr<PasteboardReader> QtPasteboard::reader() const {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  if (desktop_ && !clipboard->ownsClipboard()) return desktop_->reader();
+  return std::make_shared<QtClipboardSnapshot>(clipboard->mimeData());
 }
 
 }  // namespace mivora
