@@ -11,6 +11,7 @@
 
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
+#include "platform/linux/ICalendarTimeZones.h"
 #include "platform/linux/RecurrenceJump.h"
 
 namespace mivora {
@@ -29,7 +30,7 @@ struct ICalendarFile::Event {
   // RRULE, as text: a rule read by libical takes almost 3 KB, its text a few bytes.
   std::vector<std::string> rules;
   std::vector<icaltimetype> extraStarts;  // RDATE
-  std::set<std::time_t> excluded;         // EXDATE
+  std::vector<std::time_t> excluded;      // EXDATE, sorted: a tenth of a set's memory
   std::optional<std::time_t> replaces;    // RECURRENCE-ID: the occurrence this one stands for
   bool cancelled = false;
 };
@@ -198,9 +199,12 @@ void readRecurrence(icalcomponent* component, ICalendarFile::Event& event) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
     if (const auto instant = instantOf(withZone(icalproperty_get_exdate(p), p, component))) {
-      event.excluded.insert(*instant);
+      event.excluded.push_back(*instant);
     }
   }
+  std::sort(event.excluded.begin(), event.excluded.end());
+  event.excluded.erase(std::unique(event.excluded.begin(), event.excluded.end()),
+                       event.excluded.end());
 }
 
 std::vector<std::string> attendeeNames(icalcomponent* component) {
@@ -344,20 +348,29 @@ std::pair<std::time_t, std::time_t> dayWindow(std::time_t from, std::time_t to) 
 
 }  // namespace
 
-std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text) {
-  return build(ICalendarParts::linesOf(text));
+std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text, std::string* refusal) {
+  return build(ICalendarParts::linesOf(text), refusal);
 }
 
-std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& path) {
-  return build(ICalendarParts::linesOf(path));
+std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& path,
+                                                   std::string* refusal) {
+  return build(ICalendarParts::linesOf(path), refusal);
 }
 
 // Two walks over the lines: the first checks the whole text and keeps each calendar's name and
 // time zones, which an event may name before the file defines them; the second reads the
 // events one at a time as children of their calendar.
-std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines& lines) {
+std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines& lines,
+                                                    std::string* refusal) {
   std::unique_ptr<ICalendarFile> file(new ICalendarFile());
-  if (!file->readOutline(lines) || file->calendars_.empty() || !file->readEvents(lines)) {
+  const ICalendarParts::Outcome outline = file->readOutline(lines);
+  if (outline == ICalendarParts::Outcome::nestedTooDeep && refusal != nullptr) {
+    *refusal = "its components nest more than " +
+               std::to_string(ICalendarParts::kMaxComponentDepth) +
+               " deep (a calendar nests 3: an alarm in an event in a calendar)";
+  }
+  if (outline != ICalendarParts::Outcome::whole || file->calendars_.empty() ||
+      !file->readEvents(lines)) {
     return nullptr;
   }
   for (const auto& event : file->events_) {
@@ -366,40 +379,128 @@ std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines&
   return file;
 }
 
-bool ICalendarFile::readOutline(const ICalendarParts::Lines& lines) {
-  std::vector<std::string> outlines;
+// Each calendar's name and its time zones are kept as one text, bounded as an event is: a zone
+// that would take it past the bounds is left out.
+ICalendarParts::Outcome ICalendarFile::readOutline(const ICalendarParts::Lines& lines) {
+  struct Outline {
+    std::string text;
+    std::size_t lines = 0;
+    bool named = false;  // the first name property has been kept; later ones are not
+  };
+  std::vector<Outline> outlines;
   bool continuesName = false;
-  const bool whole = ICalendarParts::walk(
-      lines, {.begins = [&outlines](std::size_t) { outlines.emplace_back(); },
-              .wants = [](std::string_view kind) { return kind == "VTIMEZONE"; },
-              .part = [&outlines](std::size_t calendar, std::string_view,
-                                  std::string text) { outlines[calendar] += text; },
-              .property =
-                  [&](std::size_t calendar, std::string_view line) {
-                    const bool continuation = line.starts_with(' ') || line.starts_with('\t');
-                    continuesName = continuation ? continuesName : namesTheCalendar(line);
-                    if (continuesName) (outlines[calendar] += line) += "\r\n";
-                  }});
-  if (!whole) return false;
+  const auto walk = ICalendarParts::walk(
+      lines,
+      {.begins = [&outlines](std::size_t) { outlines.emplace_back(); },
+       .wants = [](std::string_view kind) { return kind == "VTIMEZONE"; },
+       .part =
+           [&](std::size_t calendar, std::string_view, std::string text) {
+             Outline& outline = outlines[calendar];
+             const auto zoneLines =
+                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+             if (outline.lines + zoneLines > ICalendarParts::kMaxPartLines ||
+                 outline.text.size() + text.size() > ICalendarParts::kMaxPartBytes) {
+               ++zonesTooLarge_;
+               return;
+             }
+             outline.lines += zoneLines;
+             outline.text += text;
+           },
+       .property =
+           [&](std::size_t calendar, std::string_view line) {
+             Outline& outline = outlines[calendar];
+             const bool continuation = line.starts_with(' ') || line.starts_with('\t');
+             if (!continuation) {
+               continuesName = !outline.named && namesTheCalendar(line);
+               outline.named = outline.named || continuesName;
+             }
+             if (continuesName) (outline.text += line) += "\r\n";
+             if (continuesName && !continuation) ++outline.lines;
+           },
+       .tooLarge = [this](std::size_t, std::string_view) { ++zonesTooLarge_; }});
+  if (walk.outcome != ICalendarParts::Outcome::whole) return walk.outcome;
   for (const auto& outline : outlines) {
-    const std::string text = "BEGIN:VCALENDAR\r\n" + outline + "END:VCALENDAR\r\n";
+    const std::string text = "BEGIN:VCALENDAR\r\n" + outline.text + "END:VCALENDAR\r\n";
     Component calendar{parsedComponent(text), icalcomponent_free};
     if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
       calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
     }
+    dropZonesNoPlaceHas(calendar.get());
     readCalendarName(calendar.get());
     calendars_.push_back(std::move(calendar));
   }
-  return true;
+  return walk.outcome;
+}
+
+// A time the file gives in a zone left out here is read in the zone of the same name that
+// libical knows from the system, or else as local time, as for a zone the file does not define.
+void ICalendarFile::dropZonesNoPlaceHas(icalcomponent* calendar) {
+  std::vector<icalcomponent*> dropped;
+  for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+       zone; zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
+    if (!ICalendarTimeZones::likeARealPlace(zone)) dropped.push_back(zone);
+  }
+  for (icalcomponent* zone : dropped) {
+    icalcomponent_remove_component(calendar, zone);
+    icalcomponent_free(zone);
+  }
+  zonesNoPlaceHas_ += dropped.size();
 }
 
 bool ICalendarFile::readEvents(const ICalendarParts::Lines& lines) {
-  return ICalendarParts::walk(
+  const auto walk = ICalendarParts::walk(
       lines, {.begins = [](std::size_t) {},
               .wants = [](std::string_view kind) { return kind == "VEVENT"; },
               .part = [this](std::size_t calendar, std::string_view,
                              std::string text) { readEvent(calendar, text); },
-              .property = [](std::size_t, std::string_view) {}});
+              .property = [](std::size_t, std::string_view) {},
+              .tooLarge = [this](std::size_t, std::string_view) { ++eventsTooLarge_; }});
+  return walk.outcome == ICalendarParts::Outcome::whole;
+}
+
+namespace {
+
+// "1 event with" or "3 events with".
+std::string counted(std::size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// 100000 as "100,000".
+std::string grouped(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string ICalendarFile::leftOut() const {
+  const std::string lines = "more than " + grouped(ICalendarParts::kMaxPartLines) + " lines or " +
+                            std::to_string(ICalendarParts::kMaxPartBytes >> 20) + " MB";
+  std::vector<std::string> parts;
+  if (eventsTooLarge_ > 0) {
+    parts.push_back(counted(eventsTooLarge_, "event with " + lines + " is",
+                            "events with " + lines + " each are") +
+                    " left out");
+  }
+  if (zonesTooLarge_ > 0) {
+    parts.push_back(counted(zonesTooLarge_, "time zone is", "time zones are") +
+                    " not used: with the calendar's other zones it would hold " + lines);
+  }
+  if (zonesNoPlaceHas_ > 0) {
+    parts.push_back(counted(zonesNoPlaceHas_, "time zone is not used: it changes its",
+                            "time zones are not used: they change their") +
+                    " offset more often than any real place's zone (a rule repeating more often "
+                    "than yearly, or more than " + grouped(ICalendarTimeZones::kMaxChanges) +
+                    " changes)");
+  }
+  if (zonesTooLarge_ + zonesNoPlaceHas_ > 0) {
+    parts.push_back("times given in a zone not used are read in the system's zone of the same "
+                    "name, or else as local time");
+  }
+  return text::joined(parts, "; ");
 }
 
 // The event is read as its calendar's child, where its times find the calendar's zones, and
@@ -458,7 +559,9 @@ ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t f
     }
     if (previous == occurrence.start) continue;
     previous = occurrence.start;
-    if (event.excluded.contains(occurrence.start)) continue;
+    if (std::binary_search(event.excluded.begin(), event.excluded.end(), occurrence.start)) {
+      continue;
+    }
     // The clock holds no instant after 2262 or before 1677: such an occurrence is left out.
     if (!clockHolds(static_cast<double>(occurrence.start)) ||
         !clockHolds(static_cast<double>(occurrence.end))) {

@@ -22,7 +22,10 @@ namespace mivora {
 // One iCalendar file read with libical: its calendar name and its events, ready to be expanded
 // into occurrences for any range. The file is read one event at a time (ICalendarParts), so
 // what stays in memory is the events as kept here and the calendars' time zones, never the
-// whole text or the whole libical tree. Not thread-safe (libical's time zones are shared
+// whole text or the whole libical tree. What libical could not handle in bounded memory and time
+// never reaches it: a text nested deeper than any calendar is refused, an event too large is
+// left out, and a time zone that changes faster than any real place's is not used (ICalendarParts,
+// ICalendarTimeZones). Not thread-safe (libical's time zones are shared
 // state, and each event keeps its last expansion): the caller runs one call at a time.
 class ICalendarFile {
  public:
@@ -32,15 +35,22 @@ class ICalendarFile {
   static constexpr std::size_t kMaxKeptOccurrences = 5000;
 
   // The file's events, or nothing when the text is not one complete iCalendar object in UTF-8.
-  static std::unique_ptr<ICalendarFile> parse(std::string_view text);
+  // When it is refused for what it holds (components nested too deep), `refusal` gets why, in
+  // words for the failure log; it stays empty for a text that is not iCalendar at all.
+  static std::unique_ptr<ICalendarFile> parse(std::string_view text, std::string* refusal = nullptr);
   // As `parse`, from the regular file at `path` (nothing when it cannot be read).
-  static std::unique_ptr<ICalendarFile> read(const std::filesystem::path& path);
+  static std::unique_ptr<ICalendarFile> read(const std::filesystem::path& path,
+                                             std::string* refusal = nullptr);
   ~ICalendarFile();
   ICalendarFile(const ICalendarFile&) = delete;
   ICalendarFile& operator=(const ICalendarFile&) = delete;
 
   // X-WR-CALNAME, when the file names its calendar.
   const std::optional<std::string>& calendarName() const { return calendarName_; }
+
+  // What of the file was left out, in words for the failure log ("1 event with more than
+  // 100,000 lines or 16 MB is left out"); empty when nothing was.
+  std::string leftOut() const;
 
   // Appends the occurrences that overlap `range` until `into` holds `limit` events. Events
   // without a start and cancelled ones are left out; an occurrence that an instance of its own
@@ -69,9 +79,11 @@ class ICalendarFile {
   using Component = std::unique_ptr<icalcomponent_impl, void (*)(icalcomponent_impl*)>;
 
   ICalendarFile() = default;
-  static std::unique_ptr<ICalendarFile> build(const ICalendarParts::Lines& lines);
-  bool readOutline(const ICalendarParts::Lines& lines);
+  static std::unique_ptr<ICalendarFile> build(const ICalendarParts::Lines& lines,
+                                              std::string* refusal);
+  ICalendarParts::Outcome readOutline(const ICalendarParts::Lines& lines);
   bool readEvents(const ICalendarParts::Lines& lines);
+  void dropZonesNoPlaceHas(icalcomponent_impl* calendar);
   void readEvent(std::size_t calendar, const std::string& text);
   void readCalendarName(icalcomponent_impl* calendar);
   Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit) const;
@@ -85,6 +97,9 @@ class ICalendarFile {
   std::map<std::string, std::set<std::time_t>, std::less<>> replaced_;
   // Per event, its last expansion over whole days; changed under the caller's serialization.
   mutable std::vector<Expansion> expansions_;
+  std::size_t eventsTooLarge_ = 0;
+  std::size_t zonesTooLarge_ = 0;    // past the lines of an event, alone or with the others
+  std::size_t zonesNoPlaceHas_ = 0;  // changing faster than any real place's
   RuleWalk walk_ = RuleWalk::skipAhead;
   mutable std::size_t ruleSteps_ = 0;
 };
