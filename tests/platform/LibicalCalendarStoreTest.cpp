@@ -461,6 +461,31 @@ TEST_F(LibicalCalendarStoreTest, anEventWithMoreLinesThanAnyRealOneIsLeftOutWith
                           ", 1 event with more than 100,000 lines or 16 MB is left out");
 }
 
+// libical lists a zone's changes up to 2582 at most, and listed them all again for each time
+// converted past that: a few hundred events in the year 3000 took seconds each answer. Such a
+// time is past what the clock holds and is never converted.
+TEST_F(LibicalCalendarStoreTest, eventsPastTheClocksEndHaveNoZoneListedAgain) {
+  constexpr int kFarEvents = 200;
+  std::string events = vevent("near", "Near", "DTSTART;TZID=Eastern Standard Time:20260402T100000\r\n");
+  for (int n = 0; n < kFarEvents; ++n) {
+    events += vevent("far-" + std::to_string(n), "Far",
+                     "DTSTART;TZID=Eastern Standard Time:30000402T100000\r\nRRULE:FREQ=YEARLY\r\n");
+  }
+  write(folder_ / "a.ics",
+        calendar("BEGIN:VTIMEZONE\r\nTZID:Eastern Standard Time\r\n"
+                 "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\n"
+                 "TZOFFSETTO:-0500\r\nRRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+                 "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0500\r\n"
+                 "TZOFFSETTO:-0400\r\nRRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\n"
+                 "END:VTIMEZONE\r\n" + events));
+  const std::uint64_t before = ICalendarFile::zoneListingsAgain();
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})),
+            std::vector<std::string>{"Near 2026-04-02T14:00Z/2026-04-02T14:00Z"});
+  EXPECT_EQ(listing(store_.events({Date::min(), Date::max()}, 5000, {folder_})),
+            std::vector<std::string>{"Near 2026-04-02T14:00Z/2026-04-02T14:00Z"});
+  EXPECT_EQ(ICalendarFile::zoneListingsAgain() - before, 0u);
+}
+
 struct ZoneRow {
   const char* name;
   std::string zone;         // a VTIMEZONE

@@ -140,11 +140,23 @@ std::time_t localTime(const icaltimetype& time, bool midnight) {
   return std::mktime(&fields);
 }
 
-// The instant of a time: a date is local midnight, a floating time is local wall time.
+// The clock holds no instant after April 2262, so no later time is shown. libical lists a
+// zone's changes up to the year of the time it converts, but never past 2582: each later time
+// made it list them all again, about 2,000 for a zone written with rules from 1601.
+constexpr int kLastYearOnTheClock = 2262;
+
+thread_local std::uint64_t zoneListingsAgainOnThisThread = 0;
+
+// The instant of a time: a date is local midnight, a floating time is local wall time; none
+// for a time later than the clock holds.
 std::optional<std::time_t> instantOf(const icaltimetype& time) {
   if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+  if (time.year > kLastYearOnTheClock) return std::nullopt;
   if (time.is_date) return localTime(time, true);
   if (time.zone == nullptr) return localTime(time, false);
+  if (time.year > ICalendarTimeZones::kLastListedYear && !icaltime_is_utc(time)) {
+    ++zoneListingsAgainOnThisThread;
+  }
   return icaltime_as_timet_with_zone(time, time.zone);
 }
 
@@ -516,6 +528,8 @@ void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
 }
 
 ICalendarFile::~ICalendarFile() = default;
+
+std::uint64_t ICalendarFile::zoneListingsAgain() { return zoneListingsAgainOnThisThread; }
 
 bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
   return spansOverlap(start, end, range.start, range.end);

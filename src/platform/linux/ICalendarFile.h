@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -70,6 +71,9 @@ class ICalendarFile {
 
   // How many occurrences repeating rules were stepped through so far, inside ranges or before.
   std::size_t ruleSteps() const { return ruleSteps_; }
+  // How many times the calling thread had libical list all of a zone's changes again to
+  // convert a time later than it keeps them for (each conversion of such a time does).
+  static std::uint64_t zoneListingsAgain();
 
   struct Event;
 
