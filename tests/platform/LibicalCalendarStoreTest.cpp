@@ -14,6 +14,7 @@
 #include "runtime/FailureLines.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/linux/ICalendarFile.h"
 #include "platform/linux/ICalendarParts.h"
 #include "platform/linux/ICalendarTimeZones.h"
 #include "platform/linux/LibicalCalendarStore.h"
@@ -561,13 +562,74 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneRow{"dailyIsNotUsed", zone("Odd/Daily", "20260301T000000", kNovember, "FREQ=DAILY"),
                 "Odd/Daily", "Zoned 2026-04-02T08:00Z/2026-04-02T08:00Z", false},
         ZoneRow{"yearlyOnEveryDayIsNotUsed",
-                zone("Odd/Days", "20000101T000000", "FREQ=YEARLY;BYMONTHDAY=" + everyDayOfTheMonth(), kMarch),
+                zone("Odd/Days", "20000101T000000",
+                     "FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYMONTHDAY=" + everyDayOfTheMonth(),
+                     kMarch),
                 "Odd/Days", "Zoned 2026-04-02T08:00Z/2026-04-02T08:00Z", false},
         ZoneRow{"moreListedDatesThanAnyPlaceIsNotUsed",
                 zone("Odd/Dates", "20000101T000000", kNovember, kMarch,
                      repeated("RDATE:20000102T000000\r\n", ICalendarTimeZones::kMaxChanges)),
                 "Odd/Dates", "Zoned 2026-04-02T08:00Z/2026-04-02T08:00Z", false}),
     rowName);
+
+// A zone as Outlook writes New York's, with rules from 1601: libical lists about 1,300 changes
+// for it, 14 µs each. A file of a thousand such zones took 12 s to read; its zones are used
+// while they stay within the file's bound, and the events given in the others read as local
+// time.
+TEST_F(LibicalCalendarStoreTest, aFileOfMoreZonesThanItsBoundUsesTheFirstAndSaysSoOnce) {
+  const testenv::FailureLines failures;
+  constexpr int kZones = 200;
+  std::string zones;
+  std::string events;
+  for (int n = 0; n < kZones; ++n) {
+    const std::string tzid = "Zone " + std::to_string(n);
+    zones += zone(tzid, "16010101T020000", kNovember, kMarch);
+    events += vevent("z" + std::to_string(n), tzid, "DTSTART;TZID=" + tzid + ":20260402T100000\r\n");
+  }
+  const fs::path file = folder_ / "a.ics";
+  write(file, calendar(zones + events));
+  const std::uint64_t stepsBefore = ICalendarTimeZones::stepsTaken();
+  const auto read = listing(store_.events(tenWeeks_, 5000, {folder_}));
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(kZones));
+  EXPECT_EQ(read.front(), "Zone 0 2026-04-02T14:00Z/2026-04-02T14:00Z");
+  EXPECT_EQ(read.back(), "Zone 199 2026-04-02T08:00Z/2026-04-02T08:00Z");
+  const auto used = std::count_if(read.begin(), read.end(), [](const std::string& line) {
+    return line.ends_with("14:00Z/2026-04-02T14:00Z");
+  });
+  EXPECT_GT(used, 50);
+  EXPECT_LT(used, 100);
+  // A yearly rule is judged by its first years' changes: a few steps each.
+  EXPECT_LE(ICalendarTimeZones::stepsTaken() - stepsBefore, 2u * 10 * kZones);
+  const auto lines = linesNaming(failures, file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "calendar: in the calendar file " + file.string() + ", " +
+                          std::to_string(kZones - used) +
+                          " time zones are not used: with the file's other zones they would hold "
+                          "more than 100,000 lines or 16 MB, or list more than 100,000 changes; "
+                          "times given in a zone not used are read in the system's zone of the "
+                          "same name, or else as local time");
+}
+
+// One-event files joined into one repeat their calendar's zones; two million empty calendars
+// took 530 MB. Calendars of the same name and zones share one component.
+TEST_F(LibicalCalendarStoreTest, calendarsJoinedIntoOneFileShareTheirZones) {
+  constexpr int kCalendars = 5000;
+  std::string text;
+  for (int n = 0; n < kCalendars; ++n) {
+    char start[32];
+    std::snprintf(start, sizeof start, "202604%02dT%02d0000", 1 + n % 28, n % 24);
+    text += calendar(zone("America/New_York", "20070311T020000", kNovember, kMarch) +
+                     vevent("j" + std::to_string(n), "Joined", std::string("DTSTART;TZID=America/New_York:") + start + "\r\n"));
+  }
+  write(folder_ / "joined.ics", text);
+  const auto file = ICalendarFile::read(folder_ / "joined.ics");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->calendarComponents(), 1u);
+  std::vector<CalendarEvent> events;
+  file->appendOccurrences(tenWeeks_, 5000, "Joined", events);
+  ASSERT_EQ(events.size(), static_cast<std::size_t>(kCalendars));
+  EXPECT_EQ(listing({events[0]}), std::vector<std::string>{"Joined 2026-04-01T04:00Z/2026-04-01T04:00Z"});
+}
 
 }  // namespace
 }  // namespace mivora

@@ -11,7 +11,6 @@
 
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
-#include "platform/linux/ICalendarTimeZones.h"
 #include "platform/linux/RecurrenceJump.h"
 
 namespace mivora {
@@ -47,44 +46,6 @@ struct ICalendarFile::Expansion {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-
-constexpr std::string_view kCalendarNameProperty = "X-WR-CALNAME";
-
-// Whether a line of a calendar's own properties is its name's (names ignore case).
-bool namesTheCalendar(std::string_view line) {
-  if (line.size() <= kCalendarNameProperty.size()) return false;
-  for (std::size_t i = 0; i < kCalendarNameProperty.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(line[i])) != kCalendarNameProperty[i]) return false;
-  }
-  const char next = line[kCalendarNameProperty.size()];
-  return next == ':' || next == ';';
-}
-
-// Hands libical the text in pieces of at most `size - 1` bytes, each ending at a line break
-// when one comes before. libical's own string reader looks for the next line break on every
-// piece, which costs the square of a long line's length.
-char* nextPiece(char* into, std::size_t size, void* rest) {
-  auto& text = *static_cast<std::string_view*>(rest);
-  if (text.empty() || size < 2) return nullptr;
-  const std::size_t most = std::min(text.size(), size - 1);
-  const void* lineBreak = std::memchr(text.data(), '\n', most);
-  const std::size_t taken =
-      lineBreak == nullptr ? most : static_cast<const char*>(lineBreak) - text.data() + 1;
-  std::memcpy(into, text.data(), taken);
-  into[taken] = '\0';
-  text.remove_prefix(taken);
-  return into;
-}
-
-// The component of an iCalendar text (several make an XROOT one), in time linear in its length.
-icalcomponent* parsedComponent(std::string_view text) {
-  icalparser* parser = icalparser_new();
-  if (parser == nullptr) return nullptr;
-  icalparser_set_gen_data(parser, &text);
-  icalcomponent* component = icalparser_parse(parser, nextPiece);
-  icalparser_free(parser);
-  return component;
-}
 
 std::optional<std::string> cutTo(std::optional<std::string> text, std::size_t characters) {
   if (text) *text = CalendarEvent::firstCharacters(*text, characters);
@@ -375,13 +336,13 @@ std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& 
 std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines& lines,
                                                     std::string* refusal) {
   std::unique_ptr<ICalendarFile> file(new ICalendarFile());
-  const ICalendarParts::Outcome outline = file->readOutline(lines);
+  const ICalendarParts::Outcome outline = file->outlines_.read(lines);
   if (outline == ICalendarParts::Outcome::nestedTooDeep && refusal != nullptr) {
     *refusal = "its components nest more than " +
                std::to_string(ICalendarParts::kMaxComponentDepth) +
                " deep (a calendar nests 3: an alarm in an event in a calendar)";
   }
-  if (outline != ICalendarParts::Outcome::whole || file->calendars_.empty() ||
+  if (outline != ICalendarParts::Outcome::whole || file->outlines_.calendars() == 0 ||
       !file->readEvents(lines)) {
     return nullptr;
   }
@@ -389,74 +350,6 @@ std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines&
     if (event.replaces) file->replaced_[*event.uid].insert(*event.replaces);
   }
   return file;
-}
-
-// Each calendar's name and its time zones are kept as one text, bounded as an event is: a zone
-// that would take it past the bounds is left out.
-ICalendarParts::Outcome ICalendarFile::readOutline(const ICalendarParts::Lines& lines) {
-  struct Outline {
-    std::string text;
-    std::size_t lines = 0;
-    bool named = false;  // the first name property has been kept; later ones are not
-  };
-  std::vector<Outline> outlines;
-  bool continuesName = false;
-  const auto walk = ICalendarParts::walk(
-      lines,
-      {.begins = [&outlines](std::size_t) { outlines.emplace_back(); },
-       .wants = [](std::string_view kind) { return kind == "VTIMEZONE"; },
-       .part =
-           [&](std::size_t calendar, std::string_view, std::string text) {
-             Outline& outline = outlines[calendar];
-             const auto zoneLines =
-                 static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
-             if (outline.lines + zoneLines > ICalendarParts::kMaxPartLines ||
-                 outline.text.size() + text.size() > ICalendarParts::kMaxPartBytes) {
-               ++zonesTooLarge_;
-               return;
-             }
-             outline.lines += zoneLines;
-             outline.text += text;
-           },
-       .property =
-           [&](std::size_t calendar, std::string_view line) {
-             Outline& outline = outlines[calendar];
-             const bool continuation = line.starts_with(' ') || line.starts_with('\t');
-             if (!continuation) {
-               continuesName = !outline.named && namesTheCalendar(line);
-               outline.named = outline.named || continuesName;
-             }
-             if (continuesName) (outline.text += line) += "\r\n";
-             if (continuesName && !continuation) ++outline.lines;
-           },
-       .tooLarge = [this](std::size_t, std::string_view) { ++zonesTooLarge_; }});
-  if (walk.outcome != ICalendarParts::Outcome::whole) return walk.outcome;
-  for (const auto& outline : outlines) {
-    const std::string text = "BEGIN:VCALENDAR\r\n" + outline.text + "END:VCALENDAR\r\n";
-    Component calendar{parsedComponent(text), icalcomponent_free};
-    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
-      calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-    }
-    dropZonesNoPlaceHas(calendar.get());
-    readCalendarName(calendar.get());
-    calendars_.push_back(std::move(calendar));
-  }
-  return walk.outcome;
-}
-
-// A time the file gives in a zone left out here is read in the zone of the same name that
-// libical knows from the system, or else as local time, as for a zone the file does not define.
-void ICalendarFile::dropZonesNoPlaceHas(icalcomponent* calendar) {
-  std::vector<icalcomponent*> dropped;
-  for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
-       zone; zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
-    if (!ICalendarTimeZones::likeARealPlace(zone)) dropped.push_back(zone);
-  }
-  for (icalcomponent* zone : dropped) {
-    icalcomponent_remove_component(calendar, zone);
-    icalcomponent_free(zone);
-  }
-  zonesNoPlaceHas_ += dropped.size();
 }
 
 bool ICalendarFile::readEvents(const ICalendarParts::Lines& lines) {
@@ -489,26 +382,28 @@ std::string grouped(std::size_t number) {
 }  // namespace
 
 std::string ICalendarFile::leftOut() const {
-  const std::string lines = "more than " + grouped(ICalendarParts::kMaxPartLines) + " lines or " +
-                            std::to_string(ICalendarParts::kMaxPartBytes >> 20) + " MB";
+  const std::string bounds = "more than " + grouped(ICalendarParts::kMaxPartLines) + " lines or " +
+                             std::to_string(ICalendarParts::kMaxPartBytes >> 20) + " MB";
+  const ICalendarOutlines::LeftOut& zones = outlines_.leftOut();
   std::vector<std::string> parts;
   if (eventsTooLarge_ > 0) {
-    parts.push_back(counted(eventsTooLarge_, "event with " + lines + " is",
-                            "events with " + lines + " each are") +
+    parts.push_back(counted(eventsTooLarge_, "event with " + bounds + " is",
+                            "events with " + bounds + " each are") +
                     " left out");
   }
-  if (zonesTooLarge_ > 0) {
-    parts.push_back(counted(zonesTooLarge_, "time zone is", "time zones are") +
-                    " not used: with the calendar's other zones it would hold " + lines);
+  if (zones.zonesPastTheBounds > 0) {
+    parts.push_back(counted(zones.zonesPastTheBounds, "time zone is not used: with", "time zones are not used: with") +
+                    " the file's other zones they would hold " + bounds + ", or list more than " +
+                    grouped(ICalendarTimeZones::kMaxChangesPerFile) + " changes");
   }
-  if (zonesNoPlaceHas_ > 0) {
-    parts.push_back(counted(zonesNoPlaceHas_, "time zone is not used: it changes its",
+  if (zones.zonesLikeNoPlace > 0) {
+    parts.push_back(counted(zones.zonesLikeNoPlace, "time zone is not used: it changes its",
                             "time zones are not used: they change their") +
                     " offset more often than any real place's zone (a rule repeating more often "
                     "than yearly, or more than " + grouped(ICalendarTimeZones::kMaxChanges) +
                     " changes)");
   }
-  if (zonesTooLarge_ + zonesNoPlaceHas_ > 0) {
+  if (zones.zonesPastTheBounds + zones.zonesLikeNoPlace > 0) {
     parts.push_back("times given in a zone not used are read in the system's zone of the same "
                     "name, or else as local time");
   }
@@ -518,10 +413,10 @@ std::string ICalendarFile::leftOut() const {
 // The event is read as its calendar's child, where its times find the calendar's zones, and
 // freed at once: only what `Event` keeps of it stays.
 void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
-  if (calendar >= calendars_.size()) return;  // the file changed between the two walks
-  const Component event{parsedComponent(text), icalcomponent_free};
+  icalcomponent* parent = outlines_.calendar(calendar);
+  if (parent == nullptr) return;  // the file changed between the two walks
+  const Component event{ICalendarParts::parse(text), icalcomponent_free};
   if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return;
-  icalcomponent* parent = calendars_[calendar].get();
   icalcomponent_add_component(parent, event.get());
   if (auto read = eventOf(event.get())) events_.push_back(std::move(*read));
   icalcomponent_remove_component(parent, event.get());
@@ -533,17 +428,6 @@ std::uint64_t ICalendarFile::zoneListingsAgain() { return zoneListingsAgainOnThi
 
 bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
   return spansOverlap(start, end, range.start, range.end);
-}
-
-void ICalendarFile::readCalendarName(icalcomponent* calendar) {
-  for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
-       p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
-    const char* name = icalproperty_get_x_name(p);
-    const char* value = icalproperty_get_value_as_string(p);
-    if (!calendarName_ && name && value && std::strcmp(name, "X-WR-CALNAME") == 0 && *value) {
-      calendarName_ = value;
-    }
-  }
 }
 
 ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t from, std::time_t to,

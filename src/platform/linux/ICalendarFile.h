@@ -14,6 +14,7 @@
 
 #include "core/runtime/Date.h"
 #include "platform/CalendarEvent.h"
+#include "platform/linux/ICalendarOutlines.h"
 #include "platform/linux/ICalendarParts.h"
 
 struct icalcomponent_impl;
@@ -47,7 +48,9 @@ class ICalendarFile {
   ICalendarFile& operator=(const ICalendarFile&) = delete;
 
   // X-WR-CALNAME, when the file names its calendar.
-  const std::optional<std::string>& calendarName() const { return calendarName_; }
+  const std::optional<std::string>& calendarName() const { return outlines_.name(); }
+  // How many libical components the file's VCALENDARs share (with their names and zones).
+  std::size_t calendarComponents() const { return outlines_.components(); }
 
   // What of the file was left out, in words for the failure log ("1 event with more than
   // 100,000 lines or 16 MB is left out"); empty when nothing was.
@@ -85,25 +88,19 @@ class ICalendarFile {
   ICalendarFile() = default;
   static std::unique_ptr<ICalendarFile> build(const ICalendarParts::Lines& lines,
                                               std::string* refusal);
-  ICalendarParts::Outcome readOutline(const ICalendarParts::Lines& lines);
   bool readEvents(const ICalendarParts::Lines& lines);
-  void dropZonesNoPlaceHas(icalcomponent_impl* calendar);
   void readEvent(std::size_t calendar, const std::string& text);
-  void readCalendarName(icalcomponent_impl* calendar);
   Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit) const;
 
-  // Each VCALENDAR of the file with its name and time zones alone: the events' times point
-  // into its zones, and an event is read as its child.
-  std::vector<Component> calendars_;
-  std::optional<std::string> calendarName_;
+  // The file's VCALENDARs with their names and time zones: the events' times point into the
+  // zones, and an event is read as its calendar's child.
+  ICalendarOutlines outlines_;
   std::vector<Event> events_;
   // UID → the starts of the occurrences that an instance of their own replaces.
   std::map<std::string, std::set<std::time_t>, std::less<>> replaced_;
   // Per event, its last expansion over whole days; changed under the caller's serialization.
   mutable std::vector<Expansion> expansions_;
   std::size_t eventsTooLarge_ = 0;
-  std::size_t zonesTooLarge_ = 0;    // past the lines of an event, alone or with the others
-  std::size_t zonesNoPlaceHas_ = 0;  // changing faster than any real place's
   RuleWalk walk_ = RuleWalk::skipAhead;
   mutable std::size_t ruleSteps_ = 0;
 };

@@ -1,7 +1,10 @@
 #include "platform/linux/ICalendarParts.h"
 
+#include <libical/ical.h>
+
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <utility>
@@ -180,6 +183,31 @@ class Walker {
   std::size_t steps_ = 0;
 };
 
+// Hands libical the text in pieces of at most `size - 1` bytes, each ending at a line break
+// when one comes before. libical's own string reader looks for the next line break on every
+// piece, which costs the square of a long line's length.
+char* nextPiece(char* into, std::size_t size, void* rest) {
+  auto& text = *static_cast<std::string_view*>(rest);
+  if (text.empty() || size < 2) return nullptr;
+  const std::size_t most = std::min(text.size(), size - 1);
+  const void* lineBreak = std::memchr(text.data(), '\n', most);
+  const std::size_t taken =
+      lineBreak == nullptr ? most : static_cast<const char*>(lineBreak) - text.data() + 1;
+  std::memcpy(into, text.data(), taken);
+  into[taken] = '\0';
+  text.remove_prefix(taken);
+  return into;
+}
+
+icalcomponent* parsedComponent(std::string_view text) {
+  icalparser* parser = icalparser_new();
+  if (parser == nullptr) return nullptr;
+  icalparser_set_gen_data(parser, &text);
+  icalcomponent* component = icalparser_parse(parser, nextPiece);
+  icalparser_free(parser);
+  return component;
+}
+
 }  // namespace
 
 ICalendarParts::Lines ICalendarParts::linesOf(std::string_view text) {
@@ -222,6 +250,8 @@ ICalendarParts::Lines ICalendarParts::linesOf(const std::filesystem::path& path)
     return true;
   };
 }
+
+icalcomponent* ICalendarParts::parse(std::string_view text) { return parsedComponent(text); }
 
 ICalendarParts::Walk ICalendarParts::walk(const Lines& lines, const Visitor& visitor) {
   Walker walker(visitor);

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+struct icalcomponent_impl;
+
 namespace mivora {
 
 // An iCalendar text walked line by line, so that a large calendar file is never held whole:
@@ -79,6 +81,10 @@ class ICalendarParts {
   // The lines of the regular file at `path`, read piece by piece (SafeFileReader.h's rules: no
   // link followed, no pipe read). Reading fails when it cannot be opened or read.
   static Lines linesOf(const std::filesystem::path& path);
+
+  // The component libical reads from a text handed over (several components make an XROOT
+  // one), in time linear in its length; null when libical reads none. The caller frees it.
+  static icalcomponent_impl* parse(std::string_view text);
 
   // Walks the lines, handing the parts and properties to the visitor. Unless the outcome is
   // `whole`, what was handed over is to be dropped, so that a cut-off file is refused rather
