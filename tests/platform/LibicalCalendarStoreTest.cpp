@@ -14,6 +14,9 @@
 #include "runtime/FailureLines.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/linux/ICalendarFile.h"
+#include "platform/linux/ICalendarParts.h"
+#include "platform/linux/ICalendarTimeZones.h"
 #include "platform/linux/LibicalCalendarStore.h"
 
 namespace mivora {
@@ -386,6 +389,246 @@ TEST_F(LibicalCalendarStoreTest, aCalendarPastTheLimitIsReportedAsTooLargeNotAsU
   EXPECT_TRUE(lines[0].starts_with("calendar: ")) << lines[0];
   EXPECT_NE(lines[0].find("too large"), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find(huge.string()), std::string::npos) << lines[0];
+}
+
+std::string repeated(const std::string& line, std::size_t times) {
+  std::string text;
+  text.reserve(line.size() * times);
+  for (std::size_t i = 0; i < times; ++i) text += line;
+  return text;
+}
+
+// The failure lines that name `file`.
+std::vector<std::string> linesNaming(const testenv::FailureLines& failures, const fs::path& file) {
+  std::vector<std::string> naming;
+  for (const auto& line : failures.lines()) {
+    if (line.find(file.string()) != std::string::npos) naming.push_back(line);
+  }
+  return naming;
+}
+
+// libical frees nested components by recursion: 300,000 levels ran it out of stack. The file is
+// refused before libical sees it, said once, and the other calendars are read.
+TEST_F(LibicalCalendarStoreTest, aCalendarNestedDeeperThanAnyRealOneIsLeftOutWithOneLine) {
+  const testenv::FailureLines failures;
+  constexpr std::size_t kLevels = 300'000;
+  write(folder_ / "a-good.ics", calendar(vevent("good", "Good", "DTSTART:20260401T100000Z\r\n")));
+  const fs::path deep = folder_ / "b-deep.ics";
+  write(deep, calendar(vevent("deep", "Deep", "DTSTART:20260401T110000Z\r\n" +
+                                                  repeated("BEGIN:X-N\r\n", kLevels) +
+                                                  repeated("END:X-N\r\n", kLevels))));
+  const std::vector<std::string> good = {"Good 2026-04-01T10:00Z/2026-04-01T10:00Z"};
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})), good);
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})), good);
+  const auto lines = linesNaming(failures, deep);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "calendar: the calendar file " + deep.string() +
+                          " is left out: its components nest more than 64 deep (a calendar nests "
+                          "3: an alarm in an event in a calendar)");
+}
+
+// Ten million EXDATE lines in one event took libical past 3 GB. An event of more lines than
+// any calendar program writes is left out, said once; the file's other events are read, and
+// one with many exceptions within the bound keeps them.
+TEST_F(LibicalCalendarStoreTest, anEventWithMoreLinesThanAnyRealOneIsLeftOutWithOneLine) {
+  const testenv::FailureLines failures;
+  const fs::path file = folder_ / "a.ics";
+  // A daily event excepted on each of its first 90,000 days but the 2nd of April 2026.
+  std::string exceptions;
+  const std::time_t first = std::chrono::system_clock::to_time_t(at(2026, 3, 1) + 10h);
+  const std::time_t kept = std::chrono::system_clock::to_time_t(at(2026, 4, 2) + 10h);
+  for (std::time_t day = 0; day < 90'000; ++day) {
+    const std::time_t instant = first + day * 86'400;
+    if (instant == kept) continue;
+    std::tm fields{};
+    gmtime_r(&instant, &fields);
+    char line[40];
+    std::strftime(line, sizeof line, "EXDATE:%Y%m%dT%H%M%SZ\r\n", &fields);
+    exceptions += line;
+  }
+  write(file, calendar(vevent("d", "Dentist", "DTSTART:20260401T150000Z\r\n") +
+                       vevent("x", "Excepted", "DTSTART:20260301T100000Z\r\nRRULE:FREQ=DAILY\r\n" + exceptions) +
+                       vevent("big", "Big", "DTSTART:20260401T100000Z\r\n" +
+                                                repeated("EXDATE:20200101T100000Z\r\n", ICalendarParts::kMaxPartLines)) +
+                       vevent("s", "Sync", "DTSTART:20260403T100000Z\r\n")));
+  const std::vector<std::string> read = {"Dentist 2026-04-01T15:00Z/2026-04-01T15:00Z",
+                                         "Excepted 2026-04-02T10:00Z/2026-04-02T10:00Z",
+                                         "Sync 2026-04-03T10:00Z/2026-04-03T10:00Z"};
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})), read);
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})), read);
+  const auto lines = linesNaming(failures, file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "calendar: in the calendar file " + file.string() +
+                          ", 1 event with more than 100,000 lines or 16 MB is left out");
+}
+
+// libical lists a zone's changes up to 2582 at most, and listed them all again for each time
+// converted past that: a few hundred events in the year 3000 took seconds each answer. Such a
+// time is past what the clock holds and is never converted.
+TEST_F(LibicalCalendarStoreTest, eventsPastTheClocksEndHaveNoZoneListedAgain) {
+  constexpr int kFarEvents = 200;
+  std::string events = vevent("near", "Near", "DTSTART;TZID=Eastern Standard Time:20260402T100000\r\n");
+  for (int n = 0; n < kFarEvents; ++n) {
+    events += vevent("far-" + std::to_string(n), "Far",
+                     "DTSTART;TZID=Eastern Standard Time:30000402T100000\r\nRRULE:FREQ=YEARLY\r\n");
+  }
+  write(folder_ / "a.ics",
+        calendar("BEGIN:VTIMEZONE\r\nTZID:Eastern Standard Time\r\n"
+                 "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\n"
+                 "TZOFFSETTO:-0500\r\nRRULE:FREQ=YEARLY;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+                 "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0500\r\n"
+                 "TZOFFSETTO:-0400\r\nRRULE:FREQ=YEARLY;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\n"
+                 "END:VTIMEZONE\r\n" + events));
+  const std::uint64_t before = ICalendarFile::zoneListingsAgain();
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})),
+            std::vector<std::string>{"Near 2026-04-02T14:00Z/2026-04-02T14:00Z"});
+  EXPECT_EQ(listing(store_.events({Date::min(), Date::max()}, 5000, {folder_})),
+            std::vector<std::string>{"Near 2026-04-02T14:00Z/2026-04-02T14:00Z"});
+  EXPECT_EQ(ICalendarFile::zoneListingsAgain() - before, 0u);
+}
+
+struct ZoneRow {
+  const char* name;
+  std::string zone;         // a VTIMEZONE
+  const char* tzid;         // the zone an event at 10:00 on the 2nd of April 2026 names
+  std::string expected;     // the event's listing
+  bool used;                // the file's zone is used: no failure line
+};
+
+class LibicalCalendarZones : public LibicalCalendarStoreTest,
+                             public ::testing::WithParamInterface<ZoneRow> {};
+
+// A zone changing its offset more often than any real place's is not used: its times are read
+// in the system's zone of that name, or as local time (Berlin's here), and the file says so once.
+TEST_P(LibicalCalendarZones, aZoneChangingFasterThanAnyRealPlacesIsNotUsed) {
+  const testenv::FailureLines failures;
+  const ZoneRow& row = GetParam();
+  const fs::path file = folder_ / "a.ics";
+  write(file, calendar(row.zone + vevent("z", "Zoned", std::string("DTSTART;TZID=") + row.tzid +
+                                                          ":20260402T100000\r\n")));
+  EXPECT_EQ(listing(store_.events(tenWeeks_, 5000, {folder_})), std::vector<std::string>{row.expected});
+  const auto lines = linesNaming(failures, file);
+  if (row.used) {
+    EXPECT_TRUE(lines.empty()) << lines[0];
+  } else {
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0],
+              "calendar: in the calendar file " + file.string() +
+                  ", 1 time zone is not used: it changes its offset more often than any real "
+                  "place's zone (a rule repeating more often than yearly, or more than 10,000 "
+                  "changes); times given in a zone not used are read in the system's zone of the "
+                  "same name, or else as local time");
+  }
+}
+
+// A zone of two parts, each changing the offset as `rule` says from `start`.
+std::string zone(const std::string& tzid, const std::string& start, const std::string& standardRule,
+                 const std::string& daylightRule, const std::string& more = "") {
+  return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\nBEGIN:STANDARD\r\nDTSTART:" + start +
+         "\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nRRULE:" + standardRule + "\r\n" + more +
+         "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:" + start +
+         "\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nRRULE:" + daylightRule +
+         "\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+}
+
+std::string everyDayOfTheMonth() {
+  std::string days = "1";
+  for (int day = 2; day <= 31; ++day) days += "," + std::to_string(day);
+  return days;
+}
+
+const std::string kNovember = "FREQ=YEARLY;BYDAY=1SU;BYMONTH=11";
+const std::string kMarch = "FREQ=YEARLY;BYDAY=2SU;BYMONTH=3";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, LibicalCalendarZones,
+    ::testing::Values(
+        // As Outlook writes New York's zone: yearly rules from 1601.
+        ZoneRow{"yearlyRulesFrom1601AreUsed", zone("Eastern Standard Time", "16010101T020000", kNovember, kMarch),
+                "Eastern Standard Time", "Zoned 2026-04-02T14:00Z/2026-04-02T14:00Z", true},
+        // As the zone data lists a place's history: rules that ended, dates of their own.
+        ZoneRow{"endedRulesAndListedDatesAreUsed",
+                zone("Odd/Listed", "19670430T020000", kNovember + ";UNTIL=20061029T060000Z",
+                     "FREQ=YEARLY;BYDAY=-1SU;BYMONTH=4;UNTIL=19730429T070000Z",
+                     "RDATE:19740106T020000\r\nRDATE:19750223T020000\r\n") +
+                    zone("Odd/Now", "20070311T020000", kNovember, kMarch),
+                "Odd/Now", "Zoned 2026-04-02T14:00Z/2026-04-02T14:00Z", true},
+        ZoneRow{"everyMinuteIsReadAsLocalTime",
+                zone("Odd/Minutely", "20260301T000000", "FREQ=MINUTELY", kMarch), "Odd/Minutely",
+                "Zoned 2026-04-02T08:00Z/2026-04-02T08:00Z", false},
+        ZoneRow{"everyMinuteNamedAfterAPlaceIsReadInIt",
+                zone("America/Chicago", "20260301T000000", "FREQ=MINUTELY", kMarch), "America/Chicago",
+                "Zoned 2026-04-02T15:00Z/2026-04-02T15:00Z", false},
+        ZoneRow{"dailyIsNotUsed", zone("Odd/Daily", "20260301T000000", kNovember, "FREQ=DAILY"),
+                "Odd/Daily", "Zoned 2026-04-02T08:00Z/2026-04-02T08:00Z", false},
+        ZoneRow{"yearlyOnEveryDayIsNotUsed",
+                zone("Odd/Days", "20000101T000000",
+                     "FREQ=YEARLY;BYMONTH=1,2,3,4,5,6,7,8,9,10,11,12;BYMONTHDAY=" + everyDayOfTheMonth(),
+                     kMarch),
+                "Odd/Days", "Zoned 2026-04-02T08:00Z/2026-04-02T08:00Z", false},
+        ZoneRow{"moreListedDatesThanAnyPlaceIsNotUsed",
+                zone("Odd/Dates", "20000101T000000", kNovember, kMarch,
+                     repeated("RDATE:20000102T000000\r\n", ICalendarTimeZones::kMaxChanges)),
+                "Odd/Dates", "Zoned 2026-04-02T08:00Z/2026-04-02T08:00Z", false}),
+    rowName);
+
+// A zone as Outlook writes New York's, with rules from 1601: libical lists about 1,300 changes
+// for it, 14 µs each. A file of a thousand such zones took 12 s to read; its zones are used
+// while they stay within the file's bound, and the events given in the others read as local
+// time.
+TEST_F(LibicalCalendarStoreTest, aFileOfMoreZonesThanItsBoundUsesTheFirstAndSaysSoOnce) {
+  const testenv::FailureLines failures;
+  constexpr int kZones = 200;
+  std::string zones;
+  std::string events;
+  for (int n = 0; n < kZones; ++n) {
+    const std::string tzid = "Zone " + std::to_string(n);
+    zones += zone(tzid, "16010101T020000", kNovember, kMarch);
+    events += vevent("z" + std::to_string(n), tzid, "DTSTART;TZID=" + tzid + ":20260402T100000\r\n");
+  }
+  const fs::path file = folder_ / "a.ics";
+  write(file, calendar(zones + events));
+  const std::uint64_t stepsBefore = ICalendarTimeZones::stepsTaken();
+  const auto read = listing(store_.events(tenWeeks_, 5000, {folder_}));
+  ASSERT_EQ(read.size(), static_cast<std::size_t>(kZones));
+  EXPECT_EQ(read.front(), "Zone 0 2026-04-02T14:00Z/2026-04-02T14:00Z");
+  EXPECT_EQ(read.back(), "Zone 199 2026-04-02T08:00Z/2026-04-02T08:00Z");
+  const auto used = std::count_if(read.begin(), read.end(), [](const std::string& line) {
+    return line.ends_with("14:00Z/2026-04-02T14:00Z");
+  });
+  EXPECT_GT(used, 50);
+  EXPECT_LT(used, 100);
+  // A yearly rule is judged by its first years' changes: a few steps each.
+  EXPECT_LE(ICalendarTimeZones::stepsTaken() - stepsBefore, 2u * 10 * kZones);
+  const auto lines = linesNaming(failures, file);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "calendar: in the calendar file " + file.string() + ", " +
+                          std::to_string(kZones - used) +
+                          " time zones are not used: with the file's other zones they would hold "
+                          "more than 100,000 lines or 16 MB, or list more than 100,000 changes; "
+                          "times given in a zone not used are read in the system's zone of the "
+                          "same name, or else as local time");
+}
+
+// One-event files joined into one repeat their calendar's zones; two million empty calendars
+// took 530 MB. Calendars of the same name and zones share one component.
+TEST_F(LibicalCalendarStoreTest, calendarsJoinedIntoOneFileShareTheirZones) {
+  constexpr int kCalendars = 5000;
+  std::string text;
+  for (int n = 0; n < kCalendars; ++n) {
+    char start[32];
+    std::snprintf(start, sizeof start, "202604%02dT%02d0000", 1 + n % 28, n % 24);
+    text += calendar(zone("America/New_York", "20070311T020000", kNovember, kMarch) +
+                     vevent("j" + std::to_string(n), "Joined", std::string("DTSTART;TZID=America/New_York:") + start + "\r\n"));
+  }
+  write(folder_ / "joined.ics", text);
+  const auto file = ICalendarFile::read(folder_ / "joined.ics");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->calendarComponents(), 1u);
+  std::vector<CalendarEvent> events;
+  file->appendOccurrences(tenWeeks_, 5000, "Joined", events);
+  ASSERT_EQ(events.size(), static_cast<std::size_t>(kCalendars));
+  EXPECT_EQ(listing({events[0]}), std::vector<std::string>{"Joined 2026-04-01T04:00Z/2026-04-01T04:00Z"});
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ struct ICalendarFile::Event {
   // RRULE, as text: a rule read by libical takes almost 3 KB, its text a few bytes.
   std::vector<std::string> rules;
   std::vector<icaltimetype> extraStarts;  // RDATE
-  std::set<std::time_t> excluded;         // EXDATE
+  std::vector<std::time_t> excluded;      // EXDATE, sorted: a tenth of a set's memory
   std::optional<std::time_t> replaces;    // RECURRENCE-ID: the occurrence this one stands for
   bool cancelled = false;
 };
@@ -46,44 +46,6 @@ struct ICalendarFile::Expansion {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = 86'400;
-
-constexpr std::string_view kCalendarNameProperty = "X-WR-CALNAME";
-
-// Whether a line of a calendar's own properties is its name's (names ignore case).
-bool namesTheCalendar(std::string_view line) {
-  if (line.size() <= kCalendarNameProperty.size()) return false;
-  for (std::size_t i = 0; i < kCalendarNameProperty.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(line[i])) != kCalendarNameProperty[i]) return false;
-  }
-  const char next = line[kCalendarNameProperty.size()];
-  return next == ':' || next == ';';
-}
-
-// Hands libical the text in pieces of at most `size - 1` bytes, each ending at a line break
-// when one comes before. libical's own string reader looks for the next line break on every
-// piece, which costs the square of a long line's length.
-char* nextPiece(char* into, std::size_t size, void* rest) {
-  auto& text = *static_cast<std::string_view*>(rest);
-  if (text.empty() || size < 2) return nullptr;
-  const std::size_t most = std::min(text.size(), size - 1);
-  const void* lineBreak = std::memchr(text.data(), '\n', most);
-  const std::size_t taken =
-      lineBreak == nullptr ? most : static_cast<const char*>(lineBreak) - text.data() + 1;
-  std::memcpy(into, text.data(), taken);
-  into[taken] = '\0';
-  text.remove_prefix(taken);
-  return into;
-}
-
-// The component of an iCalendar text (several make an XROOT one), in time linear in its length.
-icalcomponent* parsedComponent(std::string_view text) {
-  icalparser* parser = icalparser_new();
-  if (parser == nullptr) return nullptr;
-  icalparser_set_gen_data(parser, &text);
-  icalcomponent* component = icalparser_parse(parser, nextPiece);
-  icalparser_free(parser);
-  return component;
-}
 
 std::optional<std::string> cutTo(std::optional<std::string> text, std::size_t characters) {
   if (text) *text = CalendarEvent::firstCharacters(*text, characters);
@@ -139,11 +101,23 @@ std::time_t localTime(const icaltimetype& time, bool midnight) {
   return std::mktime(&fields);
 }
 
-// The instant of a time: a date is local midnight, a floating time is local wall time.
+// The clock holds no instant after April 2262, so no later time is shown. libical lists a
+// zone's changes up to the year of the time it converts, but never past 2582: each later time
+// made it list them all again, about 2,000 for a zone written with rules from 1601.
+constexpr int kLastYearOnTheClock = 2262;
+
+thread_local std::uint64_t zoneListingsAgainOnThisThread = 0;
+
+// The instant of a time: a date is local midnight, a floating time is local wall time; none
+// for a time later than the clock holds.
 std::optional<std::time_t> instantOf(const icaltimetype& time) {
   if (icaltime_is_null_time(time) || !icaltime_is_valid_time(time)) return std::nullopt;
+  if (time.year > kLastYearOnTheClock) return std::nullopt;
   if (time.is_date) return localTime(time, true);
   if (time.zone == nullptr) return localTime(time, false);
+  if (time.year > ICalendarTimeZones::kLastListedYear && !icaltime_is_utc(time)) {
+    ++zoneListingsAgainOnThisThread;
+  }
   return icaltime_as_timet_with_zone(time, time.zone);
 }
 
@@ -198,9 +172,12 @@ void readRecurrence(icalcomponent* component, ICalendarFile::Event& event) {
   for (icalproperty* p = icalcomponent_get_first_property(component, ICAL_EXDATE_PROPERTY); p;
        p = icalcomponent_get_next_property(component, ICAL_EXDATE_PROPERTY)) {
     if (const auto instant = instantOf(withZone(icalproperty_get_exdate(p), p, component))) {
-      event.excluded.insert(*instant);
+      event.excluded.push_back(*instant);
     }
   }
+  std::sort(event.excluded.begin(), event.excluded.end());
+  event.excluded.erase(std::unique(event.excluded.begin(), event.excluded.end()),
+                       event.excluded.end());
 }
 
 std::vector<std::string> attendeeNames(icalcomponent* component) {
@@ -344,20 +321,29 @@ std::pair<std::time_t, std::time_t> dayWindow(std::time_t from, std::time_t to) 
 
 }  // namespace
 
-std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text) {
-  return build(ICalendarParts::linesOf(text));
+std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text, std::string* refusal) {
+  return build(ICalendarParts::linesOf(text), refusal);
 }
 
-std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& path) {
-  return build(ICalendarParts::linesOf(path));
+std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& path,
+                                                   std::string* refusal) {
+  return build(ICalendarParts::linesOf(path), refusal);
 }
 
 // Two walks over the lines: the first checks the whole text and keeps each calendar's name and
 // time zones, which an event may name before the file defines them; the second reads the
 // events one at a time as children of their calendar.
-std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines& lines) {
+std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines& lines,
+                                                    std::string* refusal) {
   std::unique_ptr<ICalendarFile> file(new ICalendarFile());
-  if (!file->readOutline(lines) || file->calendars_.empty() || !file->readEvents(lines)) {
+  const ICalendarParts::Outcome outline = file->outlines_.read(lines);
+  if (outline == ICalendarParts::Outcome::nestedTooDeep && refusal != nullptr) {
+    *refusal = "its components nest more than " +
+               std::to_string(ICalendarParts::kMaxComponentDepth) +
+               " deep (a calendar nests 3: an alarm in an event in a calendar)";
+  }
+  if (outline != ICalendarParts::Outcome::whole || file->outlines_.calendars() == 0 ||
+      !file->readEvents(lines)) {
     return nullptr;
   }
   for (const auto& event : file->events_) {
@@ -366,49 +352,71 @@ std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines&
   return file;
 }
 
-bool ICalendarFile::readOutline(const ICalendarParts::Lines& lines) {
-  std::vector<std::string> outlines;
-  bool continuesName = false;
-  const bool whole = ICalendarParts::walk(
-      lines, {.begins = [&outlines](std::size_t) { outlines.emplace_back(); },
-              .wants = [](std::string_view kind) { return kind == "VTIMEZONE"; },
-              .part = [&outlines](std::size_t calendar, std::string_view,
-                                  std::string text) { outlines[calendar] += text; },
-              .property =
-                  [&](std::size_t calendar, std::string_view line) {
-                    const bool continuation = line.starts_with(' ') || line.starts_with('\t');
-                    continuesName = continuation ? continuesName : namesTheCalendar(line);
-                    if (continuesName) (outlines[calendar] += line) += "\r\n";
-                  }});
-  if (!whole) return false;
-  for (const auto& outline : outlines) {
-    const std::string text = "BEGIN:VCALENDAR\r\n" + outline + "END:VCALENDAR\r\n";
-    Component calendar{parsedComponent(text), icalcomponent_free};
-    if (!calendar || icalcomponent_isa(calendar.get()) != ICAL_VCALENDAR_COMPONENT) {
-      calendar.reset(icalcomponent_new(ICAL_VCALENDAR_COMPONENT));
-    }
-    readCalendarName(calendar.get());
-    calendars_.push_back(std::move(calendar));
-  }
-  return true;
-}
-
 bool ICalendarFile::readEvents(const ICalendarParts::Lines& lines) {
-  return ICalendarParts::walk(
+  const auto walk = ICalendarParts::walk(
       lines, {.begins = [](std::size_t) {},
               .wants = [](std::string_view kind) { return kind == "VEVENT"; },
               .part = [this](std::size_t calendar, std::string_view,
                              std::string text) { readEvent(calendar, text); },
-              .property = [](std::size_t, std::string_view) {}});
+              .property = [](std::size_t, std::string_view) {},
+              .tooLarge = [this](std::size_t, std::string_view) { ++eventsTooLarge_; }});
+  return walk.outcome == ICalendarParts::Outcome::whole;
+}
+
+namespace {
+
+// "1 event with" or "3 events with".
+std::string counted(std::size_t count, const std::string& one, const std::string& many) {
+  return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// 100000 as "100,000".
+std::string grouped(std::size_t number) {
+  std::string digits = std::to_string(number);
+  for (auto at = static_cast<std::ptrdiff_t>(digits.size()) - 3; at > 0; at -= 3) {
+    digits.insert(static_cast<std::size_t>(at), ",");
+  }
+  return digits;
+}
+
+}  // namespace
+
+std::string ICalendarFile::leftOut() const {
+  const std::string bounds = "more than " + grouped(ICalendarParts::kMaxPartLines) + " lines or " +
+                             std::to_string(ICalendarParts::kMaxPartBytes >> 20) + " MB";
+  const ICalendarOutlines::LeftOut& zones = outlines_.leftOut();
+  std::vector<std::string> parts;
+  if (eventsTooLarge_ > 0) {
+    parts.push_back(counted(eventsTooLarge_, "event with " + bounds + " is",
+                            "events with " + bounds + " each are") +
+                    " left out");
+  }
+  if (zones.zonesPastTheBounds > 0) {
+    parts.push_back(counted(zones.zonesPastTheBounds, "time zone is not used: with", "time zones are not used: with") +
+                    " the file's other zones they would hold " + bounds + ", or list more than " +
+                    grouped(ICalendarTimeZones::kMaxChangesPerFile) + " changes");
+  }
+  if (zones.zonesLikeNoPlace > 0) {
+    parts.push_back(counted(zones.zonesLikeNoPlace, "time zone is not used: it changes its",
+                            "time zones are not used: they change their") +
+                    " offset more often than any real place's zone (a rule repeating more often "
+                    "than yearly, or more than " + grouped(ICalendarTimeZones::kMaxChanges) +
+                    " changes)");
+  }
+  if (zones.zonesPastTheBounds + zones.zonesLikeNoPlace > 0) {
+    parts.push_back("times given in a zone not used are read in the system's zone of the same "
+                    "name, or else as local time");
+  }
+  return text::joined(parts, "; ");
 }
 
 // The event is read as its calendar's child, where its times find the calendar's zones, and
 // freed at once: only what `Event` keeps of it stays.
 void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
-  if (calendar >= calendars_.size()) return;  // the file changed between the two walks
-  const Component event{parsedComponent(text), icalcomponent_free};
+  icalcomponent* parent = outlines_.calendar(calendar);
+  if (parent == nullptr) return;  // the file changed between the two walks
+  const Component event{ICalendarParts::parse(text), icalcomponent_free};
   if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return;
-  icalcomponent* parent = calendars_[calendar].get();
   icalcomponent_add_component(parent, event.get());
   if (auto read = eventOf(event.get())) events_.push_back(std::move(*read));
   icalcomponent_remove_component(parent, event.get());
@@ -416,19 +424,10 @@ void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
 
 ICalendarFile::~ICalendarFile() = default;
 
+std::uint64_t ICalendarFile::zoneListingsAgain() { return zoneListingsAgainOnThisThread; }
+
 bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
   return spansOverlap(start, end, range.start, range.end);
-}
-
-void ICalendarFile::readCalendarName(icalcomponent* calendar) {
-  for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
-       p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
-    const char* name = icalproperty_get_x_name(p);
-    const char* value = icalproperty_get_value_as_string(p);
-    if (!calendarName_ && name && value && std::strcmp(name, "X-WR-CALNAME") == 0 && *value) {
-      calendarName_ = value;
-    }
-  }
 }
 
 ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t from, std::time_t to,
@@ -458,7 +457,9 @@ ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t f
     }
     if (previous == occurrence.start) continue;
     previous = occurrence.start;
-    if (event.excluded.contains(occurrence.start)) continue;
+    if (std::binary_search(event.excluded.begin(), event.excluded.end(), occurrence.start)) {
+      continue;
+    }
     // The clock holds no instant after 2262 or before 1677: such an occurrence is left out.
     if (!clockHolds(static_cast<double>(occurrence.start)) ||
         !clockHolds(static_cast<double>(occurrence.end))) {

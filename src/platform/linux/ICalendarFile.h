@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "core/runtime/Date.h"
 #include "platform/CalendarEvent.h"
+#include "platform/linux/ICalendarOutlines.h"
 #include "platform/linux/ICalendarParts.h"
 
 struct icalcomponent_impl;
@@ -22,7 +24,10 @@ namespace mivora {
 // One iCalendar file read with libical: its calendar name and its events, ready to be expanded
 // into occurrences for any range. The file is read one event at a time (ICalendarParts), so
 // what stays in memory is the events as kept here and the calendars' time zones, never the
-// whole text or the whole libical tree. Not thread-safe (libical's time zones are shared
+// whole text or the whole libical tree. What libical could not handle in bounded memory and time
+// never reaches it: a text nested deeper than any calendar is refused, an event too large is
+// left out, and a time zone that changes faster than any real place's is not used (ICalendarParts,
+// ICalendarTimeZones). Not thread-safe (libical's time zones are shared
 // state, and each event keeps its last expansion): the caller runs one call at a time.
 class ICalendarFile {
  public:
@@ -32,15 +37,24 @@ class ICalendarFile {
   static constexpr std::size_t kMaxKeptOccurrences = 5000;
 
   // The file's events, or nothing when the text is not one complete iCalendar object in UTF-8.
-  static std::unique_ptr<ICalendarFile> parse(std::string_view text);
+  // When it is refused for what it holds (components nested too deep), `refusal` gets why, in
+  // words for the failure log; it stays empty for a text that is not iCalendar at all.
+  static std::unique_ptr<ICalendarFile> parse(std::string_view text, std::string* refusal = nullptr);
   // As `parse`, from the regular file at `path` (nothing when it cannot be read).
-  static std::unique_ptr<ICalendarFile> read(const std::filesystem::path& path);
+  static std::unique_ptr<ICalendarFile> read(const std::filesystem::path& path,
+                                             std::string* refusal = nullptr);
   ~ICalendarFile();
   ICalendarFile(const ICalendarFile&) = delete;
   ICalendarFile& operator=(const ICalendarFile&) = delete;
 
   // X-WR-CALNAME, when the file names its calendar.
-  const std::optional<std::string>& calendarName() const { return calendarName_; }
+  const std::optional<std::string>& calendarName() const { return outlines_.name(); }
+  // How many libical components the file's VCALENDARs share (with their names and zones).
+  std::size_t calendarComponents() const { return outlines_.components(); }
+
+  // What of the file was left out, in words for the failure log ("1 event with more than
+  // 100,000 lines or 16 MB is left out"); empty when nothing was.
+  std::string leftOut() const;
 
   // Appends the occurrences that overlap `range` until `into` holds `limit` events. Events
   // without a start and cancelled ones are left out; an occurrence that an instance of its own
@@ -60,6 +74,9 @@ class ICalendarFile {
 
   // How many occurrences repeating rules were stepped through so far, inside ranges or before.
   std::size_t ruleSteps() const { return ruleSteps_; }
+  // How many times the calling thread had libical list all of a zone's changes again to
+  // convert a time later than it keeps them for (each conversion of such a time does).
+  static std::uint64_t zoneListingsAgain();
 
   struct Event;
 
@@ -69,22 +86,21 @@ class ICalendarFile {
   using Component = std::unique_ptr<icalcomponent_impl, void (*)(icalcomponent_impl*)>;
 
   ICalendarFile() = default;
-  static std::unique_ptr<ICalendarFile> build(const ICalendarParts::Lines& lines);
-  bool readOutline(const ICalendarParts::Lines& lines);
+  static std::unique_ptr<ICalendarFile> build(const ICalendarParts::Lines& lines,
+                                              std::string* refusal);
   bool readEvents(const ICalendarParts::Lines& lines);
   void readEvent(std::size_t calendar, const std::string& text);
-  void readCalendarName(icalcomponent_impl* calendar);
   Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit) const;
 
-  // Each VCALENDAR of the file with its name and time zones alone: the events' times point
-  // into its zones, and an event is read as its child.
-  std::vector<Component> calendars_;
-  std::optional<std::string> calendarName_;
+  // The file's VCALENDARs with their names and time zones: the events' times point into the
+  // zones, and an event is read as its calendar's child.
+  ICalendarOutlines outlines_;
   std::vector<Event> events_;
   // UID → the starts of the occurrences that an instance of their own replaces.
   std::map<std::string, std::set<std::time_t>, std::less<>> replaced_;
   // Per event, its last expansion over whole days; changed under the caller's serialization.
   mutable std::vector<Expansion> expansions_;
+  std::size_t eventsTooLarge_ = 0;
   RuleWalk walk_ = RuleWalk::skipAhead;
   mutable std::size_t ruleSteps_ = 0;
 };

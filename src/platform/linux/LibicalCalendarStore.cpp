@@ -127,9 +127,16 @@ const LibicalCalendarStore::Parsed& LibicalCalendarStore::parsed(const fs::path&
     noteTooLarge(path, size);
     return entry;
   }
-  if (auto file = ICalendarFile::read(path)) {
+  std::string refusal;
+  if (auto file = ICalendarFile::read(path, &refusal)) {
+    if (const std::string leftOut = file->leftOut(); !leftOut.empty()) {
+      FailureReport::shared().note("calendar", "in the calendar file " + path.string() + ", " + leftOut);
+    }
     entry.title = calendarTitle(path, *file);
     entry.file = std::move(file);
+  } else if (!refusal.empty()) {
+    FailureReport::shared().note(
+        "calendar", "the calendar file " + path.string() + " is left out: " + refusal);
   }
   return entry;
 }

@@ -20,7 +20,9 @@ namespace mivora {
 // event per file) is a calendar too. Only regular files are read, one event at a time, so that
 // memory follows the events kept rather than the file's text; a file of more than 256 MiB is
 // left out with a "too large" line in the failure log, and one that is not a whole iCalendar
-// object in UTF-8 is left out and the rest read. Parsed files are kept while their size and
+// object in UTF-8 is left out and the rest read. What no calendar program writes (components
+// nested past 64, an event past 100,000 lines, a zone changing faster than any place's; see
+// ICalendarFile) is left out before libical reads it, with one line for the file. Parsed files are kept while their size and
 // modification time stay the same.
 //
 // A calendar's title is its file's X-WR-CALNAME, else the vdir "displayname" file beside it,
