@@ -239,6 +239,9 @@ class MivoraStore {
   std::vector<CodeHit> codeDefinitions(std::string_view named, int limit,
                                        std::stop_token stop = {});
   std::int64_t codeChunkCount();
+  // How many statements the queries above have run since the store opened, on whichever
+  // connection answered them: what a search cost the index, counted.
+  std::uint64_t statementsRead() const { return statementsRead_; }
 
  private:
   // One operation: holds the store's mutex for its whole run and, before letting go, starts
@@ -324,6 +327,7 @@ class MivoraStore {
   FewDatedAnswers fewDatedAnswers_;
   // Set once the file was started afresh: the reader still holds the old one.
   std::atomic<bool> readerStale_ = false;
+  std::atomic<std::uint64_t> statementsRead_ = 0;
   // Generations handed out when neither the counter nor the rows could be read, so they may
   // be lower than rows already stored; sweeping with them could delete current entries.
   std::set<std::int64_t> unsweepableGenerations_;  // guarded by mutex_
