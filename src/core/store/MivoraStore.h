@@ -203,8 +203,17 @@ class MivoraStore {
   // and bounded as `matches`.
   std::vector<std::int64_t> matchesAll(const std::vector<std::string>& terms, int limit,
                                        std::stop_token stop = {});
+  // Index look-ups that near words may still cost, shared by the words of one request: each
+  // spelling one edit away from a word is looked up on its own.
+  struct NearWordBudget {
+    std::size_t spellings;
+  };
   // Indexed words one edit from the term with its first character, most frequent first.
   std::vector<std::string> vocabulary(std::string_view near, int limit, std::stop_token stop = {});
+  // The same, its spellings taken from the budget: a term with more spellings than the budget
+  // has left gets no words and leaves it as it was.
+  std::vector<std::string> vocabulary(std::string_view near, int limit, NearWordBudget& budget,
+                                      std::stop_token stop = {});
   std::unordered_map<std::int64_t, FileRecord> records(const std::vector<std::int64_t>& ids,
                                                        std::stop_token stop = {});
   // Entries passing every set filter, newest modification first (entries without one last).
