@@ -93,7 +93,8 @@ def text_words():
                 continue
             read.add((status.st_dev, status.st_ino))
             with open(path, "rb") as text:
-                words.update(re.findall(r"[a-z0-9]+", text.read().decode("utf-8", "replace").lower()))
+                read_text = text.read().decode("utf-8", "replace").lower()
+            words.update(re.findall(r"[a-z0-9]+", read_text))
     return words
 
 
