@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -127,6 +128,44 @@ TEST_P(LiveEvalLongRequestsTest, answerWithinTheMemoryOfAShortOne) {
               fs::path(request.firstPath))
         << results.dump().substr(0, 2000);
   }
+}
+
+// Relative to the home, the paths of an answer's rows.
+std::vector<fs::path> pathsOf(const Json& answer, const fs::path& home) {
+  std::vector<fs::path> paths;
+  for (const Json& row : answer.value("results", Json::array())) {
+    paths.push_back(fs::path(row.value("path", "")).lexically_relative(home));
+  }
+  return paths;
+}
+
+bool holds(const std::vector<fs::path>& paths, const fs::path& path) {
+  return std::ranges::find(paths, path) != paths.end();
+}
+
+// A request of about 2,000 characters of words the home lacks, as a pasted paragraph: a word
+// without hits is widened by its near words only while the request's budget of look-ups for
+// them lasts, so its first misspelt word finds its file and one typed after hundreds of unknown
+// words is not widened, though alone it finds its file.
+TEST(LiveEvalManyUnknownWords, onlyTheFirstWordsOfALongRequestAreWidenedByTheirNearWords) {
+  const storetest::ScratchFolder folder;
+  ProgramRun run(folder / "run");
+  makeHome(run.home());
+  answerOf(run, "harbour lease");  // crawls the home
+  // Different four-letter words beginning with letters no word of the home begins with.
+  std::string query = "harbuor";
+  for (char second = 'a'; second <= 'z'; ++second) {
+    for (char third = 'a'; third <= 'o'; ++third) query += std::string(" zq") + second + third;
+  }
+  query += " gardne";
+  ASSERT_GE(query.size(), 1900u);
+
+  const Json answer = answerOf(run, query);
+  EXPECT_TRUE(answer.value("settled", false));
+  const std::vector<fs::path> paths = pathsOf(answer, run.home());
+  EXPECT_TRUE(holds(paths, "Documents/harbour-lease-renewal.txt")) << answer.dump().substr(0, 2000);
+  EXPECT_FALSE(holds(paths, "Documents/garden-notes.txt")) << answer.dump().substr(0, 2000);
+  EXPECT_TRUE(holds(pathsOf(answerOf(run, "gardne"), run.home()), "Documents/garden-notes.txt"));
 }
 
 INSTANTIATE_TEST_SUITE_P(LiveEvalLongRequests, LiveEvalLongRequestsTest,

@@ -460,6 +460,85 @@ TEST_F(IndexQueryPathTest, aPathLeadingIntoAnExcludedFolderOrNowhereIsNotReturne
   EXPECT_EQ(titles, (Titles{"diary.txt", "diary.txt", "notes.txt", "public.txt", "shortcut.txt"}));
 }
 
+// Files named by four-letter words, and a request of many different words each one letter off
+// one of them: none is found by itself or as a prefix, so each asks for its near words.
+const std::vector<std::string> kNamedWords = {"lake", "moon", "fern", "gold", "harp",
+                                              "iris", "jade", "kite", "lamp", "mint",
+                                              "nest", "opal", "pear", "reed", "sage",
+                                              "tide", "vine", "wolf", "yarn", "dune"};
+
+std::vector<std::string> nearMissWords(std::size_t count) {
+  std::vector<std::string> words;
+  for (const std::size_t position : {3, 2, 1}) {
+    for (const char letter : std::string_view("qxzjvkw")) {
+      for (const std::string& named : kNamedWords) {
+        std::string word = named;
+        word[position] = letter;
+        if (words.size() < count && std::ranges::find(kNamedWords, word) == kNamedWords.end() &&
+            std::ranges::find(words, word) == words.end()) {
+          words.push_back(word);
+        }
+      }
+    }
+  }
+  return words;
+}
+
+TEST_F(IndexQueryPathTest, manyUnknownWordsCostABoundedNumberOfIndexLookups) {
+  std::vector<IndexEntry> files;
+  for (const std::string& word : kNamedWords) {
+    files.push_back(fixture_.file("Documents/" + word + ".txt"));
+  }
+  fixture_.index(files);
+  // About the 2,000 characters a search reads, and a quarter of that.
+  constexpr std::size_t kManyWords = 400;
+  constexpr std::size_t kFewerWords = 100;
+  // Each word's own look-ups, exact and as a prefix, are about ten statements.
+  constexpr std::uint64_t kStatementsPerWord = 12;
+  const auto statementsOf = [&](std::size_t words) {
+    const std::uint64_t before = fixture_.store().statementsRead();
+    const Titles found = titlesOf(query(intentFor(nearMissWords(words))));
+    // The first words are still widened: the file the first is one letter off is found.
+    EXPECT_NE(std::ranges::find(found, kNamedWords.front() + ".txt"), found.end()) << words;
+    return fixture_.store().statementsRead() - before;
+  };
+  const std::uint64_t many = statementsOf(kManyWords);
+  const std::uint64_t fewer = statementsOf(kFewerWords);
+  ASSERT_EQ(nearMissWords(kManyWords).size(), kManyWords);
+  // Three hundred more words cost their own look-ups, not their near words'.
+  EXPECT_LE(many - fewer, (kManyWords - kFewerWords) * kStatementsPerWord)
+      << many << " statements for " << kManyWords << " words, " << fewer << " for "
+      << kFewerWords;
+  EXPECT_LE(many, IndexQueryPath::kNearSpellingsPerRequest + kManyWords * kStatementsPerWord);
+}
+
+TEST_F(IndexQueryPathTest, aFewMisspeltWordsAreEachWidenedByTheirNearWords) {
+  fixture_.index({fixture_.file("Documents/harbour-lease-renewal.txt"),
+                  fixture_.file("Documents/quarterly-figures.txt", "revenue and margins"),
+                  fixture_.file("Documents/specification-draft.md"),
+                  fixture_.file("Documents/garden-notes.txt", "tomatoes, basil and a fig tree"),
+                  fixture_.file("Documents/kite.txt")});
+  struct Case {
+    std::vector<std::string> keywords;
+    Titles titles;
+  };
+  const Case cases[] = {
+      {{"kitr"}, {"kite.txt"}},
+      {{"harbuor"}, {"harbour-lease-renewal.txt"}},
+      {{"quartrly", "revenye"}, {"quarterly-figures.txt"}},
+      {{"specificaton", "drafr"}, {"specification-draft.md"}},
+      {{"harbuor", "leese", "renewl"}, {"harbour-lease-renewal.txt"}},
+      {{"gardne", "tomatos", "basli"}, {"garden-notes.txt"}},
+      {{"harbuor", "kitr", "quartrly", "specificaton", "gardne", "tomatos", "revenye", "basli"},
+       {"garden-notes.txt", "quarterly-figures.txt", "harbour-lease-renewal.txt",
+        "specification-draft.md", "kite.txt"}},
+  };
+  for (const Case& c : cases) {
+    const std::string request = testing::PrintToString(c.keywords);
+    EXPECT_EQ(titlesOf(query(intentFor(c.keywords))), c.titles) << request;
+  }
+}
+
 TEST_F(IndexQueryPathTest, cancelledQueryReturnsNothing) {
   fixture_.index({fixture_.file("Documents/plan.txt", "launch")});
   std::stop_source stop;

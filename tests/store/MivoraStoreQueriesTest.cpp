@@ -218,6 +218,44 @@ TEST(MivoraStoreVocabulary, findsIndexedWordsOneEditAwayMostFrequentFirst) {
   for (const Case& c : cases) EXPECT_EQ(store.vocabulary(c.term, c.limit), c.expected) << c.name;
 }
 
+// Near words taken from a budget are those found without one while the term's spellings fit
+// in what is left, each spelling one look-up; a term whose spellings do not fit looks up none.
+TEST(MivoraStoreVocabulary, aBudgetGivesTheSameWordsWhileTheTermsSpellingsFitInIt) {
+  MivoraStore store(std::nullopt);
+  store.upsert({entry("/v/1", "invoke invoke invoke invoice invoice invoices"),
+                entry("/v/2", "report rebut depot reports привет")},
+               1);
+  struct Case {
+    std::string term;
+    Paths expected;
+  };
+  const std::vector<Case> cases = {{"invoce", {"invoke", "invoice"}},
+                                   {"repot", {"report"}},
+                                   {"привот", {"привет"}},
+                                   {"zzzz", {}}};
+  constexpr std::size_t kPlenty = 1'000'000;
+  for (const Case& c : cases) {
+    MivoraStore::NearWordBudget budget{kPlenty};
+    const std::uint64_t before = store.statementsRead();
+    EXPECT_EQ(store.vocabulary(c.term, 10, budget), c.expected) << c.term;
+    const std::size_t spellings = kPlenty - budget.spellings;
+    // Two words or more are counted to be ordered.
+    const std::size_t counted = c.expected.size() >= 2 ? c.expected.size() : 0;
+    EXPECT_EQ(store.statementsRead() - before, spellings + counted) << c.term;
+    EXPECT_EQ(store.vocabulary(c.term, 10), c.expected) << c.term;
+
+    MivoraStore::NearWordBudget exactly{spellings};
+    EXPECT_EQ(store.vocabulary(c.term, 10, exactly), c.expected) << c.term;
+    EXPECT_EQ(exactly.spellings, 0u) << c.term;
+
+    MivoraStore::NearWordBudget tooFew{spellings - 1};
+    const std::uint64_t beforeShort = store.statementsRead();
+    EXPECT_EQ(store.vocabulary(c.term, 10, tooFew), Paths{}) << c.term;
+    EXPECT_EQ(tooFew.spellings, spellings - 1) << c.term;
+    EXPECT_EQ(store.statementsRead(), beforeShort) << c.term;
+  }
+}
+
 TEST(MivoraStoreVocabulary, wordsBeyondAsciiAreFoundOneEditAway) {
   MivoraStore store(std::nullopt);
   store.upsert({entry("/v/1", "привет привет приветы")}, 1);

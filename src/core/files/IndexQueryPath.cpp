@@ -183,9 +183,10 @@ RecordList listRecords(MivoraStore& store, const SearchIntent& intent, bool word
 
 // One full-text lookup per term: the last term (the word being typed) as a prefix, whose hits
 // hold every exact hit and list whole-word name hits first; another term exactly, and as a
-// prefix only when it is found nowhere.
+// prefix only when it is found nowhere; then by its near words while the request's budget for
+// them lasts.
 std::vector<Id> termHits(MivoraStore& store, const std::string& term, bool isLast,
-                         const std::stop_token& stop) {
+                         MivoraStore::NearWordBudget& nearWords, const std::stop_token& stop) {
   std::vector<Id> hits;
   if (!isLast) {
     hits = store.matches(term, /*prefix=*/false, IndexQueryPath::kExactHitsPerTerm, stop);
@@ -195,7 +196,7 @@ std::vector<Id> termHits(MivoraStore& store, const std::string& term, bool isLas
   }
   if (hits.empty()) {
     for (const std::string& near :
-         store.vocabulary(term, IndexQueryPath::kNearWordsPerTerm, stop)) {
+         store.vocabulary(term, IndexQueryPath::kNearWordsPerTerm, nearWords, stop)) {
       const auto found =
           store.matches(near, /*prefix=*/false, IndexQueryPath::kHitsPerNearWord, stop);
       hits.insert(hits.end(), found.begin(), found.end());
@@ -207,8 +208,10 @@ std::vector<Id> termHits(MivoraStore& store, const std::string& term, bool isLas
 Hits lookUp(MivoraStore& store, const std::vector<std::string>& terms,
             const std::stop_token& stop) {
   Hits hits;
+  MivoraStore::NearWordBudget nearWords{IndexQueryPath::kNearSpellingsPerRequest};
   for (std::size_t k = 0; k < terms.size(); ++k) {
-    const std::vector<Id> list = termHits(store, terms[k], k + 1 == terms.size(), stop);
+    const std::vector<Id> list =
+        termHits(store, terms[k], k + 1 == terms.size(), nearWords, stop);
     hits.notePositions(list);
     hits.termSets.emplace_back(list.begin(), list.end());
   }

@@ -28,6 +28,12 @@ class IndexQueryPath {
   static constexpr int kExactHitsPerTerm = 3000;
   static constexpr int kPrefixHitsPerTerm = 3000;
   static constexpr int kNearWordsPerTerm = 12;
+  // Spellings one edit away that the near words of one request may look up, all its words
+  // together, each one index look-up. Its words without hits are widened in order while their
+  // spellings fit in what is left (a word of four letters has about 250, one of twelve about
+  // 830), so a request of a few misspelt words is widened whole, and a pasted paragraph of
+  // words the index lacks costs no more than this.
+  static constexpr std::size_t kNearSpellingsPerRequest = 4096;
   static constexpr int kHitsPerNearWord = 1000;
   static constexpr int kConcatenatedTermHits = 1000;
   static constexpr int kAllTermsHits = 500;

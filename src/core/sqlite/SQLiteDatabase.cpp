@@ -179,6 +179,7 @@ SQLiteDatabase::~SQLiteDatabase() {
 }
 
 void SQLiteDatabase::execute(const std::string& script) {
+  ++statementsRun_;
   char* error = nullptr;
   const int result = sqlite3_exec(handle_, script.c_str(), nullptr, nullptr, &error);
   if (result == SQLITE_OK) return;
@@ -188,6 +189,11 @@ void SQLiteDatabase::execute(const std::string& script) {
 }
 
 SQLiteDatabase::Statement SQLiteDatabase::prepare(std::string_view sql) {
+  ++statementsRun_;
+  return compiled(sql);
+}
+
+SQLiteDatabase::Statement SQLiteDatabase::compiled(std::string_view sql) {
   const std::string text(sql);
   sqlite3_stmt* raw = nullptr;
   const int result = sqlite3_prepare_v2(handle_, text.c_str(), -1, &raw, nullptr);
@@ -283,6 +289,7 @@ bool SQLiteDatabase::inTransaction() const { return sqlite3_get_autocommit(handl
 // Run, query and scalarInt ignore the binding results on purpose: values beyond the
 // statement's parameters are dropped, and parameters left without a value stay NULL.
 SQLiteDatabase::Statement SQLiteDatabase::prepared(std::string_view sql, const Values& values) {
+  ++statementsRun_;
   if (const auto cached = statements_.find(sql); cached != statements_.end()) {
     sqlite3_reset(cached->second);
     sqlite3_clear_bindings(cached->second);
@@ -290,7 +297,7 @@ SQLiteDatabase::Statement SQLiteDatabase::prepared(std::string_view sql, const V
     bind(statement.statement_, values, TextEnd::firstNul);
     return statement;
   }
-  Statement statement = prepare(sql);
+  Statement statement = compiled(sql);
   if (statements_.size() < kStatementCacheLimit) {
     statements_.emplace(std::string(sql), statement.statement_);
     statement.cached_ = true;

@@ -272,6 +272,10 @@ class SQLiteDatabase {
 
   // How many statements the cache holds (at most `kStatementCacheLimit`).
   std::size_t cachedStatementCount() const { return statements_.size(); }
+  // How many statements and scripts the connection was given to run since it opened (each
+  // `query`, `scalarInt`, `run`, `prepare` and `execute` counts one): the work its owner's
+  // operations asked of SQLite, counted.
+  std::uint64_t statementsRun() const { return statementsRun_; }
 
   // True once a statement or script of this connection failed because the file is damaged
   // (corrupt, or not a database), whoever caught the failure.
@@ -287,6 +291,7 @@ class SQLiteDatabase {
   SQLiteDatabase(const std::string& name, int flags, int busyTimeoutMs);
 
   Statement prepared(std::string_view sql, const Values& values);
+  Statement compiled(std::string_view sql);
   // Binds the values from the first parameter on; returns the first result that was not OK.
   static int bind(sqlite3_stmt* statement, const Values& values, TextEnd textEnd);
   [[noreturn]] void failStep(int result);
@@ -298,6 +303,7 @@ class SQLiteDatabase {
   sqlite3* handle_ = nullptr;
   std::optional<Failure> damage_;
   std::map<std::string, sqlite3_stmt*, std::less<>> statements_;
+  std::uint64_t statementsRun_ = 0;
 };
 
 }  // namespace mivora

@@ -203,8 +203,17 @@ class MivoraStore {
   // and bounded as `matches`.
   std::vector<std::int64_t> matchesAll(const std::vector<std::string>& terms, int limit,
                                        std::stop_token stop = {});
+  // Index look-ups that near words may still cost, shared by the words of one request: each
+  // spelling one edit away from a word is looked up on its own.
+  struct NearWordBudget {
+    std::size_t spellings;
+  };
   // Indexed words one edit from the term with its first character, most frequent first.
   std::vector<std::string> vocabulary(std::string_view near, int limit, std::stop_token stop = {});
+  // The same, its spellings taken from the budget: a term with more spellings than the budget
+  // has left gets no words and leaves it as it was.
+  std::vector<std::string> vocabulary(std::string_view near, int limit, NearWordBudget& budget,
+                                      std::stop_token stop = {});
   std::unordered_map<std::int64_t, FileRecord> records(const std::vector<std::int64_t>& ids,
                                                        std::stop_token stop = {});
   // Entries passing every set filter, newest modification first (entries without one last).
@@ -239,6 +248,9 @@ class MivoraStore {
   std::vector<CodeHit> codeDefinitions(std::string_view named, int limit,
                                        std::stop_token stop = {});
   std::int64_t codeChunkCount();
+  // How many statements the queries above have run since the store opened, on whichever
+  // connection answered them: what a search cost the index, counted.
+  std::uint64_t statementsRead() const { return statementsRead_; }
 
  private:
   // One operation: holds the store's mutex for its whole run and, before letting go, starts
@@ -324,6 +336,7 @@ class MivoraStore {
   FewDatedAnswers fewDatedAnswers_;
   // Set once the file was started afresh: the reader still holds the old one.
   std::atomic<bool> readerStale_ = false;
+  std::atomic<std::uint64_t> statementsRead_ = 0;
   // Generations handed out when neither the counter nor the rows could be read, so they may
   // be lower than rows already stored; sweeping with them could delete current entries.
   std::set<std::int64_t> unsweepableGenerations_;  // guarded by mutex_

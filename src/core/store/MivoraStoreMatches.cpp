@@ -2,6 +2,7 @@
 // misspelled one. Every query keeps the rows it read before a failure.
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <ranges>
 #include <string_view>
@@ -224,6 +225,22 @@ std::string anywhereExpression(SQLiteDatabase& database, const std::string& clea
   return completionsExpression(database, cleanedTerm, lastLength).value_or(prefixed);
 }
 
+// The spellings one edit away from a term of `length` characters that its near words are
+// looked up by: those that keep its first character and a length within one of its own.
+std::vector<std::string> spellingsLookedUp(std::string_view term, std::size_t length) {
+  const std::string first = text::graphemePrefix(term, 1);
+  std::vector<std::string> kept;
+  for (std::string& spelling : nearSpellings(term)) {
+    if (!spelling.starts_with(first)) continue;
+    const std::size_t spellingLength = text::graphemeCount(spelling);
+    if (spellingLength + kMaxTypoDistance < length || spellingLength > length + kMaxTypoDistance) {
+      continue;
+    }
+    kept.push_back(std::move(spelling));
+  }
+  return kept;
+}
+
 // Whether the index holds the word, and, when `counted`, its number of occurrences (0 when
 // only its presence was asked). A word of lowercase ASCII letters and digits is a single token
 // the tokenizer keeps as it is, so its full-text look-up finds the rows holding it: the first
@@ -371,14 +388,22 @@ std::vector<std::int64_t> MivoraStore::matchingIds(SQLiteDatabase& database,
   return ids;
 }
 
+std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit,
+                                                 std::stop_token stop) {
+  NearWordBudget unbounded{std::numeric_limits<std::size_t>::max()};
+  return vocabulary(near, limit, unbounded, std::move(stop));
+}
+
 // The index's words one edit away from the term, with its first character and a length within
 // one of its own, most frequent first. Each spelling one edit away is looked up by itself, and
 // the occurrences (a count over the word's whole list) are counted only to order two or more.
 std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limit,
-                                                 std::stop_token stop) {
+                                                 NearWordBudget& budget, std::stop_token stop) {
   const std::size_t length = text::graphemeCount(near);
   if (length < kShortestTypoTerm || limit <= 0) return {};
-  const std::string first = text::graphemePrefix(near, 1);
+  std::vector<std::string> spellings = spellingsLookedUp(near, length);
+  if (spellings.size() > budget.spellings) return {};
+  budget.spellings -= spellings.size();
   struct Word {
     std::int64_t occurrences;
     std::string text;
@@ -387,14 +412,8 @@ std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limi
   // After a failure the words found so far stand.
   reading(stop, [&](SQLiteDatabase& database) {
     answerFailure(kReportName, [&] {
-      for (std::string& spelling : nearSpellings(near)) {
+      for (std::string& spelling : spellings) {
         if (stop.stop_requested()) return;
-        if (!spelling.starts_with(first)) continue;
-        const std::size_t spellingLength = text::graphemeCount(spelling);
-        if (spellingLength + kMaxTypoDistance < length ||
-            spellingLength > length + kMaxTypoDistance) {
-          continue;
-        }
         if (const auto occurrences = indexOccurrences(database, spelling, /*counted=*/false)) {
           found.push_back({*occurrences, std::move(spelling)});
         }

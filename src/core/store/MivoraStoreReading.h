@@ -2,7 +2,9 @@
 
 // What the read side of the file index shares among its parts (matches, listings, records and
 // code): the record columns, reading a record from a row, and the reading connection.
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "core/store/MivoraStore.h"
@@ -26,6 +28,13 @@ namespace mivora {
 // Defined here so that every part of the read side can use it.
 template <class Read>
 auto MivoraStore::reading(const std::stop_token& stop, Read&& read) {
+  // Counts the statements a read ran on its connection, however it ends.
+  struct Tally {
+    const SQLiteDatabase& database;
+    std::atomic<std::uint64_t>& total;
+    const std::uint64_t before = database.statementsRun();
+    ~Tally() { total += database.statementsRun() - before; }
+  };
   std::lock_guard readLock(readMutex_);
   if (readerStale_.exchange(false) && reader_ && location_) {
     reader_ = openReader(*location_);
@@ -34,6 +43,7 @@ auto MivoraStore::reading(const std::stop_token& stop, Read&& read) {
   if (!reader_) {
     const Operation operation(*this);
     const SQLiteDatabase::Interruption interruption(*database_, stop);
+    const Tally tally{*database_, statementsRead_};
     return read(*database_);
   }
   // Damage the reader meets is the file's: the store starts afresh as if a write had met it.
@@ -46,6 +56,7 @@ auto MivoraStore::reading(const std::stop_token& stop, Read&& read) {
     }
   } damageCheck{*this};
   const SQLiteDatabase::Interruption interruption(*reader_, stop);
+  const Tally tally{*reader_, statementsRead_};
   return read(*reader_);
 }
 
