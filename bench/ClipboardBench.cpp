@@ -2,7 +2,8 @@
 // on disk, reported as the median and 95th percentile of single calls (counters p50_ms and
 // p95_ms). The argument chooses the history: 0 holds copies of 10 KB; 1 the same with one copy
 // of 5 MB (a log file) among them; 2 copies of 64 KB each, all longer than what a search reads
-// of a copy; 3 copies of 1 MB with one of 100 MB among them (a full history of large copies). BM_ClipboardFetchCandidates times `ClipboardCandidateProvider::fetchCandidates`;
+// of a copy; 3 copies of 1 MB with one of 100 MB among them (a full history of large copies).
+// BM_ClipboardFetchCandidates times `ClipboardCandidateProvider::fetchCandidates`;
 // BM_ClipboardRequest that and the lexical rank pass over its candidates for "lorem ipsum", the
 // clipboard's part of a request. BM_ClipboardRecordCopy records one copy of 1, 10 or 100 MB of
 // log lines into an empty history on disk and reports its time and the peak memory it adds

@@ -88,10 +88,12 @@ constexpr std::array<Column, 5> kWindowObservationColumns = {{
 }};
 constexpr std::array<Column, 2> kMetaColumns = {{{"key", "TEXT"}, {"value", "TEXT"}}};
 
+constexpr Table kClipboardEntryTable = {"ClipboardEntry", kClipboardEntryColumns};
+constexpr Table kClipboardContentTable = {"ClipboardContent", kClipboardContentColumns};
 constexpr std::array<Table, 6> kTables = {{
     {"meta", kMetaColumns},
-    {"ClipboardEntry", kClipboardEntryColumns},
-    {"ClipboardContent", kClipboardContentColumns},
+    kClipboardEntryTable,
+    kClipboardContentTable,
     {"CandidateUsage", kCandidateUsageColumns},
     {"SearchHistory", kSearchHistoryColumns},
     {"WindowObservation", kWindowObservationColumns},
@@ -157,8 +159,8 @@ void verifyTables(RecordsDatabase& database, std::span<const Table> tables) {
 // the opening's transaction: should it fail, the store stays as it was.
 void upgradeEarlierClipboard(RecordsDatabase& database) {
   database.prepare("ALTER TABLE ClipboardEntry RENAME TO ClipboardEntryBefore").run();
-  database.prepare(createTableSql(kTables[1])).run();
-  database.prepare(createTableSql(kTables[2])).run();
+  database.prepare(createTableSql(kClipboardEntryTable)).run();
+  database.prepare(createTableSql(kClipboardContentTable)).run();
   database.prepare(kCreateClipboardDigestIndex).run();
   database
       .prepare(
@@ -167,8 +169,8 @@ void upgradeEarlierClipboard(RecordsDatabase& database) {
       .run();
   {
     auto earlier = database.prepare(
-      "SELECT rowid, id, content, timestamp, charCount, originApp, sourceUrl, windowTitle "
-      "FROM ClipboardEntryBefore");
+        "SELECT rowid, id, content, timestamp, charCount, originApp, sourceUrl, windowTitle "
+        "FROM ClipboardEntryBefore");
     auto insert = database.prepare(
         "INSERT INTO ClipboardEntry (rowid, id, timestamp, charCount, originApp, sourceUrl, "
         "windowTitle, contentBytes, contentDigest, opening) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
