@@ -2,9 +2,12 @@
 // on disk, reported as the median and 95th percentile of single calls (counters p50_ms and
 // p95_ms). The argument chooses the history: 0 holds copies of 10 KB; 1 the same with one copy
 // of 5 MB (a log file) among them; 2 copies of 64 KB each, all longer than what a search reads
-// of a copy. BM_ClipboardFetchCandidates times `ClipboardCandidateProvider::fetchCandidates`;
+// of a copy; 3 copies of 1 MB with one of 100 MB among them (a full history of large copies).
+// BM_ClipboardFetchCandidates times `ClipboardCandidateProvider::fetchCandidates`;
 // BM_ClipboardRequest that and the lexical rank pass over its candidates for "lorem ipsum", the
-// clipboard's part of a request. Everything lives in a temporary home.
+// clipboard's part of a request. BM_ClipboardRecordCopy records one copy of 1, 10 or 100 MB of
+// log lines into an empty history on disk and reports its time and the peak memory it adds
+// (counter added_peak_rss_mb). Everything lives in a temporary home.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "PeakMemory.h"
 #include "Percentile.h"
 #include "app/context/LiveServices.h"
 #include "core/capture/CapturePrivacyGate.h"
@@ -40,7 +44,10 @@ struct HistoryShape {
   std::size_t copyBytes;
   std::size_t largeCopyBytes;  // 0: none
 };
-constexpr HistoryShape kShapes[] = {{10 * 1024, 0}, {10 * 1024, 5'400'000}, {64 * 1024, 0}};
+constexpr HistoryShape kShapes[] = {{10 * 1024, 0},
+                                     {10 * 1024, 5'400'000},
+                                     {64 * 1024, 0},
+                                     {1'000'000, 100'000'000}};
 
 // Prose-like text of `bytes`, different for every copy.
 std::string copyText(std::size_t number, std::size_t bytes) {
@@ -120,7 +127,7 @@ void BM_ClipboardFetchCandidates(benchmark::State& state) {
   timeCalls(state, [&] { benchmark::DoNotOptimize(provider->fetchCandidates()); });
 }
 BENCHMARK(BM_ClipboardFetchCandidates)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
 
@@ -140,8 +147,41 @@ void BM_ClipboardRequest(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_ClipboardRequest)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Iterations(kIterations)
+    ->Unit(benchmark::kMillisecond);
+
+void BM_ClipboardRecordCopy(benchmark::State& state) {
+  // An empty history: copies of no bytes are blank, and none is kept.
+  const FilledHistory history(HistoryShape{.copyBytes = 0, .largeCopyBytes = 0});
+  const std::string copy = copyText(0, static_cast<std::size_t>(state.range(0)) * 1000 * 1000);
+  std::vector<double> milliseconds;
+  double addedPeak = 0;
+  bool kept = true;
+  for (auto _ : state) {
+    state.PauseTiming();
+    history.store()->clearClipboardHistory();
+    state.ResumeTiming();
+    const double before = bench::statusMegabytes("VmRSS:");
+    bench::resetPeakMemory();
+    const auto started = std::chrono::steady_clock::now();
+    kept = kept && history.store()->recordClipboard(copy, "Text Editor", std::nullopt,
+                                                    std::nullopt, kCopies);
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - started;
+    milliseconds.push_back(took.count());
+    addedPeak = std::max(addedPeak, bench::statusMegabytes("VmHWM:") - before);
+  }
+  if (!kept) state.SkipWithError("the copy was not kept");
+  state.counters["copy_mb"] = static_cast<double>(state.range(0));
+  state.counters["p50_ms"] = bench::percentile(milliseconds, 0.50);
+  state.counters["added_peak_rss_mb"] = addedPeak;
+}
+BENCHMARK(BM_ClipboardRecordCopy)
+    ->Arg(1)
+    ->Arg(10)
+    ->Arg(100)
+    ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -16,6 +16,8 @@
 #          With $TYPING_LARGE_COPY set to a number of megabytes (5, say), a copy of log lines
 #          that large sits in the clipboard history while the requests are typed, and two
 #          requests that ask the clipboard ("lorem ipsum", "copied lorem") are typed too.
+#          With $TYPING_HISTORY_COPIES set as well (99 fills the history), that many copies
+#          of 1 MB each are kept before it.
 # Run it without nice: it measures time.
 set -euo pipefail
 . "$(dirname "$0")/script-arguments.sh"
@@ -75,6 +77,7 @@ run() {
   echo "load before: $(load)"
   local copy=()
   [ -z "${TYPING_LARGE_COPY:-}" ] || copy=(--large-copy "$TYPING_LARGE_COPY")
+  [ -z "${TYPING_HISTORY_COPIES:-}" ] || copy+=(--history-copies "$TYPING_HISTORY_COPIES")
   "$program" --home "$folder" "$lines" --rounds "$rounds" "${copy[@]}" 2> "$out/typing.log" ||
     { cat "$out/typing.log" >&2; exit 1; }
   echo "load after: $(load)"

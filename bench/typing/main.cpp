@@ -5,12 +5,15 @@
 // keystroke and writes one JSON line per keystroke (typing/TypingReplay.h).
 //
 // usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N] [--large-copy MB]
+//                            [--history-copies N]
 // <folder> is the one bench/typing-bench.sh prepares: HOME and the XDG folders are pointed at
 // its home/ and data/ before anything starts, so the real home is never touched. Run it
 // through that script, which also summarises the lines.
 // --large-copy puts a copy of that many megabytes of log lines in the clipboard history first
 // (which must be empty: the benchmark home has no desktop to copy from), types two requests
 // that ask the clipboard besides the fixed ones, and empties the history again at the end.
+// --history-copies puts that many other copies of 1 MB each before it, so that 99 fill the
+// history the clipboard keeps beside a large copy.
 #include <QCoreApplication>
 
 #include <algorithm>
@@ -66,21 +69,24 @@ std::unique_ptr<LauncherViewModel> makeViewModel(QtMainLoop& mainLoop) {
 
 constexpr const char* kUsage =
     "usage: mivora_typing_bench --home <folder> <output.jsonl> [--rounds N] [--large-copy MB]\n"
+    "                           [--history-copies N]\n"
     "  <folder>: a folder bench/typing-bench.sh prepared (its home/ and data/)\n"
-    "  --large-copy MB: a copy of MB megabytes of log lines in the clipboard history meanwhile\n";
+    "  --large-copy MB: a copy of MB megabytes of log lines in the clipboard history meanwhile\n"
+    "  --history-copies N: N other copies of 1 MB each before it (at most 99)\n";
 
 struct Arguments {
   std::string folder;
   std::string output;
   int rounds = 3;
   int largeCopyMegabytes = 0;
+  int historyCopies = 0;
 };
 
 // Log lines of about `megabytes` MB, opened by a line of their own: what a user copies out of
 // a log file.
-std::string logLines(int megabytes) {
+std::string logLines(int megabytes, const std::string& opening = "Lorem ipsum build log") {
   const std::size_t size = static_cast<std::size_t>(megabytes) * 1000 * 1000;
-  std::string log = "Lorem ipsum build log of the staging cluster\n";
+  std::string log = opening + " of the staging cluster\n";
   for (int number = 0; log.size() < size; ++number) {
     log += "2026-12-15 04:12:07 INFO worker " + std::to_string(number % 17) +
            " served request " + std::to_string(number) + " in 12 ms, dolor sit amet\n";
@@ -94,16 +100,23 @@ const std::vector<TypingRequest> kClipboardRequests = {
     {"clipboard-copied-lorem", "copied lorem"},
 };
 
-// Puts the large copy in the history; false (and says why) when the history holds copies of
-// its own, which emptying it afterwards would lose.
-bool keepLargeCopy(MivoraDataStore& store, int megabytes) {
+// Puts `historyCopies` copies of 1 MB and then the large copy in the history; false (and says
+// why) when the history holds copies of its own, which emptying it afterwards would lose.
+bool keepLargeCopy(MivoraDataStore& store, int megabytes, int historyCopies) {
   if (!store.fetchRecentClipboard(1).empty()) {
     std::cerr << "the clipboard history of this home is not empty: --large-copy would empty it\n";
     return false;
   }
+  const auto started = std::chrono::steady_clock::now();
+  for (int number = 0; number < historyCopies; ++number) {
+    store.recordClipboard(logLines(1, "Deploy log " + std::to_string(number)), "Terminal",
+                          std::nullopt, std::nullopt, ClipboardCandidateProvider::kMaxEntries);
+  }
   store.recordClipboard(logLines(megabytes), "Text Editor", std::nullopt, std::nullopt,
                         ClipboardCandidateProvider::kMaxEntries);
-  std::cerr << "a copy of " << megabytes << " MB is in the clipboard history\n";
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  std::cerr << historyCopies << " copies of 1 MB and a copy of " << megabytes
+            << " MB are in the clipboard history (kept in " << took.count() << " s)\n";
   return true;
 }
 
@@ -126,6 +139,12 @@ std::optional<Arguments> parse(int argc, char** argv, int& usage) {
     } else if (argument == "--large-copy" && hasValue) {
       arguments.largeCopyMegabytes = std::atoi(argv[++i]);
       if (arguments.largeCopyMegabytes < 1 || arguments.largeCopyMegabytes > 100) return std::nullopt;
+    } else if (argument == "--history-copies" && hasValue) {
+      arguments.historyCopies = std::atoi(argv[++i]);
+      if (arguments.historyCopies < 0 ||
+          arguments.historyCopies >= static_cast<int>(ClipboardCandidateProvider::kMaxEntries)) {
+        return std::nullopt;
+      }
     } else if (argument.starts_with("-") || !arguments.output.empty()) {
       return std::nullopt;
     } else {
@@ -133,6 +152,7 @@ std::optional<Arguments> parse(int argc, char** argv, int& usage) {
     }
   }
   if (arguments.folder.empty() || arguments.output.empty()) return std::nullopt;
+  if (arguments.historyCopies > 0 && arguments.largeCopyMegabytes == 0) return std::nullopt;
   return arguments;
 }
 
@@ -180,7 +200,10 @@ int main(int argc, char** argv) {
   std::vector<TypingRequest> requests = typingRequests();
   const bool largeCopy = arguments->largeCopyMegabytes > 0;
   if (largeCopy) {
-    if (!keepLargeCopy(*LiveServices::store(), arguments->largeCopyMegabytes)) return 2;
+    if (!keepLargeCopy(*LiveServices::store(), arguments->largeCopyMegabytes,
+                       arguments->historyCopies)) {
+      return 2;
+    }
     requests.insert(requests.end(), kClipboardRequests.begin(), kClipboardRequests.end());
   }
   // The preparation blocks, so it runs off the main thread while the loop runs.

@@ -11,10 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "CountedReads.h"
 #include "NamedRows.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/Fatal.h"
+#include "core/runtime/Text.h"
+#include "core/sources/ClipboardCandidateProvider.h"
 #include "platform/Paths.h"
 #include "runtime/FailureLines.h"
 
@@ -222,6 +225,207 @@ TEST_F(DataStoreFile, failedUsageSaveStillDropsTheCachedCounts) {
   store.recordUsage("/here", "file");
   EXPECT_EQ(store.fetchUsageCounts(),
             (std::unordered_map<std::string, std::int64_t>{{"/elsewhere", 1}}));
+}
+
+// --- long copies ---
+
+constexpr std::size_t kSearchedCharacters = ClipboardCandidateProvider::kSearchedCharacters;
+constexpr std::size_t kMegabyte = 1 << 20;
+
+// A copy of `bytes` bytes of log lines, numbered so that no two copies are alike, with no white
+// space at its ends (it is stored as it is).
+std::string logCopy(int number, std::size_t bytes) {
+  std::string text = "Copy " + std::to_string(number) + " of the build log\n";
+  while (text.size() < bytes) {
+    text += "2026-12-15 04:12:07 INFO worker served request " + std::to_string(text.size()) +
+            " in 12 ms\n";
+  }
+  text.resize(bytes);
+  text.back() = '.';
+  return text;
+}
+
+std::optional<std::string> keep(MivoraDataStore& store, const std::string& text) {
+  return store.recordClipboard(text, std::nullopt, std::nullopt, std::nullopt, 100);
+}
+
+// The bytes a request reads to list a history of ten copies of `bytes` each, from a store
+// opened afresh (so nothing is in its page cache), as a request lists them.
+std::uint64_t bytesReadToListTenCopiesOf(const fs::path& folder, std::size_t bytes,
+                                         const std::shared_ptr<ManualClock>& clock) {
+  const fs::path file = folder / "records.sqlite";
+  {
+    MivoraDataStore store(file, clock);
+    for (int number = 0; number < 10; ++number) keep(store, logCopy(number, bytes));
+  }
+  testenv::CountedReads reads(folder);
+  MivoraDataStore store(file, clock);
+  reads.reset();
+  const auto listed = store.fetchRecentClipboard(ClipboardCandidateProvider::kMaxEntries,
+                                                 kSearchedCharacters);
+  EXPECT_EQ(listed.size(), 10u);
+  for (const ClipboardEntry& entry : listed) EXPECT_EQ(entry.content.size(), kSearchedCharacters);
+  return reads.bytes();
+}
+
+TEST_F(DataStoreFile, listingTheHistoryReadsABoundedPartOfEachCopy) {
+  const std::uint64_t ofOpenings =
+      bytesReadToListTenCopiesOf(folder_ / "openings", kSearchedCharacters, clock_);
+  const std::uint64_t ofLogs = bytesReadToListTenCopiesOf(folder_ / "logs", kMegabyte, clock_);
+  RecordProperty("bytesReadForTenCopiesOfTheOpening", std::to_string(ofOpenings));
+  RecordProperty("bytesReadForTenCopiesOf1MB", std::to_string(ofLogs));
+  EXPECT_LT(ofLogs, 2 * ofOpenings)
+      << "ten copies of 1 MB cost " << ofLogs << " bytes, ten of what a request reads "
+      << ofOpenings;
+}
+
+TEST_F(DataStoreFile, aRepeatedLargeCopyIsFoundWithoutReadingTheStoredCopies) {
+  const std::string log = logCopy(1, kMegabyte);
+  std::optional<std::string> first;
+  {
+    MivoraDataStore store(file_, clock_);
+    first = keep(store, log);
+    clock_->advance(1s);
+    keep(store, logCopy(2, kMegabyte));
+  }
+  testenv::CountedReads reads(folder_);
+  MivoraDataStore store(file_, clock_);
+  clock_->advance(1s);
+  reads.reset();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(keep(store, " \n" + log + "\n\t"), first);
+  EXPECT_LT(reads.bytes(), log.size() / 4) << "the stored copies were read to compare them";
+
+  auto entries = store.fetchRecentClipboard(10, kSearchedCharacters);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].id, *first);
+  EXPECT_EQ(entries[0].timestamp, kStart + 2s);
+  EXPECT_EQ(entries[0].charCount, static_cast<std::int64_t>(log.size()));
+  EXPECT_EQ(store.fetchClipboardContent(*first), log);
+
+  // The same length, one character apart: another copy.
+  std::string changed = log;
+  changed[changed.size() / 2] = '#';
+  EXPECT_NE(keep(store, changed), first);
+  EXPECT_EQ(store.fetchRecentClipboard(10, kSearchedCharacters).size(), 3u);
+}
+
+// One clipboard entry as the earlier version of the program stored it.
+struct EarlierCopy {
+  std::string id;
+  std::string content;
+  double timestamp;
+  std::optional<std::string> originApp;
+  std::optional<std::string> windowTitle;
+};
+
+void bindOptional(sqlite3_stmt* statement, int parameter, const std::optional<std::string>& text) {
+  if (text) {
+    sqlite3_bind_text(statement, parameter, text->c_str(), static_cast<int>(text->size()),
+                      SQLITE_TRANSIENT);
+  } else {
+    sqlite3_bind_null(statement, parameter);
+  }
+}
+
+// A store as the earlier version of the program left it (schema 1.0.0, each copy whole in the
+// clipboard table's second column), with the copies, one usage count and one search.
+void writeEarlierStore(const fs::path& file, const std::vector<EarlierCopy>& copies) {
+  fs::create_directories(file.parent_path());
+  runSql(file,
+         "PRAGMA journal_mode = WAL;"
+         "CREATE TABLE meta (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL);"
+         "CREATE TABLE ClipboardEntry (id TEXT NOT NULL PRIMARY KEY, content TEXT NOT NULL, "
+         "timestamp REAL NOT NULL, charCount INTEGER NOT NULL, originApp TEXT, sourceUrl TEXT, "
+         "windowTitle TEXT);"
+         "CREATE TABLE CandidateUsage (candidateId TEXT NOT NULL PRIMARY KEY, candidateType TEXT "
+         "NOT NULL, openCount INTEGER NOT NULL, lastOpenedAt REAL NOT NULL);"
+         "CREATE TABLE SearchHistory (id TEXT NOT NULL PRIMARY KEY, query TEXT NOT NULL, "
+         "selectedCandidateId TEXT, candidateType TEXT, timestamp REAL NOT NULL, selectedRank "
+         "INTEGER, topCandidateId TEXT);"
+         "CREATE TABLE WindowObservation (id TEXT NOT NULL PRIMARY KEY, appName TEXT NOT NULL, "
+         "bundleId TEXT, windowTitle TEXT NOT NULL, lastObservedAt REAL NOT NULL);"
+         "INSERT INTO meta (key, value) VALUES ('schemaVersion', '1.0.0');"
+         "INSERT INTO CandidateUsage VALUES ('/a', 'file', 2, 1700000000);"
+         "INSERT INTO SearchHistory VALUES ('S1', 'budget', '/a', 'file', 1700000000, 0, NULL);");
+  sqlite3* database = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &database), SQLITE_OK);
+  sqlite3_stmt* insert = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(database,
+                               "INSERT INTO ClipboardEntry (id, content, timestamp, charCount, "
+                               "originApp, sourceUrl, windowTitle) VALUES (?, ?, ?, ?, ?, NULL, ?)",
+                               -1, &insert, nullptr),
+            SQLITE_OK);
+  for (const EarlierCopy& copy : copies) {
+    sqlite3_reset(insert);
+    sqlite3_bind_text(insert, 1, copy.id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(insert, 2, copy.content.data(), static_cast<int>(copy.content.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_double(insert, 3, copy.timestamp);
+    sqlite3_bind_int64(insert, 4, static_cast<sqlite3_int64>(text::graphemeCount(copy.content)));
+    bindOptional(insert, 5, copy.originApp);
+    bindOptional(insert, 6, copy.windowTitle);
+    EXPECT_EQ(sqlite3_step(insert), SQLITE_DONE);
+  }
+  sqlite3_finalize(insert);
+  EXPECT_EQ(sqlite3_close(database), SQLITE_OK);
+}
+
+TEST_F(DataStoreFile, anEarlierStoreIsUpgradedWithEveryCopyWhole) {
+  std::string longCopy = "Notes of the trip\n";
+  while (longCopy.size() < 600 * 1000) longCopy += "Café ✓ naïve 𝄞 façade; ";
+  longCopy += "end";
+  // Listed newest first, and of two copied at the same time the one stored last first.
+  const std::vector<EarlierCopy> copies = {
+      {"C0000000-0000-4000-8000-000000000001", "world", 1'700'000'200, std::nullopt, std::nullopt},
+      {"B0000000-0000-4000-8000-000000000002", "hello", 1'700'000'200, "Notes", "Draft"},
+      {"A0000000-0000-4000-8000-000000000003", longCopy, 1'700'000'100, "Text Editor",
+       std::nullopt},
+  };
+  writeEarlierStore(file_, {copies[2], copies[1], copies[0]});
+
+  const testenv::FailureLines failures;
+  testenv::CountedReads reads(folder_);
+  {
+    MivoraDataStore store(file_, clock_);
+    for (const std::string& line : failures.lines()) {
+      EXPECT_FALSE(line.starts_with("records store: ")) << line;
+    }
+    EXPECT_TRUE(filesNamedLike(folder_, "records.sqlite.corrupt-").empty());
+
+    const auto entries = store.fetchRecentClipboard(10);
+    ASSERT_EQ(entries.size(), copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+      SCOPED_TRACE(copies[i].id);
+      EXPECT_EQ(entries[i].id, copies[i].id);
+      EXPECT_EQ(entries[i].content, copies[i].content);
+      EXPECT_TRUE(entries[i].contentIsWhole);
+      EXPECT_EQ(entries[i].timestamp, dateFromSecondsSince1970(copies[i].timestamp));
+      EXPECT_EQ(entries[i].charCount,
+                static_cast<std::int64_t>(text::graphemeCount(copies[i].content)));
+      EXPECT_EQ(entries[i].originApp, copies[i].originApp);
+      EXPECT_EQ(entries[i].sourceUrl, std::nullopt);
+      EXPECT_EQ(entries[i].windowTitle, copies[i].windowTitle);
+      EXPECT_EQ(store.fetchClipboardContent(copies[i].id), copies[i].content);
+    }
+    EXPECT_EQ(store.fetchUsageCounts(),
+              (std::unordered_map<std::string, std::int64_t>{{"/a", 2}}));
+    EXPECT_EQ(store.choiceCount(), 1u);
+    // A copy stored by the earlier version is still the one a repeat refreshes.
+    clock_->advance(1000s);
+    EXPECT_EQ(keep(store, longCopy), copies[2].id);
+  }
+
+  MivoraDataStore nextRun(file_, clock_);
+  reads.reset();
+  const auto listed = nextRun.fetchRecentClipboard(10, kSearchedCharacters);
+  EXPECT_LT(reads.bytes(), longCopy.size() / 4) << "a request reads the whole long copy";
+  ASSERT_EQ(listed.size(), copies.size());
+  EXPECT_EQ(listed[0].id, copies[2].id);
+  EXPECT_FALSE(listed[0].contentIsWhole);
+  EXPECT_TRUE(longCopy.starts_with(listed[0].content));
+  EXPECT_EQ(text::codePoints(listed[0].content).size(), kSearchedCharacters);
+  EXPECT_EQ(nextRun.fetchClipboardContent(copies[2].id), longCopy);
 }
 
 // --- unreadable and unopenable stores ---

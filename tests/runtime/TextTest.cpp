@@ -1,12 +1,14 @@
 #include "core/runtime/Text.h"
 
 #include <gtest/gtest.h>
+#include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -88,8 +90,43 @@ INSTANTIATE_TEST_SUITE_P(
                     GraphemeCase{"LineFeedCarriageReturn", "\n\r", 2},
                     GraphemeCase{"FlagEmoji", "🇩🇪", 1}, GraphemeCase{"TwoFlags", "🇩🇪🇫🇷", 2},
                     GraphemeCase{"ZwjFamilyEmoji", "👨\u200D👩\u200D👧", 1},
-                    GraphemeCase{"EmojiWithSkinTone", "👍🏽", 1}),
+                    GraphemeCase{"EmojiWithSkinTone", "👍🏽", 1},
+                    // Each broken sequence is one U+FFFD.
+                    GraphemeCase{"InvalidBytes", "a\xFF\xC3(e\xCC", 6}),
     rowName);
+
+// ICU's character breaks over the whole text converted to UTF-16, independently of the
+// functions under test.
+std::size_t icuCharacters(std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const std::unique_ptr<icu::BreakIterator> iterator(
+      icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+  const icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  iterator->setText(unicode);
+  std::size_t count = 0;
+  for (iterator->first(); iterator->next() != icu::BreakIterator::DONE;) ++count;
+  return count;
+}
+
+// Long texts are counted in pieces, plain ones without ICU: the count stays ICU's over the
+// whole text, wherever the pieces are cut (lines of CR LF, clusters, marks after ASCII).
+TEST(Text, graphemeCountOfALongTextIsICUsOverTheWholeText) {
+  const std::string_view patterns[] = {
+      "e\u0301\r\n🇩🇪👨\u200D👩\u200D👧x",
+      "2026-12-15 INFO served request\r\n",
+      "café \u00A9\u00AD\u0085 naïve\r",
+      "\n\r\n\r",
+      "a\u0301b\u0308\u0308 ",
+      "日本語のテキスト\r\n",
+  };
+  for (const std::string_view pattern : patterns) {
+    SCOPED_TRACE(pattern);
+    std::string text;
+    while (text.size() < 300 * 1000) text += pattern;
+    EXPECT_EQ(graphemeCount(text), icuCharacters(text));
+  }
+}
 
 TEST(Text, graphemePrefixNeverSplitsACluster) {
   const std::string text = "e\u0301\r\n🇩🇪👨\u200D👩\u200D👧x";
@@ -189,6 +226,12 @@ TEST_P(TrimmedWhitespace, removesOnlyOuterWhitespace) {
   EXPECT_EQ(trimmedWhitespace(GetParam().input), GetParam().expected);
   // Blank exactly when nothing is left.
   EXPECT_EQ(isAllWhitespace(GetParam().input), GetParam().expected.empty());
+  // The same part of the text itself, without a copy.
+  const std::string_view input = GetParam().input;
+  const std::string_view view = trimmedWhitespaceView(input);
+  EXPECT_EQ(view, GetParam().expected);
+  EXPECT_TRUE(view.empty() || (view.data() >= input.data() &&
+                               view.data() + view.size() <= input.data() + input.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -199,7 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                     Conversion{"NoBreakSpace", "\u00A0x\u00A0", "x"},
                     Conversion{"InnerWhitespaceKept", " a \u3000 b ", "a \u3000 b"},
                     Conversion{"AllWhitespace", " \u3000\n\u00A0", ""},
-                    Conversion{"ZeroWidthSpaceIsNotWhitespace", "\u200Bx", "\u200Bx"}),
+                    Conversion{"ZeroWidthSpaceIsNotWhitespace", "\u200Bx", "\u200Bx"},
+                    Conversion{"LineAndParagraphSeparators", "\u2028x y\u2029\u0085", "x y"},
+                    Conversion{"MarkAfterTrailingSpace", "x \u0301", "x \u0301"}),
     rowName);
 
 class Folded : public testing::TestWithParam<Conversion> {};

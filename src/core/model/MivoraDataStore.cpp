@@ -56,11 +56,14 @@ auto lookupOrNothing(RecordsDatabase& database, Lookup&& lookup) -> decltype(loo
   }
 }
 
-std::optional<std::string> findClipboardEntry(RecordsDatabase& database,
-                                              const std::string& content) {
-  auto find =
-      database.prepare("SELECT id FROM ClipboardEntry WHERE content = ? ORDER BY rowid LIMIT 1");
-  find.bind(content);
+// The entry of the copy with this digest and length in bytes, the first stored: copies are
+// told apart by their digests, never compared whole.
+std::optional<std::string> findClipboardEntry(RecordsDatabase& database, const std::string& digest,
+                                              std::size_t bytes) {
+  auto find = database.prepare(
+      "SELECT id FROM ClipboardEntry WHERE contentDigest = ? AND contentBytes = ? "
+      "ORDER BY rowid LIMIT 1");
+  find.bind(digest, asSqlCount(bytes));
   if (!find.step()) return std::nullopt;
   return find.text(0);
 }
@@ -76,39 +79,44 @@ bool trimClipboard(RecordsDatabase& database, std::size_t maxEntries, const std:
     return ids;
   });
   if (newestFirst.size() <= maxEntries) return true;
-  auto remove = database.prepare("DELETE FROM ClipboardEntry WHERE id = ?");
+  auto removeEntry = database.prepare("DELETE FROM ClipboardEntry WHERE id = ?");
+  auto removeContent = database.prepare("DELETE FROM ClipboardContent WHERE id = ?");
   for (auto id = newestFirst.begin() + static_cast<std::ptrdiff_t>(maxEntries);
        id != newestFirst.end(); ++id) {
-    remove.reset();
-    remove.bind(*id).run();
+    removeEntry.reset();
+    removeEntry.bind(*id).run();
+    removeContent.reset();
+    removeContent.bind(*id).run();
   }
   const auto kept = newestFirst.begin() + static_cast<std::ptrdiff_t>(maxEntries);
   return std::find(newestFirst.begin(), kept, keptId) != kept;
 }
 
+// The entries of a listing, each with its stored opening as `content`, and whether that opening
+// is the whole copy.
+constexpr const char* kSelectClipboardEntries =
+    "SELECT id, opening, timestamp, charCount, originApp, sourceUrl, windowTitle, contentBytes "
+    "FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC LIMIT ?";
+
 ClipboardEntry clipboardEntryFromRow(const RecordsDatabase::Statement& row) {
   // Read as stored: charCount is not counted again.
-  return ClipboardEntry{.id = row.text(0),
-                        .content = row.text(1),
-                        .timestamp = row.date(2),
-                        .charCount = row.integer(3),
-                        .originApp = row.optionalText(4),
-                        .sourceUrl = row.optionalText(5),
-                        .windowTitle = row.optionalText(6)};
+  ClipboardEntry entry{.id = row.text(0),
+                       .content = row.text(1),
+                       .timestamp = row.date(2),
+                       .charCount = row.integer(3),
+                       .originApp = row.optionalText(4),
+                       .sourceUrl = row.optionalText(5),
+                       .windowTitle = row.optionalText(6)};
+  entry.contentIsWhole = static_cast<std::int64_t>(entry.content.size()) == row.integer(7);
+  return entry;
 }
 
-// Keeps the first `count` code points of the UTF-8 text; whether any were cut off.
-bool cutToCodePoints(std::string& text, std::size_t count) {
-  if (text.size() <= count) return false;
-  std::size_t seen = 0;
-  for (std::size_t at = 0; at < text.size(); ++at) {
-    // Every byte that is not a continuation byte starts a code point.
-    if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80 && seen++ == count) {
-      text.resize(at);
-      return true;
-    }
-  }
-  return false;
+// Cuts the entry's content to its first `characters` code points.
+void keepOpening(ClipboardEntry& entry, std::size_t characters) {
+  const std::size_t kept = ClipboardEntry::openingOf(entry.content, characters).size();
+  if (kept == entry.content.size()) return;
+  entry.content.resize(kept);
+  entry.contentIsWhole = false;
 }
 
 CandidateUsage usageFromRow(const RecordsDatabase::Statement& row) {
@@ -216,15 +224,26 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
                                                             std::optional<std::string> sourceUrl,
                                                             std::optional<std::string> windowTitle,
                                                             std::size_t maxEntries) {
-  std::string content = text::trimmedWhitespace(text);
+  // The copy is read where it is, once per step (it may be a file of hundreds of megabytes),
+  // and written to the store from there; only a text that is not valid UTF-8 is copied, to be
+  // repaired.
+  std::string repaired;
+  if (!text::isValidUtf8(text)) {
+    repaired = text::repairedUtf8(text);
+    text = repaired;
+  }
+  const std::string_view content = text::trimmedWhitespaceView(text);
   if (content.empty()) return std::nullopt;
+  const std::string digest = ClipboardEntry::digestOf(content);
+  std::optional<std::int64_t> charCount;  // counted for a new entry only, once
 
   std::lock_guard lock(mutex_);
   std::optional<std::string> existingId;
   std::string newId;
   bool newEntryKept = false;
   const bool saved = inUnitOfWork([&](RecordsDatabase& database) {
-    existingId = lookupOrNothing(database, [&] { return findClipboardEntry(database, content); });
+    existingId = lookupOrNothing(
+        database, [&] { return findClipboardEntry(database, digest, content.size()); });
     const Date now = clock_->now();
     if (existingId) {
       // An absent argument keeps what is stored.
@@ -237,18 +256,22 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
           .run();
       return;
     }
-    // Copies: the work runs again when it found the store damaged.
-    const auto entry =
-        ClipboardEntry::create(randomUuid(), content, now, originApp, sourceUrl, windowTitle);
+    if (!charCount) charCount = static_cast<std::int64_t>(text::graphemeCount(content));
+    // Made anew each time: the work runs again when it found the store damaged.
+    const std::string id = randomUuid();
     database
         .prepare(
-            "INSERT INTO ClipboardEntry (id, content, timestamp, charCount, originApp, "
-            "sourceUrl, windowTitle) VALUES (?, ?, ?, ?, ?, ?, ?)")
-        .bind(entry.id, entry.content, entry.timestamp, entry.charCount, entry.originApp,
-              entry.sourceUrl, entry.windowTitle)
+            "INSERT INTO ClipboardEntry (id, timestamp, charCount, originApp, sourceUrl, "
+            "windowTitle, contentBytes, contentDigest, opening) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(id, now, *charCount, originApp, sourceUrl, windowTitle, asSqlCount(content.size()),
+              digest, ClipboardEntry::openingOf(content))
         .run();
-    newEntryKept = trimClipboard(database, maxEntries, entry.id);
-    newId = entry.id;
+    database.prepare("INSERT INTO ClipboardContent (id, content) VALUES (?, ?)")
+        .bind(id)
+        .bindBorrowedText(2, content)
+        .run();
+    newEntryKept = trimClipboard(database, maxEntries, id);
+    newId = id;
   });
   // A stored entry keeps its id even when refreshing it failed; a new one exists only if saved.
   if (existingId) return existingId;
@@ -261,24 +284,31 @@ std::vector<ClipboardEntry> MivoraDataStore::fetchRecentClipboard(
   if (limit == 0) return {};
   std::lock_guard lock(mutex_);
   return readOrEmpty([&] {
-    // One character more than the opening tells whether the copy goes on past it.
-    auto select = database_->prepare(
-        openingCharacters
-            ? "SELECT id, substr(content, 1, ?), timestamp, charCount, originApp, sourceUrl, "
-              "windowTitle FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC LIMIT ?"
-            : "SELECT id, content, timestamp, charCount, originApp, sourceUrl, windowTitle "
-              "FROM ClipboardEntry ORDER BY timestamp DESC, rowid DESC LIMIT ?");
-    if (openingCharacters) {
-      select.bind(asSqlCount(*openingCharacters + 1), asSqlCount(limit));
-    } else {
-      select.bind(asSqlCount(limit));
-    }
+    // The stored openings answer a listing; only a copy longer than its opening, listed whole
+    // or with more than the opening, is read further, by id.
+    auto select = database_->prepare(kSelectClipboardEntries);
+    select.bind(asSqlCount(limit));
     std::vector<ClipboardEntry> entries;
-    while (select.step()) {
-      entries.push_back(clipboardEntryFromRow(select));
-      if (openingCharacters) {
-        entries.back().contentIsWhole = !cutToCodePoints(entries.back().content, *openingCharacters);
+    while (select.step()) entries.push_back(clipboardEntryFromRow(select));
+    const bool openingSuffices =
+        openingCharacters && *openingCharacters <= ClipboardEntry::kOpeningCharacters;
+    for (ClipboardEntry& entry : entries) {
+      if (!entry.contentIsWhole && !openingSuffices) {
+        // One character more than the opening tells whether the copy goes on past it.
+        auto more = database_->prepare(
+            openingCharacters ? "SELECT substr(content, 1, ?) FROM ClipboardContent WHERE id = ?"
+                              : "SELECT content FROM ClipboardContent WHERE id = ?");
+        if (openingCharacters) {
+          more.bind(asSqlCount(*openingCharacters + 1), entry.id);
+        } else {
+          more.bind(entry.id);
+        }
+        if (more.step()) {
+          entry.content = more.text(0);
+          entry.contentIsWhole = true;
+        }
       }
+      if (openingCharacters) keepOpening(entry, *openingCharacters);
     }
     return entries;
   });
@@ -287,7 +317,7 @@ std::vector<ClipboardEntry> MivoraDataStore::fetchRecentClipboard(
 std::optional<std::string> MivoraDataStore::fetchClipboardContent(const std::string& id) {
   std::lock_guard lock(mutex_);
   return readOrEmpty([&]() -> std::optional<std::string> {
-    auto select = database_->prepare("SELECT content FROM ClipboardEntry WHERE id = ?");
+    auto select = database_->prepare("SELECT content FROM ClipboardContent WHERE id = ?");
     select.bind(id);
     if (!select.step()) return std::nullopt;
     return select.text(0);
@@ -296,8 +326,10 @@ std::optional<std::string> MivoraDataStore::fetchClipboardContent(const std::str
 
 bool MivoraDataStore::clearClipboardHistory() {
   std::lock_guard lock(mutex_);
-  return inUnitOfWork(
-      [](RecordsDatabase& database) { database.prepare("DELETE FROM ClipboardEntry").run(); });
+  return inUnitOfWork([](RecordsDatabase& database) {
+    database.prepare("DELETE FROM ClipboardEntry").run();
+    database.prepare("DELETE FROM ClipboardContent").run();
+  });
 }
 
 // --- usage ---

@@ -57,7 +57,8 @@ class MivoraDataStore {
   // Stores a copied text, trimmed at both ends, and keeps the `maxEntries` newest entries. A
   // text already stored is refreshed instead (its time, and the metadata given), without
   // trimming. Returns the entry's id; absent for a blank text and when a new entry could not
-  // be kept.
+  // be kept. The text is read where it is (trimmed, counted and written without a copy of its
+  // own), and told apart from the stored copies by its digest, not compared with them.
   std::optional<std::string> recordClipboard(std::string_view text,
                                              std::optional<std::string> originApp,
                                              std::optional<std::string> sourceUrl,
@@ -65,7 +66,9 @@ class MivoraDataStore {
                                              std::size_t maxEntries);
   // Newest first, at most `limit` (none for 0). With `openingCharacters`, each entry's
   // `content` is only its first that many characters (code points) and `contentIsWhole` tells
-  // whether that is all of it: the rest of a long copy is never handed out.
+  // whether that is all of it: the rest of a long copy is never handed out. Up to
+  // `ClipboardEntry::kOpeningCharacters`, the openings kept beside the copies answer, so the
+  // bytes read per entry stay the same however long the copies are.
   std::vector<ClipboardEntry> fetchRecentClipboard(
       std::size_t limit, std::optional<std::size_t> openingCharacters = std::nullopt);
   // The whole text of the entry `id`; absent when there is none (or the store cannot be read).

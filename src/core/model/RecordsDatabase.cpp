@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/model/ClipboardEntry.h"
 #include "core/runtime/FailureReport.h"
 #include "core/sqlite/DamageRecovery.h"
 #include "core/sqlite/DatabaseFile.h"
@@ -15,7 +16,10 @@ namespace mivora {
 namespace {
 
 constexpr std::string_view kReportName = "records store";
-constexpr const char* kSchemaVersion = "1.0.0";
+// 1.1.0 keeps each copy's whole text in a table of its own, beside its entry.
+constexpr const char* kSchemaVersion = "1.1.0";
+// The version before, whose stores are upgraded on opening.
+constexpr const char* kEarlierSchemaVersion = "1.0.0";
 constexpr const char* kSchemaVersionKey = "schemaVersion";
 // A second connection to the same file (another instance of the program) may hold the write
 // lock for a moment; wait rather than fail.
@@ -32,7 +36,26 @@ struct Table {
   std::span<const Column> columns;  // the first column is the unique key
 };
 
-constexpr std::array<Column, 7> kClipboardEntryColumns = {{
+// SQLite reads a row's columns in order, through every page of a long value before a later
+// column: the small columns come first and the opening last, and the whole text, which may be
+// hundreds of megabytes, is in a table of its own that only a read by id touches.
+constexpr std::array<Column, 9> kClipboardEntryColumns = {{
+    {"id", "TEXT"},
+    {"timestamp", "REAL"},
+    {"charCount", "INTEGER"},
+    {"originApp", "TEXT", true},
+    {"sourceUrl", "TEXT", true},
+    {"windowTitle", "TEXT", true},
+    {"contentBytes", "INTEGER"},  // the whole text's length in bytes
+    {"contentDigest", "TEXT"},    // ClipboardEntry::digestOf the whole text
+    {"opening", "TEXT"},          // ClipboardEntry::openingOf the whole text
+}};
+constexpr std::array<Column, 2> kClipboardContentColumns = {{
+    {"id", "TEXT"},  // the entry's
+    {"content", "TEXT"},
+}};
+// The clipboard table of schema 1.0.0: each copy whole in its second column.
+constexpr std::array<Column, 7> kEarlierClipboardEntryColumns = {{
     {"id", "TEXT"},
     {"content", "TEXT"},
     {"timestamp", "REAL"},
@@ -65,13 +88,26 @@ constexpr std::array<Column, 5> kWindowObservationColumns = {{
 }};
 constexpr std::array<Column, 2> kMetaColumns = {{{"key", "TEXT"}, {"value", "TEXT"}}};
 
-constexpr std::array<Table, 5> kTables = {{
+constexpr Table kClipboardEntryTable = {"ClipboardEntry", kClipboardEntryColumns};
+constexpr Table kClipboardContentTable = {"ClipboardContent", kClipboardContentColumns};
+constexpr std::array<Table, 6> kTables = {{
     {"meta", kMetaColumns},
-    {"ClipboardEntry", kClipboardEntryColumns},
+    kClipboardEntryTable,
+    kClipboardContentTable,
     {"CandidateUsage", kCandidateUsageColumns},
     {"SearchHistory", kSearchHistoryColumns},
     {"WindowObservation", kWindowObservationColumns},
 }};
+constexpr std::array<Table, 5> kEarlierTables = {{
+    {"meta", kMetaColumns},
+    {"ClipboardEntry", kEarlierClipboardEntryColumns},
+    {"CandidateUsage", kCandidateUsageColumns},
+    {"SearchHistory", kSearchHistoryColumns},
+    {"WindowObservation", kWindowObservationColumns},
+}};
+// A repeated copy is found by its digest.
+constexpr const char* kCreateClipboardDigestIndex =
+    "CREATE INDEX ClipboardEntryByDigest ON ClipboardEntry (contentDigest)";
 
 // Built from the constants above only.
 std::string createTableSql(const Table& table) {
@@ -87,6 +123,73 @@ std::string createTableSql(const Table& table) {
 }
 
 using Error = RecordsDatabase::Error;
+
+Error otherSchema(const std::string& what) {
+  return Error("the record store holds another schema: " + what, SQLiteDatabase::kCorrupt);
+}
+
+std::string schemaVersion(RecordsDatabase& database) {
+  const bool hasMeta = [&] {
+    auto meta =
+        database.prepare("SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'meta'");
+    return meta.step();
+  }();
+  if (!hasMeta) return "none";
+  auto version = database.prepare("SELECT value FROM meta WHERE key = ?");
+  version.bind(kSchemaVersionKey);
+  return version.step() ? version.text(0) : "none";
+}
+
+void verifyTables(RecordsDatabase& database, std::span<const Table> tables) {
+  auto columns = database.prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
+  for (const Table& table : tables) {
+    columns.reset();
+    columns.bind(table.name);
+    std::vector<std::string> names;
+    while (columns.step()) names.push_back(columns.text(0));
+    const bool same = std::equal(
+        names.begin(), names.end(), table.columns.begin(), table.columns.end(),
+        [](const std::string& name, const Column& column) { return name == column.name; });
+    if (!same) throw otherSchema(std::string("table ") + table.name + " has other columns");
+  }
+}
+
+// Moves each copy's whole text to a table of its own and keeps its opening, length and digest
+// in its entry, which keeps its id, times, count, metadata and place (its row id). Runs inside
+// the opening's transaction: should it fail, the store stays as it was.
+void upgradeEarlierClipboard(RecordsDatabase& database) {
+  database.prepare("ALTER TABLE ClipboardEntry RENAME TO ClipboardEntryBefore").run();
+  database.prepare(createTableSql(kClipboardEntryTable)).run();
+  database.prepare(createTableSql(kClipboardContentTable)).run();
+  database.prepare(kCreateClipboardDigestIndex).run();
+  database
+      .prepare(
+          "INSERT INTO ClipboardContent (rowid, id, content) "
+          "SELECT rowid, id, content FROM ClipboardEntryBefore")
+      .run();
+  {
+    auto earlier = database.prepare(
+        "SELECT rowid, id, content, timestamp, charCount, originApp, sourceUrl, windowTitle "
+        "FROM ClipboardEntryBefore");
+    auto insert = database.prepare(
+        "INSERT INTO ClipboardEntry (rowid, id, timestamp, charCount, originApp, sourceUrl, "
+        "windowTitle, contentBytes, contentDigest, opening) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    while (earlier.step()) {
+      const std::string content = earlier.text(2);
+      insert.reset();
+      insert
+          .bind(earlier.integer(0), earlier.text(1), earlier.real(3), earlier.integer(4),
+                earlier.optionalText(5), earlier.optionalText(6), earlier.optionalText(7),
+                static_cast<std::int64_t>(content.size()), ClipboardEntry::digestOf(content),
+                ClipboardEntry::openingOf(content))
+          .run();
+    }
+  }
+  database.prepare("DROP TABLE ClipboardEntryBefore").run();
+  database.prepare("UPDATE meta SET value = ? WHERE key = ?")
+      .bind(kSchemaVersion, kSchemaVersionKey)
+      .run();
+}
 
 }  // namespace
 
@@ -157,41 +260,30 @@ void RecordsDatabase::reportMovedAside(const std::filesystem::path& file,
 
 void RecordsDatabase::prepareSchema() {
   {
-    // Counting and creating in one transaction, so two processes opening a new file at once
-    // do not both create the tables.
+    // Counting and creating (or upgrading) in one transaction, so two processes opening a new
+    // file at once do not both create the tables, nor both upgrade an earlier store.
     Transaction creation(*this);
-    auto count = prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table'");
-    const bool isNew = count.step() && count.integer(0) == 0;
+    const bool isNew = [&] {
+      auto count = prepare("SELECT count(*) FROM sqlite_schema WHERE type = 'table'");
+      return count.step() && count.integer(0) == 0;
+    }();
     if (isNew) {
       for (const Table& table : kTables) connection_->execute(createTableSql(table));
+      connection_->execute(kCreateClipboardDigestIndex);
       prepare("INSERT INTO meta (key, value) VALUES (?, ?)")
           .bind(kSchemaVersionKey, kSchemaVersion)
           .run();
+    } else if (schemaVersion(*this) == kEarlierSchemaVersion) {
+      verifyTables(*this, kEarlierTables);
+      upgradeEarlierClipboard(*this);
     }
     creation.commit();
   }
-  verifySchema();
-}
-
-void RecordsDatabase::verifySchema() {
-  const auto mismatch = [](const std::string& what) {
-    return Error("the record store holds another schema: " + what, SQLiteDatabase::kCorrupt);
-  };
-  auto columns = prepare("SELECT name FROM pragma_table_info(?) ORDER BY cid");
-  for (const Table& table : kTables) {
-    columns.reset();
-    columns.bind(table.name);
-    std::vector<std::string> names;
-    while (columns.step()) names.push_back(columns.text(0));
-    const bool same = std::equal(
-        names.begin(), names.end(), table.columns.begin(), table.columns.end(),
-        [](const std::string& name, const Column& column) { return name == column.name; });
-    if (!same) throw mismatch(std::string("table ") + table.name + " has other columns");
+  verifyTables(*this, kTables);
+  const std::string found = schemaVersion(*this);
+  if (found != kSchemaVersion) {
+    throw otherSchema("version " + found + " instead of " + kSchemaVersion);
   }
-  auto version = prepare("SELECT value FROM meta WHERE key = ?");
-  version.bind(kSchemaVersionKey);
-  const std::string found = version.step() ? version.text(0) : "none";
-  if (found != kSchemaVersion) throw mismatch("version " + found + " instead of " + kSchemaVersion);
 }
 
 }  // namespace mivora

@@ -9,8 +9,10 @@
 
 namespace mivora {
 
-// The SQLite database behind MivoraDataStore: one file holding the four record tables under
-// schema 1.0.0, or an in-memory database. Not thread-safe; the data store serialises all use.
+// The SQLite database behind MivoraDataStore: one file holding the four kinds of records
+// (the clipboard's in two tables: its entries, and the whole text of each copy) under schema
+// 1.1.0, or an in-memory database. A store of schema 1.0.0 is upgraded when opened. Not
+// thread-safe; the data store serialises all use.
 class RecordsDatabase {
  public:
   // A failed SQLite call or file operation, with its description. A file that is damaged,
@@ -56,8 +58,9 @@ class RecordsDatabase {
   static std::unique_ptr<RecordsDatabase> openChecked(const std::filesystem::path& file);
   static void reportMovedAside(const std::filesystem::path& file,
                                const std::filesystem::path& movedTo, const Error& reason);
+  // Creates the tables of a new file, or upgrades a store of the version before; then checks
+  // the file holds the tables and version this program reads, and throws `Error` otherwise.
   void prepareSchema();
-  void verifySchema();
 
   std::unique_ptr<SQLiteDatabase> connection_;
 };

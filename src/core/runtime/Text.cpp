@@ -7,6 +7,7 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
+#include <unicode/utext.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <utility>
 
 #include "core/runtime/Fatal.h"
 
@@ -56,7 +58,7 @@ icu::UnicodeString normalized(const icu::Normalizer2& normalizer, const icu::Uni
 
 // A BreakIterator is not thread-safe, so every thread gets its own. It keeps a reference to
 // the last text it was given; callers always set new text before using it.
-icu::BreakIterator& graphemeIterator(const icu::UnicodeString& text) {
+icu::BreakIterator& graphemeIterator() {
   thread_local const std::unique_ptr<icu::BreakIterator> iterator = [] {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> created(
@@ -64,8 +66,77 @@ icu::BreakIterator& graphemeIterator(const icu::UnicodeString& text) {
     requireSuccess(status, "the grapheme break iterator");
     return created;
   }();
-  iterator->setText(text);
   return *iterator;
+}
+
+icu::BreakIterator& graphemeIterator(const icu::UnicodeString& text) {
+  icu::BreakIterator& iterator = graphemeIterator();
+  iterator.setText(text);
+  return iterator;
+}
+
+// Over the bytes of valid UTF-8 text themselves, read a few characters at a time.
+icu::BreakIterator& graphemeIterator(UText* text) {
+  icu::BreakIterator& iterator = graphemeIterator();
+  UErrorCode status = U_ZERO_ERROR;
+  iterator.setText(text, status);
+  requireSuccess(status, "a break iterator over UTF-8");
+  return iterator;
+}
+
+// The code point that starts at byte `at` of the text (negative for an invalid sequence) and
+// its length in bytes. Decodes a few bytes only, so the offsets stay small whatever the length.
+std::pair<UChar32, std::size_t> codePointAt(std::string_view utf8, std::size_t at) {
+  constexpr std::size_t kLongestSequence = 4;
+  const auto* data = reinterpret_cast<const uint8_t*>(utf8.data()) + at;
+  const auto window = static_cast<int32_t>(std::min(utf8.size() - at, kLongestSequence));
+  int32_t length = 0;
+  UChar32 codePoint = 0;
+  U8_NEXT(data, length, window, codePoint);
+  return {codePoint, static_cast<std::size_t>(length)};
+}
+
+bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// Between two ASCII characters other than CR LF there is always a boundary between user-
+// perceived characters, whatever comes before or after them: a text is counted in pieces cut
+// there, of at least this many bytes.
+constexpr std::size_t kCountedPieceBytes = 64 * 1024;
+
+// Where the piece that starts at `start` ends: at the first such boundary at least
+// kCountedPieceBytes on, or at the end of the text when there is none.
+std::size_t countedPieceEnd(std::string_view utf8, std::size_t start) {
+  for (std::size_t at = start + kCountedPieceBytes; at < utf8.size(); ++at) {
+    const auto before = static_cast<unsigned char>(utf8[at - 1]);
+    const auto after = static_cast<unsigned char>(utf8[at]);
+    if (before < 0x80 && after < 0x80 && !(before == '\r' && after == '\n')) return at;
+  }
+  return utf8.size();
+}
+
+// The user-perceived characters of valid UTF-8 whose code points are all below U+0300: one for
+// each code point, CR LF counting as one.
+std::size_t singleCodePointCharacters(std::string_view utf8) {
+  std::size_t count = 0;
+  for (std::size_t at = 0; at < utf8.size(); ++at) {
+    if (isContinuationByte(utf8[at])) continue;
+    if (utf8[at] == '\n' && at > 0 && utf8[at - 1] == '\r') continue;
+    ++count;
+  }
+  return count;
+}
+
+// The user-perceived characters of valid UTF-8, read in place.
+std::size_t icuGraphemeCount(std::string_view utf8) {
+  UErrorCode status = U_ZERO_ERROR;
+  UText text = UTEXT_INITIALIZER;
+  utext_openUTF8(&text, utf8.data(), static_cast<int64_t>(utf8.size()), &status);
+  requireSuccess(status, "a text over UTF-8");
+  icu::BreakIterator& iterator = graphemeIterator(&text);
+  std::size_t count = 0;
+  for (iterator.first(); iterator.next() != icu::BreakIterator::DONE;) ++count;
+  utext_close(&text);
+  return count;
 }
 
 bool hasCategory(char32_t codePoint, uint32_t categoryMask) {
@@ -136,10 +207,23 @@ std::string lowercased(std::string_view utf8) {
 }
 
 std::size_t graphemeCount(std::string_view utf8) {
-  const icu::UnicodeString text = toUnicode(utf8);
-  icu::BreakIterator& iterator = graphemeIterator(text);
+  if (!isValidUtf8(utf8)) {
+    const icu::UnicodeString text = toUnicode(utf8);
+    icu::BreakIterator& iterator = graphemeIterator(text);
+    std::size_t count = 0;
+    for (iterator.first(); iterator.next() != icu::BreakIterator::DONE;) ++count;
+    return count;
+  }
+  // Valid text is read where it is, a piece at a time: a copied log file is never converted
+  // whole, and its plain pieces are counted without ICU.
   std::size_t count = 0;
-  for (iterator.first(); iterator.next() != icu::BreakIterator::DONE;) ++count;
+  for (std::size_t start = 0; start < utf8.size();) {
+    const std::size_t end = countedPieceEnd(utf8, start);
+    const std::string_view piece = utf8.substr(start, end - start);
+    count += hasOnlySingleCodePointCharacters(piece) ? singleCodePointCharacters(piece)
+                                                     : icuGraphemeCount(piece);
+    start = end;
+  }
   return count;
 }
 
@@ -190,6 +274,26 @@ std::string trimmedWhitespace(std::string_view utf8) {
     end = last;
   }
   return toUtf8(text.tempSubStringBetween(start, end));
+}
+
+std::string_view trimmedWhitespaceView(std::string_view utf8) {
+  std::size_t start = 0;
+  while (start < utf8.size()) {
+    const auto [codePoint, length] = codePointAt(utf8, start);
+    if (codePoint < 0 || !isWhitespace(static_cast<char32_t>(codePoint))) break;
+    start += length;
+  }
+  std::size_t end = utf8.size();
+  while (end > start) {
+    constexpr std::size_t kLongestSequence = 4;
+    std::size_t last = end - 1;
+    while (last > start && end - last < kLongestSequence && isContinuationByte(utf8[last])) --last;
+    const auto [codePoint, length] = codePointAt(utf8.substr(0, end), last);
+    if (codePoint < 0 || last + length != end || !isWhitespace(static_cast<char32_t>(codePoint)))
+      break;
+    end = last;
+  }
+  return utf8.substr(start, end - start);
 }
 
 namespace {

@@ -38,6 +38,10 @@ bool nfcEqual(std::string_view a, std::string_view b);
 // The text without leading and trailing Unicode white space (and line breaks).
 std::string trimmedWhitespace(std::string_view utf8);
 
+// The same part of valid UTF-8 text, without copying it (for large texts); an invalid sequence
+// counts as no white space.
+std::string_view trimmedWhitespaceView(std::string_view utf8);
+
 // The valid UTF-8 text without leading and trailing tabs and Unicode space separators; line
 // breaks are content and stay.
 std::string_view trimmedSpacesAndTabs(std::string_view utf8);

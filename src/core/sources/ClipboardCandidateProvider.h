@@ -57,7 +57,8 @@ class ClipboardCandidateProvider
   // A candidate carries this many characters (code points) of its copy at most: what a search
   // reads, matches and shows of it. A longer copy (a log file) is found by the words of its
   // opening and still pasted back whole (`wholeContent`).
-  static constexpr std::size_t kSearchedCharacters = 16 * 1024;
+  // The data store keeps this opening of each copy beside it.
+  static constexpr std::size_t kSearchedCharacters = ClipboardEntry::kOpeningCharacters;
 
   // The gate tells the applications and window titles whose copies are not kept.
   using Gate = std::function<const CapturePrivacyGate&()>;

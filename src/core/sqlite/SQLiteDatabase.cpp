@@ -92,6 +92,14 @@ void SQLiteDatabase::Statement::bindWhole(const Values& values) {
   check(SQLiteDatabase::bind(statement_, values, TextEnd::fullLength));
 }
 
+SQLiteDatabase::Statement& SQLiteDatabase::Statement::bindBorrowedText(int parameter,
+                                                                       std::string_view text) {
+  // A null pointer would bind NULL.
+  const char* bytes = text.data() != nullptr ? text.data() : "";
+  check(sqlite3_bind_text64(statement_, parameter, bytes, text.size(), SQLITE_STATIC, SQLITE_UTF8));
+  return *this;
+}
+
 bool SQLiteDatabase::Statement::step() {
   const int result = sqlite3_step(statement_);
   if (result == SQLITE_ROW) return true;

@@ -143,6 +143,9 @@ class SQLiteDatabase {
       bindWhole(values);
       return *this;
     }
+    // Binds the text at `parameter` without copying it: SQLite reads it where it is, so it must
+    // stay unchanged until the statement has run. For large texts (a copied file).
+    Statement& bindBorrowedText(int parameter, std::string_view text);
     // True while a row is ready; false once the statement has run to its end.
     bool step();
     // Runs a statement to its end, ignoring its rows.
