@@ -235,7 +235,9 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
   const std::string_view content = text::trimmedWhitespaceView(text);
   if (content.empty()) return std::nullopt;
   const std::string digest = ClipboardEntry::digestOf(content);
-  std::optional<std::int64_t> charCount;  // counted for a new entry only, once
+  // Counted before the store is taken, so that a request reading the store meanwhile does not
+  // wait for the count of a large copy; a repeated copy's count goes unused.
+  const auto charCount = static_cast<std::int64_t>(text::graphemeCount(content));
 
   std::lock_guard lock(mutex_);
   std::optional<std::string> existingId;
@@ -256,14 +258,13 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
           .run();
       return;
     }
-    if (!charCount) charCount = static_cast<std::int64_t>(text::graphemeCount(content));
     // Made anew each time: the work runs again when it found the store damaged.
     const std::string id = randomUuid();
     database
         .prepare(
             "INSERT INTO ClipboardEntry (id, timestamp, charCount, originApp, sourceUrl, "
             "windowTitle, contentBytes, contentDigest, opening) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
-        .bind(id, now, *charCount, originApp, sourceUrl, windowTitle, asSqlCount(content.size()),
+        .bind(id, now, charCount, originApp, sourceUrl, windowTitle, asSqlCount(content.size()),
               digest, ClipboardEntry::openingOf(content))
         .run();
     database.prepare("INSERT INTO ClipboardContent (id, content) VALUES (?, ?)")

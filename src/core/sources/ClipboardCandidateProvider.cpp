@@ -139,8 +139,7 @@ std::optional<std::string> ClipboardCandidateProvider::takeIn(
   // A copied credential (a token, a key, a password setting) is a secret as much as what a
   // password manager marks: never recorded.
   if (SecretMasker::holdsSecret(*copied)) return std::nullopt;
-  return store.recordClipboard(std::move(*copied), appName, std::nullopt, std::nullopt,
-                               kMaxEntries);
+  return store.recordClipboard(*copied, appName, std::nullopt, std::nullopt, kMaxEntries);
 }
 
 void ClipboardCandidateProvider::intakeEnded(const std::optional<std::string>& entryId,
