@@ -371,9 +371,7 @@ class FixedDocumentText final : public DocumentText {
   std::unique_ptr<Pdf> openPdf(const std::filesystem::path&) override {
     return std::make_unique<CountingPdf>(pages_, pagesRead);
   }
-  std::optional<std::string> richText(const std::filesystem::path&) override {
-    return std::nullopt;
-  }
+  RichText richText(const std::filesystem::path&) override { return {}; }
   int pagesRead = 0;
 
  private:
