@@ -689,7 +689,14 @@ if [ "$mode" = odd-documents ]; then
   # named <file>: whether the failure log names the file, in a line of the document reader.
   named() { grep -qF " $HOME/$1: the reader " "$failures" 2>/dev/null; }
   times_named() { grep -cF " $HOME/$1: the reader " "$failures" || true; }
-  launcher_runs() { kill -0 "$launcher" 2>/dev/null || fail "the launcher stopped: $(tail -3 "$root/orvanta.log")"; }
+  # The launcher's process is there and not ended (an ended child stays a zombie until waited
+  # for, and a signal still reaches it).
+  launcher_runs() {
+    local state=
+    look state grep -m1 '^State:' "/proc/$launcher/status"
+    [ -n "$state" ] && [[ $state != *zombie* ]] ||
+      fail "the launcher stopped: $(tail -3 "$root/orvanta.log")"
+  }
   wait_named() {
     local _n
     for ((_n = 600 * patience; _n > 0; _n--)); do
