@@ -29,20 +29,24 @@ int usage() {
 
 }  // namespace
 
-// Built with the address sanitizer (the fuzzing and sanitizer builds), the helper keeps no
-// address-space limit (the sanitizer reserves terabytes of it): its allocator is limited
-// instead, and a request past the limit fails as one past the address space would.
-#if defined(__SANITIZE_ADDRESS__)
+// Built with a sanitizer (the fuzzing and sanitizer builds), the helper keeps no address-space
+// limit (the sanitizers reserve terabytes of it): their allocator is limited instead, so that a
+// request past the limit fails as one past the address space would, and a crash ends the
+// helper by its signal, as in the ordinary build, rather than with the sanitizer's report.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define MIVORA_DOCUMENT_READER_SANITIZED 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define MIVORA_DOCUMENT_READER_SANITIZED 1
 #endif
 #endif
 #ifdef MIVORA_DOCUMENT_READER_SANITIZED
-extern "C" const char* __asan_default_options() {
-  return "allocator_may_return_null=1:max_allocation_size_mb=512:hard_rss_limit_mb=1024";
-}
+namespace {
+constexpr const char* kSanitizerOptions =
+    "allocator_may_return_null=1:max_allocation_size_mb=512:hard_rss_limit_mb=1024:handle_segv=0";
+}  // namespace
+extern "C" const char* __asan_default_options() { return kSanitizerOptions; }
+extern "C" const char* __tsan_default_options() { return kSanitizerOptions; }
 #endif
 
 int main(int argc, char** argv) {

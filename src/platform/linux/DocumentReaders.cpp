@@ -141,18 +141,21 @@ bool DocumentReaders::rememberedAsFailed(const FileIdentity& identity, Purpose p
 
 void DocumentReaders::noteFailure(const FileIdentity& identity, Purpose purpose,
                                   const std::string& how) {
-  std::lock_guard lock(mutex_);
-  ++failed_;
-  const auto [found, added] = failures_.emplace(identity, purpose);
-  if (!added) {
-    if (found->second == purpose || found->second == Purpose::text) return;
-    found->second = Purpose::text;
-  } else {
-    failureOrder_.push_back(identity);
-  }
-  if (failureOrder_.size() > kRememberedFailures) {
-    failures_.erase(failureOrder_.front());
-    failureOrder_.pop_front();
+  {
+    std::lock_guard lock(mutex_);
+    ++failed_;
+    const auto [found, added] = failures_.emplace(identity, purpose);
+    if (added) {
+      failureOrder_.push_back(identity);
+      if (failureOrder_.size() > kRememberedFailures) {
+        failures_.erase(failureOrder_.front());
+        failureOrder_.pop_front();
+      }
+    } else if (found->second == purpose || found->second == Purpose::text) {
+      return;  // told already
+    } else {
+      found->second = Purpose::text;
+    }
   }
   const char* const what =
       purpose == Purpose::text ? "left out the contents of " : "left out the first page of ";
