@@ -51,7 +51,7 @@ crawl() {
   local probe=$1 index=$2
   /usr/bin/time -f '%e s wall, %U s user, %S s system, %M KB peak (children included)' \
     "$probe" index crawl --home "$HOME" --db "$index" >"$index.json" 2>"$index.time"
-  echo "$(basename "$(dirname "$(dirname "$probe")")"): $(tail -1 "$index.time")"
+  echo "$probe: $(tail -1 "$index.time")"
 }
 crawl "$old" "$work/old.sqlite"
 crawl "$new" "$work/new.sqlite"

@@ -3,8 +3,11 @@
 // What the document targets check of the program's side of its document reader (the helper
 // program that reads documents in a process of its own): whatever an input does to the helper,
 // the call comes back, and when the helper failed on it the next document is read by a helper
-// started afresh.
+// started afresh. The targets read through readers of their own, as the program's but with
+// one second of processor time per document: an input that sends poppler into endless
+// recursion otherwise costs the sanitized helper many seconds before its stack runs out.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -13,6 +16,8 @@
 #include "FuzzSupport.h"
 #include "core/store/FileIndexer.h"
 #include "platform/DocumentText.h"
+#include "platform/linux/DocumentReaders.h"
+#include "platform/linux/HelperDocumentText.h"
 
 namespace mivora::fuzz {
 
@@ -44,10 +49,22 @@ inline const std::filesystem::path& ordinaryPdf() {
   return file;
 }
 
+// The documents as the program reads them, through the helper beside the target.
+inline DocumentText& documents() {
+  static DocumentReaders readers([] {
+    DocumentReaders::Options options{.program = DocumentReaders::installedProgram(),
+                                     .launcher = WorkerLauncher::shared()};
+    options.limits.textProcessorTime = std::chrono::seconds(1);
+    return options;
+  }());
+  static HelperDocumentText text(readers);
+  return text;
+}
+
 // After a document the reader failed on, the next one is read again.
 inline void checkReaderRecovers(const FileIndexer::DocumentExtraction& extraction) {
   if (!extraction.readerFailed) return;
-  const auto next = FileIndexer::extractPDFText(*DocumentText::shared(), ordinaryPdf(),
+  const auto next = FileIndexer::extractPDFText(documents(), ordinaryPdf(),
                                                 FileIndexer::kDocumentCharacterCap,
                                                 FileIndexer::kPdfPages);
   if (!next.text || next.text->find("lighthouse") == std::string::npos) std::abort();

@@ -5,13 +5,12 @@
 #include "FuzzSupport.h"
 #include "core/model/CredentialText.h"
 #include "core/store/FileIndexer.h"
-#include "platform/DocumentText.h"
 #include "platform/linux/documents/DocxText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivora;
   const auto extraction = FileIndexer::extractRichText(
-      *DocumentText::shared(), fuzz::inputFile("input.docx", data, size),
+      fuzz::documents(), fuzz::inputFile("input.docx", data, size),
       FileIndexer::kDocumentCharacterCap);
   if (extraction.text) (void)CredentialText::holdsCredential(*extraction.text);
   fuzz::checkReaderRecovers(extraction);

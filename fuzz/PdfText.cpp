@@ -6,12 +6,11 @@
 #include "FuzzSupport.h"
 #include "core/model/CredentialText.h"
 #include "core/store/FileIndexer.h"
-#include "platform/DocumentText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivora;
   const auto extraction = FileIndexer::extractPDFText(
-      *DocumentText::shared(), fuzz::inputFile("input.pdf", data, size),
+      fuzz::documents(), fuzz::inputFile("input.pdf", data, size),
       FileIndexer::kDocumentCharacterCap, FileIndexer::kPdfPages);
   if (extraction.text) (void)CredentialText::holdsCredential(*extraction.text);
   fuzz::checkReaderRecovers(extraction);

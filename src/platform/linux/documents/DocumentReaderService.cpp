@@ -1,5 +1,6 @@
 #include "platform/linux/documents/DocumentReaderService.h"
 
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -161,8 +162,9 @@ class Service {
 }  // namespace
 
 bool limitResources(std::size_t addressSpaceBytes) {
+  // No core file, nor one piped to a crash collector: a limit of 0 stops only the first.
   const rlimit noCore{0, 0};
-  bool limited = setrlimit(RLIMIT_CORE, &noCore) == 0;
+  bool limited = setrlimit(RLIMIT_CORE, &noCore) == 0 && prctl(PR_SET_DUMPABLE, 0) == 0;
   if (!kReservesAddressSpace) {
     rlimit space{};
     getrlimit(RLIMIT_AS, &space);

@@ -13,8 +13,8 @@ inline constexpr int kOutOfMemoryStatus = 86;  // an allocation failed under the
 inline constexpr int kFailedStatus = 87;       // a reader threw something else
 inline constexpr int kProtocolStatus = 88;     // a request it could not understand
 
-// Limits the helper's address space to `bytes` and keeps it from writing core files (a
-// document that crashes it would otherwise leave its memory on disk). Builds with the address
+// Limits the helper's address space to `bytes` and keeps it from dumping its memory when it
+// crashes (a core file, or a crash collector's copy, would hold the document's contents). Builds with the address
 // sanitizer reserve terabytes of address space and keep no limit. False when a limit could not
 // be set.
 bool limitResources(std::size_t addressSpaceBytes);
