@@ -1,5 +1,6 @@
 #include "platform/linux/documents/DocumentReaderService.h"
 
+#include <malloc.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +23,10 @@ namespace {
 using documentwire::FrameReader;
 using documentwire::FrameWriter;
 using documentwire::Message;
+
+// Freed memory the helper keeps past this is given back to the system between requests, so a
+// helper that read a large document and waits for the next one holds little.
+constexpr std::size_t kKeptFreeBytes = std::size_t{16} << 20;
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kReservesAddressSpace = true;
@@ -193,6 +198,7 @@ int serve(int input, int output) {
       _exit(kFailedStatus);
     }
     if (!writeFully(output, answer)) return 0;
+    if (mallinfo2().fordblks > kKeptFreeBytes) malloc_trim(0);
   }
   return 0;
 }
