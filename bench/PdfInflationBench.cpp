@@ -12,7 +12,7 @@
 #include "PeakMemory.h"
 #include "TemporaryHome.h"
 #include "core/store/FileIndexer.h"
-#include "platform/linux/LinuxDocumentText.h"
+#include "platform/linux/documents/LinuxDocumentText.h"
 
 namespace {
 
@@ -36,7 +36,8 @@ void BM_PdfInflatingPage(benchmark::State& state) {
     bench::resetPeakMemory();
     const auto text = FileIndexer::extractPDFText(documents, file,
                                                   FileIndexer::kDocumentCharacterCap,
-                                                  FileIndexer::kPdfPages);
+                                                  FileIndexer::kPdfPages)
+                          .text;
     addedPeak = std::max(addedPeak, bench::statusMegabytes("VmHWM:") - before);
     firstPageRead = text && text->find("opening ledger") != std::string::npos;
   }

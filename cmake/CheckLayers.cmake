@@ -19,7 +19,8 @@ set(MIVORA_OUTER_LAYERS
   "platform/fake:core/runtime platform"
   "platform/qt:core/runtime platform"
   "ui:core/runtime core/model core/understanding core/files core/shell platform platform/qt"
-  "app:core platform platform/qt ui")
+  "app:core platform platform/qt ui"
+  "documentreader:core/runtime platform platform/linux")
 # Headers of Qt and of the Linux libraries, which only the outer layers may use.
 set(MIVORA_FOREIGN_HEADERS
   "^Q[A-Za-z]+$" "^Qt[A-Za-z]+/" "^q[a-z]+\\.h$" "^X11/" "^xcb/" "^gio/" "^glib" "^gobject/"

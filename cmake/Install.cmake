@@ -1,5 +1,5 @@
 # What `cmake --install` and the Debian package (`cpack -G DEB` in the build folder) put in
-# place: the program, its resource bundle, its desktop entry and its icon. The probe, the test
+# place: the program, its document reader, its resource bundle, its desktop entry and its icon. The probe, the test
 # programs and the benchmarks stay in the build folder.
 include(GNUInstallDirs)
 
@@ -14,7 +14,19 @@ if(NOT mivora_bundle_from_bin STREQUAL "../share/mivora")
                       "(${CMAKE_INSTALL_DATADIR}) do not keep that relation.")
 endif()
 
+cmake_path(RELATIVE_PATH CMAKE_INSTALL_LIBEXECDIR BASE_DIRECTORY ${CMAKE_INSTALL_BINDIR}
+           OUTPUT_VARIABLE mivora_libexec_from_bin)
+if(NOT mivora_libexec_from_bin STREQUAL "../libexec")
+  message(FATAL_ERROR "The program finds its document reader in ../libexec/orvanta beside its "
+                      "folder; CMAKE_INSTALL_BINDIR (${CMAKE_INSTALL_BINDIR}) and "
+                      "CMAKE_INSTALL_LIBEXECDIR (${CMAKE_INSTALL_LIBEXECDIR}) do not keep that "
+                      "relation.")
+endif()
+
 install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The helper that reads documents for the program, found from <prefix>/bin/orvanta as
+# ../libexec/orvanta/orvanta-document-reader.
+install(TARGETS orvanta-document-reader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orvanta)
 # The bundle holds the local-AI worker script too, which the program runs from there.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/${MIVORA_BUNDLE_NAME}
         DESTINATION ${MIVORA_INSTALL_BUNDLE_DIR}

@@ -1,14 +1,19 @@
-// The indexed text of a .docx file, as the crawl extracts and screens it.
+// The indexed text of a .docx file, as the crawl extracts and screens it: read by the document
+// reader (the helper program, in a process of its own) as the program reads it, and by the
+// Word reader itself in this process, where the fuzzer sees what it reaches.
+#include "DocumentReaderCheck.h"
 #include "FuzzSupport.h"
 #include "core/model/CredentialText.h"
 #include "core/store/FileIndexer.h"
-#include "platform/DocumentText.h"
+#include "platform/linux/documents/DocxText.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace mivora;
-  const auto text = FileIndexer::extractRichText(*DocumentText::shared(),
-                                                 fuzz::inputFile("input.docx", data, size),
-                                                 FileIndexer::kDocumentCharacterCap);
-  if (text) (void)CredentialText::holdsCredential(*text);
+  const auto extraction = FileIndexer::extractRichText(
+      fuzz::documents(), fuzz::inputFile("input.docx", data, size),
+      FileIndexer::kDocumentCharacterCap);
+  if (extraction.text) (void)CredentialText::holdsCredential(*extraction.text);
+  fuzz::checkReaderRecovers(extraction);
+  (void)DocxText::plainText(fuzz::textOf(data, size));
   return 0;
 }

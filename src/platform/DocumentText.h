@@ -16,6 +16,10 @@ std::shared_ptr<DocumentText> platformDefault<DocumentText>();
 // The plain text of PDF and rich-text documents, as the documents write it (letter case and
 // line breaks kept), for the index and for previews. Files are opened without following a
 // symbolic link, only when they are regular files, and read only up to a size cap.
+//
+// The program reads documents in a helper process (`DocumentReaders` on Linux): when the reader
+// fails on a document (crashes, aborts, runs out of memory or of time), the document gives no
+// text and says so (`Pdf::failed`, `RichText::failed`), so that a caller can remember it.
 class DocumentText {
  public:
   // An opened, unlocked PDF document. One thread at a time.
@@ -26,16 +30,28 @@ class DocumentText {
     // The text of the page at the 0-based index in reading order; nothing when there is no
     // such page or it holds no text.
     virtual std::optional<std::string> pageText(int index) const = 0;
+    // Whether the reader failed on the document, as it opened (no pages then) or on a page read
+    // since: no page gives text from then on.
+    virtual bool failed() const { return false; }
+  };
+
+  // The text of a rich-text document; nothing when it has none or cannot be read, and also when
+  // the reader failed on it (`failed`).
+  struct RichText {
+    std::optional<std::string> text;
+    bool failed = false;
+    friend bool operator==(const RichText&, const RichText&) = default;
   };
 
   virtual ~DocumentText() = default;
 
   // Any thread. The PDF document at `path`; nothing when it cannot be read or parsed, is larger
-  // than the cap, or is locked (encrypted without an empty open password).
+  // than the cap, or is locked (encrypted without an empty open password). A document the
+  // reader failed on as it opened is a `Pdf` of no pages that `failed`.
   virtual std::unique_ptr<Pdf> openPdf(const std::filesystem::path& path) = 0;
   // Any thread. The text of a Word (.docx) or RTF document, told apart by its first bytes, not
-  // its name; nothing when it is neither or cannot be read.
-  virtual std::optional<std::string> richText(const std::filesystem::path& path) = 0;
+  // its name; no text when it is neither or cannot be read.
+  virtual RichText richText(const std::filesystem::path& path) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.
   static std::shared_ptr<DocumentText> shared() { return ProcessWide<DocumentText>::shared(); }

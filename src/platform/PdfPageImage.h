@@ -18,8 +18,9 @@ struct PdfPageImage {
 };
 
 // The document's first page drawn so that its longer side is about `pixelSide` pixels;
-// nothing when the file is not a readable, unlocked PDF or its page is absurdly large. Any
-// thread.
+// nothing when the file is not a readable, unlocked PDF, its page is absurdly large, or the
+// reader failed on it. The program draws in its document reader, a process of its own, within
+// a limit of memory and processor time. Any thread.
 std::optional<PdfPageImage> firstPdfPageImage(const std::filesystem::path& file, int pixelSide);
 
 }  // namespace mivora

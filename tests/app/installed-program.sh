@@ -5,8 +5,9 @@
 # which is then moved elsewhere. From there, on a tiny home of its own and without a display,
 # the installed `orvanta` must print its version and usage, refuse an unknown option with the
 # usage and exit status 2, say in one sentence that it needs a display, and answer a query in
-# its evaluation mode, which reads the resource bundle installed beside it. The installed desktop
-# entry must pass desktop-file-validate. Exits 77 (skipped) without desktop-file-validate.
+# its evaluation mode, which reads the resource bundle installed beside it and a PDF's text
+# through the document reader installed in libexec/orvanta. The installed desktop entry must
+# pass desktop-file-validate. Exits 77 (skipped) without desktop-file-validate.
 set -euo pipefail
 
 skip() {
@@ -31,19 +32,22 @@ mkdir "$root/elsewhere"
 mv "$root/staged" "$root/elsewhere/prefix"
 prefix=$root/elsewhere/prefix
 
-# The program, its bundle (with the local-AI worker), its desktop entry and icon; no probe,
-# test program or benchmark.
-for file in bin/orvanta share/applications/orvanta.desktop \
+# The program, its document reader, its bundle (with the local-AI worker), its desktop entry
+# and icon; no probe, test program or benchmark.
+reader=libexec/orvanta/orvanta-document-reader
+for file in bin/orvanta "$reader" share/applications/orvanta.desktop \
             share/icons/hicolor/scalable/apps/orvanta.svg \
             share/mivora/Mivora_Mivora.bundle/viza_worker.py \
             share/mivora/Mivora_Mivora.bundle/lexicon/routes.json; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 unexpected=$(cd "$prefix" && find . -type f ! -path './share/mivora/Mivora_Mivora.bundle/*' |
-             sort | grep -v -x -e ./bin/orvanta -e ./share/applications/orvanta.desktop \
+             sort | grep -v -x -e ./bin/orvanta -e "./$reader" -e ./share/applications/orvanta.desktop \
                                -e ./share/icons/hicolor/scalable/apps/orvanta.svg || true)
 [ -z "$unexpected" ] || fail "installed beyond the program: $unexpected"
 cmp -s "$built" "$prefix/bin/orvanta" || fail "the installed program is not the one built"
+cmp -s "$(dirname "$built")/orvanta-document-reader" "$prefix/$reader" ||
+  fail "the installed document reader is not the one built"
 
 desktop-file-validate "$prefix/share/applications/orvanta.desktop" >"$root/validate.log" 2>&1 ||
   fail "the desktop entry is not valid: $(cat "$root/validate.log")"
@@ -54,6 +58,7 @@ mkdir -p "$home/.config" "$home/.local/share" "$home/.cache" "$home/.local/state
          "$home/Documents"
 chmod 0700 "$root/runtime"
 echo "Budget for the lighthouse repairs" >"$home/Documents/lighthouse-budget.txt"
+cp "$(dirname "$0")/../fixtures/store/extraction/REPORT.PDF" "$home/Documents/quarterly.pdf"
 # Only what a login shell without a desktop has: no display, no session bus.
 installed() {
   (cd "$root" && env -i PATH=/usr/bin:/bin HOME="$home" XDG_CONFIG_HOME="$home/.config" \
@@ -84,10 +89,15 @@ installed >"$root/out" 2>"$root/err" || status=$?
   grep -q '^Orvanta needs an X11 display (DISPLAY is not set)' "$root/err" ||
   fail "without a display: status $status, printed '$(cat "$root/out" "$root/err")'"
 
-printf '{"id": "budget", "q": "lighthouse budget"}\n' >"$root/queries.jsonl"
+printf '{"id": "budget", "q": "lighthouse budget"}\n{"id": "pdf", "q": "pagemarker03"}\n' \
+  >"$root/queries.jsonl"
 status=0
 installed --live-eval "$root/queries.jsonl" "$root/report.json" >"$root/eval.log" 2>&1 || status=$?
 [ "$status" = 0 ] || fail "--live-eval: status $status: $(cat "$root/eval.log")"
 grep -q "lighthouse-budget.txt" "$root/report.json" ||
   fail "the evaluation did not find the home's file: $(cat "$root/report.json")"
-echo "installed into a moved prefix: version, usage, the display sentence, the evaluation and the desktop entry are right"
+grep -q "quarterly.pdf" "$root/report.json" ||
+  fail "the evaluation did not find the PDF by its text: $(cat "$root/report.json")"
+grep -q "document reader" "$home/.local/state/orvanta/failures.log" 2>/dev/null &&
+  fail "the document reader failed: $(cat "$home/.local/state/orvanta/failures.log")"
+echo "installed into a moved prefix: version, usage, the display sentence, the evaluation (a PDF read by the installed document reader) and the desktop entry are right"

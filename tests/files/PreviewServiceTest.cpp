@@ -349,36 +349,55 @@ TEST_F(PreviewServiceTest, indexTextIsUsedOnlyWhenTheFileGivesNone) {
             "file text");
 }
 
-// Pages of a fixed text; counts the pages asked for.
+// Pages of a fixed text; counts the pages asked for. The reader fails on the document as the
+// page `failsAt` is read, when set.
 class CountingPdf final : public DocumentText::Pdf {
  public:
-  CountingPdf(std::vector<std::string> pages, int& pagesRead)
-      : pages_(std::move(pages)), pagesRead_(pagesRead) {}
+  CountingPdf(std::vector<std::string> pages, int& pagesRead, std::optional<int> failsAt)
+      : pages_(std::move(pages)), pagesRead_(pagesRead), failsAt_(failsAt) {}
   int pageCount() const override { return static_cast<int>(pages_.size()); }
   std::optional<std::string> pageText(int index) const override {
     ++pagesRead_;
+    if (failsAt_ && index >= *failsAt_) failed_ = true;
+    if (failed_) return std::nullopt;
     return pages_.at(static_cast<std::size_t>(index));
   }
+  bool failed() const override { return failed_; }
 
  private:
   std::vector<std::string> pages_;
   int& pagesRead_;
+  std::optional<int> failsAt_;
+  mutable bool failed_ = false;
 };
 
 class FixedDocumentText final : public DocumentText {
  public:
-  explicit FixedDocumentText(std::vector<std::string> pages) : pages_(std::move(pages)) {}
+  explicit FixedDocumentText(std::vector<std::string> pages,
+                             std::optional<int> failsAt = std::nullopt)
+      : pages_(std::move(pages)), failsAt_(failsAt) {}
   std::unique_ptr<Pdf> openPdf(const std::filesystem::path&) override {
-    return std::make_unique<CountingPdf>(pages_, pagesRead);
+    return std::make_unique<CountingPdf>(pages_, pagesRead, failsAt_);
   }
-  std::optional<std::string> richText(const std::filesystem::path&) override {
-    return std::nullopt;
+  RichText richText(const std::filesystem::path&) override {
+    return {.failed = failsAt_.has_value()};
   }
   int pagesRead = 0;
 
  private:
   std::vector<std::string> pages_;
+  std::optional<int> failsAt_;
 };
+
+TEST_F(PreviewServiceTest, aDocumentItsReaderFailedOnGivesTheIndexTextInstead) {
+  services_.documents = std::make_shared<FixedDocumentText>(
+      std::vector<std::string>{"first page", "second page"}, /*failsAt=*/1);
+  for (const char* file : {"/nowhere/odd.pdf", "/nowhere/odd.docx", "/nowhere/odd.rtf"}) {
+    EXPECT_EQ(PreviewService::snippet(services_, Url::fromFilePath(file), {}, "index text"),
+              "index text")
+        << file;
+  }
+}
 
 struct PdfPagesCase {
   std::string name;

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "core/store/FileIndexer.h"
-#include "platform/PdfPageImage.h"
-#include "platform/linux/LinuxDocumentText.h"
 #include "platform/linux/PosixProcessRunner.h"
+#include "platform/linux/documents/LinuxDocumentText.h"
+#include "platform/linux/documents/PopplerPageImage.h"
 #include "probe/Commands.h"
 #include "store/IndexerTestSupport.h"
 #include "platform/InflatingPdf.h"
@@ -166,9 +166,9 @@ TEST(PdfInflation, aFirstPageInflatingFarPastItsFileHasNoThumbnailAndFannedForms
   runUnderMemoryLimit([&](std::size_t& growth) {
     std::optional<PdfPageImage> page, bomb, fan;
     growth = peakGrowth([&] {
-      page = firstPdfPageImage(ordinary, 256);
-      bomb = firstPdfPageImage(inflating, 256);
-      fan = firstPdfPageImage(forms, 256);
+      page = drawFirstPdfPage(ordinary, 256);
+      bomb = drawFirstPdfPage(inflating, 256);
+      fan = drawFirstPdfPage(forms, 256);
     });
     return page && page->height == 256 && hasInk(*page) && !bomb && fan && hasInk(*fan) &&
            growth < 64 * kMegabyte;

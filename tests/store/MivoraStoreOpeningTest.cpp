@@ -78,7 +78,8 @@ TEST_F(MivoraStoreOpeningTest, newLocationGetsProtectedFilesAndTheCurrentSchemaI
                                             "files_project", "files_sender", "files_fts",
                                             "files_vocab", "code_chunks", "code_chunks_file",
                                             "code_chunks_symbol", "code_fts", "files_delete",
-                                            "code_chunks_delete"}));
+                                            "code_chunks_delete", "failed_reads",
+                                            "failed_reads_delete"}));
   EXPECT_EQ(exclusion->excluded(), std::vector<fs::path>{file})
       << "only the database file is marked";
   EXPECT_TRUE(recorded.pauses.empty());
@@ -90,6 +91,24 @@ TEST_F(MivoraStoreOpeningTest, reopeningACurrentFileKeepsItsEntries) {
   MivoraStore reopened(file);
   EXPECT_EQ(reopened.count(), 1);
   EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
+}
+
+TEST_F(MivoraStoreOpeningTest, anIndexWrittenBeforeReaderFailuresWereKeptGetsTheirTableAndKeepsItsEntries) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore(file).upsert({entry("/docs/kept.txt", "quarterly")}, 1);
+  {
+    SQLiteDatabase older(file.string());
+    older.execute("DROP TRIGGER failed_reads_delete; DROP TABLE failed_reads;");
+  }
+  MivoraStore reopened(file);
+  EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
+  IndexEntry failed = entry("/docs/odd.pdf");
+  failed.failedRead = FailedRead{.sizeBytes = 3700, .modified = dateFromSecondsSince1970(1.5e9)};
+  reopened.upsert({failed}, 2);
+  EXPECT_EQ(reopened.failedRead("/docs/odd.pdf"), failed.failedRead);
+  EXPECT_EQ(reopened.failedRead("/docs/kept.txt"), std::nullopt);
+  reopened.remove("/docs/odd.pdf");
+  EXPECT_EQ(reopened.failedRead("/docs/odd.pdf"), std::nullopt);
 }
 
 // The stored statement of every index of the file, by name.

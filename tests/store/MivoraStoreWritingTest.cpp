@@ -253,11 +253,14 @@ TEST(MivoraStoreWriting, removeAllEmptiesEveryTable) {
   MivoraStore store(std::nullopt);
   IndexEntry code = entry("/p/a.swift", "words");
   code.code = std::vector{chunk("parse")};
-  store.upsert({code, entry("/p/b.txt", "words")}, 1);
+  IndexEntry failed = entry("/p/c.pdf");
+  failed.failedRead = FailedRead{.sizeBytes = 1};
+  store.upsert({code, entry("/p/b.txt", "words"), failed}, 1);
   EXPECT_TRUE(store.removeAll());
   EXPECT_EQ(store.count(), 0);
   EXPECT_EQ(store.codeChunkCount(), 0);
   EXPECT_TRUE(store.matches("words", false, 10).empty());
+  EXPECT_EQ(store.failedRead("/p/c.pdf"), std::nullopt);
 }
 
 }  // namespace

@@ -7,8 +7,8 @@
 #include "core/store/FileIndexer.h"
 #include "platform/DocumentText.h"
 #include "platform/TextRecognition.h"
-#include "platform/linux/DocxText.h"
-#include "platform/linux/RtfText.h"
+#include "platform/linux/documents/DocxText.h"
+#include "platform/linux/documents/RtfText.h"
 #include "store/IndexerTestSupport.h"
 
 namespace mivora {
@@ -29,26 +29,30 @@ bool contains(const std::optional<std::string>& text, std::string_view part) {
 TEST(TextExtraction, pdfContributesOnlyItsFirstFivePagesLowerCased) {
   const std::optional<std::string> text =
       FileIndexer::extractPDFText(*platformDefault<DocumentText>(), fixture("REPORT.PDF"), kCap,
-                                  FileIndexer::kPdfPages);
+                                  FileIndexer::kPdfPages)
+          .text;
 
   EXPECT_TRUE(contains(text, "quarterly report pagemarker01"));
   EXPECT_TRUE(contains(text, "pagemarker05"));
   EXPECT_FALSE(contains(text, "pagemarker06"));
   EXPECT_EQ(FileIndexer::extractPDFText(*platformDefault<DocumentText>(), fixture("REPORT.PDF"),
-                                        /*characterCap=*/9, 5),
+                                        /*characterCap=*/9, 5)
+                .text,
             "quarterly");
 }
 
 TEST(TextExtraction, wordDocumentJoinsRunsAndEndsParagraphsWithLineFeeds) {
-  EXPECT_EQ(DocumentText::shared()->richText(fixture("kickoff.docx")),
+  EXPECT_EQ(DocumentText::shared()->richText(fixture("kickoff.docx")).text,
             "Project Kickoff\nOwner:\tDana\nSecond line\nCell text\n");
   EXPECT_EQ(FileIndexer::extractRichText(*platformDefault<DocumentText>(), fixture("kickoff.docx"),
-                                         kCap),
+                                         kCap)
+                .text,
             "project kickoff\nowner:\tdana\nsecond line\ncell text\n");
 }
 
 TEST(TextExtraction, wordDocumentInflatingPastTheCapIsReadOnlyToTheCap) {
-  const std::optional<std::string> raw = DocumentText::shared()->richText(fixture("bomb.docx"));
+  const std::optional<std::string> raw =
+      DocumentText::shared()->richText(fixture("bomb.docx")).text;
 
   ASSERT_TRUE(raw);
   EXPECT_TRUE(raw->starts_with("Opening words\n"));
@@ -78,13 +82,13 @@ TEST(TextExtraction, wordDocumentNestedAsDeepAsItLikesIsReadWithoutExhaustingThe
   ASSERT_LT(fs::file_size(docx), 8'000u);
 
   // The crawl and the preview pane both read through this reader.
-  EXPECT_EQ(DocumentText::shared()->richText(docx), "Before\nDeep\tinside\nAfter\n");
-  EXPECT_EQ(FileIndexer::extractRichText(*platformDefault<DocumentText>(), docx, kCap),
+  EXPECT_EQ(DocumentText::shared()->richText(docx).text, "Before\nDeep\tinside\nAfter\n");
+  EXPECT_EQ(FileIndexer::extractRichText(*platformDefault<DocumentText>(), docx, kCap).text,
             "before\ndeep\tinside\nafter\n");
 }
 
 TEST(TextExtraction, rtfDocumentGivesItsBodyTextOnly) {
-  EXPECT_EQ(DocumentText::shared()->richText(fixture("memo.rtf")),
+  EXPECT_EQ(DocumentText::shared()->richText(fixture("memo.rtf")).text,
             "Café au lait\nNaïve € price\nsecond\tcolumn\nLast words\n");
 }
 
@@ -162,12 +166,12 @@ TEST(TextExtraction, readersNeitherBlockOnFifosNorFollowLinks) {
       {"REPORT.PDF",
        [](const fs::path& p) {
          return FileIndexer::extractPDFText(*platformDefault<DocumentText>(), p, kCap, 5)
-             .has_value();
+             .text.has_value();
        }},
       {"memo.rtf",
        [](const fs::path& p) {
          return FileIndexer::extractRichText(*platformDefault<DocumentText>(), p, kCap)
-             .has_value();
+             .text.has_value();
        }},
       {"text.png",
        [&images](const fs::path& p) {

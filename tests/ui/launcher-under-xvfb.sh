@@ -57,6 +57,12 @@
 #     4,000 non-ASCII letters, answers "No results" while the launcher's peak memory (VmHWM)
 #     stays within 200 MB of what it was before; a short request typed after each still
 #     answers, and the field clears (screenshots long-paste-*.png).
+#   launcher-under-xvfb.sh odd-documents <orvanta> <fixtures> <artifacts>
+#     with PDF files made to hurt the PDF library in the home (a CMap naming itself, an object
+#     stream holding a 1 GB array, a first page drawing a 60000 x 60000 image), the launcher
+#     crawls them, names each once in the failure log and keeps running; their previews show
+#     the file's icon, as a PDF no reader can open does, while an ordinary PDF's shows its page
+#     (screenshots odd-documents-*.png).
 set -euo pipefail
 
 # shellcheck source=../scripts/test-home.sh
@@ -562,6 +568,18 @@ if [ "$mode" = local-ai ]; then
   cp "$local_ai/model/config.json" "$HOME/Documents/Budget.json"
 fi
 
+# The odd documents mode's home: PDF files that crash or exhaust the PDF library, an ordinary
+# one and one that no reader can open.
+if [ "$mode" = odd-documents ]; then
+  /usr/bin/python3 "$tools/make-odd-pdfs" "$root/odd" cmap-loop array-bomb huge-image ordinary
+  mkdir -p "$HOME/Downloads"
+  mv "$root/odd/cmap-loop.pdf" "$HOME/Downloads/harbour-invoice.pdf"
+  mv "$root/odd/array-bomb.pdf" "$HOME/Documents/tidal-statement.pdf"
+  mv "$root/odd/huge-image.pdf" "$HOME/Documents/harbour-chart.pdf"
+  mv "$root/odd/ordinary.pdf" "$HOME/Documents/lighthouse-ledger.pdf"
+  printf '%%PDF-1.4 nothing a reader can open\n' >"$HOME/Documents/broken-ledger.pdf"
+fi
+
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
 # mode's looks at the clipboard every 0.1 s instead of every 0.8 s, the local-AI mode's checks
 # Local AI's health 0.5 s after its start instead of 5 s.
@@ -681,6 +699,73 @@ if [ "$mode" = long-paste ]; then
     echo "$what: peak memory $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after"
   done
   echo "ok: long pastes answered No results within 200 MB of the peak memory before them; screenshots in $artifacts/long-paste-*.png"
+  exit 0
+fi
+
+if [ "$mode" = odd-documents ]; then
+  failures=$XDG_STATE_HOME/orvanta/failures.log
+  # named <file>: whether the failure log names the file, in a line of the document reader.
+  named() { grep -qF " $HOME/$1: the reader " "$failures" 2>/dev/null; }
+  times_named() { grep -cF " $HOME/$1: the reader " "$failures" || true; }
+  # The launcher's process is there and not ended (an ended child stays a zombie until waited
+  # for, and a signal still reaches it).
+  launcher_runs() {
+    local state=
+    look state grep -m1 '^State:' "/proc/$launcher/status"
+    [ -n "$state" ] && [[ $state != *zombie* ]] ||
+      fail "the launcher stopped: $(tail -3 "$root/orvanta.log")"
+  }
+  wait_named() {
+    local _n
+    for ((_n = 600 * patience; _n > 0; _n--)); do
+      launcher_runs
+      named "$1" && return 0
+      nap 0.1
+    done
+    fail "the failure log does not name $1 ($(cat "$failures" 2>/dev/null))"
+  }
+  # The crawl reads the documents as the launcher starts.
+  wait_named Downloads/harbour-invoice.pdf
+  wait_named Documents/tidal-statement.pdf
+  # The preview's image box (its thumbnail, or the file's icon), as the signature of its pixels.
+  box_signature() {
+    look "$1" import -window "$panel" -crop 268x150+696+16 +repage -format '%#' info:
+  }
+  same_box() { box_signature now; [ -n "$now" ] && [ "$now" = "$1" ]; }
+  # The box drawn and left as it is between two looks.
+  settled_box() {
+    box_signature before
+    nap 0.3
+    same_box "$before"
+  }
+  other_box() { box_signature now; [ -n "$now" ] && [ "$now" != "$1" ]; }
+  # Shows the preview of the first row for <request>.
+  preview_of() {
+    xdotool key ctrl+a BackSpace
+    type_until_results "$1"
+    panel=$shown_panel
+  }
+  wait_for_panel_focus
+  preview_of "broken ledger"
+  xdotool key ctrl+y
+  desktop_wait 30 settled_box || fail "the preview of a PDF no reader can open did not settle"
+  icon=$now
+  import -window "$panel" "$artifacts/odd-documents-broken.png"
+  preview_of "lighthouse ledger"
+  desktop_wait 30 other_box "$icon" || fail "the ordinary PDF's preview shows no page"
+  import -window "$panel" "$artifacts/odd-documents-ordinary.png"
+  for request in "harbour invoice" "tidal statement" "harbour chart"; do
+    preview_of "$request"
+    # The chart's page is drawn until the drawing's processor time runs out.
+    [ "$request" != "harbour chart" ] || wait_named Documents/harbour-chart.pdf
+    desktop_wait 30 same_box "$icon" || fail "the preview of \"$request\" does not show the file's icon"
+    import -window "$panel" "$artifacts/odd-documents-${request// /-}.png"
+    launcher_runs
+  done
+  for file in Downloads/harbour-invoice.pdf Documents/tidal-statement.pdf Documents/harbour-chart.pdf; do
+    [ "$(times_named "$file")" = 1 ] || fail "the failure log names $file $(times_named "$file") times"
+  done
+  echo "ok: the launcher kept running with documents that crash or exhaust their reader, named each once, and showed their icon; screenshots in $artifacts/odd-documents-*.png"
   exit 0
 fi
 

@@ -12,6 +12,7 @@
 #include "core/model/IndexPolicy.h"
 #include "core/store/FileIndexer.h"
 #include "core/store/MivoraStore.h"
+#include "platform/linux/DocumentReaders.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -22,14 +23,21 @@ namespace {
 
 // The process's own cost so far, independent of the machine's load: CPU seconds, peak resident
 // memory and the bytes it wrote (to the storage layer, "write_bytes", and through write calls,
-// "wchar", of /proc/self/io).
+// "wchar", of /proc/self/io); and the CPU seconds and peak memory of the document readers it
+// started, ended first ("readers…").
 nlohmann::json processCost() {
+  DocumentReaders::shared().endIdleHelpers();
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
+  rusage readers{};
+  getrusage(RUSAGE_CHILDREN, &readers);
   const auto seconds = [](const timeval& value) { return value.tv_sec + value.tv_usec / 1e6; };
   nlohmann::json cost = {{"userSeconds", seconds(usage.ru_utime)},
                          {"systemSeconds", seconds(usage.ru_stime)},
-                         {"peakResidentKB", usage.ru_maxrss}};
+                         {"peakResidentKB", usage.ru_maxrss},
+                         {"readersUserSeconds", seconds(readers.ru_utime)},
+                         {"readersSystemSeconds", seconds(readers.ru_stime)},
+                         {"readersPeakResidentKB", readers.ru_maxrss}};
   std::ifstream io("/proc/self/io");
   std::string key;
   long long value = 0;
@@ -47,8 +55,8 @@ nlohmann::json processCost() {
 // says a folder could not be listed to its end for want of resources, so nothing was swept;
 // "busy" says another crawl of the same database ran too long to wait for, so this one did
 // nothing (while it waits for that crawl, it says so on the standard error). "process" gives
-// the command's CPU seconds, peak memory and bytes written, with the store closed, and
-// "indexBytes" the size of the database file then.
+// the command's CPU seconds, peak memory and bytes written, with the store closed, those of
+// the document readers it started, and "indexBytes" the size of the database file then.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");

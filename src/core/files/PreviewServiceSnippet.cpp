@@ -88,10 +88,14 @@ std::optional<std::string> fileText(const Services& services, const Url& file,
   const std::string path = file.filePath();
   if (readsAsText(file)) return textFileStart(path);
   const std::string extension = text::lowercased(file.pathExtension());
+  // A document its reader failed on gives what the index holds.
   if (extension == kPdfExtension) {
-    if (const auto pdf = services.documents->openPdf(path)) return pdfText(*pdf);
+    if (const auto pdf = services.documents->openPdf(path); pdf && !pdf->failed()) {
+      std::string gathered = pdfText(*pdf);
+      if (!pdf->failed()) return gathered;
+    }
   } else if (extension == kWordExtension || extension == kRtfExtension) {
-    if (const auto rich = services.documents->richText(path)) {
+    if (const auto rich = services.documents->richText(path).text) {
       return text::graphemePrefix(*rich, kMaxDocumentCharacters);
     }
   }

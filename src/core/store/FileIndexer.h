@@ -97,6 +97,8 @@ class FileIndexer {
   static constexpr std::chrono::minutes kCrawlLockPatience{30};
   // Stored and current modification dates closer than this count as the same.
   static constexpr std::chrono::microseconds kUnchangedTolerance{1000};
+  // Whether a stored and a current modification date count as the same (`kUnchangedTolerance`).
+  static bool isSameModification(Date stored, Date current);
 
   static constexpr std::size_t kTextReadBytes = 16384;
   static constexpr std::size_t kDocumentCharacterCap = 8000;
@@ -175,7 +177,9 @@ class FileIndexer {
                           const IndexPolicy& policy);
 
   // The entry of one file or folder. `ocrBudget` falls by one per image sent to recognition
-  // (none is sent at 0); `extracted` rises by one per extractor call and provenance read.
+  // (none is sent at 0); `extracted` rises by one per extractor call and provenance read. A
+  // document whose reader failed on it is not read again while its size and modification time
+  // stay those the index recorded with the failure (`MivoraStore::failedRead`).
   IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isDirectory,
                        bool isProjectRoot, const std::string& projectRoot,
                        const std::optional<std::string>& sourceApp, int& ocrBudget, int& extracted,
@@ -189,15 +193,23 @@ class FileIndexer {
   // the Screenshots folder of Pictures (the rest of a photo library gets no recognition).
   const std::vector<std::string>& ocrScope() const { return ocrScope_; }
 
+  // What a document's extractor gives: the lower-cased text, or nothing when there is none;
+  // and whether the document's reader failed on the file (crashed, aborted, ran out of memory
+  // or of time), which leaves it without text until it changes.
+  struct DocumentExtraction {
+    std::optional<std::string> text;
+    bool readerFailed = false;
+  };
+
   // The extractors: each gives the lower-cased text, or nothing when there is none.
   // The first 16384 bytes as UTF-8; a character cut by that limit is left out.
   static std::optional<std::string> readText(const std::filesystem::path& file);
-  static std::optional<std::string> extractPDFText(DocumentText& documents,
-                                                   const std::filesystem::path& file,
-                                                   std::size_t characterCap, int maxPages);
-  static std::optional<std::string> extractRichText(DocumentText& documents,
-                                                    const std::filesystem::path& file,
-                                                    std::size_t characterCap);
+  static DocumentExtraction extractPDFText(DocumentText& documents,
+                                           const std::filesystem::path& file,
+                                           std::size_t characterCap, int maxPages);
+  static DocumentExtraction extractRichText(DocumentText& documents,
+                                            const std::filesystem::path& file,
+                                            std::size_t characterCap);
   static std::optional<std::string> extractImageText(const std::filesystem::path& file,
                                                      std::size_t characterCap,
                                                      ImageTextReader& images);
@@ -214,6 +226,11 @@ class FileIndexer {
 
  private:
   class Crawl;
+
+  // The contents of a PDF or rich-text document, unless its reader failed on it as it is now.
+  std::optional<std::string> documentContent(const std::string& path, const FileValues& values,
+                                             bool isPdf, int& extracted,
+                                             std::optional<FailedRead>& failedRead) const;
 
   Result crawlSubtree(const std::string& folder, const std::optional<std::string>& sourceApp) const;
   // The canonical paths of the home folder and the policy's extra folders.

@@ -55,15 +55,6 @@ std::string patternsDigest(const IndexPolicy& policy) {
   return text;
 }
 
-// Stored dates pass through a REAL of seconds, whose steps near today are about 0.24 µs;
-// rounding both sides to whole microseconds keeps that noise away from the 1 ms line.
-bool isSameModification(Date stored, Date current) {
-  using std::chrono::microseconds;
-  const auto difference = std::chrono::round<microseconds>(stored.time_since_epoch()) -
-                          std::chrono::round<microseconds>(current.time_since_epoch());
-  return std::chrono::abs(difference) < FileIndexer::kUnchangedTolerance;
-}
-
 // The entry's own path: its folder made canonical, its last component kept as it is, so a
 // symbolic link names itself and not its target.
 std::string ownPath(std::string_view path) {
@@ -324,6 +315,15 @@ class FileIndexer::Crawl {
   std::optional<std::string> project_;  // the project folder the walk is inside
   ImageTextReader images_;
 };
+
+// Stored dates pass through a REAL of seconds, whose steps near today are about 0.24 µs;
+// rounding both sides to whole microseconds keeps that noise away from the 1 ms line.
+bool FileIndexer::isSameModification(Date stored, Date current) {
+  using std::chrono::microseconds;
+  const auto difference = std::chrono::round<microseconds>(stored.time_since_epoch()) -
+                          std::chrono::round<microseconds>(current.time_since_epoch());
+  return std::chrono::abs(difference) < kUnchangedTolerance;
+}
 
 FileIndexer::Services FileIndexer::Services::platformDefaults() {
   return {.files = platformDefault<FileEnumerator>(),

@@ -111,12 +111,9 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
     if (textExtensions().contains(extension)) {
       ++extracted;
       content = readText(path);
-    } else if (extension == kPdfExtension) {
-      ++extracted;
-      content = extractPDFText(*services_.documents, path, kDocumentCharacterCap, kPdfPages);
-    } else if (richTextExtensions().contains(extension)) {
-      ++extracted;
-      content = extractRichText(*services_.documents, path, kDocumentCharacterCap);
+    } else if (extension == kPdfExtension || richTextExtensions().contains(extension)) {
+      content = documentContent(path, values, extension == kPdfExtension, extracted,
+                                entry.failedRead);
     } else if (imageExtensions().contains(extension) && ocrBudget > 0) {
       const bool inScope = std::ranges::any_of(
           ocrScope_, [&path](const std::string& folder) { return isInside(path, folder); });
@@ -152,6 +149,35 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
 
   if (!isDirectory && !hidesContent && !projectRoot.empty()) entry.code = CodeChunker::chunks(path);
   return entry;
+}
+
+std::optional<std::string> FileIndexer::documentContent(const std::string& path,
+                                                        const FileValues& values, bool isPdf,
+                                                        int& extracted,
+                                                        std::optional<FailedRead>& failedRead) const {
+  const auto sizeNow = [&path]() -> std::optional<std::uint64_t> {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (error) return std::nullopt;
+    return size;
+  };
+  if (const std::optional<FailedRead> failed = store_->failedRead(path);
+      failed && failed->modified && values.modified &&
+      isSameModification(*failed->modified, *values.modified) &&
+      sizeNow() == failed->sizeBytes) {
+    failedRead = failed;  // still as it was: recorded again with the rewritten row
+    return std::nullopt;
+  }
+  ++extracted;
+  DocumentExtraction extraction =
+      isPdf ? extractPDFText(*services_.documents, path, kDocumentCharacterCap, kPdfPages)
+            : extractRichText(*services_.documents, path, kDocumentCharacterCap);
+  if (extraction.readerFailed) {
+    if (const std::optional<std::uint64_t> size = sizeNow()) {
+      failedRead = FailedRead{.sizeBytes = *size, .modified = values.modified};
+    }
+  }
+  return std::move(extraction.text);
 }
 
 std::vector<std::string> FileIndexer::splitIdentifier(std::string_view name) {

@@ -77,11 +77,12 @@ std::optional<std::string> FileIndexer::readText(const std::filesystem::path& fi
   return text::lowercased(*text);
 }
 
-std::optional<std::string> FileIndexer::extractPDFText(DocumentText& documents,
-                                                       const std::filesystem::path& file,
-                                                       std::size_t characterCap, int maxPages) {
+FileIndexer::DocumentExtraction FileIndexer::extractPDFText(DocumentText& documents,
+                                                             const std::filesystem::path& file,
+                                                             std::size_t characterCap,
+                                                             int maxPages) {
   const std::unique_ptr<DocumentText::Pdf> pdf = documents.openPdf(file);
-  if (!pdf) return std::nullopt;
+  if (!pdf) return {};
   const int pages = std::min(maxPages, pdf->pageCount());
   std::string text;
   std::size_t characters = 0;
@@ -94,15 +95,18 @@ std::optional<std::string> FileIndexer::extractPDFText(DocumentText& documents,
     }
     if (characters >= characterCap) break;
   }
-  return lowercasedPrefix(text, characterCap);
+  // Pages read before the reader failed are not kept: the document is left for later, whole.
+  if (pdf->failed()) return {.readerFailed = true};
+  return {.text = lowercasedPrefix(text, characterCap)};
 }
 
-std::optional<std::string> FileIndexer::extractRichText(DocumentText& documents,
-                                                        const std::filesystem::path& file,
-                                                        std::size_t characterCap) {
-  const std::optional<std::string> text = documents.richText(file);
-  if (!text) return std::nullopt;
-  return lowercasedPrefix(*text, characterCap);
+FileIndexer::DocumentExtraction FileIndexer::extractRichText(DocumentText& documents,
+                                                              const std::filesystem::path& file,
+                                                              std::size_t characterCap) {
+  const DocumentText::RichText read = documents.richText(file);
+  if (read.failed) return {.readerFailed = true};
+  if (!read.text) return {};
+  return {.text = lowercasedPrefix(*read.text, characterCap)};
 }
 
 std::optional<std::string> FileIndexer::extractImageText(const std::filesystem::path& file,

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "core/runtime/Date.h"
 
 #include "core/store/CodeChunk.h"
 #include "core/store/FileRecord.h"
@@ -9,12 +12,23 @@
 
 namespace mivora {
 
+// A file whose contents' reader failed on it (crashed, aborted, ran out of memory or of time):
+// its size and modification time when it failed. The index keeps them, and the file's contents
+// are not read again while both stay the same.
+struct FailedRead {
+  std::uint64_t sizeBytes = 0;
+  std::optional<Date> modified;
+  friend bool operator==(const FailedRead&, const FailedRead&) = default;
+};
+
 // What the indexer writes for one file or folder: its row, its searchable text and, for a
-// source file inside a project, its code chunks (absent when the file has none to store).
+// source file inside a project, its code chunks (absent when the file has none to store); for
+// a file whose reader failed on it, that failure.
 struct IndexEntry {
   FileRecord record;
   FileText text;
   std::optional<std::vector<CodeChunk>> code;
+  std::optional<FailedRead> failedRead;
 
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };

@@ -138,11 +138,16 @@ class MivoraStore {
   std::int64_t nextGeneration();
   // The stored row of the path exactly as given (not made canonical).
   std::optional<StoredModification> storedModification(std::string_view path);
+  // The failure of the reader of the file at the path (exactly as given) that an upserted entry
+  // recorded (`IndexEntry::failedRead`); nothing when none is recorded or it cannot be read.
+  // A failure stays recorded until the file's row leaves the index, or a later failure of the
+  // same file replaces it.
+  std::optional<FailedRead> failedRead(std::string_view path);
   // Stamps unchanged entries with the crawl's generation; one transaction. Like every write, it
   // never lowers a row's generation: a row a newer crawl or change batch wrote meanwhile stays
   // that one's, so that one's sweep keeps it.
   void markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation);
-  // Inserts or replaces each entry with its text and chunks; one transaction, so a failing
+  // Inserts or replaces each entry with its text, chunks and reader failure; one transaction, so a failing
   // entry leaves the whole batch unwritten. An existing path keeps its row id, and its
   // generation when that is newer. During a first
   // crawl every `kFirstCrawlBatchesPerMerge`th batch is followed by `mergeCrowdedSegments`.
@@ -162,7 +167,7 @@ class MivoraStore {
   // Removes the entry at the path exactly as given and every entry below it: the entry of a
   // symbolic link itself, which `remove` would resolve to its target's.
   void removeExactly(std::string_view path);
-  // Empties the index; the generation counter stays. False when the wipe failed part-way
+  // Empties the index, recorded reader failures included; the generation counter stays. False when the wipe failed part-way
   // (the statements before the failing one stay done), so a caller never shows a failed
   // wipe as done.
   bool removeAll();
@@ -274,6 +279,7 @@ class MivoraStore {
                                               const Pause& pause);
   static std::unique_ptr<SQLiteDatabase> openReader(const std::filesystem::path& file);
   static void prepareSchema(SQLiteDatabase& database);
+  static void addFailedReads(SQLiteDatabase& database);
   static void buildLookupIndexes(SQLiteDatabase& database);
   // Replaces a database found damaged by a new empty one, once per store and never after
   // `close`; mutex_ held. True when it did.

@@ -88,11 +88,23 @@ constexpr const char* kDropLookupIndexes =
     "DROP INDEX IF EXISTS files_name; DROP INDEX IF EXISTS files_project; "
     "DROP INDEX IF EXISTS code_chunks_symbol;";
 
+// The files whose contents' reader failed on them, by path, with their size and modification
+// time then; a failure leaves with its file's row. Made at every opening, so an index written
+// before the table was added gets it without a rebuild.
+constexpr const char* kFailedReadsScript =
+    "CREATE TABLE IF NOT EXISTS failed_reads(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+    "mtime REAL);\n"
+    "CREATE TRIGGER IF NOT EXISTS failed_reads_delete AFTER DELETE ON files BEGIN\n"
+    "    DELETE FROM failed_reads WHERE path = old.path;\n"
+    "END;";
+
 // Drops everything but `meta`, which keeps the generation counter.
 constexpr const char* kRebuildScript =
     "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS files_fts; DROP TABLE IF EXISTS files_vocab;\n"
     "DROP TABLE IF EXISTS code_chunks; DROP TABLE IF EXISTS code_fts;\n"
-    "DROP TRIGGER IF EXISTS files_delete; DROP TRIGGER IF EXISTS code_chunks_delete;";
+    "DROP TABLE IF EXISTS failed_reads;\n"
+    "DROP TRIGGER IF EXISTS files_delete; DROP TRIGGER IF EXISTS code_chunks_delete;\n"
+    "DROP TRIGGER IF EXISTS failed_reads_delete;";
 
 // How the writing connection spends its writes. A crawl commits every 400 entries, and each
 // commit writes to the log every page it changed: the new rows, and a leaf of every index and
@@ -382,13 +394,30 @@ void MivoraStore::prepareSchema(SQLiteDatabase& database) {
                database.scalarInt(kSchemaVersionQuery) == kSchemaVersion;
       },
       [] { return false; });
-  if (current) return;
+  if (current) {
+    addFailedReads(database);
+    return;
+  }
   database.useWriteAheadLog();
   database.execute("CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT)");
   const auto stored = database.scalarInt(kSchemaVersionQuery);
   if (stored && *stored != kSchemaVersion) database.execute(kRebuildScript);
   database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + "');");
   database.execute(kLookupIndexes);
+  addFailedReads(database);
+}
+
+// Only when it is missing: a statement that would create nothing still takes the write lock.
+void MivoraStore::addFailedReads(SQLiteDatabase& database) {
+  const bool present = answerFailure(
+      kReportName,
+      [&] {
+        return database.scalarInt(
+                   "SELECT count(*) FROM sqlite_master WHERE name IN ('failed_reads', "
+                   "'failed_reads_delete')") == 2;
+      },
+      [] { return false; });
+  if (!present) database.execute(kFailedReadsScript);
 }
 
 std::string MivoraStore::canonical(std::string_view path) {

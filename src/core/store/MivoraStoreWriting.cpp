@@ -126,6 +126,25 @@ void MivoraStore::noteRowGeneration(std::int64_t generation) {
   if (highestRowGeneration_) highestRowGeneration_ = std::max(*highestRowGeneration_, generation);
 }
 
+std::optional<FailedRead> MivoraStore::failedRead(std::string_view path) {
+  const Operation operation(*this);
+  return answerFailure(
+      kReportName,
+      [&] {
+        std::optional<FailedRead> failure;
+        database_->query("SELECT size, mtime FROM failed_reads WHERE path = ?", {path},
+                         [&](const SQLiteDatabase::Row& row) {
+                           failure = FailedRead{
+                               .sizeBytes = static_cast<std::uint64_t>(row.int64(0))};
+                           if (!row.isNull(1))
+                             failure->modified = dateFromSecondsSince1970(row.real(1));
+                           return false;
+                         });
+        return failure;
+      },
+      [] { return std::optional<FailedRead>(); });
+}
+
 std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
     std::string_view path) {
   const Operation operation(*this);
@@ -201,6 +220,11 @@ void MivoraStore::upsertEntry(const IndexEntry& entry, std::int64_t generation) 
   }
   database_->run("INSERT INTO files_fts(rowid, name, path, content, meta) VALUES(?,?,?,?,?)",
                  {id, entry.text.name, entry.text.path, entry.text.content, entry.text.meta});
+  if (entry.failedRead) {
+    database_->run("INSERT OR REPLACE INTO failed_reads(path, size, mtime) VALUES(?,?,?)",
+                   {record.path, static_cast<std::int64_t>(entry.failedRead->sizeBytes),
+                    date(entry.failedRead->modified)});
+  }
   if (!entry.code) return;
   for (const CodeChunk& chunk : *entry.code) {
     database_->run(kInsertChunk,
@@ -255,7 +279,7 @@ bool MivoraStore::removeAll() {
       [&] {
         database_->execute(
             "DELETE FROM files; DELETE FROM files_fts; DELETE FROM code_chunks; DELETE FROM "
-            "code_fts;");
+            "code_fts; DELETE FROM failed_reads;");
         return true;
       },
       // A damaged file is deleted whole, which empties the index as well.

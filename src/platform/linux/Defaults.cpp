@@ -52,16 +52,17 @@
 #include "platform/linux/BusSessionState.h"
 #include "platform/linux/CurlFileDownloader.h"
 #include "platform/linux/DesktopEntryApplications.h"
+#include "platform/linux/DocumentReaders.h"
 #include "platform/linux/FileManagerRevealer.h"
 #include "platform/linux/FreedesktopTrash.h"
 #include "platform/linux/GioApplicationLauncher.h"
 #include "platform/linux/GioFileTypeDescriptions.h"
 #include "platform/linux/GmimeMailParts.h"
+#include "platform/linux/HelperDocumentText.h"
 #include "platform/linux/InMemoryPasteboard.h"
 #include "platform/linux/JsonDefaultsStore.h"
 #include "platform/linux/LibicalCalendarStore.h"
 #include "platform/linux/LinuxBackupExclusion.h"
-#include "platform/linux/LinuxDocumentText.h"
 #include "platform/linux/LinuxFileEnumerator.h"
 #include "platform/linux/LinuxFileMover.h"
 #include "platform/linux/LinuxPermissionBackend.h"
@@ -130,7 +131,7 @@ std::shared_ptr<CalendarStore> platformDefault<CalendarStore>() {
 
 template <>
 std::shared_ptr<DocumentText> platformDefault<DocumentText>() {
-  return std::make_shared<LinuxDocumentText>();
+  return std::make_shared<HelperDocumentText>(DocumentReaders::shared());
 }
 
 template <>

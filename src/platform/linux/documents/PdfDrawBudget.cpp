@@ -1,6 +1,6 @@
-#include "platform/linux/PdfDrawBudget.h"
+#include "platform/linux/documents/PdfDrawBudget.h"
 
-#include "platform/linux/PdfStreamBudget.h"
+#include "platform/linux/documents/PdfStreamBudget.h"
 
 namespace mivora {
 

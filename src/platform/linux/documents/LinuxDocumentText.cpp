@@ -1,11 +1,11 @@
-#include "platform/linux/LinuxDocumentText.h"
+#include "platform/linux/documents/LinuxDocumentText.h"
 
 #include <string_view>
 
 #include "platform/SafeFileReader.h"
-#include "platform/linux/DocxText.h"
-#include "platform/linux/PopplerPdf.h"
-#include "platform/linux/RtfText.h"
+#include "platform/linux/documents/DocxText.h"
+#include "platform/linux/documents/PopplerPdf.h"
+#include "platform/linux/documents/RtfText.h"
 
 namespace mivora {
 namespace {
@@ -21,7 +21,11 @@ std::unique_ptr<DocumentText::Pdf> LinuxDocumentText::openPdf(const std::filesys
   return PopplerPdf::open(std::move(*bytes));
 }
 
-std::optional<std::string> LinuxDocumentText::richText(const std::filesystem::path& path) {
+DocumentText::RichText LinuxDocumentText::richText(const std::filesystem::path& path) {
+  return {.text = plainText(path)};
+}
+
+std::optional<std::string> LinuxDocumentText::plainText(const std::filesystem::path& path) {
   // The first bytes decide the reader, and with it how much of the file is read.
   const std::optional<std::string> start = readRegularFile(path, kRtfSignature.size());
   if (!start) return std::nullopt;

@@ -1,4 +1,4 @@
-#include "platform/linux/PopplerGlobals.h"
+#include "platform/linux/documents/PopplerGlobals.h"
 
 #include <poppler/GlobalParams.h>
 #include <poppler/cpp/poppler-global.h>

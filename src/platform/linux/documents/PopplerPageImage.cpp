@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <memory>
 
-#include "platform/PdfPageImage.h"
-#include "platform/linux/BoundedSplashOutputDev.h"
-#include "platform/linux/PdfDrawBudget.h"
-#include "platform/linux/PdfStreamBudget.h"
-#include "platform/linux/PopplerGlobals.h"
+#include "platform/linux/documents/PopplerPageImage.h"
+#include "platform/linux/documents/BoundedSplashOutputDev.h"
+#include "platform/linux/documents/PdfDrawBudget.h"
+#include "platform/linux/documents/PdfStreamBudget.h"
+#include "platform/linux/documents/PopplerGlobals.h"
 
 namespace mivora {
 namespace {
@@ -35,7 +35,7 @@ void makeOpaque(PdfPageImage& image) {
 // The page is measured first (`PdfStreamBudget`) and drawn within a budget (`PdfDrawBudget`):
 // drawing reads a page's content, forms and fonts as far as they go, and a small file can
 // inflate to gigabytes.
-std::optional<PdfPageImage> firstPdfPageImage(const std::filesystem::path& file, int pixelSide) {
+std::optional<PdfPageImage> drawFirstPdfPage(const std::filesystem::path& file, int pixelSide) {
   preparePoppler();
   PDFDoc document(std::make_unique<GooString>(file.string()));
   if (!document.isOk() || document.getNumPages() < 1) return std::nullopt;

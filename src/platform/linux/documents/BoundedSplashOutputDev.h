@@ -2,7 +2,7 @@
 
 #include <poppler/SplashOutputDev.h>
 
-#include "platform/linux/PdfDrawBudget.h"
+#include "platform/linux/documents/PdfDrawBudget.h"
 
 namespace mivora {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/DocxText.h"
+#include "platform/linux/documents/DocxText.h"
 
 #include <zip.h>
 

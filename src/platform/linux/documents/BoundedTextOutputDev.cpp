@@ -1,4 +1,4 @@
-#include "platform/linux/BoundedTextOutputDev.h"
+#include "platform/linux/documents/BoundedTextOutputDev.h"
 
 namespace mivora {
 

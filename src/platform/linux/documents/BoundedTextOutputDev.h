@@ -4,7 +4,7 @@
 
 #include <poppler/TextOutputDev.h>
 
-#include "platform/linux/PdfDrawBudget.h"
+#include "platform/linux/documents/PdfDrawBudget.h"
 
 namespace mivora {
 

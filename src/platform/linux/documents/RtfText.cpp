@@ -1,4 +1,4 @@
-#include "platform/linux/RtfText.h"
+#include "platform/linux/documents/RtfText.h"
 
 #include <unicode/ucnv.h>
 #include <unicode/unistr.h>

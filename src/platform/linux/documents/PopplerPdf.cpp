@@ -1,4 +1,4 @@
-#include "platform/linux/PopplerPdf.h"
+#include "platform/linux/documents/PopplerPdf.h"
 
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
@@ -6,10 +6,10 @@
 #include <poppler/Stream.h>
 #include <poppler/TextOutputDev.h>
 
-#include "platform/linux/BoundedTextOutputDev.h"
-#include "platform/linux/PdfDrawBudget.h"
-#include "platform/linux/PdfStreamBudget.h"
-#include "platform/linux/PopplerGlobals.h"
+#include "platform/linux/documents/BoundedTextOutputDev.h"
+#include "platform/linux/documents/PdfDrawBudget.h"
+#include "platform/linux/documents/PdfStreamBudget.h"
+#include "platform/linux/documents/PopplerGlobals.h"
 
 namespace mivora {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/linux/PdfStreamBudget.h"
+#include "platform/linux/documents/PdfStreamBudget.h"
 
 #include <poppler/Array.h>
 #include <poppler/Dict.h>

@@ -1,0 +1,130 @@
+#include "platform/linux/DocumentReaderHelper.h"
+
+#include <cstring>
+#include <utility>
+
+#include "platform/linux/documents/DocumentReaderWire.h"
+
+namespace mivora {
+namespace {
+
+using documentwire::FrameReader;
+using documentwire::Message;
+
+// A helper that has closed its side is reaped within this; one that has not is killed.
+constexpr std::chrono::milliseconds kReapPatience{2'000};
+constexpr std::size_t kBytesPerMegabyte = std::size_t{1} << 20;
+
+std::string why(int error) { return std::strerror(error); }
+
+}  // namespace
+
+std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> DocumentReaderHelper::start(
+    WorkerLauncher& launcher, const std::filesystem::path& program,
+    std::size_t addressSpaceBytes, Deadline deadline) {
+  const std::string megabytes = std::to_string(addressSpaceBytes / kBytesPerMegabyte);
+  // Its standard error holds nothing of ours: poppler's own messages are dropped, and a crash
+  // tells only its signal.
+  WorkerLauncher::Launched launched =
+      launcher.launch(program, {"--address-space-mb", megabytes}, nullptr);
+  if (const int* error = std::get_if<int>(&launched)) {
+    return program.string() + " cannot be started (" + why(*error) + ")";
+  }
+  std::unique_ptr<DocumentReaderHelper> helper(
+      new DocumentReaderHelper(std::move(std::get<std::unique_ptr<WorkerProcess>>(launched))));
+  const std::optional<std::string> hello = helper->nextFrame(deadline);
+  if (!hello) {
+    return program.string() + " ended as it started (" +
+           (helper->failure_.kind == Failure::Kind::signalled
+                ? "signal " + std::to_string(helper->failure_.number)
+                : "status " + std::to_string(helper->failure_.number)) +
+           ")";
+  }
+  FrameReader reader(*hello);
+  if (reader.message() != Message::hello || reader.number() != documentwire::kVersion ||
+      !reader.complete()) {
+    helper->killed(Failure::Kind::badAnswer);
+    return program.string() + " is of another version of Orvanta";
+  }
+  return helper;
+}
+
+DocumentReaderHelper::~DocumentReaderHelper() {
+  // Its input closes, and a helper between documents ends by itself.
+  if (process_) process_->terminate();
+}
+
+std::optional<std::string> DocumentReaderHelper::ask(const std::string& request,
+                                                     Deadline deadline) {
+  switch (process_->write(request, deadline)) {
+    case WorkerProcess::Outcome::done:
+      break;
+    case WorkerProcess::Outcome::ended:
+      ended();
+      return std::nullopt;
+    case WorkerProcess::Outcome::timedOut:
+      killed(Failure::Kind::noAnswer);
+      return std::nullopt;
+  }
+  std::optional<std::string> answer = nextFrame(deadline);
+  if (!answer) return std::nullopt;
+  if (answer->empty() || static_cast<Message>(answer->front()) != Message::answer) {
+    killed(Failure::Kind::badAnswer);
+    return std::nullopt;
+  }
+  return answer;
+}
+
+std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline) {
+  std::optional<std::size_t> length;
+  for (;;) {
+    if (!length && pending_.size() >= documentwire::kLengthBytes) {
+      length = documentwire::frameLength(pending_);
+      if (*length == 0 || *length > documentwire::kMaxFrameBytes) {
+        killed(Failure::Kind::badAnswer);
+        return std::nullopt;
+      }
+    }
+    if (length && pending_.size() >= documentwire::kLengthBytes + *length) {
+      std::string body = pending_.substr(documentwire::kLengthBytes, *length);
+      pending_.erase(0, documentwire::kLengthBytes + *length);
+      return body;
+    }
+    const std::size_t wanted =
+        length ? documentwire::kLengthBytes + *length - pending_.size() : documentwire::kLengthBytes;
+    switch (process_->read(pending_, wanted, deadline)) {
+      case WorkerProcess::Outcome::done:
+        break;
+      case WorkerProcess::Outcome::ended:
+        ended();
+        return std::nullopt;
+      case WorkerProcess::Outcome::timedOut:
+        killed(Failure::Kind::noAnswer);
+        return std::nullopt;
+    }
+  }
+}
+
+void DocumentReaderHelper::end() {
+  process_->kill();
+  process_->awaitExit(kReapPatience);
+}
+
+void DocumentReaderHelper::ended() {
+  const std::optional<WorkerProcess::Exit> exit = process_->awaitExit(kReapPatience);
+  if (!exit) {
+    // It closed its output yet runs on: it is ended, and counts as not answering.
+    killed(Failure::Kind::noAnswer);
+    return;
+  }
+  failure_ = {.kind = exit->signalled ? Failure::Kind::signalled : Failure::Kind::exited,
+              .number = exit->number};
+}
+
+void DocumentReaderHelper::killed(Failure::Kind kind) {
+  process_->kill();
+  process_->awaitExit(kReapPatience);
+  failure_ = {.kind = kind};
+}
+
+}  // namespace mivora

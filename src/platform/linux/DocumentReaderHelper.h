@@ -1,0 +1,72 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "platform/WorkerLauncher.h"
+#include "platform/WorkerProcess.h"
+
+namespace mivora {
+
+// One running document reader (the helper program), spoken to over its standard input and
+// output with the frames of `DocumentReaderWire.h`. One thread at a time.
+class DocumentReaderHelper {
+ public:
+  using Deadline = WorkerProcess::Deadline;
+
+  // How a helper failed.
+  struct Failure {
+    enum class Kind {
+      exited,      // it ended by itself with the status `number`
+      signalled,   // the signal `number` ended it (SIGXCPU: its processor time ran out)
+      noAnswer,    // it gave no answer before the deadline, and was killed
+      badAnswer,   // it answered something that is no answer, and was killed
+    };
+    Kind kind = Kind::exited;
+    int number = 0;
+  };
+
+  // Starts the helper with its address space limited to `addressSpaceBytes` and waits until it
+  // says hello in this program's version, at most until `deadline`; why it could not start
+  // otherwise.
+  static std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> start(
+      WorkerLauncher& launcher, const std::filesystem::path& program,
+      std::size_t addressSpaceBytes, Deadline deadline);
+
+  ~DocumentReaderHelper();
+  DocumentReaderHelper(const DocumentReaderHelper&) = delete;
+  DocumentReaderHelper& operator=(const DocumentReaderHelper&) = delete;
+
+  // Sends the request and waits for its answer's body until `deadline`. Nothing when the helper
+  // ended, answered something that is no answer, or the deadline passed (it is killed then):
+  // `failure` then says how.
+  std::optional<std::string> ask(const std::string& request, Deadline deadline);
+  const Failure& failure() const { return failure_; }
+
+  // Ends the helper at once and reaps it.
+  void end();
+
+  // The helper's process id.
+  int processId() const { return process_->processId(); }
+
+ private:
+  explicit DocumentReaderHelper(std::unique_ptr<WorkerProcess> process)
+      : process_(std::move(process)) {}
+
+  // The next frame's body, waiting until `deadline`; nothing (with `failure_` set) otherwise.
+  std::optional<std::string> nextFrame(Deadline deadline);
+  // Notes how the helper ended, waiting a moment for it to be reaped.
+  void ended();
+  // Kills the helper and notes why.
+  void killed(Failure::Kind kind);
+
+  std::unique_ptr<WorkerProcess> process_;
+  std::string pending_;  // bytes read past the last frame
+  Failure failure_;
+};
+
+}  // namespace mivora

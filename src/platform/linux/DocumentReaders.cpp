@@ -1,0 +1,245 @@
+#include "platform/linux/DocumentReaders.h"
+
+#include <sys/stat.h>
+
+#include <csignal>
+#include <cstring>
+#include <utility>
+
+#include "core/runtime/FailureReport.h"
+#include "platform/linux/DocumentReaderHelper.h"
+#include "platform/linux/documents/DocumentReaderService.h"
+
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Failure = DocumentReaderHelper::Failure;
+
+constexpr std::size_t kBytesPerMegabyte = std::size_t{1} << 20;
+
+// The helper's folder below an install prefix, beside `bin/orvanta`.
+constexpr const char* kInstalledFolder = "libexec/orvanta";
+
+bool isExecutableFile(const fs::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string signalName(int number) {
+  const char* name = sigdescr_np(number);
+  return "signal " + std::to_string(number) + (name ? std::string(", ") + name : std::string());
+}
+
+}  // namespace
+
+DocumentReaders::DocumentReaders(Options options) : options_(std::move(options)) {}
+
+DocumentReaders::~DocumentReaders() = default;
+
+DocumentReaders& DocumentReaders::shared() {
+  // Never destroyed: a helper may still be lent out while statics end, and the helpers end
+  // with the program anyway, when their input closes.
+  static DocumentReaders* const readers = new DocumentReaders(
+      Options{.program = installedProgram(), .launcher = WorkerLauncher::shared()});
+  return *readers;
+}
+
+std::optional<fs::path> DocumentReaders::installedProgram() {
+  std::error_code error;
+  const fs::path running = fs::read_symlink("/proc/self/exe", error);
+  std::vector<fs::path> candidates;
+  if (!error) {
+    candidates.push_back(running.parent_path() / kProgramName);
+    candidates.push_back(running.parent_path().parent_path() / kInstalledFolder / kProgramName);
+  }
+  candidates.push_back(fs::path(MIVORA_INSTALL_PREFIX) / kInstalledFolder / kProgramName);
+  for (const fs::path& candidate : candidates) {
+    if (isExecutableFile(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<DocumentReaders::Reading> DocumentReaders::read(const fs::path& path,
+                                                              Purpose purpose) {
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+  FileIdentity identity{
+      .path = path.string(),
+      .size = static_cast<std::uint64_t>(info.st_size),
+      .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
+                             info.st_mtim.tv_nsec};
+  Reading reading(*this, path, std::move(identity), purpose);
+  reading.failed_ = rememberedAsFailed(reading.identity_, purpose);
+  return reading;
+}
+
+void DocumentReaders::endIdleHelpers() {
+  std::vector<std::unique_ptr<DocumentReaderHelper>> ending;
+  {
+    std::lock_guard lock(mutex_);
+    ending.swap(idle_);
+  }
+  for (const auto& helper : ending) helper->end();
+}
+
+int DocumentReaders::helpersStarted() const {
+  std::lock_guard lock(mutex_);
+  return started_;
+}
+
+int DocumentReaders::documentsFailed() const {
+  std::lock_guard lock(mutex_);
+  return failed_;
+}
+
+std::unique_ptr<DocumentReaderHelper> DocumentReaders::lendHelper() {
+  {
+    std::lock_guard lock(mutex_);
+    if (!idle_.empty()) {
+      std::unique_ptr<DocumentReaderHelper> helper = std::move(idle_.back());
+      idle_.pop_back();
+      return helper;
+    }
+  }
+  std::string problem = "the helper program " + std::string(kProgramName) +
+                        " was found neither beside the program nor in its install folder";
+  if (options_.program) {
+    auto started =
+        DocumentReaderHelper::start(*options_.launcher, *options_.program,
+                                    options_.limits.addressSpaceBytes,
+                                    Clock::now() + options_.limits.startPatience);
+    if (auto* helper = std::get_if<std::unique_ptr<DocumentReaderHelper>>(&started)) {
+      std::lock_guard lock(mutex_);
+      ++started_;
+      return std::move(*helper);
+    }
+    problem = std::get<std::string>(started);
+  }
+  std::lock_guard lock(mutex_);
+  if (!std::exchange(unavailableTold_, true)) {
+    FailureReport::shared().note(kReportName, problem +
+                                                  ": the text and first pages of PDF, Word and "
+                                                  "RTF documents are left out");
+  }
+  return nullptr;
+}
+
+void DocumentReaders::takeBack(std::unique_ptr<DocumentReaderHelper> helper) {
+  std::lock_guard lock(mutex_);
+  if (idle_.size() < kIdleHelpers) idle_.push_back(std::move(helper));
+  // Any other ends here, as its input closes.
+}
+
+bool DocumentReaders::rememberedAsFailed(const FileIdentity& identity, Purpose purpose) {
+  std::lock_guard lock(mutex_);
+  const auto found = failures_.find(identity);
+  return found != failures_.end() && (found->second == Purpose::text || purpose == Purpose::image);
+}
+
+void DocumentReaders::noteFailure(const FileIdentity& identity, Purpose purpose,
+                                  const std::string& how) {
+  {
+    std::lock_guard lock(mutex_);
+    ++failed_;
+    const auto [found, added] = failures_.emplace(identity, purpose);
+    if (added) {
+      failureOrder_.push_back(identity);
+      if (failureOrder_.size() > kRememberedFailures) {
+        failures_.erase(failureOrder_.front());
+        failureOrder_.pop_front();
+      }
+    } else if (found->second == purpose || found->second == Purpose::text) {
+      return;  // told already
+    } else {
+      found->second = Purpose::text;
+    }
+  }
+  const char* const what =
+      purpose == Purpose::text ? "left out the contents of " : "left out the first page of ";
+  FailureReport::shared().note(kReportName, what + identity.path + ": " + how);
+}
+
+std::chrono::seconds DocumentReaders::processorTime(Purpose purpose) const {
+  return purpose == Purpose::text ? options_.limits.textProcessorTime
+                                  : options_.limits.imageProcessorTime;
+}
+
+std::chrono::seconds DocumentReaders::patience(Purpose purpose) const {
+  return purpose == Purpose::text ? options_.limits.textPatience : options_.limits.imagePatience;
+}
+
+DocumentReaders::Reading::Reading(DocumentReaders& readers, fs::path path, FileIdentity identity,
+                                  Purpose purpose)
+    : readers_(&readers),
+      path_(std::move(path)),
+      identity_(std::move(identity)),
+      purpose_(purpose),
+      deadline_(Clock::now() + readers.patience(purpose)) {}
+
+DocumentReaders::Reading::Reading(Reading&&) noexcept = default;
+DocumentReaders::Reading& DocumentReaders::Reading::operator=(Reading&&) noexcept = default;
+
+DocumentReaders::Reading::~Reading() {
+  if (helper_ && !failed_) readers_->takeBack(std::move(helper_));
+}
+
+std::uint32_t DocumentReaders::Reading::processorSeconds() const {
+  return static_cast<std::uint32_t>(readers_->processorTime(purpose_).count());
+}
+
+std::optional<std::string> DocumentReaders::Reading::ask(const std::string& request) {
+  if (failed_) return std::nullopt;
+  if (!started_) {
+    started_ = true;
+    helper_ = readers_->lendHelper();
+    // The document's time counts from when a helper is ready for it.
+    deadline_ = Clock::now() + readers_->patience(purpose_);
+  }
+  if (!helper_) return std::nullopt;
+  std::optional<std::string> answer = helper_->ask(request, deadline_);
+  if (answer) return answer;
+  const Failure failure = helper_->failure();
+  const Limits& limits = readers_->options_.limits;
+  switch (failure.kind) {
+    case Failure::Kind::exited:
+      if (failure.number == DocumentReaderService::kOutOfMemoryStatus) {
+        fail("the reader ran out of memory on it (more than " +
+             std::to_string(limits.addressSpaceBytes / kBytesPerMegabyte) + " MB)");
+      } else if (failure.number == DocumentReaderService::kFailedStatus) {
+        fail("the reader stopped on an error it could not get past");
+      } else {
+        fail("the reader ended on it (status " + std::to_string(failure.number) + ")");
+      }
+      break;
+    case Failure::Kind::signalled:
+      if (failure.number == SIGXCPU) {
+        fail("the reader took more than " +
+             std::to_string(readers_->processorTime(purpose_).count()) +
+             " s of processor time on it");
+      } else if (failure.number == SIGABRT) {
+        fail("the reader aborted on it (" + signalName(failure.number) + ")");
+      } else {
+        fail("the reader crashed on it (" + signalName(failure.number) + ")");
+      }
+      break;
+    case Failure::Kind::noAnswer:
+      fail("the reader gave no answer within " +
+           std::to_string(readers_->patience(purpose_).count()) + " s");
+      break;
+    case Failure::Kind::badAnswer:
+      fail("the reader gave an answer that is no answer");
+      break;
+  }
+  return std::nullopt;
+}
+
+void DocumentReaders::Reading::fail(const std::string& how) {
+  failed_ = true;
+  helper_.reset();
+  readers_->noteFailure(identity_, purpose_, how);
+}
+
+}  // namespace mivora
