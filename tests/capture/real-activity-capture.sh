@@ -241,16 +241,27 @@ PY
 
 # marker <variable>: sets the variable to a text found nowhere else.
 marker() { printf -v "$1" 'm%s' "$RANDOM$RANDOM$RANDOM"; }
-# copy <text>: copies a text as a user would while the window in front has the focus; returns
-# once the launcher has read it (xclip keeps serving the copy and tells of each request).
+# offer_copy <text>: copies a text as a user would while the window in front has the focus
+# (xclip keeps serving the copy and tells of each request).
 copies=0
-copy() {
-  local log=$root/xclip-$((copies += 1)).log
-  printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
+copy_log=
+offer_copy() {
+  copy_log=$root/xclip-$((copies += 1)).log
+  printf '%s' "$1" | xclip -selection clipboard -verbose >"$copy_log" 2>&1 &
   pids+=($!)
-  within 60 0.05 log_says "$log" 'selection request number 2' ||
-    fail "the launcher did not read the copy \"$1\""
 }
+# Whether anyone has asked the owner of the last copy for it (xclip waits for request number 2
+# once it has served the first).
+copy_was_read() { log_says "$copy_log" 'selection request number 2'; }
+# copy <text>: as offer_copy; returns once the launcher has read it.
+copy() {
+  offer_copy "$1"
+  within 60 0.05 copy_was_read || fail "the launcher did not read the copy \"$1\""
+}
+# copy_in_withheld <text>: copies a text while a window capture keeps out has the focus. The
+# launcher settles such a change without asking for its text, so there is nothing to wait for;
+# check_withheld, after the samples, finds whether it was asked.
+copy_in_withheld() { offer_copy "$1"; }
 
 # frames_of <title> <text> text|bare...: whether a frame of that title holds the text (text),
 # and whether one holds no text at all (bare); with both, whether there are frames of each.
@@ -336,6 +347,7 @@ fi
 
 check_withheld() {
   local what=$1 secret=$2 title_pattern=$3
+  copy_was_read && fail "$what: the launcher asked for a copy made in it"
   stored_anywhere "$secret" && fail "$what: its text was stored in $(stored_in "$secret")"
   searchable "$secret" && fail "$what: activity search finds its text"
   frames | grep -iE "\"title\": \"[^\"]*($title_pattern)" >/dev/null && fail "$what: a frame names it"
@@ -346,13 +358,13 @@ withheld_windows() {
   local secret title
   marker secret
   show "Change password" "New password $secret"
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "a \"Change password\" window" "$secret" "password"
 
   marker secret
   show "Secret notes" "Notes $secret" Xsecret
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "an excluded application" "$secret" "secret notes"
   if frames | grep '"app": "Secret Notes"' >/dev/null; then fail "an excluded application: a frame of it"; fi
@@ -364,7 +376,7 @@ withheld_documents() {
   local secret document title
   marker secret
   show "id_rsa — Viewer" "Key $secret"
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "an \"id_rsa — Viewer\" window" "$secret" "id_rsa"
   frames | grep 'id_rsa' >/dev/null && fail "an \"id_rsa — Viewer\" window: a document or title names it"
@@ -376,7 +388,7 @@ withheld_documents() {
   echo "ledger" >"$document"
   remember "$document"
   show "ledger-$secret.ods — Spreadsheet" "Ledger $secret"
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "a document of an excluded folder" "$secret" "ledger-"
   if stored_anywhere "$private"; then
@@ -394,7 +406,7 @@ first_look_documents() {
   # A certificate the desktop does not remember: only its window's title names it.
   marker secret
   show "cert-$secret.pem — Viewer" "-----BEGIN CERTIFICATE----- $secret"
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "a certificate's window" "$secret" "cert-"
 
@@ -405,7 +417,7 @@ first_look_documents() {
   show "minutes-$secret.txt — Editor" "Minutes $secret"
   nap 0.5
   remember "$private/minutes-$secret.txt"
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "a document registered after its window showed" "$secret" "minutes-"
 
@@ -418,7 +430,7 @@ first_look_documents() {
   remember "$private/plan.txt"
   remember "$HOME/Documents/plan.txt"
   show "plan.txt — Viewer" "file:$private/plan.txt"
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "the excluded one of two same-named documents" "$secret" "plan\\.txt"
 
@@ -426,7 +438,7 @@ first_look_documents() {
   marker secret
   echo "Review $secret" >"$private/review-$secret.pdf"
   show "Q3 Review - Document Viewer" "file:$private/review-$secret.pdf"
-  copy "Copied $secret"
+  copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "a viewer of an excluded document whose title does not name it" "$secret" "Q3 Review"
   if stored_anywhere "$private"; then
