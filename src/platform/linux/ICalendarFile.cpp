@@ -333,6 +333,19 @@ bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& rule
   return complete;
 }
 
+CalendarEvent occurrenceOf(const ICalendarFile::Event& event, std::time_t start, std::time_t end,
+                           const std::string& calendarTitle) {
+  return {.identifier = event.uid,
+          .title = event.title,
+          .start = dateOf(start),
+          .end = dateOf(end),
+          .isAllDay = event.start.is_date != 0,
+          .calendar = calendarTitle,
+          .location = event.location,
+          .notes = event.notes,
+          .attendees = event.attendees};
+}
+
 constexpr std::time_t kDaySeconds = kSecondsPerDay;
 
 // The range widened to whole days (UTC).
@@ -474,7 +487,8 @@ ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t f
 
 void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
                                       const std::string& calendarTitle,
-                                      std::vector<CalendarEvent>& into) const {
+                                      std::vector<CalendarEvent>& into,
+                                      const CalendarStore::Reading& reading) const {
   const std::time_t from = std::chrono::system_clock::to_time_t(range.start);
   const std::time_t to = std::chrono::system_clock::to_time_t(range.end);
   const auto [windowFrom, windowTo] = dayWindow(from, to);
@@ -485,10 +499,26 @@ void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
   const std::size_t share = std::max<std::size_t>(1, room / std::max<std::size_t>(1, events_.size()));
   std::vector<std::size_t> taken(events_.size(), 0);
   std::map<std::size_t, Expansion> exact;
+  // Per event, whether the reading keeps it: asked once, when the event is first reached.
+  enum class Answer : char { unasked, keep, leave };
+  std::vector<Answer> answers(reading.keeps ? events_.size() : 0, Answer::unasked);
+  const auto readingKeeps = [&](std::size_t index) {
+    if (!reading.keeps) return true;
+    if (answers[index] == Answer::unasked) {
+      const Event& event = events_[index];
+      const Occurrence first = occurrenceAt(event, event.start, *instantOf(event.start));
+      answers[index] = reading.keeps(occurrenceOf(event, first.start, first.end, calendarTitle))
+                           ? Answer::keep
+                           : Answer::leave;
+    }
+    return answers[index] == Answer::keep;
+  };
   for (const std::size_t cap : {share, room}) {
     for (std::size_t index = 0; index < events_.size() && into.size() < limit; ++index) {
       const Event& event = events_[index];
       if (event.cancelled) continue;
+      if (reading.isOver()) return;
+      if (!readingKeeps(index)) continue;
       // Repeats are expanded over whole days and kept, so the next search, whose range moved
       // with the clock, filters them again; an expansion cut short is redone for the exact range.
       Expansion& kept = expansions_[index];
@@ -502,19 +532,11 @@ void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
       std::size_t& next = taken[index];
       std::size_t added = 0;
       for (; next < occurrences.size() && added < cap; ++next) {
-        if (into.size() >= limit) return;
+        if (into.size() >= limit || reading.isOver()) return;
         const auto& [start, end] = occurrences[next];
         if (!occurrenceOverlaps({start, end}, from, to)) continue;
         ++added;
-        into.push_back({.identifier = event.uid,
-                        .title = event.title,
-                        .start = dateOf(start),
-                        .end = dateOf(end),
-                        .isAllDay = event.start.is_date != 0,
-                        .calendar = calendarTitle,
-                        .location = event.location,
-                        .notes = event.notes,
-                        .attendees = event.attendees});
+        into.push_back(occurrenceOf(event, start, end, calendarTitle));
       }
     }
   }

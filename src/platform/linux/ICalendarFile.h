@@ -13,6 +13,7 @@
 
 #include "core/runtime/Date.h"
 #include "platform/CalendarEvent.h"
+#include "platform/CalendarStore.h"
 #include "platform/linux/ICalendarParts.h"
 
 struct icalcomponent_impl;
@@ -43,10 +44,13 @@ class ICalendarFile {
   const std::optional<std::string>& calendarName() const { return calendarName_; }
 
   // Appends the occurrences that overlap `range` until `into` holds `limit` events. Events
-  // without a start and cancelled ones are left out; an occurrence that an instance of its own
-  // (RECURRENCE-ID) replaces gives way to it.
+  // without a start and cancelled ones are left out, and so are those `reading` does not keep
+  // (asked with each event's first occurrence, before it is expanded); an occurrence that an
+  // instance of its own (RECURRENCE-ID) replaces gives way to it. Ends between two events or
+  // two occurrences once the reading is over.
   void appendOccurrences(DateInterval range, std::size_t limit, const std::string& calendarTitle,
-                         std::vector<CalendarEvent>& into) const;
+                         std::vector<CalendarEvent>& into,
+                         const CalendarStore::Reading& reading = {}) const;
 
   // Whether an occurrence from `start` to `end` overlaps the range: it starts at or before
   // the range's end and ends after its start, or lasts no time and starts within the range.
