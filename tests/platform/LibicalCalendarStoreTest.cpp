@@ -17,6 +17,7 @@
 #include "runtime/FailureLines.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/linux/ICalendarFile.h"
 #include "platform/linux/LibicalCalendarStore.h"
 
 namespace mivora {
@@ -393,6 +394,26 @@ TEST_F(LibicalCalendarStoreTest, aReadPastItsDeadlineAnswersWhatItReadAndIsToldO
   EXPECT_EQ(lines[0], "calendar: a search ran out of time for the calendars while " +
                           (folder_ / "a.ics").string() +
                           " was read; it was answered with the events read by then");
+}
+
+// A rule libical steps through slowly (each step of "every minute of Monday's nine o'clock
+// hour" walks the week minute by minute) ends at the reading's deadline within its walk: forty
+// of them from 2010 would take minutes.
+TEST_F(LibicalCalendarStoreTest, aSlowRuleStopsWithinItsWalkAtTheReadingsDeadline) {
+  std::string checks;
+  for (int i = 0; i < 40; ++i) {
+    checks += vevent("c" + std::to_string(i), "Check " + std::to_string(i),
+                     "DTSTART:20100104T090000Z\r\nDURATION:PT1M\r\n"
+                     "RRULE:FREQ=MINUTELY;BYDAY=MO;BYHOUR=9;COUNT=100000000\r\n");
+  }
+  const auto file = ICalendarFile::parse(calendar(checks));
+  ASSERT_TRUE(file);
+  std::vector<CalendarEvent> into;
+  file->appendOccurrences(tenWeeks_, 5000, "Checks", into,
+                          {.deadline = std::chrono::steady_clock::now() + 50ms});
+  // Reaching 2026 takes one event about 53,000 steps (sixty a week since 2010).
+  EXPECT_LT(file->ruleSteps(), 50'000u);
+  EXPECT_TRUE(into.empty());
 }
 
 // A read that does not end holds the store; a later read waits for it only until its own

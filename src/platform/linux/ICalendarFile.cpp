@@ -284,11 +284,12 @@ class ParsedRule {
 };
 
 // Appends the starts a rule gives from DTSTART on that may overlap the range, in order, at
-// most `limit`; false when it stopped at the limit or the step bound with more to come. Each
-// step of libical's iterator is counted in `steps`.
+// most `limit`; false when it stopped at the limit, the step bound or the end of the reading
+// with more to come. Each step of libical's iterator is counted in `steps`.
 bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& ruleText,
                       std::time_t from, std::time_t to, std::size_t limit, ICalendarFile::RuleWalk walk,
-                      std::vector<Start>& starts, std::size_t& steps) {
+                      const CalendarStore::Reading& reading, std::vector<Start>& starts,
+                      std::size_t& steps) {
   ParsedRule parsed(ruleText);
   icalrecurrencetype& rule = parsed.rule();
   if (rule.freq == ICAL_NO_RECURRENCE) return true;
@@ -317,6 +318,8 @@ bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& rule
   std::size_t kept = 0;
   bool complete = false;
   for (std::size_t step = 0; step < ICalendarFile::kMaxRuleSteps && kept < limit; ++step) {
+    // One step of an odd rule may take libical long: the reading's end is checked at each.
+    if (reading.isOver()) break;
     icaltimetype next = icalrecur_iterator_next(iterator);
     ++steps;
     next.zone = event.start.zone;
@@ -445,11 +448,12 @@ void ICalendarFile::readCalendarName(icalcomponent* calendar) {
 }
 
 ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t from, std::time_t to,
-                                               std::size_t limit) const {
+                                               std::size_t limit,
+                                               const CalendarStore::Reading& reading) const {
   Expansion expansion{.from = from, .to = to, .complete = true};
   std::vector<Start> starts = {{event.start, *instantOf(event.start)}};
   for (const auto& rule : event.rules) {
-    if (!appendRuleStarts(event, rule, from, to, limit, walk_, starts, ruleSteps_)) {
+    if (!appendRuleStarts(event, rule, from, to, limit, walk_, reading, starts, ruleSteps_)) {
       expansion.complete = false;
     }
   }
@@ -523,10 +527,14 @@ void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
       // with the clock, filters them again; an expansion cut short is redone for the exact range.
       Expansion& kept = expansions_[index];
       if (kept.from != windowFrom || kept.to != windowTo) {
-        kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences);
+        kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences, reading);
+        if (reading.isOver()) {
+          kept = {};  // cut short by the reading: not kept for the next search
+          return;
+        }
       }
       if (!kept.complete && !exact.contains(index)) {
-        exact[index] = expand(event, from, to, room);
+        exact[index] = expand(event, from, to, room, reading);
       }
       const auto& occurrences = (kept.complete ? kept : exact[index]).occurrences;
       std::size_t& next = taken[index];

@@ -46,8 +46,8 @@ class ICalendarFile {
   // Appends the occurrences that overlap `range` until `into` holds `limit` events. Events
   // without a start and cancelled ones are left out, and so are those `reading` does not keep
   // (asked with each event's first occurrence, before it is expanded); an occurrence that an
-  // instance of its own (RECURRENCE-ID) replaces gives way to it. Ends between two events or
-  // two occurrences once the reading is over.
+  // instance of its own (RECURRENCE-ID) replaces gives way to it. Ends between two events, two
+  // occurrences or two steps of a rule once the reading is over.
   void appendOccurrences(DateInterval range, std::size_t limit, const std::string& calendarTitle,
                          std::vector<CalendarEvent>& into,
                          const CalendarStore::Reading& reading = {}) const;
@@ -78,7 +78,8 @@ class ICalendarFile {
   bool readEvents(const ICalendarParts::Lines& lines);
   void readEvent(std::size_t calendar, const std::string& text);
   void readCalendarName(icalcomponent_impl* calendar);
-  Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit) const;
+  Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit,
+                   const CalendarStore::Reading& reading) const;
 
   // Each VCALENDAR of the file with its name and time zones alone: the events' times point
   // into its zones, and an event is read as its child.
