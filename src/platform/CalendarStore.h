@@ -40,8 +40,9 @@ class CalendarStore {
     // Whether an event's occurrences may take room in the answer: asked with one occurrence of
     // each event, during the read and on its thread; empty keeps every event.
     std::function<bool(const CalendarEvent&)> keeps;
-    // Once stopped, or past the deadline, the read ends between two events (or two calendar
-    // files) and answers what it has; it waits for another read only until then.
+    // Once stopped, or past the deadline, the read ends between two steps of its work (two
+    // files, events, occurrences or steps of a repeating rule) and answers what it has; it
+    // waits for another read only until then.
     std::stop_token stop;
     Deadline deadline = Deadline::max();
 
