@@ -260,6 +260,23 @@ class ParsedRule {
   icalrecurrencetype rule_;
 };
 
+// The length of each occurrence, in seconds, as the walk through a rule reckons it.
+std::time_t lengthOf(const ICalendarFile::Event& event) {
+  return static_cast<std::time_t>(event.lengthSeconds + event.lengthDays * kSecondsPerDay);
+}
+
+// Whether the rule may start an occurrence that overlaps the range, judged by the few wall
+// times it can start at when those are known; true when they are not.
+bool mayOverlap(const ICalendarFile::Event& event, const icalrecurrencetype& rule,
+                std::time_t earliest, std::time_t from, std::time_t to) {
+  const auto starts = RecurrenceJump::possibleStarts(rule, event.start, earliest, to);
+  if (!starts) return true;
+  return std::ranges::any_of(*starts, [&](const icaltimetype& start) {
+    const auto instant = instantOf(start);
+    return !instant || (*instant <= to && *instant + lengthOf(event) >= from);
+  });
+}
+
 // Appends the starts a rule gives from DTSTART on that may overlap the range, in order, at
 // most `limit`; false when it stopped at the limit, the step bound or the end of the reading
 // with more to come. Each step of libical's iterator is counted in `steps`.
@@ -280,6 +297,7 @@ bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& rule
   const RecurrenceJump jump =
       skipAhead ? RecurrenceJump::toward(rule, event.start, earliest) : RecurrenceJump{};
   if (jump.kind == RecurrenceJump::Kind::nothingLeft) return true;
+  if (skipAhead && !mayOverlap(event, rule, earliest, from, to)) return true;
   icaltimetype first = event.start;
   if (jump.kind == RecurrenceJump::Kind::resume) {
     first = jump.start;
@@ -305,7 +323,7 @@ bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& rule
       complete = true;
       break;
     }
-    if (*instant + event.lengthSeconds + event.lengthDays * kSecondsPerDay < from) continue;
+    if (*instant + lengthOf(event) < from) continue;
     starts.push_back({next, *instant});
     ++kept;
   }
