@@ -56,16 +56,7 @@ DocumentReaderHelper::~DocumentReaderHelper() {
 
 std::optional<std::string> DocumentReaderHelper::ask(const std::string& request,
                                                      Deadline deadline) {
-  switch (process_->write(request, deadline)) {
-    case WorkerProcess::Outcome::done:
-      break;
-    case WorkerProcess::Outcome::ended:
-      ended();
-      return std::nullopt;
-    case WorkerProcess::Outcome::timedOut:
-      killed(Failure::Kind::noAnswer);
-      return std::nullopt;
-  }
+  if (!wentWell(process_->write(request, deadline))) return std::nullopt;
   std::optional<std::string> answer = nextFrame(deadline);
   if (!answer) return std::nullopt;
   if (answer->empty() || static_cast<Message>(answer->front()) != Message::answer) {
@@ -92,22 +83,27 @@ std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline) {
     }
     const std::size_t wanted =
         length ? documentwire::kLengthBytes + *length - pending_.size() : documentwire::kLengthBytes;
-    switch (process_->read(pending_, wanted, deadline)) {
-      case WorkerProcess::Outcome::done:
-        break;
-      case WorkerProcess::Outcome::ended:
-        ended();
-        return std::nullopt;
-      case WorkerProcess::Outcome::timedOut:
-        killed(Failure::Kind::noAnswer);
-        return std::nullopt;
-    }
+    if (!wentWell(process_->read(pending_, wanted, deadline))) return std::nullopt;
   }
 }
 
 void DocumentReaderHelper::end() {
   process_->kill();
   process_->awaitExit(kReapPatience);
+}
+
+bool DocumentReaderHelper::wentWell(WorkerProcess::Outcome outcome) {
+  switch (outcome) {
+    case WorkerProcess::Outcome::done:
+      return true;
+    case WorkerProcess::Outcome::ended:
+      ended();
+      return false;
+    case WorkerProcess::Outcome::timedOut:
+      killed(Failure::Kind::noAnswer);
+      return false;
+  }
+  return false;
 }
 
 void DocumentReaderHelper::ended() {
