@@ -33,13 +33,7 @@ std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> DocumentReaderH
   std::unique_ptr<DocumentReaderHelper> helper(
       new DocumentReaderHelper(std::move(std::get<std::unique_ptr<WorkerProcess>>(launched))));
   const std::optional<std::string> hello = helper->nextFrame(deadline);
-  if (!hello) {
-    return program.string() + " ended as it started (" +
-           (helper->failure_.kind == Failure::Kind::signalled
-                ? "signal " + std::to_string(helper->failure_.number)
-                : "status " + std::to_string(helper->failure_.number)) +
-           ")";
-  }
+  if (!hello) return program.string() + helper->howItFailedToStart();
   FrameReader reader(*hello);
   if (reader.message() != Message::hello || reader.number() != documentwire::kVersion ||
       !reader.complete()) {
@@ -47,6 +41,17 @@ std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> DocumentReaderH
     return program.string() + " is of another version of Orvanta";
   }
   return helper;
+}
+
+std::string DocumentReaderHelper::howItFailedToStart() const {
+  const std::string number = std::to_string(failure_.number);
+  switch (failure_.kind) {
+    case Failure::Kind::exited: return " ended as it started (status " + number + ")";
+    case Failure::Kind::signalled: return " ended as it started (signal " + number + ")";
+    case Failure::Kind::noAnswer: return " did not say it was ready in time, and was stopped";
+    case Failure::Kind::badAnswer: return " answered something other than its greeting";
+  }
+  return " could not start";
 }
 
 DocumentReaderHelper::~DocumentReaderHelper() {
