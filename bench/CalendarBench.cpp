@@ -118,7 +118,8 @@ void BM_CalendarEventsFetch(benchmark::State& state) {
   CalendarContext context({.store = [store] { return store; },
                            .addedFolders = [] { return std::vector<std::string>{}; }});
   const CalendarEventCapability capability(
-      {.context = [&context]() -> CalendarContext& { return context; }});
+      {.context = [&context]() -> CalendarContext& { return context; },
+       .settings = UserSettings::shared()});
   const SearchIntent intent({.keywords = {"budget", "review", "ana"}});
   const CapabilitySlots slots = {{"sources", "calendar_events,files"}};
   const SearchContext search{.referenceDate = kNow};

@@ -6,15 +6,19 @@
 // BM_ClipboardFetchCandidates times `ClipboardCandidateProvider::fetchCandidates`;
 // BM_ClipboardRequest that and the lexical rank pass over its candidates for "lorem ipsum", the
 // clipboard's part of a request. BM_ClipboardRecordCopy records one copy of 1, 10 or 100 MB of
-// log lines into an empty history on disk and reports its time and the peak memory it adds
-// (counter added_peak_rss_mb). Everything lives in a temporary home.
+// log lines into an empty history on disk and reports its time, the peak memory it adds
+// (counter added_peak_rss_mb) and the longest a search's read of the data store waited
+// meanwhile (search_read_longest_ms). Everything lives in a temporary home.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "PeakMemory.h"
@@ -151,12 +155,39 @@ BENCHMARK(BM_ClipboardRequest)
     ->Iterations(kIterations)
     ->Unit(benchmark::kMillisecond);
 
+// A search reads the data store (the usage counts) before it asks its sources: while a copy is
+// recorded, a thread reads them as a search would, again and again, and the longest read is
+// what a search typed meanwhile waited at most.
+class SearchReads {
+ public:
+  explicit SearchReads(MivoraDataStore& store)
+      : thread_([this, &store](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            const auto started = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(store.fetchUsageCounts());
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - started;
+            longest_ = std::max(longest_.load(), took.count());
+          }
+        }) {}
+  double longestMilliseconds() {
+    thread_.request_stop();
+    thread_.join();
+    return longest_;
+  }
+
+ private:
+  std::atomic<double> longest_{0};
+  std::jthread thread_;
+};
+
 void BM_ClipboardRecordCopy(benchmark::State& state) {
   // An empty history: copies of no bytes are blank, and none is kept.
   const FilledHistory history(HistoryShape{.copyBytes = 0, .largeCopyBytes = 0});
   const std::string copy = copyText(0, static_cast<std::size_t>(state.range(0)) * 1000 * 1000);
   std::vector<double> milliseconds;
   double addedPeak = 0;
+  double longestSearchRead = 0;
   bool kept = true;
   for (auto _ : state) {
     state.PauseTiming();
@@ -164,18 +195,21 @@ void BM_ClipboardRecordCopy(benchmark::State& state) {
     state.ResumeTiming();
     const double before = bench::statusMegabytes("VmRSS:");
     bench::resetPeakMemory();
+    SearchReads searchReads(*history.store());
     const auto started = std::chrono::steady_clock::now();
     kept = kept && history.store()->recordClipboard(copy, "Text Editor", std::nullopt,
                                                     std::nullopt, kCopies);
     const std::chrono::duration<double, std::milli> took =
         std::chrono::steady_clock::now() - started;
     milliseconds.push_back(took.count());
+    longestSearchRead = std::max(longestSearchRead, searchReads.longestMilliseconds());
     addedPeak = std::max(addedPeak, bench::statusMegabytes("VmHWM:") - before);
   }
   if (!kept) state.SkipWithError("the copy was not kept");
   state.counters["copy_mb"] = static_cast<double>(state.range(0));
   state.counters["p50_ms"] = bench::percentile(milliseconds, 0.50);
   state.counters["added_peak_rss_mb"] = addedPeak;
+  state.counters["search_read_longest_ms"] = longestSearchRead;
 }
 BENCHMARK(BM_ClipboardRecordCopy)
     ->Arg(1)

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -30,12 +33,38 @@ class CalendarStore {
   // `extraFolders`.
   virtual bool hasReadableCalendar(const std::vector<std::filesystem::path>& extraFolders) const = 0;
 
+  // What one read keeps and how long it may take. The default keeps every event and takes as
+  // long as the calendars need.
+  struct Reading {
+    using Deadline = std::chrono::steady_clock::time_point;
+    // Whether an event's occurrences may take room in the answer: asked with one occurrence of
+    // each event, during the read and on its thread; empty keeps every event.
+    std::function<bool(const CalendarEvent&)> keeps;
+    // Once stopped, or past the deadline, the read ends between two steps of its work (two
+    // files, events, occurrences or steps of a repeating rule) and answers what it has; it
+    // waits for another read only until then.
+    std::stop_token stop;
+    Deadline deadline = Deadline::max();
+
+    bool isOver() const {
+      return stop.stop_requested() ||
+             (deadline != Deadline::max() && std::chrono::steady_clock::now() >= deadline);
+    }
+  };
+
   // The occurrences of every calendar's events that overlap `range`, cancelled ones left out,
-  // at most `limit` of them. Each file's events come in the file's order, the occurrences of a
-  // repeating event by start.
-  virtual std::vector<CalendarEvent> events(
-      DateInterval range, std::size_t limit,
-      const std::vector<std::filesystem::path>& extraFolders) const = 0;
+  // at most `limit` of them, every event kept and no bound in time.
+  std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
+                                    const std::vector<std::filesystem::path>& extraFolders) const {
+    return events(range, limit, extraFolders, Reading{});
+  }
+  // As above, of the events `reading` keeps, before they take room: each calendar file first
+  // gets its share of the `limit`, and the room the others leave goes to the files in order,
+  // so one busy calendar never hides another's events. The files come in order, each file's
+  // events in the file's order, the occurrences of a repeating event by start.
+  virtual std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
+                                            const std::vector<std::filesystem::path>& extraFolders,
+                                            const Reading& reading) const = 0;
 
   // The process-wide store: the calendar files' reader unless a test replaced it.
   static std::shared_ptr<CalendarStore> shared() { return ProcessWide<CalendarStore>::shared(); }

@@ -92,17 +92,6 @@ const std::vector<Case> kCases = {
     {"notes", "garden notes", "Documents/notes.txt"},
 };
 
-std::string firstShownPath(const Json& report, const std::string& id, const fs::path& home) {
-  if (!report.is_array()) return "(no report)";
-  for (const Json& row : report) {
-    if (row.value("id", "") != id) continue;
-    const Json results = row.value("results", Json::array());
-    if (results.empty()) return "(no results)";
-    return fs::path(results.front().value("path", "")).lexically_relative(home).string();
-  }
-  return "(no row)";
-}
-
 std::vector<fs::path> setAsideSettings(const fs::path& home) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::directory_iterator(home / ".config/mivora")) {

@@ -39,17 +39,6 @@ struct Case {
   std::string firstPath;  // relative to the home folder
 };
 
-std::string firstShownPath(const Json& report, const std::string& id, const fs::path& home) {
-  if (!report.is_array()) return "(no report)";
-  for (const Json& row : report) {
-    if (row.value("id", "") != id) continue;
-    const Json results = row.value("results", Json::array());
-    if (results.empty()) return "(no results)";
-    return fs::path(results.front().value("path", "")).lexically_relative(home).string();
-  }
-  return "(no row)";
-}
-
 // The failure log's lines ("<time> document reader: …") that name the file.
 int linesNaming(const ProgramRun& run, const fs::path& file) {
   std::ifstream log(run.home() / ".local/state/orvanta/failures.log");

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/FileContents.h"
 #include "platform/XvfbServer.h"
 
@@ -217,5 +219,18 @@ class ProgramRun {
   long peakResidentKilobytes_ = 0;
   bool runtimeFolder_ = true;
 };
+
+// The path of a report row's first result, relative to the home, or what stands in its place.
+inline std::string firstShownPath(const nlohmann::json& report, const std::string& id,
+                                  const fs::path& home) {
+  if (!report.is_array()) return "(no report)";
+  for (const nlohmann::json& row : report) {
+    if (row.value("id", "") != id) continue;
+    const nlohmann::json results = row.value("results", nlohmann::json::array());
+    if (results.empty()) return "(no results)";
+    return fs::path(results.front().value("path", "")).lexically_relative(home).string();
+  }
+  return "(no row)";
+}
 
 }  // namespace mivora::evaltest

@@ -546,7 +546,7 @@ TEST_F(IndexQueryPathTest, manyUnknownWordsAndTheNamesTheyAreMatchedAgainstAreEa
 TEST_F(IndexQueryPathTest, aFewMisspeltWordsAreEachWidenedByTheirNearWords) {
   fixture_.index({fixture_.file("Documents/harbour-lease-renewal.txt"),
                   fixture_.file("Documents/quarterly-figures.txt", "revenue and margins"),
-                  fixture_.file("Documents/specification-draft.md"),
+                  fixture_.file("Documents/proposal-draft.md"),
                   fixture_.file("Documents/garden-notes.txt", "tomatoes, basil and a fig tree"),
                   fixture_.file("Documents/kite.txt")});
   struct Case {
@@ -557,12 +557,12 @@ TEST_F(IndexQueryPathTest, aFewMisspeltWordsAreEachWidenedByTheirNearWords) {
       {{"kitr"}, {"kite.txt"}},
       {{"harbuor"}, {"harbour-lease-renewal.txt"}},
       {{"quartrly", "revenye"}, {"quarterly-figures.txt"}},
-      {{"specificaton", "drafr"}, {"specification-draft.md"}},
+      {{"proposl", "drafr"}, {"proposal-draft.md"}},
       {{"harbuor", "leese", "renewl"}, {"harbour-lease-renewal.txt"}},
       {{"gardne", "tomatos", "basli"}, {"garden-notes.txt"}},
-      {{"harbuor", "kitr", "quartrly", "specificaton", "gardne", "tomatos", "revenye", "basli"},
+      {{"harbuor", "kitr", "quartrly", "proposl", "gardne", "tomatos", "revenye", "basli"},
        {"garden-notes.txt", "quarterly-figures.txt", "harbour-lease-renewal.txt",
-        "specification-draft.md", "kite.txt"}},
+        "proposal-draft.md", "kite.txt"}},
   };
   for (const Case& c : cases) {
     const std::string request = testing::PrintToString(c.keywords);

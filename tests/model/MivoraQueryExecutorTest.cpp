@@ -298,6 +298,75 @@ TEST_F(MivoraQueryExecutorTest, stopReachesCapabilitiesAndWhatArrivedIsStillRetu
   EXPECT_EQ(ids(result), std::vector<std::string>{"/fast"});
 }
 
+// Answers nothing until it is stopped (or, should nothing stop it, for 20 s); then reads every
+// argument it was given, as a source that notices its stop late would, and answers a row.
+class StalledCapability final : public MivoraCapability {
+ public:
+  struct Seen {
+    bool stopped = false;
+    std::string query;
+    std::vector<std::string> keywords;
+    CapabilitySlots slots;
+    std::optional<std::string> frontmostAppName;
+  };
+
+  explicit StalledCapability(std::string id) : id_(std::move(id)) {}
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return id_; }
+  std::vector<SearchCandidate> fetchCandidates(std::string_view query, const SearchIntent& intent,
+                                               const CapabilitySlots& slots,
+                                               const SearchContext& context,
+                                               std::stop_token stop) const override {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, stop, 20s, [] { return false; });
+    seen_ = Seen{stop.stop_requested(), std::string(query), intent.keywords, slots,
+                 context.frontmostAppName};
+    changed_.notify_all();
+    return {candidate("late")};
+  }
+  // What it read once it went on, when it did within `patience`.
+  std::optional<Seen> seen(std::chrono::seconds patience) const {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, patience, [this] { return seen_.has_value(); });
+    return seen_;
+  }
+
+ private:
+  std::string id_;
+  mutable std::mutex mutex_;
+  mutable std::condition_variable_any changed_;
+  mutable std::optional<Seen> seen_;  // guarded by mutex_
+};
+
+// A source that never answers costs the search its deadline, not its answer: the others' rows
+// come back, the stalled one is stopped, and what it reads afterwards is its own copy of the
+// search, not the caller's, which is gone by then.
+TEST_F(MivoraQueryExecutorTest, aSourceThatDoesNotAnswerInTimeIsLeftOutAndStopped) {
+  fake("file_search", 0ms, {candidate("/fast")});
+  auto stalled = std::make_shared<StalledCapability>("calendar_events");
+  registry.registerCapability(stalled);
+  auto query = std::make_unique<std::string>("budget review for the board");
+  auto context = std::make_unique<SearchContext>();
+  context->frontmostAppName = "Text Editor";
+
+  const auto result = MivoraQueryExecutor(registry).fetch(
+      Plan({.capabilityIDs = {"file_search", "calendar_events"}, .terms = {"budget"}}), *query,
+      *context);
+  query->assign(query->size(), '#');
+  query.reset();
+  context.reset();
+
+  EXPECT_EQ(ids(result), std::vector<std::string>{"/fast"});
+  const auto seen = stalled->seen(30s);
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(seen->stopped);
+  EXPECT_EQ(seen->query, "budget review for the board");
+  EXPECT_EQ(seen->keywords, std::vector<std::string>{"budget"});
+  EXPECT_EQ(seen->slots, (CapabilitySlots{{"sources", "file_search,calendar_events"},
+                                          {"target", "budget"}}));
+  EXPECT_EQ(seen->frontmostAppName, "Text Editor");
+}
+
 TEST(CapabilityRegistryTest, startsWithTheElevenBuiltInSourcesInOrder) {
   const CapabilityRegistry registry;
   std::vector<std::pair<std::string, std::string>> listed;

@@ -6,6 +6,9 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <stop_token>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -290,6 +293,160 @@ TEST_F(LibicalCalendarStoreTest, anEventRepeatingEveryMinuteLeavesRoomForTheFile
   EXPECT_EQ(std::count_if(events.begin(), events.end(),
                           [](const CalendarEvent& event) { return event.title == "Dentist"; }),
             1);
+}
+
+// Ten meetings every weekday since 2024 fill the 5,000 occurrences of 765 days on their own;
+// the calendar after theirs still gets its share of the room.
+TEST_F(LibicalCalendarStoreTest, aBusyCalendarLeavesRoomForTheNextCalendarsEvents) {
+  std::string meetings;
+  for (int i = 0; i < 10; ++i) {
+    meetings += vevent("m" + std::to_string(i), "Meeting " + std::to_string(i),
+                       "DTSTART:20240101T1" + std::to_string(i) + "0000Z\r\nDURATION:PT30M\r\n"
+                       "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\n");
+  }
+  write(folder_ / "a-work.ics", calendar(meetings));
+  write(folder_ / "b-personal.ics",
+        calendar(vevent("d", "Dentist", "DTSTART:20260407T120000Z\r\n")));
+  const DateInterval askedWithoutADate{tenWeeks_.start - 365 * 24h, tenWeeks_.start + 400 * 24h};
+  const auto events = store_.events(askedWithoutADate, 5000, {folder_});
+  EXPECT_EQ(events.size(), 5000u);
+  EXPECT_EQ(std::count_if(events.begin(), events.end(),
+                          [](const CalendarEvent& event) { return event.title == "Dentist"; }),
+            1);
+  EXPECT_EQ(events.back().title, "Dentist") << "each calendar's events come after the one before";
+}
+
+// Ten events, one a day from 1 April 2026: "Event 0" to "Event 9".
+std::string tenDays() {
+  std::string events;
+  for (int day = 0; day < 10; ++day) {
+    events += vevent("e" + std::to_string(day), "Event " + std::to_string(day),
+                     "DTSTART:202604" + std::string(day < 9 ? "0" : "") + std::to_string(day + 1) +
+                         "T100000Z\r\n");
+  }
+  return events;
+}
+
+std::vector<std::string> titles(const std::vector<CalendarEvent>& events) {
+  std::vector<std::string> names;
+  for (const auto& event : events) names.push_back(event.title);
+  return names;
+}
+
+// The words choose the events before they take room, each event asked about once however
+// often it repeats, in a weekday meeting's calendar and in the next one.
+TEST_F(LibicalCalendarStoreTest, onlyTheEventsTheReadingKeepsTakeRoom) {
+  write(folder_ / "a-work.ics",
+        calendar(vevent("m", "Standup", "DTSTART:20240101T090000Z\r\nDURATION:PT15M\r\n"
+                                        "RRULE:FREQ=WEEKLY;BYDAY=MO,TU,WE,TH,FR\r\n") +
+                 vevent("r", "Dentist recall letter", "DTSTART:20260320T090000Z\r\n")));
+  write(folder_ / "b-personal.ics",
+        calendar(vevent("d", "Dentist", "DTSTART:20260407T120000Z\r\n")));
+  int asked = 0;
+  const CalendarStore::Reading dentist{.keeps = [&asked](const CalendarEvent& event) {
+    ++asked;
+    return event.title.starts_with("Dentist");
+  }};
+  const auto events = store_.events(tenWeeks_, 2, {folder_}, dentist);
+  EXPECT_EQ(titles(events), (std::vector<std::string>{"Dentist recall letter", "Dentist"}));
+  EXPECT_EQ(asked, 3);
+}
+
+// Once stopped, a read ends between two events and answers what it read until then.
+TEST_F(LibicalCalendarStoreTest, aStoppedReadEndsBetweenEventsWithWhatItRead) {
+  write(folder_ / "a.ics", calendar(tenDays()));
+  std::stop_source stop;
+  int asked = 0;
+  const CalendarStore::Reading stoppedAtTheThird{
+      .keeps =
+          [&](const CalendarEvent&) {
+            if (++asked == 3) stop.request_stop();
+            return true;
+          },
+      .stop = stop.get_token()};
+  EXPECT_EQ(titles(store_.events(tenWeeks_, 5000, {folder_}, stoppedAtTheThird)),
+            (std::vector<std::string>{"Event 0", "Event 1"}));
+  EXPECT_EQ(asked, 3);
+  EXPECT_TRUE(store_.events(tenWeeks_, 5000, {folder_}, {.stop = stop.get_token()}).empty());
+}
+
+// Past its deadline a read ends as a stopped one does, and the failure log names the file it
+// was reading, once.
+TEST_F(LibicalCalendarStoreTest, aReadPastItsDeadlineAnswersWhatItReadAndIsToldOnce) {
+  const testenv::FailureLines failures;
+  write(folder_ / "a.ics", calendar(tenDays()));
+  for (int read = 0; read < 2; ++read) {
+    const auto deadline = std::chrono::steady_clock::now() + 20ms;
+    int asked = 0;
+    const CalendarStore::Reading slow{.keeps =
+                                          [&](const CalendarEvent&) {
+                                            if (++asked == 3) {
+                                              while (std::chrono::steady_clock::now() < deadline) {
+                                                std::this_thread::yield();
+                                              }
+                                            }
+                                            return true;
+                                          },
+                                      .deadline = deadline};
+    EXPECT_EQ(titles(store_.events(tenWeeks_, 5000, {folder_}, slow)),
+              (std::vector<std::string>{"Event 0", "Event 1"}));
+  }
+  const std::vector<std::string> lines = failures.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "calendar: a search ran out of time for the calendars while " +
+                          (folder_ / "a.ics").string() +
+                          " was read; it was answered with the events read by then");
+}
+
+// A rule libical steps through slowly (each step of "every minute of Monday's nine o'clock
+// hour" walks the week minute by minute) ends at the reading's deadline within its walk: forty
+// of them from 2010 would take minutes.
+TEST_F(LibicalCalendarStoreTest, aSlowRuleStopsWithinItsWalkAtTheReadingsDeadline) {
+  std::string checks;
+  for (int i = 0; i < 40; ++i) {
+    checks += vevent("c" + std::to_string(i), "Check " + std::to_string(i),
+                     "DTSTART:20100104T090000Z\r\nDURATION:PT1M\r\n"
+                     "RRULE:FREQ=MINUTELY;BYDAY=MO;BYHOUR=9;COUNT=100000000\r\n");
+  }
+  const auto file = ICalendarFile::parse(calendar(checks));
+  ASSERT_TRUE(file);
+  std::vector<CalendarEvent> into;
+  file->appendOccurrences(tenWeeks_, 5000, "Checks", into,
+                          {.deadline = std::chrono::steady_clock::now() + 50ms});
+  // Reaching 2026 takes one event about 53,000 steps (sixty a week since 2010).
+  EXPECT_LT(file->ruleSteps(), 50'000u);
+  EXPECT_TRUE(into.empty());
+}
+
+// A read that does not end holds the store; a later read waits for it only until its own
+// deadline, answers nothing, and says so once.
+TEST_F(LibicalCalendarStoreTest, aLaterReadDoesNotQueueBehindAStalledOne) {
+  const testenv::FailureLines failures;
+  write(folder_ / "a.ics", calendar(tenDays()));
+  std::promise<void> inside;
+  std::promise<void> release;
+  auto stalled = std::async(std::launch::async, [&] {
+    auto mayGoOn = release.get_future();
+    bool first = true;
+    return store_.events(tenWeeks_, 5000, {folder_}, {.keeps = [&](const CalendarEvent&) {
+                                                        if (std::exchange(first, false)) {
+                                                          inside.set_value();
+                                                          mayGoOn.wait();
+                                                        }
+                                                        return true;
+                                                      }});
+  });
+  ASSERT_EQ(inside.get_future().wait_for(30s), std::future_status::ready);
+  for (int read = 0; read < 2; ++read) {
+    EXPECT_TRUE(store_.events(tenWeeks_, 5000, {folder_},
+                              {.deadline = std::chrono::steady_clock::now() + 20ms})
+                    .empty());
+  }
+  release.set_value();
+  EXPECT_EQ(stalled.get().size(), 10u);
+  const std::vector<std::string> lines = failures.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("calendar: the calendars were still being read")) << lines[0];
 }
 
 // Bytes the heap hands out at this moment, mapped blocks included.

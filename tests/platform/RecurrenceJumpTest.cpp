@@ -117,6 +117,25 @@ TEST_F(RecurrenceJumpTest, manyWeekdayEventsWithCountFromYearsAgoAnswerADayInAFe
   EXPECT_LE(file->ruleSteps(), static_cast<std::size_t>(kEvents) * 10);
 }
 
+// A day on which no rule of a thousand can start or last into is answered without asking
+// libical for a single step of them.
+TEST_F(RecurrenceJumpTest, aDayOnWhichNoWeekdayRuleFallsTakesNoStep) {
+  std::string events;
+  for (int n = 0; n < 1000; ++n) {
+    const std::string rrule = n % 3 == 0   ? "FREQ=WEEKLY;BYDAY=TU,TH"
+                              : n % 3 == 1 ? "FREQ=WEEKLY;INTERVAL=2"  // its Tuesdays
+                                           : "FREQ=DAILY;BYDAY=MO,TU,TH,FR;COUNT=100000";
+    events += vevent("e" + std::to_string(n), "Meeting " + std::to_string(n),
+                     "DTSTART;TZID=Europe/Berlin:20120103T" + std::to_string(10 + n % 8) +
+                         "0000\r\nDURATION:PT2H\r\nRRULE:" + rrule + "\r\n");
+  }
+  const auto file = ICalendarFile::parse(calendar(events));
+  ASSERT_TRUE(file);
+  EXPECT_TRUE(occurrences(*file, {at(2026, 3, 18), at(2026, 3, 19)}).empty());  // a Wednesday
+  EXPECT_EQ(file->ruleSteps(), 0u);
+  EXPECT_FALSE(occurrences(*file, {at(2026, 3, 17), at(2026, 3, 18)}).empty());
+}
+
 // Walked occurrence by occurrence, 2020's rule would pass the step bound long before 2026.
 TEST_F(RecurrenceJumpTest, aRuleWhoseRangeLiesPastTheStepBoundIsFoundThere) {
   const auto file = ICalendarFile::parse(calendar(vevent(
@@ -141,6 +160,10 @@ const std::vector<DateInterval> kRanges = {
     {at(2024, 2, 27), at(2024, 3, 2)},                     // a leap day
     {at(2015, 1, 1), at(2015, 1, 20)},                     // the first weeks
     {at(2027, 12, 30), at(2028, 1, 3)},
+    {at(2026, 3, 18), at(2026, 3, 19)},                    // a Wednesday
+    {at(2026, 3, 20, 22h), at(2026, 3, 21, 1h)},           // across Friday's midnight
+    {at(2026, 3, 28, 20h), at(2026, 3, 29, 6h)},           // a weekend night as summer begins
+    {at(2026, 3, 22, 23h), at(2026, 3, 23, 5h)},           // Sunday night to a Monday morning
 };
 
 // Walked from the first occurrence, these rules stay under the step bound for the ranges.

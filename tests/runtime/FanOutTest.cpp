@@ -73,6 +73,35 @@ TEST(FanOut, nestedWaitsOnPoolWorkersDoNotDeadlock) {
   EXPECT_EQ(leaves.load(), 12);
 }
 
+// A job still running at the deadline is left to end on its own: the wait returns with the
+// others' results, and the late result never reaches `onResult`, whose captures are gone by then.
+TEST(FanOut, aJobPastTheDeadlineIsLeftRunningAndItsResultDropped) {
+  std::atomic<int> handedOver = 0;
+  std::promise<void> release;
+  {
+    ThreadPool pool;
+    auto mayFinish = release.get_future().share();
+    std::vector<std::function<int()>> jobs = {[mayFinish] {
+                                                mayFinish.wait();
+                                                return 1;
+                                              },
+                                              [] { return 2; }};
+    auto results = std::make_unique<std::vector<int>>();
+    const std::size_t leftRunning = fanOutAndWaitUntil<int>(
+        pool, std::move(jobs),
+        [&results, &handedOver](int&& value) {
+          results->push_back(value);
+          ++handedOver;
+        },
+        std::chrono::steady_clock::now() + 2s);
+    EXPECT_EQ(leftRunning, 1u);
+    EXPECT_EQ(*results, std::vector<int>{2});
+    results.reset();
+    release.set_value();
+  }  // the pool's end waits for the job left running
+  EXPECT_EQ(handedOver.load(), 1);
+}
+
 TEST(ThreadPool, growsOnlyWhenNoWorkerIsIdle) {
   ThreadPool pool;
   for (int round = 0; round < 20; ++round) {

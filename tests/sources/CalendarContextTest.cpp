@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "core/sources/CalendarContext.h"
+#include "runtime/FailureLines.h"
 #include "platform/fake/FakeCalendarStore.h"
 
 namespace mivora {
@@ -88,6 +90,10 @@ TEST_F(CalendarContextTest, titlesAreFilledInAndCut) {
   ASSERT_EQ(events.size(), 2u);
   EXPECT_EQ(events[0].title, "Untitled event");
   EXPECT_EQ(events[1].title, std::string(256, 'x'));
+  const auto untitled = context_.events(
+      day_, {.keeps = [](const CalendarEvent& event) { return event.title == "Untitled event"; }});
+  ASSERT_EQ(untitled.size(), 1u);
+  EXPECT_EQ(untitled[0].start, kNow);
   const auto meetings = context_.meetings(day_).meetings;
   ASSERT_EQ(meetings.size(), 2u);
   EXPECT_EQ(meetings[0], (MivoraMeeting{"Meeting", kNow, kNow + 30min}));
@@ -104,6 +110,37 @@ TEST_F(CalendarContextTest, aStoppedCallerGetsNoMeetingsAndNoNotice) {
   std::stop_source stop;
   stop.request_stop();
   EXPECT_EQ(context_.meetings(day_, stop.get_token()), CalendarContextResult{});
+}
+
+// A read that does not end (a calendar libical takes minutes over) holds the calendars; later
+// calls wait for it only within their own time, then answer without events, said once.
+TEST_F(CalendarContextTest, aCallWaitsForAStalledReadOnlyWithinItsTime) {
+  const testenv::FailureLines failures;
+  store_->setEvents({timed("Standup", kNow)});
+  std::promise<void> inside;
+  std::promise<void> release;
+  auto stalled = std::async(std::launch::async, [&] {
+    auto mayGoOn = release.get_future();
+    return context_.events(day_, {.keeps = [&](const CalendarEvent&) {
+                                    inside.set_value();
+                                    mayGoOn.wait();
+                                    return true;
+                                  }});
+  });
+  ASSERT_EQ(inside.get_future().wait_for(30s), std::future_status::ready);
+
+  EXPECT_TRUE(context_.events(day_, {.deadline = std::chrono::steady_clock::now() + 50ms}).empty());
+  EXPECT_EQ(context_.meetings(day_), CalendarContextResult{});
+  std::stop_source stop;
+  stop.request_stop();
+  EXPECT_TRUE(context_.events(day_, {.stop = stop.get_token()}).empty());
+
+  release.set_value();
+  EXPECT_EQ(stalled.get().size(), 1u);
+  EXPECT_EQ(context_.meetings(day_).meetings.size(), 1u);
+  const std::vector<std::string> lines = failures.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("calendar: the calendars were still being read")) << lines[0];
 }
 
 TEST(CalendarEvent, searchTextKeepsTheEmptyPieces) {

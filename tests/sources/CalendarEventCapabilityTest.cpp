@@ -154,6 +154,38 @@ TEST_F(CalendarEventCapabilityTest, anEventRepeatingEveryMinuteLeavesRoomForTheD
   EXPECT_EQ(titlesOf({ranked[28], ranked[29]}), (std::vector<std::string>{"Dentist", "Lunch"}));
 }
 
+// The words choose the events before they take room: the 5,000 occurrences of a meeting read
+// first leave the dentist to be found, beside other sources and alone; with nothing matching,
+// the calendar alone still lists the period asked about.
+TEST_F(CalendarEventCapabilityTest, theWordsChooseTheEventsBeforeTheyTakeRoom) {
+  std::vector<CalendarEvent> events;
+  for (std::size_t i = 0; i < CalendarContext::kMaxEvents; ++i) {
+    events.push_back(event("Standup", kNow - 300 * kDay + static_cast<int>(i) * 1h));
+  }
+  events.push_back(event("Dentist", kNow + 6 * kDay));
+  store_->setEvents(events);
+  EXPECT_EQ(titlesOf(fetch({"dentist"}, false)), std::vector<std::string>{"Dentist"});
+  EXPECT_EQ(titlesOf(fetch({"dentist"}, true)), std::vector<std::string>{"Dentist"});
+  EXPECT_EQ(titlesOf(fetch({"ferry"}, true, DateInterval{kNow + 5 * kDay, kNow + 7 * kDay})),
+            std::vector<std::string>{"Dentist"});
+  EXPECT_EQ(titlesOf(fetch({"ferry"}, true)),
+            std::vector<std::string>{"No events match \u201Cferry\u201D"});
+}
+
+// A read cut short cannot tell that nothing matches: the calendar alone then says nothing.
+TEST_F(CalendarEventCapabilityTest, aReadCutShortDoesNotSayThatThereAreNoEvents) {
+  store_->setEvents({event("Standup", kNow + 1h)});
+  std::stop_source stop;
+  stop.request_stop();
+  const SearchIntent intent({.keywords = {"dentist"}});
+  const CapabilitySlots alone = {{"sources", "calendar_events"}};
+  EXPECT_TRUE(
+      capability_.fetchCandidates("", intent, alone, {.referenceDate = kNow}, stop.get_token())
+          .empty());
+  EXPECT_EQ(titlesOf(capability_.fetchCandidates("", intent, alone, {.referenceDate = kNow}, {})),
+            std::vector<std::string>{"No events match \u201Cdentist\u201D"});
+}
+
 TEST_F(CalendarEventCapabilityTest, anEventCandidateCarriesItsDateTextAndDetails) {
   CalendarEvent early = event("Retro", Date(10s), 1h);
   early.identifier = "a b/c";

@@ -1,8 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,6 +24,7 @@
 #include "platform/fake/FakeWindowDocuments.h"
 #include "platform/linux/InMemoryPasteboard.h"
 #include "ranking/LexicalRankingSupport.h"
+#include "runtime/FailureLines.h"
 
 namespace mivora {
 namespace {
@@ -67,6 +70,8 @@ class WatchedPasteboard final : public Pasteboard {
   }
 
   const Reads& reads() const { return reads_; }
+  // The next reading of the text fails as a copy too large for the memory left would.
+  void failNextText() { failNextText_ = true; }
 
  private:
   class Reader final : public PasteboardReader {
@@ -80,6 +85,7 @@ class WatchedPasteboard final : public Pasteboard {
     }
     std::optional<std::string> plainText() override {
       pasteboard_.note();
+      if (std::exchange(pasteboard_.failNextText_, false)) throw std::bad_alloc();
       auto text = inner_->plainText();
       if (text) pasteboard_.reads_.textBytes += text->size();
       return text;
@@ -97,6 +103,7 @@ class WatchedPasteboard final : public Pasteboard {
   std::function<bool()> intakeRuns_;
   InMemoryPasteboard inner_;
   mutable Reads reads_;
+  mutable bool failNextText_ = false;
 };
 
 class ClipboardCandidateProviderTest : public ::testing::Test {
@@ -582,6 +589,20 @@ TEST_F(ClipboardCandidateProviderTest, changesMadeDuringAnIntakeAreOneTakenInAft
   // Settled: no change, no intake, however many polls.
   loop_.advance(10 * ClipboardCandidateProvider::kPollInterval);
   EXPECT_TRUE(heldIntakes_.empty());
+}
+
+// An intake that fails (the memory runs out as the copy comes in) is said in the failure log,
+// and the copies after it are taken in.
+TEST_F(ClipboardCandidateProviderTest, aFailedIntakeLeavesLaterCopiesTakenIn) {
+  const testenv::FailureLines failures;
+  provider_->startObserving(loop_);
+  pasteboard_->failNextText();
+  copyText("the copy that failed");
+  copyText("a later copy");
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"a later copy"});
+  EXPECT_THAT(failures.lines(),
+              ::testing::Contains(::testing::StartsWith(
+                  "clipboard history: a copy could not be taken in: ")));
 }
 
 // A change refused by its intake (concealed, no text, blank, a secret) is settled like a kept

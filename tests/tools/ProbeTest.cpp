@@ -3,8 +3,10 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/OddPdfs.h"
 #include "platform/Paths.h"
 #include "probe/Probe.h"
+#include "store/IndexerTestSupport.h"
 
 namespace mivora {
 namespace {
@@ -29,6 +31,25 @@ TEST(Probe, candidateIconOfAFolderAndOfAPdf) {
   std::filesystem::create_directories(folder);
   EXPECT_EQ(runProbe({"candidate-icon", folder.string()}).json()["icon"], "folder");
   EXPECT_EQ(runProbe({"candidate-icon", "/nowhere/Report.PDF"}).json()["icon"], "doc.richtext");
+}
+
+// What the document readers give the index of a Word document, and of a PDF that crashes its
+// reader: no text, and the one failure-log line naming it.
+TEST(Probe, documentTellsTheTextAndTheReadersFailure) {
+  const auto word = runProbe({"document", std::string(MIVORA_TEST_FIXTURES) +
+                                              "/store/extraction/kickoff.docx"});
+  ASSERT_EQ(word.status, 0) << word.err;
+  EXPECT_EQ(word.json()["text"]["opening"], "Project Kickoff\nOwner:\tDana\nSecond line\nCell text\n");
+  EXPECT_EQ(word.json()["failed"], false);
+
+  const auto folder = indexertest::freshVisibleFolder();
+  pdftest::writeOddPdfs(folder, {"cmap-loop"});
+  const auto crashing = runProbe({"document", (folder / "cmap-loop.pdf").string()});
+  ASSERT_EQ(crashing.status, 0) << crashing.err;
+  EXPECT_EQ(crashing.json()["failed"], true);
+  ASSERT_EQ(crashing.json()["failures"].size(), 1u) << crashing.out;
+  EXPECT_TRUE(crashing.json()["failures"][0].get<std::string>().starts_with(
+      "document reader: left out the contents of " + (folder / "cmap-loop.pdf").string()));
 }
 
 TEST(Probe, planExecRunsTheExecutorOverFakes) {

@@ -32,7 +32,7 @@
 #     is found by the words of its opening, not by a word far inside it, and choosing it in the
 #     panel puts it back whole on the clipboard.
 #   launcher-under-xvfb.sh large-copy <orvanta> <fixtures> <artifacts>
-#     copies of 40 MB leave the panel answering: while the application that offers one holds
+#     copies of a web server's log of 40 MB (LARGE_COPY_MB) leave the panel answering: while the application that offers one holds
 #     back its text, once the launcher has asked for it, a short request typed in the panel
 #     answers, and the copy joins the history when sent; a copy made with xclip keeps the
 #     launcher's peak memory (VmHWM) within five times its size of what it was before both, is
@@ -880,11 +880,13 @@ fi
 if [ "$mode" = large-copy ]; then
   command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
   offer=$(dirname "$orvanta")/mivora_clipboard_offer
-  # make_log <file> <first line>: about 40 MB of log lines.
+  # make_log <file> <first line>: a web server's log of about LARGE_COPY_MB MB (40 unless set),
+  # each line an address with a query.
   make_log() {
-    awk -v title="$2" 'BEGIN { print title
-                               for (i = 1; i <= 580000; i++)
-                                 print "2026-12-15 04:12:07 INFO billing worker served request " i " in 12 ms" }' >"$1"
+    awk -v title="$2" -v lines=$((${LARGE_COPY_MB:-40} * 1024 * 1024 / 106)) \
+      'BEGIN { print title
+               for (i = 1; i <= lines; i++)
+                 printf "10.0.0.%d - - [15/Dec/2026:04:12:07 +0000] \"GET https://example.org/api/v1/item/%d?page=%d HTTP/1.1\" 200 512\n", i % 250, i, i % 97 }' >"$1"
   }
   make_log "$root/held.log" "Held log of the payment gateway"
   make_log "$root/large.log" "Garden club newsletter drafts, archived"

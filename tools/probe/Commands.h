@@ -44,6 +44,7 @@ nlohmann::json contextCommand(const Arguments& arguments,
 nlohmann::json contextPlanCommand(const Arguments& arguments);
 nlohmann::json contextScoreCommand(const Arguments& arguments);
 nlohmann::json contextHealthCommand(const Arguments& arguments);
+nlohmann::json documentCommand(const Arguments& arguments);
 nlohmann::json frequentSitesCommand(const Arguments& arguments);
 nlohmann::json fuzzyCommand(const Arguments& arguments);
 nlohmann::json historyCommand(const Arguments& arguments);

@@ -47,6 +47,8 @@ constexpr const char* kUsage =
     "  focus-tab <tab id> [--running <id>[:<pid>],...] [--message-wait <ms>]\n"
     "                                                 brings an open browser tab to the front\n"
     "  frequent-sites [--browser <name>] [--limit N]  the most-visited pages of the browsers' histories\n"
+    "  document <path>                                the text the file index gets of a PDF, Word or\n"
+    "                                                 RTF document through the document readers\n"
     "  fuzzy <name> <query>                           fuzzy match score of a query against a name\n"
     "  history [--browser <name>] [--from <ISO>] [--to <ISO>] <terms...>\n"
     "                                                 visits in the browsers' histories (default: last 7 days)\n"
@@ -113,6 +115,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
          return captureCommand(arguments, LiveServices::activityHistory());
        }},
       {"clone-name", cloneNameCommand},
+      {"document", documentCommand},
       {"evidence", evidenceCommand},
       {"code", codeCommand},
       {"plan", planCommand},

@@ -313,27 +313,6 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
   return text;
 }
 
-std::string repairedUtf8(std::string_view bytes) {
-  if (isValidUtf8(bytes)) return std::string(bytes);
-  const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-  const auto length = static_cast<int32_t>(bytes.size());
-  std::string repaired;
-  repaired.reserve(bytes.size());
-  int32_t at = 0;
-  while (at < length) {
-    const int32_t start = at;
-    UChar32 codePoint = 0;
-    U8_NEXT(data, at, length, codePoint);
-    if (codePoint < 0) {
-      repaired += "\uFFFD";
-    } else {
-      repaired.append(bytes.substr(static_cast<std::size_t>(start),
-                                   static_cast<std::size_t>(at - start)));
-    }
-  }
-  return repaired;
-}
-
 std::string_view trimmedSpacesAndTabs(std::string_view utf8) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(utf8.data());
   const auto length = static_cast<int32_t>(utf8.size());
@@ -386,6 +365,25 @@ Utf8Step utf8StepAt(const std::uint8_t* data, std::int64_t at, std::int64_t leng
   return {codePoint, offset};
 }
 
+// The bytes with each broken sequence replaced by U+FFFD, as ICU's conversions replace it.
+std::string withBrokenSequencesReplaced(std::string_view bytes) {
+  std::string repaired;
+  repaired.reserve(bytes.size());
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  const auto length = static_cast<std::int64_t>(bytes.size());
+  for (std::int64_t at = 0; at < length;) {
+    const Utf8Step step = utf8StepAt(data, at, length);
+    if (step.codePoint < 0) {
+      repaired += "\uFFFD";
+    } else {
+      repaired.append(bytes.substr(static_cast<std::size_t>(at),
+                                   static_cast<std::size_t>(step.length)));
+    }
+    at += step.length;
+  }
+  return repaired;
+}
+
 // Where the run of ASCII bytes that starts at `at` ends, read eight bytes at a time: most
 // copied text is ASCII, and a byte at a time took a fifth of a second for 100 MB.
 std::int64_t asciiRunEnd(const std::uint8_t* data, std::int64_t at, std::int64_t length) {
@@ -415,22 +413,14 @@ bool isValidUtf8(std::string_view bytes) {
   return true;
 }
 
+std::string repairedUtf8(std::string_view bytes) {
+  if (isValidUtf8(bytes)) return std::string(bytes);
+  return withBrokenSequencesReplaced(bytes);
+}
+
 void repairUtf8(std::string& bytes) {
   if (isValidUtf8(bytes)) return;
-  std::string repaired;
-  repaired.reserve(bytes.size());
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-  const auto length = static_cast<std::int64_t>(bytes.size());
-  for (std::int64_t at = 0; at < length;) {
-    const Utf8Step step = utf8StepAt(data, at, length);
-    if (step.codePoint < 0) {
-      repaired += "\uFFFD";
-    } else {
-      repaired.append(bytes, static_cast<std::size_t>(at), static_cast<std::size_t>(step.length));
-    }
-    at += step.length;
-  }
-  bytes.swap(repaired);
+  bytes = withBrokenSequencesReplaced(bytes);
 }
 
 bool isAllWhitespace(std::string_view utf8) {

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/Text.h"
 
 namespace mivora {
@@ -18,6 +19,20 @@ std::string meetingTitle(const CalendarEvent& event) {
   return text::graphemePrefix(event.title, CalendarEvent::kMaxTitleCharacters);
 }
 
+// The reading with its events named as the context answers them: a store may give an event
+// without a title, which the answer calls "Untitled event".
+CalendarStore::Reading withAnsweredTitles(CalendarStore::Reading reading) {
+  if (!reading.keeps) return reading;
+  reading.keeps = [keeps = std::move(reading.keeps)](const CalendarEvent& event) {
+    std::string title = CalendarEvent::titleFrom(event.title);
+    if (title == event.title) return keeps(event);
+    CalendarEvent named = event;
+    named.title = std::move(title);
+    return keeps(named);
+  };
+  return reading;
+}
+
 }  // namespace
 
 CalendarContext::CalendarContext(Services services) : services_(std::move(services)) {}
@@ -25,6 +40,16 @@ CalendarContext::CalendarContext(Services services) : services_(std::move(servic
 std::vector<std::filesystem::path> CalendarContext::addedFolders() const {
   const std::vector<std::string> folders = services_.addedFolders();
   return {folders.begin(), folders.end()};
+}
+
+bool CalendarContext::takeTurn(std::stop_token stop, StoppableMutex::Deadline deadline) const {
+  if (mutex_.lockUntil(stop, deadline)) return true;
+  if (!stop.stop_requested() && !toldWaiting_.exchange(true)) {
+    FailureReport::shared().note(
+        "calendar", "the calendars were still being read for an earlier search when a later "
+                    "one ran out of time waiting; it was answered without calendar events");
+  }
+  return false;
 }
 
 bool CalendarContext::authorized() const {
@@ -36,25 +61,31 @@ bool CalendarContext::requestAccess() {
   return authorized();
 }
 
-std::vector<CalendarEvent> CalendarContext::events(DateInterval range) const {
-  std::lock_guard lock(mutex_);
+std::vector<CalendarEvent> CalendarContext::events(DateInterval range,
+                                                   const CalendarStore::Reading& reading) const {
+  if (!takeTurn(reading.stop, reading.deadline)) return {};
+  std::lock_guard lock(mutex_, std::adopt_lock);
   const auto folders = addedFolders();
   const auto store = services_.store();
   if (!store->hasReadableCalendar(folders)) return {};
-  std::vector<CalendarEvent> events = store->events(range, kMaxEvents, folders);
+  std::vector<CalendarEvent> events =
+      store->events(range, kMaxEvents, folders, withAnsweredTitles(reading));
   for (auto& event : events) event.title = CalendarEvent::titleFrom(event.title);
   return events;
 }
 
 CalendarContextResult CalendarContext::meetings(DateInterval range, std::stop_token stop) const {
-  std::lock_guard lock(mutex_);
+  const CalendarStore::Reading reading{.stop = stop,
+                                       .deadline = std::chrono::steady_clock::now() + kReadBudget};
+  if (!takeTurn(stop, reading.deadline)) return {};
+  std::lock_guard lock(mutex_, std::adopt_lock);
   const auto folders = addedFolders();
   const auto store = services_.store();
   if (!store->hasReadableCalendar(folders)) return {.notice = std::string(kNoAccessNotice)};
   if (range.end - range.start > kMaxMeetingRange) {
     return {.notice = std::string(kRangeTooLongNotice)};
   }
-  const std::vector<CalendarEvent> events = store->events(range, kMaxEvents, folders);
+  const std::vector<CalendarEvent> events = store->events(range, kMaxEvents, folders, reading);
   CalendarContextResult result;
   for (const auto& event : events) {
     if (event.isAllDay) continue;

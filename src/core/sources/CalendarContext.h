@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -9,6 +10,7 @@
 
 #include "core/model/CalendarContextResult.h"
 #include "core/runtime/Date.h"
+#include "core/runtime/StoppableMutex.h"
 #include "platform/CalendarEvent.h"
 #include "platform/CalendarStore.h"
 
@@ -17,10 +19,15 @@ namespace mivora {
 // The one gateway to the user's calendars: whether they can be read, the events of a range
 // for the calendar-events source and the timed meetings of a short range for contextual
 // search. Reads through `CalendarStore`; never writes. Access is held while a calendar file
-// can be read, tested afresh on every call. One call at a time runs on the service; any
-// thread.
+// can be read, tested afresh on every call. One call at a time runs on the service, and a call
+// waits for another only within its own time; any thread.
 class CalendarContext {
  public:
+  // How long one search may spend on the calendars, waiting for another search's read
+  // included; past it the events read by then are answered. Half the executor's deadline, so
+  // a slow calendar still answers with what it read rather than being left out; well above a
+  // day's answer from 100,000 repeating events (about 0.1 s once the file is read).
+  static constexpr std::chrono::milliseconds kReadBudget{1000};
   static constexpr std::size_t kMaxEvents = 5000;
   static constexpr std::size_t kMaxMeetings = 200;
   static constexpr auto kMaxMeetingRange = std::chrono::seconds(604'800);
@@ -41,16 +48,23 @@ class CalendarContext {
   bool authorized() const;
   // Tests for access again: there is no one to ask, a calendar file is readable or not.
   bool requestAccess();
-  // The events of every calendar in the range, at most 5000; none without access.
-  std::vector<CalendarEvent> events(DateInterval range) const;
-  // The timed meetings of a range of at most seven days, at most 200, with a notice.
+  // The events of every calendar in the range that `reading` keeps, at most 5000; none
+  // without access. The events `reading.keeps` is asked about carry their titles as answered.
+  std::vector<CalendarEvent> events(DateInterval range,
+                                    const CalendarStore::Reading& reading = {}) const;
+  // The timed meetings of a range of at most seven days, at most 200, with a notice; read
+  // within `kReadBudget`.
   CalendarContextResult meetings(DateInterval range, std::stop_token stop = {}) const;
 
  private:
   std::vector<std::filesystem::path> addedFolders() const;
+  // Takes the service's turn within the caller's time; false (and said once) when another
+  // call holds it past then.
+  bool takeTurn(std::stop_token stop, StoppableMutex::Deadline deadline) const;
 
   Services services_;
-  mutable std::mutex mutex_;  // one operation at a time
+  mutable StoppableMutex mutex_;  // one operation at a time
+  mutable std::atomic<bool> toldWaiting_ = false;
 };
 
 }  // namespace mivora

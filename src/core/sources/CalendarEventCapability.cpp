@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -116,6 +118,18 @@ std::vector<CalendarEvent> firstListed(std::vector<CalendarEvent> ordered, std::
   return first;
 }
 
+// Whether an event can be ranked for the terms: every term matches when all are required, else
+// at least one (the ranking keeps the best matches of those). Nothing without terms.
+std::function<bool(const CalendarEvent&)> matchesWords(const std::vector<std::string>& terms,
+                                                       bool requireAll) {
+  if (terms.empty()) return {};
+  const std::size_t needed = requireAll ? terms.size() : 1;
+  return [prepared = std::make_shared<const TextMatch::Terms>(terms),
+          needed](const CalendarEvent& event) {
+    return prepared->matchedCount(event.searchText()) >= needed;
+  };
+}
+
 static_assert(CalendarEventCapability::kMaxNotesCharacters <= CalendarEvent::kKeptNotesCharacters,
               "the notes shown are all kept");
 
@@ -155,7 +169,19 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
       asked.range = comingPart(asked.range, now);
     }
   }
-  const std::vector<CalendarEvent> events = calendars.events(asked.range);
+  // The words filter the events before they take room: a busy calendar's other events never
+  // crowd out the one asked for. One budget covers both reads.
+  const CalendarStore::Reading reading{
+      .stop = search.stop,
+      .deadline = std::chrono::steady_clock::now() + CalendarContext::kReadBudget};
+  CalendarStore::Reading matching = reading;
+  matching.keeps = matchesWords(asked.terms, /*requireAll=*/!isExplicit);
+  std::vector<CalendarEvent> events = calendars.events(asked.range, matching);
+  if (events.empty() && matching.keeps && isExplicit && intent.timeRange) {
+    // Nothing matches the words: the whole period is the answer, and whether it held any
+    // event names the row that says there is none.
+    events = calendars.events(asked.range, reading);
+  }
   const bool hadEvents = !events.empty();
   const std::vector<CalendarEvent> ranked =
       rank(events, {.terms = asked.terms,
@@ -164,6 +190,8 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
                     .now = now,
                     .wholePeriodIfNoneMatch = isExplicit && intent.timeRange.has_value()});
   if (isExplicit && ranked.empty()) {
+    // A read that ran out of time cannot tell that there are no events: it says nothing.
+    if (reading.isOver()) return {};
     return {noEventsCandidate(
         noEventsTitle(asked, hadEvents, intent.timeRange.has_value(), now, *calendar))};
   }

@@ -12,6 +12,7 @@
 #include "core/model/UserSettings.h"
 #include "core/ranking/RelativeDateFormatter.h"
 #include "core/runtime/Clock.h"
+#include "core/runtime/FailureReport.h"
 #include "core/runtime/ShorterInterval.h"
 #include "core/runtime/Text.h"
 #include "core/sources/ClipboardTextKind.h"
@@ -121,7 +122,14 @@ void ClipboardCandidateProvider::checkPasteboard() {
   services_.runInBackground([weak = weak_from_this(), mainLoop = mainLoop_,
                              store = services_.store, reader = pasteboard->reader(),
                              appName = std::move(appName)] {
-    std::optional<std::string> entryId = takeIn(*reader, *store, appName);
+    std::optional<std::string> entryId;
+    // Whatever becomes of this copy, its end is told, or no later copy would be taken in.
+    try {
+      entryId = takeIn(*reader, *store, appName);
+    } catch (...) {
+      FailureReport::shared().note("clipboard history",
+                                   "a copy could not be taken in: " + currentFailureCause());
+    }
     mainLoop->post([weak, entryId = std::move(entryId), appName] {
       if (const auto provider = weak.lock()) provider->intakeEnded(entryId, appName);
     });

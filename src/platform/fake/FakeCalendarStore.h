@@ -9,10 +9,12 @@
 namespace mivora {
 
 // A calendar store holding the events a test gives it. `readable` says whether access is
-// granted; `events` answers those that overlap the range, in the given order, up to the limit,
-// and counts the reads.
+// granted; `events` answers those that overlap the range and that the reading keeps, in the
+// given order, up to the limit, and counts the reads and the events it asked the reading about.
 class FakeCalendarStore final : public CalendarStore {
  public:
+  using CalendarStore::events;
+
   void setEvents(std::vector<CalendarEvent> events) {
     std::lock_guard lock(mutex_);
     events_ = std::move(events);
@@ -29,6 +31,10 @@ class FakeCalendarStore final : public CalendarStore {
     std::lock_guard lock(mutex_);
     return lastRange_;
   }
+  int eventsAsked() const {
+    std::lock_guard lock(mutex_);
+    return eventsAsked_;
+  }
 
   bool hasReadableCalendar(const std::vector<std::filesystem::path>&) const override {
     std::lock_guard lock(mutex_);
@@ -36,14 +42,20 @@ class FakeCalendarStore final : public CalendarStore {
   }
 
   std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
-                                    const std::vector<std::filesystem::path>&) const override {
+                                    const std::vector<std::filesystem::path>&,
+                                    const Reading& reading) const override {
     std::lock_guard lock(mutex_);
     ++reads_;
     lastRange_ = range;
     std::vector<CalendarEvent> found;
     for (const auto& event : events_) {
-      if (found.size() == limit) break;
-      if (event.start <= range.end && event.end >= range.start) found.push_back(event);
+      if (found.size() == limit || reading.isOver()) break;
+      if (event.start > range.end || event.end < range.start) continue;
+      if (reading.keeps) {
+        ++eventsAsked_;
+        if (!reading.keeps(event)) continue;
+      }
+      found.push_back(event);
     }
     return found;
   }
@@ -54,6 +66,7 @@ class FakeCalendarStore final : public CalendarStore {
   bool readable_ = true;               // guarded by mutex_
   mutable int reads_ = 0;              // guarded by mutex_
   mutable DateInterval lastRange_{};   // guarded by mutex_
+  mutable int eventsAsked_ = 0;        // guarded by mutex_
 };
 
 }  // namespace mivora

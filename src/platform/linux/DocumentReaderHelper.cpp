@@ -33,13 +33,7 @@ std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> DocumentReaderH
   std::unique_ptr<DocumentReaderHelper> helper(
       new DocumentReaderHelper(std::move(std::get<std::unique_ptr<WorkerProcess>>(launched))));
   const std::optional<std::string> hello = helper->nextFrame(deadline);
-  if (!hello) {
-    return program.string() + " ended as it started (" +
-           (helper->failure_.kind == Failure::Kind::signalled
-                ? "signal " + std::to_string(helper->failure_.number)
-                : "status " + std::to_string(helper->failure_.number)) +
-           ")";
-  }
+  if (!hello) return program.string() + helper->howItFailedToStart();
   FrameReader reader(*hello);
   if (reader.message() != Message::hello || reader.number() != documentwire::kVersion ||
       !reader.complete()) {
@@ -49,6 +43,17 @@ std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> DocumentReaderH
   return helper;
 }
 
+std::string DocumentReaderHelper::howItFailedToStart() const {
+  const std::string number = std::to_string(failure_.number);
+  switch (failure_.kind) {
+    case Failure::Kind::exited: return " ended as it started (status " + number + ")";
+    case Failure::Kind::signalled: return " ended as it started (signal " + number + ")";
+    case Failure::Kind::noAnswer: return " did not say it was ready in time, and was stopped";
+    case Failure::Kind::badAnswer: return " answered something other than its greeting";
+  }
+  return " could not start";
+}
+
 DocumentReaderHelper::~DocumentReaderHelper() {
   // Its input closes, and a helper between documents ends by itself.
   if (process_) process_->terminate();
@@ -56,16 +61,7 @@ DocumentReaderHelper::~DocumentReaderHelper() {
 
 std::optional<std::string> DocumentReaderHelper::ask(const std::string& request,
                                                      Deadline deadline) {
-  switch (process_->write(request, deadline)) {
-    case WorkerProcess::Outcome::done:
-      break;
-    case WorkerProcess::Outcome::ended:
-      ended();
-      return std::nullopt;
-    case WorkerProcess::Outcome::timedOut:
-      killed(Failure::Kind::noAnswer);
-      return std::nullopt;
-  }
+  if (!wentWell(process_->write(request, deadline))) return std::nullopt;
   std::optional<std::string> answer = nextFrame(deadline);
   if (!answer) return std::nullopt;
   if (answer->empty() || static_cast<Message>(answer->front()) != Message::answer) {
@@ -92,22 +88,27 @@ std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline) {
     }
     const std::size_t wanted =
         length ? documentwire::kLengthBytes + *length - pending_.size() : documentwire::kLengthBytes;
-    switch (process_->read(pending_, wanted, deadline)) {
-      case WorkerProcess::Outcome::done:
-        break;
-      case WorkerProcess::Outcome::ended:
-        ended();
-        return std::nullopt;
-      case WorkerProcess::Outcome::timedOut:
-        killed(Failure::Kind::noAnswer);
-        return std::nullopt;
-    }
+    if (!wentWell(process_->read(pending_, wanted, deadline))) return std::nullopt;
   }
 }
 
 void DocumentReaderHelper::end() {
   process_->kill();
   process_->awaitExit(kReapPatience);
+}
+
+bool DocumentReaderHelper::wentWell(WorkerProcess::Outcome outcome) {
+  switch (outcome) {
+    case WorkerProcess::Outcome::done:
+      return true;
+    case WorkerProcess::Outcome::ended:
+      ended();
+      return false;
+    case WorkerProcess::Outcome::timedOut:
+      killed(Failure::Kind::noAnswer);
+      return false;
+  }
+  return false;
 }
 
 void DocumentReaderHelper::ended() {

@@ -59,6 +59,11 @@ class DocumentReaderHelper {
 
   // The next frame's body, waiting until `deadline`; nothing (with `failure_` set) otherwise.
   std::optional<std::string> nextFrame(Deadline deadline);
+  // Why the helper gave no greeting, after the program's path: " ended as it started (…)".
+  std::string howItFailedToStart() const;
+  // Whether a write or read was done; otherwise notes how the helper failed (killing it when
+  // it took too long).
+  bool wentWell(WorkerProcess::Outcome outcome);
   // Notes how the helper ended, waiting a moment for it to be reaped.
   void ended();
   // Kills the helper and notes why.

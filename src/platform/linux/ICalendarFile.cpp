@@ -260,12 +260,30 @@ class ParsedRule {
   icalrecurrencetype rule_;
 };
 
+// The length of each occurrence, in seconds, as the walk through a rule reckons it.
+std::time_t lengthOf(const ICalendarFile::Event& event) {
+  return static_cast<std::time_t>(event.lengthSeconds + event.lengthDays * kSecondsPerDay);
+}
+
+// Whether the rule may start an occurrence that overlaps the range, judged by the few wall
+// times it can start at when those are known; true when they are not.
+bool mayOverlap(const ICalendarFile::Event& event, const icalrecurrencetype& rule,
+                std::time_t earliest, std::time_t from, std::time_t to) {
+  const auto starts = RecurrenceJump::possibleStarts(rule, event.start, earliest, to);
+  if (!starts) return true;
+  return std::ranges::any_of(*starts, [&](const icaltimetype& start) {
+    const auto instant = instantOf(start);
+    return !instant || (*instant <= to && *instant + lengthOf(event) >= from);
+  });
+}
+
 // Appends the starts a rule gives from DTSTART on that may overlap the range, in order, at
-// most `limit`; false when it stopped at the limit or the step bound with more to come. Each
-// step of libical's iterator is counted in `steps`.
+// most `limit`; false when it stopped at the limit, the step bound or the end of the reading
+// with more to come. Each step of libical's iterator is counted in `steps`.
 bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& ruleText,
                       std::time_t from, std::time_t to, std::size_t limit, ICalendarFile::RuleWalk walk,
-                      std::vector<Start>& starts, std::size_t& steps) {
+                      const CalendarStore::Reading& reading, std::vector<Start>& starts,
+                      std::size_t& steps) {
   ParsedRule parsed(ruleText);
   icalrecurrencetype& rule = parsed.rule();
   if (rule.freq == ICAL_NO_RECURRENCE) return true;
@@ -279,6 +297,7 @@ bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& rule
   const RecurrenceJump jump =
       skipAhead ? RecurrenceJump::toward(rule, event.start, earliest) : RecurrenceJump{};
   if (jump.kind == RecurrenceJump::Kind::nothingLeft) return true;
+  if (skipAhead && !mayOverlap(event, rule, earliest, from, to)) return true;
   icaltimetype first = event.start;
   if (jump.kind == RecurrenceJump::Kind::resume) {
     first = jump.start;
@@ -294,6 +313,8 @@ bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& rule
   std::size_t kept = 0;
   bool complete = false;
   for (std::size_t step = 0; step < ICalendarFile::kMaxRuleSteps && kept < limit; ++step) {
+    // One step of an odd rule may take libical long: the reading's end is checked at each.
+    if (reading.isOver()) break;
     icaltimetype next = icalrecur_iterator_next(iterator);
     ++steps;
     next.zone = event.start.zone;
@@ -302,12 +323,25 @@ bool appendRuleStarts(const ICalendarFile::Event& event, const std::string& rule
       complete = true;
       break;
     }
-    if (*instant + event.lengthSeconds + event.lengthDays * kSecondsPerDay < from) continue;
+    if (*instant + lengthOf(event) < from) continue;
     starts.push_back({next, *instant});
     ++kept;
   }
   icalrecur_iterator_free(iterator);
   return complete;
+}
+
+CalendarEvent occurrenceOf(const ICalendarFile::Event& event, std::time_t start, std::time_t end,
+                           const std::string& calendarTitle) {
+  return {.identifier = event.uid,
+          .title = event.title,
+          .start = dateOf(start),
+          .end = dateOf(end),
+          .isAllDay = event.start.is_date != 0,
+          .calendar = calendarTitle,
+          .location = event.location,
+          .notes = event.notes,
+          .attendees = event.attendees};
 }
 
 constexpr std::time_t kDaySeconds = kSecondsPerDay;
@@ -431,11 +465,12 @@ bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
 }
 
 ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t from, std::time_t to,
-                                               std::size_t limit) const {
+                                               std::size_t limit,
+                                               const CalendarStore::Reading& reading) const {
   Expansion expansion{.from = from, .to = to, .complete = true};
   std::vector<Start> starts = {{event.start, *instantOf(event.start)}};
   for (const auto& rule : event.rules) {
-    if (!appendRuleStarts(event, rule, from, to, limit, walk_, starts, ruleSteps_)) {
+    if (!appendRuleStarts(event, rule, from, to, limit, walk_, reading, starts, ruleSteps_)) {
       expansion.complete = false;
     }
   }
@@ -475,7 +510,8 @@ ICalendarFile::Expansion ICalendarFile::expand(const Event& event, std::time_t f
 
 void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
                                       const std::string& calendarTitle,
-                                      std::vector<CalendarEvent>& into) const {
+                                      std::vector<CalendarEvent>& into,
+                                      const CalendarStore::Reading& reading) const {
   const std::time_t from = std::chrono::system_clock::to_time_t(range.start);
   const std::time_t to = std::chrono::system_clock::to_time_t(range.end);
   const auto [windowFrom, windowTo] = dayWindow(from, to);
@@ -486,36 +522,48 @@ void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
   const std::size_t share = std::max<std::size_t>(1, room / std::max<std::size_t>(1, events_.size()));
   std::vector<std::size_t> taken(events_.size(), 0);
   std::map<std::size_t, Expansion> exact;
+  // Per event, whether the reading keeps it: asked once, when the event is first reached.
+  enum class Answer : char { unasked, keep, leave };
+  std::vector<Answer> answers(reading.keeps ? events_.size() : 0, Answer::unasked);
+  const auto readingKeeps = [&](std::size_t index) {
+    if (!reading.keeps) return true;
+    if (answers[index] == Answer::unasked) {
+      const Event& event = events_[index];
+      const Occurrence first = occurrenceAt(event, event.start, *instantOf(event.start));
+      answers[index] = reading.keeps(occurrenceOf(event, first.start, first.end, calendarTitle))
+                           ? Answer::keep
+                           : Answer::leave;
+    }
+    return answers[index] == Answer::keep;
+  };
   for (const std::size_t cap : {share, room}) {
     for (std::size_t index = 0; index < events_.size() && into.size() < limit; ++index) {
       const Event& event = events_[index];
       if (event.cancelled) continue;
+      if (reading.isOver()) return;
+      if (!readingKeeps(index)) continue;
       // Repeats are expanded over whole days and kept, so the next search, whose range moved
       // with the clock, filters them again; an expansion cut short is redone for the exact range.
       Expansion& kept = expansions_[index];
       if (kept.from != windowFrom || kept.to != windowTo) {
-        kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences);
+        kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences, reading);
+        if (reading.isOver()) {
+          kept = {};  // cut short by the reading: not kept for the next search
+          return;
+        }
       }
       if (!kept.complete && !exact.contains(index)) {
-        exact[index] = expand(event, from, to, room);
+        exact[index] = expand(event, from, to, room, reading);
       }
       const auto& occurrences = (kept.complete ? kept : exact[index]).occurrences;
       std::size_t& next = taken[index];
       std::size_t added = 0;
       for (; next < occurrences.size() && added < cap; ++next) {
-        if (into.size() >= limit) return;
+        if (into.size() >= limit || reading.isOver()) return;
         const auto& [start, end] = occurrences[next];
         if (!occurrenceOverlaps({start, end}, from, to)) continue;
         ++added;
-        into.push_back({.identifier = event.uid,
-                        .title = event.title,
-                        .start = dateOf(start),
-                        .end = dateOf(end),
-                        .isAllDay = event.start.is_date != 0,
-                        .calendar = calendarTitle,
-                        .location = event.location,
-                        .notes = event.notes,
-                        .attendees = event.attendees});
+        into.push_back(occurrenceOf(event, start, end, calendarTitle));
       }
     }
   }

@@ -14,6 +14,7 @@
 
 #include "core/runtime/Date.h"
 #include "platform/CalendarEvent.h"
+#include "platform/CalendarStore.h"
 #include "platform/linux/ICalendarOutlines.h"
 #include "platform/linux/ICalendarParts.h"
 
@@ -57,10 +58,13 @@ class ICalendarFile {
   std::string leftOut() const;
 
   // Appends the occurrences that overlap `range` until `into` holds `limit` events. Events
-  // without a start and cancelled ones are left out; an occurrence that an instance of its own
-  // (RECURRENCE-ID) replaces gives way to it.
+  // without a start and cancelled ones are left out, and so are those `reading` does not keep
+  // (asked with each event's first occurrence, before it is expanded); an occurrence that an
+  // instance of its own (RECURRENCE-ID) replaces gives way to it. Ends between two events, two
+  // occurrences or two steps of a rule once the reading is over.
   void appendOccurrences(DateInterval range, std::size_t limit, const std::string& calendarTitle,
-                         std::vector<CalendarEvent>& into) const;
+                         std::vector<CalendarEvent>& into,
+                         const CalendarStore::Reading& reading = {}) const;
 
   // Whether an occurrence from `start` to `end` overlaps the range: it starts at or before
   // the range's end and ends after its start, or lasts no time and starts within the range.
@@ -90,7 +94,8 @@ class ICalendarFile {
                                               std::string* refusal);
   bool readEvents(const ICalendarParts::Lines& lines);
   void readEvent(std::size_t calendar, const std::string& text);
-  Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit) const;
+  Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit,
+                   const CalendarStore::Reading& reading) const;
 
   // The file's VCALENDARs with their names and time zones: the events' times point into the
   // zones, and an event is read as its calendar's child.

@@ -143,12 +143,12 @@ class Walker {
   void end(const std::string& kind, std::string_view line) {
     const auto open = openOfKind_.find(kind);
     ++steps_;
-    if (open == openOfKind_.end() || open->second == 0) return other(line, false);
+    if (open == openOfKind_.end()) return other(line, false);
     std::size_t depth = open_.size();
     do {
       --depth;
       ++steps_;
-      --openOfKind_[open_[depth]];
+      closeOne(open_[depth]);
     } while (open_[depth] != kind);
     keep(line, false);
     if (depth == 1 && insideCalendar()) {
@@ -158,6 +158,13 @@ class Walker {
     // A part the calendar's own end cut off is dropped.
     if (depth <= 1) keeping_ = tooLarge_ = false;
     open_.resize(depth);
+  }
+
+  // A kind none of which is open any more leaves the count, which so holds at most as many
+  // kinds as may be open at once, whatever the file names.
+  void closeOne(const std::string& kind) {
+    const auto open = openOfKind_.find(kind);
+    if (--open->second == 0) openOfKind_.erase(open);
   }
 
   void other(std::string_view line, bool continuation) {

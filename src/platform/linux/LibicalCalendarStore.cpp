@@ -3,7 +3,10 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 #include "core/runtime/FailureReport.h"
 #include "platform/Paths.h"
@@ -95,20 +98,94 @@ bool LibicalCalendarStore::hasReadableCalendar(const std::vector<fs::path>& extr
   return false;
 }
 
-std::vector<CalendarEvent> LibicalCalendarStore::events(
-    DateInterval range, std::size_t limit, const std::vector<fs::path>& extraFolders) const {
+std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std::size_t limit,
+                                                        const std::vector<fs::path>& extraFolders,
+                                                        const Reading& reading) const {
   const std::vector<fs::path> files = calendarFiles(extraFolders);
-  std::lock_guard lock(mutex_);
+  if (!mutex_.lockUntil(reading.stop, reading.deadline)) {
+    if (!reading.stop.stop_requested() && !toldWaiting_.exchange(true)) {
+      FailureReport::shared().note(
+          "calendar", "the calendars were still being read for an earlier search when a later "
+                      "one ran out of time waiting; it was answered without calendar events");
+    }
+    return {};
+  }
+  std::lock_guard lock(mutex_, std::adopt_lock);
   std::erase_if(cache_, [&](const auto& entry) {
     return !std::binary_search(files.begin(), files.end(), entry.first);
   });
-  std::vector<CalendarEvent> found;
-  for (const auto& path : files) {
-    if (found.size() >= limit) break;
-    const Parsed& entry = parsed(path);
-    if (entry.file) entry.file->appendOccurrences(range, limit, entry.title, found);
+  // Each file first gets its share of the room, then the room left goes to the files in order,
+  // as a file shares its room among its events: one busy calendar never hides another.
+  const std::size_t share =
+      std::max<std::size_t>(1, limit / std::max<std::size_t>(1, files.size()));
+  std::vector<std::vector<CalendarEvent>> parts(files.size());
+  std::vector<const Parsed*> read(files.size(), nullptr);
+  std::size_t total = 0;
+  std::optional<std::size_t> last;  // the file read last, which a read out of time names
+  for (const std::size_t index : readingOrder(files)) {
+    if (total >= limit || reading.isOver()) break;
+    last = index;
+    read[index] = &parsed(files[index]);
+    if (!read[index]->file) continue;
+    read[index]->file->appendOccurrences(range, std::min(share, limit - total), read[index]->title,
+                                         parts[index], reading);
+    total += parts[index].size();
   }
+  for (std::size_t index = 0; index < files.size() && total < limit && !reading.isOver(); ++index) {
+    if (parts[index].size() < share) continue;  // the file had no more
+    last = index;
+    std::vector<CalendarEvent> more;
+    read[index]->file->appendOccurrences(range, parts[index].size() + (limit - total),
+                                         read[index]->title, more, reading);
+    if (more.size() <= parts[index].size()) continue;
+    total += more.size() - parts[index].size();
+    parts[index] = std::move(more);
+  }
+  if (last && reading.isOver() && !reading.stop.stop_requested()) noteOutOfTime(files[*last]);
+
+  std::vector<CalendarEvent> found;
+  found.reserve(total);
+  for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(found));
   return found;
+}
+
+bool LibicalCalendarStore::isKept(const fs::path& path) const {
+  const auto entry = cache_.find(path);
+  if (entry == cache_.end() || !entry->second.checked) return false;
+  std::error_code sizeError;
+  std::error_code timeError;
+  const auto size = fs::file_size(path, sizeError);
+  const auto modified = fs::last_write_time(path, timeError);
+  return !sizeError && !timeError && entry->second.size == size &&
+         entry->second.modified == modified;
+}
+
+// The files already kept first, in order; then the others, smallest first.
+std::vector<std::size_t> LibicalCalendarStore::readingOrder(
+    const std::vector<fs::path>& files) const {
+  std::vector<std::pair<std::uintmax_t, std::size_t>> toRead;
+  std::vector<std::size_t> order;
+  order.reserve(files.size());
+  for (std::size_t index = 0; index < files.size(); ++index) {
+    if (isKept(files[index])) {
+      order.push_back(index);
+      continue;
+    }
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(files[index], error);
+    toRead.emplace_back(error ? 0 : size, index);
+  }
+  std::stable_sort(toRead.begin(), toRead.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& [size, index] : toRead) order.push_back(index);
+  return order;
+}
+
+void LibicalCalendarStore::noteOutOfTime(const fs::path& file) const {
+  if (!toldOutOfTime_.insert(file).second) return;
+  FailureReport::shared().note(
+      "calendar", "a search ran out of time for the calendars while " + file.string() +
+                      " was read; it was answered with the events read by then");
 }
 
 const LibicalCalendarStore::Parsed& LibicalCalendarStore::parsed(const fs::path& path) const {

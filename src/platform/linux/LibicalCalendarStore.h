@@ -1,14 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "core/runtime/StoppableMutex.h"
 #include "platform/CalendarStore.h"
 #include "platform/linux/ICalendarFile.h"
 
@@ -25,6 +27,11 @@ namespace mivora {
 // ICalendarFile) is left out before libical reads it, with one line for the file. Parsed files are kept while their size and
 // modification time stay the same.
 //
+// One read at a time runs, as libical's time zones are shared state; a read waits for the one
+// before it only until its own deadline. Within a read, the files already kept are expanded
+// first and the others read smallest first, so that a file slow to read costs a read that runs
+// out of time that file's events, not those of the calendars read quickly.
+//
 // A calendar's title is its file's X-WR-CALNAME, else the vdir "displayname" file beside it,
 // else the name of its folder.
 class LibicalCalendarStore final : public CalendarStore {
@@ -33,10 +40,11 @@ class LibicalCalendarStore final : public CalendarStore {
 
   LibicalCalendarStore();
 
+  using CalendarStore::events;
   bool hasReadableCalendar(const std::vector<std::filesystem::path>& extraFolders) const override;
-  std::vector<CalendarEvent> events(
-      DateInterval range, std::size_t limit,
-      const std::vector<std::filesystem::path>& extraFolders) const override;
+  std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
+                                    const std::vector<std::filesystem::path>& extraFolders,
+                                    const Reading& reading) const override;
 
  private:
   struct Parsed {
@@ -47,11 +55,16 @@ class LibicalCalendarStore final : public CalendarStore {
     std::string title;
   };
 
-  // Expects `mutex_` to be held.
+  // Each expects `mutex_` to be held.
   const Parsed& parsed(const std::filesystem::path& path) const;
+  bool isKept(const std::filesystem::path& path) const;
+  std::vector<std::size_t> readingOrder(const std::vector<std::filesystem::path>& files) const;
+  void noteOutOfTime(const std::filesystem::path& file) const;
 
-  mutable std::mutex mutex_;  // libical's time zones are shared state: one call at a time
+  mutable StoppableMutex mutex_;  // libical's time zones are shared state: one call at a time
   mutable std::map<std::filesystem::path, Parsed> cache_;  // guarded by mutex_
+  mutable std::set<std::filesystem::path> toldOutOfTime_;  // guarded by mutex_
+  mutable std::atomic<bool> toldWaiting_ = false;
 };
 
 }  // namespace mivora

@@ -162,6 +162,19 @@ icaltimetype advancedBy(icaltimetype time, const icalrecurrencetype& rule, const
   return time;
 }
 
+// The weekdays on which a rule at a fixed pace occurs, for a daily or weekly one.
+std::optional<unsigned> weekdaysOf(const icalrecurrencetype& rule, const icaltimetype& first) {
+  constexpr unsigned kEveryWeekday = ((1U << (ICAL_SATURDAY_WEEKDAY + 1)) - 1) &
+                                     ~((1U << ICAL_SUNDAY_WEEKDAY) - 1);
+  if (!paceOf(rule, first)) return std::nullopt;
+  if (!isUnset(rule.by_day)) return plainWeekdays(rule);
+  switch (rule.freq) {
+    case ICAL_DAILY_RECURRENCE: return kEveryWeekday;
+    case ICAL_WEEKLY_RECURRENCE: return 1U << icaltime_day_of_week(first);
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 RecurrenceJump RecurrenceJump::toward(const icalrecurrencetype& rule, const icaltimetype& first,
@@ -181,6 +194,32 @@ RecurrenceJump RecurrenceJump::toward(const icalrecurrencetype& rule, const ical
   return {.kind = Kind::resume,
           .start = advancedBy(first, rule, *pace, periods),
           .count = rule.count > 0 ? static_cast<int>(rule.count - passed) : 0};
+}
+
+std::optional<std::vector<icaltimetype>> RecurrenceJump::possibleStarts(
+    const icalrecurrencetype& rule, const icaltimetype& first, std::time_t earliest,
+    std::time_t latest) {
+  constexpr int kDaysInWeek = 7;
+  const auto weekdays = weekdaysOf(rule, first);
+  if (!weekdays || latest < earliest) return std::nullopt;
+  // A day either side covers a zone's changes of offset within the stretch.
+  icaltimetype day = wallTimeAt(earliest, first);
+  icaltime_adjust(&day, -1, 0, 0, 0);
+  icaltimetype lastDay = wallTimeAt(latest, first);
+  icaltime_adjust(&lastDay, 1, 0, 0, 0);
+  std::vector<icaltimetype> starts;
+  for (int days = 0; icaltime_compare_date_only(day, lastDay) <= 0; ++days) {
+    if (days == kDaysInWeek) return std::nullopt;
+    if ((*weekdays & (1U << icaltime_day_of_week(day))) != 0) {
+      icaltimetype start = first;
+      start.year = day.year;
+      start.month = day.month;
+      start.day = day.day;
+      starts.push_back(start);
+    }
+    icaltime_adjust(&day, 1, 0, 0, 0);
+  }
+  return starts;
 }
 
 }  // namespace mivora

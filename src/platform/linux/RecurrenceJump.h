@@ -3,6 +3,8 @@
 #include <libical/ical.h>
 
 #include <ctime>
+#include <optional>
+#include <vector>
 
 namespace mivora {
 
@@ -32,6 +34,17 @@ struct RecurrenceJump {
   // offset makes it pass such an occurrence.
   static RecurrenceJump toward(const icalrecurrencetype& rule, const icaltimetype& first,
                                std::time_t earliest);
+
+  // The only wall times at which a daily or weekly rule at a fixed pace may start an occurrence
+  // from the instant `earliest` to `latest`: its first start's time of day, on the weekdays it
+  // names (a weekly one without BYDAY: its first start's weekday), on the dates of those
+  // instants' wall times and a day either side. Nothing for another rule, or a stretch of a
+  // week or more, where every weekday is among them. Asking libical for a rule's occurrences
+  // costs far more than converting these few times.
+  static std::optional<std::vector<icaltimetype>> possibleStarts(const icalrecurrencetype& rule,
+                                                                 const icaltimetype& first,
+                                                                 std::time_t earliest,
+                                                                 std::time_t latest);
 };
 
 }  // namespace mivora
