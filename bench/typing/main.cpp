@@ -52,6 +52,7 @@ void prepareServices() {
   LiveServices::browserTabs().prefetch();
   LiveServices::visitedSites().sites();
   LiveServices::applications()->warmCache();
+  LiveServices::clipboard()->fetchCandidates();
   LiveServices::intentRouter()->prepareEmbeddings();
 }
 

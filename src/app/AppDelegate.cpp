@@ -105,6 +105,9 @@ AppDelegate::Environment AppDelegate::Environment::live(MainLoop& mainLoop) {
                               ClipboardCandidateProvider::pollIntervalFrom(std::getenv(
                                   std::string(ClipboardCandidateProvider::kPollIntervalVariable)
                                       .c_str())));
+    // The copies kept from earlier sessions are made ready for matching now rather than by
+    // the first search.
+    ThreadPool::shared().submit([clipboard] { clipboard->fetchCandidates(); });
   };
   environment.configureActivityObserver = [&mainLoop] {
     LiveServices::activityObserver(mainLoop).configure();

@@ -19,6 +19,7 @@
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/sources/ApplicationCandidateProvider.h"
+#include "core/sources/ClipboardCandidateProvider.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "platform/qt/QtMainLoop.h"
 
@@ -45,6 +46,7 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
       [] { LiveServices::browserTabs().prefetch(); },
       [] { LiveServices::visitedSites().sites(); },
       [] { LiveServices::applications()->warmCache(); },
+      [] { LiveServices::clipboard()->fetchCandidates(); },
       [] { LiveServices::files().prepareIndex(); },
       [] { LiveServices::intentRouter()->prepareEmbeddings(); },
   };

@@ -74,6 +74,9 @@ INSTANTIATE_TEST_SUITE_P(
         ScoreCase{"LetterWithCombiningMarkIsNotThePlainLetter", "q\u0303x notes", "q", 0.0},
         ScoreCase{"FlagEmojiIsOneCharacter", "🇩🇪 Reise", "🇩🇪", 0.85 + 0.15 * 1 / 7},
         ScoreCase{"LengthsCountCharactersNotBytes", "Résumé draft", "résumé", 0.88 + 0.1 * 6 / 11},
+        ScoreCase{"CrLfIsOneCharacter", "a#\r\nzz", "a#", 0.85 + 0.15 * 2 / 5},
+        ScoreCase{"CrLfIsOneCharacterBetweenScatteredLetters", "axbx\r\ncx", "abc",
+                  0.7 * (0.3 * 3 / 7 + 0.7 * 4.5 / 6)},
         ScoreCase{"NonAsciiLetterCostsTwoByteEdits", "Strasse", "straße",
                   0.8 * (1 - 2.0 / 7) * 0.85}),
     rowName);

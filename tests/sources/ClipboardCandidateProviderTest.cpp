@@ -2,15 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "core/capture/CapturePrivacyGate.h"
+#include "core/model/CharactersCut.h"
+#include "core/model/ClipboardEntry.h"
+#include "core/model/MetadataKey.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/model/MivoraResources.h"
 #include "core/runtime/Clock.h"
@@ -537,6 +542,100 @@ TEST_F(ClipboardCandidateProviderTest, aRequestReadsOnlyTheOpeningOfALargeCopy) 
   EXPECT_EQ(rankedFor({"lorem", "ipsum"}), std::vector<std::string>{"copied lorem ipsum"});
   // Past the opening, by design: the words there are not searched.
   EXPECT_EQ(rankedFor({"zanzibarite"}), std::vector<std::string>{});
+}
+
+// Log lines of about `bytes` bytes, opened by a line of their own.
+std::string logOpenedBy(const std::string& opening, std::size_t bytes) {
+  std::string log = opening + "\n";
+  for (int number = 0; log.size() < bytes; ++number) {
+    log += "2026-12-15 04:12:07 INFO worker " + std::to_string(number % 17) + " served request " +
+           std::to_string(number) + " in 12 ms\n";
+  }
+  return log;
+}
+
+// Every search matches the request against each copy's opening: each opening is made ready for
+// matching by the first search after it was copied, and later searches only compare.
+TEST_F(ClipboardCandidateProviderTest, aSearchPreparesOnlyTheCopiesNoEarlierSearchPrepared) {
+  constexpr std::size_t kCopies = 12;
+  constexpr std::size_t kOpeningBytes = ClipboardEntry::kOpeningCharacters;  // plain ASCII
+  provider_->startObserving(loop_);
+  for (std::size_t i = 0; i < kCopies; ++i) {
+    copyText(logOpenedBy("Deploy log " + std::to_string(i), 2 * kOpeningBytes));
+  }
+  const SearchContext context = lexicalranking::contextAt(clock_->now());
+  const SearchIntent intent({.keywords = {"served", "request"}, .rawQuery = "served request"});
+  // The bytes one search cuts into characters: the request, the titles and what it prepares.
+  const auto bytesCutBySearch = [&] {
+    const std::uint64_t before = bytesCutIntoCharacters();
+    const auto ranked = lexicalranking::lexicalRanker().rank(provider_->fetchCandidates(),
+                                                             intent, context, false);
+    EXPECT_FALSE(ranked.empty());
+    return bytesCutIntoCharacters() - before;
+  };
+  const std::uint64_t first = bytesCutBySearch();
+  EXPECT_GE(first, kCopies * kOpeningBytes);
+  const std::uint64_t second = bytesCutBySearch();
+  EXPECT_LT(second, kOpeningBytes) << first << " bytes cut by the first search";
+  copyText(logOpenedBy("Build log", 2 * kOpeningBytes));
+  const std::uint64_t afterACopy = bytesCutBySearch();
+  // The new copy alone: what the first search cut for each copy, not for all of them.
+  EXPECT_GE(afterACopy, kOpeningBytes);
+  EXPECT_LT(afterACopy, 2 * first / kCopies) << first << " bytes cut by the first search";
+}
+
+// The candidate as ranking would get it without its copy made ready beforehand.
+SearchCandidate withTextOnly(const SearchCandidate& candidate) {
+  return SearchCandidate({.id = candidate.id(),
+                          .type = candidate.type(),
+                          .title = candidate.title(),
+                          .subtitle = candidate.subtitle(),
+                          .createdAt = candidate.createdAt(),
+                          .modifiedAt = candidate.modifiedAt(),
+                          .lastOpenedAt = candidate.lastOpenedAt(),
+                          .localScore = candidate.localScore(),
+                          .metadata = candidate.metadata(),
+                          .clipboardContent = candidate.clipboardContent(),
+                          .originApp = candidate.originApp(),
+                          .sourceUrl = candidate.sourceUrl()});
+}
+
+TEST_F(ClipboardCandidateProviderTest, copiesMadeReadyForMatchingRankExactlyAsTheirText) {
+  provider_->startObserving(loop_);
+  for (const std::string& text :
+       {logOpenedBy("Nightly build log of the staging cluster", 40'000),
+        std::string("copied lorem ipsum dolor"), std::string("Überweisung an Müller, März"),
+        std::string("отчёт за квартал\r\nитоги"),
+        std::string("c++ notes: move semantics"),
+        std::string("https://example.org/api/v1/item/7?page=3"),
+        std::string("first line\r\n\r\n  second line with café crème")}) {
+    copyText(text);
+  }
+  const std::vector<SearchCandidate> copies = provider_->fetchCandidates();
+  std::vector<SearchCandidate> textOnly;
+  for (const SearchCandidate& copy : copies) {
+    ASSERT_TRUE(copy.matchedClipboardContent()) << copy.title();
+    textOnly.push_back(withTextOnly(copy));
+  }
+  const SearchContext context = lexicalranking::contextAt(clock_->now());
+  const auto ranked = [&](const std::vector<SearchCandidate>& candidates,
+                          const std::vector<std::string>& keywords) {
+    const SearchIntent intent({.keywords = keywords, .rawQuery = text::joined(keywords, " ")});
+    std::vector<std::tuple<std::string, double, std::optional<std::string>>> rows;
+    for (const auto& row : lexicalranking::lexicalRanker().rank(candidates, intent, context,
+                                                                false)) {
+      rows.emplace_back(row.id(), row.localScore(),
+                        row.metadataValue(std::string(MetadataKey::why)));
+    }
+    return rows;
+  };
+  for (const std::vector<std::string>& keywords : std::vector<std::vector<std::string>>{
+           {"lorem"}, {"lorme", "ipsm"}, {"served", "request"}, {"staging"}, {"worker", "7"},
+           {"müller"}, {"отчет"}, {"квартал"}, {"c++"}, {"example.org"},
+           {"cafe", "creme"}, {"second", "line"}, {"dolor", "sit"}, {"zzqx"}}) {
+    const auto prepared = ranked(copies, keywords);
+    EXPECT_EQ(prepared, ranked(textOnly, keywords)) << testing::PrintToString(keywords);
+  }
 }
 
 TEST_F(ClipboardCandidateProviderTest, invalidUtf8IsKeptWithReplacementCharacters) {

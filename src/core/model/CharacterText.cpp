@@ -41,6 +41,14 @@ bool hasOnlySimpleCharacters(std::string_view bytes) {
                      [](char byte) { return static_cast<unsigned char>(byte) < 0xCC; });
 }
 
+// Room for this many character ends may stay unused; more is given back.
+constexpr std::size_t kMostUnusedEnds = 1024;
+
+// Plain ASCII without CR LF: each byte is a character of its own.
+bool isOneBytePerCharacter(std::string_view bytes) {
+  return text::isAscii(bytes) && bytes.find("\r\n") == std::string_view::npos;
+}
+
 bool isContinuationByte(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
 
 void cutSimple(std::string_view bytes, std::vector<std::uint32_t>& ends) {
@@ -114,12 +122,19 @@ std::uint64_t bytesCutIntoCharacters() { return bytesCut; }
 
 CharacterText::CharacterText(std::string nfcText) : bytes_(std::move(nfcText)) {
   bytesCut += bytes_.size();
+  if (isOneBytePerCharacter(bytes_)) {
+    size_ = bytes_.size();
+    return;
+  }
   ends_.reserve(bytes_.size());
   if (hasOnlySimpleCharacters(bytes_)) {
     cutSimple(bytes_, ends_);
   } else {
     cutUnicode(bytes_, ends_);
   }
+  // Characters of several bytes each leave room unused; a long text may be kept a long time.
+  if (ends_.capacity() - ends_.size() > kMostUnusedEnds) ends_.shrink_to_fit();
+  size_ = ends_.size();
 }
 
 CharacterText CharacterText::prepared(std::string_view text) {
@@ -129,10 +144,11 @@ CharacterText CharacterText::prepared(std::string_view text) {
 
 std::string_view CharacterText::operator[](std::size_t index) const {
   const std::size_t start = startOf(index);
-  return std::string_view(bytes_).substr(start, ends_[index] - start);
+  return std::string_view(bytes_).substr(start, endOf(index) - start);
 }
 
 bool CharacterText::isBoundary(std::size_t byteOffset) const {
+  if (ends_.empty()) return byteOffset <= bytes_.size();
   return byteOffset == 0 || std::binary_search(ends_.begin(), ends_.end(), byteOffset);
 }
 
@@ -144,6 +160,7 @@ std::optional<std::size_t> CharacterText::find(const CharacterText& part) const 
   for (std::size_t at = bytes_.find(part.bytes_); at != std::string::npos;
        at = bytes_.find(part.bytes_, at + 1)) {
     if (isBoundary(at) && isBoundary(at + part.bytes_.size())) {
+      if (ends_.empty()) return at;
       return static_cast<std::size_t>(std::upper_bound(ends_.begin(), ends_.end(), at) -
                                       ends_.begin());
     }

@@ -23,9 +23,11 @@ class CharacterText {
   // locale's full mapping, in NFC. Accents and punctuation stay.
   static CharacterText prepared(std::string_view text);
 
-  std::size_t size() const { return ends_.size(); }
-  bool empty() const { return ends_.empty(); }
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
   std::string_view bytes() const { return bytes_; }
+  // Whether each character is one byte (plain ASCII without CR LF): character i is byte i.
+  bool hasOneBytePerCharacter() const { return ends_.empty(); }
   std::string_view operator[](std::size_t index) const;
 
   bool operator==(const CharacterText& other) const { return bytes_ == other.bytes_; }
@@ -44,11 +46,18 @@ class CharacterText {
   std::vector<CharacterText> words() const;
 
  private:
-  std::size_t startOf(std::size_t index) const { return index == 0 ? 0 : ends_[index - 1]; }
+  std::size_t startOf(std::size_t index) const {
+    if (ends_.empty()) return index;
+    return index == 0 ? 0 : ends_[index - 1];
+  }
+  std::size_t endOf(std::size_t index) const { return ends_.empty() ? index + 1 : ends_[index]; }
   bool isBoundary(std::size_t byteOffset) const;
 
   std::string bytes_;
-  std::vector<std::uint32_t> ends_;  // byte offset just past each character
+  // The byte offset just past each character; none when every character is one byte (plain
+  // ASCII without CR LF), as most names and copied text are.
+  std::vector<std::uint32_t> ends_;
+  std::size_t size_ = 0;  // characters
 };
 
 }  // namespace mivora

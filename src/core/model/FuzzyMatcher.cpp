@@ -1,6 +1,7 @@
 #include "core/model/FuzzyMatcher.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,16 +62,15 @@ double ratio(std::size_t part, std::size_t whole) {
 
 std::size_t difference(std::size_t a, std::size_t b) { return a > b ? a - b : b - a; }
 
-// Greedy in-order match of the pattern's characters in the target, rewarding unbroken runs.
-double subsequenceScore(const CharacterText& target, const CharacterText& pattern) {
-  const std::size_t length = pattern.size();
-  if (length == 0) return 1.0;
-  if (target.size() < length) return 0.0;
+// The greedy walk of `subsequenceScore`: `same(i, j)` tells whether the target's character i
+// is the pattern's character j.
+template <class Same>
+double subsequenceWalk(std::size_t targetSize, std::size_t length, Same same) {
   std::size_t matched = 0;
   double run = 0;
   double sum = 0;
-  for (std::size_t i = 0; i < target.size() && matched < length; ++i) {
-    if (target[i] == pattern[matched]) {
+  for (std::size_t i = 0; i < targetSize && matched < length; ++i) {
+    if (same(i, matched)) {
       ++run;
       sum += kRunStep * run + 1;
       ++matched;
@@ -81,8 +81,25 @@ double subsequenceScore(const CharacterText& target, const CharacterText& patter
   if (matched < length) return 0.0;
   const double n = static_cast<double>(length);
   const double unbrokenRunSum = kRunStep / 2 * n * (n + 1) + n;
-  return std::min(1.0, kSubsequenceDensityWeight * n / static_cast<double>(target.size()) +
+  return std::min(1.0, kSubsequenceDensityWeight * n / static_cast<double>(targetSize) +
                            kSubsequenceRunWeight * sum / unbrokenRunSum);
+}
+
+// Greedy in-order match of the pattern's characters in the target, rewarding unbroken runs.
+double subsequenceScore(const CharacterText& target, const CharacterText& pattern) {
+  const std::size_t length = pattern.size();
+  if (length == 0) return 1.0;
+  if (target.size() < length) return 0.0;
+  // A copied text may be thousands of characters long: byte by byte where characters are bytes.
+  if (target.hasOneBytePerCharacter() && pattern.hasOneBytePerCharacter()) {
+    const std::string_view targetBytes = target.bytes();
+    const std::string_view patternBytes = pattern.bytes();
+    return subsequenceWalk(targetBytes.size(), length, [&](std::size_t i, std::size_t j) {
+      return targetBytes[i] == patternBytes[j];
+    });
+  }
+  return subsequenceWalk(target.size(), length,
+                         [&](std::size_t i, std::size_t j) { return target[i] == pattern[j]; });
 }
 
 // The whole query as a prefix or a substring of the target. Only a query without letters and
@@ -137,9 +154,9 @@ double bestWordValue(const std::vector<CharacterText>& targetWords,
 
 // The forms of a text the rules read, each worked out when a rule first asks for it: a query
 // is matched against many names, and may be a pasted line of thousands of characters; a name
-// may be matched against each of many words. Each distinct word is numbered, so a word a query
-// repeats is matched against a target once. Not to be shared between threads until
-// `prepareAll` has filled every form.
+// may be matched against each of many words. Only the distinct words are kept, each numbered,
+// so a word a query repeats is matched against a target once, and a target's repeated words
+// are compared once. Not to be shared between threads until `prepareAll` has filled every form.
 class FuzzyMatcher::Prepared::Forms {
  public:
   explicit Forms(std::string_view text) : text_(CharacterText::prepared(text)) {}
@@ -149,43 +166,76 @@ class FuzzyMatcher::Prepared::Forms {
     if (!lettersAndNumbers_) lettersAndNumbers_ = text_.lettersAndNumbers();
     return *lettersAndNumbers_;
   }
-  // The text's words in order, and the number of the distinct word each is.
-  const std::vector<CharacterText>& words() const {
-    if (!words_) words_ = text_.words();
-    return *words_;
-  }
-  const std::vector<std::size_t>& distinctWordOf() const {
-    if (!distinctWordOf_) numberDistinctWords();
-    return *distinctWordOf_;
-  }
-  std::size_t distinctWords() const {
-    if (!distinctWordOf_) numberDistinctWords();
-    return distinctWords_;
-  }
+  // The text's distinct words, in the order each first occurs.
+  const std::vector<CharacterText>& distinctWords() const { return words().distinct; }
+  // For each word of the text in order, the number of its distinct word.
+  const std::vector<std::uint32_t>& wordNumbers() const { return words().numbers; }
 
   // Works out every form now, so that reading any of them later changes nothing.
   void prepareAll() const {
     lettersAndNumbers();
-    distinctWordOf();
+    words();
   }
 
  private:
-  void numberDistinctWords() const {
-    std::unordered_map<std::string_view, std::size_t> numbers;
-    std::vector<std::size_t> distinctWordOf;
-    distinctWordOf.reserve(words().size());
-    for (const CharacterText& word : words()) {
-      distinctWordOf.push_back(numbers.try_emplace(word.bytes(), numbers.size()).first->second);
-    }
-    distinctWords_ = numbers.size();
-    distinctWordOf_ = std::move(distinctWordOf);
+  struct Words {
+    std::vector<CharacterText> distinct;
+    std::vector<std::uint32_t> numbers;
+  };
+
+  const Words& words() const {
+    if (!words_) words_ = cutIntoWords();
+    return *words_;
   }
+
+  Words cutIntoWords() const {
+    Words words{.distinct = text_.words(), .numbers = {}};
+    std::vector<CharacterText>& all = words.distinct;  // every word until the repeats go
+    words.numbers.reserve(all.size());
+    std::uint32_t distinct = 0;
+    if (all.size() <= kWordsNumberedInPlace) {
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        std::uint32_t number = distinct;
+        for (std::size_t before = 0; before < i; ++before) {
+          if (all[before] == all[i]) {
+            number = words.numbers[before];
+            break;
+          }
+        }
+        if (number == distinct) ++distinct;
+        words.numbers.push_back(number);
+      }
+    } else {
+      std::unordered_map<std::string_view, std::uint32_t> numbers;
+      for (const CharacterText& word : all) {
+        const auto [found, added] = numbers.try_emplace(word.bytes(), distinct);
+        if (added) ++distinct;
+        words.numbers.push_back(found->second);
+      }
+    }
+    if (distinct < all.size()) {
+      // Numbers are given in order of first occurrence: keep each word where its number first
+      // occurs.
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < all.size(); ++i) {
+        if (words.numbers[i] != kept) continue;
+        if (i != kept) all[kept] = std::move(all[i]);
+        ++kept;
+      }
+      all.erase(all.begin() + static_cast<std::ptrdiff_t>(kept), all.end());
+    }
+    // A long text may be kept a long time (a copy in the clipboard history): little room unused.
+    if (all.capacity() - all.size() > kWordsNumberedInPlace) all.shrink_to_fit();
+    return words;
+  }
+
+  // A text of at most this many words (a name, a typed request) finds its repeated words by
+  // comparing each with those before it rather than through a table.
+  static constexpr std::size_t kWordsNumberedInPlace = 16;
 
   CharacterText text_;
   mutable std::optional<CharacterText> lettersAndNumbers_;
-  mutable std::optional<std::vector<CharacterText>> words_;
-  mutable std::optional<std::vector<std::size_t>> distinctWordOf_;
-  mutable std::size_t distinctWords_ = 0;
+  mutable std::optional<Words> words_;
 };
 
 namespace {
@@ -213,15 +263,17 @@ constexpr std::size_t kLongestKeptQueryBytes = 64 * 1024;
 // The query's words matched one by one against the target's words, in any order, forgiving
 // typos; nothing when too few words fit.
 std::optional<double> wordScore(const Forms& target, const Forms& query) {
-  const std::vector<CharacterText>& queryWords = query.words();
+  const std::vector<std::uint32_t>& queryWords = query.wordNumbers();
   if (queryWords.empty()) return std::nullopt;
-  const std::vector<CharacterText>& targetWords = target.words();
-  std::vector<std::optional<double>> bestOfDistinct(query.distinctWords());
+  const std::vector<CharacterText>& distinctQueryWords = query.distinctWords();
+  // The best fit over the target's words is the same over its distinct words.
+  const std::vector<CharacterText>& targetWords = target.distinctWords();
+  std::vector<std::optional<double>> bestOfDistinct(distinctQueryWords.size());
   std::size_t matched = 0;
   double total = 0;
-  for (std::size_t i = 0; i < queryWords.size(); ++i) {
-    std::optional<double>& known = bestOfDistinct[query.distinctWordOf()[i]];
-    if (!known) known = bestWordValue(targetWords, queryWords[i]);
+  for (const std::uint32_t number : queryWords) {
+    std::optional<double>& known = bestOfDistinct[number];
+    if (!known) known = bestWordValue(targetWords, distinctQueryWords[number]);
     const double best = *known;
     if (best > kWordMatchedAbove) {
       ++matched;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/FuzzyMatcher.h"
 #include "core/model/SearchCandidateType.h"
 #include "core/model/Url.h"
 #include "core/runtime/Date.h"
@@ -34,6 +35,9 @@ class SearchCandidate {
     std::optional<std::string> clipboardContent;
     std::optional<std::string> originApp;
     std::optional<std::string> sourceUrl;
+    // `clipboardContent` made ready for matching, kept by the source that offers the copy so
+    // that a keystroke only compares; ranking prepares the content itself when it is absent.
+    std::optional<FuzzyMatcher::Prepared> matchedClipboardContent;
   };
 
   explicit SearchCandidate(Fields fields) : fields_(std::move(fields)) {}
@@ -51,6 +55,9 @@ class SearchCandidate {
   const std::optional<std::string>& clipboardContent() const { return fields_.clipboardContent; }
   const std::optional<std::string>& originApp() const { return fields_.originApp; }
   const std::optional<std::string>& sourceUrl() const { return fields_.sourceUrl; }
+  const std::optional<FuzzyMatcher::Prepared>& matchedClipboardContent() const {
+    return fields_.matchedClipboardContent;
+  }
 
   double localScore() const { return fields_.localScore; }
   void setLocalScore(double score) { fields_.localScore = score; }

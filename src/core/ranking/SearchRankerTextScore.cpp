@@ -163,10 +163,13 @@ void matchSecondaryFields(const SearchCandidate& candidate, const CandidateText&
           std::max(match.best, factor * matcher.score(*value, query.matchedJoinedKeywords));
     }
   }
-  for (const auto& value : {candidate.windowTitle(), candidate.clipboardContent()}) {
-    if (value) {
-      match.best = std::max(match.best, matcher.score(*value, query.matchedJoinedKeywords));
-    }
+  if (const auto& title = candidate.windowTitle()) {
+    match.best = std::max(match.best, matcher.score(*title, query.matchedJoinedKeywords));
+  }
+  if (const auto& prepared = candidate.matchedClipboardContent()) {
+    match.best = std::max(match.best, matcher.score(*prepared, query.matchedJoinedKeywords));
+  } else if (const auto& content = candidate.clipboardContent()) {
+    match.best = std::max(match.best, matcher.score(*content, query.matchedJoinedKeywords));
   }
 }
 

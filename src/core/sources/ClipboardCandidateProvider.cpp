@@ -167,33 +167,37 @@ std::vector<SearchCandidate> ClipboardCandidateProvider::fetchCandidates() const
   static const auto formatter =
       RelativeDateFormatter::makeForUser(RelativeDateFormatter::Units::abbreviated);
   const Date now = services_.clock->now();
-  std::vector<std::string> kindWords = kindWordsOf(entries);
+  std::vector<Known> known = knownOf(entries);
   std::vector<SearchCandidate> candidates;
   candidates.reserve(entries.size());
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    candidates.push_back(candidate(std::move(entries[i]), std::move(kindWords[i]), *formatter, now));
+    candidates.push_back(candidate(std::move(entries[i]), std::move(known[i]), *formatter, now));
   }
   return candidates;
 }
 
-std::vector<std::string> ClipboardCandidateProvider::kindWordsOf(
+std::vector<ClipboardCandidateProvider::Known> ClipboardCandidateProvider::knownOf(
     const std::vector<ClipboardEntry>& entries) const {
-  std::unordered_map<std::string, std::string> known;
+  std::unordered_map<std::string, Known> lastOffered;
   {
-    std::lock_guard lock(kindsMutex_);
-    known = kindWordsById_;
+    std::lock_guard lock(knownMutex_);
+    lastOffered = knownById_;
   }
-  std::unordered_map<std::string, std::string> offered;
-  std::vector<std::string> words;
-  words.reserve(entries.size());
+  std::unordered_map<std::string, Known> offered;
+  std::vector<Known> known;
+  known.reserve(entries.size());
   for (const ClipboardEntry& entry : entries) {
-    const auto found = known.find(entry.id);
-    words.push_back(found != known.end() ? found->second : ClipboardTextKind::words(entry.content));
-    offered.emplace(entry.id, words.back());
+    if (const auto found = lastOffered.find(entry.id); found != lastOffered.end()) {
+      known.push_back(found->second);
+    } else {
+      known.push_back({.kindWords = ClipboardTextKind::words(entry.content),
+                       .matched = FuzzyMatcher::Prepared(entry.content)});
+    }
+    offered.emplace(entry.id, known.back());
   }
-  std::lock_guard lock(kindsMutex_);
-  kindWordsById_ = std::move(offered);
-  return words;
+  std::lock_guard lock(knownMutex_);
+  knownById_ = std::move(offered);
+  return known;
 }
 
 std::optional<std::string> ClipboardCandidateProvider::wholeContent(
@@ -225,13 +229,13 @@ bool ClipboardCandidateProvider::isConcealed(const std::vector<std::string>& typ
   return false;
 }
 
-SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry, std::string kindWords,
+SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry, Known known,
                                                       const RelativeDateFormatter& formatter,
                                                       Date now) {
   // The kinds of text the copy holds are searched beside it ("the url I copied").
   CandidateMetadata metadata;
-  if (!kindWords.empty()) {
-    metadata.emplace(std::string(MetadataKey::localSearchText), std::move(kindWords));
+  if (!known.kindWords.empty()) {
+    metadata.emplace(std::string(MetadataKey::localSearchText), std::move(known.kindWords));
   }
   if (!entry.contentIsWhole) {
     metadata.emplace(std::string(MetadataKey::clipboardLength), std::to_string(entry.charCount));
@@ -249,6 +253,7 @@ SearchCandidate ClipboardCandidateProvider::candidate(ClipboardEntry entry, std:
       .clipboardContent = std::move(entry.content),
       .originApp = std::move(entry.originApp),
       .sourceUrl = std::move(entry.sourceUrl),
+      .matchedClipboardContent = std::move(known.matched),
   });
 }
 

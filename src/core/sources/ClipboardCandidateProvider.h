@@ -14,6 +14,7 @@
 
 #include "core/capture/CapturePrivacyGate.h"
 #include "core/model/ClipboardEntry.h"
+#include "core/model/FuzzyMatcher.h"
 #include "core/model/SearchCandidate.h"
 #include "core/runtime/MainLoop.h"
 #include "core/sources/ClipboardSampleRequester.h"
@@ -128,9 +129,15 @@ class ClipboardCandidateProvider
   // folder. Reads the window's files only when the gate let it pass.
   bool frontWindowIsWithheld() const;
 
-  // The kind words of each entry (`ClipboardTextKind::words`), found once per copy.
-  std::vector<std::string> kindWordsOf(const std::vector<ClipboardEntry>& entries) const;
-  static SearchCandidate candidate(ClipboardEntry entry, std::string kindWords,
+  // What a search reads of a copy besides its text, worked out once per copy: its text never
+  // changes, and working it out again would cost every keystroke the whole history.
+  struct Known {
+    std::string kindWords;  // `ClipboardTextKind::words`
+    FuzzyMatcher::Prepared matched;  // the text made ready for matching
+  };
+  // What is known of each entry, worked out for the entries not seen by the last fetch.
+  std::vector<Known> knownOf(const std::vector<ClipboardEntry>& entries) const;
+  static SearchCandidate candidate(ClipboardEntry entry, Known known,
                                    const RelativeDateFormatter& formatter, Date now);
 
   const Services services_;
@@ -140,10 +147,10 @@ class ClipboardCandidateProvider
   std::optional<MainLoop::TimerId> timer_;
   std::int64_t lastChangeCount_ = 0;
   bool intakeRuns_ = false;
-  // The kind words of the copies offered by the last fetch, by entry id: a copy's text never
-  // changes, and its regular expressions would otherwise run again on every keystroke.
-  mutable std::mutex kindsMutex_;
-  mutable std::unordered_map<std::string, std::string> kindWordsById_;  // guarded by kindsMutex_
+  // What is known of the copies offered by the last fetch, by entry id: at most `kMaxEntries`,
+  // and none of a copy that has left the history.
+  mutable std::mutex knownMutex_;
+  mutable std::unordered_map<std::string, Known> knownById_;  // guarded by knownMutex_
 };
 
 }  // namespace mivora
