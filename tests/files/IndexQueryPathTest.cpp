@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <ranges>
 #include <stop_token>
 
 #include "core/files/IndexQueryPath.h"
+#include "core/model/CharactersCut.h"
 #include "core/understanding/analysis/CommonWords.h"
 #include "core/understanding/planning/MivoraPlanBridge.h"
 #include "files/FileQueryTestSupport.h"
@@ -510,6 +512,35 @@ TEST_F(IndexQueryPathTest, manyUnknownWordsCostABoundedNumberOfIndexLookups) {
       << many << " statements for " << kManyWords << " words, " << fewer << " for "
       << kFewerWords;
   EXPECT_LE(many, IndexQueryPath::kNearSpellingsPerRequest + kManyWords * kStatementsPerWord);
+}
+
+// Each loaded record's name is matched against each word of the request: every word and every
+// name is made ready for matching once, so three hundred more words cost their own characters,
+// not theirs times the names'.
+TEST_F(IndexQueryPathTest, manyUnknownWordsAndTheNamesTheyAreMatchedAgainstAreEachPreparedOnce) {
+  std::vector<IndexEntry> files;
+  for (const std::string& word : kNamedWords) {
+    files.push_back(fixture_.file("Documents/" + word + ".txt"));
+  }
+  fixture_.index(files);
+  constexpr std::size_t kManyWords = 400;
+  constexpr std::size_t kFewerWords = 100;
+  const auto workOf = [&](std::size_t words) {
+    const std::uint64_t before = bytesCutIntoCharacters();
+    const Titles found = titlesOf(query(intentFor(nearMissWords(words))));
+    EXPECT_NE(std::ranges::find(found, kNamedWords.front() + ".txt"), found.end()) << words;
+    return bytesCutIntoCharacters() - before;
+  };
+  const std::uint64_t many = workOf(kManyWords);
+  const std::uint64_t fewer = workOf(kFewerWords);
+  std::size_t addedBytes = 0;
+  for (const std::string& word : nearMissWords(kManyWords) | std::views::drop(kFewerWords)) {
+    addedBytes += word.size();
+  }
+  // A word is cut into characters as given, as its letters and numbers, and word by word.
+  constexpr std::uint64_t kCutsPerWord = 3;
+  EXPECT_LE(many - fewer, kCutsPerWord * addedBytes)
+      << many << " bytes cut for " << kManyWords << " words, " << fewer << " for " << kFewerWords;
 }
 
 TEST_F(IndexQueryPathTest, aFewMisspeltWordsAreEachWidenedByTheirNearWords) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <ostream>
 #include <random>
@@ -29,8 +30,13 @@ struct ScoreCase {
 class FuzzyScore : public testing::TestWithParam<ScoreCase> {};
 
 TEST_P(FuzzyScore, givesTheValueOfTheFirstRuleThatApplies) {
-  EXPECT_NEAR(FuzzyMatcher().score(GetParam().target, GetParam().query), GetParam().expected,
-              kScoreTolerance);
+  const FuzzyMatcher matcher;
+  const ScoreCase& c = GetParam();
+  EXPECT_NEAR(matcher.score(c.target, c.query), c.expected, kScoreTolerance);
+  const FuzzyMatcher::Prepared query(c.query);
+  EXPECT_NEAR(matcher.score(c.target, query), c.expected, kScoreTolerance) << "query prepared";
+  EXPECT_NEAR(matcher.score(FuzzyMatcher::Prepared(c.target), query), c.expected, kScoreTolerance)
+      << "both prepared";
 }
 
 // The word "axbx…" holds the ten letters a…j one apart; at 25 characters the subsequence value
@@ -303,6 +309,60 @@ TEST(FuzzyMatcher, scoresDoNotDependOnTheOrderOfCalls) {
       // Alternate between two queries, so no call finds its query kept from the call before.
       matcher.score(texts[t], texts[(q + 1) % texts.size()]);
       ASSERT_EQ(matcher.score(texts[t], texts[q]), byQuery[q * texts.size() + t])
+          << "'" << texts[t] << "' '" << texts[q] << "'";
+    }
+  }
+}
+
+// Names of words that nearly match each other: typed with a letter left out, changed, swapped
+// or added, joined by spaces and signs, some with an extension or a capital.
+std::vector<std::string> nearlyMatchingNames(std::mt19937& random, std::size_t count) {
+  static constexpr std::array<std::string_view, 16> kWords = {
+      "report",  "budget",  "lake",   "moon",      "harbour", "lease",  "notes", "draft",
+      "figures", "résumé",  "отчёт",  "quarterly", "photo",   "2024",   "kite",  "invoice"};
+  static constexpr std::array<std::string_view, 4> kSeparators = {" ", "-", "_", "."};
+  std::uniform_int_distribution<std::size_t> word(0, kWords.size() - 1);
+  std::uniform_int_distribution<std::size_t> words(1, 4);
+  std::uniform_int_distribution<int> edit(0, 5);
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::string name;
+    for (std::size_t n = words(random); n > 0; --n) {
+      std::string typed(kWords[word(random)]);
+      std::uniform_int_distribution<std::size_t> position(0, typed.size() - 2);
+      const std::size_t at = position(random);
+      switch (edit(random)) {
+        case 0: typed.erase(at, 1); break;
+        case 1: typed[at] = 'q'; break;
+        case 2: std::swap(typed[at], typed[at + 1]); break;
+        case 3: typed.insert(at, "x"); break;
+        default: break;
+      }
+      if (!name.empty()) name += kSeparators[word(random) % kSeparators.size()];
+      name += typed;
+    }
+    if (i % 5 == 0) name += ".txt";
+    if (i % 7 == 0) name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    names.push_back(std::move(name));
+  }
+  return names;
+}
+
+// A name and a word made ready for matching beforehand score exactly as when each call is given
+// them as typed, whatever else was scored in between.
+TEST(FuzzyMatcher, preparedTextsScoreExactlyAsTheTextsAsTyped) {
+  std::mt19937 random(20261216);
+  std::vector<std::string> texts = nearlyMatchingNames(random, 120);
+  for (int i = 0; i < 120; ++i) texts.push_back(randomText(random));
+  std::vector<FuzzyMatcher::Prepared> prepared;
+  for (const std::string& text : texts) prepared.emplace_back(text);
+  const FuzzyMatcher matcher;
+  for (std::size_t q = 0; q < texts.size(); ++q) {
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+      const double asTyped = matcher.score(texts[t], texts[q]);
+      ASSERT_EQ(matcher.score(prepared[t], prepared[q]), asTyped)
+          << "'" << texts[t] << "' '" << texts[q] << "'";
+      ASSERT_EQ(matcher.score(texts[t], prepared[q]), asTyped)
           << "'" << texts[t] << "' '" << texts[q] << "'";
     }
   }

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
 
 #include "NamedRows.h"
+#include "core/model/CharactersCut.h"
 #include "core/ranking/SearchRanker.h"
 #include "ranking/LexicalRankingSupport.h"
 
@@ -269,6 +271,35 @@ TEST(SearchRanker, closerNameRanksFirst) {
   const auto ranked =
       lexicalRanker().rank({loose, exact}, intentWith({"budget"}), contextAt(), false);
   EXPECT_EQ(idsOf(ranked), (std::vector<std::string>{exact.id(), loose.id()}));
+}
+
+// Each candidate's name is matched against the whole request and against each of its words:
+// every word and every name is made ready for matching once, so three hundred more words cost
+// their own characters, not theirs times the candidates'.
+TEST(SearchRanker, manyKeywordsAndTheNamesTheyAreMatchedAgainstAreEachPreparedOnce) {
+  std::vector<SearchCandidate> candidates;
+  for (int i = 0; i < 50; ++i) {
+    candidates.push_back(file("/d/quarterly budget report " + std::to_string(i) + ".txt"));
+  }
+  constexpr std::size_t kManyWords = 400;
+  constexpr std::size_t kFewerWords = 100;
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < kManyWords; ++i) words.push_back("zqv" + std::to_string(i));
+  const auto workOf = [&](std::size_t count) {
+    const SearchIntent intent = intentWith({words.begin(), words.begin() + count});
+    const std::uint64_t before = bytesCutIntoCharacters();
+    lexicalRanker().rank(candidates, intent, contextAt(), false);
+    return bytesCutIntoCharacters() - before;
+  };
+  const std::uint64_t many = workOf(kManyWords);
+  const std::uint64_t fewer = workOf(kFewerWords);
+  std::size_t addedBytes = 0;
+  for (std::size_t i = kFewerWords; i < kManyWords; ++i) addedBytes += words[i].size() + 1;
+  // Each word is cut into characters alone and within the whole request, each time as given,
+  // as its letters and numbers, and word by word.
+  constexpr std::uint64_t kCutsPerWord = 6;
+  EXPECT_LE(many - fewer, kCutsPerWord * addedBytes)
+      << many << " bytes cut for " << kManyWords << " words, " << fewer << " for " << kFewerWords;
 }
 
 TEST(SearchRanker, rememberedChoiceRanksFirst) {

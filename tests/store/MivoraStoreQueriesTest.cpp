@@ -241,7 +241,9 @@ TEST(MivoraStoreVocabulary, aBudgetGivesTheSameWordsWhileTheTermsSpellingsFitInI
     const std::size_t spellings = kPlenty - budget.spellings;
     // Two words or more are counted to be ordered.
     const std::size_t counted = c.expected.size() >= 2 ? c.expected.size() : 0;
-    EXPECT_EQ(store.statementsRead() - before, spellings + counted) << c.term;
+    // The look-ups are one read of the file: its beginning and its end are two statements more.
+    constexpr std::size_t kOneRead = 2;
+    EXPECT_EQ(store.statementsRead() - before, spellings + counted + kOneRead) << c.term;
     EXPECT_EQ(store.vocabulary(c.term, 10), c.expected) << c.term;
 
     MivoraStore::NearWordBudget exactly{spellings};

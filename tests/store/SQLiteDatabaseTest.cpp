@@ -140,6 +140,35 @@ TEST_F(SQLiteDatabaseTest, failedBodyRollsBackTheWholeTransactionAndRaisesItsOwn
   EXPECT_EQ(values(), (std::vector<std::string>{"kept", "committed"}));
 }
 
+TEST_F(SQLiteDatabaseTest, readTransactionInsideATransactionLeavesItToItsOwner) {
+  database.transaction([&] {
+    database.run("INSERT INTO t(v) VALUES('written')");
+    { const SQLiteDatabase::ReadTransaction read(database); }
+    EXPECT_TRUE(database.inTransaction());
+  });
+  EXPECT_EQ(values(), std::vector<std::string>{"written"});
+}
+
+// Reads within one read transaction see the file as it was at the first of them; a write that
+// lands meanwhile is seen once the transaction ends.
+TEST(SQLiteDatabaseReadTransaction, readsSeeOneStateOfTheFileUntilItEnds) {
+  const auto file = storetest::freshFolder() / "db.sqlite";
+  SQLiteDatabase writer(file.string());
+  writer.useWriteAheadLog();
+  writer.execute("CREATE TABLE t(v TEXT)");
+  writer.run("INSERT INTO t(v) VALUES('first')");
+  const auto reader = SQLiteDatabase::openReadOnly(file);
+  const auto count = [&] { return reader->scalarInt("SELECT count(*) FROM t"); };
+  {
+    const SQLiteDatabase::ReadTransaction read(*reader);
+    EXPECT_EQ(count(), 1);
+    writer.run("INSERT INTO t(v) VALUES('second')");
+    EXPECT_EQ(count(), 1);
+  }
+  EXPECT_FALSE(reader->inTransaction());
+  EXPECT_EQ(count(), 2);
+}
+
 TEST(SQLiteDatabaseOpening, folderThatDoesNotExistFailsWithCantOpen) {
   const auto file = storetest::freshFolder() / "missing" / "db.sqlite";
   try {

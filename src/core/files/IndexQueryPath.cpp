@@ -287,15 +287,17 @@ double contentWeight(const FileRecord& record) {
   return projectLike ? kProjectContentWeight : kPlainContentWeight;
 }
 
-// The query's terms in the forms the scoring compares.
+// The query's terms in the forms the scoring compares, each made once for all the records.
 struct Terms {
   std::vector<std::string> lowered;  // in keyword order, duplicates kept
   std::vector<std::string> compact;  // letters and digits only
+  std::vector<FuzzyMatcher::Prepared> matched;  // ready to be matched against names
   std::string joined;                // separated by single spaces
 
   explicit Terms(const SearchIntent& intent) : lowered(termsOf(intent)) {
     for (const std::string& term : lowered) {
       compact.push_back(RankingText::compactLetterDigits(term));
+      matched.emplace_back(term);
       if (!joined.empty()) joined += ' ';
       joined += term;
     }
@@ -337,6 +339,8 @@ std::optional<RecordScore> perTermScore(Id id, const FileRecord& record, const T
   std::size_t matched = 0;
   std::size_t strong = 0;
   bool contentHit = false;
+  // The name is made ready for matching once, at the first term it is matched against.
+  std::optional<FuzzyMatcher::Prepared> matchedName;
   for (std::size_t k = 0; k < terms.size(); ++k) {
     const std::string& compactTerm = query.compact[k];
     const bool nameHit = RankingText::contains(lowerName, terms[k]) ||
@@ -348,7 +352,8 @@ std::optional<RecordScore> perTermScore(Id id, const FileRecord& record, const T
       ++matched;
       contentHit = contentHit || !isPlaceOrSourceHit(record, terms[k]);
     } else {
-      const double fuzzy = matcher.score(record.name, terms[k]);
+      if (!matchedName) matchedName.emplace(record.name);
+      const double fuzzy = matcher.score(*matchedName, query.matched[k]);
       if (nameHit || fuzzy > kStrongFuzzyScore) {
         termScore = nameHit ? std::max(fuzzy, kNameHitFloor) : fuzzy;
         ++strong;

@@ -85,21 +85,6 @@ double subsequenceScore(const CharacterText& target, const CharacterText& patter
                            kSubsequenceRunWeight * sum / unbrokenRunSum);
 }
 
-// The query's letters and numbers against the target's, punctuation and spaces left out:
-// equal, a prefix, or inside.
-std::optional<double> lettersAndNumbersScore(const CharacterText& target,
-                                             const CharacterText& compactQuery) {
-  if (compactQuery.empty()) return std::nullopt;
-  const CharacterText compactTarget = target.lettersAndNumbers();
-  if (compactTarget == compactQuery) return kSameLettersAndNumbers;
-  if (compactTarget.startsWith(compactQuery)) {
-    return kCompactPrefixBase +
-           kCompactPrefixCoverageWeight * ratio(compactQuery.size(), compactTarget.size());
-  }
-  if (compactTarget.find(compactQuery)) return kCompactSubstring;
-  return std::nullopt;
-}
-
 // The whole query as a prefix or a substring of the target. Only a query without letters and
 // numbers ("++", "#") gets a hit here: for any other the letters-and-numbers test answers first.
 std::optional<double> plainTextScore(const CharacterText& target, const CharacterText& query) {
@@ -148,61 +133,89 @@ double bestWordValue(const std::vector<CharacterText>& targetWords,
   return best;
 }
 
-// The forms of a query the rules read, worked out once per query rather than once per target:
-// a caller scores many names against one query, and the query may be a pasted line of
-// thousands of characters. Each distinct word is numbered, so a word the query repeats is
-// matched against a target once.
-class PreparedQuery {
- public:
-  explicit PreparedQuery(std::string_view query)
-      : given_(query), text_(CharacterText::prepared(query)),
-        lettersAndNumbers_(text_.lettersAndNumbers()) {}
+}  // namespace
 
-  bool isOf(std::string_view query) const { return given_ == query; }
+// The forms of a text the rules read, each worked out when a rule first asks for it: a query
+// is matched against many names, and may be a pasted line of thousands of characters; a name
+// may be matched against each of many words. Each distinct word is numbered, so a word a query
+// repeats is matched against a target once. Not to be shared between threads until
+// `prepareAll` has filled every form.
+class FuzzyMatcher::Prepared::Forms {
+ public:
+  explicit Forms(std::string_view text) : text_(CharacterText::prepared(text)) {}
+
   const CharacterText& text() const { return text_; }
-  const CharacterText& lettersAndNumbers() const { return lettersAndNumbers_; }
-  // The query's words in order, and the number of the distinct word each is.
+  const CharacterText& lettersAndNumbers() const {
+    if (!lettersAndNumbers_) lettersAndNumbers_ = text_.lettersAndNumbers();
+    return *lettersAndNumbers_;
+  }
+  // The text's words in order, and the number of the distinct word each is.
   const std::vector<CharacterText>& words() const {
-    if (!words_) prepareWords();
+    if (!words_) words_ = text_.words();
     return *words_;
   }
   const std::vector<std::size_t>& distinctWordOf() const {
-    if (!words_) prepareWords();
-    return distinctWordOf_;
+    if (!distinctWordOf_) numberDistinctWords();
+    return *distinctWordOf_;
   }
   std::size_t distinctWords() const {
-    if (!words_) prepareWords();
+    if (!distinctWordOf_) numberDistinctWords();
     return distinctWords_;
   }
 
- private:
-  void prepareWords() const {
-    words_ = text_.words();
-    std::unordered_map<std::string_view, std::size_t> numbers;
-    distinctWordOf_.reserve(words_->size());
-    for (const CharacterText& word : *words_) {
-      distinctWordOf_.push_back(numbers.try_emplace(word.bytes(), numbers.size()).first->second);
-    }
-    distinctWords_ = numbers.size();
+  // Works out every form now, so that reading any of them later changes nothing.
+  void prepareAll() const {
+    lettersAndNumbers();
+    distinctWordOf();
   }
 
-  std::string given_;
+ private:
+  void numberDistinctWords() const {
+    std::unordered_map<std::string_view, std::size_t> numbers;
+    std::vector<std::size_t> distinctWordOf;
+    distinctWordOf.reserve(words().size());
+    for (const CharacterText& word : words()) {
+      distinctWordOf.push_back(numbers.try_emplace(word.bytes(), numbers.size()).first->second);
+    }
+    distinctWords_ = numbers.size();
+    distinctWordOf_ = std::move(distinctWordOf);
+  }
+
   CharacterText text_;
-  CharacterText lettersAndNumbers_;
+  mutable std::optional<CharacterText> lettersAndNumbers_;
   mutable std::optional<std::vector<CharacterText>> words_;
-  mutable std::vector<std::size_t> distinctWordOf_;
+  mutable std::optional<std::vector<std::size_t>> distinctWordOf_;
   mutable std::size_t distinctWords_ = 0;
 };
+
+namespace {
+
+using Forms = FuzzyMatcher::Prepared::Forms;
+
+// The query's letters and numbers against the target's, punctuation and spaces left out:
+// equal, a prefix, or inside.
+std::optional<double> lettersAndNumbersScore(const Forms& target,
+                                             const CharacterText& compactQuery) {
+  if (compactQuery.empty()) return std::nullopt;
+  const CharacterText& compactTarget = target.lettersAndNumbers();
+  if (compactTarget == compactQuery) return kSameLettersAndNumbers;
+  if (compactTarget.startsWith(compactQuery)) {
+    return kCompactPrefixBase +
+           kCompactPrefixCoverageWeight * ratio(compactQuery.size(), compactTarget.size());
+  }
+  if (compactTarget.find(compactQuery)) return kCompactSubstring;
+  return std::nullopt;
+}
 
 // A query longer than this is prepared for each call rather than kept by the thread.
 constexpr std::size_t kLongestKeptQueryBytes = 64 * 1024;
 
 // The query's words matched one by one against the target's words, in any order, forgiving
 // typos; nothing when too few words fit.
-std::optional<double> wordScore(const CharacterText& target, const PreparedQuery& query) {
+std::optional<double> wordScore(const Forms& target, const Forms& query) {
   const std::vector<CharacterText>& queryWords = query.words();
   if (queryWords.empty()) return std::nullopt;
-  const std::vector<CharacterText> targetWords = target.words();
+  const std::vector<CharacterText>& targetWords = target.words();
   std::vector<std::optional<double>> bestOfDistinct(query.distinctWords());
   std::size_t matched = 0;
   double total = 0;
@@ -250,14 +263,10 @@ CharacterText initialsOfQuery(const std::u32string& query) {
   return CharacterText(text::nfc(text::lowercased(text::utf8(kept))));
 }
 
-}  // namespace
-
-namespace {
-
-double scoreAgainst(std::string_view target, const PreparedQuery& query) {
+double scoreAgainst(const Forms& target, const Forms& query) {
   const CharacterText& preparedQuery = query.text();
   if (preparedQuery.empty()) return kSameText;
-  const CharacterText preparedTarget = CharacterText::prepared(target);
+  const CharacterText& preparedTarget = target.text();
   if (preparedTarget.empty()) return 0.0;
   if (preparedTarget == preparedQuery) return kSameText;
   // "c++", "c#": one letter or number with signs, compared as typed; the letter alone would
@@ -265,21 +274,39 @@ double scoreAgainst(std::string_view target, const PreparedQuery& query) {
   if (preparedQuery.size() > 1 && query.lettersAndNumbers().size() == 1) {
     return plainTextScore(preparedTarget, preparedQuery).value_or(0.0);
   }
-  if (auto result = lettersAndNumbersScore(preparedTarget, query.lettersAndNumbers())) {
-    return *result;
-  }
+  if (auto result = lettersAndNumbersScore(target, query.lettersAndNumbers())) return *result;
   if (auto result = plainTextScore(preparedTarget, preparedQuery)) return *result;
-  if (auto result = wordScore(preparedTarget, query)) return *result;
+  if (auto result = wordScore(target, query)) return *result;
   return kScatteredLettersFactor * subsequenceScore(preparedTarget, preparedQuery);
+}
+
+// A target given as it is typed is prepared only when the query is not blank.
+double scoreAgainst(std::string_view target, const Forms& query) {
+  if (query.text().empty()) return kSameText;
+  return scoreAgainst(Forms(target), query);
 }
 
 }  // namespace
 
+FuzzyMatcher::Prepared::Prepared(std::string_view text)
+    : forms_(std::make_shared<const Forms>(text)) {
+  forms_->prepareAll();
+}
+
 double FuzzyMatcher::score(std::string_view target, std::string_view query) const {
-  if (query.size() > kLongestKeptQueryBytes) return scoreAgainst(target, PreparedQuery(query));
-  thread_local std::optional<PreparedQuery> last;
-  if (!last || !last->isOf(query)) last.emplace(query);
-  return scoreAgainst(target, *last);
+  if (query.size() > kLongestKeptQueryBytes) return scoreAgainst(target, Forms(query));
+  // The query as given, and its forms.
+  thread_local std::optional<std::pair<std::string, Forms>> last;
+  if (!last || last->first != query) last.emplace(std::string(query), Forms(query));
+  return scoreAgainst(target, last->second);
+}
+
+double FuzzyMatcher::score(std::string_view target, const Prepared& query) const {
+  return scoreAgainst(target, *query.forms_);
+}
+
+double FuzzyMatcher::score(const Prepared& target, const Prepared& query) const {
+  return scoreAgainst(*target.forms_, *query.forms_);
 }
 
 bool FuzzyMatcher::matchesInitials(std::string_view target, std::string_view query) {

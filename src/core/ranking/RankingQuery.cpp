@@ -29,13 +29,16 @@ RankingQuery::RankingQuery(const SearchIntent& searchIntent)
     : intent(searchIntent),
       hasKeywords(!searchIntent.keywords.empty()),
       joinedKeywords(text::joined(searchIntent.keywords, " ")),
+      matchedJoinedKeywords(joinedKeywords),
       isTextLed(hasKeywords && !searchIntent.timeRange),
       mayNameExactly(false),
       asksForTabs(queryAsksForTabs(searchIntent)),
       namesNothing(searchIntent.namesNothing()),
       homeComponentCount(componentCount(paths::home().lexically_normal())) {
   lowercasedKeywords.reserve(intent.keywords.size());
+  matchedKeywords.reserve(intent.keywords.size());
   for (const std::string& keyword : intent.keywords) {
+    matchedKeywords.emplace_back(keyword);
     lowercasedKeywords.push_back(RankingText::lowercased(keyword));
     for (std::string& word : RankingText::letterDigitRuns(lowercasedKeywords.back())) {
       keywordWords.push_back(std::move(word));

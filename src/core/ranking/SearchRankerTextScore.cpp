@@ -120,12 +120,12 @@ void noteWindowHits(const SearchCandidate& candidate, const CandidateText& text,
 
 // Rates each keyword on its own; returns how many matched.
 std::size_t matchKeywords(const SearchCandidate& candidate, const CandidateText& text,
-                          const RankingQuery& query, const FuzzyMatcher& matcher,
-                          TextMatch& match) {
+                          const FuzzyMatcher::Prepared& title, const RankingQuery& query,
+                          const FuzzyMatcher& matcher, TextMatch& match) {
   std::size_t matched = 0;
   for (std::size_t i = 0; i < query.intent.keywords.size(); ++i) {
     const std::string& lowerKeyword = query.lowercasedKeywords[i];
-    const double keywordScore = matcher.score(candidate.title(), query.intent.keywords[i]);
+    const double keywordScore = matcher.score(title, query.matchedKeywords[i]);
     const bool titleHit = RankingText::contains(text.lowercasedTitle(), lowerKeyword);
     const bool fieldHit = anyFieldContains(text, lowerKeyword);
     if (keywordScore > kStrongNameAbove || titleHit || fieldHit) ++matched;
@@ -159,11 +159,14 @@ void matchSecondaryFields(const SearchCandidate& candidate, const CandidateText&
                           TextMatch& match) {
   for (const auto& [field, factor] : kSecondaryFields) {
     if (const auto value = text.original(field)) {
-      match.best = std::max(match.best, factor * matcher.score(*value, query.joinedKeywords));
+      match.best =
+          std::max(match.best, factor * matcher.score(*value, query.matchedJoinedKeywords));
     }
   }
   for (const auto& value : {candidate.windowTitle(), candidate.clipboardContent()}) {
-    if (value) match.best = std::max(match.best, matcher.score(*value, query.joinedKeywords));
+    if (value) {
+      match.best = std::max(match.best, matcher.score(*value, query.matchedJoinedKeywords));
+    }
   }
 }
 
@@ -223,7 +226,9 @@ double SearchRanker::textScore(const SearchCandidate& candidate, const Candidate
   match.content = contentMatchScore(candidate);
   match.contentHit =
       MetadataValue::isFlagSet(candidate.metadataValue(std::string(MetadataKey::contentHit)));
-  const double nameScore = fuzzyMatcher_.score(candidate.title(), wholeQuery);
+  // The name is made ready for matching once, for the whole query and for each keyword.
+  const FuzzyMatcher::Prepared title(candidate.title());
+  const double nameScore = fuzzyMatcher_.score(title, query.matchedJoinedKeywords);
   match.best = std::max(match.content, nameScore);
   match.strongName = nameScore > kStrongNameAbove;
   if (candidate.type() == SearchCandidateType::application &&
@@ -233,12 +238,12 @@ double SearchRanker::textScore(const SearchCandidate& candidate, const Candidate
   }
   if (const auto description = text.original(Field::description);
       description && !description->empty()) {
-    const double score = fuzzyMatcher_.score(*description, wholeQuery);
+    const double score = fuzzyMatcher_.score(*description, query.matchedJoinedKeywords);
     if (!describesAProgram(candidate) || score > kStrongNameAbove) {
       match.best = std::max(match.best, kDescriptionFactor * score);
     }
   }
-  const std::size_t matched = matchKeywords(candidate, text, query, fuzzyMatcher_, match);
+  const std::size_t matched = matchKeywords(candidate, text, title, query, fuzzyMatcher_, match);
   weighKeywordShare(matched, query.intent.keywords.size(), nameScore, match);
   matchSecondaryFields(candidate, text, query, fuzzyMatcher_, match);
 

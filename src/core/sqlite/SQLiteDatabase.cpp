@@ -140,6 +140,22 @@ SQLiteDatabase::Transaction::~Transaction() {
   }
 }
 
+SQLiteDatabase::ReadTransaction::ReadTransaction(SQLiteDatabase& database)
+    : database_(database) {
+  if (database_.inTransaction()) return;
+  database_.execute("BEGIN DEFERRED");
+  began_ = true;
+}
+
+SQLiteDatabase::ReadTransaction::~ReadTransaction() {
+  if (!began_ || !database_.inTransaction()) return;
+  try {
+    database_.execute("ROLLBACK");
+  } catch (const Failure&) {
+    // Whatever failed within the reads is the failure worth reporting.
+  }
+}
+
 std::string SQLiteDatabase::Failure::reason() const {
   return message.substr(0, message.find(" in: ")) + " (SQLite code " + std::to_string(code) + ")";
 }

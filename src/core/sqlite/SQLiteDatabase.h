@@ -246,6 +246,23 @@ class SQLiteDatabase {
     bool open_ = true;
   };
 
+  // While it lives, the connection's reads see one state of the file within one deferred
+  // transaction, so that many small look-ups take and let go of the file's read lock once, not
+  // once each. Ended by a rollback (it is for reading; nothing is committed) on destruction; a
+  // failure to end it is not reported. Nothing at all when the connection is already in a
+  // transaction.
+  class ReadTransaction {
+   public:
+    explicit ReadTransaction(SQLiteDatabase& database);
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+    ~ReadTransaction();
+
+   private:
+    SQLiteDatabase& database_;
+    bool began_ = false;
+  };
+
   // Runs the body inside one immediate transaction: committed when the body returns, rolled
   // back when the body or the commit throws, and the original failure thrown again.
   template <class Body>

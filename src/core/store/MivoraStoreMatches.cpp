@@ -412,6 +412,8 @@ std::vector<std::string> MivoraStore::vocabulary(std::string_view near, int limi
   // After a failure the words found so far stand.
   reading(stop, [&](SQLiteDatabase& database) {
     answerFailure(kReportName, [&] {
+      // Hundreds of look-ups of a word each, within one read of the file.
+      const SQLiteDatabase::ReadTransaction oneRead(database);
       for (std::string& spelling : spellings) {
         if (stop.stop_requested()) return;
         if (const auto occurrences = indexOccurrences(database, spelling, /*counted=*/false)) {
