@@ -5,9 +5,10 @@
 #include "core/sources/SourceResultKinds.h"
 
 int main(int argc, char** argv) {
+  auto* home = new mivora::testenv::IsolatedHome(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   mivora::setFatalHandler(nullptr);  // fatal failures throw FatalError in tests
   mivora::registerResultKinds();
-  ::testing::AddGlobalTestEnvironment(new mivora::testenv::IsolatedHome);
+  ::testing::AddGlobalTestEnvironment(home);
   return RUN_ALL_TESTS();
 }

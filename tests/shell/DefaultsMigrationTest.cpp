@@ -22,6 +22,14 @@ constexpr std::string_view kCurrentId = "com.orvanta.app";
 const std::string kLegacy(DefaultsMigration::kLegacyDomain);
 const std::string kFlag(DefaultsMigration::kMigratedKey);
 
+// The older settings folder in the test home, emptied of what other tests left there.
+std::filesystem::path freshLegacyFolder() {
+  const std::filesystem::path folder = paths::xdgConfigHome() / kLegacy;
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  return folder;
+}
+
 TEST(DefaultsMigrationTest, copiesOnlyKeysWithoutAValueAndMarksItselfDone) {
   InMemoryDefaultsStore defaults({{"general_hotkey_keycode", std::int64_t{36}}});
   defaults.setPersistentDomain(kLegacy, {{"general_hotkey_keycode", std::int64_t{49}},
@@ -54,8 +62,7 @@ TEST(DefaultsMigrationTest, anotherIdentifierNeitherCopiesNorMarks) {
 
 TEST(DefaultsMigrationTest, readsTheLegacyDomainBesideTheDefaultsFile) {
   const std::filesystem::path config = paths::xdgConfigHome();
-  std::filesystem::create_directories(config / kLegacy);
-  std::ofstream(config / kLegacy / "defaults.json")
+  std::ofstream(freshLegacyFolder() / "defaults.json")
       << R"({"hotkey_display_name": "⌃ Space", "index_extra_folders": ["/srv/notes"]})";
   const std::filesystem::path file = config / "mivora-migration" / "defaults.json";
   {
@@ -78,7 +85,7 @@ TEST(DefaultsMigrationTest, anUnreadableLegacyDomainIsIgnored) {
           std::string(100'000, ']') + "}",
   };
   const std::filesystem::path config = paths::xdgConfigHome();
-  const std::filesystem::path legacy = config / kLegacy / "defaults.json";
+  const std::filesystem::path legacy = freshLegacyFolder() / "defaults.json";
   for (const std::string& contents : cases) {
     std::filesystem::create_directories(legacy.parent_path());
     std::ofstream(legacy) << contents;
@@ -94,7 +101,7 @@ TEST(DefaultsMigrationTest, anUnreadableLegacyDomainIsIgnored) {
 }
 
 TEST(DefaultsMigrationTest, aFolderAtTheLegacyFileIsIgnoredWithALine) {
-  const std::filesystem::path legacy = paths::xdgConfigHome() / kLegacy / "defaults.json";
+  const std::filesystem::path legacy = freshLegacyFolder() / "defaults.json";
   std::filesystem::create_directories(legacy / "kept");
   const std::filesystem::path file =
       paths::xdgConfigHome() / "mivora-legacy-folder" / "defaults.json";

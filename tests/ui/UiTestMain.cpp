@@ -10,11 +10,12 @@
 
 // The views need a QApplication; they run on Qt's offscreen platform unless told otherwise.
 int main(int argc, char** argv) {
+  auto* home = new mivora::testenv::IsolatedHome(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   setenv("QT_QPA_PLATFORM", "offscreen", /*overwrite=*/0);
   mivora::setFatalHandler(nullptr);  // fatal failures throw FatalError in tests
   mivora::registerResultKinds();
-  ::testing::AddGlobalTestEnvironment(new mivora::testenv::IsolatedHome);
+  ::testing::AddGlobalTestEnvironment(home);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
