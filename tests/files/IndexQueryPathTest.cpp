@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <ranges>
 #include <stop_token>
@@ -39,6 +40,11 @@ class IndexQueryPathTest : public ::testing::Test {
                                      const IndexPolicy& policy = IndexPolicy::defaultPolicy()) {
     return IndexQueryPath(fixture_.base.store, policy).candidates(intent);
   }
+
+  // For the tests of requests of many unknown words: a file named by each of `kNamedWords`,
+  // and what `counter` grows by over one request of `words` words one letter off them.
+  void indexNamedWords();
+  std::uint64_t growthOverRequest(std::size_t words, const std::function<std::uint64_t()>& counter);
 
   FixtureHome fixture_;
 };
@@ -486,26 +492,34 @@ std::vector<std::string> nearMissWords(std::size_t count) {
   return words;
 }
 
-TEST_F(IndexQueryPathTest, manyUnknownWordsCostABoundedNumberOfIndexLookups) {
+// About the 2,000 characters a search reads, and a quarter of that.
+constexpr std::size_t kManyWords = 400;
+constexpr std::size_t kFewerWords = 100;
+
+void IndexQueryPathTest::indexNamedWords() {
   std::vector<IndexEntry> files;
   for (const std::string& word : kNamedWords) {
     files.push_back(fixture_.file("Documents/" + word + ".txt"));
   }
   fixture_.index(files);
-  // About the 2,000 characters a search reads, and a quarter of that.
-  constexpr std::size_t kManyWords = 400;
-  constexpr std::size_t kFewerWords = 100;
+}
+
+std::uint64_t IndexQueryPathTest::growthOverRequest(std::size_t words,
+                                                    const std::function<std::uint64_t()>& counter) {
+  const std::uint64_t before = counter();
+  const Titles found = titlesOf(query(intentFor(nearMissWords(words))));
+  // The first words are still widened: the file the first is one letter off is found.
+  EXPECT_NE(std::ranges::find(found, kNamedWords.front() + ".txt"), found.end()) << words;
+  return counter() - before;
+}
+
+TEST_F(IndexQueryPathTest, manyUnknownWordsCostABoundedNumberOfIndexLookups) {
+  indexNamedWords();
   // Each word's own look-ups, exact and as a prefix, are about ten statements.
   constexpr std::uint64_t kStatementsPerWord = 12;
-  const auto statementsOf = [&](std::size_t words) {
-    const std::uint64_t before = fixture_.store().statementsRead();
-    const Titles found = titlesOf(query(intentFor(nearMissWords(words))));
-    // The first words are still widened: the file the first is one letter off is found.
-    EXPECT_NE(std::ranges::find(found, kNamedWords.front() + ".txt"), found.end()) << words;
-    return fixture_.store().statementsRead() - before;
-  };
-  const std::uint64_t many = statementsOf(kManyWords);
-  const std::uint64_t fewer = statementsOf(kFewerWords);
+  const auto statements = [&] { return fixture_.store().statementsRead(); };
+  const std::uint64_t many = growthOverRequest(kManyWords, statements);
+  const std::uint64_t fewer = growthOverRequest(kFewerWords, statements);
   ASSERT_EQ(nearMissWords(kManyWords).size(), kManyWords);
   // Three hundred more words cost their own look-ups, not their near words'.
   EXPECT_LE(many - fewer, (kManyWords - kFewerWords) * kStatementsPerWord)
@@ -518,21 +532,9 @@ TEST_F(IndexQueryPathTest, manyUnknownWordsCostABoundedNumberOfIndexLookups) {
 // name is made ready for matching once, so three hundred more words cost their own characters,
 // not theirs times the names'.
 TEST_F(IndexQueryPathTest, manyUnknownWordsAndTheNamesTheyAreMatchedAgainstAreEachPreparedOnce) {
-  std::vector<IndexEntry> files;
-  for (const std::string& word : kNamedWords) {
-    files.push_back(fixture_.file("Documents/" + word + ".txt"));
-  }
-  fixture_.index(files);
-  constexpr std::size_t kManyWords = 400;
-  constexpr std::size_t kFewerWords = 100;
-  const auto workOf = [&](std::size_t words) {
-    const std::uint64_t before = bytesCutIntoCharacters();
-    const Titles found = titlesOf(query(intentFor(nearMissWords(words))));
-    EXPECT_NE(std::ranges::find(found, kNamedWords.front() + ".txt"), found.end()) << words;
-    return bytesCutIntoCharacters() - before;
-  };
-  const std::uint64_t many = workOf(kManyWords);
-  const std::uint64_t fewer = workOf(kFewerWords);
+  indexNamedWords();
+  const std::uint64_t many = growthOverRequest(kManyWords, bytesCutIntoCharacters);
+  const std::uint64_t fewer = growthOverRequest(kFewerWords, bytesCutIntoCharacters);
   std::size_t addedBytes = 0;
   for (const std::string& word : nearMissWords(kManyWords) | std::views::drop(kFewerWords)) {
     addedBytes += word.size();
