@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FixedTimeZone.h"
 #include "IsolatedHome.h"
 #include "core/runtime/Fatal.h"
 #include "core/sources/SourceResultKinds.h"
@@ -10,5 +11,6 @@ int main(int argc, char** argv) {
   mivora::setFatalHandler(nullptr);  // fatal failures throw FatalError in tests
   mivora::registerResultKinds();
   ::testing::AddGlobalTestEnvironment(home);
+  ::testing::AddGlobalTestEnvironment(new mivora::testenv::FixedTimeZone);
   return RUN_ALL_TESTS();
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "FixedTimeZone.h"
 #include "IsolatedHome.h"
 #include "core/runtime/Fatal.h"
 #include "core/sources/SourceResultKinds.h"
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
   mivora::setFatalHandler(nullptr);  // fatal failures throw FatalError in tests
   mivora::registerResultKinds();
   ::testing::AddGlobalTestEnvironment(home);
+  ::testing::AddGlobalTestEnvironment(new mivora::testenv::FixedTimeZone);
   QApplication application(argc, argv);
   return RUN_ALL_TESTS();
 }
