@@ -239,6 +239,8 @@ void RecordsDatabase::makeIncremental() {
     connection_->execute("PRAGMA auto_vacuum=INCREMENTAL; VACUUM;");
     emptyLog();
   } catch (const Error& error) {
+    // A damaged store is set aside as opening sets aside any unreadable one.
+    if (SQLiteDatabase::isDamage(error.code)) throw;
     if (FullDisk::tell(kReportName, error.code)) return;
     FailureReport::shared().note(kReportName, "giving back the store's free space failed (SQLite "
                                               "code " + std::to_string(error.code) +

@@ -246,19 +246,19 @@ X11Clipboard::Conversion X11Clipboard::convert(xcb_atom_t target, std::stop_toke
   conversion.outcome = awaitNotify(target, bounds);
   if (conversion.outcome == Outcome::received) takeReply(conversion, bounds);
   unwatchOwner();
-  if (conversion.outcome == Outcome::refused) return conversion;
-  if (conversion.outcome != Outcome::received) {
-    // The owner may still be sending, or answer late: not to the window of the next conversion.
-    closeTransfer();
-    conversion.bytes = {};
-  }
-  // What an owner sent past a limit, or before a newer copy, came in pieces of a few hundred
-  // kilobytes, which the allocator keeps for later otherwise.
-  if (conversion.outcome == Outcome::tooLarge || conversion.outcome == Outcome::tooSlow ||
-      conversion.outcome == Outcome::abandoned) {
-    malloc_trim(0);
+  if (conversion.outcome != Outcome::received && conversion.outcome != Outcome::refused) {
+    giveUp(conversion);
   }
   return conversion;
+}
+
+void X11Clipboard::giveUp(Conversion& conversion) {
+  // The owner may still be sending, or answer late: not to the window of the next conversion.
+  closeTransfer();
+  conversion.bytes = {};
+  // What an owner sent past a limit, or before a newer copy, came in pieces of a few hundred
+  // kilobytes, which the allocator keeps for later otherwise.
+  if (conversion.outcome != Outcome::failed) malloc_trim(0);
 }
 
 void X11Clipboard::takeReply(Conversion& conversion, const Bounds& bounds) {

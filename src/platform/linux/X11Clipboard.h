@@ -123,6 +123,9 @@ class X11Clipboard final : public DesktopClipboard,
   void takeReply(Conversion& conversion, const Bounds& bounds);
   // Receives the pieces of an INCR transfer of at least `sizeHint` bytes.
   Outcome receivePieces(std::size_t sizeHint, Conversion& conversion, const Bounds& bounds);
+  // Ends a conversion that did not receive the data: closes the transfer and gives back what
+  // came of it.
+  void giveUp(Conversion& conversion);
   // Ends an owner's transfer that is left unfinished: its pieces go to a window that is gone,
   // and a new window takes the next conversion.
   void closeTransfer();
