@@ -9,8 +9,9 @@
 //     utf8-16            answers UTF8_STRING, but in items of 16 bits
 //   It lists TARGETS and UTF8_STRING as its targets and refuses any other. Prints "offered"
 //   once the clipboard is its own, "asked" at the first request for the text, "dropped" when a
-//   transfer's requestor window goes (the transfer ends then), and ends when another owner
-//   takes the clipboard.
+//   transfer's requestor window goes (the transfer ends then), and ends once another owner has
+//   taken the clipboard and no transfer of its own is left: like the applications it stands
+//   for, it goes on sending what it started.
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -72,7 +73,7 @@ class Owner {
     return owned;
   }
 
-  // Until the clipboard is taken from us or the connection breaks.
+  // Until the clipboard is taken from us with no transfer left, or the connection breaks.
   void serve() {
     for (;;) {
       xcb_flush(connection_);
@@ -121,16 +122,17 @@ class Owner {
         answer(reinterpret_cast<const xcb_selection_request_event_t&>(event));
         return true;
       case XCB_SELECTION_CLEAR:
-        return false;
+        cleared_ = true;
+        return !transfers_.empty();
       case XCB_PROPERTY_NOTIFY:
         pieceTaken(reinterpret_cast<const xcb_property_notify_event_t&>(event));
         return true;
       case XCB_DESTROY_NOTIFY:
         drop(reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window);
-        return true;
+        return !cleared_ || !transfers_.empty();
       case 0:  // an error: a requestor's window gone while we wrote to it
         drop(reinterpret_cast<const xcb_generic_error_t&>(event).resource_id);
-        return true;
+        return !cleared_ || !transfers_.empty();
       default:
         return true;
     }
@@ -234,6 +236,7 @@ class Owner {
   xcb_atom_t utf8_;
   xcb_atom_t incr_;
   bool asked_ = false;
+  bool cleared_ = false;  // another owner has taken the clipboard
   std::vector<Transfer> transfers_;
   std::string piece_;
   const std::string oneByte_ = "x";
