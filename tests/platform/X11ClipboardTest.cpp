@@ -201,6 +201,12 @@ class MisbehavingOwner {
     kill(pid_, SIGKILL);
     waitpid(std::exchange(pid_, 0), nullptr, 0);
   }
+  // It ends by itself once another owner took the clipboard and it has nothing left to send.
+  bool ended() {
+    if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != pid_) return pid_ <= 0;
+    pid_ = 0;
+    return true;
+  }
 
  private:
   static inline int started_ = 0;
@@ -236,6 +242,7 @@ TEST_F(X11ClipboardTest, anOwnerSendingWithoutEndIsCutAtTheLimit) {
   EXPECT_TRUE(platformtest::eventually([&] { return owner.said("dropped"); }));
 
   copy("copied after the endless owner", "UTF8_STRING");
+  ASSERT_TRUE(platformtest::eventually([&] { return owner.ended(); }));
   EXPECT_EQ(clipboard->reader()->plainText({}), "copied after the endless owner");
 }
 
