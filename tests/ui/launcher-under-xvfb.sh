@@ -43,7 +43,7 @@
 #     a margin, is said once in the failure log, its memory given back, and the copy after it is
 #     kept; while one sends a byte a second, a copy made with xclip joins the history within
 #     5 s; ones answering numbers for text leave no copy. A copy of 60 MB leaves the records
-#     store's files within 1.5 times its size, also after the launcher ended on SIGTERM.
+#     store's files within 1.25 times its size, also after the launcher ended on SIGTERM.
 #   launcher-under-xvfb.sh windows <orvanta> <fixtures> <artifacts>
 #     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
 #     is the window row of "notebook window" in a live evaluation; screenshots show the panel
@@ -959,7 +959,7 @@ if [ "$mode" = unruly-owners ]; then
     shift
     "$owner" "$@" >"$root/$name.log" 2>&1 &
     pids+=($!)
-    for ((_n = 200 * patience; _n > 0; _n--)); do grep -qx offered "$root/$name.log" && return 0; nap 0.05; done
+    for ((_n = 200 * patience; _n > 0; _n--)); do grep -qx offered "$root/$name.log" 2>/dev/null && return 0; nap 0.05; done
     fail "the owner $name did not take the clipboard"
   }
   # wait_until_asked <name>: the launcher has asked the owner for its text.
@@ -1040,15 +1040,20 @@ if [ "$mode" = unruly-owners ]; then
   copy_bytes=$(stat -c %s "$root/sixty.log")
   xclip -selection clipboard "$root/sixty.log"
   wait_for_history 'Sixty megabytes of the archive log' 60 || fail "the copy of 60 MB was not kept within 60 s"
-  read_store_bytes
+  # The log is emptied just after the copy is saved, once no reader (the probe) holds it.
+  for ((_n = 100 * patience; _n > 0; _n--)); do
+    read_store_bytes
+    [ "$store_bytes" -gt $((copy_bytes * 5 / 4)) ] || break
+    nap 0.1
+  done
   after_copy=$store_bytes
   kill -TERM "$launcher"
   for ((_n = 300 * patience; _n > 0; _n--)); do kill -0 "$launcher" 2>/dev/null || break; nap 0.1; done
   ! kill -0 "$launcher" 2>/dev/null || fail "the launcher did not end within 30 s of SIGTERM"
   read_store_bytes
   echo "a copy of $((copy_bytes / 1048576)) MB: records store files $((after_copy / 1048576)) MB once kept, $((store_bytes / 1048576)) MB after SIGTERM"
-  [ "$after_copy" -le $((copy_bytes * 3 / 2)) ] || fail "the store's files took $((after_copy / 1048576)) MB for a copy of $((copy_bytes / 1048576)) MB"
-  [ "$store_bytes" -le $((copy_bytes * 3 / 2)) ] || fail "after SIGTERM the store's files took $((store_bytes / 1048576)) MB for a copy of $((copy_bytes / 1048576)) MB"
+  [ "$after_copy" -le $((copy_bytes * 5 / 4)) ] || fail "the store's files took $((after_copy / 1048576)) MB for a copy of $((copy_bytes / 1048576)) MB"
+  [ "$store_bytes" -le $((copy_bytes * 5 / 4)) ] || fail "after SIGTERM the store's files took $((store_bytes / 1048576)) MB for a copy of $((copy_bytes / 1048576)) MB"
   [ ! -s "$records-wal" ] || fail "the store's log was left with $(stat -c %s "$records-wal") bytes"
   echo "ok: owners sending without end, trickling or answering numbers neither held the launcher's memory nor later copies, nor were kept; the store lay on the disk once"
   exit 0
