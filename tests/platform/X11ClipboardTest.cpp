@@ -190,7 +190,9 @@ class MisbehavingOwner {
   MisbehavingOwner(const MisbehavingOwner&) = delete;
   MisbehavingOwner& operator=(const MisbehavingOwner&) = delete;
 
-  bool started() { return pid_ > 0 && platformtest::eventually([this] { return said("offered"); }); }
+  bool started() {
+    return pid_ > 0 && platformtest::eventually([this] { return said("offered"); });
+  }
   bool said(const std::string& word) const {
     std::ifstream file(said_);
     const std::string lines(std::istreambuf_iterator<char>(file), {});

@@ -42,9 +42,9 @@ class RecordsDatabase {
   // the database and its -wal and -shm files 0600, WAL journal. A store made before freed
   // pages were given back (one upgraded from 1.0.0 among them) is rewritten once (VACUUM) to
   // give back what it holds free and from then on gives back as it goes; should that fail (a
-  // full disk), the store opens as it is and the next opening tries again. A file that is unreadable
-  // (damaged, not a database, another schema) is moved aside with its -wal and -shm files
-  // under a ".corrupt-<time>" suffix, and a fresh database is made in its place. Throws
+  // full disk), the store opens as it is and the next opening tries again. A file that is
+  // unreadable (damaged, not a database, another schema) is moved aside with its -wal and -shm
+  // files under a ".corrupt-<time>" suffix, and a fresh database is made in its place. Throws
   // `Error` for every other failure.
   static std::unique_ptr<RecordsDatabase> openFile(const std::filesystem::path& file);
   static std::unique_ptr<RecordsDatabase> openInMemory();
