@@ -10,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/FatalMessageWindow.h"
 #include "app/context/LiveServices.h"
+#include "core/model/MivoraDataStore.h"
 #include "core/application/DefaultsMigration.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/intelligence/CodeSearchCapability.h"
@@ -24,6 +25,7 @@
 #include "platform/qt/QtMainLoop.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtSingleInstance.h"
+#include "platform/qt/QtTerminationSignal.h"
 #include "ui/launcher/ApplicationIcon.h"
 #include "ui/launcher/FloatingPanel.h"
 #include "ui/launcher/IconTheme.h"
@@ -113,7 +115,10 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   }
   if (toggle && !delegate.launcherPanel()->isVisible()) delegate.toggleLauncher();
 
+  // Ended by its session or service manager, the launcher leaves as when the user quits.
+  const QtTerminationSignal termination([] { QApplication::quit(); });
   const int status = QApplication::exec();
+  LiveServices::store()->emptyLog();
   // Background jobs of the launcher may still run and post to the main loop, so the process
   // ends here without unwinding the loop or the shared services from under them.
   std::cout.flush();

@@ -8,6 +8,7 @@
 
 #include "app/context/LiveContextualSearchSetup.h"
 #include "app/context/LiveServices.h"
+#include "core/model/MivoraDataStore.h"
 #include "core/browser/BrowserTabService.h"
 #include "core/browser/VisitedSites.h"
 #include "core/diagnostics/LiveEvalRun.h"
@@ -73,6 +74,7 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
     });
   });
   QCoreApplication::exec();
+  LiveServices::store()->emptyLog();
   // After the report, which keeps its own form: what the run got past without telling. A run
   // that ended on a failure of its own without any other says only what went wrong.
   const FailureReport& failures = FailureReport::shared();

@@ -10,7 +10,7 @@ void Pasteboard::setFiles(const std::vector<std::filesystem::path>& files) {
   write(fileContents(files));
 }
 
-std::optional<std::string> Pasteboard::text() const { return reader()->plainText(); }
+std::optional<std::string> Pasteboard::text() const { return reader()->plainText({}); }
 
 Pasteboard::Contents Pasteboard::textContents(std::string_view text) {
   return {{kTextType, std::string(text)}};

@@ -428,6 +428,46 @@ TEST_F(DataStoreFile, anEarlierStoreIsUpgradedWithEveryCopyWhole) {
   EXPECT_EQ(nextRun.fetchClipboardContent(copies[2].id), longCopy);
 }
 
+// The bytes of the store's files on disk: the database, its log and the log's index.
+std::uintmax_t bytesOnDisk(const fs::path& file) {
+  std::uintmax_t bytes = 0;
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::error_code missing;
+    const std::uintmax_t size = fs::file_size(file.string() + suffix, missing);
+    if (!missing) bytes += size;
+  }
+  return bytes;
+}
+
+// The store does not lie on the disk twice: after the upgrade of an earlier store, after a
+// large copy and once the copies are cleared, its files stay within a small multiple of what
+// it holds, and before the program ends its log is emptied.
+TEST_F(DataStoreFile, theStoreLiesOnTheDiskOnce) {
+  std::vector<EarlierCopy> copies;
+  for (int number = 0; number < 4; ++number) {
+    copies.push_back({"A0000000-0000-4000-8000-00000000000" + std::to_string(number),
+                      logCopy(number, 4 * kMegabyte), 1'700'000'000.0 + number, std::nullopt,
+                      std::nullopt});
+  }
+  writeEarlierStore(file_, copies);
+  std::uintmax_t held = 16 * kMegabyte;
+  MivoraDataStore store(file_, clock_);
+  EXPECT_LT(bytesOnDisk(file_), held + held / 4) << "after the upgrade";
+  EXPECT_EQ(store.fetchClipboardContent(copies[3].id), copies[3].content);
+
+  ASSERT_TRUE(keep(store, logCopy(9, 16 * kMegabyte)));
+  held += 16 * kMegabyte;
+  EXPECT_LT(bytesOnDisk(file_), held + held / 4) << "after a large copy";
+
+  ASSERT_TRUE(store.clearClipboardHistory());
+  EXPECT_LT(bytesOnDisk(file_), kMegabyte) << "after the history was cleared";
+
+  store.recordUsage("/a", "file");
+  store.emptyLog();
+  EXPECT_EQ(fs::file_size(file_.string() + "-wal"), 0u);
+  EXPECT_EQ(store.fetchUsageCounts(), (std::unordered_map<std::string, std::int64_t>{{"/a", 3}}));
+}
+
 // --- unreadable and unopenable stores ---
 
 struct UnreadableRow {

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
 
@@ -7,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -14,7 +16,10 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "Eventually.h"
@@ -22,6 +27,7 @@
 #include "ScopedEnvironment.h"
 #include "XvfbServer.h"
 #include "platform/linux/X11Clipboard.h"
+#include "runtime/FailureLines.h"
 
 // Copies made by real owners (xclip, and a Qt program that can hold its text back) read back
 // through the clipboard's own connection, under a private X server.
@@ -32,6 +38,7 @@ using platformtest::BackgroundProgram;
 using platformtest::eventually;
 using platformtest::ScopedEnvironment;
 using platformtest::XvfbServer;
+using namespace std::chrono_literals;
 
 struct OwnedCopy {
   const char* name;
@@ -126,8 +133,8 @@ class X11ClipboardCopies : public X11ClipboardTest,
 TEST_P(X11ClipboardCopies, readsTheOwnersTypesAndPlainText) {
   copy(GetParam().bytes, GetParam().target);
   const auto reader = clipboard_->reader();
-  EXPECT_EQ(reader->types(), GetParam().types);
-  const std::optional<std::string> text = reader->plainText();
+  EXPECT_EQ(reader->types({}), GetParam().types);
+  const std::optional<std::string> text = reader->plainText({});
   ASSERT_EQ(text.has_value(), GetParam().text.has_value());
   if (!text) return;
   EXPECT_EQ(text->size(), GetParam().text->size());
@@ -160,7 +167,7 @@ TEST_F(X11ClipboardTest, anOwnerThatEndsWhileAskedEndsTheRead) {
   };
   ASSERT_TRUE(eventually([&] { return saidSoFar().find("offered") != std::string::npos; }));
   const auto reader = clipboard_->reader();
-  auto text = std::async(std::launch::async, [&reader] { return reader->plainText(); });
+  auto text = std::async(std::launch::async, [&reader] { return reader->plainText({}); });
   ASSERT_TRUE(eventually([&] { return saidSoFar().find("asked") != std::string::npos; }));
   kill(offer, SIGKILL);
   waitpid(offer, nullptr, 0);
@@ -168,6 +175,130 @@ TEST_F(X11ClipboardTest, anOwnerThatEndsWhileAskedEndsTheRead) {
   ASSERT_EQ(text.wait_for(X11Clipboard::kOwnerSilence / 2), std::future_status::ready);
   EXPECT_EQ(text.get(), std::nullopt);
 }
+
+// An owner misbehaving as no toolkit lets a program do, owning the clipboard while this exists
+// (the tests' selection owner program); ended when it goes, unless another copy ended it first.
+class MisbehavingOwner {
+ public:
+  explicit MisbehavingOwner(std::vector<std::string> behaviour)
+      : said_(std::filesystem::path(std::getenv("HOME")) /
+              ("owner-" + std::to_string(++started_) + ".out")) {
+    behaviour.insert(behaviour.begin(), MIVORA_SELECTION_OWNER_PATH);
+    pid_ = spawnWritingTo(said_, std::move(behaviour));
+  }
+  ~MisbehavingOwner() { end(); }
+  MisbehavingOwner(const MisbehavingOwner&) = delete;
+  MisbehavingOwner& operator=(const MisbehavingOwner&) = delete;
+
+  bool started() {
+    return pid_ > 0 && platformtest::eventually([this] { return said("offered"); });
+  }
+  bool said(const std::string& word) const {
+    std::ifstream file(said_);
+    const std::string lines(std::istreambuf_iterator<char>(file), {});
+    return lines.find(word + "\n") != std::string::npos;
+  }
+  void end() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    waitpid(std::exchange(pid_, 0), nullptr, 0);
+  }
+  // It ends by itself once another owner took the clipboard and it has nothing left to send.
+  bool ended() {
+    if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != pid_) return pid_ <= 0;
+    pid_ = 0;
+    return true;
+  }
+
+ private:
+  static inline int started_ = 0;
+  std::filesystem::path said_;
+  pid_t pid_ = 0;
+};
+
+// The text a reader of `clipboard` takes, read on a thread of its own; the owner is ended when
+// the read has not ended within `patience`, which ends it.
+std::optional<std::string> readEnding(X11Clipboard& clipboard, MisbehavingOwner& owner,
+                                      std::chrono::seconds patience, std::stop_token stop = {}) {
+  const auto reader = clipboard.reader();
+  auto text = std::async(std::launch::async, [&reader, stop] { return reader->plainText(stop); });
+  const bool ended = text.wait_for(patience) == std::future_status::ready;
+  if (!ended) owner.end();
+  EXPECT_TRUE(ended) << "the read had not ended within " << patience.count() << " s";
+  return text.get();
+}
+
+// An owner that sends pieces without end is cut at the limit and said once in the failure log;
+// the pieces it still had to send go to a window that is gone, and the next copy comes in whole.
+TEST_F(X11ClipboardTest, anOwnerSendingWithoutEndIsCutAtTheLimit) {
+  const testenv::FailureLines failures;
+  const auto clipboard = X11Clipboard::connect({.maxCopyBytes = std::size_t{8} << 20});
+  ASSERT_NE(clipboard, nullptr);
+  MisbehavingOwner owner({"endless", "250000"});
+  ASSERT_TRUE(owner.started());
+
+  EXPECT_EQ(readEnding(*clipboard, owner, 60s), std::nullopt);
+  EXPECT_THAT(failures.lines(),
+              testing::ElementsAre("clipboard: a copy of more than 8 MB was not taken in; the "
+                                   "clipboard history keeps copies up to that size"));
+  EXPECT_TRUE(platformtest::eventually([&] { return owner.said("dropped"); }));
+
+  copy("copied after the endless owner", "UTF8_STRING");
+  ASSERT_TRUE(platformtest::eventually([&] { return owner.ended(); }));
+  EXPECT_EQ(clipboard->reader()->plainText({}), "copied after the endless owner");
+}
+
+// An owner that is never silent for long, sending a byte now and then, is cut at the longest
+// read.
+TEST_F(X11ClipboardTest, anOwnerTricklingWithoutEndIsCutAtTheLongestRead) {
+  const testenv::FailureLines failures;
+  const auto clipboard = X11Clipboard::connect({.longestRead = 2s});
+  ASSERT_NE(clipboard, nullptr);
+  MisbehavingOwner owner({"trickle", "50"});
+  ASSERT_TRUE(owner.started());
+
+  EXPECT_EQ(readEnding(*clipboard, owner, 60s), std::nullopt);
+  EXPECT_THAT(failures.lines(),
+              testing::ElementsAre("clipboard: a copy still coming in after 2 s was not taken in"));
+  EXPECT_TRUE(platformtest::eventually([&] { return owner.said("dropped"); }));
+}
+
+// A read whose stop is requested ends at once, whatever the owner still sends, and its
+// transfer is closed; nothing is said, as a newer copy stops it.
+TEST_F(X11ClipboardTest, aStoppedReadEndsAtOnceAndClosesItsTransfer) {
+  const testenv::FailureLines failures;
+  MisbehavingOwner owner({"trickle", "50"});
+  ASSERT_TRUE(owner.started());
+  std::stop_source stop;
+  std::jthread stopper([&] {
+    if (platformtest::eventually([&] { return owner.said("asked"); })) stop.request_stop();
+  });
+
+  EXPECT_EQ(readEnding(*clipboard_, owner, X11Clipboard::kOwnerSilence / 2, stop.get_token()),
+            std::nullopt);
+  EXPECT_TRUE(stop.stop_requested());
+  EXPECT_TRUE(platformtest::eventually([&] { return owner.said("dropped"); }));
+  EXPECT_TRUE(failures.lines().empty());
+}
+
+// Text is taken only of a text type in 8-bit items: numbers, or text's type in 16-bit items,
+// are no text copy.
+class X11ClipboardNoText : public X11ClipboardTest,
+                           public testing::WithParamInterface<const char*> {};
+
+TEST_P(X11ClipboardNoText, isNoTextCopy) {
+  MisbehavingOwner owner({GetParam()});
+  ASSERT_TRUE(owner.started());
+  EXPECT_EQ(readEnding(*clipboard_, owner, 60s), std::nullopt);
+  EXPECT_TRUE(owner.said("asked"));
+}
+
+INSTANTIATE_TEST_SUITE_P(X11Clipboard, X11ClipboardNoText,
+                         testing::Values("integer32", "utf8-16"),
+                         [](const testing::TestParamInfo<const char*>& row) {
+                           return row.param[0] == 'i' ? std::string("IntegerItems")
+                                                      : std::string("TextIn16BitItems");
+                         });
 
 TEST(X11Clipboard, withoutAnOwnerHoldsNothing) {
   if (!platformtest::isOnPath("Xvfb")) GTEST_SKIP() << "needs Xvfb";
@@ -177,8 +308,8 @@ TEST(X11Clipboard, withoutAnOwnerHoldsNothing) {
   const auto clipboard = X11Clipboard::connect();
   ASSERT_NE(clipboard, nullptr);
   const auto reader = clipboard->reader();
-  EXPECT_TRUE(reader->types().empty());
-  EXPECT_EQ(reader->plainText(), std::nullopt);
+  EXPECT_TRUE(reader->types({}).empty());
+  EXPECT_EQ(reader->plainText({}), std::nullopt);
 }
 
 }  // namespace

@@ -83,15 +83,17 @@ class WatchedPasteboard final : public Pasteboard {
    public:
     Reader(std::shared_ptr<PasteboardReader> inner, const WatchedPasteboard& pasteboard)
         : inner_(std::move(inner)), pasteboard_(pasteboard) {}
-    std::vector<std::string> types() override {
+    std::vector<std::string> types(std::stop_token stop) override {
       pasteboard_.note();
       ++pasteboard_.reads_.typeLists;
-      return inner_->types();
+      return inner_->types(stop);
     }
-    std::optional<std::string> plainText() override {
+    // As the desktop's reader does, a read whose stop was requested ends with nothing.
+    std::optional<std::string> plainText(std::stop_token stop) override {
       pasteboard_.note();
       if (std::exchange(pasteboard_.failNextText_, false)) throw std::bad_alloc();
-      auto text = inner_->plainText();
+      if (stop.stop_requested()) return std::nullopt;
+      auto text = inner_->plainText(stop);
       if (text) pasteboard_.reads_.textBytes += text->size();
       return text;
     }
@@ -667,9 +669,11 @@ TEST_F(ClipboardCandidateProviderTest, theCopyIsTakenInByTheIntakeNotByThePoll) 
   EXPECT_EQ(sampler_->requests[0].first, "clip::" + store_->fetchRecentClipboard(1).at(0).id);
 }
 
-// One intake runs at a time. The changes made meanwhile are looked at once it ended, as one:
-// the pasteboard holds only the newest of them.
-TEST_F(ClipboardCandidateProviderTest, changesMadeDuringAnIntakeAreOneTakenInAfterIt) {
+// One intake runs at a time, and a newer copy wins: a change made while an intake runs stops
+// it (its copy is not kept, as an owner still sending it would otherwise hold back every later
+// copy) and is taken in once that intake has ended. Several changes meanwhile are one: the
+// pasteboard holds only the newest of them.
+TEST_F(ClipboardCandidateProviderTest, aNewerCopyStopsTheIntakeStillRunning) {
   holdIntakes_ = true;
   provider_->startObserving(loop_);
   copyText("first copy");
@@ -678,16 +682,27 @@ TEST_F(ClipboardCandidateProviderTest, changesMadeDuringAnIntakeAreOneTakenInAft
   EXPECT_EQ(heldIntakes_.size(), 1u);
 
   runHeldIntakes();
-  EXPECT_EQ(storedContents(), std::vector<std::string>{"first copy"});
+  EXPECT_TRUE(storedContents().empty());
   EXPECT_EQ(heldIntakes_.size(), 1u);  // handed over as the first one ended
   runHeldIntakes();
-  EXPECT_EQ(storedContents(), (std::vector<std::string>{"third copy", "first copy"}));
+  EXPECT_EQ(storedContents(), std::vector<std::string>{"third copy"});
   EXPECT_EQ(pasteboard_->reads().typeLists, 2);
-  EXPECT_EQ(sampler_->requests.size(), 2u);
+  EXPECT_EQ(sampler_->requests.size(), 1u);
 
   // Settled: no change, no intake, however many polls.
   loop_.advance(10 * ClipboardCandidateProvider::kPollInterval);
   EXPECT_TRUE(heldIntakes_.empty());
+}
+
+// A copy whose intake ran undisturbed is kept, and the next one after it.
+TEST_F(ClipboardCandidateProviderTest, copiesOneAfterTheOtherAreAllKept) {
+  holdIntakes_ = true;
+  provider_->startObserving(loop_);
+  copyText("first copy");
+  runHeldIntakes();
+  copyText("second copy");
+  runHeldIntakes();
+  EXPECT_EQ(storedContents(), (std::vector<std::string>{"second copy", "first copy"}));
 }
 
 // An intake that fails (the memory runs out as the copy comes in) is said in the failure log,

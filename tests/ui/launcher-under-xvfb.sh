@@ -37,6 +37,13 @@
 #     answers, and the copy joins the history when sent; a copy made with xclip keeps the
 #     launcher's peak memory (VmHWM) within five times its size of what it was before both, is
 #     found by the words of its opening, and choosing it puts it back whole on the clipboard.
+#   launcher-under-xvfb.sh unruly-owners <orvanta> <fixtures> <artifacts>
+#     clipboard owners that misbehave (mivora_selection_owner, built beside orvanta): one sending
+#     pieces without end leaves the launcher's peak memory within the 128 MB a copy may take and
+#     a margin, is said once in the failure log, its memory given back, and the copy after it is
+#     kept; while one sends a byte a second, a copy made with xclip joins the history within
+#     5 s; ones answering numbers for text leave no copy. A copy of 60 MB leaves the records
+#     store's files within 1.25 times its size, also after the launcher ended on SIGTERM.
 #   launcher-under-xvfb.sh windows <orvanta> <fixtures> <artifacts>
 #     with a session bus and the accessibility bus, a Qt notebook window (built beside orvanta)
 #     is the window row of "notebook window" in a live evaluation; screenshots show the panel
@@ -583,7 +590,8 @@ fi
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
 # mode's looks at the clipboard every 0.1 s instead of every 0.8 s, the local-AI mode's checks
 # Local AI's health 0.5 s after its start instead of 5 s.
-[ "$mode" != clipboard ] && [ "$mode" != large-copy ] || export MIVORA_CLIPBOARD_POLL_INTERVAL_MS=100
+[ "$mode" != clipboard ] && [ "$mode" != large-copy ] && [ "$mode" != unruly-owners ] ||
+  export MIVORA_CLIPBOARD_POLL_INTERVAL_MS=100
 [ "$mode" != local-ai ] || export MIVORA_HEALTH_CHECK_DELAY_MS=500
 "$orvanta" >"$root/orvanta.log" 2>&1 &
 launcher=$!
@@ -936,6 +944,118 @@ if [ "$mode" = large-copy ]; then
   for ((_n = 300 * patience; _n > 0; _n--)); do pasted_back && break; nap 0.1; done
   pasted_back || fail "choosing the copy of $((copy_kb / 1024)) MB did not put it back whole on the clipboard"
   echo "ok: a request answered while a copy of $((copy_kb / 1024)) MB came in; a copy made with xclip kept within 5 times its size of memory, found by its opening and pasted back whole"
+  exit 0
+fi
+
+if [ "$mode" = unruly-owners ]; then
+  command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
+  owner=$(dirname "$orvanta")/mivora_selection_owner
+  failures=$XDG_STATE_HOME/orvanta/failures.log
+  records=$XDG_DATA_HOME/Mivora/records.sqlite
+  # start_owner <name> <behaviour>...: a misbehaving owner in the background, once the
+  # clipboard is its own.
+  start_owner() {
+    local name=$1
+    shift
+    "$owner" "$@" >"$root/$name.log" 2>&1 &
+    pids+=($!)
+    for ((_n = 200 * patience; _n > 0; _n--)); do grep -qx offered "$root/$name.log" 2>/dev/null && return 0; nap 0.05; done
+    fail "the owner $name did not take the clipboard"
+  }
+  # wait_until_asked <name>: the launcher has asked the owner for its text.
+  wait_until_asked() {
+    for ((_n = 200 * patience; _n > 0; _n--)); do grep -qx asked "$root/$1.log" && return 0; nap 0.05; done
+    fail "the launcher did not ask the owner $1 for its text within 10 s"
+  }
+  # $rss_kb: the launcher's resident memory now (VmRSS, kB).
+  read_rss() {
+    local key value rest
+    rss_kb=0
+    while read -r key value rest; do
+      [ "$key" = VmRSS: ] && { rss_kb=$value; return 0; }
+    done <"/proc/$launcher/status"
+  }
+  # $store_bytes: the records store's files on disk (the database, its log, the log's index).
+  read_store_bytes() {
+    local file
+    store_bytes=0
+    for file in "$records" "$records-wal" "$records-shm"; do
+      [ ! -f "$file" ] || store_bytes=$((store_bytes + $(stat -c %s "$file")))
+    done
+  }
+  milliseconds() { echo $(($(date +%s%N) / 1000000)); }
+
+  printf 'Copied before the unruly owners' | xclip -selection clipboard
+  wait_for_history 'Copied before the unruly owners' 5 || fail "a copy made with xclip was not kept"
+  read_peak
+  baseline_kb=$peak_kb
+  read_rss
+  baseline_rss_kb=$rss_kb
+
+  # An owner sending pieces of 250 kB without end: cut at the 128 MB a copy may take in, the
+  # peak staying within that and a margin, said once, and what came in given back.
+  limit_kb=$((128 * 1024))
+  margin_kb=$((64 * 1024))
+  cut_told() { grep -q 'clipboard: a copy of more than 128 MB was not taken in' "$failures" 2>/dev/null; }
+  start_owner endless endless 250000
+  for ((_n = 1200 * patience; _n > 0; _n--)); do
+    read_peak
+    [ "$peak_kb" -le $((baseline_kb + limit_kb + margin_kb)) ] ||
+      fail "an owner sending without end took the launcher's peak memory from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
+    cut_told && break
+    nap 0.1
+  done
+  cut_told || fail "an owner sending without end was not cut within 120 s (peak memory $((peak_kb / 1024)) MB)"
+  read_rss
+  echo "an owner sending without end: peak memory $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after; resident $((baseline_rss_kb / 1024)) MB before, $((rss_kb / 1024)) MB once cut"
+  [ "$rss_kb" -le $((baseline_rss_kb + margin_kb)) ] ||
+    fail "the launcher kept $(((rss_kb - baseline_rss_kb) / 1024)) MB of the copy it cut"
+  printf 'Copied after the endless owner' | xclip -selection clipboard
+  wait_for_history 'Copied after the endless owner' 5 || fail "the copy after the endless owner was not kept"
+  [ "$(grep -c 'clipboard: a copy of more than' "$failures")" = 1 ] || fail "the cut copy was not said once: $(cat "$failures")"
+
+  # An owner sending a byte a second, never silent for long: a newer copy wins.
+  start_owner trickle trickle 1000
+  wait_until_asked trickle
+  copied_at=$(milliseconds)
+  printf 'Copied while another trickled in' | xclip -selection clipboard
+  wait_for_history 'Copied while another trickled in' 5 ||
+    fail "a copy made while another trickled in did not reach the history within 5 s"
+  echo "a copy made while another trickled in joined the history after $(($(milliseconds) - copied_at)) ms"
+
+  # Owners answering numbers for text, or text in 16-bit items: no copy.
+  for behaviour in integer32 utf8-16; do
+    start_owner "$behaviour" "$behaviour"
+    wait_until_asked "$behaviour"
+    printf 'Copied after %s' "$behaviour" | xclip -selection clipboard
+    wait_for_history "Copied after $behaviour" 5 || fail "the copy after $behaviour was not kept"
+  done
+  history=$("$probe" source clipboard clipboard)
+  [ "$(grep -c '"title":' <<<"$history")" = 5 ] || fail "the history holds other copies: $history"
+
+  # A copy of 60 MB: the store's files hold it about once, also after the launcher ended on
+  # SIGTERM.
+  awk -v lines=$((60 * 1024 * 1024 / 64)) 'BEGIN { print "Sixty megabytes of the archive log"
+    for (i = 1; i <= lines; i++) printf "2026-12-15 04:12:07 INFO archived record %d of the ledger\n", i }' >"$root/sixty.log"
+  copy_bytes=$(stat -c %s "$root/sixty.log")
+  xclip -selection clipboard "$root/sixty.log"
+  wait_for_history 'Sixty megabytes of the archive log' 60 || fail "the copy of 60 MB was not kept within 60 s"
+  # The log is emptied just after the copy is saved, once no reader (the probe) holds it.
+  for ((_n = 100 * patience; _n > 0; _n--)); do
+    read_store_bytes
+    [ "$store_bytes" -gt $((copy_bytes * 5 / 4)) ] || break
+    nap 0.1
+  done
+  after_copy=$store_bytes
+  kill -TERM "$launcher"
+  for ((_n = 300 * patience; _n > 0; _n--)); do kill -0 "$launcher" 2>/dev/null || break; nap 0.1; done
+  ! kill -0 "$launcher" 2>/dev/null || fail "the launcher did not end within 30 s of SIGTERM"
+  read_store_bytes
+  echo "a copy of $((copy_bytes / 1048576)) MB: records store files $((after_copy / 1048576)) MB once kept, $((store_bytes / 1048576)) MB after SIGTERM"
+  [ "$after_copy" -le $((copy_bytes * 5 / 4)) ] || fail "the store's files took $((after_copy / 1048576)) MB for a copy of $((copy_bytes / 1048576)) MB"
+  [ "$store_bytes" -le $((copy_bytes * 5 / 4)) ] || fail "after SIGTERM the store's files took $((store_bytes / 1048576)) MB for a copy of $((copy_bytes / 1048576)) MB"
+  [ ! -s "$records-wal" ] || fail "the store's log was left with $(stat -c %s "$records-wal") bytes"
+  echo "ok: owners sending without end, trickling or answering numbers neither held the launcher's memory nor later copies, nor were kept; the store lay on the disk once"
   exit 0
 fi
 

@@ -217,6 +217,23 @@ bool MivoraDataStore::startAfreshIfDamaged() {
   return true;
 }
 
+void MivoraDataStore::settle() {
+  try {
+    database_->settle();
+  } catch (const Error& error) {
+    report("giving back space of", error);
+  }
+}
+
+void MivoraDataStore::emptyLog() {
+  std::lock_guard lock(mutex_);
+  try {
+    database_->emptyLog();
+  } catch (const Error& error) {
+    report("emptying the log of", error);
+  }
+}
+
 // --- clipboard ---
 
 std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view text,
@@ -274,6 +291,7 @@ std::optional<std::string> MivoraDataStore::recordClipboard(std::string_view tex
     newEntryKept = trimClipboard(database, maxEntries, id);
     newId = id;
   });
+  if (saved && !existingId) settle();
   // A stored entry keeps its id even when refreshing it failed; a new one exists only if saved.
   if (existingId) return existingId;
   if (saved && newEntryKept) return newId;
@@ -327,10 +345,12 @@ std::optional<std::string> MivoraDataStore::fetchClipboardContent(const std::str
 
 bool MivoraDataStore::clearClipboardHistory() {
   std::lock_guard lock(mutex_);
-  return inUnitOfWork([](RecordsDatabase& database) {
+  const bool cleared = inUnitOfWork([](RecordsDatabase& database) {
     database.prepare("DELETE FROM ClipboardEntry").run();
     database.prepare("DELETE FROM ClipboardContent").run();
   });
+  if (cleared) settle();
+  return cleared;
 }
 
 // --- usage ---
@@ -452,6 +472,7 @@ bool MivoraDataStore::clearSearchHistory() {
   const bool cleared = inUnitOfWork(
       [](RecordsDatabase& database) { database.prepare("DELETE FROM SearchHistory").run(); });
   choiceRecordsCache_.reset();
+  if (cleared) settle();
   return cleared;
 }
 

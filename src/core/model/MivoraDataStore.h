@@ -106,6 +106,10 @@ class MivoraDataStore {
   // Most recently seen first.
   std::vector<WindowObservation> fetchWindowObservations();
 
+  // Folds the store's write-ahead log into its file and empties it: what the program does last
+  // before it ends without closing the store, so that the store does not lie on the disk twice.
+  void emptyLog();
+
  private:
   using ChoiceList = std::shared_ptr<const std::vector<ChoiceRecord>>;
 
@@ -116,6 +120,8 @@ class MivoraDataStore {
   template <class Read>
   auto readOrEmpty(Read&& read) -> decltype(read());
   bool startAfreshIfDamaged();
+  // After a write that may have been large, or freed much: see `RecordsDatabase::settle`.
+  void settle();
   std::unordered_map<std::string, CandidateUsage> allUsage();
   ChoiceList choiceRecords();
 

@@ -11,6 +11,7 @@
 #include "core/runtime/FailureReport.h"
 #include "core/sqlite/DamageRecovery.h"
 #include "core/sqlite/DatabaseFile.h"
+#include "core/sqlite/FullDisk.h"
 
 namespace mivora {
 namespace {
@@ -24,6 +25,8 @@ constexpr const char* kSchemaVersionKey = "schemaVersion";
 // A second connection to the same file (another instance of the program) may hold the write
 // lock for a moment; wait rather than fail.
 constexpr int kBusyTimeoutMs = 5000;
+// SQLite's value of `PRAGMA auto_vacuum` for a store that gives back freed pages when asked.
+constexpr std::int64_t kIncrementalVacuum = 2;
 
 struct Column {
   const char* name;
@@ -193,21 +196,24 @@ void upgradeEarlierClipboard(RecordsDatabase& database) {
 
 }  // namespace
 
-RecordsDatabase::RecordsDatabase(std::unique_ptr<SQLiteDatabase> connection)
-    : connection_(std::move(connection)) {}
+RecordsDatabase::RecordsDatabase(std::unique_ptr<SQLiteDatabase> connection,
+                                 std::optional<std::filesystem::path> file)
+    : connection_(std::move(connection)), file_(std::move(file)) {}
 
 RecordsDatabase::~RecordsDatabase() = default;
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openInMemory() {
   std::unique_ptr<RecordsDatabase> database(
-      new RecordsDatabase(std::make_unique<SQLiteDatabase>(":memory:")));
+      new RecordsDatabase(std::make_unique<SQLiteDatabase>(":memory:"), std::nullopt));
   database->prepareSchema();
   return database;
 }
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesystem::path& file) {
-  std::unique_ptr<RecordsDatabase> database(new RecordsDatabase(std::make_unique<SQLiteDatabase>(
-      file.string(), SQLiteDatabase::Access::readWrite, kBusyTimeoutMs)));
+  std::unique_ptr<RecordsDatabase> database(new RecordsDatabase(
+      std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readWrite,
+                                       kBusyTimeoutMs),
+      file));
   SQLiteDatabase& connection = *database->connection_;
   if (connection.isReadOnly()) {
     throw Error("the file " + file.string() + " cannot be written", SQLiteDatabase::kReadOnly);
@@ -220,7 +226,49 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesys
   database->prepareSchema();
   connection.setCheckpointOnClose(true);
   connection.useWriteAheadLog();
+  database->makeIncremental();
   return database;
+}
+
+void RecordsDatabase::makeIncremental() {
+  if (connection_->scalarInt("PRAGMA auto_vacuum") == kIncrementalVacuum) return;
+  // VACUUM writes the store anew in one transaction: interrupted, or short of space, it
+  // leaves the store as it was. It reads one row at a time, so its memory stays that of the
+  // largest copy.
+  try {
+    connection_->execute("PRAGMA auto_vacuum=INCREMENTAL; VACUUM;");
+    emptyLog();
+  } catch (const Error& error) {
+    // A damaged store is set aside as opening sets aside any unreadable one.
+    if (SQLiteDatabase::isDamage(error.code)) throw;
+    if (FullDisk::tell(kReportName, error.code)) return;
+    FailureReport::shared().note(kReportName, "giving back the store's free space failed (SQLite "
+                                              "code " + std::to_string(error.code) +
+                                                  "); the next start tries again");
+  }
+}
+
+void RecordsDatabase::settle() {
+  const auto pageSize = connection_->scalarInt("PRAGMA page_size").value_or(0);
+  const auto freePages = connection_->scalarInt("PRAGMA freelist_count").value_or(0);
+  if (static_cast<std::uintmax_t>(pageSize * freePages) >= kSettleBytes) {
+    // Each step of the pragma gives back one page: run to its end.
+    connection_->execute("PRAGMA incremental_vacuum");
+  }
+  if (logBytes() >= kSettleBytes) emptyLog();
+}
+
+void RecordsDatabase::emptyLog() {
+  if (!file_) return;
+  // Busy (another process reading) leaves the log for a later call; that is no failure.
+  connection_->scalarInt("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+std::uintmax_t RecordsDatabase::logBytes() const {
+  if (!file_) return 0;
+  std::error_code missing;
+  const std::uintmax_t bytes = std::filesystem::file_size(file_->string() + "-wal", missing);
+  return missing ? 0 : bytes;
 }
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem::path& file) {
@@ -260,6 +308,9 @@ void RecordsDatabase::reportMovedAside(const std::filesystem::path& file,
 
 void RecordsDatabase::prepareSchema() {
   {
+    // A new store gives back freed pages from the start; on a store with tables this only
+    // takes effect with a VACUUM.
+    connection_->execute("PRAGMA auto_vacuum=INCREMENTAL");
     // Counting and creating (or upgrading) in one transaction, so two processes opening a new
     // file at once do not both create the tables, nor both upgrade an earlier store.
     Transaction creation(*this);

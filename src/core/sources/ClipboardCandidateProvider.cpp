@@ -106,11 +106,15 @@ std::chrono::milliseconds ClipboardCandidateProvider::pollIntervalFrom(const cha
 
 void ClipboardCandidateProvider::checkPasteboard() {
   if (!services_.settings->clipboardEnabled()) return;
-  // A change made meanwhile is looked at when the intake ends.
-  if (intakeRuns_) return;
   const auto pasteboard = services_.pasteboard();
   const std::int64_t changeCount = pasteboard->changeCount();
   if (changeCount == lastChangeCount_) return;
+  // A newer copy wins: the intake still running is stopped, and the change is looked at when
+  // it has ended.
+  if (intakeStop_) {
+    intakeStop_->request_stop();
+    return;
+  }
   // This change is settled from here on, whether or not it is kept.
   lastChangeCount_ = changeCount;
 
@@ -118,14 +122,14 @@ void ClipboardCandidateProvider::checkPasteboard() {
   // front now is the one the copy was made in, which it may no longer be once the copy is in.
   if (frontWindowIsWithheld()) return;
   std::optional<std::string> appName = services_.frontmost->current().appName;
-  intakeRuns_ = true;
+  intakeStop_.emplace();
   services_.runInBackground([weak = weak_from_this(), mainLoop = mainLoop_,
                              store = services_.store, reader = pasteboard->reader(),
-                             appName = std::move(appName)] {
+                             appName = std::move(appName), stop = intakeStop_->get_token()] {
     std::optional<std::string> entryId;
     // Whatever becomes of this copy, its end is told, or no later copy would be taken in.
     try {
-      entryId = takeIn(*reader, *store, appName);
+      entryId = takeIn(*reader, *store, appName, stop);
     } catch (...) {
       FailureReport::shared().note("clipboard history",
                                    "a copy could not be taken in: " + currentFailureCause());
@@ -137,10 +141,12 @@ void ClipboardCandidateProvider::checkPasteboard() {
 }
 
 std::optional<std::string> ClipboardCandidateProvider::takeIn(
-    PasteboardReader& reader, MivoraDataStore& store, const std::optional<std::string>& appName) {
-  if (isConcealed(reader.types())) return std::nullopt;
-  std::optional<std::string> copied = reader.plainText();
-  if (!copied) return std::nullopt;
+    PasteboardReader& reader, MivoraDataStore& store, const std::optional<std::string>& appName,
+    const std::stop_token& stop) {
+  if (isConcealed(reader.types(stop))) return std::nullopt;
+  std::optional<std::string> copied = reader.plainText(stop);
+  // A copy read whole before the newer one came is moot all the same.
+  if (!copied || stop.stop_requested()) return std::nullopt;
   // Applications may put any bytes under the text type; a broken sequence becomes U+FFFD.
   text::repairUtf8(*copied);
   if (text::isAllWhitespace(*copied)) return std::nullopt;
@@ -152,7 +158,7 @@ std::optional<std::string> ClipboardCandidateProvider::takeIn(
 
 void ClipboardCandidateProvider::intakeEnded(const std::optional<std::string>& entryId,
                                              const std::optional<std::string>& appName) {
-  intakeRuns_ = false;
+  intakeStop_.reset();
   if (entryId && services_.settings->activityContextEnabled()) {
     sampleRequester_->sample(std::string(kIdPrefix) + *entryId, appName);
   }

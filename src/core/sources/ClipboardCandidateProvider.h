@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -36,8 +37,9 @@ class UserSettings;
 // The main thread only notices a change and decides what is known at the moment of the copy
 // (the window in front, its application); the copy itself is taken in away from it (read, its
 // text checked and kept), one copy at a time, so that a copy of many megabytes leaves the
-// panel answering. A change made meanwhile is looked at when that intake has ended; as the
-// pasteboard holds only its newest copy, several such changes are one.
+// panel answering. A newer copy wins: a change made meanwhile abandons the intake still running,
+// and is looked at once that intake has ended; as the pasteboard holds only its newest copy,
+// several such changes are one.
 //
 // Copies that another application marks as secret, generated or transient are never kept, nor
 // copies made while a window that activity capture keeps out is in front.
@@ -115,12 +117,14 @@ class ClipboardCandidateProvider
 
  private:
   // One poll: hands the pasteboard's copy to an intake when it changed since the last poll
-  // that looked, unless an intake still runs.
+  // that looked; while an intake still runs, a change stops it instead.
   void checkPasteboard();
   // Background. Reads one copy and keeps its text when it is to be kept: plain text, not
-  // marked concealed, not blank, holding no secret. The id of the entry that holds it.
+  // marked concealed, not blank, holding no secret, and not stopped by a newer copy. The id of
+  // the entry that holds it.
   static std::optional<std::string> takeIn(PasteboardReader& reader, MivoraDataStore& store,
-                                           const std::optional<std::string>& appName);
+                                           const std::optional<std::string>& appName,
+                                           const std::stop_token& stop);
   // Main thread, when an intake has ended.
   void intakeEnded(const std::optional<std::string>& entryId,
                    const std::optional<std::string>& appName);
@@ -146,7 +150,7 @@ class ClipboardCandidateProvider
   MainLoop* mainLoop_ = nullptr;
   std::optional<MainLoop::TimerId> timer_;
   std::int64_t lastChangeCount_ = 0;
-  bool intakeRuns_ = false;
+  std::optional<std::stop_source> intakeStop_;  // present while an intake runs
   // What is known of the copies offered by the last fetch, by entry id: at most `kMaxEntries`,
   // and none of a copy that has left the history.
   mutable std::mutex knownMutex_;

@@ -38,8 +38,8 @@ class InMemoryPasteboard final : public Pasteboard {
   class Snapshot final : public PasteboardReader {
    public:
     explicit Snapshot(std::shared_ptr<const Contents> contents) : contents_(std::move(contents)) {}
-    std::vector<std::string> types() override { return typesOf(*contents_); }
-    std::optional<std::string> plainText() override {
+    std::vector<std::string> types(std::stop_token) override { return typesOf(*contents_); }
+    std::optional<std::string> plainText(std::stop_token) override {
       const auto found = contents_->find(kTextType);
       if (found == contents_->end()) return std::nullopt;
       return found->second;

@@ -1,6 +1,8 @@
 #include "platform/linux/X11Clipboard.h"
 
+#include <malloc.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 
 #include <algorithm>
 #include <array>
@@ -8,6 +10,7 @@
 #include <string_view>
 #include <utility>
 
+#include "core/runtime/FailureReport.h"
 #include "platform/Pasteboard.h"
 
 namespace mivora {
@@ -15,9 +18,7 @@ namespace {
 
 // Each read of the property takes at most this many 32-bit units (4 MiB).
 constexpr std::uint32_t kPieceUnits = 1U << 20;
-// An INCR transfer announces a lower bound of its size; storage for at most this much is set
-// aside from it at once, so an owner announcing gigabytes gets no more before it sends them.
-constexpr std::size_t kMaxReservedBytes = 256U << 20;
+constexpr std::string_view kReportName = "clipboard";
 // The property of our window that owners put the converted data in.
 constexpr std::string_view kPropertyName = "ORVANTA_SELECTION";
 
@@ -39,6 +40,12 @@ constexpr std::array<std::string_view, 7> kProtocolTargets = {
 // Targets of text, which a MIME type names as plain text.
 constexpr std::array<std::string_view, 5> kPlainTextTargets = {
     "UTF8_STRING", "text/plain;charset=utf-8", "STRING", "TEXT", "COMPOUND_TEXT"};
+// The types a reply of text may carry, all in 8-bit items; STRING's is Latin-1, the others'
+// UTF-8. Whatever else an owner answers (INTEGER items, 16- or 32-bit data) is no text.
+constexpr std::array<std::string_view, 4> kUtf8TextTypes = {
+    "UTF8_STRING", "text/plain;charset=utf-8", "text/plain", "TEXT"};
+constexpr std::uint8_t kTextFormat = 8;
+constexpr std::uint8_t kAtomFormat = 32;
 
 bool isAmong(std::string_view name, const auto& names) {
   return std::ranges::find(names, name) != names.end();
@@ -59,6 +66,8 @@ std::string utf8FromLatin1(std::string_view latin1) {
   return utf8;
 }
 
+std::string megabytes(std::size_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
 // The clipboard as one intake reads it: the targets its owner offers, asked for once and kept
 // for the plain text.
 class X11ClipboardReader final : public PasteboardReader {
@@ -66,9 +75,9 @@ class X11ClipboardReader final : public PasteboardReader {
   explicit X11ClipboardReader(std::shared_ptr<X11Clipboard> clipboard)
       : clipboard_(std::move(clipboard)) {}
 
-  std::vector<std::string> types() override {
+  std::vector<std::string> types(std::stop_token stop) override {
     std::vector<std::string> types;
-    for (std::string& name : clipboard_->atomNames(targets())) {
+    for (std::string& name : clipboard_->atomNames(targets(std::move(stop)))) {
       if (isAmong(name, kProtocolTargets)) continue;
       if (isAmong(name, kPlainTextTargets)) name = Pasteboard::kTextType;
       if (std::ranges::find(types, name) == types.end()) types.push_back(std::move(name));
@@ -76,30 +85,65 @@ class X11ClipboardReader final : public PasteboardReader {
     return types;
   }
 
-  std::optional<std::string> plainText() override {
-    const std::vector<xcb_atom_t>& offered = targets();
+  std::optional<std::string> plainText(std::stop_token stop) override {
+    const std::vector<xcb_atom_t>& offered = targets(stop);
     if (ownerIsSilent_) return std::nullopt;
     for (const std::string_view name : kTextTargets) {
       const xcb_atom_t target = clipboard_->atom(std::string(name));
       // An owner that lists no targets is still asked for text.
       if (!offered.empty() && std::ranges::find(offered, target) == offered.end()) continue;
-      X11Clipboard::Conversion conversion = clipboard_->convert(target);
-      if (conversion.outcome == X11Clipboard::Outcome::failed) return std::nullopt;
+      X11Clipboard::Conversion conversion = clipboard_->convert(target, stop);
       if (conversion.outcome == X11Clipboard::Outcome::refused) continue;
-      if (name == "STRING") return utf8FromLatin1(conversion.bytes);
-      return std::move(conversion.bytes);
+      if (conversion.outcome != X11Clipboard::Outcome::received) {
+        tellWhyNot(conversion.outcome);
+        return std::nullopt;
+      }
+      // Not text, whatever the target asked for; the next target may be.
+      if (auto text = textOf(std::move(conversion))) return text;
     }
     return std::nullopt;
   }
 
  private:
-  const std::vector<xcb_atom_t>& targets() {
+  // The reply's text, by the type the owner gave it rather than the target asked for.
+  std::optional<std::string> textOf(X11Clipboard::Conversion conversion) const {
+    if (conversion.format != kTextFormat) return std::nullopt;
+    if (conversion.type == XCB_ATOM_STRING) return utf8FromLatin1(conversion.bytes);
+    for (const std::string_view type : kUtf8TextTypes) {
+      if (conversion.type == clipboard_->atom(std::string(type))) {
+        return std::move(conversion.bytes);
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A copy past a limit is the owner's doing, said once per copy; an owner that stopped
+  // answering, or a newer copy, needs no word.
+  void tellWhyNot(X11Clipboard::Outcome outcome) const {
+    const X11Clipboard::Limits& limits = clipboard_->limits();
+    if (outcome == X11Clipboard::Outcome::tooLarge) {
+      FailureReport::shared().note(
+          kReportName, "a copy of more than " + megabytes(limits.maxCopyBytes) +
+                           " was not taken in; the clipboard history keeps copies up to that size");
+    } else if (outcome == X11Clipboard::Outcome::tooSlow) {
+      const auto seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(limits.longestRead).count();
+      FailureReport::shared().note(kReportName, "a copy still coming in after " +
+                                                    std::to_string(seconds) +
+                                                    " s was not taken in");
+    }
+  }
+
+  const std::vector<xcb_atom_t>& targets(std::stop_token stop) {
     if (targets_) return *targets_;
     targets_.emplace();
-    X11Clipboard::Conversion conversion = clipboard_->convert(clipboard_->atom("TARGETS"));
-    ownerIsSilent_ = conversion.outcome == X11Clipboard::Outcome::failed;
+    X11Clipboard::Conversion conversion =
+        clipboard_->convert(clipboard_->atom("TARGETS"), std::move(stop));
+    ownerIsSilent_ = conversion.outcome != X11Clipboard::Outcome::received &&
+                     conversion.outcome != X11Clipboard::Outcome::refused;
+    if (ownerIsSilent_) tellWhyNot(conversion.outcome);
     if (conversion.outcome == X11Clipboard::Outcome::received &&
-        conversion.type == XCB_ATOM_ATOM) {
+        conversion.type == XCB_ATOM_ATOM && conversion.format == kAtomFormat) {
       targets_->resize(conversion.bytes.size() / sizeof(xcb_atom_t));
       if (!targets_->empty()) {
         std::memcpy(targets_->data(), conversion.bytes.data(),
@@ -111,29 +155,44 @@ class X11ClipboardReader final : public PasteboardReader {
 
   const std::shared_ptr<X11Clipboard> clipboard_;
   std::optional<std::vector<xcb_atom_t>> targets_;
-  bool ownerIsSilent_ = false;  // it did not answer the question for its targets
+  // It did not answer the question for its targets (or sent too much, or the read was stopped):
+  // its text is not asked for.
+  bool ownerIsSilent_ = false;
 };
 
-}  // namespace
-
-std::shared_ptr<X11Clipboard> X11Clipboard::connect() {
-  auto connection = XcbConnection::open();
-  if (!connection) return nullptr;
-  xcb_connection_t* raw = connection->get();
+// A window of our own, never shown, that receives the converted data in its property.
+xcb_window_t makeWindow(XcbConnection& connection) {
+  xcb_connection_t* raw = connection.get();
   const xcb_window_t window = xcb_generate_id(raw);
-  // A window of our own, never shown, that receives the converted data in its property.
   const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_create_window(raw, /*depth=*/0, window, connection->root(), /*x=*/-1, /*y=*/-1,
+  xcb_create_window(raw, /*depth=*/0, window, connection.root(), /*x=*/-1, /*y=*/-1,
                     /*width=*/1, /*height=*/1, /*border_width=*/0,
                     XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK,
                     &events);
   xcb_flush(raw);
-  if (connection->isBroken()) return nullptr;
-  return std::shared_ptr<X11Clipboard>(new X11Clipboard(std::move(connection), window));
+  return window;
 }
 
-X11Clipboard::X11Clipboard(std::unique_ptr<XcbConnection> connection, xcb_window_t window)
+}  // namespace
+
+std::shared_ptr<X11Clipboard> X11Clipboard::connect() { return connect(Limits{}); }
+
+std::shared_ptr<X11Clipboard> X11Clipboard::connect(Limits limits) {
+  auto connection = XcbConnection::open();
+  if (!connection) return nullptr;
+  OwnedFd wake(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake) return nullptr;
+  const xcb_window_t window = makeWindow(*connection);
+  if (connection->isBroken()) return nullptr;
+  return std::shared_ptr<X11Clipboard>(
+      new X11Clipboard(std::move(connection), window, std::move(wake), limits));
+}
+
+X11Clipboard::X11Clipboard(std::unique_ptr<XcbConnection> connection, xcb_window_t window,
+                           OwnedFd wake, Limits limits)
     : connection_(std::move(connection)),
+      wake_(std::move(wake)),
+      limits_(limits),
       window_(window),
       selection_(connection_->atom("CLIPBOARD")),
       property_(connection_->atom(std::string(kPropertyName))),
@@ -163,12 +222,17 @@ std::vector<std::string> X11Clipboard::atomNames(const std::vector<xcb_atom_t>& 
   return names;
 }
 
-X11Clipboard::Conversion X11Clipboard::convert(xcb_atom_t target) {
+X11Clipboard::Conversion X11Clipboard::convert(xcb_atom_t target, std::stop_token stop) {
   std::lock_guard lock(mutex_);
   Conversion conversion;
   if (connection_->isBroken() || target == XCB_ATOM_NONE) return conversion;
   xcb_connection_t* connection = connection_->get();
   discardEvents();
+  eventfd_t pending = 0;
+  eventfd_read(wake_.get(), &pending);  // left by an earlier conversion's stop
+  const Bounds bounds{.stop = stop,
+                      .readEnd = std::chrono::steady_clock::now() + limits_.longestRead};
+  const std::stop_callback wakeOnStop(stop, [this] { eventfd_write(wake_.get(), 1); });
   const std::optional<xcb_window_t> owner = watchOwner();
   if (!owner) return conversion;
   if (*owner == XCB_NONE) {
@@ -179,29 +243,42 @@ X11Clipboard::Conversion X11Clipboard::convert(xcb_atom_t target) {
   xcb_delete_property(connection, window_, property_);
   xcb_convert_selection(connection, window_, selection_, target, property_, XCB_CURRENT_TIME);
   xcb_flush(connection);
-  conversion.outcome = awaitNotify(target);
-  if (conversion.outcome != Outcome::received) {
-    unwatchOwner();
-    return conversion;
+  conversion.outcome = awaitNotify(target, bounds);
+  if (conversion.outcome == Outcome::received) takeReply(conversion, bounds);
+  unwatchOwner();
+  if (conversion.outcome != Outcome::received && conversion.outcome != Outcome::refused) {
+    giveUp(conversion);
   }
+  return conversion;
+}
 
-  const auto type = takeProperty(conversion.bytes);
-  if (!type) {
+void X11Clipboard::giveUp(Conversion& conversion) {
+  // The owner may still be sending, or answer late: not to the window of the next conversion.
+  closeTransfer();
+  conversion.bytes = {};
+  // What an owner sent past a limit, or before a newer copy, came in pieces of a few hundred
+  // kilobytes, which the allocator keeps for later otherwise.
+  if (conversion.outcome != Outcome::failed) malloc_trim(0);
+}
+
+void X11Clipboard::takeReply(Conversion& conversion, const Bounds& bounds) {
+  const auto taken = takeProperty(conversion.bytes, limits_.maxCopyBytes);
+  if (!taken) {
     conversion.outcome = Outcome::failed;
-  } else if (*type == incr_) {
+  } else if (taken->tooLarge) {
+    conversion.outcome = Outcome::tooLarge;
+  } else if (taken->type == incr_) {
     // The value is the size's lower bound; taking it started the transfer.
     std::uint32_t sizeHint = 0;
     if (conversion.bytes.size() >= sizeof(sizeHint)) {
       std::memcpy(&sizeHint, conversion.bytes.data(), sizeof(sizeHint));
     }
     conversion.bytes.clear();
-    conversion.outcome = receivePieces(sizeHint, conversion);
+    conversion.outcome = receivePieces(sizeHint, conversion, bounds);
   } else {
-    conversion.type = *type;
+    conversion.type = taken->type;
+    conversion.format = taken->format;
   }
-  unwatchOwner();
-  if (conversion.outcome != Outcome::received) conversion.bytes = {};
-  return conversion;
 }
 
 std::optional<xcb_window_t> X11Clipboard::watchOwner() {
@@ -233,9 +310,19 @@ bool X11Clipboard::ownerIsGone(const xcb_generic_event_t& event) const {
   return reinterpret_cast<const xcb_destroy_notify_event_t&>(event).window == owner_;
 }
 
-X11Clipboard::Outcome X11Clipboard::awaitNotify(xcb_atom_t target) {
-  const Deadline deadline = std::chrono::steady_clock::now() + kOwnerSilence;
-  while (const Event event = nextEvent(deadline)) {
+X11Clipboard::Outcome X11Clipboard::Bounds::whyNothing() const {
+  if (stop.stop_requested()) return Outcome::abandoned;
+  if (std::chrono::steady_clock::now() >= readEnd) return Outcome::tooSlow;
+  return Outcome::failed;
+}
+
+X11Clipboard::Deadline X11Clipboard::silenceEnd(const Bounds& bounds) const {
+  return std::min(std::chrono::steady_clock::now() + limits_.ownerSilence, bounds.readEnd);
+}
+
+X11Clipboard::Outcome X11Clipboard::awaitNotify(xcb_atom_t target, const Bounds& bounds) {
+  const Deadline deadline = silenceEnd(bounds);
+  while (const Event event = nextEvent(deadline, bounds)) {
     if (ownerIsGone(*event)) return Outcome::failed;
     if ((event->response_type & ~0x80) != XCB_SELECTION_NOTIFY) continue;
     const auto* notify = reinterpret_cast<const xcb_selection_notify_event_t*>(event.get());
@@ -245,13 +332,21 @@ X11Clipboard::Outcome X11Clipboard::awaitNotify(xcb_atom_t target) {
     }
     return notify->property == XCB_ATOM_NONE ? Outcome::refused : Outcome::received;
   }
-  return Outcome::failed;
+  return bounds.whyNothing();
 }
 
-X11Clipboard::Outcome X11Clipboard::receivePieces(std::size_t sizeHint, Conversion& conversion) {
-  conversion.bytes.reserve(std::min(sizeHint, kMaxReservedBytes));
-  Deadline deadline = std::chrono::steady_clock::now() + kOwnerSilence;
-  while (const Event event = nextEvent(deadline)) {
+X11Clipboard::Outcome X11Clipboard::receivePieces(std::size_t sizeHint, Conversion& conversion,
+                                                  const Bounds& bounds) {
+  // The size announced is a lower bound: past the limit, nothing is worth receiving.
+  if (sizeHint > limits_.maxCopyBytes) return Outcome::tooLarge;
+  // What the owner announced is set aside at once and received in place; pieces past it (from
+  // an owner that announced less) are kept apart and joined at the end, so that the data never
+  // lies twice in memory before it is known to be within the limit.
+  conversion.bytes.reserve(sizeHint);
+  std::vector<std::string> beyondHint;
+  std::size_t received = 0;
+  Deadline deadline = silenceEnd(bounds);
+  while (const Event event = nextEvent(deadline, bounds)) {
     if (ownerIsGone(*event)) return Outcome::failed;
     if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY) continue;
     const auto* notify = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
@@ -259,20 +354,38 @@ X11Clipboard::Outcome X11Clipboard::receivePieces(std::size_t sizeHint, Conversi
         notify->state != XCB_PROPERTY_NEW_VALUE) {
       continue;
     }
-    const std::size_t before = conversion.bytes.size();
-    const auto type = takeProperty(conversion.bytes);
-    if (!type) return Outcome::failed;
+    std::string piece;
+    const auto taken = takeProperty(piece, limits_.maxCopyBytes - received);
+    if (!taken) return Outcome::failed;
+    if (taken->tooLarge) return Outcome::tooLarge;
     // An empty piece ends the transfer; its type is the data's.
-    if (conversion.bytes.size() == before) {
-      conversion.type = *type;
+    if (piece.empty()) {
+      conversion.type = taken->type;
+      if (!beyondHint.empty()) {
+        conversion.bytes.reserve(received);
+        for (const std::string& later : beyondHint) conversion.bytes += later;
+      }
       return Outcome::received;
     }
-    deadline = std::chrono::steady_clock::now() + kOwnerSilence;
+    conversion.format = taken->format;
+    received += piece.size();
+    if (beyondHint.empty() && received <= conversion.bytes.capacity()) {
+      conversion.bytes += piece;
+    } else {
+      beyondHint.push_back(std::move(piece));
+    }
+    deadline = silenceEnd(bounds);
   }
-  return Outcome::failed;
+  return bounds.whyNothing();
 }
 
-std::optional<xcb_atom_t> X11Clipboard::takeProperty(std::string& into) {
+void X11Clipboard::closeTransfer() {
+  xcb_destroy_window(connection_->get(), window_);
+  window_ = makeWindow(*connection_);
+}
+
+std::optional<X11Clipboard::Taken> X11Clipboard::takeProperty(std::string& into,
+                                                              std::size_t room) {
   xcb_connection_t* connection = connection_->get();
   std::size_t offset = 0;  // bytes of the value read so far
   for (;;) {
@@ -285,17 +398,28 @@ std::optional<xcb_atom_t> X11Clipboard::takeProperty(std::string& into) {
         nullptr));
     if (!reply) return std::nullopt;
     const auto length = static_cast<std::size_t>(xcb_get_property_value_length(reply.get()));
-    // A value read at once has its whole size told with its first piece.
-    if (into.empty()) into.reserve(length + reply->bytes_after);
+    if (offset == 0) {
+      // The first read tells the value's whole size.
+      const std::size_t size = length + reply->bytes_after;
+      if (size > room) {
+        xcb_delete_property(connection, window_, property_);
+        xcb_flush(connection);
+        return Taken{.type = reply->type, .format = reply->format, .tooLarge = true};
+      }
+      into.reserve(into.size() + size);
+    }
     into.append(static_cast<const char*>(xcb_get_property_value(reply.get())), length);
     offset += length;
-    if (reply->bytes_after == 0 || length == 0) return reply->type;
+    if (reply->bytes_after == 0 || length == 0) {
+      return Taken{.type = reply->type, .format = reply->format};
+    }
   }
 }
 
-X11Clipboard::Event X11Clipboard::nextEvent(Deadline deadline) {
+X11Clipboard::Event X11Clipboard::nextEvent(Deadline deadline, const Bounds& bounds) {
   xcb_connection_t* connection = connection_->get();
   for (;;) {
+    if (bounds.stop.stop_requested()) return Event(nullptr, &std::free);
     if (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
       return Event(event, &std::free);
     }
@@ -303,8 +427,11 @@ X11Clipboard::Event X11Clipboard::nextEvent(Deadline deadline) {
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return Event(nullptr, &std::free);
-    pollfd readable{.fd = xcb_get_file_descriptor(connection), .events = POLLIN, .revents = 0};
-    poll(&readable, 1, static_cast<int>(left.count()));
+    std::array<pollfd, 2> readable{{
+        {.fd = xcb_get_file_descriptor(connection), .events = POLLIN, .revents = 0},
+        {.fd = wake_.get(), .events = POLLIN, .revents = 0},
+    }};
+    poll(readable.data(), readable.size(), static_cast<int>(left.count()));
   }
 }
 

@@ -22,12 +22,12 @@ class QtClipboardSnapshot final : public PasteboardReader {
     if (formats_.contains(textType)) text_ = data->data(textType);
   }
 
-  std::vector<std::string> types() override {
+  std::vector<std::string> types(std::stop_token) override {
     std::vector<std::string> types;
     for (const QString& type : std::as_const(formats_)) types.push_back(type.toStdString());
     return types;
   }
-  std::optional<std::string> plainText() override {
+  std::optional<std::string> plainText(std::stop_token) override {
     if (!text_) return std::nullopt;
     return std::string(text_->constData(), static_cast<std::size_t>(text_->size()));
   }
