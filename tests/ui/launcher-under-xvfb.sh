@@ -68,9 +68,9 @@
 #     bytes declaring 28000 x 28000 pixels, a 5700 x 5700 PNG whose thumbnail-cache entry is as
 #     large) and a PDF whose first page takes its reader seconds to draw: the preview pane shows
 #     the JPEG's icon within 300 MB of the launcher's peak memory before, the PNG's thumbnail
-#     costs its main thread under a second of processor time, and the large preview (Shift+Space)
-#     of the PDF answers Escape while its page is still being drawn (screenshots
-#     heavy-previews-*.png).
+#     costs its main thread under a second of processor time, the PNG's large preview
+#     (Shift+Space) shows the picture, and the PDF's answers Escape while its page is still being
+#     drawn (screenshots heavy-previews-*.png).
 set -euo pipefail
 
 # shellcheck source=../scripts/test-home.sh
@@ -842,6 +842,26 @@ if [ "$mode" = heavy-previews ]; then
   echo "main thread: $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time for the large picture's previews"
   [ $((main_ticks - ticks_before)) -le "$ticks_per_second" ] ||
     fail "the large picture's previews took the main thread $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time"
+  # The large preview of the large picture: opened, drawn and closed by Escape.
+  main_ticks
+  ticks_before=$main_ticks
+  xdotool key shift+space
+  desktop_wait 30 window_shown harbour-map.png || fail "the large preview did not open"
+  # The picture, once drawn, covers the window's upper left part, where the name and icon shown
+  # meanwhile leave the background.
+  picture_drawn() {
+    local window corner inside
+    look window window_named harbour-map.png
+    look corner import -window "$window" -crop 1x1+4+4 -format '%[hex:p{0,0}]' info:
+    look inside import -window "$window" -crop 1x1+200+100 -format '%[hex:p{0,0}]' info:
+    [ -n "$inside" ] && [ "$inside" != "$corner" ]
+  }
+  desktop_wait 30 picture_drawn || fail "the large preview did not show the picture"
+  import -window "$(window_named harbour-map.png)" "$artifacts/heavy-previews-large-picture-window.png"
+  xdotool key Escape
+  desktop_wait 30 window_gone harbour-map.png || fail "Escape did not close the large preview"
+  main_ticks
+  echo "main thread: $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time for the large picture's large preview"
   # The large preview of the PDF whose page draws for seconds, with the pane off, so that only
   # the large preview draws it: the window opens and Escape closes it before the drawing ends
   # (the reader's processor time runs out, which the failure log then tells).
