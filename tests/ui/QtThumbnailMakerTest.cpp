@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
@@ -78,6 +79,13 @@ TEST_F(QtThumbnailMakerTest, pdfShowsItsFirstPage) {
   EXPECT_EQ(image.size(), QSize(thumbnail->width, thumbnail->height));
   EXPECT_LT(qGray(image.pixel(image.width() / 2, image.height() / 4)), 60);       // the black half
   EXPECT_GT(qGray(image.pixel(image.width() / 2, image.height() * 3 / 4)), 200);  // white paper
+}
+
+// The image library's own limit of one image stands behind the declared-size budget.
+TEST_F(QtThumbnailMakerTest, theImageLibrarysLimitBacksTheBudget) {
+  EXPECT_EQ(QImageReader::allocationLimit(), BoundedPictureReader::kAllocationLimitMegabytes);
+  EXPECT_GE(static_cast<std::int64_t>(BoundedPictureReader::kAllocationLimitMegabytes) << 20,
+            BoundedPictureReader::kMaxDeclaredPixels * 4);
 }
 
 TEST_F(QtThumbnailMakerTest, unreadableFilesGiveNothing) {

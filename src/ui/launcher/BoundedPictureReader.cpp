@@ -13,13 +13,6 @@ namespace {
 
 constexpr std::string_view kReportName = "preview pictures";
 
-void installAllocationLimit() {
-  static std::once_flag installed;
-  std::call_once(installed, [] {
-    QImageReader::setAllocationLimit(BoundedPictureReader::kAllocationLimitMegabytes);
-  });
-}
-
 bool withinBudget(const QSize& declared) {
   return declared.isValid() && !declared.isEmpty() &&
          static_cast<std::int64_t>(declared.width()) * declared.height() <=
@@ -28,7 +21,7 @@ bool withinBudget(const QSize& declared) {
 
 BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
   using Outcome = BoundedPictureReader::Outcome;
-  installAllocationLimit();
+  BoundedPictureReader::installAllocationLimit();
   reader.setAutoTransform(true);
   BoundedPictureReader::Result result;
   if (!reader.canRead()) {
@@ -70,6 +63,11 @@ std::string why(const BoundedPictureReader::Result& result) {
 }
 
 }  // namespace
+
+void BoundedPictureReader::installAllocationLimit() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); });
+}
 
 BoundedPictureReader::Result BoundedPictureReader::read(QIODevice& device, int pixelSide) {
   QImageReader reader(&device);

@@ -41,6 +41,11 @@ class BoundedPictureReader {
     QSize declared;  // the size the picture declares, when it tells one
   };
 
+  // Sets the image library's limit, once; later calls do nothing. The users of this reader
+  // call it where they are made, on the main thread, before any decoding can run beside
+  // another reader of images; every read calls it too.
+  static void installAllocationLimit();
+
   // The picture `device` holds (its format told by its contents), fitted into a square of
   // `pixelSide` pixels and turned upright as its orientation tag says.
   static Result read(QIODevice& device, int pixelSide);

@@ -91,7 +91,9 @@ IconProvider& IconProvider::shared() {
 }
 
 IconProvider::IconProvider(BackgroundRunner runInBackground)
-    : runInBackground_(std::move(runInBackground)), cache_(kCacheLimit) {}
+    : runInBackground_(std::move(runInBackground)), cache_(kCacheLimit) {
+  BoundedPictureReader::installAllocationLimit();
+}
 
 QIcon IconProvider::applicationIcon(const std::string& desktopEntry) {
   if (const auto value = desktopEntryIconValue(desktopEntry)) {

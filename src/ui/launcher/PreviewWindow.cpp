@@ -249,7 +249,9 @@ class PreviewWindowSurface : public QWidget {
 };
 
 PreviewWindow::PreviewWindow(BackgroundRunner runInBackground)
-    : runInBackground_(std::move(runInBackground)) {}
+    : runInBackground_(std::move(runInBackground)) {
+  BoundedPictureReader::installAllocationLimit();
+}
 
 PreviewWindow::~PreviewWindow() {
   // Top-level widgets must go before the application object; after it, the window is left to

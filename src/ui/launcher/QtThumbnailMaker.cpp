@@ -47,6 +47,8 @@ QImage fromPageImage(const PdfPageImage& page) {
 
 }  // namespace
 
+QtThumbnailMaker::QtThumbnailMaker() { BoundedPictureReader::installAllocationLimit(); }
+
 std::optional<ThumbnailImage> QtThumbnailMaker::thumbnail(const std::filesystem::path& file,
                                                           int pixelSide) {
   if (pixelSide <= 0 || pixelSide > kMaxPixelSide) return std::nullopt;

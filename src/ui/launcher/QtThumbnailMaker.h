@@ -16,6 +16,8 @@ namespace mivora {
 // seconds.
 class QtThumbnailMaker final : public ThumbnailMaker {
  public:
+  QtThumbnailMaker();
+
   std::optional<ThumbnailImage> thumbnail(const std::filesystem::path& file,
                                           int pixelSide) override;
   std::optional<ThumbnailImage> decoded(const EncodedThumbnail& cached, int pixelSide) override;
