@@ -44,16 +44,25 @@ std::string pngWithTexts(std::uint32_t width, std::uint32_t height,
   return png;
 }
 
-// Draws a 1×1 picture of every file and counts its drawings.
+// Draws a 1×1 picture of every file and counts its drawings; "decodes" a cached thumbnail into
+// an empty picture of its declared size, unless told that it cannot.
 class CountingThumbnailMaker final : public ThumbnailMaker {
  public:
   std::optional<ThumbnailImage> thumbnail(const std::filesystem::path&, int pixelSide) override {
     ++drawn;
     lastPixelSide = pixelSide;
-    return ThumbnailImage{"drawn", 1, 1};
+    return ThumbnailImage{{kDrawnPixel}, 1, 1};
   }
+  std::optional<ThumbnailImage> decoded(const EncodedThumbnail& cached, int) override {
+    decodedPng.push_back(cached.png);
+    if (!decodes) return std::nullopt;
+    return ThumbnailImage{{}, cached.width, cached.height};
+  }
+  static constexpr std::uint32_t kDrawnPixel = 0xFF102030;
   int drawn = 0;
   int lastPixelSide = 0;
+  bool decodes = true;
+  std::vector<std::string> decodedPng;
 };
 
 class ThumbnailTest : public ::testing::Test {
@@ -122,10 +131,12 @@ TEST_P(ThumbnailCacheStampTest, usesTheCachedThumbnailOnlyWhenItsStampIsTheFileT
 
   ASSERT_TRUE(thumbnail);
   if (row.fromCache) {
-    EXPECT_EQ(*thumbnail, (ThumbnailImage{cached, 256, 170}));
+    EXPECT_EQ(*thumbnail, (ThumbnailImage{{}, 256, 170}));
+    EXPECT_EQ(maker_->decodedPng, std::vector<std::string>{cached});
     EXPECT_EQ(maker_->drawn, 0);
   } else {
-    EXPECT_EQ(thumbnail->png, "drawn");
+    EXPECT_EQ(thumbnail->pixels, std::vector<std::uint32_t>{CountingThumbnailMaker::kDrawnPixel});
+    EXPECT_TRUE(maker_->decodedPng.empty());
     EXPECT_EQ(maker_->lastPixelSide, 220);
   }
 }
@@ -144,6 +155,20 @@ TEST_F(ThumbnailTest, largeRequestsPreferTheExtraLargeThumbnail) {
 
   EXPECT_EQ(PreviewService::thumbnail(services_, Url::fromFilePath(path), 220, 2)->width, 512);
   EXPECT_EQ(PreviewService::thumbnail(services_, Url::fromFilePath(path), 100, 2)->width, 256);
+}
+
+// A cache entry the maker cannot decode (beyond its budget, damaged) leaves the file to be drawn
+// from itself.
+TEST_F(ThumbnailTest, cachedThumbnailThatCannotBeDecodedIsDrawnFromTheFile) {
+  const std::string path = photo();
+  cache(path, "large", pngWithTexts(5700, 5700, {{"Thumb::MTime", "1709300000"}}));
+  maker_->decodes = false;
+
+  const auto thumbnail = PreviewService::thumbnail(services_, Url::fromFilePath(path), 110, 2);
+
+  ASSERT_TRUE(thumbnail);
+  EXPECT_EQ(maker_->decodedPng.size(), 1u);
+  EXPECT_EQ(maker_->drawn, 1);
 }
 
 TEST_F(ThumbnailTest, missingFileHasNoThumbnail) {

@@ -13,6 +13,12 @@ using namespace std::chrono_literals;
 using shelltest::candidate;
 using shelltest::file;
 
+// A one-row picture whose pixels spell the path of the file it was made of.
+ThumbnailImage pictureNaming(const std::string& path) {
+  return ThumbnailImage{std::vector<std::uint32_t>(path.begin(), path.end()),
+                        static_cast<int>(path.size()), 1};
+}
+
 class PreviewSchedulerTest : public ::testing::Test {
  protected:
   PreviewScheduler::Environment environment() {
@@ -31,7 +37,7 @@ class PreviewSchedulerTest : public ::testing::Test {
     };
     env.thumbnail = [this](const Url& url, double side) {
       thumbnailSides.push_back(side);
-      return std::optional<ThumbnailImage>(ThumbnailImage{url.filePath(), 1, 1});
+      return std::optional<ThumbnailImage>(pictureNaming(url.filePath()));
     };
     env.policy = [] { return IndexPolicy::defaultPolicy(); };
     env.recordsActivity = [this] { return recording; };
@@ -76,7 +82,7 @@ TEST_F(PreviewSchedulerTest, tenQuickSelectionsYieldOnePreviewOfTheLastAfter70Ms
   EXPECT_EQ(viewed, std::vector<std::string>{"/home/ana/row9.txt"});
   ASSERT_EQ(thumbnails.size(), 2u);  // cleared beside the new content, then the picture
   EXPECT_FALSE(thumbnails[0]);
-  EXPECT_EQ(thumbnails[1]->png, "/home/ana/row9.txt");
+  EXPECT_EQ(thumbnails[1], pictureNaming("/home/ana/row9.txt"));
   EXPECT_EQ(thumbnailSides, std::vector<double>{PreviewScheduler::kThumbnailSidePoints});
 
   loop.advance(1s);  // nothing of the nine earlier selections comes later
@@ -178,7 +184,7 @@ TEST_F(PreviewSchedulerTest, aNewerSelectionDropsTheThumbnailInFlight) {
   loop.runPending();
   EXPECT_EQ(contents.back()->title, "/home/ana/b.png");
   ASSERT_TRUE(thumbnails.back());
-  EXPECT_EQ(thumbnails.back()->png, "/home/ana/b.png");
+  EXPECT_EQ(thumbnails.back(), pictureNaming("/home/ana/b.png"));
 }
 
 }  // namespace

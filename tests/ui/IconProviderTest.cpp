@@ -3,20 +3,27 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "core/model/Url.h"
 #include "platform/fake/FakeInstalledApplications.h"
 #include "ui/launcher/CandidateIconView.h"
+#include "ui/HeldWork.h"
+#include "ui/OddPictures.h"
 #include "ui/launcher/IconProvider.h"
 
 namespace mivora {
 namespace {
 
 using Type = SearchCandidateType;
+
+using uitest::HeldWork;
 
 const QColor kAppColour(20, 200, 60);
 constexpr const char* kAppId = "org.example.Viewer";
@@ -78,9 +85,12 @@ TEST_F(IconProviderTest, folderGetsTheFolderIcon) {
 }
 
 TEST_F(IconProviderTest, applicationFoundByIdIsCachedUnderItsIdOnly) {
-  const auto byId = provider_.icon(candidate(Type::application, std::nullopt, kAppId));
-  ASSERT_TRUE(byId);
-  EXPECT_EQ(centreColour(*byId), kAppColour);
+  const auto byId = [this] {
+    return provider_.icon(candidate(Type::application, std::nullopt, kAppId));
+  };
+  ASSERT_TRUE(byId());
+  // The picture its entry names is decoded away from the main thread.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return centreColour(*byId()) == kAppColour; }, 20000));
   EXPECT_TRUE(provider_.isCached(QStringLiteral("bundle:org.example.Viewer")));
   EXPECT_EQ(provider_.cachedCount(), 1);
 
@@ -88,6 +98,34 @@ TEST_F(IconProviderTest, applicationFoundByIdIsCachedUnderItsIdOnly) {
   ASSERT_TRUE(byPath);
   EXPECT_EQ(centreColour(*byPath), kAppColour);
   EXPECT_EQ(provider_.cachedCount(), 2);
+}
+
+// The picture an Icon= line names may be of any size: the generic application icon stands in
+// until it was decoded elsewhere, and one that declares more pixels than the budget never
+// comes.
+TEST_F(IconProviderTest, pictureNamedByTheEntryIsDecodedAwayFromTheMainThread) {
+  HeldWork work;
+  IconProvider provider(work.runner());
+  const auto icon = [&] { return provider.icon(candidate(Type::file, desktopEntry_)); };
+  ASSERT_TRUE(icon());
+  EXPECT_NE(centreColour(*icon()), kAppColour);
+  ASSERT_EQ(work.size(), 1u) << "one decoding however often the icon is asked for";
+  work.runOnWorker(0);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return centreColour(*icon()) == kAppColour; }, 20000));
+
+  const std::string huge = folder_.filePath("huge.jpg").toStdString();
+  const QByteArray jpeg = uitest::jpegDeclaring(28000);
+  std::ofstream(huge, std::ios::binary).write(jpeg.constData(), jpeg.size());
+  const std::string hugeEntry = folder_.filePath("huge.desktop").toStdString();
+  std::ofstream(hugeEntry) << "[Desktop Entry]\nType=Application\nName=Huge\nIcon=" << huge << "\n";
+  ASSERT_TRUE(provider.icon(candidate(Type::file, hugeEntry)));
+  ASSERT_EQ(work.size(), 2u);
+  work.runOnWorker(1);
+  QCoreApplication::processEvents();
+  const auto generic = provider.icon(candidate(Type::file, hugeEntry));
+  ASSERT_TRUE(generic);
+  EXPECT_FALSE(generic->isNull());
+  EXPECT_EQ(work.size(), 2u) << "a picture that failed is not decoded again";
 }
 
 TEST_F(IconProviderTest, unknownApplicationGivesNothingAndIsNotCached) {
@@ -117,8 +155,10 @@ QImage drawn(const SearchCandidate& shown) {
 }
 
 TEST_F(IconProviderTest, viewDrawsTheApplicationsOwnIconElseItsTile) {
-  const QImage own = drawn(candidate(Type::application, desktopEntry_));
-  EXPECT_EQ(own.pixelColor(30, 30), kAppColour);
+  // Drawn again once the picture has arrived.
+  const SearchCandidate application = candidate(Type::application, desktopEntry_);
+  EXPECT_TRUE(QTest::qWaitFor(
+      [&] { return drawn(application).pixelColor(30, 30) == kAppColour; }, 20000));
 
   // "Lock Screen" is a plain toggle: cyan to blue, with the white symbol in the middle.
   const QImage tile =

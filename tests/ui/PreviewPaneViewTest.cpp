@@ -13,6 +13,7 @@
 #include "core/ranking/MatchReasons.h"
 #include "core/shell/presentation/MatchReasonPhrases.h"
 #include "ui/launcher/PreviewPaneView.h"
+#include "ui/launcher/QtThumbnailMaker.h"
 
 namespace mivora {
 namespace {
@@ -132,20 +133,19 @@ TEST(PreviewPaneViewTest, reasonLineShowsAtMostThreePhrases) {
   EXPECT_TRUE(pane.reasonText().isEmpty());
 }
 
-TEST(PreviewPaneViewTest, decodesTheThumbnail) {
+TEST(PreviewPaneViewTest, showsTheThumbnailsPixels) {
   QImage image(40, 20, QImage::Format_ARGB32);
   image.fill(Qt::red);
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
   PreviewPaneView pane;
   pane.resize(300, 600);
-  pane.setContent(std::nullopt, ThumbnailImage{png.toStdString(), 40, 20}, fileCandidate("a.png"));
+  pane.setContent(std::nullopt, QtThumbnailMaker::thumbnailImage(image), fileCandidate("a.png"));
   EXPECT_TRUE(pane.showsThumbnail());
   // Scaled up to the box less its padding, keeping 2:1: red at the box's centre.
   const QImage drawn = pane.grab().toImage();
   EXPECT_EQ(drawn.pixelColor(150, 16 + 75).red(), 255);
+
+  pane.setContent(std::nullopt, ThumbnailImage{{0xFF000000}, 2, 2}, fileCandidate("a.png"));
+  EXPECT_FALSE(pane.showsThumbnail()) << "pixels that do not fill the size are not shown";
 }
 
 }  // namespace

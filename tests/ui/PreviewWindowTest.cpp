@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <thread>
 #include <vector>
 
+#include "ui/HeldWork.h"
+#include "ui/OddPictures.h"
 #include "ui/launcher/PreviewWindow.h"
 
 namespace mivora {
@@ -27,6 +31,16 @@ class OneFile final : public PreviewPanel::DataSource {
  private:
   std::optional<Url> url_;
 };
+
+using Presentation = PreviewWindow::Presentation;
+
+using uitest::HeldWork;
+
+// Whether the window comes to show its item so, its contents having been prepared away from
+// the main thread.
+bool comesToShow(const PreviewWindow& window, Presentation presentation) {
+  return QTest::qWaitFor([&] { return window.presentation() == presentation; }, 20000);
+}
 
 class PreviewWindowTest : public ::testing::Test {
  protected:
@@ -59,7 +73,7 @@ TEST_F(PreviewWindowTest, opensAPictureAndCloses) {
   PreviewWindow window;
   window.open(source);
   EXPECT_TRUE(window.isVisible());
-  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::image);
+  EXPECT_TRUE(comesToShow(window, Presentation::image));
   EXPECT_TRUE(PreviewWindow::isPreviewWindow(window.window()));
   window.close();
   EXPECT_FALSE(window.isVisible());
@@ -71,10 +85,10 @@ TEST_F(PreviewWindowTest, reloadShowsTheSourcesNewItem) {
   window.open(source);
   source.set(write("notes.txt", "first line\nsecond line\n"));
   window.reloadData();
-  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::text);
+  EXPECT_TRUE(comesToShow(window, Presentation::text));
   source.set(write("data.bin", QByteArray("\x00\x01\x02\x03", 4)));
   window.reloadData();
-  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::fileInfo);
+  EXPECT_TRUE(comesToShow(window, Presentation::fileInfo));
   EXPECT_TRUE(window.isVisible());
 }
 
@@ -88,7 +102,7 @@ TEST_F(PreviewWindowTest, showsTheFirstPageOfAPdf) {
   OneFile source(Url::fromFilePath(path.toStdString()));
   PreviewWindow window;
   window.open(source);
-  EXPECT_EQ(window.presentation(), PreviewWindow::Presentation::pdf);
+  EXPECT_TRUE(comesToShow(window, Presentation::pdf));
 }
 
 TEST_F(PreviewWindowTest, escapeAndSpaceClose) {
@@ -97,6 +111,7 @@ TEST_F(PreviewWindowTest, escapeAndSpaceClose) {
   for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Space}) {
     window.open(source);
     ASSERT_TRUE(window.isVisible());
+    ASSERT_TRUE(comesToShow(window, Presentation::text));
     // The text view holds the keyboard focus; it must not keep these keys for itself.
     QWidget* textView = window.window()->focusProxy();
     ASSERT_NE(textView, nullptr);
@@ -111,12 +126,65 @@ TEST_F(PreviewWindowTest, fileInfoWritesTheSizeAndTheNameLikeThePane) {
   OneFile source(write(QStringLiteral("line\nbreak.bin"), QByteArray(7000, '\0')));
   PreviewWindow window;
   window.open(source);
-  ASSERT_EQ(window.presentation(), PreviewWindow::Presentation::fileInfo);
+  ASSERT_TRUE(comesToShow(window, Presentation::fileInfo));
   EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("line⏎break.bin"));
   QStringList labels;
   for (const QLabel* label : window.window()->findChildren<QLabel*>()) labels << label->text();
   EXPECT_TRUE(labels.contains(QStringLiteral("7.0 kB"))) << labels.join(" | ").toStdString();
   EXPECT_TRUE(labels.contains(QStringLiteral("line⏎break.bin"))) << labels.join(" | ").toStdString();
+}
+
+// Nothing of the file is read on the main thread: the window opens on its name and the icon the
+// name suggests, and shows the picture once it was decoded elsewhere.
+TEST_F(PreviewWindowTest, opensOnAPlaceholderAndShowsThePictureWhenItArrives) {
+  OneFile source(writePng("photo.png"));
+  HeldWork work;
+  PreviewWindow window(work.runner());
+  window.open(source);
+  EXPECT_TRUE(window.isVisible());
+  EXPECT_EQ(window.presentation(), Presentation::placeholder);
+  EXPECT_EQ(window.window()->windowTitle(), QStringLiteral("photo.png"));
+  ASSERT_EQ(work.size(), 1u);
+
+  work.runOnWorker(0);
+  EXPECT_TRUE(comesToShow(window, Presentation::image));
+}
+
+TEST_F(PreviewWindowTest, contentsOfAnItemReplacedMeanwhileAreDropped) {
+  OneFile source(writePng("photo.png"));
+  HeldWork work;
+  PreviewWindow window(work.runner());
+  window.open(source);
+  source.set(write("notes.txt", "some text"));
+  window.reloadData();
+  ASSERT_EQ(work.size(), 2u);
+
+  work.runOnWorker(1);
+  ASSERT_TRUE(comesToShow(window, Presentation::text));
+  work.runOnWorker(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window.presentation(), Presentation::text);
+  EXPECT_EQ(window.shownItem(), source.previewItem(0));
+}
+
+TEST_F(PreviewWindowTest, escapeClosesWhileTheContentsAreStillBeingPrepared) {
+  OneFile source(writePng("photo.png"));
+  HeldWork work;
+  PreviewWindow window(work.runner());
+  window.open(source);
+  QTest::keyClick(window.window(), Qt::Key_Escape);
+  EXPECT_FALSE(window.isVisible());
+  work.runOnWorker(0);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(window.isVisible());
+}
+
+// A picture declaring more pixels than the decoding budget shows its icon, name and size.
+TEST_F(PreviewWindowTest, pictureBeyondTheBudgetShowsItsFileInformation) {
+  OneFile source(write("quay-sketch.jpg", uitest::jpegDeclaring(28000)));
+  PreviewWindow window;
+  window.open(source);
+  EXPECT_TRUE(comesToShow(window, Presentation::fileInfo));
 }
 
 TEST_F(PreviewWindowTest, otherWidgetsAreNotThePreviewWindow) {

@@ -1,13 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 
+#include "ui/OddPictures.h"
+#include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/QtThumbnailMaker.h"
 
 namespace mivora {
@@ -24,9 +35,7 @@ class QtThumbnailMakerTest : public ::testing::Test {
   QtThumbnailMaker maker_;
 };
 
-QImage decoded(const ThumbnailImage& thumbnail) {
-  return QImage::fromData(QByteArray::fromStdString(thumbnail.png), "PNG");
-}
+QImage decoded(const ThumbnailImage& thumbnail) { return QtThumbnailMaker::image(thumbnail); }
 
 TEST_F(QtThumbnailMakerTest, pictureIsFittedIntoTheSquareKeepingItsShape) {
   QImage wide(400, 200, QImage::Format_RGB32);
@@ -72,6 +81,13 @@ TEST_F(QtThumbnailMakerTest, pdfShowsItsFirstPage) {
   EXPECT_GT(qGray(image.pixel(image.width() / 2, image.height() * 3 / 4)), 200);  // white paper
 }
 
+// The image library's own limit of one image stands behind the declared-size budget.
+TEST_F(QtThumbnailMakerTest, theImageLibrarysLimitBacksTheBudget) {
+  EXPECT_EQ(QImageReader::allocationLimit(), BoundedPictureReader::kAllocationLimitMegabytes);
+  EXPECT_GE(static_cast<std::int64_t>(BoundedPictureReader::kAllocationLimitMegabytes) << 20,
+            BoundedPictureReader::kMaxDeclaredPixels * 4);
+}
+
 TEST_F(QtThumbnailMakerTest, unreadableFilesGiveNothing) {
   std::ofstream(file("broken.png")) << "not a picture at all";
   std::ofstream(file("broken.pdf")) << "%PDF-1.7 and nothing else";
@@ -80,6 +96,124 @@ TEST_F(QtThumbnailMakerTest, unreadableFilesGiveNothing) {
   EXPECT_FALSE(maker_.thumbnail(file("missing.png"), 64));
   EXPECT_FALSE(maker_.thumbnail(folder_.path().toStdString(), 64));
 }
+
+using uitest::jpegDeclaring;
+
+void write(const std::filesystem::path& file, const QByteArray& bytes) {
+  std::ofstream(file, std::ios::binary).write(bytes.constData(), bytes.size());
+}
+
+long peakKilobytes() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+// What a thumbnail of such a JPEG may add to the process's peak memory: the cost of the largest
+// picture the thumbnails decode, at 6 bytes a pixel (a progressive JPEG's coefficients of
+// three channels).
+constexpr long kAllowedGrowthKilobytes = BoundedPictureReader::kMaxDeclaredPixels * 6 / 1024;
+
+// Measured in a process of its own, whose peak memory no earlier test has raised.
+TEST(QtThumbnailMakerDeathTest, aJpegDeclaringTensOfThousandsOfPixelsASideStaysWithinTheBudget) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  const std::filesystem::path picture = folder.filePath("quay-sketch.jpg").toStdString();
+  const QByteArray jpeg = jpegDeclaring(28000);
+  ASSERT_LT(jpeg.size(), 1000);
+  write(picture, jpeg);
+  EXPECT_EXIT(
+      {
+        const long before = peakKilobytes();
+        QtThumbnailMaker().thumbnail(picture, 440);
+        const long grown = peakKilobytes() - before;
+        std::fprintf(stderr, "the peak memory grew by %ld kB\n", grown);
+        std::_Exit(grown <= kAllowedGrowthKilobytes ? EXIT_SUCCESS : EXIT_FAILURE);
+      },
+      testing::ExitedWithCode(EXIT_SUCCESS), "");
+}
+
+// Counts the opening of one file, as the kernel reports them.
+class FileOpenings {
+ public:
+  explicit FileOpenings(const std::filesystem::path& file)
+      : descriptor_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    EXPECT_GE(descriptor_, 0);
+    EXPECT_GE(inotify_add_watch(descriptor_, file.c_str(), IN_OPEN), 0);
+  }
+  ~FileOpenings() { close(descriptor_); }
+  FileOpenings(const FileOpenings&) = delete;
+  FileOpenings& operator=(const FileOpenings&) = delete;
+
+  // The openings since the last call: the kernel queued them as they happened.
+  int count() {
+    int openings = 0;
+    alignas(inotify_event) char events[4096];
+    ssize_t length = 0;
+    while ((length = read(descriptor_, events, sizeof events)) > 0) {
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_OPEN) ++openings;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return openings;
+  }
+
+ private:
+  int descriptor_;
+};
+
+struct FailingPicture {
+  std::string name;
+  const char* fileName;
+  QByteArray (*bytes)();  // made once the test runs, with the image plugins loaded
+
+  friend void PrintTo(const FailingPicture& picture, std::ostream* output) {
+    *output << picture.name;
+  }
+};
+
+class FailedPictureTest : public QtThumbnailMakerTest,
+                          public ::testing::WithParamInterface<FailingPicture> {};
+
+TEST_P(FailedPictureTest, isNotReadAgainUntilItChanges) {
+  const std::filesystem::path picture = file(GetParam().fileName);
+  write(picture, GetParam().bytes());
+  FileOpenings openings(picture);
+
+  EXPECT_FALSE(maker_.thumbnail(picture, 440));
+  EXPECT_GT(openings.count(), 0);
+  EXPECT_FALSE(maker_.thumbnail(picture, 440));
+  EXPECT_FALSE(QtThumbnailMaker().thumbnail(picture, 220));
+  EXPECT_EQ(openings.count(), 0) << "a picture that failed was read again";
+
+  std::filesystem::last_write_time(
+      picture, std::filesystem::last_write_time(picture) + std::chrono::seconds(1));
+  EXPECT_FALSE(maker_.thumbnail(picture, 440));
+  EXPECT_GT(openings.count(), 0) << "a changed picture was not tried again";
+}
+
+// A PNG whose header is sound and whose pixel data is not.
+QByteArray damagedPng() {
+  QImage image(64, 64, QImage::Format_RGB32);
+  image.fill(Qt::darkCyan);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  const qsizetype data = bytes.indexOf("IDAT") + 4;
+  for (qsizetype at = data; at < bytes.size() - 20; ++at) bytes[at] = static_cast<char>(0xA5);
+  return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, FailedPictureTest,
+    ::testing::Values(FailingPicture{"declaresTooManyPixels", "wide.jpg",
+                                     [] { return jpegDeclaring(9000); }},
+                      FailingPicture{"damaged", "damaged.png", damagedPng}),
+    [](const auto& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace mivora

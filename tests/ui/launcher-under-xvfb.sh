@@ -70,6 +70,14 @@
 #     crawls them, names each once in the failure log and keeps running; their previews show
 #     the file's icon, as a PDF no reader can open does, while an ordinary PDF's shows its page
 #     (screenshots odd-documents-*.png).
+#   launcher-under-xvfb.sh heavy-previews <orvanta> <fixtures> <artifacts>
+#     with pictures that cost a decoder far more than their size in the home (a JPEG of 299
+#     bytes declaring 28000 x 28000 pixels, a 5700 x 5700 PNG whose thumbnail-cache entry is as
+#     large) and a PDF whose first page takes its reader seconds to draw: the preview pane shows
+#     the JPEG's icon within 300 MB of the launcher's peak memory before, the PNG's thumbnail
+#     costs its main thread under a second of processor time, the PNG's large preview
+#     (Shift+Space) shows the picture, and the PDF's answers Escape while its page is still being
+#     drawn (screenshots heavy-previews-*.png).
 set -euo pipefail
 
 # shellcheck source=../scripts/test-home.sh
@@ -587,6 +595,19 @@ if [ "$mode" = odd-documents ]; then
   printf '%%PDF-1.4 nothing a reader can open\n' >"$HOME/Documents/broken-ledger.pdf"
 fi
 
+# The heavy previews mode's home: pictures that cost a decoder far more than their size, one
+# with a thumbnail-cache entry as large as itself, and a PDF whose page draws for seconds.
+if [ "$mode" = heavy-previews ]; then
+  mkdir -p "$HOME/Pictures"
+  /usr/bin/python3 "$tools/make-odd-pictures" "$root/odd" declared-huge big
+  mv "$root/odd/declared-huge.jpg" "$HOME/Pictures/quay-sketch.jpg"
+  mv "$root/odd/big.png" "$HOME/Pictures/harbour-map.png"
+  /usr/bin/python3 "$tools/make-odd-pictures" --cache-entry "$HOME/Pictures/harbour-map.png" \
+    "$XDG_CACHE_HOME/thumbnails"
+  /usr/bin/python3 "$tools/make-odd-pdfs" "$root/odd" huge-image
+  mv "$root/odd/huge-image.pdf" "$HOME/Documents/harbour-chart.pdf"
+fi
+
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
 # mode's looks at the clipboard every 0.1 s instead of every 0.8 s, the local-AI mode's checks
 # Local AI's health 0.5 s after its start instead of 5 s.
@@ -774,6 +795,101 @@ if [ "$mode" = odd-documents ]; then
     [ "$(times_named "$file")" = 1 ] || fail "the failure log names $file $(times_named "$file") times"
   done
   echo "ok: the launcher kept running with documents that crash or exhaust their reader, named each once, and showed their icon; screenshots in $artifacts/odd-documents-*.png"
+  exit 0
+fi
+
+if [ "$mode" = heavy-previews ]; then
+  failures=$XDG_STATE_HOME/orvanta/failures.log
+  # $main_ticks: the processor time the launcher's main thread used so far, in clock ticks.
+  main_ticks() {
+    local line fields
+    read -r line <"/proc/$launcher/task/$launcher/stat"
+    read -ra fields <<<"${line##*) }"
+    main_ticks=$((fields[11] + fields[12]))
+  }
+  ticks_per_second=$(getconf CLK_TCK)
+  box_signature() {
+    look "$1" import -window "$panel" -crop 268x150+696+16 +repage -format '%#' info:
+  }
+  settled_box() {
+    box_signature before
+    nap 0.3
+    box_signature now
+    [ -n "$now" ] && [ "$now" = "$before" ]
+  }
+  preview_of() {
+    xdotool key ctrl+a BackSpace
+    type_until_results "$1"
+    panel=$shown_panel
+  }
+  wait_for_panel_focus
+  # The JPEG declaring 28000 x 28000 pixels, with the pane on: its icon, in bounded memory.
+  read_peak
+  baseline_kb=$peak_kb
+  xdotool key ctrl+y
+  preview_of "quay sketch"
+  desktop_wait 30 settled_box || fail "the preview of the declared-huge JPEG did not settle"
+  import -window "$panel" "$artifacts/heavy-previews-declared-huge.png"
+  read_peak
+  echo "peak memory: $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after the declared-huge JPEG"
+  [ "$peak_kb" -le $((baseline_kb + 300 * 1024)) ] ||
+    fail "the declared-huge JPEG took the launcher from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
+  grep -qF "$HOME/Pictures/quay-sketch.jpg: it declares 28000 x 28000 pixels" "$failures" ||
+    fail "the failure log does not say why the JPEG was left out ($(cat "$failures" 2>/dev/null))"
+  # The 5700 x 5700 picture whose cache entry is as large: drawn away from the main thread.
+  main_ticks
+  ticks_before=$main_ticks
+  preview_of "harbour map"
+  desktop_wait 30 settled_box || fail "the preview of the large picture did not settle"
+  # Selected again, as each refresh of the pane decoded the cache entry anew.
+  xdotool key Down Up
+  nap 1
+  desktop_wait 30 settled_box || fail "the preview of the large picture did not settle again"
+  import -window "$panel" "$artifacts/heavy-previews-large-picture.png"
+  main_ticks
+  echo "main thread: $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time for the large picture's previews"
+  [ $((main_ticks - ticks_before)) -le "$ticks_per_second" ] ||
+    fail "the large picture's previews took the main thread $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time"
+  # The large preview of the large picture: opened, drawn and closed by Escape.
+  main_ticks
+  ticks_before=$main_ticks
+  xdotool key shift+space
+  desktop_wait 30 window_shown harbour-map.png || fail "the large preview did not open"
+  # The picture, once drawn, covers the window's upper left part, where the name and icon shown
+  # meanwhile leave the background.
+  picture_drawn() {
+    local window corner inside
+    look window window_named harbour-map.png
+    look corner import -window "$window" -crop 1x1+4+4 -format '%[hex:p{0,0}]' info:
+    look inside import -window "$window" -crop 1x1+200+100 -format '%[hex:p{0,0}]' info:
+    [ -n "$inside" ] && [ "$inside" != "$corner" ]
+  }
+  desktop_wait 30 picture_drawn || fail "the large preview did not show the picture"
+  import -window "$(window_named harbour-map.png)" "$artifacts/heavy-previews-large-picture-window.png"
+  xdotool key Escape
+  desktop_wait 30 window_gone harbour-map.png || fail "Escape did not close the large preview"
+  main_ticks
+  echo "main thread: $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time for the large picture's large preview"
+  # The large preview of the PDF whose page draws for seconds, with the pane off, so that only
+  # the large preview draws it: the window opens and Escape closes it before the drawing ends
+  # (the reader's processor time runs out, which the failure log then tells).
+  xdotool key ctrl+y
+  preview_of "harbour chart"
+  xdotool key shift+space
+  desktop_wait 30 window_shown harbour-chart.pdf || fail "the large preview did not open"
+  import -window "$(window_named harbour-chart.pdf)" "$artifacts/heavy-previews-large-preview.png" || true
+  xdotool key Escape
+  desktop_wait 30 window_gone harbour-chart.pdf || fail "Escape did not close the large preview"
+  ! grep -qF "$HOME/Documents/harbour-chart.pdf" "$failures" 2>/dev/null ||
+    fail "the large preview held the panel until the PDF's page was drawn ($(grep -F harbour-chart "$failures"))"
+  for ((_n = 600 * patience; _n > 0; _n--)); do
+    grep -qF "$HOME/Documents/harbour-chart.pdf" "$failures" 2>/dev/null && break
+    nap 0.1
+  done
+  grep -qF "$HOME/Documents/harbour-chart.pdf" "$failures" ||
+    fail "the PDF's page was not drawn by the reader (no line in the failure log)"
+  kill -0 "$launcher" || fail "the launcher stopped"
+  echo "ok: the declared-huge JPEG showed its icon in bounded memory, the large picture cost the main thread no decoding, the large preview answered Escape while the PDF's page was drawn; screenshots in $artifacts/heavy-previews-*.png"
   exit 0
 fi
 

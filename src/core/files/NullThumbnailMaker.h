@@ -11,6 +11,9 @@ class NullThumbnailMaker final : public ThumbnailMaker {
   std::optional<ThumbnailImage> thumbnail(const std::filesystem::path&, int) override {
     return std::nullopt;
   }
+  std::optional<ThumbnailImage> decoded(const EncodedThumbnail&, int) override {
+    return std::nullopt;
+  }
 };
 
 }  // namespace mivora

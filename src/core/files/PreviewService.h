@@ -76,8 +76,8 @@ std::optional<std::string> snippet(const Services& services, const Url& file,
                                    const std::optional<std::string>& extractedText);
 
 // A thumbnail of the file for a square of `sidePoints` points at `scale` pixels per point:
-// the desktop's cached one when it is current, else one drawn by the services' thumbnail
-// maker; nothing when neither has one.
+// the desktop's cached one, decoded by the services' thumbnail maker, when it is current and
+// the maker can decode it, else one drawn by that maker; nothing when neither has one.
 std::optional<ThumbnailImage> thumbnail(const Services& services, const Url& file,
                                         double sidePoints, double scale = kNoScreenScale);
 

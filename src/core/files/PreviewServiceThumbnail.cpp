@@ -22,10 +22,14 @@ std::optional<ThumbnailImage> thumbnail(const Services& services, const Url& fil
   const std::string path = file.filePath();
   const std::optional<FileValues> values = services.files->values(path);
   if (!values) return std::nullopt;
+  const std::shared_ptr<ThumbnailMaker> maker = services.thumbnails();
   if (values->modified) {
-    if (auto cached = ThumbnailCache::cached(path, *values->modified, pixelSide)) return cached;
+    if (auto cached = ThumbnailCache::cached(path, *values->modified, pixelSide)) {
+      // A cache entry that cannot be decoded leaves the file to be drawn from itself.
+      if (auto decoded = maker->decoded(*cached, pixelSide)) return decoded;
+    }
   }
-  return services.thumbnails()->thumbnail(path, pixelSide);
+  return maker->thumbnail(path, pixelSide);
 }
 
 }  // namespace mivora::PreviewService

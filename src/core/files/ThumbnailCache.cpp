@@ -26,7 +26,7 @@ std::optional<long long> wholeSeconds(std::string_view text) {
   return seconds;
 }
 
-std::optional<ThumbnailImage> stampedThumbnail(const std::filesystem::path& location,
+std::optional<EncodedThumbnail> stampedThumbnail(const std::filesystem::path& location,
                                                long long modifiedSeconds) {
   std::optional<std::string> bytes = readRegularFile(location, kMaxThumbnailBytes);
   if (!bytes) return std::nullopt;
@@ -36,7 +36,7 @@ std::optional<ThumbnailImage> stampedThumbnail(const std::filesystem::path& loca
   if (stamp == metadata->texts.end() || wholeSeconds(stamp->second) != modifiedSeconds) {
     return std::nullopt;
   }
-  return ThumbnailImage{std::move(*bytes), metadata->width, metadata->height};
+  return EncodedThumbnail{std::move(*bytes), metadata->width, metadata->height};
 }
 
 }  // namespace
@@ -47,7 +47,7 @@ std::string fileName(const Url& fileUrl) {
   return md5Hex(fileUrl.string()) + ".png";
 }
 
-std::optional<ThumbnailImage> cached(const std::string& path, Date modified, int pixelSide,
+std::optional<EncodedThumbnail> cached(const std::string& path, Date modified, int pixelSide,
                                      const std::filesystem::path& cacheFolder) {
   const auto modifiedSeconds = static_cast<long long>(std::floor(secondsSince1970(modified)));
   const std::string name = fileName(Url::fromFilePath(path));

@@ -28,7 +28,7 @@ std::string fileName(const Url& fileUrl);
 // `pixelSide` best and then from the other; only a thumbnail whose "Thumb::MTime" is the
 // file's modification time `modified` in whole seconds counts, as any other shows an older
 // version of the file.
-std::optional<ThumbnailImage> cached(const std::string& path, Date modified, int pixelSide,
+std::optional<EncodedThumbnail> cached(const std::string& path, Date modified, int pixelSide,
                                      const std::filesystem::path& cacheFolder = folder());
 
 }  // namespace mivora::ThumbnailCache

@@ -1,9 +1,11 @@
 #include "ui/launcher/IconProvider.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QImage>
-#include <QPixmap>
 #include <QMimeDatabase>
+#include <QPixmap>
+#include <QWidget>
 
 #include <algorithm>
 #include <charconv>
@@ -17,6 +19,7 @@
 #include "core/model/SourceMetadataKeys.h"
 #include "platform/InstalledApplications.h"
 #include "platform/WindowManager.h"
+#include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/IconTheme.h"
 #include "ui/launcher/SymbolIcons.h"
 
@@ -58,29 +61,7 @@ std::optional<std::string> desktopEntryIconValue(const std::filesystem::path& fi
   return std::nullopt;
 }
 
-// An Icon= value is an absolute picture file or a theme name; a name written with a picture
-// extension is still looked up as a theme name without it.
-std::optional<QIcon> iconFromIconValue(const std::string& value) {
-  const QString text = QString::fromStdString(value);
-  if (QFileInfo(text).isAbsolute()) {
-    if (!QFileInfo(text).isFile()) return std::nullopt;
-    QIcon picture(text);
-    if (picture.availableSizes().isEmpty() && picture.pixmap(IconProvider::kIconSide).isNull()) {
-      return std::nullopt;
-    }
-    return picture;
-  }
-  if (auto themed = IconTheme::icon(text)) return themed;
-  for (const char* extension : {".png", ".svg", ".xpm"}) {
-    if (text.endsWith(QLatin1String(extension))) return IconTheme::icon(text.chopped(4));
-  }
-  return std::nullopt;
-}
-
-QIcon applicationIcon(const std::filesystem::path& desktopEntry) {
-  if (const auto value = desktopEntryIconValue(desktopEntry)) {
-    if (auto icon = iconFromIconValue(*value)) return *icon;
-  }
+QIcon genericApplicationIcon() {
   return IconTheme::icon(QStringLiteral("application-x-executable"))
       .value_or(SymbolIcons::icon("app"));
 }
@@ -109,7 +90,66 @@ IconProvider& IconProvider::shared() {
   return provider;
 }
 
-IconProvider::IconProvider() : cache_(kCacheLimit) {}
+IconProvider::IconProvider(BackgroundRunner runInBackground)
+    : runInBackground_(std::move(runInBackground)), cache_(kCacheLimit) {
+  BoundedPictureReader::installAllocationLimit();
+}
+
+QIcon IconProvider::applicationIcon(const std::string& desktopEntry) {
+  if (const auto value = desktopEntryIconValue(desktopEntry)) {
+    if (auto icon = iconFromIconValue(*value)) return *icon;
+  }
+  return genericApplicationIcon();
+}
+
+// An Icon= value is an absolute picture file or a theme name; a name written with a picture
+// extension is still looked up as a theme name without it.
+std::optional<QIcon> IconProvider::iconFromIconValue(const std::string& value) {
+  const QString text = QString::fromStdString(value);
+  if (QFileInfo(text).isAbsolute()) {
+    if (!QFileInfo(text).isFile()) return std::nullopt;
+    return pictureIcon(value);
+  }
+  if (auto themed = IconTheme::icon(text)) return themed;
+  for (const char* extension : {".png", ".svg", ".xpm"}) {
+    if (text.endsWith(QLatin1String(extension))) return IconTheme::icon(text.chopped(4));
+  }
+  return std::nullopt;
+}
+
+// The picture once decoded; until then nothing, and its decoding is started once.
+std::optional<QIcon> IconProvider::pictureIcon(const std::string& path) {
+  if (const auto found = pictures_->decoded.find(path); found != pictures_->decoded.end()) {
+    return found->second;
+  }
+  if (!pictures_->pending.insert(path).second) return std::nullopt;
+  runInBackground_([pictures = std::weak_ptr<Pictures>(pictures_), this, path] {
+    BoundedPictureReader::Result result = BoundedPictureReader::readFile(path, kPictureSide);
+    auto image = std::make_shared<QImage>(std::move(result.image));
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;  // the program is ending
+    QMetaObject::invokeMethod(
+        application,
+        [pictures, this, path, image] {
+          if (pictures.expired()) return;  // the provider is gone
+          pictureArrived(path, image->isNull() ? std::nullopt
+                                               : std::optional<QIcon>(QPixmap::fromImage(*image)));
+        },
+        Qt::QueuedConnection);
+  });
+  return std::nullopt;
+}
+
+void IconProvider::pictureArrived(const std::string& path, std::optional<QIcon> icon) {
+  pictures_->pending.erase(path);
+  pictures_->decoded[path] = std::move(icon);
+  {
+    // The icons that stood in for the picture are looked up again.
+    std::lock_guard lock(mutex_);
+    cache_.clear();
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) window->update();
+}
 
 QIcon IconProvider::iconForPath(const std::string& path) {
   const QString key = pathKey(path);

@@ -4,12 +4,16 @@
 #include <QIcon>
 #include <QString>
 
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
 #include "core/model/SearchCandidate.h"
+#include "core/shell/BackgroundRunner.h"
 
 namespace mivora {
 
@@ -17,16 +21,23 @@ namespace mivora {
 // "path:" + a file path, "bundle:" + an application's desktop-file id and "window:" + a
 // window's id. The cache may drop
 // any entry; a dropped icon is looked up again at its next use.
+//
+// A desktop entry whose Icon= names a picture file gets that picture decoded on the background
+// runner, within the pixel budget of the previews, never on the main thread (a picture of any
+// size may be named there): its application shows the generic application icon until the
+// picture arrives, then the windows are drawn again.
 class IconProvider {
  public:
   static constexpr int kCacheLimit = 500;
   static constexpr int kIconSide = 32;  // device-independent pixels
+  // A picture named by an Icon= line is decoded to fit this many pixels along its longer side.
+  static constexpr int kPictureSide = 256;
 
   // The provider the launcher draws with, made at the first use.
   static IconProvider& shared();
 
   // A provider with its own empty cache.
-  IconProvider();
+  explicit IconProvider(BackgroundRunner runInBackground = sharedPoolRunner());
 
   // Main thread (the icon theme is read there). The icon of the file at `path`, never null:
   // an application's desktop entry gives its application's icon, a folder the folder icon, any
@@ -52,8 +63,22 @@ class IconProvider {
   int cachedCount() const;
 
  private:
+  // The pictures named by Icon= lines, by path; main thread only. Shared with the decodings in
+  // flight, which drop their picture once the provider is gone.
+  struct Pictures {
+    std::map<std::string, std::optional<QIcon>> decoded;  // nothing: not a usable picture
+    std::set<std::string> pending;
+  };
+
   std::optional<QIcon> cached(const QString& key) const;
   void store(const QString& key, const QIcon& icon);
+  QIcon applicationIcon(const std::string& desktopEntry);
+  std::optional<QIcon> iconFromIconValue(const std::string& value);
+  std::optional<QIcon> pictureIcon(const std::string& path);
+  void pictureArrived(const std::string& path, std::optional<QIcon> icon);
+
+  BackgroundRunner runInBackground_;
+  std::shared_ptr<Pictures> pictures_ = std::make_shared<Pictures>();
 
   mutable std::mutex mutex_;
   QCache<QString, QIcon> cache_;  // guarded by mutex_

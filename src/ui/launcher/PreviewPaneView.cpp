@@ -13,6 +13,7 @@
 #include "core/shell/presentation/ResultGroupingLabels.h"
 #include "ui/launcher/CandidateIconView.h"
 #include "ui/launcher/LauncherStyle.h"
+#include "ui/launcher/QtThumbnailMaker.h"
 #include "ui/launcher/SymbolIcons.h"
 #include "ui/launcher/TextBlock.h"
 
@@ -116,7 +117,8 @@ void PreviewPaneView::setContent(std::optional<PreviewContent> content,
                                  std::optional<SearchCandidate> candidate) {
   content_ = std::move(content);
   candidate_ = std::move(candidate);
-  thumbnail_ = thumbnail ? QImage::fromData(QByteArray::fromStdString(thumbnail->png)) : QImage();
+  // Decoded away from the main thread already; only its pixels are wrapped here.
+  thumbnail_ = thumbnail ? QtThumbnailMaker::image(*thumbnail) : QImage();
   update();
 }
 

@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeDatabase>
@@ -20,13 +18,15 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <tuple>
 #include <utility>
 
 #include "core/files/FileSizeText.h"
 #include "core/runtime/VisibleControls.h"
+#include "ui/launcher/BoundedPictureReader.h"
+#include "ui/launcher/IconTheme.h"
 #include "ui/launcher/LauncherStyle.h"
 #include "ui/launcher/QtThumbnailMaker.h"
+#include "ui/launcher/SymbolIcons.h"
 
 namespace mivora {
 namespace {
@@ -84,15 +84,33 @@ QWidget* textView(const QString& text, QWidget* parent) {
   return view;
 }
 
-QWidget* fileInfoView(const std::optional<Url>& item, QWidget* parent) {
+// The theme's icon for a type's icon names, the first the theme has.
+QIcon typeIcon(const QStringList& iconNames) {
+  for (const QString& name : iconNames) {
+    if (name.isEmpty()) continue;
+    if (auto icon = IconTheme::icon(name)) return *icon;
+  }
+  return SymbolIcons::icon("doc");
+}
+
+QStringList iconNamesOf(const QMimeType& type) {
+  return {type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")};
+}
+
+// The icon the file's name suggests; the file itself is not looked at.
+QStringList iconNamesByName(const QString& path) {
+  return iconNamesOf(QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension));
+}
+
+// The item's icon, name and, for a regular file, its size.
+QWidget* fileInfoView(const std::optional<Url>& item, const QStringList& iconNames,
+                      std::optional<std::uint64_t> bytes, QWidget* parent) {
   auto* view = new QWidget(parent);
   auto* layout = new QVBoxLayout(view);
   layout->addStretch();
   if (item) {
-    const QString path = QString::fromStdString(item->filePath());
-    const QFileInfo info(path);
     auto* icon = new QLabel(view);
-    icon->setPixmap(QFileIconProvider().icon(info).pixmap(kFileIconSize, kFileIconSize));
+    icon->setPixmap(typeIcon(iconNames).pixmap(kFileIconSize, kFileIconSize));
     icon->setAlignment(Qt::AlignCenter);
     layout->addWidget(icon);
     auto* name = new QLabel(shownName(*item), view);
@@ -101,15 +119,68 @@ QWidget* fileInfoView(const std::optional<Url>& item, QWidget* parent) {
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
     layout->addWidget(name);
-    if (item->isFileUrl() && info.isFile()) {
-      const auto bytes = static_cast<std::uint64_t>(std::max<qint64>(info.size(), 0));
-      auto* size = new QLabel(QString::fromStdString(fileSizeText(bytes)), view);
+    if (bytes) {
+      auto* size = new QLabel(QString::fromStdString(fileSizeText(*bytes)), view);
       size->setAlignment(Qt::AlignCenter);
       layout->addWidget(size);
     }
   }
   layout->addStretch();
   return view;
+}
+
+using Presentation = PreviewWindow::Presentation;
+
+// What the window shows of a file, prepared away from the main thread.
+struct PreparedContent {
+  Presentation presentation = Presentation::fileInfo;
+  QImage image;                        // image, pdf
+  QString text;                        // text
+  QStringList iconNames;               // fileInfo: the icon of the type its contents tell
+  std::optional<std::uint64_t> bytes;  // fileInfo: the size of a regular file
+};
+
+// Any thread, as it reads the file: the picture (within the decoding budget), the first PDF
+// page or the start of the text, as its contents allow; else what the file information shows.
+PreparedContent prepareContent(const std::string& filePath) {
+  const QString path = QString::fromStdString(filePath);
+  const QFileInfo info(path);
+  PreparedContent prepared;
+  if (info.isDir()) {
+    prepared.iconNames = {QStringLiteral("folder")};
+    return prepared;
+  }
+  if (!info.isFile()) {
+    prepared.iconNames = iconNamesByName(path);
+    return prepared;
+  }
+  prepared.bytes = static_cast<std::uint64_t>(std::max<qint64>(info.size(), 0));
+  BoundedPictureReader::Result picture =
+      BoundedPictureReader::readFile(filePath, PreviewWindow::kPicturePixels);
+  if (picture.outcome == BoundedPictureReader::Outcome::decoded) {
+    return {Presentation::image, std::move(picture.image), {}, {}, {}};
+  }
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+  prepared.iconNames = iconNamesOf(type);
+  // A picture beyond the budget, damaged or unreadable is shown by its icon.
+  if (picture.outcome != BoundedPictureReader::Outcome::notAPicture) return prepared;
+  if (type.inherits(QStringLiteral("application/pdf"))) {
+    if (auto page = QtThumbnailMaker::pdfThumbnail(filePath, kPdfPagePixels)) {
+      return {Presentation::pdf, std::move(*page), {}, {}, {}};
+    }
+  } else if (type.inherits(QStringLiteral("text/plain"))) {
+    return {Presentation::text, {}, startOfText(path), {}, {}};
+  }
+  return prepared;
+}
+
+QWidget* preparedView(const Url& item, const PreparedContent& prepared, QWidget* parent) {
+  switch (prepared.presentation) {
+    case Presentation::image:
+    case Presentation::pdf: return new ScaledImageView(prepared.image, parent);
+    case Presentation::text: return textView(prepared.text, parent);
+    default: return fileInfoView(item, prepared.iconNames, prepared.bytes, parent);
+  }
 }
 
 QSize defaultWindowSize() {
@@ -122,39 +193,6 @@ QSize defaultWindowSize() {
 
 bool isCloseKey(const QKeyEvent& event) {
   return event.key() == Qt::Key_Escape || event.key() == Qt::Key_Space;
-}
-
-using Presentation = PreviewWindow::Presentation;
-
-// The view of the file at `path`: the picture, the first PDF page or the start of the text,
-// as its contents allow; nothing when none of them fits.
-std::pair<Presentation, QWidget*> fileContent(const QString& path, QWidget* parent) {
-  QImageReader reader(path);
-  reader.setAutoTransform(true);
-  if (reader.canRead()) {
-    if (QImage image = reader.read(); !image.isNull()) {
-      return {Presentation::image, new ScaledImageView(std::move(image), parent)};
-    }
-  }
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
-  if (type.inherits(QStringLiteral("application/pdf"))) {
-    if (auto page = QtThumbnailMaker::pdfThumbnail(path.toStdString(), kPdfPagePixels)) {
-      return {Presentation::pdf, new ScaledImageView(std::move(*page), parent)};
-    }
-  } else if (type.inherits(QStringLiteral("text/plain"))) {
-    return {Presentation::text, textView(startOfText(path), parent)};
-  }
-  return {Presentation::nothing, nullptr};
-}
-
-std::pair<Presentation, QWidget*> makeContent(const std::optional<Url>& item, QWidget* parent) {
-  if (item && item->isFileUrl()) {
-    const QString path = QString::fromStdString(item->filePath());
-    if (QFileInfo(path).isFile()) {
-      if (auto shown = fileContent(path, parent); shown.second) return shown;
-    }
-  }
-  return {item ? Presentation::fileInfo : Presentation::nothing, fileInfoView(item, parent)};
 }
 
 }  // namespace
@@ -182,6 +220,8 @@ class PreviewWindowSurface : public QWidget {
     layout_->addWidget(content_);
     content_->installEventFilter(this);
     if (content_->focusPolicy() != Qt::NoFocus) setFocusProxy(content_);
+    // Contents arrive after the window took the focus: a text view takes it over then.
+    if (isActiveWindow()) setFocus(Qt::OtherFocusReason);
   }
 
  protected:
@@ -208,7 +248,10 @@ class PreviewWindowSurface : public QWidget {
   QWidget* content_ = nullptr;
 };
 
-PreviewWindow::PreviewWindow() = default;
+PreviewWindow::PreviewWindow(BackgroundRunner runInBackground)
+    : runInBackground_(std::move(runInBackground)) {
+  BoundedPictureReader::installAllocationLimit();
+}
 
 PreviewWindow::~PreviewWindow() {
   // Top-level widgets must go before the application object; after it, the window is left to
@@ -250,10 +293,31 @@ void PreviewWindow::close() {
 
 void PreviewWindow::show(const std::optional<Url>& item) {
   shownItem_ = item;
+  const std::uint64_t request = ++shownRequest_;
   surface_->setWindowTitle(item ? shownName(*item) : QString());
-  QWidget* content = nullptr;
-  std::tie(presentation_, content) = makeContent(item, surface_);
-  surface_->setContent(content);
+  if (!item || !item->isFileUrl()) {
+    presentation_ = item ? Presentation::fileInfo : Presentation::nothing;
+    surface_->setContent(fileInfoView(item, {}, std::nullopt, surface_));
+    return;
+  }
+  const std::string path = item->filePath();
+  presentation_ = Presentation::placeholder;
+  surface_->setContent(
+      fileInfoView(item, iconNamesByName(QString::fromStdString(path)), std::nullopt, surface_));
+  runInBackground_([alive = std::weak_ptr<bool>(alive_), this, request, item = *item, path] {
+    auto prepared = std::make_shared<PreparedContent>(prepareContent(path));
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;  // the program is ending
+    QMetaObject::invokeMethod(
+        application,
+        [alive, this, request, item, prepared] {
+          // Main thread: the window and its latest request are looked at only here.
+          if (alive.expired() || !surface_ || request != shownRequest_) return;
+          presentation_ = prepared->presentation;
+          surface_->setContent(preparedView(item, *prepared, surface_));
+        },
+        Qt::QueuedConnection);
+  });
 }
 
 }  // namespace mivora

@@ -3,11 +3,14 @@
 #include <QPointer>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "core/files/PreviewPanel.h"
 #include "core/model/Url.h"
+#include "core/shell/BackgroundRunner.h"
 
 class QWidget;
 
@@ -19,14 +22,21 @@ class PreviewWindowSurface;
 // to read it — images scaled to fit, the start of text files, the first page of a PDF, and
 // for anything else the file's icon, name and size. Escape or Space closes it. The window is
 // made on the first `open`; until then nothing is created. Main thread only.
+//
+// The file is read, decoded and drawn on the background runner, never on the main thread (a
+// PDF's page may take its reader seconds, a picture a second, a file on a stalled mount for
+// ever): the window shows the file's name and the icon its name suggests at once, and what
+// the file holds when it arrives; an item replaced meanwhile drops its late arrival.
 class PreviewWindow final : public PreviewPanel {
  public:
-  // How the window shows its item.
-  enum class Presentation { nothing, image, text, pdf, fileInfo };
+  // How the window shows its item; `placeholder` while its contents are being prepared.
+  enum class Presentation { nothing, placeholder, image, text, pdf, fileInfo };
 
   static inline const QString kObjectName = QStringLiteral("OrvantaPreviewWindow");
+  // A picture is decoded to fit this many pixels along its longer side, then fitted.
+  static constexpr int kPicturePixels = 2048;
 
-  PreviewWindow();
+  explicit PreviewWindow(BackgroundRunner runInBackground = sharedPoolRunner());
   ~PreviewWindow() override;
   PreviewWindow(const PreviewWindow&) = delete;
   PreviewWindow& operator=(const PreviewWindow&) = delete;
@@ -52,7 +62,12 @@ class PreviewWindow final : public PreviewPanel {
  private:
   void show(const std::optional<Url>& item);
 
+  BackgroundRunner runInBackground_;
   QPointer<PreviewWindowSurface> surface_;
+  // A prepared content is shown only while its request is the latest.
+  std::uint64_t shownRequest_ = 0;
+  // Tells the late arrivals of prepared contents whether the window is still there.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   const DataSource* source_ = nullptr;
   Presentation presentation_ = Presentation::nothing;
   std::optional<Url> shownItem_;

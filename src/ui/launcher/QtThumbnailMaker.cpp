@@ -1,11 +1,13 @@
 #include "ui/launcher/QtThumbnailMaker.h"
 
 #include <QBuffer>
-#include <QImageReader>
 
+#include <cstring>
 #include <fstream>
 
 #include "platform/PdfPageImage.h"
+#include "ui/launcher/BoundedPictureReader.h"
+#include "ui/launcher/FailedPictures.h"
 
 namespace mivora {
 namespace {
@@ -19,12 +21,7 @@ bool startsLikePdf(const std::filesystem::path& file) {
   return stream.gcount() == sizeof head && std::string_view(head, sizeof head) == "%PDF-";
 }
 
-std::optional<ThumbnailImage> encodedPng(const QImage& image) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) return std::nullopt;
-  return ThumbnailImage{bytes.toStdString(), image.width(), image.height()};
-}
+constexpr QImage::Format kThumbnailFormat = QImage::Format_ARGB32_Premultiplied;
 
 QImage fromPageImage(const PdfPageImage& page) {
   QImage::Format format = QImage::Format_Invalid;
@@ -50,34 +47,64 @@ QImage fromPageImage(const PdfPageImage& page) {
 
 }  // namespace
 
+QtThumbnailMaker::QtThumbnailMaker() { BoundedPictureReader::installAllocationLimit(); }
+
 std::optional<ThumbnailImage> QtThumbnailMaker::thumbnail(const std::filesystem::path& file,
                                                           int pixelSide) {
   if (pixelSide <= 0 || pixelSide > kMaxPixelSide) return std::nullopt;
   std::error_code error;
   if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  // A picture that failed is not opened again until it changes.
+  const auto version = FailedPictures::versionOf(file);
+  if (version && FailedPictures::shared().contains(*version)) return std::nullopt;
   auto image =
       startsLikePdf(file) ? pdfThumbnail(file, pixelSide) : pictureThumbnail(file, pixelSide);
   if (!image || image->isNull()) return std::nullopt;
-  return encodedPng(*image);
+  return thumbnailImage(*image);
+}
+
+std::optional<ThumbnailImage> QtThumbnailMaker::decoded(const EncodedThumbnail& cached,
+                                                        int pixelSide) {
+  if (pixelSide <= 0 || pixelSide > kMaxPixelSide) return std::nullopt;
+  QByteArray bytes =
+      QByteArray::fromRawData(cached.png.data(), static_cast<qsizetype>(cached.png.size()));
+  QBuffer buffer(&bytes);
+  if (!buffer.open(QIODevice::ReadOnly)) return std::nullopt;
+  const BoundedPictureReader::Result result = BoundedPictureReader::read(buffer, pixelSide);
+  if (result.outcome != BoundedPictureReader::Outcome::decoded) return std::nullopt;
+  return thumbnailImage(result.image);
+}
+
+ThumbnailImage QtThumbnailMaker::thumbnailImage(const QImage& image) {
+  const QImage converted = image.convertToFormat(kThumbnailFormat);
+  ThumbnailImage thumbnail{{}, converted.width(), converted.height()};
+  thumbnail.pixels.resize(static_cast<std::size_t>(converted.width()) *
+                          static_cast<std::size_t>(converted.height()));
+  const std::size_t rowBytes = static_cast<std::size_t>(converted.width()) * sizeof(std::uint32_t);
+  for (int row = 0; row < converted.height(); ++row) {
+    std::memcpy(thumbnail.pixels.data() + static_cast<std::size_t>(row) * converted.width(),
+                converted.constScanLine(row), rowBytes);
+  }
+  return thumbnail;
+}
+
+QImage QtThumbnailMaker::image(const ThumbnailImage& thumbnail) {
+  if (thumbnail.width <= 0 || thumbnail.height <= 0 ||
+      thumbnail.pixels.size() != static_cast<std::size_t>(thumbnail.width) *
+                                     static_cast<std::size_t>(thumbnail.height)) {
+    return {};
+  }
+  // The pixels belong to `thumbnail`; the copy owns its own.
+  return QImage(reinterpret_cast<const uchar*>(thumbnail.pixels.data()), thumbnail.width,
+                thumbnail.height, static_cast<qsizetype>(thumbnail.width) * 4, kThumbnailFormat)
+      .copy();
 }
 
 std::optional<QImage> QtThumbnailMaker::pictureThumbnail(const std::filesystem::path& file,
                                                          int pixelSide) {
-  QImageReader reader(QString::fromStdString(file.string()));
-  reader.setAutoTransform(true);
-  if (!reader.canRead()) return std::nullopt;
-  const QSize stored = reader.size();
-  if (stored.isValid() && (stored.width() > pixelSide || stored.height() > pixelSide)) {
-    // Rotating by the orientation tag keeps the picture inside the square.
-    reader.setScaledSize(stored.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio));
-  }
-  QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
-  if (image.width() > pixelSide || image.height() > pixelSide) {
-    // Readers that could not tell their size beforehand decode in full.
-    image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  return image;
+  BoundedPictureReader::Result result = BoundedPictureReader::readFile(file, pixelSide);
+  if (result.outcome != BoundedPictureReader::Outcome::decoded) return std::nullopt;
+  return std::move(result.image);
 }
 
 std::optional<QImage> QtThumbnailMaker::pdfThumbnail(const std::filesystem::path& file,
