@@ -88,11 +88,13 @@ std::optional<std::string> localPath(const char* uri) {
 // "now" instead.
 class XbelReading {
  public:
-  static constexpr int kBookmarkDepth = 2;
+  // The document's element is level 1, the bookmarks inside it level 2.
+  static constexpr int kBookmarkLevel = 2;
 
   void start(std::string_view name, const gchar** names, const gchar** values) {
-    if (depth_ == kBookmarkDepth - 1 && name != "xbel") ignoring_ = true;
-    if (depth_ == kBookmarkDepth && !ignoring_ && name == "bookmark") {
+    const int level = ++depth_;
+    if (level == 1 && name != "xbel") ignoring_ = true;
+    if (level == kBookmarkLevel && !ignoring_ && name == "bookmark") {
       bookmark_.emplace();
       bookmark_->path = localPath(attribute(names, values, "href"));
       takeNewer(bookmark_->lastUse, isoDate(attribute(names, values, "visited")));
@@ -101,11 +103,10 @@ class XbelReading {
       takeNewer(bookmark_->lastUse, isoDate(attribute(names, values, "modified")));
       takeNewer(bookmark_->lastUse, unixDate(attribute(names, values, "timestamp")));
     }
-    ++depth_;
   }
 
   void end() {
-    if (--depth_ != kBookmarkDepth || !bookmark_) return;
+    if (depth_-- != kBookmarkLevel || !bookmark_) return;
     if (bookmark_->path && bookmark_->lastUse) {
       uses_.push_back({std::move(*bookmark_->path), *bookmark_->lastUse});
     }
