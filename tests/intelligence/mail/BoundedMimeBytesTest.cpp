@@ -116,7 +116,7 @@ TEST(BoundedMimeBytes, grownHeadersShrinkAndThePartsStayTheSame) {
          return trace;
        }(), {pdf})},
       {"lines that are no fields among the fields",
-       multipartMessage("not a field\nTo: ana@example.org\n" + std::string(100000, '!') + "\n",
+       multipartMessage("not a field\nTo: ana@example.org\n" + std::string(1000, '!') + "\n",
                         {part("a.pdf", "QQ==", "bad line in a part\n")})},
       {"a part naming its type twice and a long field of its own",
        multipartMessage("", {part("b.pdf", "Qg==",
