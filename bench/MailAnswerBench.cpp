@@ -1,7 +1,8 @@
 // Cost of mail answers over a generated index of 150k message headers among 300 correspondents:
 // "pdf from <person>", whose 500 messages are real Maildir files with a PDF each, answered with
-// 12 attachments written anew each time (the written files are removed between calls); and the
-// people query alone.
+// 12 attachments written anew each time (the written files are removed between calls); the
+// people query alone; and "attachments from bob" where beside Bob's ordinary message lies a newer
+// one whose To: holds 3 million addresses (about 24 MB).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -102,6 +103,54 @@ void BM_MailAnswerPdfFromPerson(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_MailAnswerPdfFromPerson)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+// Bob's ordinary message with its PDF, and a newer one of his whose To: holds 3 million
+// addresses, eight to a folded line.
+const MailIndex& grownIndex() {
+  static const std::unique_ptr<MailIndex> index = [] {
+    const fs::path maildir = benchFolder() / "Grown/cur";
+    fs::create_directories(maildir);
+    const MailPerson bob{"Bob Jones", "bob@example.org"};
+    const Date start = Date{} + std::chrono::hours(24 * 19000);
+    std::vector<MailMessage> messages;
+    for (int i = 0; i < 2; ++i) {
+      const fs::path file = maildir / (std::to_string(i) + ".host:2,S");
+      std::string text = messageText(i, "Bob Jones");
+      if (i == 1) {
+        std::string to = "To: ";
+        for (int address = 0; address < 3'000'000; ++address) {
+          to += (address % 8 == 7) ? "b@x.io,\r\n " : "b@x.io, ";
+        }
+        text.replace(text.find("To: "), text.find("\r\n", text.find("To: ")) - text.find("To: "),
+                     to + "me@example.org");
+      }
+      std::ofstream(file, std::ios::binary) << text;
+      messages.push_back(MailMessage{.path = file.string(),
+                                     .subject = "Report " + std::to_string(i),
+                                     .from = {bob},
+                                     .date = start + std::chrono::minutes(i)});
+    }
+    return std::make_unique<MailIndex>(std::move(messages));
+  }();
+  return *index;
+}
+
+void BM_MailAnswerBesideThreeMillionAddresses(benchmark::State& state) {
+  const MailIndex& index = grownIndex();
+  QueryPlan plan = pdfPlan();
+  plan.wants = QueryPlan::Wants::attachment;
+  plan.people = {"bob"};
+  const SearchIntent intent{SearchIntent::Arguments{}};
+  const std::shared_ptr<MailParts> parts = MailParts::shared();
+  const MailRowFiles files(parts, benchFolder() / "grown-rows");
+  fs::create_directories(files.folder());
+  bench::timeCalls(state, [&] {
+    files.clear();
+    const auto answer = MailAnswers::compose(plan, intent, index, {}, *parts, files);
+    return answer ? answer->candidates.size() : 0;
+  });
+}
+BENCHMARK(BM_MailAnswerBesideThreeMillionAddresses)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 void BM_MailPeopleQuery(benchmark::State& state) {
   const MailIndex& index = generatedIndex();

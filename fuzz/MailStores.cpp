@@ -1,7 +1,7 @@
 // Mail on this computer: with the first byte even, the rest is one Maildir message (in cur/);
 // odd, an mbox file. The store is indexed as the launcher indexes it, and each message found
-// is taken apart with GMime: its attachments, their names made safe for a path, and the
-// content of every part.
+// is taken apart with GMime as the mail answers hand it over (bounded): its attachments, their
+// names made safe for a path, and the content of every part.
 #include "FuzzSupport.h"
 #include "core/intelligence/mail/AttachmentName.h"
 #include "core/intelligence/mail/MailIndex.h"
@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       MailIndex::build(*lister, {store.string()}, IndexPolicy::defaultPolicy(), 50);
   (void)index->knownPeople();
   for (const MailMessage& message : index->messages()) {
-    const auto bytes = mailMessageBytes(message);
+    const auto bytes = mailPartsBytes(message);
     if (!bytes) continue;
     for (const MailAttachmentPart& part : parts.attachments(*bytes)) {
       (void)AttachmentName::mended(part.fileName);

@@ -13,6 +13,7 @@
 #include "core/store/ProvenanceService.h"
 #include "platform/FileContents.h"
 #include "platform/fake/FakeExtendedAttributes.h"
+#include "runtime/FailureLines.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora {
@@ -174,6 +175,45 @@ TEST_F(RecentItemSearchTest, plainPathAndWorkspaceFileAreTakenAsTheyStand) {
           RecentItemSearch::WorkspaceObservation{plain, "Cursor",
                                                  Date(kMonday + std::chrono::hours{1})},
           RecentItemSearch::WorkspaceObservation{workspaceFile, "Windsurf", Date(kMonday)}));
+}
+
+// An editor's state past its size cap, or nesting past its depth limit, is refused and said
+// once in the failure log, however often it is asked for; the editor beside it still answers.
+TEST_F(RecentItemSearchTest, aStatePastItsCapsIsRefusedWithOneLine) {
+  const std::string project = folder("Projects/site");
+  editorState("Code", Url::fromFilePath(project).string());
+  const std::optional<std::string> recorded =
+      fileContents(fs::path(MIVORA_TEST_FIXTURES) / "files/vscode-storage.json");
+  ASSERT_TRUE(recorded);
+  const std::string other =
+      replacedAll(*recorded, kWorkspacePlaceholder, Url::fromFilePath(folder("other")).string());
+  const auto withMember = [&other](const std::string& member) {
+    return "{" + member + "," + other.substr(other.find('{') + 1);
+  };
+  const struct {
+    std::string editor;
+    std::string json;
+    std::string said;
+  } cases[] = {
+      {"Cursor", withMember(R"("deep": )" + std::string(33, '[') + std::string(33, ']')),
+       "nests deeper than 32 levels"},
+      {"VSCodium", withMember(R"("padding": ")" + std::string(8 << 20, 'x') + R"(")"),
+       "is 9 MB, more than 8 MB"},
+  };
+  for (const auto& each : cases) {
+    stateFile(each.editor, each.json, kMonday + std::chrono::hours{1});
+    const testenv::FailureLines failures;
+    for (int time = 0; time < 2; ++time) {
+      EXPECT_THAT(discover(std::nullopt),
+                  ::testing::ElementsAre(RecentItemSearch::WorkspaceObservation{
+                      project, "Visual Studio Code", Date(kMonday)}))
+          << each.editor;
+    }
+    ASSERT_EQ(failures.lines().size(), 1u) << each.editor;
+    EXPECT_THAT(failures.lines().front(), ::testing::HasSubstr(each.said));
+    EXPECT_THAT(failures.lines().front(), ::testing::HasSubstr(each.editor + "/User/globalStorage"));
+    fs::remove_all(config() / each.editor);
+  }
 }
 
 struct EditorNameCase {

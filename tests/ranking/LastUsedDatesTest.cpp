@@ -248,9 +248,10 @@ TEST(XbelRecentlyUsedFiles, damagedStampsAndDeepNestingNeitherCrashNorWrap) {
            <bookmark:application name="editor" timestamp="99999999999" count="1"/>
            </bookmark:applications></metadata></info>)"),
        std::nullopt},
-      {"an application nested three hundred thousand levels deep",
-       xbelWithBookmark("", nestedApplication(300'000, "2025-02-01T00:00:00Z")),
+      {"an application nested as deep as the list may", xbelWithBookmark("", nestedApplication(13, "2025-02-01T00:00:00Z")),
        instant("2025-02-01T00:00:00+00:00")},
+      {"an application nested three hundred thousand levels deep",
+       xbelWithBookmark("", nestedApplication(300'000, "2025-02-01T00:00:00Z")), std::nullopt},
   };
   const auto file = paths::xdgDataHome() / "xbel-cases" / "recently-used.xbel";
   std::filesystem::create_directories(file.parent_path());
@@ -263,6 +264,39 @@ TEST(XbelRecentlyUsedFiles, damagedStampsAndDeepNestingNeitherCrashNorWrap) {
     EXPECT_EQ(lastUsed, c.lastUsed) << c.name;
   }
   std::filesystem::remove_all(file.parent_path());
+}
+
+// A list past its size cap, or nesting elements past its depth limit, gives no uses and is
+// said once in the failure log, however often it is read.
+TEST(XbelRecentlyUsedFiles, aListPastItsCapsIsRefusedWithOneLine) {
+  const std::string fixture = fixtureWithHome("/home/ana");
+  std::string padding;
+  while (padding.size() <= XbelRecentlyUsedFiles::kMaxListBytes) {
+    padding += R"(<bookmark href="file:///home/ana/pad.txt" visited="2025-01-01T00:00:00Z"/>)"
+               "\n";
+  }
+  const struct {
+    const char* name;
+    std::string xbel;
+    const char* said;
+  } cases[] = {
+      {"larger", fixture.substr(0, fixture.rfind("</xbel>")) + padding + "</xbel>",
+       "is larger than 16 MB (17 MB)"},
+      {"deeper", xbelWithBookmark("", nestedApplication(14, "2025-02-01T00:00:00Z")),
+       "nests elements deeper than 16 levels"},
+  };
+  for (const auto& each : cases) {
+    const auto file = paths::xdgDataHome() / "xbel-caps" / each.name / "recently-used.xbel";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << each.xbel;
+    const testenv::FailureLines failures;
+    EXPECT_TRUE(XbelRecentlyUsedFiles(file).uses().empty()) << each.name;
+    EXPECT_TRUE(XbelRecentlyUsedFiles(file).uses().empty()) << each.name;
+    ASSERT_EQ(failures.lines().size(), 1u) << each.name;
+    EXPECT_NE(failures.lines().front().find(each.said), std::string::npos)
+        << failures.lines().front();
+  }
+  std::filesystem::remove_all(paths::xdgDataHome() / "xbel-caps");
 }
 
 TEST(XbelRecentlyUsedFiles, aMissingListGivesNoUses) {

@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "core/browser/JsonScanner.h"
+#include "core/runtime/JsonScanner.h"
 
 namespace mivora {
 namespace {

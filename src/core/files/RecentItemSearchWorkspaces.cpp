@@ -1,9 +1,10 @@
 #include <algorithm>
-#include <nlohmann/json.hpp>
 #include <system_error>
 
 #include "core/files/RecentItemSearch.h"
 #include "core/model/Url.h"
+#include "core/runtime/FailureOnce.h"
+#include "core/runtime/JsonScanner.h"
 #include "core/runtime/Text.h"
 #include "platform/FileEnumerator.h"
 #include "platform/SafeFileReader.h"
@@ -11,12 +12,25 @@
 namespace mivora::RecentItemSearch {
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr std::string_view kStateFile = "User/globalStorage/storage.json";
 constexpr std::string_view kCodeFolderName = "Code";
 constexpr std::string_view kCodeDisplayName = "Visual Studio Code";
 constexpr std::string_view kCodeNormalizedName = "code";
-// Editors keep their window state, recent lists and more here; a much larger file is not one.
-constexpr std::size_t kMaxStateFileBytes = 16 * 1024 * 1024;
+
+// Editors keep their window state, recent lists and more here: tens of KB, a few MB with long
+// recent lists. Read whole (and scanned, never built into a tree), so the cap is what one
+// search may read per editor.
+constexpr std::size_t kMaxStateFileBytes = 8 * 1024 * 1024;
+// The state nests a handful of levels (windowsState.openedWindows[].uiState…); far deeper is
+// no editor's state.
+constexpr int kMaxStateDepth = 32;
+
+FailureOnce& refusals() {
+  static FailureOnce* const once = new FailureOnce("recent items");  // lives until the end
+  return *once;
+}
 
 // Lower-case letters only (any script), with the names of Visual Studio Code made one.
 std::string normalizedAppName(std::string_view name) {
@@ -36,34 +50,84 @@ bool namesMatch(const std::string& editor, const std::string& wanted) {
   return editor.find(wanted) != std::string::npos || wanted.find(editor) != std::string::npos;
 }
 
-const nlohmann::json* member(const nlohmann::json& object, std::string_view key) {
-  if (!object.is_object()) return nullptr;
-  const auto found = object.find(key);
-  return found == object.end() ? nullptr : &*found;
+// The text at the cursor, else nothing (the value is passed over).
+void readText(JsonScanner& json, std::optional<std::string>& text) {
+  if (std::optional<std::string> read = json.string()) text = std::move(read);
 }
 
-// The "folder" of the last active window, else its workspace's "configPath".
-std::optional<std::string> lastWorkspaceText(const nlohmann::json& state) {
-  const nlohmann::json* windows = member(state, "windowsState");
-  const nlohmann::json* window = windows ? member(*windows, "lastActiveWindow") : nullptr;
-  if (window == nullptr || !window->is_object()) return std::nullopt;
-  if (const nlohmann::json* folder = member(*window, "folder"); folder && folder->is_string()) {
-    return folder->get<std::string>();
+// The "folder" of the last active window, else its workspace's "configPath". A member met
+// twice counts with its last value.
+struct LastWindow {
+  std::optional<std::string> folder;
+  std::optional<std::string> configPath;
+};
+
+void readWorkspace(JsonScanner& json, LastWindow& window) {
+  json.forEachMember([&](std::string_view key) {
+    if (key != "configPath") return false;
+    readText(json, window.configPath);
+    return true;
+  });
+}
+
+void readLastWindow(JsonScanner& json, LastWindow& window) {
+  json.forEachMember([&](std::string_view key) {
+    if (key == "folder") {
+      window.folder.reset();
+      readText(json, window.folder);
+      return true;
+    }
+    if (key != "workspace") return false;
+    window.configPath.reset();
+    readWorkspace(json, window);
+    return true;
+  });
+}
+
+std::optional<std::string> lastWorkspaceText(std::string_view state, const fs::path& stateFile) {
+  JsonScanner json(state, kMaxStateDepth);
+  std::optional<LastWindow> window;
+  json.forEachMember([&](std::string_view key) {
+    if (key != "windowsState") return false;
+    window.reset();
+    json.forEachMember([&](std::string_view windowsKey) {
+      if (windowsKey != "lastActiveWindow") return false;
+      window.emplace();
+      readLastWindow(json, *window);
+      return true;
+    });
+    return true;
+  });
+  if (json.tooDeep()) {
+    refusals().note(stateFile.string(), "the editor state file " + stateFile.string() +
+                                            " nests deeper than " + std::to_string(kMaxStateDepth) +
+                                            " levels: its last workspace is left out of recent items");
   }
-  const nlohmann::json* workspace = member(*window, "workspace");
-  const nlohmann::json* configPath = workspace ? member(*workspace, "configPath") : nullptr;
-  if (configPath == nullptr || !configPath->is_string()) return std::nullopt;
-  return configPath->get<std::string>();
+  if (!json.finished() || !window) return std::nullopt;
+  return window->folder ? window->folder : window->configPath;
+}
+
+// The state file's text, or nothing when it cannot be read or is past the size cap.
+std::optional<std::string> stateText(const fs::path& stateFile) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(stateFile, error);
+  if (error) return std::nullopt;
+  if (size > kMaxStateFileBytes) {
+    refusals().note(stateFile.string(), "the editor state file " + stateFile.string() + " is " +
+                                            megabytesText(size) + ", more than " +
+                                            megabytesText(kMaxStateFileBytes) +
+                                            ": its last workspace is left out of recent items");
+    return std::nullopt;
+  }
+  return readWholeRegularFile(stateFile, kMaxStateFileBytes);
 }
 
 // The local path the editor's state file names as its last workspace; nothing for a remote
 // workspace, a relative path or a file that is no such state.
-std::optional<std::string> workspacePath(const std::filesystem::path& stateFile) {
-  const std::optional<std::string> bytes = readWholeRegularFile(stateFile, kMaxStateFileBytes);
+std::optional<std::string> workspacePath(const fs::path& stateFile) {
+  const std::optional<std::string> bytes = stateText(stateFile);
   if (!bytes) return std::nullopt;
-  const nlohmann::json state = nlohmann::json::parse(*bytes, nullptr, /*allow_exceptions=*/false);
-  if (!state.is_object()) return std::nullopt;
-  const std::optional<std::string> named = lastWorkspaceText(state);
+  const std::optional<std::string> named = lastWorkspaceText(*bytes, stateFile);
   if (!named) return std::nullopt;
   std::string path = *named;
   if (const std::optional<Url> url = Url::parse(*named); url && url->isFileUrl()) {

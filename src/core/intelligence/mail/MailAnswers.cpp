@@ -103,7 +103,7 @@ std::vector<Gathered> gatheredAttachments(const std::vector<MailMessage>& messag
   std::vector<Gathered> gathered;
   const std::size_t walked = std::min<std::size_t>(messages.size(), MailAnswers::kMessagesWalked);
   for (std::size_t i = 0; i < walked; ++i) {
-    const std::optional<std::string> bytes = mailMessageBytes(messages[i]);
+    const std::optional<std::string> bytes = mailPartsBytes(messages[i]);
     if (!bytes) continue;
     std::vector<Gathered> ofMessage;
     for (MailAttachmentPart& part : parts.attachments(*bytes)) {

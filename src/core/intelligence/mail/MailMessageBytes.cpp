@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/intelligence/mail/BoundedMimeBytes.h"
+#include "core/runtime/FailureOnce.h"
 #include "platform/SafeFileReader.h"
 
 namespace mivora {
@@ -30,7 +32,24 @@ std::string unescapedFromLines(std::string_view bytes) {
   return out;
 }
 
+FailureOnce& cutMessages() {
+  static FailureOnce* const once = new FailureOnce("mail");  // lives until the process ends
+  return *once;
+}
+
 }  // namespace
+
+std::optional<std::string> mailPartsBytes(const MailMessage& message) {
+  std::optional<std::string> bytes = mailMessageBytes(message);
+  if (!bytes) return std::nullopt;
+  if (const BoundedMimeBytes::Outcome outcome = BoundedMimeBytes::bound(*bytes);
+      !outcome.cut.empty()) {
+    cutMessages().note(message.location(),
+                       "the mail message " + message.location() + " has " + outcome.cut +
+                           ": its attachments past that point are left out of mail answers");
+  }
+  return bytes;
+}
 
 std::optional<std::string> mailMessageBytes(const MailMessage& message, std::size_t maxBytes) {
   if (!message.mboxOffset) return readRegularFile(message.path, maxBytes);

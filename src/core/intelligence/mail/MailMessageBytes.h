@@ -15,4 +15,9 @@ namespace mivora {
 std::optional<std::string> mailMessageBytes(const MailMessage& message,
                                             std::size_t maxBytes = 64u << 20);
 
+// The message's bytes as the walk for its parts hands them to the MIME library: bounded
+// (BoundedMimeBytes), the same way at every call, so the parts keep their numbers between
+// listing them and reading one. A message cut for its parts is named once in the failure log.
+std::optional<std::string> mailPartsBytes(const MailMessage& message);
+
 }  // namespace mivora

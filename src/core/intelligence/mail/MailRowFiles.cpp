@@ -130,7 +130,7 @@ std::optional<fs::path> MailRowFiles::attachment(const MailMessage& message,
   const fs::path place =
       placeFor(message, std::to_string(part.part), AttachmentName::mended(part.fileName));
   return written(place, [&]() -> std::optional<std::string> {
-    const std::optional<std::string> bytes = mailMessageBytes(message);
+    const std::optional<std::string> bytes = mailPartsBytes(message);
     if (!bytes) return std::nullopt;
     return parts_->partContent(*bytes, part.part);
   });

@@ -11,11 +11,15 @@ namespace mivora {
 // A forward-only reader of JSON text that decodes only what its caller asks for and passes
 // over everything else without building it, so a large document with a few wanted values is
 // read at close to the speed of scanning its bytes. Every call checks the syntax of what it
-// reads (of a skipped object or array, its strings and brackets); after the first error `failed()` stays true and every call does nothing. Nesting
-// deeper than 256 levels is an error.
+// reads (of a skipped object or array, its strings and brackets); after the first error
+// `failed()` stays true and every call does nothing. Nesting deeper than `maxDepth` levels
+// (256 unless a reader of a shallower kind of file asks for less) is an error.
 class JsonScanner {
  public:
-  explicit JsonScanner(std::string_view text) : text_(text) {}
+  static constexpr int kDefaultMaxDepth = 256;
+
+  explicit JsonScanner(std::string_view text, int maxDepth = kDefaultMaxDepth)
+      : text_(text), maxDepth_(maxDepth) {}
 
   // Calls `member` with each key of the object at the cursor (the key's raw text, escapes not
   // decoded). The callback reads the value with the calls below and returns true, or returns
@@ -42,12 +46,12 @@ class JsonScanner {
 
   // Whether the text so far was broken.
   bool failed() const { return failed_; }
+  // Whether the text failed by nesting deeper than the limit.
+  bool tooDeep() const { return tooDeep_; }
   // Whether the whole text was one well-formed value.
   bool finished();
 
  private:
-  static constexpr int kMaxDepth = 256;
-
   char peek();
   bool expect(char c);
   bool fail();
@@ -57,9 +61,11 @@ class JsonScanner {
   bool enter();
 
   std::string_view text_;
+  int maxDepth_;
   std::size_t position_ = 0;
   int depth_ = 0;
   bool failed_ = false;
+  bool tooDeep_ = false;
 };
 
 }  // namespace mivora

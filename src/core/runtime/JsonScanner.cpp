@@ -1,4 +1,4 @@
-#include "core/browser/JsonScanner.h"
+#include "core/runtime/JsonScanner.h"
 
 #include <charconv>
 #include <cstring>
@@ -47,7 +47,10 @@ bool JsonScanner::expect(char c) {
 }
 
 bool JsonScanner::enter() {
-  if (++depth_ > kMaxDepth) return fail();
+  if (++depth_ > maxDepth_) {
+    tooDeep_ = true;
+    return fail();
+  }
   return true;
 }
 
@@ -270,7 +273,8 @@ void JsonScanner::skipContainer() {
     }
     ++position_;
     if (c == '{' || c == '[') {
-      if (depth_ + static_cast<int>(closers.size()) >= kMaxDepth) {
+      if (depth_ + static_cast<int>(closers.size()) >= maxDepth_) {
+        tooDeep_ = true;
         fail();
         return;
       }
