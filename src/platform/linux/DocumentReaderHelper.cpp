@@ -60,9 +60,11 @@ DocumentReaderHelper::~DocumentReaderHelper() {
 }
 
 std::optional<std::string> DocumentReaderHelper::ask(const std::string& request,
-                                                     Deadline deadline) {
+                                                     Deadline deadline, const Extension& extend) {
+  // A request is far smaller than the pipe holds: only a helper that reads nothing keeps it
+  // from going out, and it is not waited for longer.
   if (!wentWell(process_->write(request, deadline))) return std::nullopt;
-  std::optional<std::string> answer = nextFrame(deadline);
+  std::optional<std::string> answer = nextFrame(deadline, extend);
   if (!answer) return std::nullopt;
   if (answer->empty() || static_cast<Message>(answer->front()) != Message::answer) {
     killed(Failure::Kind::badAnswer);
@@ -71,7 +73,8 @@ std::optional<std::string> DocumentReaderHelper::ask(const std::string& request,
   return answer;
 }
 
-std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline) {
+std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline,
+                                                           const Extension& extend) {
   std::optional<std::size_t> length;
   for (;;) {
     if (!length && pending_.size() >= documentwire::kLengthBytes) {
@@ -88,8 +91,18 @@ std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline) {
     }
     const std::size_t wanted =
         length ? documentwire::kLengthBytes + *length - pending_.size() : documentwire::kLengthBytes;
-    if (!wentWell(process_->read(pending_, wanted, deadline))) return std::nullopt;
+    const WorkerProcess::Outcome read = process_->read(pending_, wanted, deadline);
+    if (read == WorkerProcess::Outcome::timedOut && extended(deadline, extend)) continue;
+    if (!wentWell(read)) return std::nullopt;
   }
+}
+
+bool DocumentReaderHelper::extended(Deadline& deadline, const Extension& extend) {
+  if (!extend) return false;
+  const std::optional<Deadline> later = extend();
+  if (!later) return false;
+  deadline = *later;
+  return true;
 }
 
 void DocumentReaderHelper::end() {
