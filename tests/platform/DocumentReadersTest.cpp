@@ -397,6 +397,27 @@ TEST(DocumentReaders, aHelperEndedOrStoppedFromOutsideWhileReadingIsReplacedAndT
   }
 }
 
+// A helper ended from outside before it greeted is started once more at once, rather than held
+// as one that cannot start.
+TEST(DocumentReaders, aHelperEndedFromOutsideAsItStartsIsStartedOnceMore) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  pdftest::writeOddPdfs(folder, {"ordinary"});
+  const fs::path marker = folder / "started";
+  const testenv::FailureLines log;
+  const auto launcher = std::make_shared<platformtest::CountingLauncher>();
+  DocumentReaders::Options options = helperOptions();
+  options.program = fakeHelper(folder, "", "if [ -e " + marker.string() + " ]; then exec " +
+                                               MIVORA_DOCUMENT_READER_PATH + " \"$@\"; fi\n: > " +
+                                               marker.string() + "; kill -KILL $$");
+  options.launcher = launcher;
+  DocumentReaders readers(options);
+
+  EXPECT_TRUE(holds(pdfThrough(readers, folder / "ordinary.pdf").text, "ordinary lighthouse"));
+  EXPECT_EQ(launcher->asked(), 2);
+  EXPECT_EQ(readers.helpersStarted(), 1);
+  EXPECT_TRUE(log.lines().empty());
+}
+
 // The wall-clock wait judges a helper by the processor time it gets: one that keeps gaining
 // some (a busy machine gives it little) is waited for past its patience, and one that gains
 // none (stalled on the file's storage) is ended, its document left unread rather than failed.
@@ -433,7 +454,9 @@ TEST(DocumentReaders, aHelperIsJudgedByTheProcessorTimeItGetsNotByTheClock) {
     EXPECT_EQ(readers.documentsFailed(), 0);
     const std::vector<std::string> named = linesNaming(log.lines(), memo);
     ASSERT_EQ(named.size(), c.read ? 0u : 1u);
-    if (!c.read) EXPECT_NE(named[0].find("made no progress on it for 1 s"), std::string::npos);
+    if (!c.read) {
+      EXPECT_NE(named[0].find("made no progress on it for 1 s"), std::string::npos) << named[0];
+    }
   }
 }
 

@@ -31,10 +31,17 @@ class DocumentReaderHelper {
     int number = 0;
   };
 
+  // Why a helper could not start, and whether a signal from outside ended it as it started (it
+  // may well start when tried again).
+  struct StartFailure {
+    std::string problem;
+    bool endedFromOutside = false;
+  };
+
   // Starts the helper with its address space limited to `addressSpaceBytes` and waits until it
   // says hello in this program's version, at most until `deadline`; why it could not start
   // otherwise.
-  static std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> start(
+  static std::variant<std::unique_ptr<DocumentReaderHelper>, StartFailure> start(
       WorkerLauncher& launcher, const std::filesystem::path& program,
       std::size_t addressSpaceBytes, Deadline deadline);
 
@@ -51,6 +58,10 @@ class DocumentReaderHelper {
   std::optional<std::string> ask(const std::string& request, Deadline deadline,
                                  const Extension& extend = {});
   const Failure& failure() const { return failure_; }
+
+  // Whether the signal is one a helper gets from what it runs (a fault of the code reading a
+  // document, or an abort); any other that ends it came from outside (SIGKILL, SIGTERM, …).
+  static bool isCrash(int signal);
 
   // Ends the helper at once and reaps it.
   void end();

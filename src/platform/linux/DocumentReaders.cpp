@@ -34,21 +34,8 @@ std::string signalName(int number) {
   return "signal " + std::to_string(number) + (name ? std::string(", ") + name : std::string());
 }
 
-// Signals a helper gets from what it runs: a fault of the code reading the document, or an
-// abort on a broken assumption. Any other that ends it came from outside (SIGKILL, SIGTERM, …);
-// its processor-time limit is SIGXCPU.
-bool isCrash(int signal) {
-  switch (signal) {
-    case SIGSEGV:
-    case SIGBUS:
-    case SIGILL:
-    case SIGFPE:
-    case SIGABRT:
-    case SIGTRAP:
-    case SIGSYS: return true;
-    default: return false;
-  }
-}
+// A helper ended from outside as it started is started once more at once.
+constexpr int kStartsAtOnce = 2;
 
 std::optional<std::chrono::nanoseconds> processorTimeOf(int processId) {
   const std::optional<ProcessProgress> progress = ProcessProgress::of(processId);
@@ -154,7 +141,11 @@ std::unique_ptr<DocumentReaderHelper> DocumentReaders::startHelper() {
   }
   std::string problem = "the helper program " + std::string(kProgramName) +
                         " was found neither beside the program nor in its install folder";
-  if (options_.program) {
+  for (int attempt = 1; options_.program && attempt <= kStartsAtOnce; ++attempt) {
+    if (attempt > 1) {
+      std::lock_guard lock(mutex_);
+      ++attempted_;
+    }
     auto started =
         DocumentReaderHelper::start(*options_.launcher, *options_.program,
                                     options_.limits.addressSpaceBytes,
@@ -166,7 +157,9 @@ std::unique_ptr<DocumentReaderHelper> DocumentReaders::startHelper() {
       unavailableTold_ = false;  // should it fail again, that is told again
       return std::move(*helper);
     }
-    problem = std::get<std::string>(started);
+    const auto& failure = std::get<DocumentReaderHelper::StartFailure>(started);
+    problem = failure.problem;
+    if (!failure.endedFromOutside) break;
   }
   std::lock_guard lock(mutex_);
   noStartUntil_ = Clock::now() + options_.limits.startBackoff;
@@ -317,7 +310,7 @@ void DocumentReaders::Reading::judge() {
              " s of processor time on it");
       } else if (failure.number == SIGABRT) {
         fail("the reader aborted on it (" + signalName(failure.number) + ")");
-      } else if (isCrash(failure.number)) {
+      } else if (DocumentReaderHelper::isCrash(failure.number)) {
         fail("the reader crashed on it (" + signalName(failure.number) + ")");
       } else {
         leaveUnread(Outcome::interrupted, "the reader was ended from outside while reading it (" +
