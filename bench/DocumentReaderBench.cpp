@@ -140,23 +140,24 @@ int documentsWithText(MivoraStore& store, const fs::path& folder) {
 // of a reader attempted, the documents found by their words after it, and after one more crawl
 // with the reader present (the next start of the program).
 void BM_CrawlOfOrdinaryPdfs(benchmark::State& state) {
-  const bench::TemporaryHome temporary;
+  static const bench::TemporaryHome temporary;
   const auto reader = static_cast<Reader>(state.range(0));
   const auto count = static_cast<int>(state.range(1));
-  const fs::path home = temporary.root() / "home";
+  const fs::path folder = temporary.root() / ("crawl-" + std::to_string(state.range(0)));
+  const fs::path home = folder / "home";
   const fs::path documents = home / "Documents";
   fs::create_directories(documents);
   for (int index = 0; index < count; ++index) {
     fs::copy_file(kFixtures / "REPORT.PDF", documents / ("report-" + std::to_string(index) + ".pdf"));
   }
   const auto launcher = std::make_shared<CountingLauncher>();
-  const DocumentReaders::Options options{.program = readerProgram(reader, temporary.root()),
+  const DocumentReaders::Options options{.program = readerProgram(reader, folder),
                                          .launcher = launcher};
   int read = 0;
   int readNext = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path index = temporary.root() / "index.sqlite";
+    const fs::path index = folder / "index.sqlite";
     fs::remove(index);
     const auto store = std::make_shared<MivoraStore>(index);
     DocumentReaders readers(options);
