@@ -19,7 +19,10 @@ std::shared_ptr<DocumentText> platformDefault<DocumentText>();
 //
 // The program reads documents in a helper process (`DocumentReaders` on Linux): when the reader
 // fails on a document (crashes, aborts, runs out of memory or of time), the document gives no
-// text and says so (`Pdf::failed`, `RichText::failed`), so that a caller can remember it.
+// text and says so (`Pdf::failed`, `RichText::failed`), so that a caller can remember it. When
+// the reader could not read it for a cause not the document's own (no reader could start, or it
+// was ended from outside, or made no progress), the document gives no text and says it is
+// unread (`Pdf::unread`, `RichText::unread`): a caller reads it again later.
 class DocumentText {
  public:
   // An opened, unlocked PDF document. One thread at a time.
@@ -33,13 +36,17 @@ class DocumentText {
     // Whether the reader failed on the document, as it opened (no pages then) or on a page read
     // since: no page gives text from then on.
     virtual bool failed() const { return false; }
+    // Whether the reader left the document unread for a cause not its own, as it opened (no
+    // pages then) or on a page read since: no page gives text from then on.
+    virtual bool unread() const { return false; }
   };
 
   // The text of a rich-text document; nothing when it has none or cannot be read, and also when
-  // the reader failed on it (`failed`).
+  // the reader failed on it (`failed`) or left it unread (`unread`).
   struct RichText {
     std::optional<std::string> text;
     bool failed = false;
+    bool unread = false;
     friend bool operator==(const RichText&, const RichText&) = default;
   };
 
@@ -47,7 +54,7 @@ class DocumentText {
 
   // Any thread. The PDF document at `path`; nothing when it cannot be read or parsed, is larger
   // than the cap, or is locked (encrypted without an empty open password). A document the
-  // reader failed on as it opened is a `Pdf` of no pages that `failed`.
+  // reader failed on, or left unread, as it opened is a `Pdf` of no pages that says so.
   virtual std::unique_ptr<Pdf> openPdf(const std::filesystem::path& path) = 0;
   // Any thread. The text of a Word (.docx) or RTF document, told apart by its first bytes, not
   // its name; no text when it is neither or cannot be read.

@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -14,6 +16,9 @@
 #include "platform/linux/HelperDocumentText.h"
 #include "platform/linux/HelperPdfPageImage.h"
 #include "platform/linux/PipeWorkerLauncher.h"
+#include "platform/linux/ProcessProgress.h"
+#include "platform/CountingLauncher.h"
+#include "platform/Eventually.h"
 #include "platform/linux/documents/LinuxDocumentText.h"
 #include "platform/linux/documents/PopplerPageImage.h"
 #include "runtime/FailureLines.h"
@@ -54,13 +59,20 @@ std::vector<std::string> linesNaming(const std::vector<std::string>& lines, cons
   return naming;
 }
 
-// A program that says hello as the helper does, then does what `then` says (shell words).
-fs::path fakeHelper(const fs::path& folder, const std::string& then) {
+// A program that does what `first` says, says hello as the helper does, then does what `then`
+// says (shell words).
+fs::path fakeHelper(const fs::path& folder, const std::string& then, const std::string& first = "") {
   const fs::path program = folder / "fake-reader";
-  std::ofstream(program) << "#!/bin/sh\nprintf '\\005\\000\\000\\000H\\001\\000\\000\\000'\n"
+  std::ofstream(program) << "#!/bin/bash\n"
+                         << first << "\nprintf '\\005\\000\\000\\000H\\001\\000\\000\\000'\n"
                          << then << "\n";
   fs::permissions(program, fs::perms::owner_all);
   return program;
+}
+
+// Shell words that keep the shell busy on the processor for about `seconds` of the clock.
+std::string burnProcessorTime(int seconds) {
+  return "SECONDS=0; while (( SECONDS <= " + std::to_string(seconds - 1) + " )); do :; done";
 }
 
 TEST(DocumentReaders, readTheSameTextAsTheReadersInProcess) {
@@ -191,7 +203,7 @@ TEST(DocumentReaders, aFirstPageThatTakesTooLongToDrawEndsItsHelperAtItsProcesso
   EXPECT_TRUE(firstPdfPageImage(readers, folder / "ordinary.pdf", 256));
 }
 
-TEST(DocumentReaders, aHelperThatStallsOrAnswersNonsenseIsEndedAtItsDeadline) {
+TEST(DocumentReaders, aHelperThatAnswersNonsenseOrEndsOnADocumentFailsIt) {
   const fs::path folder = indexertest::freshVisibleFolder();
   pdftest::writeOddPdfs(folder, {"ordinary"});
   const fs::path ordinary = folder / "ordinary.pdf";
@@ -201,7 +213,6 @@ TEST(DocumentReaders, aHelperThatStallsOrAnswersNonsenseIsEndedAtItsDeadline) {
     const char* said;
   };
   const Case cases[] = {
-      {"stalls", "exec sleep 600", "gave no answer within 1 s"},
       {"answers nonsense", "head -c 9 >/dev/null; printf '\\001\\000\\000\\000Z'; exec sleep 600",
        "gave an answer that is no answer"},
       {"ends", "head -c 9 >/dev/null; exit 3", "ended on it (status 3)"},
@@ -220,23 +231,233 @@ TEST(DocumentReaders, aHelperThatStallsOrAnswersNonsenseIsEndedAtItsDeadline) {
   }
 }
 
-TEST(DocumentReaders, withoutTheirHelperDocumentsGiveNoTextAndAreNotCountedAsFailed) {
+// A helper that cannot be started is tried once, then not again until its back-off has passed:
+// every document meanwhile is left unread (not failed), and the log says so once.
+TEST(DocumentReaders, aHelperThatCannotStartIsTriedOnceAndItsDocumentsAreLeftUnread) {
   const fs::path folder = indexertest::freshVisibleFolder();
   pdftest::writeOddPdfs(folder, {"ordinary"});
-  const testenv::FailureLines log;
+  indexertest::copyFixture("memo.rtf", folder / "memo.rtf");
+  struct Case {
+    const char* name;
+    std::optional<std::string> then;  // none: no program there
+    const char* said;
+  };
+  const Case cases[] = {
+      {"missing", std::nullopt, " cannot be started"},
+      {"ends at once", "exit 1", " ended as it started (status 1)"},
+      {"says nonsense", "echo garbage; exec sleep 600", " answered something other than its greeting"},
+      {"never greets", "exec sleep 600", " did not say it was ready in time"},
+      {"of another version", "printf '\\005\\000\\000\\000H\\077\\000\\000\\000'; exec cat",
+       " is of another version of Orvanta"},
+  };
+  constexpr int kDocuments = 6;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path program = folder / c.name / "reader";
+    fs::create_directories(program.parent_path());
+    if (c.then) {
+      // Its greeting is not the helper's: only what `then` prints is said.
+      std::ofstream(program) << "#!/bin/sh\n" << *c.then << "\n";
+      fs::permissions(program, fs::perms::owner_all);
+    }
+    const testenv::FailureLines log;
+    DocumentReaders::Options options = helperOptions();
+    options.program = program;
+    options.limits.startPatience = std::chrono::seconds(1);
+    const auto launcher = std::make_shared<platformtest::CountingLauncher>();
+    options.launcher = launcher;
+    DocumentReaders readers(options);
+    HelperDocumentText documents(readers);
+    for (int read = 0; read < kDocuments; ++read) {
+      const FileIndexer::DocumentExtraction extraction = pdfThrough(readers, folder / "ordinary.pdf");
+      EXPECT_FALSE(extraction.text);
+      EXPECT_FALSE(extraction.readerFailed);
+      EXPECT_TRUE(extraction.unread);
+      const DocumentText::RichText rich = documents.richText(folder / "memo.rtf");
+      EXPECT_FALSE(rich.text || rich.failed);
+      EXPECT_TRUE(rich.unread);
+    }
+    EXPECT_EQ(launcher->asked(), 1);
+    EXPECT_EQ(readers.startsAttempted(), 1);
+    EXPECT_EQ(readers.helpersStarted(), 0);
+    EXPECT_EQ(readers.documentsFailed(), 0);
+    EXPECT_EQ(readers.documentsUnread(), 2 * kDocuments);
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_TRUE(log.lines()[0].starts_with("document reader: " + program.string() + c.said))
+        << log.lines()[0];
+  }
+}
+
+// Once the back-off has passed, the next document tries a start again, and is read when the
+// helper works.
+TEST(DocumentReaders, aHelperThatCouldNotStartIsTriedAgainAfterItsBackOff) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  pdftest::writeOddPdfs(folder, {"ordinary"});
+  const fs::path program = folder / "reader";
   DocumentReaders::Options options = helperOptions();
-  options.program = folder / "no-such-reader";
+  options.program = program;
+  options.limits.startBackoff = std::chrono::seconds(0);
   DocumentReaders readers(options);
 
-  for (int read = 0; read < 2; ++read) {
-    const FileIndexer::DocumentExtraction extraction = pdfThrough(readers, folder / "ordinary.pdf");
-    EXPECT_FALSE(extraction.text);
-    EXPECT_FALSE(extraction.readerFailed);
+  EXPECT_TRUE(pdfThrough(readers, folder / "ordinary.pdf").unread);
+  fs::create_symlink(MIVORA_DOCUMENT_READER_PATH, program);
+  const FileIndexer::DocumentExtraction read = pdfThrough(readers, folder / "ordinary.pdf");
+  EXPECT_FALSE(read.unread);
+  EXPECT_TRUE(holds(read.text, "ordinary lighthouse ledger"));
+  EXPECT_EQ(readers.startsAttempted(), 2);
+  EXPECT_EQ(readers.helpersStarted(), 1);
+}
+
+std::optional<ProcessProgress::State> stateOf(int processId) {
+  const std::optional<ProcessProgress> progress = ProcessProgress::of(processId);
+  if (!progress) return std::nullopt;
+  return progress->state;
+}
+
+// A helper killed while it waits between documents is found ended (not handed the next one,
+// which it never read) and reaped: the next document is read by a new helper, and nothing is
+// said against it.
+TEST(DocumentReaders, anIdleHelperKilledBetweenDocumentsIsReapedAndNotHandedTheNext) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  pdftest::writeOddPdfs(folder, {"ordinary"});
+  const fs::path report = indexertest::fixture("REPORT.PDF");
+  const testenv::FailureLines log;
+  auto launcher = std::make_shared<platformtest::CountingLauncher>();
+  DocumentReaders::Options options = helperOptions();
+  options.launcher = launcher;
+  DocumentReaders readers(options);
+
+  EXPECT_TRUE(holds(pdfThrough(readers, folder / "ordinary.pdf").text, "ordinary lighthouse"));
+  ASSERT_EQ(launcher->started().size(), 1u);
+  const int idle = launcher->started()[0];
+  ASSERT_EQ(::kill(idle, SIGKILL), 0);
+  ASSERT_TRUE(platformtest::eventually(
+      [idle] { return stateOf(idle) == ProcessProgress::State::ended; }))
+      << "killed, not yet reaped";
+
+  const FileIndexer::DocumentExtraction next = pdfThrough(readers, report);
+  EXPECT_FALSE(next.readerFailed);
+  EXPECT_FALSE(next.unread);
+  EXPECT_TRUE(next.text);
+  EXPECT_EQ(readers.helpersStarted(), 2);
+  EXPECT_EQ(readers.documentsFailed(), 0);
+  EXPECT_TRUE(linesNaming(log.lines(), report).empty());
+  EXPECT_FALSE(stateOf(idle)) << "reaped";
+}
+
+// A helper ended by a signal from outside (SIGKILL, SIGTERM) or stopped (SIGSTOP) while it reads
+// a document did nothing the document made it do: a new helper reads the document at once.
+TEST(DocumentReaders, aHelperEndedOrStoppedFromOutsideWhileReadingIsReplacedAndTheDocumentRead) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  pdftest::writeOddPdfs(folder, {"ordinary"});
+  indexertest::copyFixture("memo.rtf", folder / "memo.rtf");
+  const fs::path ordinary = folder / "ordinary.pdf";
+  struct Case {
+    const char* signal;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"KILL", "the reader was ended from outside while reading it (signal 9, Killed)"},
+      {"TERM", "the reader was ended from outside while reading it (signal 15, Terminated)"},
+      {"STOP", "the reader was stopped from outside while reading it"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.signal);
+    for (const bool rich : {false, true}) {
+      const fs::path document = rich ? folder / "memo.rtf" : ordinary;
+      const fs::path marker = folder / (std::string(c.signal) + (rich ? ".rich" : ".pdf"));
+      // Its first start is signalled once the request came, so while the request waits for
+      // its answer; every later start is the helper itself.
+      const testenv::FailureLines log;
+      DocumentReaders::Options options = helperOptions();
+      options.program = fakeHelper(
+          folder, "head -c 9 >/dev/null; kill -" + std::string(c.signal) + " $$; exec sleep 600",
+          "if [ -e " + marker.string() + " ]; then exec " + MIVORA_DOCUMENT_READER_PATH +
+              " \"$@\"; fi\n: > " + marker.string());
+      options.limits.textPatience = std::chrono::seconds(1);
+      DocumentReaders readers(options);
+      HelperDocumentText documents(readers);
+      if (rich) {
+        const DocumentText::RichText read = documents.richText(document);
+        EXPECT_TRUE(read.text && read.text->find("Last words") != std::string::npos);
+        EXPECT_FALSE(read.failed);
+        EXPECT_FALSE(read.unread);
+      } else {
+        const FileIndexer::DocumentExtraction read = pdfThrough(readers, document);
+        EXPECT_TRUE(holds(read.text, "ordinary lighthouse ledger"));
+        EXPECT_FALSE(read.readerFailed);
+        EXPECT_FALSE(read.unread);
+      }
+      EXPECT_EQ(readers.helpersStarted(), 2);
+      EXPECT_EQ(readers.documentsFailed(), 0);
+      const std::vector<std::string> named = linesNaming(log.lines(), document);
+      ASSERT_EQ(named.size(), 1u);
+      EXPECT_NE(named[0].find(c.said), std::string::npos) << named[0];
+    }
   }
-  ASSERT_EQ(log.lines().size(), 1u);
-  EXPECT_TRUE(log.lines()[0].starts_with("document reader: " + (folder / "no-such-reader").string() +
-                                         " cannot be started"))
-      << log.lines()[0];
+}
+
+// A helper ended from outside before it greeted is started once more at once, rather than held
+// as one that cannot start.
+TEST(DocumentReaders, aHelperEndedFromOutsideAsItStartsIsStartedOnceMore) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  pdftest::writeOddPdfs(folder, {"ordinary"});
+  const fs::path marker = folder / "started";
+  const testenv::FailureLines log;
+  const auto launcher = std::make_shared<platformtest::CountingLauncher>();
+  DocumentReaders::Options options = helperOptions();
+  options.program = fakeHelper(folder, "", "if [ -e " + marker.string() + " ]; then exec " +
+                                               MIVORA_DOCUMENT_READER_PATH + " \"$@\"; fi\n: > " +
+                                               marker.string() + "; kill -KILL $$");
+  options.launcher = launcher;
+  DocumentReaders readers(options);
+
+  EXPECT_TRUE(holds(pdfThrough(readers, folder / "ordinary.pdf").text, "ordinary lighthouse"));
+  EXPECT_EQ(launcher->asked(), 2);
+  EXPECT_EQ(readers.helpersStarted(), 1);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+// The wall-clock wait judges a helper by the processor time it gets: one that keeps gaining
+// some (a busy machine gives it little) is waited for past its patience, and one that gains
+// none (stalled on the file's storage) is ended, its document left unread rather than failed.
+TEST(DocumentReaders, aHelperIsJudgedByTheProcessorTimeItGetsNotByTheClock) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  indexertest::copyFixture("memo.rtf", folder / "memo.rtf");
+  const fs::path memo = folder / "memo.rtf";
+  // The answer `richText` gets: the flag, then the text "steady words".
+  const std::string answer =
+      "printf '\\025\\000\\000\\000A\\001\\000\\000\\000\\014\\000\\000\\000steady words'";
+  struct Case {
+    const char* name;
+    std::string then;
+    bool read;
+  };
+  const Case cases[] = {
+      {"busy for three patiences", "head -c 9 >/dev/null; " + burnProcessorTime(3) + "; " + answer +
+                                        "; exec cat >/dev/null",
+       true},
+      {"stalled", "head -c 9 >/dev/null; exec sleep 600", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const testenv::FailureLines log;
+    DocumentReaders::Options options = helperOptions();
+    options.program = fakeHelper(folder, c.then);
+    options.limits.textPatience = std::chrono::seconds(1);
+    DocumentReaders readers(options);
+    HelperDocumentText documents(readers);
+    const DocumentText::RichText read = documents.richText(memo);
+    EXPECT_FALSE(read.failed);
+    EXPECT_EQ(read.unread, !c.read);
+    EXPECT_EQ(read.text, c.read ? std::optional<std::string>("steady words") : std::nullopt);
+    EXPECT_EQ(readers.documentsFailed(), 0);
+    const std::vector<std::string> named = linesNaming(log.lines(), memo);
+    ASSERT_EQ(named.size(), c.read ? 0u : 1u);
+    if (!c.read) {
+      EXPECT_NE(named[0].find("made no progress on it for 1 s"), std::string::npos) << named[0];
+    }
+  }
 }
 
 TEST(DocumentReaders, theProgramsReadersAreTheHelperBesideTheRunningProgram) {

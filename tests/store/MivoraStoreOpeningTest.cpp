@@ -79,7 +79,8 @@ TEST_F(MivoraStoreOpeningTest, newLocationGetsProtectedFilesAndTheCurrentSchemaI
                                             "files_vocab", "code_chunks", "code_chunks_file",
                                             "code_chunks_symbol", "code_fts", "files_delete",
                                             "code_chunks_delete", "failed_reads",
-                                            "failed_reads_delete"}));
+                                            "failed_reads_delete", "unread_documents",
+                                            "unread_documents_delete"}));
   EXPECT_EQ(exclusion->excluded(), std::vector<fs::path>{file})
       << "only the database file is marked";
   EXPECT_TRUE(recorded.pauses.empty());
@@ -109,6 +110,29 @@ TEST_F(MivoraStoreOpeningTest, anIndexWrittenBeforeReaderFailuresWereKeptGetsThe
   EXPECT_EQ(reopened.failedRead("/docs/kept.txt"), std::nullopt);
   reopened.remove("/docs/odd.pdf");
   EXPECT_EQ(reopened.failedRead("/docs/odd.pdf"), std::nullopt);
+}
+
+TEST_F(MivoraStoreOpeningTest, anIndexWrittenBeforeUnreadDocumentsWereMarkedGetsTheirTableAndKeepsItsEntries) {
+  const fs::path file = freshFolder() / "mivora-index.sqlite";
+  MivoraStore(file).upsert({entry("/docs/kept.txt", "quarterly")}, 1);
+  {
+    SQLiteDatabase older(file.string());
+    older.execute("DROP TRIGGER unread_documents_delete; DROP TABLE unread_documents;");
+  }
+  MivoraStore reopened(file);
+  EXPECT_EQ(reopened.matches("quarterly", false, 10).size(), 1u);
+  EXPECT_FALSE(reopened.storedModification("/docs/kept.txt")->unread);
+  IndexEntry unread = entry("/docs/later.pdf");
+  unread.unread = true;
+  reopened.upsert({unread}, 2);
+  EXPECT_TRUE(reopened.storedModification("/docs/later.pdf")->unread);
+  // Read at last, it is no longer marked; marked again, gone with its row.
+  reopened.upsert({entry("/docs/later.pdf", "harbour")}, 3);
+  EXPECT_FALSE(reopened.storedModification("/docs/later.pdf")->unread);
+  reopened.upsert({unread}, 4);
+  reopened.remove("/docs/later.pdf");
+  reopened.upsert({entry("/docs/later.pdf", "harbour")}, 5);
+  EXPECT_FALSE(reopened.storedModification("/docs/later.pdf")->unread);
 }
 
 // The stored statement of every index of the file, by name.

@@ -41,12 +41,16 @@ json pdfText(DocumentText& documents, const fs::path& path) {
           {"opened", true},
           {"pageCount", pdf->pageCount()},
           {"pages", std::move(pages)},
-          {"failed", pdf->failed()}};
+          {"failed", pdf->failed()},
+          {"unread", pdf->unread()}};
 }
 
 json richText(DocumentText& documents, const fs::path& path) {
   const DocumentText::RichText read = documents.richText(path);
-  return {{"kind", "rich text"}, {"text", textOf(read.text)}, {"failed", read.failed}};
+  return {{"kind", "rich text"},
+          {"text", textOf(read.text)},
+          {"failed", read.failed},
+          {"unread", read.unread}};
 }
 
 }  // namespace
@@ -76,6 +80,8 @@ json documentCommand(const Arguments& arguments) {
   answer["failures"] = *failures;
   answer["readersUserSeconds"] = readers.ru_utime.tv_sec + readers.ru_utime.tv_usec / 1e6;
   answer["readersPeakResidentKB"] = readers.ru_maxrss;
+  answer["readersStarted"] = DocumentReaders::shared().helpersStarted();
+  answer["readerStartsAttempted"] = DocumentReaders::shared().startsAttempted();
   return answer;
 }
 

@@ -47,6 +47,16 @@ nlohmann::json processCost() {
   return cost;
 }
 
+// What the document readers did: helpers started and starts attempted (those that failed too),
+// documents they failed on, and documents left unread for a cause not their own.
+nlohmann::json documentReaders() {
+  const DocumentReaders& readers = DocumentReaders::shared();
+  return {{"helpersStarted", readers.helpersStarted()},
+          {"startsAttempted", readers.startsAttempted()},
+          {"documentsFailed", readers.documentsFailed()},
+          {"documentsUnread", readers.documentsUnread()}};
+}
+
 }  // namespace
 
 // index crawl --home <dir> --db <file>: crawls the folder as the home folder and only index
@@ -56,7 +66,8 @@ nlohmann::json processCost() {
 // "busy" says another crawl of the same database ran too long to wait for, so this one did
 // nothing (while it waits for that crawl, it says so on the standard error). "process" gives
 // the command's CPU seconds, peak memory and bytes written, with the store closed, those of
-// the document readers it started, and "indexBytes" the size of the database file then.
+// the document readers it started, "documentReaders" what they did (helpers started, starts
+// attempted, documents failed and left unread), and "indexBytes" the size of the database file.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");
@@ -90,6 +101,7 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"busy", result.busy},
           {"elapsedMs", elapsed.count()},
           {"indexBytes", fs::file_size(database, error)},
+          {"documentReaders", documentReaders()},
           {"process", processCost()}};
 }
 

@@ -88,11 +88,12 @@ std::optional<std::string> fileText(const Services& services, const Url& file,
   const std::string path = file.filePath();
   if (readsAsText(file)) return textFileStart(path);
   const std::string extension = text::lowercased(file.pathExtension());
-  // A document its reader failed on gives what the index holds.
+  // A document its reader failed on, or left unread, gives what the index holds.
   if (extension == kPdfExtension) {
-    if (const auto pdf = services.documents->openPdf(path); pdf && !pdf->failed()) {
+    if (const auto pdf = services.documents->openPdf(path);
+        pdf && !pdf->failed() && !pdf->unread()) {
       std::string gathered = pdfText(*pdf);
-      if (!pdf->failed()) return gathered;
+      if (!pdf->failed() && !pdf->unread()) return gathered;
     }
   } else if (extension == kWordExtension || extension == kRtfExtension) {
     if (const auto rich = services.documents->richText(path).text) {

@@ -179,7 +179,8 @@ class FileIndexer {
   // The entry of one file or folder. `ocrBudget` falls by one per image sent to recognition
   // (none is sent at 0); `extracted` rises by one per extractor call and provenance read. A
   // document whose reader failed on it is not read again while its size and modification time
-  // stay those the index recorded with the failure (`MivoraStore::failedRead`).
+  // stay those the index recorded with the failure (`MivoraStore::failedRead`); one the reader
+  // left unread for a cause not its own is marked so (`IndexEntry::unread`) for a later read.
   IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isDirectory,
                        bool isProjectRoot, const std::string& projectRoot,
                        const std::optional<std::string>& sourceApp, int& ocrBudget, int& extracted,
@@ -194,11 +195,14 @@ class FileIndexer {
   const std::vector<std::string>& ocrScope() const { return ocrScope_; }
 
   // What a document's extractor gives: the lower-cased text, or nothing when there is none;
-  // and whether the document's reader failed on the file (crashed, aborted, ran out of memory
-  // or of time), which leaves it without text until it changes.
+  // whether the document's reader failed on the file (crashed, aborted, ran out of memory or
+  // of time), which leaves it without text until it changes; and whether the reader left it
+  // unread for a cause not its own (none could start, or it was ended from outside), which
+  // leaves it without text until a reader reads it.
   struct DocumentExtraction {
     std::optional<std::string> text;
     bool readerFailed = false;
+    bool unread = false;
   };
 
   // The extractors: each gives the lower-cased text, or nothing when there is none.
@@ -229,8 +233,7 @@ class FileIndexer {
 
   // The contents of a PDF or rich-text document, unless its reader failed on it as it is now.
   std::optional<std::string> documentContent(const std::string& path, const FileValues& values,
-                                             bool isPdf, int& extracted,
-                                             std::optional<FailedRead>& failedRead) const;
+                                             bool isPdf, int& extracted, IndexEntry& entry) const;
 
   Result crawlSubtree(const std::string& folder, const std::optional<std::string>& sourceApp) const;
   // The canonical paths of the home folder and the policy's extra folders.

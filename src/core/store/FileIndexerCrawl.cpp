@@ -254,19 +254,41 @@ class FileIndexer::Crawl {
       const std::optional<MivoraStore::StoredModification> stored = store_.storedModification(path);
       if (stored && stored->modified && values.modified &&
           isSameModification(*stored->modified, *values.modified)) {
-        seen_.push_back(stored->id);
+        if (stored->unread) {
+          readAgain(path, values, owner, stored->id);
+        } else {
+          seen_.push_back(stored->id);
+        }
         return;
       }
     }
     write(path, values, /*isProjectRoot=*/false, owner);
   }
 
+  // An unchanged document whose contents its reader left unread: read now, and rewritten only
+  // when a reader read it (while none can start, its row stays as it is).
+  void readAgain(const std::string& path, const FileValues& values,
+                 const std::optional<std::string>& owner, std::int64_t id) {
+    IndexEntry entry = makeEntry(path, values, /*isProjectRoot=*/false, owner);
+    if (entry.unread) {
+      seen_.push_back(id);
+      return;
+    }
+    pending_.push_back(std::move(entry));
+    ++result_.written;
+  }
+
   void write(const std::string& path, const FileValues& values, bool isProjectRoot,
              const std::optional<std::string>& owner) {
-    pending_.push_back(indexer_.makeEntry(path, values, values.isDirectory, isProjectRoot,
-                                          project_.value_or(std::string()), owner, ocrBudget_,
-                                          result_.extracted, images_));
+    pending_.push_back(makeEntry(path, values, isProjectRoot, owner));
     ++result_.written;
+  }
+
+  IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isProjectRoot,
+                       const std::optional<std::string>& owner) {
+    return indexer_.makeEntry(path, values, values.isDirectory, isProjectRoot,
+                              project_.value_or(std::string()), owner, ocrBudget_,
+                              result_.extracted, images_);
   }
 
   // The changed folder's own row, so a new folder can be found by name before the next full

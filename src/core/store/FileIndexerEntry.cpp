@@ -112,8 +112,7 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
       ++extracted;
       content = readText(path);
     } else if (extension == kPdfExtension || richTextExtensions().contains(extension)) {
-      content = documentContent(path, values, extension == kPdfExtension, extracted,
-                                entry.failedRead);
+      content = documentContent(path, values, extension == kPdfExtension, extracted, entry);
     } else if (imageExtensions().contains(extension) && ocrBudget > 0) {
       const bool inScope = std::ranges::any_of(
           ocrScope_, [&path](const std::string& folder) { return isInside(path, folder); });
@@ -153,8 +152,7 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
 
 std::optional<std::string> FileIndexer::documentContent(const std::string& path,
                                                         const FileValues& values, bool isPdf,
-                                                        int& extracted,
-                                                        std::optional<FailedRead>& failedRead) const {
+                                                        int& extracted, IndexEntry& entry) const {
   const auto sizeNow = [&path]() -> std::optional<std::uint64_t> {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
@@ -165,7 +163,7 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
       failed && failed->modified && values.modified &&
       isSameModification(*failed->modified, *values.modified) &&
       sizeNow() == failed->sizeBytes) {
-    failedRead = failed;  // still as it was: recorded again with the rewritten row
+    entry.failedRead = failed;  // still as it was: recorded again with the rewritten row
     return std::nullopt;
   }
   ++extracted;
@@ -174,9 +172,10 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
             : extractRichText(*services_.documents, path, kDocumentCharacterCap);
   if (extraction.readerFailed) {
     if (const std::optional<std::uint64_t> size = sizeNow()) {
-      failedRead = FailedRead{.sizeBytes = *size, .modified = values.modified};
+      entry.failedRead = FailedRead{.sizeBytes = *size, .modified = values.modified};
     }
   }
+  entry.unread = extraction.unread;
   return std::move(extraction.text);
 }
 

@@ -23,12 +23,15 @@ struct FailedRead {
 
 // What the indexer writes for one file or folder: its row, its searchable text and, for a
 // source file inside a project, its code chunks (absent when the file has none to store); for
-// a file whose reader failed on it, that failure.
+// a file whose reader failed on it, that failure; and whether its contents are still to be
+// read, the reader having left it unread for a cause not its own (none could start, or it was
+// ended from outside): the index marks it, and later crawls read it though it is unchanged.
 struct IndexEntry {
   FileRecord record;
   FileText text;
   std::optional<std::vector<CodeChunk>> code;
   std::optional<FailedRead> failedRead;
+  bool unread = false;
 
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };

@@ -57,6 +57,8 @@ class MivoraStore {
   struct StoredModification {
     std::int64_t id;
     std::optional<Date> modified;
+    // Its contents are still to be read (`IndexEntry::unread`).
+    bool unread = false;
     friend bool operator==(const StoredModification&, const StoredModification&) = default;
   };
 
@@ -136,7 +138,8 @@ class MivoraStore {
 
   // A generation above every one handed out before and above every row's generation.
   std::int64_t nextGeneration();
-  // The stored row of the path exactly as given (not made canonical).
+  // The stored row of the path exactly as given (not made canonical). An entry upserted as
+  // `unread` stays so until an entry of the same path is upserted without it, or its row goes.
   std::optional<StoredModification> storedModification(std::string_view path);
   // The failure of the reader of the file at the path (exactly as given) that an upserted entry
   // recorded (`IndexEntry::failedRead`); nothing when none is recorded or it cannot be read.
@@ -279,7 +282,7 @@ class MivoraStore {
                                               const Pause& pause);
   static std::unique_ptr<SQLiteDatabase> openReader(const std::filesystem::path& file);
   static void prepareSchema(SQLiteDatabase& database);
-  static void addFailedReads(SQLiteDatabase& database);
+  static void addReadMarks(SQLiteDatabase& database);
   static void buildLookupIndexes(SQLiteDatabase& database);
   // Replaces a database found damaged by a new empty one, once per store and never after
   // `close`; mutex_ held. True when it did.

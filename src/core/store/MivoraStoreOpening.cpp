@@ -89,22 +89,31 @@ constexpr const char* kDropLookupIndexes =
     "DROP INDEX IF EXISTS code_chunks_symbol;";
 
 // The files whose contents' reader failed on them, by path, with their size and modification
-// time then; a failure leaves with its file's row. Made at every opening, so an index written
-// before the table was added gets it without a rebuild.
-constexpr const char* kFailedReadsScript =
+// time then; and the documents whose contents are still to be read, their reader having left
+// them unread for a cause not their own. Each mark leaves with its file's row. Made at every
+// opening, so an index written before a table was added gets it without a rebuild.
+constexpr const char* kReadMarksScript =
     "CREATE TABLE IF NOT EXISTS failed_reads(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
     "mtime REAL);\n"
     "CREATE TRIGGER IF NOT EXISTS failed_reads_delete AFTER DELETE ON files BEGIN\n"
     "    DELETE FROM failed_reads WHERE path = old.path;\n"
+    "END;\n"
+    "CREATE TABLE IF NOT EXISTS unread_documents(path TEXT PRIMARY KEY);\n"
+    "CREATE TRIGGER IF NOT EXISTS unread_documents_delete AFTER DELETE ON files BEGIN\n"
+    "    DELETE FROM unread_documents WHERE path = old.path;\n"
     "END;";
+constexpr const char* kReadMarksCount =
+    "SELECT count(*) FROM sqlite_master WHERE name IN ('failed_reads', 'failed_reads_delete', "
+    "'unread_documents', 'unread_documents_delete')";
+constexpr std::int64_t kReadMarks = 4;
 
 // Drops everything but `meta`, which keeps the generation counter.
 constexpr const char* kRebuildScript =
     "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS files_fts; DROP TABLE IF EXISTS files_vocab;\n"
     "DROP TABLE IF EXISTS code_chunks; DROP TABLE IF EXISTS code_fts;\n"
-    "DROP TABLE IF EXISTS failed_reads;\n"
+    "DROP TABLE IF EXISTS failed_reads; DROP TABLE IF EXISTS unread_documents;\n"
     "DROP TRIGGER IF EXISTS files_delete; DROP TRIGGER IF EXISTS code_chunks_delete;\n"
-    "DROP TRIGGER IF EXISTS failed_reads_delete;";
+    "DROP TRIGGER IF EXISTS failed_reads_delete; DROP TRIGGER IF EXISTS unread_documents_delete;";
 
 // How the writing connection spends its writes. A crawl commits every 400 entries, and each
 // commit writes to the log every page it changed: the new rows, and a leaf of every index and
@@ -395,7 +404,7 @@ void MivoraStore::prepareSchema(SQLiteDatabase& database) {
       },
       [] { return false; });
   if (current) {
-    addFailedReads(database);
+    addReadMarks(database);
     return;
   }
   database.useWriteAheadLog();
@@ -404,20 +413,15 @@ void MivoraStore::prepareSchema(SQLiteDatabase& database) {
   if (stored && *stored != kSchemaVersion) database.execute(kRebuildScript);
   database.execute(std::string(kSchemaScript) + std::to_string(kSchemaVersion) + "');");
   database.execute(kLookupIndexes);
-  addFailedReads(database);
+  addReadMarks(database);
 }
 
 // Only when it is missing: a statement that would create nothing still takes the write lock.
-void MivoraStore::addFailedReads(SQLiteDatabase& database) {
+void MivoraStore::addReadMarks(SQLiteDatabase& database) {
   const bool present = answerFailure(
-      kReportName,
-      [&] {
-        return database.scalarInt(
-                   "SELECT count(*) FROM sqlite_master WHERE name IN ('failed_reads', "
-                   "'failed_reads_delete')") == 2;
-      },
+      kReportName, [&] { return database.scalarInt(kReadMarksCount) == kReadMarks; },
       [] { return false; });
-  if (!present) database.execute(kFailedReadsScript);
+  if (!present) database.execute(kReadMarksScript);
 }
 
 std::string MivoraStore::canonical(std::string_view path) {

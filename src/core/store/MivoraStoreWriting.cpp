@@ -20,6 +20,10 @@ constexpr const char* kUpsertFile =
     "service=excluded.service,\n"
     "    description=excluded.description, generation=max(generation, excluded.generation)";
 
+constexpr const char* kStoredModification =
+    "SELECT id, mtime, EXISTS(SELECT 1 FROM unread_documents WHERE path = files.path) FROM files "
+    "WHERE path = ?";
+
 constexpr const char* kInsertChunk =
     "INSERT INTO code_chunks(file_id, path, project_root, language, kind, symbol, signature, "
     "start_line, end_line, is_test)\n"
@@ -152,13 +156,11 @@ std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
   const bool read = answerFailure(
       kReportName,
       [&] {
-        database_->query("SELECT id, mtime FROM files WHERE path = ?", {path},
-                         [&](const SQLiteDatabase::Row& row) {
-                           result = StoredModification{row.int64(0), std::nullopt};
-                           if (!row.isNull(1))
-                             result->modified = dateFromSecondsSince1970(row.real(1));
-                           return false;
-                         });
+        database_->query(kStoredModification, {path}, [&](const SQLiteDatabase::Row& row) {
+          result = StoredModification{.id = row.int64(0), .unread = row.int64(2) != 0};
+          if (!row.isNull(1)) result->modified = dateFromSecondsSince1970(row.real(1));
+          return false;
+        });
         return true;
       },
       [] { return false; });
@@ -225,6 +227,12 @@ void MivoraStore::upsertEntry(const IndexEntry& entry, std::int64_t generation) 
                    {record.path, static_cast<std::int64_t>(entry.failedRead->sizeBytes),
                     date(entry.failedRead->modified)});
   }
+  if (entry.unread) {
+    database_->run("INSERT OR IGNORE INTO unread_documents(path) VALUES(?)", {record.path});
+  } else if (existing &&
+             database_->scalarInt("SELECT 1 FROM unread_documents WHERE path = ?", {record.path})) {
+    database_->run("DELETE FROM unread_documents WHERE path = ?", {record.path});
+  }
   if (!entry.code) return;
   for (const CodeChunk& chunk : *entry.code) {
     database_->run(kInsertChunk,
@@ -279,7 +287,7 @@ bool MivoraStore::removeAll() {
       [&] {
         database_->execute(
             "DELETE FROM files; DELETE FROM files_fts; DELETE FROM code_chunks; DELETE FROM "
-            "code_fts; DELETE FROM failed_reads;");
+            "code_fts; DELETE FROM failed_reads; DELETE FROM unread_documents;");
         return true;
       },
       // A damaged file is deleted whole, which empties the index as well.

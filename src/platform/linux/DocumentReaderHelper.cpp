@@ -1,5 +1,6 @@
 #include "platform/linux/DocumentReaderHelper.h"
 
+#include <csignal>
 #include <cstring>
 #include <utility>
 
@@ -19,7 +20,8 @@ std::string why(int error) { return std::strerror(error); }
 
 }  // namespace
 
-std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> DocumentReaderHelper::start(
+std::variant<std::unique_ptr<DocumentReaderHelper>, DocumentReaderHelper::StartFailure>
+DocumentReaderHelper::start(
     WorkerLauncher& launcher, const std::filesystem::path& program,
     std::size_t addressSpaceBytes, Deadline deadline) {
   const std::string megabytes = std::to_string(addressSpaceBytes / kBytesPerMegabyte);
@@ -28,17 +30,22 @@ std::variant<std::unique_ptr<DocumentReaderHelper>, std::string> DocumentReaderH
   WorkerLauncher::Launched launched =
       launcher.launch(program, {"--address-space-mb", megabytes}, nullptr);
   if (const int* error = std::get_if<int>(&launched)) {
-    return program.string() + " cannot be started (" + why(*error) + ")";
+    return StartFailure{program.string() + " cannot be started (" + why(*error) + ")"};
   }
   std::unique_ptr<DocumentReaderHelper> helper(
       new DocumentReaderHelper(std::move(std::get<std::unique_ptr<WorkerProcess>>(launched))));
   const std::optional<std::string> hello = helper->nextFrame(deadline);
-  if (!hello) return program.string() + helper->howItFailedToStart();
+  if (!hello) {
+    const Failure& failure = helper->failure_;
+    return StartFailure{
+        .problem = program.string() + helper->howItFailedToStart(),
+        .endedFromOutside = failure.kind == Failure::Kind::signalled && !isCrash(failure.number)};
+  }
   FrameReader reader(*hello);
   if (reader.message() != Message::hello || reader.number() != documentwire::kVersion ||
       !reader.complete()) {
     helper->killed(Failure::Kind::badAnswer);
-    return program.string() + " is of another version of Orvanta";
+    return StartFailure{program.string() + " is of another version of Orvanta"};
   }
   return helper;
 }
@@ -60,9 +67,11 @@ DocumentReaderHelper::~DocumentReaderHelper() {
 }
 
 std::optional<std::string> DocumentReaderHelper::ask(const std::string& request,
-                                                     Deadline deadline) {
+                                                     Deadline deadline, const Extension& extend) {
+  // A request is far smaller than the pipe holds: only a helper that reads nothing keeps it
+  // from going out, and it is not waited for longer.
   if (!wentWell(process_->write(request, deadline))) return std::nullopt;
-  std::optional<std::string> answer = nextFrame(deadline);
+  std::optional<std::string> answer = nextFrame(deadline, extend);
   if (!answer) return std::nullopt;
   if (answer->empty() || static_cast<Message>(answer->front()) != Message::answer) {
     killed(Failure::Kind::badAnswer);
@@ -71,7 +80,8 @@ std::optional<std::string> DocumentReaderHelper::ask(const std::string& request,
   return answer;
 }
 
-std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline) {
+std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline,
+                                                           const Extension& extend) {
   std::optional<std::size_t> length;
   for (;;) {
     if (!length && pending_.size() >= documentwire::kLengthBytes) {
@@ -88,7 +98,30 @@ std::optional<std::string> DocumentReaderHelper::nextFrame(Deadline deadline) {
     }
     const std::size_t wanted =
         length ? documentwire::kLengthBytes + *length - pending_.size() : documentwire::kLengthBytes;
-    if (!wentWell(process_->read(pending_, wanted, deadline))) return std::nullopt;
+    const WorkerProcess::Outcome read = process_->read(pending_, wanted, deadline);
+    if (read == WorkerProcess::Outcome::timedOut && extended(deadline, extend)) continue;
+    if (!wentWell(read)) return std::nullopt;
+  }
+}
+
+bool DocumentReaderHelper::extended(Deadline& deadline, const Extension& extend) {
+  if (!extend) return false;
+  const std::optional<Deadline> later = extend();
+  if (!later) return false;
+  deadline = *later;
+  return true;
+}
+
+bool DocumentReaderHelper::isCrash(int signal) {
+  switch (signal) {
+    case SIGSEGV:
+    case SIGBUS:
+    case SIGILL:
+    case SIGFPE:
+    case SIGABRT:
+    case SIGTRAP:
+    case SIGSYS: return true;
+    default: return false;
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/runtime/FailureReport.h"
 #include "platform/linux/DocumentReaderHelper.h"
+#include "platform/linux/ProcessProgress.h"
 #include "platform/linux/documents/DocumentReaderService.h"
 
 namespace mivora {
@@ -31,6 +32,15 @@ bool isExecutableFile(const fs::path& path) {
 std::string signalName(int number) {
   const char* name = sigdescr_np(number);
   return "signal " + std::to_string(number) + (name ? std::string(", ") + name : std::string());
+}
+
+// A helper ended from outside as it started is started once more at once.
+constexpr int kStartsAtOnce = 2;
+
+std::optional<std::chrono::nanoseconds> processorTimeOf(int processId) {
+  const std::optional<ProcessProgress> progress = ProcessProgress::of(processId);
+  if (!progress) return std::nullopt;
+  return progress->processorTime;
 }
 
 }  // namespace
@@ -72,7 +82,7 @@ std::optional<DocumentReaders::Reading> DocumentReaders::read(const fs::path& pa
       .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
                              info.st_mtim.tv_nsec};
   Reading reading(*this, path, std::move(identity), purpose);
-  reading.failed_ = rememberedAsFailed(reading.identity_, purpose);
+  if (rememberedAsFailed(reading.identity_, purpose)) reading.outcome_ = Outcome::failed;
   return reading;
 }
 
@@ -90,23 +100,52 @@ int DocumentReaders::helpersStarted() const {
   return started_;
 }
 
+int DocumentReaders::startsAttempted() const {
+  std::lock_guard lock(mutex_);
+  return attempted_;
+}
+
 int DocumentReaders::documentsFailed() const {
   std::lock_guard lock(mutex_);
   return failed_;
 }
 
+int DocumentReaders::documentsUnread() const {
+  std::lock_guard lock(mutex_);
+  return unread_;
+}
+
 std::unique_ptr<DocumentReaderHelper> DocumentReaders::lendHelper() {
+  if (std::unique_ptr<DocumentReaderHelper> helper = idleHelper()) return helper;
+  return startHelper();
+}
+
+std::unique_ptr<DocumentReaderHelper> DocumentReaders::idleHelper() {
+  std::vector<std::unique_ptr<DocumentReaderHelper>> ended;  // let go of after the lock
+  std::lock_guard lock(mutex_);
+  while (!idle_.empty()) {
+    std::unique_ptr<DocumentReaderHelper> helper = std::move(idle_.back());
+    idle_.pop_back();
+    // One killed while it waited is reaped here, and never handed a document.
+    if (helper->isRunning()) return helper;
+    ended.push_back(std::move(helper));
+  }
+  return nullptr;
+}
+
+std::unique_ptr<DocumentReaderHelper> DocumentReaders::startHelper() {
   {
     std::lock_guard lock(mutex_);
-    if (!idle_.empty()) {
-      std::unique_ptr<DocumentReaderHelper> helper = std::move(idle_.back());
-      idle_.pop_back();
-      return helper;
-    }
+    if (noStartUntil_ && Clock::now() < *noStartUntil_) return nullptr;
+    if (options_.program) ++attempted_;
   }
   std::string problem = "the helper program " + std::string(kProgramName) +
                         " was found neither beside the program nor in its install folder";
-  if (options_.program) {
+  for (int attempt = 1; options_.program && attempt <= kStartsAtOnce; ++attempt) {
+    if (attempt > 1) {
+      std::lock_guard lock(mutex_);
+      ++attempted_;
+    }
     auto started =
         DocumentReaderHelper::start(*options_.launcher, *options_.program,
                                     options_.limits.addressSpaceBytes,
@@ -114,15 +153,23 @@ std::unique_ptr<DocumentReaderHelper> DocumentReaders::lendHelper() {
     if (auto* helper = std::get_if<std::unique_ptr<DocumentReaderHelper>>(&started)) {
       std::lock_guard lock(mutex_);
       ++started_;
+      noStartUntil_.reset();
+      unavailableTold_ = false;  // should it fail again, that is told again
       return std::move(*helper);
     }
-    problem = std::get<std::string>(started);
+    const auto& failure = std::get<DocumentReaderHelper::StartFailure>(started);
+    problem = failure.problem;
+    if (!failure.endedFromOutside) break;
   }
   std::lock_guard lock(mutex_);
+  noStartUntil_ = Clock::now() + options_.limits.startBackoff;
   if (!std::exchange(unavailableTold_, true)) {
-    FailureReport::shared().note(kReportName, problem +
-                                                  ": the text and first pages of PDF, Word and "
-                                                  "RTF documents are left out");
+    FailureReport::shared().note(
+        kReportName, problem +
+                         ": the text and first pages of PDF, Word and RTF documents are left "
+                         "out for now (documents are found by their names, and read once a "
+                         "reader starts; the next start is tried in " +
+                         std::to_string(options_.limits.startBackoff.count()) + " s)");
   }
   return nullptr;
 }
@@ -162,6 +209,20 @@ void DocumentReaders::noteFailure(const FileIdentity& identity, Purpose purpose,
   FailureReport::shared().note(kReportName, what + identity.path + ": " + how);
 }
 
+void DocumentReaders::noteUnread(const FileIdentity& identity, Purpose purpose,
+                                 const std::string& how) {
+  {
+    std::lock_guard lock(mutex_);
+    ++unread_;
+  }
+  // Without a helper, the start's failure was told once for all documents.
+  if (how.empty()) return;
+  const char* const what =
+      purpose == Purpose::text ? "did not read the contents of " : "did not draw the first page of ";
+  FailureReport::shared().note(kReportName, what + identity.path + " this time, not for its own "
+                                            "sake: " + how);
+}
+
 std::chrono::seconds DocumentReaders::processorTime(Purpose purpose) const {
   return purpose == Purpose::text ? options_.limits.textProcessorTime
                                   : options_.limits.imageProcessorTime;
@@ -183,7 +244,7 @@ DocumentReaders::Reading::Reading(Reading&&) noexcept = default;
 DocumentReaders::Reading& DocumentReaders::Reading::operator=(Reading&&) noexcept = default;
 
 DocumentReaders::Reading::~Reading() {
-  if (helper_ && !failed_) readers_->takeBack(std::move(helper_));
+  if (helper_ && outcome_ == Outcome::reading) readers_->takeBack(std::move(helper_));
 }
 
 std::uint32_t DocumentReaders::Reading::processorSeconds() const {
@@ -191,16 +252,41 @@ std::uint32_t DocumentReaders::Reading::processorSeconds() const {
 }
 
 std::optional<std::string> DocumentReaders::Reading::ask(const std::string& request) {
-  if (failed_) return std::nullopt;
-  if (!started_) {
-    started_ = true;
-    helper_ = readers_->lendHelper();
-    // The document's time counts from when a helper is ready for it.
-    deadline_ = Clock::now() + readers_->patience(purpose_);
+  if (outcome_ != Outcome::reading || !hasHelper()) return std::nullopt;
+  std::optional<std::string> answer =
+      helper_->ask(request, deadline_, [this] { return laterDeadline(); });
+  if (!answer) judge();
+  return answer;
+}
+
+bool DocumentReaders::Reading::hasHelper() {
+  if (started_) return helper_ != nullptr;
+  started_ = true;
+  helper_ = readers_->lendHelper();
+  if (!helper_) {
+    leaveUnread(Outcome::unavailable, {});
+    return false;
   }
-  if (!helper_) return std::nullopt;
-  std::optional<std::string> answer = helper_->ask(request, deadline_);
-  if (answer) return answer;
+  // The document's time counts from when a helper is ready for it.
+  const Clock::time_point now = Clock::now();
+  deadline_ = now + readers_->patience(purpose_);
+  longestDeadline_ = now + readers_->options_.limits.longestWait;
+  processorTime_ = processorTimeOf(helper_->processId()).value_or(std::chrono::nanoseconds(0));
+  return true;
+}
+
+std::optional<Clock::time_point> DocumentReaders::Reading::laterDeadline() {
+  const Clock::time_point now = Clock::now();
+  const std::optional<ProcessProgress> progress = ProcessProgress::of(helper_->processId());
+  stoppedAtDeadline_ = progress && progress->state == ProcessProgress::State::stopped;
+  if (!progress || now >= longestDeadline_) return std::nullopt;
+  const bool progressed = progress->processorTime > processorTime_;
+  processorTime_ = progress->processorTime;
+  if (!progressed) return std::nullopt;
+  return std::min(now + readers_->patience(purpose_), longestDeadline_);
+}
+
+void DocumentReaders::Reading::judge() {
   const Failure failure = helper_->failure();
   const Limits& limits = readers_->options_.limits;
   switch (failure.kind) {
@@ -210,10 +296,13 @@ std::optional<std::string> DocumentReaders::Reading::ask(const std::string& requ
              std::to_string(limits.addressSpaceBytes / kBytesPerMegabyte) + " MB)");
       } else if (failure.number == DocumentReaderService::kFailedStatus) {
         fail("the reader stopped on an error it could not get past");
+      } else if (failure.number == 0) {
+        // It ends so only when told to (its input closed), never on a document.
+        leaveUnread(Outcome::interrupted, "the reader ended while reading it, as if told to");
       } else {
         fail("the reader ended on it (status " + std::to_string(failure.number) + ")");
       }
-      break;
+      return;
     case Failure::Kind::signalled:
       if (failure.number == SIGXCPU) {
         fail("the reader took more than " +
@@ -221,25 +310,42 @@ std::optional<std::string> DocumentReaders::Reading::ask(const std::string& requ
              " s of processor time on it");
       } else if (failure.number == SIGABRT) {
         fail("the reader aborted on it (" + signalName(failure.number) + ")");
-      } else {
+      } else if (DocumentReaderHelper::isCrash(failure.number)) {
         fail("the reader crashed on it (" + signalName(failure.number) + ")");
+      } else {
+        leaveUnread(Outcome::interrupted, "the reader was ended from outside while reading it (" +
+                                              signalName(failure.number) + ")");
       }
-      break;
+      return;
     case Failure::Kind::noAnswer:
-      fail("the reader gave no answer within " +
-           std::to_string(readers_->patience(purpose_).count()) + " s");
-      break;
+      if (stoppedAtDeadline_) {
+        leaveUnread(Outcome::interrupted, "the reader was stopped from outside while reading it");
+      } else if (Clock::now() >= longestDeadline_) {
+        leaveUnread(Outcome::stalled, "the reader was still reading it after " +
+                                          std::to_string(limits.longestWait.count()) + " s");
+      } else {
+        leaveUnread(Outcome::stalled,
+                    "the reader made no progress on it for " +
+                        std::to_string(readers_->patience(purpose_).count()) +
+                        " s (waiting for the file, or given no processor time)");
+      }
+      return;
     case Failure::Kind::badAnswer:
       fail("the reader gave an answer that is no answer");
-      break;
+      return;
   }
-  return std::nullopt;
 }
 
 void DocumentReaders::Reading::fail(const std::string& how) {
-  failed_ = true;
+  outcome_ = Outcome::failed;
   helper_.reset();
   readers_->noteFailure(identity_, purpose_, how);
+}
+
+void DocumentReaders::Reading::leaveUnread(Outcome outcome, const std::string& how) {
+  outcome_ = outcome;
+  helper_.reset();
+  readers_->noteUnread(identity_, purpose_, how);
 }
 
 }  // namespace mivora

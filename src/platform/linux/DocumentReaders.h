@@ -28,14 +28,27 @@ class DocumentReaderHelper;
 //
 // A helper is long-lived and serves document after document, one at a time; each caller
 // reading at the same time gets a helper of its own (a crawl and a preview do not wait for one
-// another), and up to `kIdleHelpers` stay started between reads. A helper reads one document
-// under an address-space limit and a processor-time limit, and the program waits for its
-// answers until a deadline. When it fails on a document (crashes, aborts, runs out of memory
-// or time, stalls), that document gives nothing, the failure is one line in the failure log
-// ("document reader: …", naming the file and how it failed, never what it holds), the same
-// unchanged file (path, size, modification time) is not handed to a helper again in this
-// process (after a failed drawing, only to be drawn: its text may still be read), and the next
-// document starts a new helper. Any thread.
+// another), and up to `kIdleHelpers` stay started between reads (one found ended, killed
+// meanwhile, is reaped and not lent). A helper reads one document under an address-space limit
+// and a processor-time limit.
+//
+// A document is held to have failed only for what it does to its helper: a crash or an abort
+// while reading it, its memory or processor-time limit, an error the helper could not get
+// past, an answer that is no answer. That document then gives nothing, the failure is one line
+// in the failure log ("document reader: …", naming the file and how it failed, never what it
+// holds), the same unchanged file (path, size, modification time) is not handed to a helper
+// again in this process (after a failed drawing, only to be drawn: its text may still be
+// read), and the next document starts a new helper.
+//
+// Anything else is not the document's doing, and leaves it unread rather than failed (`unread`):
+// a helper ended by a signal from outside (SIGKILL, SIGTERM, …) or stopped is replaced, and the
+// document may be read again at once (`interrupted`); a helper that gets on with it slowly (it
+// keeps gaining processor time on a busy machine) is waited for, and only one that makes no
+// progress for a whole patience (waiting on the file's storage, or given no processor time) or
+// outlasts the longest wait is ended, its document left for a later read. When no helper can
+// be started (the program is missing, ends at once, or does not greet in this program's
+// version), documents are left unread, the failure log says so once, and no helper is started
+// again until `startBackoff` has passed. Any thread.
 class DocumentReaders {
  public:
   // What one document may cost a helper.
@@ -47,12 +60,18 @@ class DocumentReaders {
     // first page; an ordinary document takes a small part of a second.
     std::chrono::seconds textProcessorTime{10};
     std::chrono::seconds imageProcessorTime{5};
-    // How long the program waits for a document's answers in all before it ends the helper:
-    // a helper that stalls (a file on a hung network mount) spends no processor time.
+    // How long the program waits for a helper that gains no processor time before it ends it:
+    // a helper that stalls (a file on a hung network mount) or is stopped spends none. One that
+    // gained some in that time is waited for as long again, up to `longestWait`: its processor
+    // time limit ends it if the document is at fault.
     std::chrono::seconds textPatience{60};
     std::chrono::seconds imagePatience{30};
+    std::chrono::seconds longestWait{600};
     // How long a helper may take to start.
     std::chrono::seconds startPatience{10};
+    // After a helper could not start, how long no other is started (documents are left unread
+    // meanwhile, to be read once one starts).
+    std::chrono::seconds startBackoff{300};
   };
 
   struct Options {
@@ -87,6 +106,15 @@ class DocumentReaders {
 
   enum class Purpose { text, image };
 
+  // How a reading went.
+  enum class Outcome {
+    reading,      // every request so far was answered
+    failed,       // the document made its helper fail (now, or earlier in this process)
+    interrupted,  // the helper was ended or stopped from outside: a new one may read it now
+    stalled,      // the helper made no progress, or outlasted the longest wait: read it later
+    unavailable,  // no helper could be started: read it once one starts
+  };
+
   // One document, read on one helper: requests go one at a time, on the caller's thread. The
   // helper goes back to the readers when the reading ends, unless it failed.
   class Reading {
@@ -96,11 +124,17 @@ class DocumentReaders {
     ~Reading();
 
     // The helper's answer to the request (a frame of `DocumentReaderWire.h`); nothing once the
-    // helper failed on the document, or when no helper could be started.
+    // reading is no longer `reading`.
     std::optional<std::string> ask(const std::string& request);
+    Outcome outcome() const { return outcome_; }
     // Whether a helper failed on this document (now, or earlier in this process while the file
     // was as it is).
-    bool failed() const { return failed_; }
+    bool failed() const { return outcome_ == Outcome::failed; }
+    // Whether the document is left unread for a cause not its own.
+    bool unread() const {
+      return outcome_ == Outcome::interrupted || outcome_ == Outcome::stalled ||
+             outcome_ == Outcome::unavailable;
+    }
     // Processor seconds the document may take, for the request that names it.
     std::uint32_t processorSeconds() const;
     // The document's path.
@@ -116,16 +150,27 @@ class DocumentReaders {
     };
     Reading(DocumentReaders& readers, std::filesystem::path path, FileIdentity identity,
             Purpose purpose);
+    // Whether a helper is there to ask; lends one on the first request.
+    bool hasHelper();
+    // The deadline to go on waiting until, when the helper progressed since the last one.
+    std::optional<std::chrono::steady_clock::time_point> laterDeadline();
+    // Judges a helper that gave no answer: the document's failure, or a cause not its own.
+    void judge();
     void fail(const std::string& how);
+    void leaveUnread(Outcome outcome, const std::string& how);
 
     DocumentReaders* readers_;
     std::filesystem::path path_;
     FileIdentity identity_;
     Purpose purpose_;
+    Outcome outcome_ = Outcome::reading;
     std::chrono::steady_clock::time_point deadline_;
+    std::chrono::steady_clock::time_point longestDeadline_;
+    // The helper's processor time at the last deadline, and whether it was stopped then.
+    std::chrono::nanoseconds processorTime_{0};
+    bool stoppedAtDeadline_ = false;
     std::unique_ptr<DocumentReaderHelper> helper_;
     bool started_ = false;  // a helper was asked for
-    bool failed_ = false;
   };
 
   // Starts reading the document at `path` for `purpose`; nothing when it is not a regular file
@@ -137,14 +182,25 @@ class DocumentReaders {
   // For a program that reports its cost before it ends (the probe's crawl).
   void endIdleHelpers();
 
-  // Helpers started so far, and the documents they failed on; for tests and benchmarks.
+  // Helpers started so far, starts attempted (those that failed too), the documents helpers
+  // failed on, and those left unread for a cause not their own; for tests and benchmarks.
   int helpersStarted() const;
+  int startsAttempted() const;
   int documentsFailed() const;
+  int documentsUnread() const;
 
  private:
   using FileIdentity = Reading::FileIdentity;
 
+  // A running helper: an idle one that still runs, else a new one; nothing when none could be
+  // started, now or within the back-off of the last failed start.
   std::unique_ptr<DocumentReaderHelper> lendHelper();
+  std::unique_ptr<DocumentReaderHelper> idleHelper();
+  // A new helper; nothing when it could not start, or when the back-off after the last failed
+  // start has not passed (nothing is attempted then).
+  std::unique_ptr<DocumentReaderHelper> startHelper();
+  // Counts a document left unread and, when `how` says why, writes its line in the failure log.
+  void noteUnread(const FileIdentity& identity, Purpose purpose, const std::string& how);
   void takeBack(std::unique_ptr<DocumentReaderHelper> helper);
   bool rememberedAsFailed(const FileIdentity& identity, Purpose purpose);
   // Remembers the file as failed for the purpose and writes its line in the failure log, once
@@ -160,8 +216,12 @@ class DocumentReaders {
   std::map<FileIdentity, Purpose> failures_;                 // guarded by mutex_
   std::deque<FileIdentity> failureOrder_;                     // guarded by mutex_; oldest first
   bool unavailableTold_ = false;                              // guarded by mutex_
+  // No helper is started before this, after one could not start.
+  std::optional<std::chrono::steady_clock::time_point> noStartUntil_;  // guarded by mutex_
   int started_ = 0;                                           // guarded by mutex_
+  int attempted_ = 0;                                         // guarded by mutex_
   int failed_ = 0;                                            // guarded by mutex_
+  int unread_ = 0;                                            // guarded by mutex_
 };
 
 }  // namespace mivora

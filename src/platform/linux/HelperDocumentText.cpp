@@ -9,9 +9,11 @@
 namespace mivora {
 namespace {
 
+namespace fs = std::filesystem;
 using documentwire::FrameReader;
 using documentwire::FrameWriter;
 using documentwire::Message;
+using Outcome = DocumentReaders::Outcome;
 using Purpose = DocumentReaders::Purpose;
 
 // The text an answer carries when its flag says it has one; nothing for an answer that does
@@ -24,64 +26,122 @@ std::optional<std::string> answeredText(const std::string& answer) {
   return std::string(text);
 }
 
+std::string pageRequest(int index) {
+  return FrameWriter(Message::pageText).number(static_cast<std::uint32_t>(index)).finish();
+}
+
+// A document whose helper was ended or stopped from outside is read once more, at once, by a
+// new helper; should that one be stopped too, the document is left unread for a later read.
+bool readAgainNow(const DocumentReaders::Reading& reading, bool& readAgain) {
+  return reading.outcome() == Outcome::interrupted && !std::exchange(readAgain, true);
+}
+
+// A PDF asked to open on a helper: the reading (nothing when the file is not one to read) and,
+// when it opened, its page count.
+struct OpenedPdf {
+  std::optional<DocumentReaders::Reading> reading;
+  std::optional<int> pages;
+};
+
+OpenedPdf openOn(DocumentReaders& readers, const fs::path& path) {
+  OpenedPdf opened{.reading = readers.read(path, Purpose::text)};
+  if (!opened.reading) return opened;
+  const std::optional<std::string> answer = opened.reading->ask(
+      FrameWriter(Message::openPdf)
+          .number(opened.reading->processorSeconds())
+          .text(path.string())
+          .finish());
+  if (!answer) return opened;
+  FrameReader reader(*answer);
+  const bool isOpen = reader.flag();
+  const std::uint32_t pages = reader.number();
+  if (reader.complete() && isOpen && pages <= static_cast<std::uint32_t>(INT_MAX)) {
+    opened.pages = static_cast<int>(pages);
+  }
+  return opened;
+}
+
 // A PDF the helper holds open, read page by page.
 class HelperPdf final : public DocumentText::Pdf {
  public:
-  HelperPdf(DocumentReaders::Reading reading, int pages)
-      : reading_(std::move(reading)), pages_(pages) {}
+  HelperPdf(DocumentReaders& readers, fs::path path, DocumentReaders::Reading reading, int pages,
+            bool readAgain)
+      : readers_(readers),
+        path_(std::move(path)),
+        reading_(std::move(reading)),
+        pages_(pages),
+        readAgain_(readAgain) {}
 
   int pageCount() const override { return pages_; }
   bool failed() const override { return reading_.failed(); }
+  bool unread() const override { return reading_.unread(); }
 
   std::optional<std::string> pageText(int index) const override {
     if (index < 0 || index >= pages_) return std::nullopt;
-    const std::optional<std::string> answer = reading_.ask(
-        FrameWriter(Message::pageText).number(static_cast<std::uint32_t>(index)).finish());
+    std::optional<std::string> answer = reading_.ask(pageRequest(index));
+    if (!answer && readAgainNow(reading_, readAgain_)) {
+      // The new helper opens the document again and goes on from this page.
+      OpenedPdf again = openOn(readers_, path_);
+      if (again.reading && (!again.pages || *again.pages == pages_)) {
+        reading_ = std::move(*again.reading);
+        if (again.pages) answer = reading_.ask(pageRequest(index));
+      }
+    }
     return answer ? answeredText(*answer) : std::nullopt;
   }
 
  private:
+  DocumentReaders& readers_;
+  const fs::path path_;
   mutable DocumentReaders::Reading reading_;
   const int pages_;
+  mutable bool readAgain_;
 };
 
-// A PDF the reader failed on as it opened: no pages.
-class FailedPdf final : public DocumentText::Pdf {
+// A PDF the reader failed on, or left unread, as it opened: no pages.
+class UnreadPdf final : public DocumentText::Pdf {
  public:
+  UnreadPdf(bool failed, bool unread) : failed_(failed), unread_(unread) {}
   int pageCount() const override { return 0; }
   std::optional<std::string> pageText(int) const override { return std::nullopt; }
-  bool failed() const override { return true; }
+  bool failed() const override { return failed_; }
+  bool unread() const override { return unread_; }
+
+ private:
+  const bool failed_;
+  const bool unread_;
 };
 
 }  // namespace
 
-std::unique_ptr<DocumentText::Pdf> HelperDocumentText::openPdf(const std::filesystem::path& path) {
-  std::optional<DocumentReaders::Reading> reading = readers_.read(path, Purpose::text);
-  if (!reading) return nullptr;
-  const std::optional<std::string> answer = reading->ask(FrameWriter(Message::openPdf)
-                                                             .number(reading->processorSeconds())
-                                                             .text(path.string())
-                                                             .finish());
-  if (!answer) {
-    if (reading->failed()) return std::make_unique<FailedPdf>();
-    return nullptr;
+std::unique_ptr<DocumentText::Pdf> HelperDocumentText::openPdf(const fs::path& path) {
+  bool readAgain = false;
+  OpenedPdf opened = openOn(readers_, path);
+  while (opened.reading && readAgainNow(*opened.reading, readAgain)) opened = openOn(readers_, path);
+  if (!opened.reading) return nullptr;
+  if (opened.pages) {
+    return std::make_unique<HelperPdf>(readers_, path, std::move(*opened.reading), *opened.pages,
+                                       readAgain);
   }
-  FrameReader reader(*answer);
-  const bool opened = reader.flag();
-  const std::uint32_t pages = reader.number();
-  if (!reader.complete() || !opened || pages > static_cast<std::uint32_t>(INT_MAX)) return nullptr;
-  return std::make_unique<HelperPdf>(std::move(*reading), static_cast<int>(pages));
+  if (opened.reading->failed() || opened.reading->unread()) {
+    return std::make_unique<UnreadPdf>(opened.reading->failed(), opened.reading->unread());
+  }
+  return nullptr;
 }
 
-DocumentText::RichText HelperDocumentText::richText(const std::filesystem::path& path) {
-  std::optional<DocumentReaders::Reading> reading = readers_.read(path, Purpose::text);
-  if (!reading) return {};
-  const std::optional<std::string> answer = reading->ask(FrameWriter(Message::richText)
-                                                             .number(reading->processorSeconds())
-                                                             .text(path.string())
-                                                             .finish());
-  if (!answer) return {.failed = reading->failed()};
-  return {.text = answeredText(*answer)};
+DocumentText::RichText HelperDocumentText::richText(const fs::path& path) {
+  bool readAgain = false;
+  for (;;) {
+    std::optional<DocumentReaders::Reading> reading = readers_.read(path, Purpose::text);
+    if (!reading) return {};
+    const std::optional<std::string> answer = reading->ask(FrameWriter(Message::richText)
+                                                               .number(reading->processorSeconds())
+                                                               .text(path.string())
+                                                               .finish());
+    if (answer) return {.text = answeredText(*answer)};
+    if (readAgainNow(*reading, readAgain)) continue;
+    return {.failed = reading->failed(), .unread = reading->unread()};
+  }
 }
 
 }  // namespace mivora
