@@ -204,11 +204,14 @@ std::optional<ICalendarFile::Event> eventOf(icalcomponent* component) {
   if (!instantOf(event.start)) return std::nullopt;
   event.uid = textOf(component, ICAL_UID_PROPERTY).value_or("");
   event.title = CalendarEvent::titleFrom(textOf(component, ICAL_SUMMARY_PROPERTY));
-  event.location = cutTo(textOf(component, ICAL_LOCATION_PROPERTY),
-                         CalendarEvent::kMaxLocationCharacters);
-  event.notes = cutTo(textOf(component, ICAL_DESCRIPTION_PROPERTY),
-                      CalendarEvent::kKeptNotesCharacters);
-  event.attendees = attendeeNames(component);
+  // An absent text or list is left unset, as kept for every event of a large calendar.
+  if (auto location = textOf(component, ICAL_LOCATION_PROPERTY)) {
+    event.location = cutTo(std::move(location), CalendarEvent::kMaxLocationCharacters);
+  }
+  if (auto notes = textOf(component, ICAL_DESCRIPTION_PROPERTY)) {
+    event.notes = cutTo(std::move(notes), CalendarEvent::kKeptNotesCharacters);
+  }
+  if (auto names = attendeeNames(component); !names.empty()) event.attendees = std::move(names);
   event.cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
   readLength(component, event);
   if (icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {

@@ -221,6 +221,9 @@ void LibicalCalendarStore::readLoop(std::stop_token stop) const {
     if (!stamp) continue;
     Kept fresh = read(*file, *stamp, stop);
     if (stop.stop_requested()) return;
+    // A file that could not be read while it was still being written keeps its earlier read;
+    // the next look finds it changed again.
+    if (!fresh.file && stampOf(*file) != stamp) continue;
     {
       std::lock_guard lock(mutex_);
       kept_[*file] = std::move(fresh);
