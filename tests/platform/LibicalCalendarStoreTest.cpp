@@ -800,7 +800,9 @@ class HeldRead {
   LibicalCalendarStore::Hooks hooks() {
     return {.beforeRead = [this](const fs::path& path) {
       std::unique_lock lock(mutex_);
-      if (path != file_ || !holding_) return;
+      if (path != file_) return;
+      ++reads_;
+      if (!holding_) return;
       ++held_;
       changed_.notify_all();
       changed_.wait(lock, [this] { return !holding_; });
@@ -814,6 +816,11 @@ class HeldRead {
   bool reached() {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, 30s, [this] { return held_ > 0; });
+  }
+  // How many times the reader came to read the file.
+  int reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
   }
   void letGo() {
     std::lock_guard lock(mutex_);
@@ -832,6 +839,7 @@ class HeldRead {
   std::condition_variable changed_;
   bool holding_ = false;  // guarded by mutex_
   int held_ = 0;          // guarded by mutex_
+  int reads_ = 0;         // guarded by mutex_
 };
 
 // Evolution writes a changed calendar anew and renames it over the old one. Until the new file
@@ -885,7 +893,7 @@ TEST_F(LibicalCalendarStoreTest, aLargeCalendarBesideASmallOneLetsTheSmallOnesEv
   const fs::path large = folder_ / "a-large.ics";
   HeldRead held(large);
   held.hold();
-  LibicalCalendarStore store(held.hooks());
+  std::optional<LibicalCalendarStore> store(std::in_place, held.hooks());
   const HeldRead::LetGo letGo{held};
   write(large, calendar(walrusDays(4)));
   write(folder_ / "b-small.ics",
@@ -896,16 +904,16 @@ TEST_F(LibicalCalendarStoreTest, aLargeCalendarBesideASmallOneLetsTheSmallOnesEv
     });
   };
   const DateInterval askedWithoutADate{tenWeeks_.start - 365 * 24h, tenWeeks_.start + 400 * 24h};
-  store.readAhead({folder_});
+  store->readAhead({folder_});
   ASSERT_TRUE(held.reached()) << "the small calendar is read first";
   for (int request = 0; request < 3; ++request) {
     const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
-    EXPECT_EQ(dentists(store.events(askedWithoutADate, 5000, {folder_}, search)), 1);
+    EXPECT_EQ(dentists(store->events(askedWithoutADate, 5000, {folder_}, search)), 1);
   }
-  EXPECT_TRUE(store.stillReading({folder_}));
+  EXPECT_TRUE(store->stillReading({folder_}));
   held.letGo();
-  ASSERT_TRUE(store.waitUntilRead({folder_}, std::chrono::steady_clock::now() + 60s));
-  EXPECT_FALSE(store.stillReading({folder_}));
+  ASSERT_TRUE(store->waitUntilRead({folder_}, std::chrono::steady_clock::now() + 60s));
+  EXPECT_FALSE(store->stillReading({folder_}));
   for (int request = 0; request < 3; ++request) {
     // Each of the large calendar's events takes the search's time: only the first is reached.
     const auto deadline = std::chrono::steady_clock::now() + 50ms;
@@ -919,8 +927,12 @@ TEST_F(LibicalCalendarStoreTest, aLargeCalendarBesideASmallOneLetsTheSmallOnesEv
                                             return true;
                                           },
                                       .deadline = deadline};
-    EXPECT_EQ(dentists(store.events(askedWithoutADate, 5000, {folder_}, slow)), 1);
+    EXPECT_EQ(dentists(store->events(askedWithoutADate, 5000, {folder_}, slow)), 1);
   }
+  // The searches made while the large calendar was read did not have it read again: the
+  // reader, which would take such a read up as its first ended, ends with the store.
+  store.reset();
+  EXPECT_EQ(held.reads(), 1);
 }
 
 // As a sync tool keeps a calendar: a folder of one-event files, each with the zone of its

@@ -139,6 +139,8 @@ LibicalCalendarStore::Survey LibicalCalendarStore::survey(
       if (kept == kept_.end()) ++found.unread;
       const std::optional<Stamp>& stamp = found.stamps[index];
       if (!stamp || (kept != kept_.end() && kept->second.stamp == *stamp)) continue;
+      // The read under way is of the file as it is: asked again, it would read it twice.
+      if (reading_ && reading_->first == file && reading_->second == *stamp) continue;
       auto [queued, isNew] = toRead_.try_emplace(file, *stamp);
       queued->second = *stamp;
       asked = asked || isNew;
@@ -166,11 +168,12 @@ bool LibicalCalendarStore::waitUntilRead(const std::vector<fs::path>& extraFolde
       if (kept == kept_.end()) {
         // A file gone or no longer a file since is not waited for.
         if (asked.stamps[index] && toRead_.contains(asked.files[index])) return false;
-        if (asked.stamps[index] && reading_ == asked.files[index]) return false;
+        if (asked.stamps[index] && reading_ && reading_->first == asked.files[index]) return false;
         continue;
       }
       if (asked.stamps[index] && !(kept->second.stamp == *asked.stamps[index]) &&
-          (toRead_.contains(asked.files[index]) || reading_ == asked.files[index])) {
+          (toRead_.contains(asked.files[index]) ||
+           (reading_ && reading_->first == asked.files[index]))) {
         return false;
       }
     }
@@ -208,8 +211,8 @@ std::optional<fs::path> LibicalCalendarStore::nextToRead(std::stop_token stop) c
       toRead_.begin(), toRead_.end(),
       [](const auto& a, const auto& b) { return a.second.size < b.second.size; });
   fs::path file = smallest->first;
+  reading_.emplace(file, smallest->second);
   toRead_.erase(smallest);
-  reading_ = file;
   return file;
 }
 

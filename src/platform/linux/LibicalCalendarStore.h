@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/runtime/StoppableMutex.h"
@@ -102,7 +103,8 @@ class LibicalCalendarStore final : public CalendarStore {
   mutable std::condition_variable_any changed_;  // a file to read, a read ended, or a stop
   mutable std::map<std::filesystem::path, Kept> kept_;           // guarded by mutex_
   mutable std::map<std::filesystem::path, Stamp> toRead_;        // guarded by mutex_
-  mutable std::optional<std::filesystem::path> reading_;         // guarded by mutex_
+  // The file the reader reads, at the stamp it was asked for.
+  mutable std::optional<std::pair<std::filesystem::path, Stamp>> reading_;  // guarded by mutex_
   mutable std::vector<std::weak_ptr<std::function<void()>>> listeners_;  // guarded by mutex_
   mutable std::set<std::filesystem::path> toldOutOfTime_;        // guarded by mutex_
   mutable std::once_flag readerStarted_;
