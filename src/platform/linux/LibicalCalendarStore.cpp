@@ -205,7 +205,9 @@ void LibicalCalendarStore::tellListeners() const {
 std::optional<fs::path> LibicalCalendarStore::nextToRead(std::stop_token stop) const {
   std::unique_lock lock(mutex_);
   reading_.reset();
-  changed_.notify_all();
+  // Those waiting look through every file they asked about: they are woken once the reader has
+  // nothing left to read, not after each of a folder's thousands of files.
+  if (toRead_.empty()) changed_.notify_all();
   if (!changed_.wait(lock, stop, [this] { return !toRead_.empty(); })) return std::nullopt;
   const auto smallest = std::min_element(
       toRead_.begin(), toRead_.end(),
