@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -20,12 +21,18 @@
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 #include "core/sources/ApplicationCandidateProvider.h"
+#include "core/sources/CalendarContext.h"
 #include "core/sources/ClipboardCandidateProvider.h"
+#include "core/model/UserSettings.h"
 #include "core/understanding/planning/IntentRouter.h"
 #include "platform/qt/QtMainLoop.h"
 
 namespace mivora {
 namespace {
+
+// A calendar file read in more time than this (a 256 MB one takes about 20 s) leaves the first
+// requests to meet the calendars as they are.
+constexpr std::chrono::milliseconds kCalendarsReadBound{60000};
 
 LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
   LiveEval::Environment environment;
@@ -48,6 +55,13 @@ LiveEval::Environment evaluationEnvironment(QtMainLoop& mainLoop) {
       [] { LiveServices::visitedSites().sites(); },
       [] { LiveServices::applications()->warmCache(); },
       [] { LiveServices::clipboard()->fetchCandidates(); },
+      // The first calendar request meets the calendars read, as a launcher running for a
+      // while does.
+      [] {
+        if (UserSettings::shared()->calendarContextEnabled()) {
+          LiveServices::calendar().waitUntilRead(kCalendarsReadBound);
+        }
+      },
       [] { LiveServices::files().prepareIndex(); },
       [] { LiveServices::intentRouter()->prepareEmbeddings(); },
   };

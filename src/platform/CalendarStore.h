@@ -66,6 +66,28 @@ class CalendarStore {
                                             const std::vector<std::filesystem::path>& extraFolders,
                                             const Reading& reading) const = 0;
 
+  // A store that reads its calendars ahead answers a read with a deadline from what it has
+  // read, at once; one without a deadline waits until the calendars are read.
+  //
+  // Whether a calendar in the standard places or below `extraFolders` has not been read yet:
+  // its events are still to come, not absent. A calendar that changed answers from its earlier
+  // read meanwhile and does not count.
+  virtual bool stillReading(const std::vector<std::filesystem::path>& /*extraFolders*/) const {
+    return false;
+  }
+  // Starts reading the calendars there that have not been read, or changed since, off the
+  // caller's thread; returns at once.
+  virtual void readAhead(const std::vector<std::filesystem::path>& /*extraFolders*/) const {}
+  // Reads ahead and waits until no calendar there is still being read, or until `deadline` or
+  // a stop; whether none is.
+  virtual bool waitUntilRead(const std::vector<std::filesystem::path>& /*extraFolders*/,
+                             Reading::Deadline /*deadline*/, std::stop_token /*stop*/ = {}) const {
+    return true;
+  }
+  // Calls `heard` (on any thread) after each read of a calendar file that changed what the
+  // store answers, while the returned handle is kept.
+  virtual std::shared_ptr<void> listen(std::function<void()> /*heard*/) const { return nullptr; }
+
   // The process-wide store: the calendar files' reader unless a test replaced it.
   static std::shared_ptr<CalendarStore> shared() { return ProcessWide<CalendarStore>::shared(); }
   // Tests only: replaces the shared store (nullptr restores the files' reader).

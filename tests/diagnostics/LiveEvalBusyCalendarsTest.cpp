@@ -177,5 +177,58 @@ TEST(LiveEvalBusyCalendar, tenWeekdayMeetingsDoNotHideTheDentistInAnotherCalenda
   EXPECT_EQ(field(answers["standup"], "title"), "Standup");
 }
 
+// 12:00 local time today.
+std::time_t todayAtNoon() {
+  const std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  day.tm_hour = 12;
+  day.tm_min = 0;
+  day.tm_sec = 0;
+  day.tm_isdst = -1;
+  return std::mktime(&day);
+}
+
+// As an Evolution calendar of some years holds: 60,000 events with notes (about 28 MB), all
+// before this week, and one today. Reading it takes the program seconds.
+std::string yearsOfEventsAndOneToday() {
+  constexpr int kEvents = 60'000;
+  const std::string notes = "DESCRIPTION:" + std::string(300, 'n') + "\r\n";
+  const std::time_t noon = todayAtNoon();
+  std::string events;
+  events.reserve(kEvents * 480);
+  for (int n = 0; n < kEvents; ++n) {
+    const std::time_t start = noon - (8 + n / 8) * 86'400 + (n % 8) * 3600;
+    events += vevent("old-" + std::to_string(n) + "@example.org", "Archived meeting " + std::to_string(n),
+                     "DTSTART:" + utcStamp(start) + "\r\nDTEND:" + utcStamp(start + 1800) + "\r\n" +
+                         notes);
+  }
+  events += vevent("today@example.org", "Harbour inspection",
+                   "DTSTART:" + utcStamp(noon) + "\r\nDTEND:" + utcStamp(noon + 1800) + "\r\n");
+  return calendar("Personal", events);
+}
+
+// The first request of a run meets the calendar read, as a launcher running for a while does:
+// it lists today's event rather than nothing.
+TEST(LiveEvalSlowCalendar, theFirstRequestOverACalendarReadForSecondsListsTodaysEvent) {
+  const storetest::ScratchFolder scratch;
+  ProgramRun run(scratch / "run");
+  const fs::path home = run.home();
+  fs::create_directories(home / ".config");
+  write(home / kEvolutionCalendar, yearsOfEventsAndOneToday(), secondsAgo(1h));
+  writeQueries(run, {{"today", "what's on today"}, {"again", "what's on today"}});
+
+  run.start({"--live-eval", run.path("queries.jsonl").string(), run.path("report.json").string()});
+
+  ASSERT_EQ(run.wait(), 0) << run.output("stderr");
+  const std::string report = run.output("report.json");
+  SCOPED_TRACE(report);
+  auto answers = answersById(report);
+  for (const char* id : {"today", "again"}) {
+    EXPECT_EQ(field(answers[id], "title"), "Harbour inspection") << id;
+    EXPECT_EQ(field(answers[id], "type"), "calendarEvent") << id;
+  }
+}
+
 }  // namespace
 }  // namespace mivora

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +20,7 @@
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
 #include "platform/linux/ICalendarFile.h"
+#include "platform/linux/ICalendarOutlines.h"
 #include "platform/linux/ICalendarParts.h"
 #include "platform/linux/ICalendarTimeZones.h"
 #include "platform/linux/LibicalCalendarStore.h"
@@ -370,11 +373,12 @@ TEST_F(LibicalCalendarStoreTest, aStoppedReadEndsBetweenEventsWithWhatItRead) {
   EXPECT_TRUE(store_.events(tenWeeks_, 5000, {folder_}, {.stop = stop.get_token()}).empty());
 }
 
-// Past its deadline a read ends as a stopped one does, and the failure log names the file it
-// was reading, once.
+// Past its deadline an answer ends as a stopped one does, and the failure log names the file
+// it was going through, once.
 TEST_F(LibicalCalendarStoreTest, aReadPastItsDeadlineAnswersWhatItReadAndIsToldOnce) {
   const testenv::FailureLines failures;
   write(folder_ / "a.ics", calendar(tenDays()));
+  ASSERT_EQ(store_.events(tenWeeks_, 5000, {folder_}).size(), 10u);  // read, then answered from
   for (int read = 0; read < 2; ++read) {
     const auto deadline = std::chrono::steady_clock::now() + 20ms;
     int asked = 0;
@@ -786,6 +790,178 @@ TEST_F(LibicalCalendarStoreTest, calendarsJoinedIntoOneFileShareTheirZones) {
   file->appendOccurrences(tenWeeks_, 5000, "Joined", events);
   ASSERT_EQ(events.size(), static_cast<std::size_t>(kCalendars));
   EXPECT_EQ(listing({events[0]}), std::vector<std::string>{"Joined 2026-04-01T04:00Z/2026-04-01T04:00Z"});
+}
+
+// Holds the store's reader before it reads a chosen file, until let go.
+class HeldRead {
+ public:
+  explicit HeldRead(fs::path file) : file_(std::move(file)) {}
+
+  LibicalCalendarStore::Hooks hooks() {
+    return {.beforeRead = [this](const fs::path& path) {
+      std::unique_lock lock(mutex_);
+      if (path != file_) return;
+      ++reads_;
+      if (!holding_) return;
+      ++held_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !holding_; });
+    }};
+  }
+  void hold() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+  // Whether the reader came to the file within 30 s and is held there.
+  bool reached() {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, 30s, [this] { return held_ > 0; });
+  }
+  // How many times the reader came to read the file.
+  int reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+  void letGo() {
+    std::lock_guard lock(mutex_);
+    holding_ = false;
+    changed_.notify_all();
+  }
+  // Lets the reader go before the store that waits for it ends, whatever the test asserted.
+  struct LetGo {
+    HeldRead& held;
+    ~LetGo() { held.letGo(); }
+  };
+
+ private:
+  const fs::path file_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool holding_ = false;  // guarded by mutex_
+  int held_ = 0;          // guarded by mutex_
+  int reads_ = 0;         // guarded by mutex_
+};
+
+// Evolution writes a changed calendar anew and renames it over the old one. Until the new file
+// is read, searches answer from the earlier read, then from the new one.
+TEST_F(LibicalCalendarStoreTest, aCalendarRenamedOverByAChangedCopyAnswersFromItsEarlierReadUntilTheNewIsReady) {
+  const fs::path file = folder_ / "calendar.ics";
+  HeldRead held(file);
+  LibicalCalendarStore store(held.hooks());
+  const HeldRead::LetGo letGo{held};
+  const std::string dentist = vevent("d", "Dentist", "DTSTART:20260320T130000Z\r\n");
+  write(file, calendar(dentist));
+  ASSERT_EQ(titles(store.events(tenWeeks_, 10, {folder_})), std::vector<std::string>{"Dentist"});
+  held.hold();
+  write(folder_ / "calendar.ics.new",
+        calendar(dentist + vevent("l", "Lunch", "DTSTART:20260321T120000Z\r\n")));
+  fs::last_write_time(folder_ / "calendar.ics.new", fs::last_write_time(file) + 2s);
+  fs::rename(folder_ / "calendar.ics.new", file);
+  const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
+  EXPECT_EQ(titles(store.events(tenWeeks_, 10, {folder_}, search)),
+            std::vector<std::string>{"Dentist"});
+  ASSERT_TRUE(held.reached());
+  EXPECT_EQ(titles(store.events(tenWeeks_, 10, {folder_}, search)),
+            std::vector<std::string>{"Dentist"});
+  EXPECT_FALSE(store.stillReading({folder_})) << "a changed calendar is not one never read";
+  held.letGo();
+  ASSERT_TRUE(store.waitUntilRead({folder_}, std::chrono::steady_clock::now() + 30s));
+  EXPECT_EQ(titles(store.events(tenWeeks_, 10, {folder_}, search)),
+            (std::vector<std::string>{"Dentist", "Lunch"}));
+}
+
+// Events on each day of 2026 after the first, `perDay` a day: "Walrus dentist big".
+std::string walrusDays(int perDay) {
+  std::string events;
+  for (int day = 1; day < 365; ++day) {
+    const Date start = at(2026, 1, 1) + day * 24h;
+    for (int n = 0; n < perDay; ++n) {
+      const std::string stamp = utc(start + n * 1min);  // "2026-03-16T09:00Z"
+      const std::string ical = stamp.substr(0, 4) + stamp.substr(5, 2) + stamp.substr(8, 2) + "T" +
+                               stamp.substr(11, 2) + stamp.substr(14, 2) + "00Z";
+      events += vevent("w" + std::to_string(day) + "-" + std::to_string(n), "Walrus dentist big",
+                       "DTSTART:" + ical + "\r\nDURATION:PT1M\r\n");
+    }
+  }
+  return events;
+}
+
+// A large calendar, whose name comes first, beside a small one: while the large one is read
+// and once it is, each request finds the small one's dentist, even when going through the
+// large one's events takes a search all its time.
+TEST_F(LibicalCalendarStoreTest, aLargeCalendarBesideASmallOneLetsTheSmallOnesEventsAnswerEveryRequest) {
+  const fs::path large = folder_ / "a-large.ics";
+  HeldRead held(large);
+  held.hold();
+  std::optional<LibicalCalendarStore> store(std::in_place, held.hooks());
+  const HeldRead::LetGo letGo{held};
+  write(large, calendar(walrusDays(4)));
+  write(folder_ / "b-small.ics",
+        calendar(vevent("s", "Dentist appointment", "DTSTART:20260407T120000Z\r\n")));
+  const auto dentists = [](const std::vector<CalendarEvent>& events) {
+    return std::count_if(events.begin(), events.end(), [](const CalendarEvent& event) {
+      return event.title == "Dentist appointment";
+    });
+  };
+  const DateInterval askedWithoutADate{tenWeeks_.start - 365 * 24h, tenWeeks_.start + 400 * 24h};
+  store->readAhead({folder_});
+  ASSERT_TRUE(held.reached()) << "the small calendar is read first";
+  for (int request = 0; request < 3; ++request) {
+    const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
+    EXPECT_EQ(dentists(store->events(askedWithoutADate, 5000, {folder_}, search)), 1);
+  }
+  EXPECT_TRUE(store->stillReading({folder_}));
+  held.letGo();
+  ASSERT_TRUE(store->waitUntilRead({folder_}, std::chrono::steady_clock::now() + 60s));
+  EXPECT_FALSE(store->stillReading({folder_}));
+  for (int request = 0; request < 3; ++request) {
+    // Each of the large calendar's events takes the search's time: only the first is reached.
+    const auto deadline = std::chrono::steady_clock::now() + 50ms;
+    const CalendarStore::Reading slow{.keeps =
+                                          [deadline](const CalendarEvent& event) {
+                                            if (event.title.starts_with("Walrus")) {
+                                              while (std::chrono::steady_clock::now() < deadline) {
+                                                std::this_thread::yield();
+                                              }
+                                            }
+                                            return true;
+                                          },
+                                      .deadline = deadline};
+    EXPECT_EQ(dentists(store->events(askedWithoutADate, 5000, {folder_}, slow)), 1);
+  }
+  // The searches made while the large calendar was read did not have it read again: the
+  // reader, which would take such a read up as its first ended, ends with the store.
+  store.reset();
+  EXPECT_EQ(held.reads(), 1);
+}
+
+// As a sync tool keeps a calendar: a folder of one-event files, each with the zone of its
+// event. The zone is made once, and its changes listed as far as the events reach.
+TEST_F(LibicalCalendarStoreTest, aFolderOfOneEventFilesSharingAZoneMakesTheZoneOnce) {
+  constexpr int kFiles = 600;
+  const std::string berlin =
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\n"
+      "DTSTART:19700329T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\n"
+      "DTSTART:19701025T030000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\n"
+      "END:VTIMEZONE\r\n";
+  for (int n = 0; n < kFiles; ++n) {
+    char start[32];
+    std::snprintf(start, sizeof start, "202604%02dT%02d0000", 1 + n % 28, 8 + n % 10);
+    write(folder_ / "vdir" / ("event-" + std::to_string(n) + ".ics"),
+          calendar(berlin + vevent("v" + std::to_string(n), "Synced " + std::to_string(n),
+                                   std::string("DTSTART;TZID=Europe/Berlin:") + start + "\r\n")));
+  }
+  const std::uint64_t madeBefore = ICalendarOutlines::componentsMade();
+  const std::uint64_t stepsBefore = ICalendarTimeZones::stepsTaken();
+  const auto events = store_.events(tenWeeks_, 5000, {folder_});
+  ASSERT_EQ(events.size(), static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(listing({events.front()}),
+            std::vector<std::string>{"Synced 0 2026-04-01T06:00Z/2026-04-01T06:00Z"});
+  EXPECT_EQ(ICalendarOutlines::componentsMade() - madeBefore, 1u);
+  // Each rule of the zone is judged by its first eight years.
+  EXPECT_LE(ICalendarTimeZones::stepsTaken() - stepsBefore, 2u * 10);
 }
 
 }  // namespace

@@ -186,6 +186,26 @@ TEST_F(CalendarEventCapabilityTest, aReadCutShortDoesNotSayThatThereAreNoEvents)
             std::vector<std::string>{"No events match \u201Cdentist\u201D"});
 }
 
+// A calendar not read yet may hold what was asked for: the calendar alone then says the
+// calendars are being read, and lists what the calendars read hold.
+TEST_F(CalendarEventCapabilityTest, whileACalendarIsReadNothingFoundIsNotCalledNoEvents) {
+  store_->setStillReading(true);
+  const DateInterval today{kNow - 12h, kNow + 11h};
+  for (const auto& keywords : {std::vector<std::string>{}, std::vector<std::string>{"dentist"}}) {
+    const auto rows = fetch(keywords, true, today);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id(), "event::reading");
+    EXPECT_EQ(rows[0].title(), "Reading your calendars\u2026");
+    EXPECT_EQ(rows[0].subtitle(), "Open Calendar");
+  }
+  EXPECT_TRUE(fetch({"dentist"}, false, today).empty());
+  store_->setEvents({event("Dentist", kNow + 1h)});
+  EXPECT_EQ(titlesOf(fetch({"dentist"}, true, today)), std::vector<std::string>{"Dentist"});
+  store_->setStillReading(false);
+  store_->setEvents({});
+  EXPECT_EQ(titlesOf(fetch({}, true, today)), std::vector<std::string>{"No events today"});
+}
+
 TEST_F(CalendarEventCapabilityTest, anEventCandidateCarriesItsDateTextAndDetails) {
   CalendarEvent early = event("Retro", Date(10s), 1h);
   early.identifier = "a b/c";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -26,6 +27,8 @@
 // it, all at a moment fixed to Tuesday 15 December 2026, 12:00 UTC.
 namespace mivora {
 namespace {
+
+using namespace std::chrono_literals;
 
 namespace fs = std::filesystem;
 using Titles = std::vector<std::string>;
@@ -104,6 +107,8 @@ class CalendarRequestsOverEvolution : public CalendarRequests,
   void SetUp() override {
     CalendarRequests::SetUp();
     writeEvolutionCalendar(folder_ / "share");
+    // As the program's start does: the calendars are read before the first request.
+    ASSERT_TRUE(store_->waitUntilRead({}, std::chrono::steady_clock::now() + 30s));
   }
 };
 

@@ -2,6 +2,7 @@
 // The events (or the timed meetings, with their notice) that the calendar context reads from
 // this machine's calendar files in the range, instants printed in the zone (the process's own
 // when left out). Point HOME and XDG_* elsewhere to keep the user's calendars out.
+#include <chrono>
 #include <optional>
 #include <set>
 #include <string>
@@ -16,6 +17,8 @@ namespace mivora::probe {
 namespace {
 
 using nlohmann::json;
+
+constexpr std::chrono::milliseconds kReadBound{60000};
 
 const std::set<std::string> kOptionNames = {"--from", "--to", "--tz"};
 constexpr const char* kUsage =
@@ -54,9 +57,14 @@ json calendarCommand(const Arguments& arguments) {
   if (range.end < range.start) throw UsageError("--to lies before --from");
   const std::string zoneId = calendar->timeZoneId();
   CalendarContext& context = LiveServices::calendar();
+  // As the evaluation mode does: the calendars are read before the first request, within a
+  // bound; past it, the request answers from what was read, as a search would.
+  const bool read = context.waitUntilRead(kReadBound);
+  const CalendarStore::Reading reading{.deadline = std::chrono::steady_clock::now() +
+                                                   (read ? kReadBound : CalendarContext::kReadBudget)};
   if (arguments[1] == "events") {
     json events = json::array();
-    for (const auto& event : context.events(range)) events.push_back(eventJson(event, zoneId));
+    for (const auto& event : context.events(range, reading)) events.push_back(eventJson(event, zoneId));
     return {{"authorized", context.authorized()}, {"events", events}};
   }
   const CalendarContextResult result = context.meetings(range);

@@ -435,7 +435,11 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
   s.fileForPath = fileForPath;
   s.prepareIndex = [files = program.files] { files().prepareIndex(); };
   s.indexChanges = indexChanges();  // the program's file provider's
+  s.listenToCalendarReads = [](std::function<void()> heard) {
+    return LiveServices::calendar().listen(std::move(heard));
+  };
   s.warmUpCatalogs = [] {
+    if (UserSettings::shared()->calendarContextEnabled()) LiveServices::calendar().readAhead();
     LiveServices::appCatalog()->refreshInBackground();
     LiveServices::intentRouter()->prepareEmbeddings();
   };

@@ -74,6 +74,10 @@ struct LauncherServices {
   // Tells of the changes the file index took in, so that the rows on screen are searched
   // again when a change could alter them. Unset: only typing searches again.
   std::shared_ptr<IndexChangeFeed> indexChanges;
+  // Calls its argument (any thread) after each read of a calendar file, while the handle it
+  // returns is kept, so that rows shown while the calendars were read are searched again.
+  // Unset: calendar reads are not heard.
+  std::function<std::shared_ptr<void>(std::function<void()>)> listenToCalendarReads;
   // Off the main thread: refreshes the application catalogue and the router's embeddings.
   std::function<void()> warmUpCatalogs;
 

@@ -44,6 +44,7 @@ LauncherViewModel::LauncherViewModel(LauncherServices services, std::function<vo
   const LayoutTarget target = currentLayoutTarget();
   if (target.previewShown != isPreviewShown_ || target.height != panelHeight_) applyLayout(target);
   quietRefresh_.listenToIndexChanges();
+  quietRefresh_.listenToCalendarReads();
   if (startsBackgroundWork) startUpWork();
 }
 

@@ -54,6 +54,19 @@ void QuietRefresh::listenToIndexChanges() {
       });
 }
 
+void QuietRefresh::listenToCalendarReads() {
+  if (!model_.services().listenToCalendarReads) return;
+  std::weak_ptr<int> life = model_.lifeToken();
+  MainLoop* mainLoop = model_.services().mainLoop;
+  calendarSubscription_ = model_.services().listenToCalendarReads([this, life, mainLoop] {
+    mainLoop->post([this, life] {
+      if (life.expired() || model_.isRenaming()) return;
+      if (!model_.searchDriver().currentPlan()) return;
+      if (!text::trimmedWhitespace(model_.query()).empty()) scheduleRefresh();
+    });
+  });
+}
+
 void QuietRefresh::indexDidChange(const IndexChangeFeed::Change& change) {
   const std::optional<MivoraPlan>& plan = model_.searchDriver().currentPlan();
   if (model_.isRenaming() || !plan || text::trimmedWhitespace(model_.query()).empty()) return;

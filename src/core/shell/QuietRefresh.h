@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ class QuietRefresh {
 
   // Starts hearing the file index's changes, when the services have a feed.
   void listenToIndexChanges();
+  // Starts hearing the ends of calendar reads, when the services tell them: a query on screen
+  // may have met a calendar not read yet.
+  void listenToCalendarReads();
   // Searches the query on screen again after `kRefreshPause`, which gathers a burst of calls.
   void scheduleRefresh();
   // Whether the search of `generation` is a quiet re-run.
@@ -51,6 +55,7 @@ class QuietRefresh {
 
   LauncherViewModel& model_;
   IndexChangeFeed::Subscription indexSubscription_;
+  std::shared_ptr<void> calendarSubscription_;
   bool refreshScheduled_ = false;
   std::uint64_t refreshAfterGeneration_ = 0;  // the search current when the refresh was asked
   std::optional<std::uint64_t> quietGeneration_;  // the search that repaints quietly

@@ -74,6 +74,27 @@ std::vector<CalendarEvent> CalendarContext::events(DateInterval range,
   return events;
 }
 
+bool CalendarContext::stillReading() const {
+  return services_.store()->stillReading(addedFolders());
+}
+
+void CalendarContext::readAhead() const { services_.store()->readAhead(addedFolders()); }
+
+bool CalendarContext::waitUntilRead(std::chrono::milliseconds bound) const {
+  if (services_.store()->waitUntilRead(addedFolders(), std::chrono::steady_clock::now() + bound)) {
+    return true;
+  }
+  FailureReport::shared().note(
+      "calendar", "the calendars were still being read " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
+                      " s after the start; the first requests were answered before their read ended");
+  return false;
+}
+
+std::shared_ptr<void> CalendarContext::listen(std::function<void()> heard) const {
+  return services_.store()->listen(std::move(heard));
+}
+
 CalendarContextResult CalendarContext::meetings(DateInterval range, std::stop_token stop) const {
   const CalendarStore::Reading reading{.stop = stop,
                                        .deadline = std::chrono::steady_clock::now() + kReadBudget};

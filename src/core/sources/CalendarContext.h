@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -52,6 +53,16 @@ class CalendarContext {
   // without access. The events `reading.keeps` is asked about carry their titles as answered.
   std::vector<CalendarEvent> events(DateInterval range,
                                     const CalendarStore::Reading& reading = {}) const;
+  // Whether a calendar has not been read yet, so that its events are still to come. Asked
+  // before `events`, it tells whether an answer without events may yet have some.
+  bool stillReading() const;
+  // Starts reading the calendars ahead; returns at once.
+  void readAhead() const;
+  // Waits until the calendars are read, at most `bound`; past it, says so once in the failure
+  // log and returns false.
+  bool waitUntilRead(std::chrono::milliseconds bound) const;
+  // Calls `heard` (any thread) after each read of a calendar file, while the handle is kept.
+  std::shared_ptr<void> listen(std::function<void()> heard) const;
   // The timed meetings of a range of at most seven days, at most 200, with a notice; read
   // within `kReadBudget`.
   CalendarContextResult meetings(DateInterval range, std::stop_token stop = {}) const;

@@ -174,6 +174,8 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
   const CalendarStore::Reading reading{
       .stop = search.stop,
       .deadline = std::chrono::steady_clock::now() + CalendarContext::kReadBudget};
+  // Asked first: a calendar whose read ends meanwhile was answered from, or is still to come.
+  const bool stillReading = calendars.stillReading();
   CalendarStore::Reading matching = reading;
   matching.keeps = matchesWords(asked.terms, /*requireAll=*/!isExplicit);
   std::vector<CalendarEvent> events = calendars.events(asked.range, matching);
@@ -192,6 +194,8 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
   if (isExplicit && ranked.empty()) {
     // A read that ran out of time cannot tell that there are no events: it says nothing.
     if (reading.isOver()) return {};
+    // A calendar not read yet may hold the events asked for: they are to come, not absent.
+    if (stillReading) return {readingCandidate()};
     return {noEventsCandidate(
         noEventsTitle(asked, hadEvents, intent.timeRange.has_value(), now, *calendar))};
   }
@@ -325,6 +329,19 @@ SearchCandidate CalendarEventCapability::noEventsCandidate(std::string title) {
       .id = "event::none",
       .type = SearchCandidateType::calendarEvent,
       .title = std::move(title),
+      .subtitle = "Open Calendar",
+      .localScore = kNoEventsScore,
+      .metadata = {{key(MetadataKey::section), key(kCalendarApp)},
+                   {key(MetadataKey::why), key(ReasonTag::calendarEvent)}},
+      .originApp = key(kCalendarApp),
+  });
+}
+
+SearchCandidate CalendarEventCapability::readingCandidate() {
+  return SearchCandidate({
+      .id = "event::reading",
+      .type = SearchCandidateType::calendarEvent,
+      .title = std::string(kReadingTitle),
       .subtitle = "Open Calendar",
       .localScore = kNoEventsScore,
       .metadata = {{key(MetadataKey::section), key(kCalendarApp)},

@@ -87,6 +87,9 @@ class CalendarEventCapability final : public NamedCapability<"calendar_events", 
   static SearchCandidate accessCandidate();
   // The row of an explicit request that found nothing.
   static SearchCandidate noEventsCandidate(std::string title);
+  // The row of an explicit request that found nothing while calendars are still being read.
+  static SearchCandidate readingCandidate();
+  static constexpr std::string_view kReadingTitle = "Reading your calendars\u2026";
 
  private:
   std::string noEventsTitle(const Request& request, bool hadEvents, bool hadTimeRange, Date now,

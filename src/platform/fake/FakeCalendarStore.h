@@ -19,6 +19,11 @@ class FakeCalendarStore final : public CalendarStore {
     std::lock_guard lock(mutex_);
     events_ = std::move(events);
   }
+  // Whether the store says a calendar has not been read yet.
+  void setStillReading(bool reading) {
+    std::lock_guard lock(mutex_);
+    stillReading_ = reading;
+  }
   void setReadable(bool readable) {
     std::lock_guard lock(mutex_);
     readable_ = readable;
@@ -39,6 +44,11 @@ class FakeCalendarStore final : public CalendarStore {
   bool hasReadableCalendar(const std::vector<std::filesystem::path>&) const override {
     std::lock_guard lock(mutex_);
     return readable_;
+  }
+
+  bool stillReading(const std::vector<std::filesystem::path>&) const override {
+    std::lock_guard lock(mutex_);
+    return stillReading_;
   }
 
   std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
@@ -64,6 +74,7 @@ class FakeCalendarStore final : public CalendarStore {
   mutable std::mutex mutex_;
   std::vector<CalendarEvent> events_;  // guarded by mutex_
   bool readable_ = true;               // guarded by mutex_
+  bool stillReading_ = false;          // guarded by mutex_
   mutable int reads_ = 0;              // guarded by mutex_
   mutable DateInterval lastRange_{};   // guarded by mutex_
   mutable int eventsAsked_ = 0;        // guarded by mutex_

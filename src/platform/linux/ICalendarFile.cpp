@@ -3,8 +3,10 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -106,7 +108,7 @@ std::time_t localTime(const icaltimetype& time, bool midnight) {
 // made it list them all again, about 2,000 for a zone written with rules from 1601.
 constexpr int kLastYearOnTheClock = 2262;
 
-thread_local std::uint64_t zoneListingsAgainOnThisThread = 0;
+std::atomic<std::uint64_t> zoneListingsAgainSoFar = 0;
 
 // The instant of a time: a date is local midnight, a floating time is local wall time; none
 // for a time later than the clock holds.
@@ -116,8 +118,9 @@ std::optional<std::time_t> instantOf(const icaltimetype& time) {
   if (time.is_date) return localTime(time, true);
   if (time.zone == nullptr) return localTime(time, false);
   if (time.year > ICalendarTimeZones::kLastListedYear && !icaltime_is_utc(time)) {
-    ++zoneListingsAgainOnThisThread;
+    ++zoneListingsAgainSoFar;
   }
+  if (!icaltime_is_utc(time)) ICalendarTimeZones::reach(const_cast<icaltimezone*>(time.zone), time.year);
   return icaltime_as_timet_with_zone(time, time.zone);
 }
 
@@ -201,11 +204,14 @@ std::optional<ICalendarFile::Event> eventOf(icalcomponent* component) {
   if (!instantOf(event.start)) return std::nullopt;
   event.uid = textOf(component, ICAL_UID_PROPERTY).value_or("");
   event.title = CalendarEvent::titleFrom(textOf(component, ICAL_SUMMARY_PROPERTY));
-  event.location = cutTo(textOf(component, ICAL_LOCATION_PROPERTY),
-                         CalendarEvent::kMaxLocationCharacters);
-  event.notes = cutTo(textOf(component, ICAL_DESCRIPTION_PROPERTY),
-                      CalendarEvent::kKeptNotesCharacters);
-  event.attendees = attendeeNames(component);
+  // An absent text or list is left unset, as kept for every event of a large calendar.
+  if (auto location = textOf(component, ICAL_LOCATION_PROPERTY)) {
+    event.location = cutTo(std::move(location), CalendarEvent::kMaxLocationCharacters);
+  }
+  if (auto notes = textOf(component, ICAL_DESCRIPTION_PROPERTY)) {
+    event.notes = cutTo(std::move(notes), CalendarEvent::kKeptNotesCharacters);
+  }
+  if (auto names = attendeeNames(component); !names.empty()) event.attendees = std::move(names);
   event.cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
   readLength(component, event);
   if (icalproperty* id = icalcomponent_get_first_property(component, ICAL_RECURRENCEID_PROPERTY)) {
@@ -360,8 +366,19 @@ std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text, std::
 }
 
 std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& path,
-                                                   std::string* refusal) {
-  return build(ICalendarParts::linesOf(path), refusal);
+                                                   std::string* refusal, std::stop_token stop) {
+  if (!stop.stop_possible()) return build(ICalendarParts::linesOf(path), refusal);
+  bool stopped = false;
+  const ICalendarParts::Lines lines = [all = ICalendarParts::linesOf(path), stop,
+                                       &stopped](const ICalendarParts::Take& take) {
+    return all([&](std::string_view line) {
+      stopped = stopped || stop.stop_requested();
+      return !stopped && take(line);
+    });
+  };
+  auto file = build(lines, refusal);
+  if (stopped) return nullptr;
+  return file;
 }
 
 // Two walks over the lines: the first checks the whole text and keeps each calendar's name and
@@ -383,7 +400,66 @@ std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines&
   for (const auto& event : file->events_) {
     if (event.replaces) file->replaced_[*event.uid].insert(*event.replaces);
   }
+  file->indexByStart();
   return file;
+}
+
+// Each event that happens once is placed now, as an expansion over its own start would place
+// it; the others wait for a range.
+void ICalendarFile::indexByStart() {
+  for (std::size_t index = 0; index < events_.size(); ++index) {
+    const Event& event = events_[index];
+    const auto number = static_cast<std::uint32_t>(index);
+    if (!event.rules.empty() || !event.extraStarts.empty()) {
+      if (!event.cancelled) repeating_.push_back(number);
+      continue;
+    }
+    if (event.cancelled) continue;
+    const std::time_t start = *instantOf(event.start);
+    const Expansion once = expand(event, start, start, 1, {});
+    if (once.occurrences.empty()) continue;
+    const auto [from, to] = once.occurrences.front();
+    singles_.push_back({.start = from, .end = to, .event = number});
+    longestSingle_ = std::max(longestSingle_, to - from);
+  }
+  std::stable_sort(singles_.begin(), singles_.end(),
+                   [](const Single& a, const Single& b) { return a.start < b.start; });
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> places;
+  places.reserve(singles_.size());
+  for (std::size_t at = 0; at < singles_.size(); ++at) {
+    places.emplace_back(singles_[at].event, static_cast<std::uint32_t>(at));
+  }
+  std::sort(places.begin(), places.end());
+  singleEvents_.reserve(places.size());
+  singleAt_.reserve(places.size());
+  for (const auto& [event, at] : places) {
+    singleEvents_.push_back(event);
+    singleAt_.push_back(at);
+  }
+  expansions_.resize(repeating_.size());
+}
+
+std::vector<std::uint32_t> ICalendarFile::eventsNear(std::time_t from, std::time_t to) const {
+  std::vector<std::uint32_t> near;
+  // An occurrence overlapping the range starts at most the longest one's length before it.
+  const std::time_t earliest =
+      from < std::numeric_limits<std::time_t>::min() + longestSingle_ ? from : from - longestSingle_;
+  auto single = std::lower_bound(singles_.begin(), singles_.end(), earliest,
+                                 [](const Single& s, std::time_t at) { return s.start < at; });
+  for (; single != singles_.end() && single->start <= to; ++single) {
+    if (occurrenceOverlaps({single->start, single->end}, from, to)) near.push_back(single->event);
+  }
+  const auto singlesEnd = static_cast<std::ptrdiff_t>(near.size());
+  near.insert(near.end(), repeating_.begin(), repeating_.end());
+  std::sort(near.begin(), near.begin() + singlesEnd);
+  std::inplace_merge(near.begin(), near.begin() + singlesEnd, near.end());
+  return near;
+}
+
+const ICalendarFile::Single* ICalendarFile::singleOf(std::uint32_t event) const {
+  const auto found = std::lower_bound(singleEvents_.begin(), singleEvents_.end(), event);
+  if (found == singleEvents_.end() || *found != event) return nullptr;
+  return &singles_[singleAt_[static_cast<std::size_t>(found - singleEvents_.begin())]];
 }
 
 bool ICalendarFile::readEvents(const ICalendarParts::Lines& lines) {
@@ -447,7 +523,8 @@ std::string ICalendarFile::leftOut() const {
 // The event is read as its calendar's child, where its times find the calendar's zones, and
 // freed at once: only what `Event` keeps of it stays.
 void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
-  icalcomponent* parent = outlines_.calendar(calendar);
+  const ICalendarOutlines::Turn turn = outlines_.calendar(calendar);
+  icalcomponent* parent = turn.calendar();
   if (parent == nullptr) return;  // the file changed between the two walks
   const Component event{ICalendarParts::parse(text), icalcomponent_free};
   if (!event || icalcomponent_isa(event.get()) != ICAL_VEVENT_COMPONENT) return;
@@ -458,7 +535,7 @@ void ICalendarFile::readEvent(std::size_t calendar, const std::string& text) {
 
 ICalendarFile::~ICalendarFile() = default;
 
-std::uint64_t ICalendarFile::zoneListingsAgain() { return zoneListingsAgainOnThisThread; }
+std::uint64_t ICalendarFile::zoneListingsAgain() { return zoneListingsAgainSoFar.load(); }
 
 bool ICalendarFile::overlaps(Date start, Date end, DateInterval range) {
   return spansOverlap(start, end, range.start, range.end);
@@ -515,52 +592,67 @@ void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
   const std::time_t from = std::chrono::system_clock::to_time_t(range.start);
   const std::time_t to = std::chrono::system_clock::to_time_t(range.end);
   const auto [windowFrom, windowTo] = dayWindow(from, to);
-  expansions_.resize(events_.size());
+  const std::vector<std::uint32_t> near = eventsNear(from, to);
   // Each event first gets its share of the room, then the room left goes to the events in
   // order: one event repeating every minute never crowds out the file's other events.
   const std::size_t room = limit > into.size() ? limit - into.size() : 0;
-  const std::size_t share = std::max<std::size_t>(1, room / std::max<std::size_t>(1, events_.size()));
-  std::vector<std::size_t> taken(events_.size(), 0);
+  const std::size_t share = std::max<std::size_t>(1, room / std::max<std::size_t>(1, near.size()));
+  std::vector<std::size_t> taken(near.size(), 0);
   std::map<std::size_t, Expansion> exact;
   // Per event, whether the reading keeps it: asked once, when the event is first reached.
   enum class Answer : char { unasked, keep, leave };
-  std::vector<Answer> answers(reading.keeps ? events_.size() : 0, Answer::unasked);
-  const auto readingKeeps = [&](std::size_t index) {
+  std::vector<Answer> answers(reading.keeps ? near.size() : 0, Answer::unasked);
+  const auto readingKeeps = [&](std::size_t at) {
     if (!reading.keeps) return true;
-    if (answers[index] == Answer::unasked) {
-      const Event& event = events_[index];
+    if (answers[at] == Answer::unasked) {
+      const Event& event = events_[near[at]];
       const Occurrence first = occurrenceAt(event, event.start, *instantOf(event.start));
-      answers[index] = reading.keeps(occurrenceOf(event, first.start, first.end, calendarTitle))
-                           ? Answer::keep
-                           : Answer::leave;
+      answers[at] = reading.keeps(occurrenceOf(event, first.start, first.end, calendarTitle))
+                        ? Answer::keep
+                        : Answer::leave;
     }
-    return answers[index] == Answer::keep;
+    return answers[at] == Answer::keep;
+  };
+  // The occurrences of the `at`th near event, as start and end; each repeating one expanded
+  // over whole days and kept, so the next search, whose range moved with the clock, filters
+  // them again; an expansion cut short is redone for the exact range. Null once the reading is
+  // over.
+  std::vector<std::pair<std::time_t, std::time_t>> once(1);
+  const auto occurrencesAt =
+      [&](std::size_t at) -> const std::vector<std::pair<std::time_t, std::time_t>>* {
+    const std::uint32_t index = near[at];
+    if (const Single* single = singleOf(index)) {
+      once.front() = {single->start, single->end};
+      return &once;
+    }
+    const Event& event = events_[index];
+    const auto slot = static_cast<std::size_t>(
+        std::lower_bound(repeating_.begin(), repeating_.end(), index) - repeating_.begin());
+    Expansion& kept = expansions_[slot];
+    if (kept.from != windowFrom || kept.to != windowTo) {
+      kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences, reading);
+      if (reading.isOver()) {
+        kept = {};  // cut short by the reading: not kept for the next search
+        return nullptr;
+      }
+    }
+    if (kept.complete) return &kept.occurrences;
+    auto [found, isNew] = exact.try_emplace(at);
+    if (isNew) found->second = expand(event, from, to, room, reading);
+    return &found->second.occurrences;
   };
   for (const std::size_t cap : {share, room}) {
-    for (std::size_t index = 0; index < events_.size() && into.size() < limit; ++index) {
-      const Event& event = events_[index];
-      if (event.cancelled) continue;
+    for (std::size_t at = 0; at < near.size() && into.size() < limit; ++at) {
       if (reading.isOver()) return;
-      if (!readingKeeps(index)) continue;
-      // Repeats are expanded over whole days and kept, so the next search, whose range moved
-      // with the clock, filters them again; an expansion cut short is redone for the exact range.
-      Expansion& kept = expansions_[index];
-      if (kept.from != windowFrom || kept.to != windowTo) {
-        kept = expand(event, windowFrom, windowTo, kMaxKeptOccurrences, reading);
-        if (reading.isOver()) {
-          kept = {};  // cut short by the reading: not kept for the next search
-          return;
-        }
-      }
-      if (!kept.complete && !exact.contains(index)) {
-        exact[index] = expand(event, from, to, room, reading);
-      }
-      const auto& occurrences = (kept.complete ? kept : exact[index]).occurrences;
-      std::size_t& next = taken[index];
+      if (!readingKeeps(at)) continue;
+      const auto* occurrences = occurrencesAt(at);
+      if (occurrences == nullptr) return;
+      const Event& event = events_[near[at]];
+      std::size_t& next = taken[at];
       std::size_t added = 0;
-      for (; next < occurrences.size() && added < cap; ++next) {
+      for (; next < occurrences->size() && added < cap; ++next) {
         if (into.size() >= limit || reading.isOver()) return;
-        const auto& [start, end] = occurrences[next];
+        const auto& [start, end] = (*occurrences)[next];
         if (!occurrenceOverlaps({start, end}, from, to)) continue;
         ++added;
         into.push_back(occurrenceOf(event, start, end, calendarTitle));

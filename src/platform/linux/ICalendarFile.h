@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -28,8 +29,10 @@ namespace mivora {
 // whole text or the whole libical tree. What libical could not handle in bounded memory and time
 // never reaches it: a text nested deeper than any calendar is refused, an event too large is
 // left out, and a time zone that changes faster than any real place's is not used (ICalendarParts,
-// ICalendarTimeZones). Not thread-safe (libical's time zones are shared
-// state, and each event keeps its last expansion): the caller runs one call at a time.
+// ICalendarTimeZones). Events that happen once are kept ordered by start, so a range finds them
+// without looking at the others; repeating ones keep their rules and are expanded as a range
+// asks. Once read, a file is answered from any thread, one call at a time (each repeating
+// event keeps its last expansion); zones shared with other files are libical's to guard.
 class ICalendarFile {
  public:
   // The most occurrences one repeating rule may be stepped through, inside or before a range.
@@ -42,8 +45,10 @@ class ICalendarFile {
   // words for the failure log; it stays empty for a text that is not iCalendar at all.
   static std::unique_ptr<ICalendarFile> parse(std::string_view text, std::string* refusal = nullptr);
   // As `parse`, from the regular file at `path` (nothing when it cannot be read).
+  // Once `stop` is requested, the read ends at the next line with nothing.
   static std::unique_ptr<ICalendarFile> read(const std::filesystem::path& path,
-                                             std::string* refusal = nullptr);
+                                             std::string* refusal = nullptr,
+                                             std::stop_token stop = {});
   ~ICalendarFile();
   ICalendarFile(const ICalendarFile&) = delete;
   ICalendarFile& operator=(const ICalendarFile&) = delete;
@@ -78,7 +83,7 @@ class ICalendarFile {
 
   // How many occurrences repeating rules were stepped through so far, inside ranges or before.
   std::size_t ruleSteps() const { return ruleSteps_; }
-  // How many times the calling thread had libical list all of a zone's changes again to
+  // How many times libical was asked, on any thread, to list all of a zone's changes again to
   // convert a time later than it keeps them for (each conversion of such a time does).
   static std::uint64_t zoneListingsAgain();
 
@@ -86,6 +91,12 @@ class ICalendarFile {
 
  private:
   struct Expansion;
+  // The one occurrence of an event that does not repeat.
+  struct Single {
+    std::time_t start = 0;
+    std::time_t end = 0;
+    std::uint32_t event = 0;
+  };
 
   using Component = std::unique_ptr<icalcomponent_impl, void (*)(icalcomponent_impl*)>;
 
@@ -96,6 +107,11 @@ class ICalendarFile {
   void readEvent(std::size_t calendar, const std::string& text);
   Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit,
                    const CalendarStore::Reading& reading) const;
+  void indexByStart();
+  // The events that may overlap the range, in the file's order: the single events that do and
+  // every repeating one.
+  std::vector<std::uint32_t> eventsNear(std::time_t from, std::time_t to) const;
+  const Single* singleOf(std::uint32_t event) const;
 
   // The file's VCALENDARs with their names and time zones: the events' times point into the
   // zones, and an event is read as its calendar's child.
@@ -103,7 +119,13 @@ class ICalendarFile {
   std::vector<Event> events_;
   // UID → the starts of the occurrences that an instance of their own replaces.
   std::map<std::string, std::set<std::time_t>, std::less<>> replaced_;
-  // Per event, its last expansion over whole days; changed under the caller's serialization.
+  std::vector<Single> singles_;         // by start
+  std::vector<std::uint32_t> singleAt_;  // per event of singles_, in the file's order: its place
+  std::vector<std::uint32_t> singleEvents_;  // the events of singles_, in the file's order
+  std::time_t longestSingle_ = 0;
+  std::vector<std::uint32_t> repeating_;  // in the file's order
+  // Per repeating event, its last expansion over whole days; changed under the caller's
+  // serialization.
   mutable std::vector<Expansion> expansions_;
   std::size_t eventsTooLarge_ = 0;
   RuleWalk walk_ = RuleWalk::skipAhead;

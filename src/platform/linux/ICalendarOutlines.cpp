@@ -3,6 +3,7 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <map>
@@ -38,11 +39,63 @@ struct ICalendarOutlines::Outline {
   bool named = false;  // the first name property has been kept; later ones are not
 };
 
+// A calendar component with its zones, with what of its zones is not used; shared by the files
+// that write it alike. libical changes a component while an event is read in it.
+struct ICalendarOutlines::Shared {
+  Component calendar{nullptr, icalcomponent_free};
+  LeftOut leftOut;
+  std::optional<std::string> name;
+  std::mutex mutex;  // held while an event is read in `calendar`
+};
+
+namespace {
+
+std::atomic<std::uint64_t> componentsMadeSoFar = 0;
+
+// The components made, by the text they were made of, while a file keeps them.
+class SharedComponents {
+ public:
+  template <typename Shared>
+  std::shared_ptr<Shared> find(const std::string& outline) {
+    std::lock_guard lock(mutex_);
+    const auto found = made_.find(outline);
+    return found == made_.end() ? nullptr : std::static_pointer_cast<Shared>(found->second.lock());
+  }
+
+  void keep(const std::string& outline, std::shared_ptr<void> component) {
+    std::lock_guard lock(mutex_);
+    made_[outline] = component;
+    if (made_.size() < 2 * sweptAt_) return;
+    std::erase_if(made_, [](const auto& entry) { return entry.second.expired(); });
+    sweptAt_ = std::max<std::size_t>(kFirstSweep, made_.size());
+  }
+
+ private:
+  static constexpr std::size_t kFirstSweep = 64;
+  std::mutex mutex_;
+  std::map<std::string, std::weak_ptr<void>, std::less<>> made_;  // guarded by mutex_
+  std::size_t sweptAt_ = kFirstSweep;                             // guarded by mutex_
+};
+
+SharedComponents& sharedComponents() {
+  static SharedComponents* components = new SharedComponents();  // outlives every file
+  return *components;
+}
+
+}  // namespace
+
 ICalendarOutlines::ICalendarOutlines() = default;
 ICalendarOutlines::~ICalendarOutlines() = default;
 
-icalcomponent* ICalendarOutlines::calendar(std::size_t index) const {
-  return index < componentOf_.size() ? components_[componentOf_[index]].get() : nullptr;
+std::uint64_t ICalendarOutlines::componentsMade() { return componentsMadeSoFar.load(); }
+
+ICalendarOutlines::Turn ICalendarOutlines::calendar(std::size_t index) const {
+  Turn turn;
+  if (index >= componentOf_.size()) return turn;
+  Shared& shared = *components_[componentOf_[index]];
+  turn.lock_ = std::unique_lock(shared.mutex);
+  turn.calendar_ = shared.calendar.get();
+  return turn;
 }
 
 ICalendarParts::Outcome ICalendarOutlines::read(const ICalendarParts::Lines& lines) {
@@ -105,13 +158,27 @@ ICalendarParts::Outcome ICalendarOutlines::read(const ICalendarParts::Lines& lin
   return walk.outcome;
 }
 
-// Parses a calendar's name and zones as one component, without the zones not used.
+// The component of a calendar's name and zones: one made for an outline written alike before,
+// else made now, its zones judged in the file's order and those not used dropped.
 std::uint32_t ICalendarOutlines::add(const std::string& outline) {
-  Component calendar = parsedOutline(outline);
+  std::shared_ptr<Shared> shared = sharedComponents().find<Shared>(outline);
+  if (!shared) shared = made(outline);
+  leftOut_.zonesLikeNoPlace += shared->leftOut.zonesLikeNoPlace;
+  leftOut_.zonesPastTheBounds += shared->leftOut.zonesPastTheBounds;
+  if (!name_) name_ = shared->name;
+  components_.push_back(std::move(shared));
+  return static_cast<std::uint32_t>(components_.size() - 1);
+}
+
+std::shared_ptr<ICalendarOutlines::Shared> ICalendarOutlines::made(const std::string& outline) {
+  auto shared = std::make_shared<Shared>();
+  shared->calendar = parsedOutline(outline);
+  icalcomponent* calendar = shared->calendar.get();
+  ++componentsMadeSoFar;
   // libical keeps a calendar's zones last first: they are judged in the file's order.
   std::vector<icalcomponent*> zones;
-  for (icalcomponent* zone = icalcomponent_get_first_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT);
-       zone; zone = icalcomponent_get_next_component(calendar.get(), ICAL_VTIMEZONE_COMPONENT)) {
+  for (icalcomponent* zone = icalcomponent_get_first_component(calendar, ICAL_VTIMEZONE_COMPONENT);
+       zone; zone = icalcomponent_get_next_component(calendar, ICAL_VTIMEZONE_COMPONENT)) {
     zones.push_back(zone);
   }
   std::vector<icalcomponent*> unused;
@@ -120,21 +187,23 @@ std::uint32_t ICalendarOutlines::add(const std::string& outline) {
       case ICalendarTimeZones::Verdict::used:
         continue;
       case ICalendarTimeZones::Verdict::likeNoPlace:
-        ++leftOut_.zonesLikeNoPlace;
+        ++shared->leftOut.zonesLikeNoPlace;
         break;
       case ICalendarTimeZones::Verdict::pastTheFilesBound:
-        ++leftOut_.zonesPastTheBounds;
+        ++shared->leftOut.zonesPastTheBounds;
         break;
     }
     unused.push_back(*zone);
   }
   for (icalcomponent* zone : unused) {
-    icalcomponent_remove_component(calendar.get(), zone);
+    icalcomponent_remove_component(calendar, zone);
     icalcomponent_free(zone);
   }
-  if (!name_) readName(calendar.get());
-  components_.push_back(std::move(calendar));
-  return static_cast<std::uint32_t>(components_.size() - 1);
+  shared->name = nameOf(calendar);
+  // Zones cut for this file's other zones would be cut in another file too, or not: only a
+  // judgement of the outline alone is shared.
+  if (shared->leftOut.zonesPastTheBounds == 0) sharedComponents().keep(outline, shared);
+  return shared;
 }
 
 ICalendarOutlines::Component ICalendarOutlines::parsedOutline(const std::string& text) {
@@ -146,13 +215,14 @@ ICalendarOutlines::Component ICalendarOutlines::parsedOutline(const std::string&
   return calendar;
 }
 
-void ICalendarOutlines::readName(icalcomponent* calendar) {
+std::optional<std::string> ICalendarOutlines::nameOf(icalcomponent* calendar) {
   for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
        p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
     const char* name = icalproperty_get_x_name(p);
     const char* value = icalproperty_get_value_as_string(p);
-    if (!name_ && name && value && std::strcmp(name, "X-WR-CALNAME") == 0 && *value) name_ = value;
+    if (name && value && std::strcmp(name, "X-WR-CALNAME") == 0 && *value) return value;
   }
+  return std::nullopt;
 }
 
 }  // namespace mivora

@@ -3,12 +3,15 @@
 #include <libical/ical.h>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <unordered_map>
 #include <optional>
 
 namespace mivora {
 namespace {
 
-thread_local std::uint64_t stepsOnThisThread = 0;
+std::atomic<std::uint64_t> stepsSoFar = 0;
 
 bool isObservance(icalcomponent* part) {
   const icalcomponent_kind kind = icalcomponent_isa(part);
@@ -28,7 +31,7 @@ std::optional<std::size_t> changesOf(const icalrecurrencetype& rule, icaltimetyp
   while (sampled <= most) {
     const icaltimetype next = icalrecur_iterator_next(iterator);
     ++steps;
-    ++stepsOnThisThread;
+    ++stepsSoFar;
     ended = icaltime_is_null_time(next) || next.year > ICalendarTimeZones::kLastListedYear;
     if (ended || next.year > lastSampled) break;
     ++sampled;
@@ -73,19 +76,38 @@ std::optional<std::size_t> listedChanges(icalcomponent* zone, std::size_t& steps
   return changes;
 }
 
-// libical lists the zone's changes up to the last listed year now, once: a time of any later
-// year the clock holds finds them listed.
-void listAtOnce(icalcomponent* zone) {
-  icalcomponent* calendar = icalcomponent_get_parent(zone);
-  icalproperty* tzid = icalcomponent_get_first_property(zone, ICAL_TZID_PROPERTY);
-  if (calendar == nullptr || tzid == nullptr) return;
-  icaltimezone* listed = icalcomponent_get_timezone(calendar, icalproperty_get_tzid(tzid));
-  if (listed == nullptr) return;
-  icaltimetype lastYear = icaltime_null_time();
-  lastYear.year = ICalendarTimeZones::kLastListedYear - 5;
-  lastYear.month = 1;
-  lastYear.day = 1;
-  icaltimezone_get_utc_offset(listed, &lastYear, nullptr);
+std::atomic<std::uint64_t> listingsSoFar = 0;
+
+int presentYear() {
+  static const int year = icaltime_today().year;
+  return year;
+}
+
+// Per zone, the last year libical keeps its changes for, as `reach` had them listed.
+class ListedYears {
+ public:
+  // The year to list the zone's changes up to for a time of `year`; none when they are.
+  std::optional<int> listingFor(const icaltimezone* zone, int year) {
+    std::lock_guard lock(mutex_);
+    int& listed = listed_[zone];
+    if (year <= listed) return std::nullopt;
+    const int target =
+        std::min(ICalendarTimeZones::kLastListedYear - kExtraYears, year + (year - presentYear()));
+    listed = target + kExtraYears;
+    return target;
+  }
+
+ private:
+  static constexpr int kExtraYears = 5;  // libical lists five years past the year asked
+  std::mutex mutex_;
+  // A zone freed and another made at its place finds a year listed that is not: libical then
+  // lists the newer as it goes, more often but rightly.
+  std::unordered_map<const icaltimezone*, int> listed_;  // guarded by mutex_
+};
+
+ListedYears& listedYears() {
+  static ListedYears* years = new ListedYears();  // outlives every thread that converts times
+  return *years;
 }
 
 }  // namespace
@@ -101,10 +123,24 @@ ICalendarTimeZones::Verdict ICalendarTimeZones::judge(icalcomponent* zone) {
     return Verdict::pastTheFilesBound;
   }
   left_ -= *changes;
-  listAtOnce(zone);
   return Verdict::used;
 }
 
-std::uint64_t ICalendarTimeZones::stepsTaken() { return stepsOnThisThread; }
+std::uint64_t ICalendarTimeZones::stepsTaken() { return stepsSoFar.load(); }
+
+void ICalendarTimeZones::reach(icaltimezone* zone, int year) {
+  // Up to five years past the present libical lists once, at the first time converted.
+  if (zone == nullptr || year <= presentYear() + 5) return;
+  const std::optional<int> target = listedYears().listingFor(zone, year);
+  if (!target) return;
+  ++listingsSoFar;
+  icaltimetype first = icaltime_null_time();
+  first.year = *target;
+  first.month = 1;
+  first.day = 1;
+  icaltimezone_get_utc_offset(zone, &first, nullptr);
+}
+
+std::uint64_t ICalendarTimeZones::listings() { return listingsSoFar.load(); }
 
 }  // namespace mivora

@@ -4,6 +4,8 @@
 #include <cstdint>
 
 struct icalcomponent_impl;
+struct _icaltimezone;
+using icaltimezone_impl = _icaltimezone;
 
 namespace mivora {
 
@@ -14,8 +16,9 @@ namespace mivora {
 // The zone data of every real place changes its offset by rules that repeat yearly (twice a
 // year where clocks move for summer), from 1601 at the earliest: about 1,300 changes up to the
 // clock's end. So a zone is used only when its rules repeat yearly and list at most kMaxChanges
-// changes, and only while the file's zones together stay within kMaxChangesPerFile; libical
-// then lists each zone used once, up to kLastListedYear, and never again. Not thread-safe
+// changes, and only while the file's zones together stay within kMaxChangesPerFile. Its changes
+// are listed only as far as the times converted reach (`reach`), each time at least twice as
+// far from the present as asked, so that a zone is listed a few times at most. Not thread-safe
 // (libical's zones): one file's zones at a time, on the caller's thread.
 class ICalendarTimeZones {
  public:
@@ -37,11 +40,16 @@ class ICalendarTimeZones {
     pastTheFilesBound,
   };
 
-  // Judges the file's next zone, a child of its VCALENDAR. A zone used has its changes listed
-  // by libical at once, up to kLastListedYear.
+  // Judges the file's next zone, a child of its VCALENDAR.
   Verdict judge(icalcomponent_impl* zone);
 
-  // The rules' steps the calling thread has taken to judge zones, over all files.
+  // Before a time of `year` is converted in `zone`: lists the zone's changes past that year
+  // when libical would list them again for it. Any thread.
+  static void reach(icaltimezone_impl* zone, int year);
+  // How many times `reach` had a zone's changes listed, over all threads.
+  static std::uint64_t listings();
+
+  // The rules' steps taken to judge zones, over all files and threads.
   static std::uint64_t stepsTaken();
 
  private:
