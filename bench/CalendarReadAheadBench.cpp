@@ -79,18 +79,27 @@ void writeFile(const fs::path& file, const std::string& text) {
 
 double residentMegabytes() { return bench::statusMegabytes("VmRSS:"); }
 
+// Starts a store over `folder`, waits until it has read it and reports how long that took and
+// the resident memory the kept calendars add.
+std::unique_ptr<const LibicalCalendarStore> readStore(benchmark::State& state,
+                                                      const fs::path& folder) {
+  const double before = residentMegabytes();
+  auto store = std::make_unique<const LibicalCalendarStore>();
+  const auto started = Clock::now();
+  if (!store->waitUntilRead({folder}, Clock::now() + 10min)) state.SkipWithError("not read");
+  state.counters["read_ms"] = millisecondsSince(started);
+  state.counters["kept_mb"] = residentMegabytes() - before;
+  return store;
+}
+
 void BM_CalendarKeptRead(benchmark::State& state) {
   const fs::path folder = home() / ("large-" + std::to_string(state.range(0)));
   writeFile(folder / "calendar.ics", yearsOfEvents(static_cast<std::size_t>(state.range(0)) << 20));
   const DateInterval day{kNow - 12h, kNow + 12h};  // 2026-03-08
   const DateInterval wholeRange{kNow - 365 * 24h, kNow + 400 * 24h};
   for (auto _ : state) {
-    const double before = residentMegabytes();
-    const LibicalCalendarStore store;
-    const auto started = Clock::now();
-    if (!store.waitUntilRead({folder}, Clock::now() + 10min)) state.SkipWithError("not read");
-    state.counters["read_ms"] = millisecondsSince(started);
-    state.counters["kept_mb"] = residentMegabytes() - before;
+    const auto kept = readStore(state, folder);
+    const LibicalCalendarStore& store = *kept;
     std::vector<double> dayMs;
     std::vector<double> wordMs;
     std::size_t dayEvents = 0;
@@ -139,12 +148,8 @@ void BM_CalendarOneEventFiles(benchmark::State& state) {
                   "END:VCALENDAR\r\n");
   }
   for (auto _ : state) {
-    const double before = residentMegabytes();
-    const LibicalCalendarStore store;
-    const auto started = Clock::now();
-    if (!store.waitUntilRead({folder}, Clock::now() + 10min)) state.SkipWithError("not read");
-    state.counters["read_ms"] = millisecondsSince(started);
-    state.counters["kept_mb"] = residentMegabytes() - before;
+    const auto kept = readStore(state, folder);
+    const LibicalCalendarStore& store = *kept;
     const DateInterval year{kNow - 100 * 24h, kNow + 300 * 24h};
     if (store.events(year, kMaxEvents, {folder}, {.deadline = Clock::now() + 10s}).size() != kFiles) {
       state.SkipWithError("not every file's event was answered");

@@ -601,11 +601,14 @@ if [ "$mode" = heavy-previews ]; then
   mkdir -p "$HOME/Pictures"
   /usr/bin/python3 "$tools/make-odd-pictures" "$root/odd" declared-huge big
   mv "$root/odd/declared-huge.jpg" "$HOME/Pictures/quay-sketch.jpg"
-  mv "$root/odd/big.png" "$HOME/Pictures/harbour-map.png"
-  /usr/bin/python3 "$tools/make-odd-pictures" --cache-entry "$HOME/Pictures/harbour-map.png" \
+  mv "$root/odd/big.png" "$HOME/Pictures/lighthouse-view.png"
+  /usr/bin/python3 "$tools/make-odd-pictures" --cache-entry "$HOME/Pictures/lighthouse-view.png" \
     "$XDG_CACHE_HOME/thumbnails"
   /usr/bin/python3 "$tools/make-odd-pdfs" "$root/odd" huge-image
-  mv "$root/odd/huge-image.pdf" "$HOME/Documents/harbour-chart.pdf"
+  mv "$root/odd/huge-image.pdf" "$HOME/Documents/mooring-chart.pdf"
+  # The large picture's second row, whose text previews cheaply; the PDF's text ("a map of the
+  # harbour") is kept out of the picture's request, so that only its large preview draws it.
+  printf 'Notes on the lighthouse view\n' >"$HOME/Documents/lighthouse-view-notes.txt"
 fi
 
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
@@ -839,7 +842,7 @@ if [ "$mode" = heavy-previews ]; then
   # The 5700 x 5700 picture whose cache entry is as large: drawn away from the main thread.
   main_ticks
   ticks_before=$main_ticks
-  preview_of "harbour map"
+  preview_of "lighthouse view"
   desktop_wait 30 settled_box || fail "the preview of the large picture did not settle"
   # Selected again, as each refresh of the pane decoded the cache entry anew.
   xdotool key Down Up
@@ -854,39 +857,42 @@ if [ "$mode" = heavy-previews ]; then
   main_ticks
   ticks_before=$main_ticks
   xdotool key shift+space
-  desktop_wait 30 window_shown harbour-map.png || fail "the large preview did not open"
+  desktop_wait 30 window_shown lighthouse-view.png || fail "the large preview did not open"
   # The picture, once drawn, covers the window's upper left part, where the name and icon shown
   # meanwhile leave the background.
   picture_drawn() {
     local window corner inside
-    look window window_named harbour-map.png
+    look window window_named lighthouse-view.png
     look corner import -window "$window" -crop 1x1+4+4 -format '%[hex:p{0,0}]' info:
     look inside import -window "$window" -crop 1x1+200+100 -format '%[hex:p{0,0}]' info:
     [ -n "$inside" ] && [ "$inside" != "$corner" ]
   }
   desktop_wait 30 picture_drawn || fail "the large preview did not show the picture"
-  import -window "$(window_named harbour-map.png)" "$artifacts/heavy-previews-large-picture-window.png"
+  import -window "$(window_named lighthouse-view.png)" "$artifacts/heavy-previews-large-picture-window.png"
   xdotool key Escape
-  desktop_wait 30 window_gone harbour-map.png || fail "Escape did not close the large preview"
+  desktop_wait 30 window_gone lighthouse-view.png || fail "Escape did not close the large preview"
   main_ticks
   echo "main thread: $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time for the large picture's large preview"
   # The large preview of the PDF whose page draws for seconds, with the pane off, so that only
   # the large preview draws it: the window opens and Escape closes it before the drawing ends
   # (the reader's processor time runs out, which the failure log then tells).
-  xdotool key ctrl+y
-  preview_of "harbour chart"
+  # Its name is shared with no file the steps above list, so no earlier preview drew its page;
+  # it is the one result, so the panel grows by a single row.
+  xdotool key ctrl+y ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "mooring chart"
+  wait_for_rows 200 0.5 || fail "typing showed no result (panel height $(height_of_panel))"
   xdotool key shift+space
-  desktop_wait 30 window_shown harbour-chart.pdf || fail "the large preview did not open"
-  import -window "$(window_named harbour-chart.pdf)" "$artifacts/heavy-previews-large-preview.png" || true
+  desktop_wait 30 window_shown mooring-chart.pdf || fail "the large preview did not open"
+  import -window "$(window_named mooring-chart.pdf)" "$artifacts/heavy-previews-large-preview.png" || true
   xdotool key Escape
-  desktop_wait 30 window_gone harbour-chart.pdf || fail "Escape did not close the large preview"
-  ! grep -qF "$HOME/Documents/harbour-chart.pdf" "$failures" 2>/dev/null ||
-    fail "the large preview held the panel until the PDF's page was drawn ($(grep -F harbour-chart "$failures"))"
+  desktop_wait 30 window_gone mooring-chart.pdf || fail "Escape did not close the large preview"
+  ! grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" 2>/dev/null ||
+    fail "the large preview held the panel until the PDF's page was drawn ($(grep -F mooring-chart "$failures"))"
   for ((_n = 600 * patience; _n > 0; _n--)); do
-    grep -qF "$HOME/Documents/harbour-chart.pdf" "$failures" 2>/dev/null && break
+    grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" 2>/dev/null && break
     nap 0.1
   done
-  grep -qF "$HOME/Documents/harbour-chart.pdf" "$failures" ||
+  grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" ||
     fail "the PDF's page was not drawn by the reader (no line in the failure log)"
   kill -0 "$launcher" || fail "the launcher stopped"
   echo "ok: the declared-huge JPEG showed its icon in bounded memory, the large picture cost the main thread no decoding, the large preview answered Escape while the PDF's page was drawn; screenshots in $artifacts/heavy-previews-*.png"
