@@ -7,6 +7,18 @@
 exec {nap_fd}<> <(:)
 nap() { read -r -t "$1" -u "$nap_fd" || true; }
 
+# wait_until <seconds> <interval> <command>...: runs the command, again every <interval> seconds,
+# until it succeeds; false once <seconds> have passed on the clock. The wait is the clock's, not a
+# count of looks: a look that takes seconds on a busy machine does not stretch it.
+wait_until() {
+  local deadline=$((SECONDS + $1)) interval=$2
+  shift 2
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    nap "$interval"
+  done
+}
+
 skip() {
   echo "skipped: $1"
   exit 77
