@@ -138,6 +138,10 @@ fi
 # Generous waits: the tests also run beside a full parallel test run. MIVORA_TEST_PATIENCE
 # multiplies them for slower builds (scripts/sanitize sets it).
 patience=${MIVORA_TEST_PATIENCE:-1}
+# The time the whole entry may take (its ctest limit less the time to end its processes): no
+# wait runs past it, so a slow machine fails a step with its message, never the entry's limit.
+entry_budget=${MIVORA_XVFB_BUDGET:-$((100 * patience))}
+entry_deadline=$((SECONDS + entry_budget))
 # Milliseconds between typed keys.
 typing_delay=15
 # The waits below nap (test-home.sh) between looks instead of starting a sleep: a process per
@@ -183,7 +187,9 @@ watch_window() {
 # desktop_wait <seconds> <command>...: runs the command until it succeeds, again after each
 # change of the desktop; false after <seconds> (times the patience) without success.
 desktop_wait() {
-  local deadline=$((SECONDS + $1 * patience))
+  local wait_deadline
+  deadline_in $(($1 * patience))
+  local deadline=$wait_deadline
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
@@ -193,6 +199,7 @@ desktop_wait() {
 
 fail() {
   echo "FAILED: $*"
+  [ "$SECONDS" -lt "$entry_deadline" ] || echo "(the $entry_budget s this entry may take had run out)"
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
   echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
   [ ! -s "$root/second.log" ] || { echo "--- later starts"; cat "$root/second.log"; }
@@ -370,10 +377,8 @@ click_through_first_run() {
         [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] || worker_runs && break
         nap 0.2
       done
-      for ((_n = 600 * patience; _n > 0; _n--)); do
-        pill_leads_on "$window" $((width - 60)) $((height - 32)) && break
-        nap 0.3
-      done
+      wait_until $((180 * patience)) 0.3 pill_leads_on "$window" $((width - 60)) $((height - 32)) ||
+        true
       import -window "$window" "$artifacts/first-run-model.png"
     fi
     for ((_n = tries; _n > 0; _n--)); do
