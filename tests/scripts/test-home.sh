@@ -7,6 +7,28 @@
 exec {nap_fd}<> <(:)
 nap() { read -r -t "$1" -u "$nap_fd" || true; }
 
+# deadline_in <seconds>: the value of $SECONDS <seconds> from now, but no later than
+# $entry_deadline where a script sets one (the time its test may take in all).
+deadline_in() {
+  wait_deadline=$((SECONDS + $1))
+  [ -z "${entry_deadline:-}" ] || [ "$wait_deadline" -le "$entry_deadline" ] ||
+    wait_deadline=$entry_deadline
+}
+
+# wait_until <seconds> <interval> <command>...: runs the command, again every <interval> seconds,
+# until it succeeds; false once <seconds> have passed on the clock. The wait is the clock's, not a
+# count of looks: a look that takes seconds on a busy machine does not stretch it.
+wait_until() {
+  local wait_deadline interval=$2
+  deadline_in "$1"
+  local deadline=$wait_deadline
+  shift 2
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || return 1
+    nap "$interval"
+  done
+}
+
 skip() {
   echo "skipped: $1"
   exit 77

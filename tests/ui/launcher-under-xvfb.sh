@@ -138,6 +138,10 @@ fi
 # Generous waits: the tests also run beside a full parallel test run. MIVORA_TEST_PATIENCE
 # multiplies them for slower builds (scripts/sanitize sets it).
 patience=${MIVORA_TEST_PATIENCE:-1}
+# The time the whole entry may take (its ctest limit less the time to end its processes): no
+# wait runs past it, so a slow machine fails a step with its message, never the entry's limit.
+entry_budget=${MIVORA_XVFB_BUDGET:-$((100 * patience))}
+entry_deadline=$((SECONDS + entry_budget))
 # Milliseconds between typed keys.
 typing_delay=15
 # The waits below nap (test-home.sh) between looks instead of starting a sleep: a process per
@@ -183,7 +187,9 @@ watch_window() {
 # desktop_wait <seconds> <command>...: runs the command until it succeeds, again after each
 # change of the desktop; false after <seconds> (times the patience) without success.
 desktop_wait() {
-  local deadline=$((SECONDS + $1 * patience))
+  local wait_deadline
+  deadline_in $(($1 * patience))
+  local deadline=$wait_deadline
   shift
   until "$@"; do
     [ "$SECONDS" -lt "$deadline" ] || return 1
@@ -193,6 +199,7 @@ desktop_wait() {
 
 fail() {
   echo "FAILED: $*"
+  [ "$SECONDS" -lt "$entry_deadline" ] || echo "(the $entry_budget s this entry may take had run out)"
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
   echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
   [ ! -s "$root/second.log" ] || { echo "--- later starts"; cat "$root/second.log"; }
@@ -370,10 +377,8 @@ click_through_first_run() {
         [ -z "${MIVORA_VIZA_MODEL_MANIFEST:-}" ] || worker_runs && break
         nap 0.2
       done
-      for ((_n = 600 * patience; _n > 0; _n--)); do
-        pill_leads_on "$window" $((width - 60)) $((height - 32)) && break
-        nap 0.3
-      done
+      wait_until $((180 * patience)) 0.3 pill_leads_on "$window" $((width - 60)) $((height - 32)) ||
+        true
       import -window "$window" "$artifacts/first-run-model.png"
     fi
     for ((_n = tries; _n > 0; _n--)); do
@@ -668,15 +673,8 @@ read_peak() {
 }
 # The clipboard history as the probe (built beside orvanta) reads it from the records store.
 history_has() { "$probe" source clipboard clipboard | grep -F "\"title\": \"$1\"" >/dev/null; }
-# wait_for_history <title> <seconds>
-wait_for_history() {
-  local _n
-  for ((_n = $2 * 10 * patience; _n > 0; _n--)); do
-    history_has "$1" && return 0
-    nap 0.1
-  done
-  return 1
-}
+# wait_for_history <title> <seconds>: each look starts the probe, which reads the whole history.
+wait_for_history() { wait_until $(($2 * patience)) 0.2 history_has "$1"; }
 
 if [ "$mode" = long-paste ]; then
   command -v xclip >/dev/null || { echo "skipped: xclip is not installed"; exit 77; }
@@ -974,11 +972,7 @@ if [ "$mode" = clipboard ]; then
                  print "2026-12-15 04:12:07 INFO worker served request " i " in 12 ms"
                  if (i == 20000) print "checksum mismatch in zanzibarite shard" } }' >"$large"
   xclip -selection clipboard "$large"
-  for ((_n = 300 * patience; _n > 0; _n--)); do
-    history_has 'Nightly build log of the staging cluster' && break
-    nap 0.1
-  done
-  history_has 'Nightly build log of the staging cluster' ||
+  wait_for_history 'Nightly build log of the staging cluster' 30 ||
     fail "a copy of 5.4 MB did not reach the clipboard history within 30 s"
   printf '%s\n' '{"id": "opening", "q": "staging cluster"}' '{"id": "far-inside", "q": "zanzibarite"}' \
     '{"id": "small", "q": "quarterly numbers"}' >"$root/large-queries.jsonl"
@@ -1001,8 +995,7 @@ PYTHON
   # The history keeps a copy trimmed at both ends: without the file's last line break.
   head -c -1 "$large" >"$large.kept"
   pasted_back() { xclip -o -selection clipboard 2>/dev/null | cmp -s - "$large.kept"; }
-  for ((_n = 100 * patience; _n > 0; _n--)); do pasted_back && break; nap 0.1; done
-  pasted_back || fail "choosing the copy of 5.4 MB did not put it back whole on the clipboard"
+  wait_until $((10 * patience)) 0.2 pasted_back || fail "choosing the copy of 5.4 MB did not put it back whole on the clipboard"
   echo "ok: xclip's copies kept, the password manager's and the tokens not; a copy of 5.4 MB found by its opening and pasted back whole; screenshots in $artifacts/sources-*.png"
   exit 0
 fi
@@ -1019,7 +1012,8 @@ if [ "$mode" = large-copy ]; then
                  printf "10.0.0.%d - - [15/Dec/2026:04:12:07 +0000] \"GET https://example.org/api/v1/item/%d?page=%d HTTP/1.1\" 200 512\n", i % 250, i, i % 97 }' >"$1"
   }
   make_log "$root/held.log" "Held log of the payment gateway"
-  make_log "$root/large.log" "Garden club newsletter drafts, archived"
+  # The second log is the first under another opening line: a copy, not a second awk run.
+  { echo "Garden club newsletter drafts, archived"; tail -n +2 "$root/held.log"; } >"$root/large.log"
   copy_kb=$(($(stat -c %s "$root/large.log") / 1024))
   # The panel's states, told by its height: the rows of "tetris" (at least 250 px) and a
   # request's "No results" (the bar, the view and the footer: 208 px).
@@ -1035,8 +1029,7 @@ if [ "$mode" = large-copy ]; then
   "$offer" --held "$root/held.log" >"$root/offer.log" 2>&1 &
   offer_pid=$!
   pids+=($offer_pid)
-  for ((_n = 300 * patience; _n > 0; _n--)); do grep -q asked "$root/offer.log" && break; nap 0.1; done
-  grep -q asked "$root/offer.log" || fail "the launcher did not ask for the held copy within 30 s"
+  wait_until $((30 * patience)) 0.1 grep -q asked "$root/offer.log" || fail "the launcher did not ask for the held copy within 30 s"
   xdotool key ctrl+a type --delay "$typing_delay" zqxwvkj
   desktop_wait 20 panel_between 100 230 ||
     fail "a request typed while a copy of $((copy_kb / 1024)) MB came in was not answered (panel height $panel_px)"
@@ -1063,8 +1056,8 @@ if [ "$mode" = large-copy ]; then
   # The history keeps a copy trimmed at both ends: without the file's last line break.
   head -c -1 "$root/large.log" >"$root/large.kept"
   pasted_back() { xclip -o -selection clipboard 2>/dev/null | cmp -s - "$root/large.kept"; }
-  for ((_n = 300 * patience; _n > 0; _n--)); do pasted_back && break; nap 0.1; done
-  pasted_back || fail "choosing the copy of $((copy_kb / 1024)) MB did not put it back whole on the clipboard"
+  # Each look has the launcher send the whole copy again.
+  wait_until $((30 * patience)) 0.5 pasted_back || fail "choosing the copy of $((copy_kb / 1024)) MB did not put it back whole on the clipboard"
   echo "ok: a request answered while a copy of $((copy_kb / 1024)) MB came in; a copy made with xclip kept within 5 times its size of memory, found by its opening and pasted back whole"
   exit 0
 fi

@@ -74,8 +74,11 @@ bool listingIndexesBuilt(SQLiteDatabase& database) {
 }
 
 // How many entries the statement counts, stopping at `cap`; the cap when it fails.
-std::int64_t countUpTo(SQLiteDatabase& database, const std::string& selection, Values values,
-                       std::int64_t cap) {
+std::int64_t countUpTo(SQLiteDatabase& database, const std::string& selection,
+                       const Values& bound, std::int64_t cap) {
+  Values values;
+  values.reserve(bound.size() + 1);
+  values.insert(values.end(), bound.begin(), bound.end());
   values.emplace_back(cap);
   return answerFailure(
       MivoraStore::kReportName,

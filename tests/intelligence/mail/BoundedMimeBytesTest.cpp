@@ -94,6 +94,16 @@ TEST(BoundedMimeBytes, mailAsAMailProgramWritesItIsLeftAsItIs) {
   EXPECT_EQ(outcome.cut, "");
 }
 
+// Bytes that end inside the headers, on a field without its line break, are kept as they are
+// (the last line's empty break was once copied from nowhere, which the sanitizers stop on).
+TEST(BoundedMimeBytes, headersEndingWithoutALineBreakAreLeftAsTheyAre) {
+  for (const std::string message :
+       {"Subject: hello", "From: ben@example.org\nSubject: hi", "Content-Type: text/plain",
+        "Subject: hello\r\n\r\nbody"}) {
+    EXPECT_EQ(bounded(message), message);
+  }
+}
+
 // Header blocks grown past what any sender writes are held to a few kilobytes, and the MIME
 // library still finds the same parts, with the same numbers, names and content.
 TEST(BoundedMimeBytes, grownHeadersShrinkAndThePartsStayTheSame) {

@@ -44,7 +44,7 @@ std::string_view trimmed(std::string_view text, std::string_view blanks = kBlank
 std::string_view breakOf(std::string_view line) {
   if (line.ends_with("\r\n")) return line.substr(line.size() - 2);
   if (line.ends_with('\n')) return line.substr(line.size() - 1);
-  return {};
+  return line.substr(line.size());  // empty, but at the line's end: a byte copy of it stays defined
 }
 
 std::string_view textOf(std::string_view line) {
