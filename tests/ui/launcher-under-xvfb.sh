@@ -616,7 +616,7 @@ if [ "$mode" = heavy-previews ]; then
   # 60 MP progressive one and a 200 MP one.
   /usr/bin/python3 "$tools/make-odd-pictures" "$root/odd" photo progressive-photo
   mv "$root/odd/photo.jpg" "$HOME/Pictures/sunrise-over-cliffs.jpg"
-  mv "$root/odd/progressive-photo.jpg" "$HOME/Pictures/evening-ferry.jpg"
+  mv "$root/odd/progressive-photo.jpg" "$HOME/Pictures/ferry-crossing.jpg"
   /usr/bin/python3 "$tools/make-odd-pictures" "$root/odd" photo --photo-size 16320x12240
   mv "$root/odd/photo.jpg" "$HOME/Pictures/festival-crowd.jpg"
   # Twenty PDFs whose first page takes its reader seconds to draw, for large previews opened and
@@ -855,18 +855,25 @@ if [ "$mode" = heavy-previews ]; then
   # Photos of cameras and phones show their picture in the pane (the middle of its picture box
   # is the photo's orange): a sequential JPEG decoded straight to the size shown, a progressive
   # one decoded by the document reader; the launcher's peak grows by less than 150 MB.
+  # Two points of the picture box away from its middle, where a file's icon would stand.
   photo_shown() {
-    local colour
-    look colour import -window "$panel" -crop 1x1+830+91 -format '%[hex:p{0,0}]' info:
-    [ ${#colour} -ge 6 ] || return 1
-    local red=$((16#${colour:0:2})) green=$((16#${colour:2:2})) blue=$((16#${colour:4:2}))
-    ((red > 0xD8 && red < 0xF4 && green > 0x9B && green < 0xB7 && blue > 0x4B && blue < 0x67))
+    local at colour red green blue
+    photo_colours=
+    for at in 770+40 890+140; do
+      look colour import -window "$panel" -crop "1x1+$at" -depth 8 -format '%[hex:p{0,0}]' info:
+      photo_colours+=" $colour"
+      [ ${#colour} -ge 6 ] || return 1
+      red=$((16#${colour:0:2})) green=$((16#${colour:2:2})) blue=$((16#${colour:4:2}))
+      ((red > 0xD8 && red < 0xF4 && green > 0x9B && green < 0xB7 && blue > 0x4B && blue < 0x67)) ||
+        return 1
+    done
   }
   read_peak
   photos_before_kb=$peak_kb
-  for photo in "sunrise over cliffs" "evening ferry" "festival crowd"; do
+  for photo in "sunrise over cliffs" "ferry crossing" "festival crowd"; do
     preview_of "$photo"
-    desktop_wait 30 photo_shown || fail "the pane did not show the picture of the photo \"$photo\""
+    desktop_wait 30 photo_shown ||
+      fail "the pane did not show the picture of the photo \"$photo\" (its colours:$photo_colours)"
     import -window "$panel" "$artifacts/heavy-previews-${photo// /-}.png"
   done
   read_peak
@@ -912,14 +919,14 @@ if [ "$mode" = heavy-previews ]; then
     local pid line fields
     local -A before=()
     for pid in $(pgrep -P "$launcher" -x orvanta-documen); do
-      read -r line <"/proc/$pid/stat" 2>/dev/null || continue
+      { read -r line <"/proc/$pid/stat"; } 2>/dev/null || continue
       read -ra fields <<<"${line##*) }"
       before[$pid]=$((fields[11] + fields[12]))
     done
     nap 0.3
     drawing=0
     for pid in "${!before[@]}"; do
-      read -r line <"/proc/$pid/stat" 2>/dev/null || continue
+      { read -r line <"/proc/$pid/stat"; } 2>/dev/null || continue
       read -ra fields <<<"${line##*) }"
       [ $((fields[11] + fields[12])) -le "${before[$pid]}" ] || drawing=$((drawing + 1))
     done

@@ -32,10 +32,8 @@ std::int64_t launcherBound(QIODevice& device, const QByteArray& format) {
   return BoundedPictureReader::kMaxCoefficientPixels;
 }
 
-bool withinLauncherBound(QImageReader& reader, const QSize& declared) {
-  if (!declared.isValid() || declared.isEmpty()) return false;
-  QIODevice* device = reader.device();
-  return device && pixelsOf(declared) <= launcherBound(*device, reader.format());
+bool withinLauncherBound(const QSize& declared, std::int64_t bound) {
+  return declared.isValid() && !declared.isEmpty() && pixelsOf(declared) <= bound;
 }
 
 QImage fitted(QImage image, int pixelSide) {
@@ -55,8 +53,11 @@ BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
         reader.error() == QImageReader::DeviceError ? Outcome::unreadable : Outcome::notAPicture;
     return result;
   }
+  // Looked at before the reader reads the size, while the device is still at its start.
+  QIODevice* device = reader.device();
+  const std::int64_t bound = device ? launcherBound(*device, reader.format()) : 0;
   result.declared = reader.size();
-  if (!withinLauncherBound(reader, result.declared)) {
+  if (!withinLauncherBound(result.declared, bound)) {
     result.outcome = Outcome::overBudget;
     return result;
   }
