@@ -66,7 +66,7 @@ std::vector<std::string> linesNaming(const std::vector<std::string>& lines, cons
 fs::path fakeHelper(const fs::path& folder, const std::string& then, const std::string& first = "") {
   const fs::path program = folder / "fake-reader";
   std::ofstream(program) << "#!/bin/bash\n"
-                         << first << "\nprintf '\\005\\000\\000\\000H\\001\\000\\000\\000'\n"
+                         << first << "\nprintf '\\005\\000\\000\\000H\\002\\000\\000\\000'\n"
                          << then << "\n";
   fs::permissions(program, fs::perms::owner_all);
   return program;
