@@ -7,8 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/runtime/WorkStop.h"
 #include "core/store/FileIndexer.h"
 #include "platform/InflatingPdf.h"
 #include "platform/OddPdfs.h"
@@ -64,7 +66,7 @@ std::vector<std::string> linesNaming(const std::vector<std::string>& lines, cons
 fs::path fakeHelper(const fs::path& folder, const std::string& then, const std::string& first = "") {
   const fs::path program = folder / "fake-reader";
   std::ofstream(program) << "#!/bin/bash\n"
-                         << first << "\nprintf '\\005\\000\\000\\000H\\001\\000\\000\\000'\n"
+                         << first << "\nprintf '\\005\\000\\000\\000H\\002\\000\\000\\000'\n"
                          << then << "\n";
   fs::permissions(program, fs::perms::owner_all);
   return program;
@@ -201,6 +203,47 @@ TEST(DocumentReaders, aFirstPageThatTakesTooLongToDrawEndsItsHelperAtItsProcesso
   // Its text is not its drawing: the page's words are read.
   EXPECT_TRUE(holds(pdfThrough(readers, huge).text, "a map of the harbour"));
   EXPECT_TRUE(firstPdfPageImage(readers, folder / "ordinary.pdf", 256));
+}
+
+// A drawing nobody wants any more (its preview was left) ends its helper at once; the page is
+// not held against, and the next drawing gets a new helper.
+TEST(DocumentReaders, aDrawingWhoseWorkIsStoppedEndsItsHelperUntold) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  pdftest::writeOddPdfs(folder, {"huge-image", "ordinary"});
+  const fs::path huge = folder / "huge-image.pdf";
+  DocumentReaders::Options options = helperOptions();
+  const auto launcher = std::make_shared<platformtest::CountingLauncher>();
+  options.launcher = launcher;
+  // Only the stop can end the drawing in time.
+  options.limits.imageProcessorTime = std::chrono::seconds(120);
+  const testenv::FailureLines log;
+  DocumentReaders readers(options);
+  const auto stop = std::make_shared<WorkStop>();
+  std::thread stopper([&] {
+    // Stopped once the helper is drawing: it spends processor time on the page.
+    EXPECT_TRUE(platformtest::eventually([&] {
+      const std::vector<int> started = launcher->started();
+      if (started.empty()) return false;
+      const std::optional<ProcessProgress> progress = ProcessProgress::of(started[0]);
+      return progress && progress->processorTime > std::chrono::milliseconds(300);
+    }));
+    stop->stop();
+  });
+  std::optional<PdfPageImage> page;
+  {
+    const WorkStop::Scope scope(stop);
+    page = firstPdfPageImage(readers, huge, 1024);
+  }
+  stopper.join();
+
+  EXPECT_FALSE(page);
+  EXPECT_EQ(readers.documentsFailed(), 0);
+  EXPECT_EQ(readers.documentsUnread(), 0);
+  EXPECT_TRUE(linesNaming(log.lines(), huge).empty());
+  ASSERT_EQ(launcher->started().size(), 1u);
+  EXPECT_FALSE(ProcessProgress::of(launcher->started()[0])) << "the helper still runs";
+  EXPECT_TRUE(firstPdfPageImage(readers, folder / "ordinary.pdf", 256));
+  EXPECT_EQ(readers.helpersStarted(), 2);
 }
 
 TEST(DocumentReaders, aHelperThatAnswersNonsenseOrEndsOnADocumentFailsIt) {

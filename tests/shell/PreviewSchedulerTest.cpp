@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/runtime/ManualMainLoop.h"
+#include "core/runtime/WorkStop.h"
 #include "shell/QueuedRunner.h"
 #include "shell/ShellTestCandidates.h"
 
@@ -185,6 +186,47 @@ TEST_F(PreviewSchedulerTest, aNewerSelectionDropsTheThumbnailInFlight) {
   EXPECT_EQ(contents.back()->title, "/home/ana/b.png");
   ASSERT_TRUE(thumbnails.back());
   EXPECT_EQ(thumbnails.back(), pictureNaming("/home/ana/b.png"));
+}
+
+// A thumbnail whose row was left before its turn came is not made at all; one being made is
+// told to stop (its drawing in a document reader is ended).
+TEST_F(PreviewSchedulerTest, aThumbnailNoLongerWantedIsStoppedBeforeAndWhileItIsMade) {
+  shelltest::QueuedRunner background;
+  PreviewScheduler::Environment env = environment();
+  env.runInBackground = background.runner();
+  std::vector<std::shared_ptr<WorkStop>> stops;
+  std::function<void()> whileMaking;
+  env.thumbnail = [&](const Url& url, double side) {
+    thumbnailSides.push_back(side);
+    stops.push_back(WorkStop::current());
+    if (whileMaking) std::exchange(whileMaking, nullptr)();
+    return std::optional<ThumbnailImage>(pictureNaming(url.filePath()));
+  };
+  PreviewScheduler scheduler(env, {[this](std::optional<PreviewContent> content) {
+                                     contents.push_back(content);
+                                   },
+                                   [this](std::optional<ThumbnailImage> image) {
+                                     thumbnails.push_back(image);
+                                   }});
+  const auto showContent = [&](const char* path) {
+    scheduler.schedule(true, file(path), {});
+    loop.advance(70ms);
+    background.runAll();
+    loop.runPending();  // the content is shown; its thumbnail waits for its turn
+  };
+  showContent("/home/ana/a.png");
+  scheduler.schedule(true, file("/home/ana/b.png"), {});
+  background.runAll();
+  EXPECT_TRUE(thumbnailSides.empty()) << "the thumbnail of a row left was made";
+
+  showContent("/home/ana/c.png");
+  whileMaking = [&] { scheduler.schedule(true, file("/home/ana/d.png"), {}); };
+  background.runAll();
+  ASSERT_EQ(stops.size(), 1u);
+  ASSERT_TRUE(stops[0]);
+  EXPECT_TRUE(stops[0]->stopped());
+  loop.runPending();
+  for (const auto& image : thumbnails) EXPECT_FALSE(image);
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ fs::path script(const fs::path& folder, const std::string& body) {
 }
 
 // The greeting of the helper, in this program's version.
-constexpr const char* kGreeting = "printf '\\005\\000\\000\\000H\\001\\000\\000\\000'";
+constexpr const char* kGreeting = "printf '\\005\\000\\000\\000H\\002\\000\\000\\000'";
 
 void expectFoundByNameOnly(TemporaryHome& home) {
   for (int document = 0; document < kDocuments; ++document) {
@@ -96,7 +96,7 @@ TEST(FileIndexerUnreadDocuments, documentsCrawledWhileNoReaderCouldStartAreReadO
       {"missing", std::nullopt},
       {"ends at once", "exit 1"},
       {"never greets", "exec sleep 600"},
-      {"of another version", "printf '\\005\\000\\000\\000H\\002\\000\\000\\000'; exec cat"},
+      {"of another version", "printf '\\005\\000\\000\\000H\\077\\000\\000\\000'; exec cat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

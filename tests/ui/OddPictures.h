@@ -4,6 +4,10 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageWriter>
+#include <QProcess>
+#include <QStringList>
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,33 @@ inline QByteArray jpegDeclaring(int side) {
     bytes[at + 1] = static_cast<char>(side & 0xFF);
   }
   return bytes;
+}
+
+// A flat orange photo of `size` pixels ("9504x6336") that tools/make-odd-pictures writes in
+// `folder` as `shape` ("photo": sequential, as cameras write; "progressive-photo"); written in
+// a moment whatever its size. Its path, or an empty one when it could not be written.
+inline std::filesystem::path photo(const std::filesystem::path& folder, const char* shape,
+                                   const char* size) {
+  QProcess tool;
+  tool.start(QStringLiteral("/usr/bin/python3"),
+             {QStringLiteral(MIVORA_SOURCE_DIR "/tools/make-odd-pictures"),
+              QString::fromStdString(folder.string()), QString::fromLatin1(shape),
+              QStringLiteral("--photo-size"), QString::fromLatin1(size)});
+  const bool written = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
+                       tool.exitCode() == 0;
+  EXPECT_TRUE(written) << tool.readAllStandardError().toStdString();
+  return written ? folder / (std::string(shape) + ".jpg") : std::filesystem::path();
+}
+
+// The photos' colour.
+inline constexpr QRgb kPhotoColour = 0xFFE6A959;
+
+// Whether `colour` is the photos' within a few steps of each channel.
+inline bool isPhotoColour(QRgb colour) {
+  constexpr int kSteps = 6;
+  return std::abs(qRed(colour) - qRed(kPhotoColour)) <= kSteps &&
+         std::abs(qGreen(colour) - qGreen(kPhotoColour)) <= kSteps &&
+         std::abs(qBlue(colour) - qBlue(kPhotoColour)) <= kSteps;
 }
 
 }  // namespace mivora::uitest

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ui/FileOpenings.h"
 #include "ui/HeldWork.h"
 #include "ui/OddPictures.h"
 #include "ui/launcher/PreviewWindow.h"
@@ -177,6 +178,29 @@ TEST_F(PreviewWindowTest, escapeClosesWhileTheContentsAreStillBeingPrepared) {
   work.runOnWorker(0);
   QCoreApplication::processEvents();
   EXPECT_FALSE(window.isVisible());
+}
+
+// An item replaced or closed before its preparation's turn came is never read.
+TEST_F(PreviewWindowTest, anItemReplacedOrClosedBeforeItsTurnIsNotRead) {
+  const Url picture = writePng("photo.png");
+  const Url notes = write("notes.txt", "some text");
+  uitest::FileOpenings pictureOpenings(picture.filePath());
+  uitest::FileOpenings notesOpenings(notes.filePath());
+  OneFile source(picture);
+  HeldWork work;
+  PreviewWindow window(work.runner());
+  window.open(source);
+  source.set(notes);
+  window.reloadData();
+  window.close();
+  ASSERT_EQ(work.size(), 2u);
+
+  work.runOnWorker(0);
+  work.runOnWorker(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(pictureOpenings.count(), 0);
+  EXPECT_EQ(notesOpenings.count(), 0);
+  EXPECT_EQ(window.presentation(), Presentation::placeholder);
 }
 
 // A picture declaring more pixels than the decoding budget shows its icon, name and size.

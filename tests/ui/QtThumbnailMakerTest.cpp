@@ -17,7 +17,9 @@
 #include <fstream>
 #include <thread>
 
+#include "ui/FileOpenings.h"
 #include "ui/OddPictures.h"
+#include "platform/linux/DocumentReaders.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/QtThumbnailMaker.h"
 
@@ -97,6 +99,7 @@ TEST_F(QtThumbnailMakerTest, unreadableFilesGiveNothing) {
   EXPECT_FALSE(maker_.thumbnail(folder_.path().toStdString(), 64));
 }
 
+using uitest::FileOpenings;
 using uitest::jpegDeclaring;
 
 void write(const std::filesystem::path& file, const QByteArray& bytes) {
@@ -134,36 +137,52 @@ TEST(QtThumbnailMakerDeathTest, aJpegDeclaringTensOfThousandsOfPixelsASideStaysW
       testing::ExitedWithCode(EXIT_SUCCESS), "");
 }
 
-// Counts the opening of one file, as the kernel reports them.
-class FileOpenings {
- public:
-  explicit FileOpenings(const std::filesystem::path& file)
-      : descriptor_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-    EXPECT_GE(descriptor_, 0);
-    EXPECT_GE(inotify_add_watch(descriptor_, file.c_str(), IN_OPEN), 0);
-  }
-  ~FileOpenings() { close(descriptor_); }
-  FileOpenings(const FileOpenings&) = delete;
-  FileOpenings& operator=(const FileOpenings&) = delete;
+struct Photo {
+  const char* name;
+  const char* shape;
+  const char* size;
+  bool byTheReader;  // decoded by the document reader rather than in the launcher
 
-  // The openings since the last call: the kernel queued them as they happened.
-  int count() {
-    int openings = 0;
-    alignas(inotify_event) char events[4096];
-    ssize_t length = 0;
-    while ((length = read(descriptor_, events, sizeof events)) > 0) {
-      for (ssize_t at = 0; at < length;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->mask & IN_OPEN) ++openings;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-      }
-    }
-    return openings;
-  }
-
- private:
-  int descriptor_;
+  friend void PrintTo(const Photo& photo, std::ostream* output) { *output << photo.name; }
 };
+
+// What a photo's thumbnail may add to the launcher's peak memory, whatever its pixels.
+constexpr long kAllowedPhotoGrowthKilobytes = 64 * 1024;
+
+class PhotoThumbnailDeathTest : public ::testing::TestWithParam<Photo> {};
+
+// Measured in a process of its own, whose peak memory no earlier test has raised.
+TEST_P(PhotoThumbnailDeathTest, showsThePictureWithinTheLaunchersMemoryBound) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const Photo& photo = GetParam();
+  EXPECT_EXIT(
+      {
+        QTemporaryDir folder;
+        const std::filesystem::path file =
+            uitest::photo(folder.path().toStdString(), photo.shape, photo.size);
+        const long before = peakKilobytes();
+        const std::optional<ThumbnailImage> thumbnail = QtThumbnailMaker().thumbnail(file, 440);
+        const long grown = peakKilobytes() - before;
+        const QImage image = thumbnail ? decoded(*thumbnail) : QImage();
+        const bool drawn = !image.isNull() && std::max(image.width(), image.height()) == 440 &&
+                           uitest::isPhotoColour(image.pixel(image.width() / 2, image.height() / 2));
+        const bool byTheReader = DocumentReaders::shared().helpersStarted() > 0;
+        std::fprintf(stderr, "%s: drawn %d, by the reader %d, the peak memory grew by %ld kB\n",
+                     photo.name, drawn, byTheReader, grown);
+        std::_Exit(drawn && byTheReader == photo.byTheReader &&
+                           grown <= kAllowedPhotoGrowthKilobytes
+                       ? EXIT_SUCCESS
+                       : EXIT_FAILURE);
+      },
+      testing::ExitedWithCode(EXIT_SUCCESS), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Photos, PhotoThumbnailDeathTest,
+    ::testing::Values(Photo{"baseline60MP", "photo", "9504x6336", false},
+                      Photo{"progressive60MP", "progressive-photo", "9504x6336", true},
+                      Photo{"baseline200MP", "photo", "16320x12240", false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct FailingPicture {
   std::string name;
@@ -210,8 +229,8 @@ QByteArray damagedPng() {
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, FailedPictureTest,
-    ::testing::Values(FailingPicture{"declaresTooManyPixels", "wide.jpg",
-                                     [] { return jpegDeclaring(9000); }},
+    ::testing::Values(FailingPicture{"declaresMoreThanTheReaderDecodes", "wide.jpg",
+                                     [] { return jpegDeclaring(28000); }},
                       FailingPicture{"damaged", "damaged.png", damagedPng}),
     [](const auto& info) { return info.param.name; });
 

@@ -73,11 +73,14 @@
 #   launcher-under-xvfb.sh heavy-previews <orvanta> <fixtures> <artifacts>
 #     with pictures that cost a decoder far more than their size in the home (a JPEG of 299
 #     bytes declaring 28000 x 28000 pixels, a 5700 x 5700 PNG whose thumbnail-cache entry is as
-#     large) and a PDF whose first page takes its reader seconds to draw: the preview pane shows
-#     the JPEG's icon within 300 MB of the launcher's peak memory before, the PNG's thumbnail
-#     costs its main thread under a second of processor time, the PNG's large preview
-#     (Shift+Space) shows the picture, and the PDF's answers Escape while its page is still being
-#     drawn (screenshots heavy-previews-*.png).
+#     large), photos of 60 MP (sequential and progressive JPEGs) and of 200 MP, and PDFs whose
+#     first page takes its reader seconds to draw: the preview pane shows the JPEG's icon within
+#     300 MB of the launcher's peak memory before, the photos' pictures with its peak growing by
+#     less than 150 MB, the PNG's thumbnail costs its main thread under a second of processor
+#     time, the PNG's large preview (Shift+Space) shows the picture, the PDF's answers Escape
+#     while its page is still being drawn and the drawing ends with it, and twenty large previews
+#     of such PDFs opened and closed in a row leave at most one reader drawing and the launcher's
+#     memory within 30 MB of where it was (screenshots heavy-previews-*.png).
 set -euo pipefail
 
 # shellcheck source=../scripts/test-home.sh
@@ -614,6 +617,16 @@ if [ "$mode" = heavy-previews ]; then
   # The large picture's second row, whose text previews cheaply; the PDF's text ("a map of the
   # harbour") is kept out of the picture's request, so that only its large preview draws it.
   printf 'Notes on the lighthouse view\n' >"$HOME/Documents/lighthouse-view-notes.txt"
+  # Photos of cameras and phones (flat orange, written in a moment): a 60 MP sequential JPEG, a
+  # 60 MP progressive one and a 200 MP one.
+  /usr/bin/python3 "$tools/make-odd-pictures" "$root/odd" photo progressive-photo
+  mv "$root/odd/photo.jpg" "$HOME/Pictures/sunrise-over-cliffs.jpg"
+  mv "$root/odd/progressive-photo.jpg" "$HOME/Pictures/ferry-crossing.jpg"
+  /usr/bin/python3 "$tools/make-odd-pictures" "$root/odd" photo --photo-size 16320x12240
+  mv "$root/odd/photo.jpg" "$HOME/Pictures/festival-crowd.jpg"
+  # Twenty PDFs whose first page takes its reader seconds to draw, for large previews opened and
+  # closed in a row.
+  for n in $(seq -w 1 20); do cp "$HOME/Documents/mooring-chart.pdf" "$HOME/Documents/tide-table-$n.pdf"; done
 fi
 
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
@@ -837,6 +850,34 @@ if [ "$mode" = heavy-previews ]; then
     fail "the declared-huge JPEG took the launcher from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
   grep -qF "$HOME/Pictures/quay-sketch.jpg: it declares 28000 x 28000 pixels" "$failures" ||
     fail "the failure log does not say why the JPEG was left out ($(cat "$failures" 2>/dev/null))"
+  # Photos of cameras and phones show their picture in the pane (the middle of its picture box
+  # is the photo's orange): a sequential JPEG decoded straight to the size shown, a progressive
+  # one decoded by the document reader; the launcher's peak grows by less than 150 MB.
+  # Two points of the picture box away from its middle, where a file's icon would stand.
+  photo_shown() {
+    local at colour red green blue
+    photo_colours=
+    for at in 770+40 890+140; do
+      look colour import -window "$panel" -crop "1x1+$at" -depth 8 -format '%[hex:p{0,0}]' info:
+      photo_colours+=" $colour"
+      [ ${#colour} -ge 6 ] || return 1
+      red=$((16#${colour:0:2})) green=$((16#${colour:2:2})) blue=$((16#${colour:4:2}))
+      ((red > 0xD8 && red < 0xF4 && green > 0x9B && green < 0xB7 && blue > 0x4B && blue < 0x67)) ||
+        return 1
+    done
+  }
+  read_peak
+  photos_before_kb=$peak_kb
+  for photo in "sunrise over cliffs" "ferry crossing" "festival crowd"; do
+    preview_of "$photo"
+    desktop_wait 30 photo_shown ||
+      fail "the pane did not show the picture of the photo \"$photo\" (its colours:$photo_colours)"
+    import -window "$panel" "$artifacts/heavy-previews-${photo// /-}.png"
+  done
+  read_peak
+  echo "peak memory: $((photos_before_kb / 1024)) MB before, $((peak_kb / 1024)) MB after the photos"
+  [ "$peak_kb" -le $((photos_before_kb + 150 * 1024)) ] ||
+    fail "the photos took the launcher's peak from $((photos_before_kb / 1024)) MB to $((peak_kb / 1024)) MB"
   # The 5700 x 5700 picture whose cache entry is as large: drawn away from the main thread.
   main_ticks
   ticks_before=$main_ticks
@@ -871,9 +912,32 @@ if [ "$mode" = heavy-previews ]; then
   desktop_wait 30 window_gone lighthouse-view.png || fail "Escape did not close the large preview"
   main_ticks
   echo "main thread: $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time for the large picture's large preview"
+  # $drawing: how many of the launcher's document readers gain processor time over 0.3 s.
+  readers_drawing() {
+    local pid line fields
+    local -A before=()
+    for pid in $(pgrep -P "$launcher" -x orvanta-documen); do
+      { read -r line <"/proc/$pid/stat"; } 2>/dev/null || continue
+      read -ra fields <<<"${line##*) }"
+      before[$pid]=$((fields[11] + fields[12]))
+    done
+    nap 0.3
+    drawing=0
+    for pid in "${!before[@]}"; do
+      { read -r line <"/proc/$pid/stat"; } 2>/dev/null || continue
+      read -ra fields <<<"${line##*) }"
+      [ $((fields[11] + fields[12])) -le "${before[$pid]}" ] || drawing=$((drawing + 1))
+    done
+  }
+  resident_kb() {
+    local key value rest
+    while read -r key value rest; do
+      [ "$key" = VmRSS: ] && { resident=$value; return 0; }
+    done <"/proc/$launcher/status"
+  }
   # The large preview of the PDF whose page draws for seconds, with the pane off, so that only
-  # the large preview draws it: the window opens and Escape closes it before the drawing ends
-  # (the reader's processor time runs out, which the failure log then tells).
+  # the large preview draws it: the window opens and Escape closes it before the drawing ends,
+  # and ends the drawing.
   # Its name is shared with no file the steps above list, so no earlier preview drew its page;
   # it is the one result, so the panel grows by a single row.
   xdotool key ctrl+y ctrl+a BackSpace
@@ -886,14 +950,44 @@ if [ "$mode" = heavy-previews ]; then
   desktop_wait 30 window_gone mooring-chart.pdf || fail "Escape did not close the large preview"
   ! grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" 2>/dev/null ||
     fail "the large preview held the panel until the PDF's page was drawn ($(grep -F mooring-chart "$failures"))"
-  for ((_n = 600 * patience; _n > 0; _n--)); do
-    grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" 2>/dev/null && break
-    nap 0.1
+  # Closing the preview ended the reader's drawing: no reader draws on, and the page is not
+  # held against the PDF.
+  no_reader_draws() { readers_drawing; [ "$drawing" -eq 0 ]; }
+  desktop_wait 10 no_reader_draws || fail "the closed large preview's page was still being drawn"
+  ! grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" 2>/dev/null ||
+    fail "the PDF was held as failed for a drawing its preview's closing ended ($(grep -F mooring-chart "$failures"))"
+  # Twenty large previews of slow PDFs opened and closed in a row (the pane still off): each
+  # closed preview's drawing is ended, so at most one reader draws (counted with every fifth
+  # open), none once the last is closed, and the launcher's memory comes back to within 30 MB
+  # of where it was.
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "tide table"
+  wait_for_rows 250 0.5 || fail "typing showed no tide tables (panel height $(height_of_panel))"
+  resident_kb
+  resident_before=$resident
+  most_drawing=0
+  tide_table='tide-table-[0-9]*\.pdf'
+  for ((n = 1; n <= 20; n++)); do
+    xdotool key shift+space
+    desktop_wait 30 window_shown "$tide_table" || fail "large preview $n of a tide table did not open"
+    if ((n % 5 == 0)); then
+      readers_drawing
+      [ "$drawing" -le "$most_drawing" ] || most_drawing=$drawing
+    fi
+    xdotool key Escape
+    desktop_wait 30 window_gone "$tide_table" || fail "Escape did not close large preview $n of a tide table"
+    xdotool key Down
   done
-  grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" ||
-    fail "the PDF's page was not drawn by the reader (no line in the failure log)"
+  readers_drawing
+  echo "large previews: at most $most_drawing readers drew at once, $drawing still draw after the last closed"
+  [ "$most_drawing" -le 1 ] && [ "$drawing" -eq 0 ] ||
+    fail "closed large previews went on drawing ($most_drawing readers at once, $drawing after the last)"
+  memory_back() { resident_kb; [ "$resident" -le $((resident_before + 30 * 1024)) ]; }
+  desktop_wait 30 memory_back ||
+    fail "the launcher's memory stayed at $((resident / 1024)) MB after the large previews ($((resident_before / 1024)) MB before)"
+  echo "resident memory: $((resident_before / 1024)) MB before, $((resident / 1024)) MB after the large previews"
   kill -0 "$launcher" || fail "the launcher stopped"
-  echo "ok: the declared-huge JPEG showed its icon in bounded memory, the large picture cost the main thread no decoding, the large preview answered Escape while the PDF's page was drawn; screenshots in $artifacts/heavy-previews-*.png"
+  echo "ok: the declared-huge JPEG showed its icon in bounded memory, photos of 60 and 200 MP showed their picture, the large picture cost the main thread no decoding, the large preview answered Escape while the PDF's page was drawn, closed large previews stopped drawing; screenshots in $artifacts/heavy-previews-*.png"
   exit 0
 fi
 

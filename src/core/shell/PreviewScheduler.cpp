@@ -6,6 +6,7 @@
 #include "core/model/UserSettings.h"
 #include "core/runtime/Clock.h"
 #include "core/runtime/FailureReport.h"
+#include "core/runtime/WorkStop.h"
 
 namespace mivora {
 
@@ -15,6 +16,8 @@ struct PreviewScheduler::State {
   PreviewScheduler::Environment environment;
   PreviewScheduler::Callbacks callbacks;
   std::uint64_t currentJob = 0;  // a job publishes only while it is the current one
+  // Stops the current job's reading and drawing once a newer one replaces it.
+  std::shared_ptr<WorkStop> currentStop;
 };
 
 struct PreviewScheduler::Job {
@@ -22,6 +25,9 @@ struct PreviewScheduler::Job {
   SearchCandidate candidate;
   std::vector<std::string> terms;
   IndexPolicy policy;
+  // Any thread: stopped once the job is no longer current, so that its background steps
+  // neither start nor go on reading or drawing for nobody.
+  std::shared_ptr<WorkStop> stop = std::make_shared<WorkStop>();
 };
 
 namespace {
@@ -76,7 +82,10 @@ PreviewScheduler::PreviewScheduler(Environment environment, Callbacks callbacks)
 
 PreviewScheduler::~PreviewScheduler() { cancel(); }
 
-void PreviewScheduler::cancel() { ++state_->currentJob; }
+void PreviewScheduler::cancel() {
+  ++state_->currentJob;
+  if (state_->currentStop) state_->currentStop->stop();
+}
 
 void PreviewScheduler::schedule(bool previewVisible,
                                 const std::optional<SearchCandidate>& selected,
@@ -90,10 +99,13 @@ void PreviewScheduler::schedule(bool previewVisible,
   }
   auto job = std::make_shared<Job>(
       Job{state_->currentJob, *selected, terms, state_->environment.policy()});
+  state_->currentStop = job->stop;
   std::shared_ptr<State> state = state_;
   state->environment.mainLoop->postAfter(kQuietPeriod, [state, job] {
     if (!isCurrent(state->currentJob, job->number)) return;
     state->environment.runInBackground([state, job] {
+      if (job->stop->stopped()) return;
+      const WorkStop::Scope scope(job->stop);
       std::optional<std::string> extracted;
       if (const auto& path = job->candidate.path(); path && path->isFileUrl()) {
         extracted = state->environment.extractedText(path->filePath());
@@ -132,6 +144,9 @@ void PreviewScheduler::makeThumbnail(const std::shared_ptr<State>& state,
                                      const std::shared_ptr<Job>& job, bool record) {
   state->environment.runInBackground([state, job, record] {
     if (record) recordViewed(state->environment.recordViewed, job->candidate);
+    // A thumbnail nobody waits for any more is not made.
+    if (job->stop->stopped()) return;
+    const WorkStop::Scope scope(job->stop);
     std::optional<ThumbnailImage> image =
         state->environment.thumbnail(*job->candidate.path(), kThumbnailSidePoints);
     state->environment.mainLoop->post([state, job, image = std::move(image)]() mutable {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
+#include "core/runtime/WorkStop.h"
 #include "platform/linux/DocumentReaderHelper.h"
 #include "platform/linux/ProcessProgress.h"
 #include "platform/linux/documents/DocumentReaderService.h"
@@ -183,7 +184,7 @@ void DocumentReaders::takeBack(std::unique_ptr<DocumentReaderHelper> helper) {
 bool DocumentReaders::rememberedAsFailed(const FileIdentity& identity, Purpose purpose) {
   std::lock_guard lock(mutex_);
   const auto found = failures_.find(identity);
-  return found != failures_.end() && (found->second == Purpose::text || purpose == Purpose::image);
+  return found != failures_.end() && (found->second == Purpose::text || purpose != Purpose::text);
 }
 
 void DocumentReaders::noteFailure(const FileIdentity& identity, Purpose purpose,
@@ -204,8 +205,9 @@ void DocumentReaders::noteFailure(const FileIdentity& identity, Purpose purpose,
       found->second = Purpose::text;
     }
   }
-  const char* const what =
-      purpose == Purpose::text ? "left out the contents of " : "left out the first page of ";
+  const char* const what = purpose == Purpose::text    ? "left out the contents of "
+                           : purpose == Purpose::picture ? "left out the picture of "
+                                                         : "left out the first page of ";
   FailureReport::shared().note(kReportName, what + identity.path + ": " + how);
 }
 
@@ -217,8 +219,9 @@ void DocumentReaders::noteUnread(const FileIdentity& identity, Purpose purpose,
   }
   // Without a helper, the start's failure was told once for all documents.
   if (how.empty()) return;
-  const char* const what =
-      purpose == Purpose::text ? "did not read the contents of " : "did not draw the first page of ";
+  const char* const what = purpose == Purpose::text    ? "did not read the contents of "
+                           : purpose == Purpose::picture ? "did not draw the picture of "
+                                                         : "did not draw the first page of ";
   FailureReport::shared().note(kReportName, what + identity.path + " this time, not for its own "
                                             "sake: " + how);
 }
@@ -253,9 +256,23 @@ std::uint32_t DocumentReaders::Reading::processorSeconds() const {
 
 std::optional<std::string> DocumentReaders::Reading::ask(const std::string& request) {
   if (outcome_ != Outcome::reading || !hasHelper()) return std::nullopt;
-  std::optional<std::string> answer =
-      helper_->ask(request, deadline_, [this] { return laterDeadline(); });
-  if (!answer) judge();
+  const std::shared_ptr<WorkStop> stop = WorkStop::current();
+  std::optional<std::string> answer;
+  {
+    // A stop meanwhile ends the helper; the ending is let go of before the helper can go back.
+    const int processId = helper_->processId();
+    const WorkStop::Ending ending(stop, [processId] { ::kill(processId, SIGKILL); });
+    if (!ending.registered()) {
+      endStopped(/*helperAsked=*/false);
+      return std::nullopt;
+    }
+    answer = helper_->ask(request, deadline_, [this] { return laterDeadline(); });
+  }
+  if (!answer && stop && stop->stopped()) {
+    endStopped(/*helperAsked=*/true);
+  } else if (!answer) {
+    judge();
+  }
   return answer;
 }
 
@@ -340,6 +357,12 @@ void DocumentReaders::Reading::fail(const std::string& how) {
   outcome_ = Outcome::failed;
   helper_.reset();
   readers_->noteFailure(identity_, purpose_, how);
+}
+
+void DocumentReaders::Reading::endStopped(bool helperAsked) {
+  outcome_ = Outcome::interrupted;
+  if (!helperAsked) readers_->takeBack(std::move(helper_));
+  helper_.reset();
 }
 
 void DocumentReaders::Reading::leaveUnread(Outcome outcome, const std::string& how) {

@@ -104,13 +104,16 @@ class DocumentReaders {
   // nothing when none of them is an executable file.
   static std::optional<std::filesystem::path> installedProgram();
 
-  enum class Purpose { text, image };
+  // A picture is drawn like a first page (its processor time and patience), but is told as a
+  // picture in the failure log.
+  enum class Purpose { text, image, picture };
 
   // How a reading went.
   enum class Outcome {
     reading,      // every request so far was answered
     failed,       // the document made its helper fail (now, or earlier in this process)
-    interrupted,  // the helper was ended or stopped from outside: a new one may read it now
+    interrupted,  // the helper was ended or stopped from outside, or the caller's work was
+                  // stopped (`WorkStop`): a new one may read it now
     stalled,      // the helper made no progress, or outlasted the longest wait: read it later
     unavailable,  // no helper could be started: read it once one starts
   };
@@ -124,7 +127,9 @@ class DocumentReaders {
     ~Reading();
 
     // The helper's answer to the request (a frame of `DocumentReaderWire.h`); nothing once the
-    // reading is no longer `reading`.
+    // reading is no longer `reading`. When the calling thread's work is stopped
+    // (`WorkStop::current()`) before or while the helper answers, the helper is ended and the
+    // reading is `interrupted`, without a word in the failure log.
     std::optional<std::string> ask(const std::string& request);
     Outcome outcome() const { return outcome_; }
     // Whether a helper failed on this document (now, or earlier in this process while the file
@@ -158,6 +163,8 @@ class DocumentReaders {
     void judge();
     void fail(const std::string& how);
     void leaveUnread(Outcome outcome, const std::string& how);
+    // The caller stopped the work: the helper goes back when it was not asked, else it ends.
+    void endStopped(bool helperAsked);
 
     DocumentReaders* readers_;
     std::filesystem::path path_;

@@ -6,17 +6,41 @@
 #include <string>
 
 #include "core/runtime/FailureReport.h"
+#include "platform/PictureImage.h"
 #include "ui/launcher/FailedPictures.h"
+#include "ui/launcher/JpegLayout.h"
 
 namespace mivora {
 namespace {
 
 constexpr std::string_view kReportName = "preview pictures";
+// How much of a JPEG's start is looked at for its headers (its Exif and colour profile come
+// before its frame).
+constexpr qint64 kJpegHeadBytes = 256 * 1024;
 
-bool withinBudget(const QSize& declared) {
-  return declared.isValid() && !declared.isEmpty() &&
-         static_cast<std::int64_t>(declared.width()) * declared.height() <=
-             BoundedPictureReader::kMaxDeclaredPixels;
+std::int64_t pixelsOf(const QSize& size) {
+  return static_cast<std::int64_t>(size.width()) * size.height();
+}
+
+// The most pixels the launcher decodes itself of a picture coded as `device` holds.
+std::int64_t launcherBound(QIODevice& device, const QByteArray& format) {
+  if (format != "jpeg") return BoundedPictureReader::kMaxDeclaredPixels;
+  const QByteArray head = device.peek(kJpegHeadBytes);
+  const std::optional<JpegLayout> layout =
+      JpegLayout::of(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+  if (layout && layout->decodesRowByRow()) return BoundedPictureReader::kMaxScaledJpegPixels;
+  return BoundedPictureReader::kMaxCoefficientPixels;
+}
+
+bool withinLauncherBound(const QSize& declared, std::int64_t bound) {
+  return declared.isValid() && !declared.isEmpty() && pixelsOf(declared) <= bound;
+}
+
+QImage fitted(QImage image, int pixelSide) {
+  if (image.width() > pixelSide || image.height() > pixelSide) {
+    image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return image;
 }
 
 BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
@@ -29,14 +53,18 @@ BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
         reader.error() == QImageReader::DeviceError ? Outcome::unreadable : Outcome::notAPicture;
     return result;
   }
+  // Looked at before the reader reads the size, while the device is still at its start.
+  QIODevice* device = reader.device();
+  const std::int64_t bound = device ? launcherBound(*device, reader.format()) : 0;
   result.declared = reader.size();
-  if (!withinBudget(result.declared)) {
+  if (!withinLauncherBound(result.declared, bound)) {
     result.outcome = Outcome::overBudget;
     return result;
   }
   const QSize& declared = result.declared;
   if (declared.width() > pixelSide || declared.height() > pixelSide) {
-    // Rotating by the orientation tag keeps the picture inside the square.
+    // Rotating by the orientation tag keeps the picture inside the square. Qt's JPEG reader
+    // decodes at the eighth (M/8) of the picture just above this size.
     reader.setScaledSize(declared.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio));
   }
   QImage image = reader.read();
@@ -45,21 +73,43 @@ BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
         reader.error() == QImageReader::DeviceError ? Outcome::unreadable : Outcome::failed;
     return result;
   }
-  if (image.width() > pixelSide || image.height() > pixelSide) {
-    image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  result.image = std::move(image);
+  result.image = fitted(std::move(image), pixelSide);
   result.outcome = Outcome::decoded;
   return result;
 }
 
-std::string why(const BoundedPictureReader::Result& result) {
-  if (result.outcome == BoundedPictureReader::Outcome::failed) return "it could not be decoded";
-  if (!result.declared.isValid()) return "it does not tell its size";
-  return "it declares " + std::to_string(result.declared.width()) + " x " +
-         std::to_string(result.declared.height()) + " pixels, more than the " +
-         std::to_string(BoundedPictureReader::kMaxDeclaredPixels) +
-         " a preview decodes; its icon is shown";
+std::string sizeText(const QSize& declared) {
+  if (!declared.isValid()) return "it does not tell its size";
+  return "it declares " + std::to_string(declared.width()) + " x " +
+         std::to_string(declared.height()) + " pixels";
+}
+
+// What the document reader's drawing of a picture beyond the launcher's bound gives.
+BoundedPictureReader::Result resultOfDrawing(const ReaderPicture& drawn, int pixelSide,
+                                             BoundedPictureReader::Result result) {
+  using Outcome = BoundedPictureReader::Outcome;
+  switch (drawn.outcome) {
+    case ReaderPicture::Outcome::drawn:
+      result.image = fitted(BoundedPictureReader::imageOf(drawn.image), pixelSide);
+      result.outcome = result.image.isNull() ? Outcome::failed : Outcome::decoded;
+      break;
+    case ReaderPicture::Outcome::refused:
+    case ReaderPicture::Outcome::failed:
+      result.outcome = Outcome::failed;
+      break;
+    case ReaderPicture::Outcome::unread:
+      result.outcome = Outcome::unreadable;
+      break;
+  }
+  return result;
+}
+
+// Why the picture is left out, for the failure log; nothing when the document reader said it.
+std::optional<std::string> why(const BoundedPictureReader::Result& result, bool inReader,
+                               ReaderPicture::Outcome readerOutcome) {
+  if (!inReader) return std::string("it could not be decoded");
+  if (readerOutcome == ReaderPicture::Outcome::failed) return std::nullopt;
+  return sizeText(result.declared) + ", and the picture reader could not decode it";
 }
 
 }  // namespace
@@ -79,16 +129,49 @@ BoundedPictureReader::Result BoundedPictureReader::readFile(const std::filesyste
   const std::optional<FailedPictures::Version> version = FailedPictures::versionOf(file);
   if (!version) return Result{Outcome::unreadable, {}, {}};
   if (FailedPictures::shared().contains(*version)) return Result{Outcome::failed, {}, {}};
-  QImageReader reader(QString::fromStdString(file.string()));
-  Result result = decode(reader, pixelSide);
-  // A read that failed (a stalled or vanished mount) is not held against the picture.
-  const bool pictureFault =
-      result.outcome == Outcome::overBudget || result.outcome == Outcome::failed;
-  if (pictureFault && FailedPictures::shared().remember(*version)) {
-    FailureReport::shared().note(kReportName,
-                                 "left out the picture of " + file.string() + ": " + why(result));
+  Result result;
+  {
+    QImageReader reader(QString::fromStdString(file.string()));
+    result = decode(reader, pixelSide);
+  }
+  const bool inReader = result.outcome == Outcome::overBudget;
+  ReaderPicture::Outcome readerOutcome = ReaderPicture::Outcome::drawn;
+  if (inReader) {
+    const ReaderPicture drawn = pictureInReader(file, pixelSide);
+    readerOutcome = drawn.outcome;
+    result = resultOfDrawing(drawn, pixelSide, std::move(result));
+  }
+  // A read that failed (a stalled or vanished mount, a reader not there) is not held against
+  // the picture.
+  if (result.outcome == Outcome::failed && FailedPictures::shared().remember(*version)) {
+    if (const auto reason = why(result, inReader, readerOutcome)) {
+      FailureReport::shared().note(kReportName, "left out the picture of " + file.string() +
+                                                    ": " + *reason + "; its icon is shown");
+    }
   }
   return result;
+}
+
+QImage BoundedPictureReader::imageOf(const PdfPageImage& drawing) {
+  QImage::Format format = QImage::Format_Invalid;
+  switch (drawing.format) {
+    case PdfPageImage::Format::argb32:
+      format = QImage::Format_ARGB32;
+      break;
+    case PdfPageImage::Format::rgb32:
+      format = QImage::Format_RGB32;
+      break;
+    case PdfPageImage::Format::bgr24:
+      format = QImage::Format_BGR888;
+      break;
+    case PdfPageImage::Format::gray8:
+      format = QImage::Format_Grayscale8;
+      break;
+  }
+  // The pixels belong to `drawing`; the copy owns its own.
+  return QImage(reinterpret_cast<const uchar*>(drawing.pixels.data()), drawing.width,
+                drawing.height, drawing.bytesPerRow, format)
+      .copy();
 }
 
 }  // namespace mivora

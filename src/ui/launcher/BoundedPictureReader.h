@@ -6,22 +6,34 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "platform/PdfPageImage.h"
+
 class QIODevice;
 
 namespace mivora {
 
-// Pictures decoded within a pixel budget that is checked against the size a picture declares
-// before any of it is decoded. Decoders allocate for the whole declared picture whatever
-// smaller size is asked of them (a progressive JPEG keeps every coefficient of it, a PNG is
-// decoded whole and scaled after), so a file of a few hundred bytes could otherwise cost
-// gigabytes. Any thread, and never the main one: a picture within the budget may still take
-// a second to decode, and reading the file may stall.
+// Pictures decoded within the launcher's memory bound, which is checked against what a
+// picture's headers say before any of it is decoded: a file of a few hundred bytes may declare
+// gigabytes of pixels. A JPEG that decodes row by row (a sequential one, as cameras and phones
+// write them) is decoded straight to the size shown, in the DCT domain, so its cost follows the
+// size shown rather than its pixels. Other pictures cost what they declare (a progressive JPEG
+// keeps every coefficient of the whole picture, a PNG or WebP is decoded whole and scaled
+// after); those beyond the bound, and those that hide their size, are decoded by the program's
+// document reader, a process of its own within a limit of memory and processor time, which
+// hands back the picture fitted. Any thread, and never the main one: a picture may take a
+// second to decode, and reading the file may stall.
 class BoundedPictureReader {
  public:
-  // The most pixels a picture may declare to be decoded at all: a 36-megapixel camera's photo
-  // fits; at 4 bytes a pixel (6 for a progressive JPEG's coefficients) one decoding costs at
-  // most about 160 MB (240 MB). A picture beyond it is shown by its file's icon.
+  // The most pixels a picture decoded whole in the launcher may declare: at 4 bytes a pixel
+  // about 160 MB.
   static constexpr std::int64_t kMaxDeclaredPixels = 40'000'000;
+  // The most pixels a progressive JPEG (or one sent a component at a time) decoded in the
+  // launcher may declare: at up to 6 bytes a pixel of coefficients, about 100 MB.
+  static constexpr std::int64_t kMaxCoefficientPixels = 16'000'000;
+  // The most pixels a JPEG decoded row by row in the launcher may declare: 16384 pixels a side
+  // (a 200-megapixel phone photo is 16320 x 12240). Decoded at an eighth of its side at least,
+  // it costs at most about 17 MB, or a few times the size shown when that is larger.
+  static constexpr std::int64_t kMaxScaledJpegPixels = std::int64_t{16384} * 16384;
   // The image library's own limit of one decoded image, set process-wide at the first read: a
   // backstop behind the declared-size check, which covers what the library's limit cannot
   // (it looks at the image it returns, not at what its decoders keep meanwhile).
@@ -30,9 +42,10 @@ class BoundedPictureReader {
   enum class Outcome {
     decoded,
     notAPicture,  // no image reader knows the contents
-    overBudget,   // declares more than kMaxDeclaredPixels, or no size at all
-    failed,       // damaged or refused by the image library
-    unreadable,   // the device or file could not be read: not the picture's fault
+    overBudget,   // beyond what the launcher decodes itself, or tells no size
+    failed,       // damaged, or refused by the image library (here or in the reader)
+    unreadable,   // the device or file could not be read, or the reader did not draw it this
+                  // time: not the picture's fault
   };
 
   struct Result {
@@ -47,13 +60,19 @@ class BoundedPictureReader {
   static void installAllocationLimit();
 
   // The picture `device` holds (its format told by its contents), fitted into a square of
-  // `pixelSide` pixels and turned upright as its orientation tag says.
+  // `pixelSide` pixels and turned upright as its orientation tag says; only what the launcher
+  // decodes itself (a picture beyond its bound gives `overBudget`).
   static Result read(QIODevice& device, int pixelSide);
 
-  // The same for a file. A version of the file that failed (over the budget, damaged) is
-  // remembered in FailedPictures and said once in the failure log; a remembered version is
-  // not read again and gives `failed` (or `overBudget`) at once.
+  // The same for a file; a picture beyond the launcher's bound is decoded by the document
+  // reader. A version of the file that failed (damaged, refused, or failing the reader) is
+  // remembered in FailedPictures and said once in the failure log; a remembered version is not
+  // read again and gives `failed` at once. A file that could not be read, or that the reader
+  // did not draw for a cause not its own (no reader, the work stopped), is not remembered.
   static Result readFile(const std::filesystem::path& file, int pixelSide);
+
+  // The image of a drawing handed back by the document reader; its pixels are copied.
+  static QImage imageOf(const PdfPageImage& drawing);
 };
 
 }  // namespace mivora

@@ -254,6 +254,7 @@ PreviewWindow::PreviewWindow(BackgroundRunner runInBackground)
 }
 
 PreviewWindow::~PreviewWindow() {
+  stopPreparing();
   // Top-level widgets must go before the application object; after it, the window is left to
   // the process's end.
   if (surface_ && QCoreApplication::instance()) delete surface_.data();
@@ -288,12 +289,19 @@ void PreviewWindow::reloadData() {
 }
 
 void PreviewWindow::close() {
+  stopPreparing();
   if (surface_) surface_->hide();
+}
+
+void PreviewWindow::stopPreparing() {
+  if (preparing_) preparing_->stop();
+  preparing_.reset();
 }
 
 void PreviewWindow::show(const std::optional<Url>& item) {
   shownItem_ = item;
   const std::uint64_t request = ++shownRequest_;
+  stopPreparing();
   surface_->setWindowTitle(item ? shownName(*item) : QString());
   if (!item || !item->isFileUrl()) {
     presentation_ = item ? Presentation::fileInfo : Presentation::nothing;
@@ -304,7 +312,12 @@ void PreviewWindow::show(const std::optional<Url>& item) {
   presentation_ = Presentation::placeholder;
   surface_->setContent(
       fileInfoView(item, iconNamesByName(QString::fromStdString(path)), std::nullopt, surface_));
-  runInBackground_([alive = std::weak_ptr<bool>(alive_), this, request, item = *item, path] {
+  preparing_ = std::make_shared<WorkStop>();
+  runInBackground_([alive = std::weak_ptr<bool>(alive_), this, request, item = *item, path,
+                    stop = preparing_] {
+    // An item replaced or closed before its turn came is not read at all.
+    if (stop->stopped()) return;
+    const WorkStop::Scope scope(stop);
     auto prepared = std::make_shared<PreparedContent>(prepareContent(path));
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return;  // the program is ending

@@ -10,6 +10,7 @@
 
 #include "core/files/PreviewPanel.h"
 #include "core/model/Url.h"
+#include "core/runtime/WorkStop.h"
 #include "core/shell/BackgroundRunner.h"
 
 class QWidget;
@@ -26,7 +27,9 @@ class PreviewWindowSurface;
 // The file is read, decoded and drawn on the background runner, never on the main thread (a
 // PDF's page may take its reader seconds, a picture a second, a file on a stalled mount for
 // ever): the window shows the file's name and the icon its name suggests at once, and what
-// the file holds when it arrives; an item replaced meanwhile drops its late arrival.
+// the file holds when it arrives; an item replaced meanwhile drops its late arrival. The
+// preparation of an item replaced or closed is stopped: it does not start, and a drawing under
+// way in a document reader is ended, so at most one drawing runs for the window.
 class PreviewWindow final : public PreviewPanel {
  public:
   // How the window shows its item; `placeholder` while its contents are being prepared.
@@ -61,11 +64,15 @@ class PreviewWindow final : public PreviewPanel {
 
  private:
   void show(const std::optional<Url>& item);
+  // Stops the preparation of the item shown last, when there is one.
+  void stopPreparing();
 
   BackgroundRunner runInBackground_;
   QPointer<PreviewWindowSurface> surface_;
   // A prepared content is shown only while its request is the latest.
   std::uint64_t shownRequest_ = 0;
+  // Stops the latest request's preparation.
+  std::shared_ptr<WorkStop> preparing_;
   // Tells the late arrivals of prepared contents whether the window is still there.
   std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   const DataSource* source_ = nullptr;

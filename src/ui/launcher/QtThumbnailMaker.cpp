@@ -23,28 +23,6 @@ bool startsLikePdf(const std::filesystem::path& file) {
 
 constexpr QImage::Format kThumbnailFormat = QImage::Format_ARGB32_Premultiplied;
 
-QImage fromPageImage(const PdfPageImage& page) {
-  QImage::Format format = QImage::Format_Invalid;
-  switch (page.format) {
-    case PdfPageImage::Format::argb32:
-      format = QImage::Format_ARGB32;
-      break;
-    case PdfPageImage::Format::rgb32:
-      format = QImage::Format_RGB32;
-      break;
-    case PdfPageImage::Format::bgr24:
-      format = QImage::Format_BGR888;
-      break;
-    case PdfPageImage::Format::gray8:
-      format = QImage::Format_Grayscale8;
-      break;
-  }
-  // The pixels belong to `page`; the copy owns its own.
-  return QImage(reinterpret_cast<const uchar*>(page.pixels.data()), page.width, page.height,
-                page.bytesPerRow, format)
-      .copy();
-}
-
 }  // namespace
 
 QtThumbnailMaker::QtThumbnailMaker() { BoundedPictureReader::installAllocationLimit(); }
@@ -111,7 +89,7 @@ std::optional<QImage> QtThumbnailMaker::pdfThumbnail(const std::filesystem::path
                                                      int pixelSide) {
   const auto page = firstPdfPageImage(file, pixelSide);
   if (!page) return std::nullopt;
-  QImage image = fromPageImage(*page);
+  QImage image = BoundedPictureReader::imageOf(*page);
   if (image.isNull()) return std::nullopt;
   if (image.width() > pixelSide || image.height() > pixelSide) {
     image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);

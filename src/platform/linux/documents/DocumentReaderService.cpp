@@ -16,6 +16,7 @@
 #include "platform/linux/documents/DocumentReaderWire.h"
 #include "platform/linux/documents/LinuxDocumentText.h"
 #include "platform/linux/documents/PopplerPageImage.h"
+#include "platform/linux/documents/QtPictureImage.h"
 
 namespace mivora::DocumentReaderService {
 namespace {
@@ -100,6 +101,8 @@ class Service {
         return richText(request);
       case Message::pageImage:
         return pageImage(request);
+      case Message::pictureImage:
+        return pictureImage(request);
       default:
         _exit(kProtocolStatus);
     }
@@ -141,13 +144,21 @@ class Service {
   }
 
   std::string pageImage(FrameReader& request) {
+    return drawing(request, drawFirstPdfPage);
+  }
+
+  std::string pictureImage(FrameReader& request) { return drawing(request, drawPicture); }
+
+  // A drawing's request (processor time, pixel side, path) answered with what `draw` drew.
+  std::string drawing(FrameReader& request,
+                      std::optional<PdfPageImage> (*draw)(const std::filesystem::path&, int)) {
     const std::uint32_t seconds = request.number();
     const auto pixelSide = static_cast<int>(request.number());
     const std::string path(request.text());
     if (!request.complete()) _exit(kProtocolStatus);
     pdf_.reset();
     allowProcessorTime(seconds);
-    const std::optional<PdfPageImage> image = drawFirstPdfPage(path, pixelSide);
+    const std::optional<PdfPageImage> image = draw(path, pixelSide);
     FrameWriter answer(Message::answer);
     answer.flag(image.has_value());
     if (!image) return answer.finish();

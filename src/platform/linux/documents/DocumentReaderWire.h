@@ -18,11 +18,13 @@
 //   richText(processorSeconds, path)                → answer(hasText, text)
 //   pageImage(processorSeconds, pixelSide, path)    → answer(drawn, width, height, bytesPerRow,
 //                                                            format, pixels)
+//   pictureImage(processorSeconds, pixelSide, path) → the same, of a picture file fitted into
+//                                                     the square
 // A request that names a file starts a new document: the open PDF is closed, and the helper's
 // processor time may grow by `processorSeconds` before the system ends it.
 namespace mivora::documentwire {
 
-inline constexpr std::uint32_t kVersion = 1;
+inline constexpr std::uint32_t kVersion = 2;
 // The largest frame either side accepts: a page image of 4096 × 4096 pixels of 4 bytes and its
 // figures.
 inline constexpr std::size_t kMaxFrameBytes = (std::size_t{64} << 20) + 1024;
@@ -34,6 +36,7 @@ enum class Message : std::uint8_t {
   pageText = 'T',
   richText = 'R',
   pageImage = 'I',
+  pictureImage = 'J',
   answer = 'A',
 };
 

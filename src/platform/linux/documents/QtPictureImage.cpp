@@ -1,0 +1,61 @@
+#include "platform/linux/documents/QtPictureImage.h"
+
+#include <malloc.h>
+
+#include <QImage>
+#include <QImageReader>
+
+#include <cstring>
+#include <mutex>
+
+
+namespace mivora {
+namespace {
+
+// Qt's own limit of one decoded image; the reader's address space is the real bound.
+constexpr int kAllocationLimitMegabytes = 384;
+
+void prepareQtImages() {
+  static std::once_flag prepared;
+  std::call_once(prepared, [] {
+    // Qt scales large images on threads of its own; each would reserve an arena of malloc's
+    // address space, which the reader's limit counts.
+    mallopt(M_ARENA_MAX, 1);
+    QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
+  });
+}
+
+PdfPageImage pageImageOf(const QImage& decoded) {
+  const bool opaque = !decoded.hasAlphaChannel();
+  const QImage image =
+      decoded.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32);
+  PdfPageImage page{.width = image.width(),
+                    .height = image.height(),
+                    .bytesPerRow = static_cast<int>(image.bytesPerLine()),
+                    .format = opaque ? PdfPageImage::Format::rgb32 : PdfPageImage::Format::argb32};
+  page.pixels.assign(reinterpret_cast<const char*>(image.constBits()),
+                     static_cast<std::size_t>(image.sizeInBytes()));
+  return page;
+}
+
+}  // namespace
+
+std::optional<PdfPageImage> drawPicture(const std::filesystem::path& file, int pixelSide) {
+  prepareQtImages();
+  QImageReader reader(QString::fromStdString(file.string()));
+  reader.setAutoTransform(true);
+  if (!reader.canRead() || pixelSide <= 0) return std::nullopt;
+  const QSize declared = reader.size();
+  if (declared.isValid() && (declared.width() > pixelSide || declared.height() > pixelSide)) {
+    // Qt's JPEG reader decodes at the eighth (M/8) just above this size, then fits it.
+    reader.setScaledSize(declared.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio));
+  }
+  QImage image = reader.read();
+  if (image.isNull()) return std::nullopt;
+  if (image.width() > pixelSide || image.height() > pixelSide) {
+    image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  }
+  return pageImageOf(image);
+}
+
+}  // namespace mivora
