@@ -39,6 +39,9 @@ class DocumentText {
     // Whether the reader left the document unread for a cause not its own, as it opened (no
     // pages then) or on a page read since: no page gives text from then on.
     virtual bool unread() const { return false; }
+    // Whether it is unread because its storage did not answer (a network mount gone away):
+    // it is not worth reading again before it changes, or a long while has passed.
+    virtual bool waitingOnStorage() const { return false; }
   };
 
   // The text of a rich-text document; nothing when it has none or cannot be read, and also when
@@ -47,6 +50,7 @@ class DocumentText {
     std::optional<std::string> text;
     bool failed = false;
     bool unread = false;
+    bool waitingOnStorage = false;  // unread, its storage not answering (`Pdf::waitingOnStorage`)
     friend bool operator==(const RichText&, const RichText&) = default;
   };
 

@@ -26,8 +26,8 @@ using Json = nlohmann::json;
 using namespace evaltest;
 
 // The helper's greeting, in this program's version and in another one.
-constexpr const char* kGreeting = "printf '\\005\\000\\000\\000H\\001\\000\\000\\000'";
-constexpr const char* kOtherVersion = "printf '\\005\\000\\000\\000H\\002\\000\\000\\000'";
+constexpr const char* kGreeting = "printf '\\005\\000\\000\\000H\\002\\000\\000\\000'";
+constexpr const char* kOtherVersion = "printf '\\005\\000\\000\\000H\\077\\000\\000\\000'";
 
 struct Query {
   std::string id;

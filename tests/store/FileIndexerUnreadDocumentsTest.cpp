@@ -9,6 +9,7 @@
 
 #include "core/store/FileIndexer.h"
 #include "platform/CountingLauncher.h"
+#include "platform/HungStorage.h"
 #include "platform/InflatingPdf.h"
 #include "platform/linux/DocumentReaders.h"
 #include "platform/linux/HelperDocumentText.h"
@@ -68,7 +69,7 @@ fs::path script(const fs::path& folder, const std::string& body) {
 }
 
 // The greeting of the helper, in this program's version.
-constexpr const char* kGreeting = "printf '\\005\\000\\000\\000H\\001\\000\\000\\000'";
+constexpr const char* kGreeting = "printf '\\005\\000\\000\\000H\\002\\000\\000\\000'";
 
 void expectFoundByNameOnly(TemporaryHome& home) {
   for (int document = 0; document < kDocuments; ++document) {
@@ -96,7 +97,7 @@ TEST(FileIndexerUnreadDocuments, documentsCrawledWhileNoReaderCouldStartAreReadO
       {"missing", std::nullopt},
       {"ends at once", "exit 1"},
       {"never greets", "exec sleep 600"},
-      {"of another version", "printf '\\005\\000\\000\\000H\\002\\000\\000\\000'; exec cat"},
+      {"of another version", "printf '\\005\\000\\000\\000H\\077\\000\\000\\000'; exec cat"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -143,6 +144,45 @@ TEST(FileIndexerUnreadDocuments, aReaderEndedOrStoppedFromOutsideLeavesItsDocume
     home.crawl();
     expectReadByTheirWords(home);
   }
+}
+
+// Documents on storage that stopped answering (a FUSE folder whose reads never return) cost the
+// first crawl one wait each; the index remembers them, with their size and modification time,
+// as waiting on their storage, so later crawls, of this process or another, start no reader for
+// them and leave no reader stuck, and they are found by their names meanwhile.
+TEST(FileIndexerUnreadDocuments, documentsOnStorageThatStoppedAnsweringCostOneWaitNotOnePerCrawl) {
+  TemporaryHome home;
+  writeDocuments(home);
+  std::string whyNot;
+  const auto hung =
+      platformtest::HungStorage::mount(home.home / "Remote", {"report.pdf", "minutes.pdf"}, whyNot);
+  if (!hung) GTEST_SKIP() << whyNot;
+  const testenv::FailureLines log;
+  const Readers first;
+  first.readFor(home);
+  const FileIndexer::Result crawled = home.crawl();
+  EXPECT_EQ(crawled.leftUnread, 0) << "they wait on their storage, not on a reader";
+  expectReadByTheirWords(home);
+  EXPECT_EQ(first.readers->helpersLeftStuck(), 2);
+  for (const char* name : {"report.pdf", "minutes.pdf"}) {
+    const std::string path = home.path(std::string("Remote/") + name);
+    EXPECT_TRUE(home.store->record(path)) << path;
+    const std::optional<WaitingRead> waiting = home.store->waitingRead(path);
+    ASSERT_TRUE(waiting) << path;
+    EXPECT_EQ(waiting->sizeBytes, 256u * 1024u);
+  }
+  EXPECT_EQ(log.lines().size(), 2u);
+
+  for (int crawl = 0; crawl < 2; ++crawl) {
+    SCOPED_TRACE(crawl);
+    const Readers later;  // a later start of the program too
+    later.readFor(home);
+    EXPECT_EQ(home.crawl().written, 0);
+    EXPECT_EQ(later.launcher->asked(), 0);
+    EXPECT_EQ(first.readers->helpersLeftStuck(), 2);
+    EXPECT_TRUE(home.store->readableUnreadDocuments(10).empty());
+  }
+  EXPECT_EQ(log.lines().size(), 2u) << "said once";
 }
 
 }  // namespace
