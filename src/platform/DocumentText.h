@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/ProcessWide.h"
+#include "platform/SafeFileReader.h"
 
 namespace mivora {
 
@@ -63,6 +65,14 @@ class DocumentText {
   // Any thread. The text of a Word (.docx) or RTF document, told apart by its first bytes, not
   // its name; no text when it is neither or cannot be read.
   virtual RichText richText(const std::filesystem::path& path) = 0;
+  // Any thread. At most the first `maxBytes` bytes of the regular file at `path` (a symbolic
+  // link is not followed); nothing when it cannot be read, or its storage does not answer. The
+  // program's service reads them in its document reader, so a file on storage that stopped
+  // answering holds up that process, never a thread of the caller; this one reads them here.
+  virtual std::optional<std::string> fileStart(const std::filesystem::path& path,
+                                               std::size_t maxBytes) {
+    return readRegularFile(path, maxBytes);
+  }
 
   // The process-wide service: the Linux one unless a test replaced it.
   static std::shared_ptr<DocumentText> shared() { return ProcessWide<DocumentText>::shared(); }

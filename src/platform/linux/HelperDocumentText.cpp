@@ -3,7 +3,9 @@
 #include <climits>
 #include <utility>
 
+#include "platform/SafeFileReader.h"
 #include "platform/linux/DocumentReaders.h"
+#include "platform/linux/HelperFileStart.h"
 #include "platform/linux/documents/DocumentReaderWire.h"
 
 namespace mivora {
@@ -135,6 +137,16 @@ std::unique_ptr<DocumentText::Pdf> HelperDocumentText::openPdf(const fs::path& p
     return std::make_unique<UnreadPdf>(*opened.reading);
   }
   return nullptr;
+}
+
+std::optional<std::string> HelperDocumentText::fileStart(const fs::path& path,
+                                                        std::size_t maxBytes) {
+  FileStart start = readFileStartAside(readers_, path, maxBytes);
+  switch (start.outcome) {
+    case FileStart::Outcome::read: return std::move(start.bytes);
+    case FileStart::Outcome::noReader: return readRegularFile(path, maxBytes);
+    default: return std::nullopt;
+  }
 }
 
 DocumentText::RichText HelperDocumentText::richText(const fs::path& path) {
