@@ -1,11 +1,13 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "platform/ProcessWide.h"
+#include "platform/SafeFileReader.h"
 
 namespace mivora {
 
@@ -39,6 +41,9 @@ class DocumentText {
     // Whether the reader left the document unread for a cause not its own, as it opened (no
     // pages then) or on a page read since: no page gives text from then on.
     virtual bool unread() const { return false; }
+    // Whether it is unread because its storage did not answer (a network mount gone away):
+    // it is not worth reading again before it changes, or a long while has passed.
+    virtual bool waitingOnStorage() const { return false; }
   };
 
   // The text of a rich-text document; nothing when it has none or cannot be read, and also when
@@ -47,6 +52,7 @@ class DocumentText {
     std::optional<std::string> text;
     bool failed = false;
     bool unread = false;
+    bool waitingOnStorage = false;  // unread, its storage not answering (`Pdf::waitingOnStorage`)
     friend bool operator==(const RichText&, const RichText&) = default;
   };
 
@@ -59,6 +65,14 @@ class DocumentText {
   // Any thread. The text of a Word (.docx) or RTF document, told apart by its first bytes, not
   // its name; no text when it is neither or cannot be read.
   virtual RichText richText(const std::filesystem::path& path) = 0;
+  // Any thread. At most the first `maxBytes` bytes of the regular file at `path` (a symbolic
+  // link is not followed); nothing when it cannot be read, or its storage does not answer. The
+  // program's service reads them in its document reader, so a file on storage that stopped
+  // answering holds up that process, never a thread of the caller; this one reads them here.
+  virtual std::optional<std::string> fileStart(const std::filesystem::path& path,
+                                               std::size_t maxBytes) {
+    return readRegularFile(path, maxBytes);
+  }
 
   // The process-wide service: the Linux one unless a test replaced it.
   static std::shared_ptr<DocumentText> shared() { return ProcessWide<DocumentText>::shared(); }

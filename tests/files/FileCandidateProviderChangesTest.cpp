@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 #include "core/files/ChangedPaths.h"
 #include "files/ProviderTestSupport.h"
+#include "platform/DocumentText.h"
 
 namespace mivora {
 namespace {
@@ -212,6 +214,57 @@ TEST_F(FileCandidateProviderChanges, itsFeedTellsOfEachCrawlAndEachAppliedBatch)
   rig.watcher.deliver({rig.place.write("Documents/later.txt")});
   rig.tasks.runAll();
   EXPECT_EQ(heard.size(), 2u) << "a released subscription hears nothing more";
+}
+
+// PDF documents that are left unread (no reader can start) until `reading` is set, then read as
+// holding "harbour ledger".
+class SwitchedDocuments final : public DocumentText {
+ public:
+  std::atomic<bool> reading = false;
+
+  std::unique_ptr<Pdf> openPdf(const std::filesystem::path&) override {
+    return std::make_unique<SwitchedPdf>(reading);
+  }
+  RichText richText(const std::filesystem::path&) override { return {.unread = !reading}; }
+
+ private:
+  class SwitchedPdf final : public Pdf {
+   public:
+    explicit SwitchedPdf(bool read) : read_(read) {}
+    int pageCount() const override { return read_ ? 1 : 0; }
+    std::optional<std::string> pageText(int) const override { return "Harbour ledger"; }
+    bool unread() const override { return !read_; }
+
+   private:
+    const bool read_;
+  };
+};
+
+// Documents a crawl left unread, no reader being able to start, are read again in the running
+// program just past the reader's back-off, without a restart; while they stay unread, the try
+// comes again as long after.
+TEST_F(FileCandidateProviderChanges, documentsLeftUnreadAreReadAgainJustPastTheReadersBackOff) {
+  const std::string report = rig.place.write("Documents/report.pdf", "%PDF-1.4");
+  const auto documents = std::make_shared<SwitchedDocuments>();
+  FileCandidateProvider::Environment environment = rig.environment();
+  environment.indexing.documents = documents;
+  FileCandidateProvider provider(std::nullopt, rig.place.database, std::nullopt, environment);
+  provider.prepareIndex();
+  EXPECT_EQ(provider.extractedText(report).value_or(""), "");
+  const std::vector<std::chrono::milliseconds> retry{FileCandidateProvider::kUnreadRetryDelay};
+  ASSERT_EQ(rig.tasks.delays(), retry);
+  EXPECT_LE(FileCandidateProvider::kUnreadRetryDelay, std::chrono::minutes(6));
+
+  rig.tasks.runAll();  // still no reader
+  EXPECT_EQ(provider.extractedText(report).value_or(""), "");
+  ASSERT_EQ(rig.tasks.held(), 1u);
+
+  documents->reading = true;  // a reader can start again
+  rig.tasks.runAll();
+  EXPECT_NE(provider.extractedText(report).value_or("").find("harbour ledger"),
+            std::string::npos);
+  EXPECT_EQ(rig.tasks.held(), 0u) << "nothing is left to read";
+  EXPECT_EQ(rig.crawler.crawls(), 1) << "the documents alone are read, not the whole home";
 }
 
 TEST(ChangedPaths, aChangedFolderCoversEverythingBelowIt) {

@@ -15,7 +15,9 @@
 #include "platform/InflatingPdf.h"
 #include "platform/OddPdfs.h"
 #include "platform/linux/DocumentReaders.h"
+#include "platform/HungStorage.h"
 #include "platform/linux/HelperDocumentText.h"
+#include "platform/linux/HelperFileStart.h"
 #include "platform/linux/HelperPdfPageImage.h"
 #include "platform/linux/PipeWorkerLauncher.h"
 #include "platform/linux/ProcessProgress.h"
@@ -433,10 +435,24 @@ TEST(DocumentReaders, aHelperEndedOrStoppedFromOutsideWhileReadingIsReplacedAndT
       }
       EXPECT_EQ(readers.helpersStarted(), 2);
       EXPECT_EQ(readers.documentsFailed(), 0);
-      const std::vector<std::string> named = linesNaming(log.lines(), document);
-      ASSERT_EQ(named.size(), 1u);
-      EXPECT_NE(named[0].find(c.said), std::string::npos) << named[0];
+      // Read on the retry, it is not told as left unread.
+      EXPECT_EQ(linesNaming(log.lines(), document), std::vector<std::string>{});
     }
+    // Should the retry's helper be ended too, the document is told as left unread, once.
+    const fs::path document = folder / "memo.rtf";
+    const testenv::FailureLines log;
+    DocumentReaders::Options options = helperOptions();
+    options.program =
+        fakeHelper(folder, "head -c 9 >/dev/null; kill -" + std::string(c.signal) +
+                               " $$; exec sleep 600");
+    options.limits.textPatience = std::chrono::seconds(1);
+    DocumentReaders readers(options);
+    HelperDocumentText documents(readers);
+    EXPECT_TRUE(documents.richText(document).unread);
+    EXPECT_EQ(readers.helpersStarted(), 2);
+    const std::vector<std::string> named = linesNaming(log.lines(), document);
+    ASSERT_EQ(named.size(), 1u);
+    EXPECT_NE(named[0].find(c.said), std::string::npos) << named[0];
   }
 }
 
@@ -463,7 +479,8 @@ TEST(DocumentReaders, aHelperEndedFromOutsideAsItStartsIsStartedOnceMore) {
 
 // The wall-clock wait judges a helper by the processor time it gets: one that keeps gaining
 // some (a busy machine gives it little) is waited for past its patience, and one that gains
-// none (stalled on the file's storage) is ended, its document left unread rather than failed.
+// none while it waits in the kernel (stalled on the file's storage) is ended, its document left
+// unread rather than failed, and waiting on its storage.
 TEST(DocumentReaders, aHelperIsJudgedByTheProcessorTimeItGetsNotByTheClock) {
   const fs::path folder = indexertest::freshVisibleFolder();
   indexertest::copyFixture("memo.rtf", folder / "memo.rtf");
@@ -493,14 +510,74 @@ TEST(DocumentReaders, aHelperIsJudgedByTheProcessorTimeItGetsNotByTheClock) {
     const DocumentText::RichText read = documents.richText(memo);
     EXPECT_FALSE(read.failed);
     EXPECT_EQ(read.unread, !c.read);
+    EXPECT_EQ(read.waitingOnStorage, !c.read);
     EXPECT_EQ(read.text, c.read ? std::optional<std::string>("steady words") : std::nullopt);
     EXPECT_EQ(readers.documentsFailed(), 0);
     const std::vector<std::string> named = linesNaming(log.lines(), memo);
     ASSERT_EQ(named.size(), c.read ? 0u : 1u);
     if (!c.read) {
-      EXPECT_NE(named[0].find("made no progress on it for 1 s"), std::string::npos) << named[0];
+      EXPECT_NE(named[0].find("its storage did not answer for 1 s; it is left unread until it "
+                              "changes, or for 24 h"),
+                std::string::npos)
+          << named[0];
     }
   }
+}
+
+// A file on storage that stopped answering (a FUSE folder whose reads never return) costs one
+// wait: its helper, stuck in the kernel, is left there and counted once, and later reads of the
+// file, for its text, its first page or its first bytes, give nothing at once, start no helper
+// and say nothing more, while the file stays as it is.
+TEST(DocumentReaders, aFileOnStorageThatStoppedAnsweringCostsOneWaitAndOneStuckHelper) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  std::string whyNot;
+  const auto hung = platformtest::HungStorage::mount(folder / "mount", {"report.pdf"}, whyNot);
+  if (!hung) GTEST_SKIP() << whyNot;
+  const fs::path report = folder / "mount" / "report.pdf";
+  const testenv::FailureLines log;
+  DocumentReaders::Limits limits;
+  limits.textPatience = std::chrono::seconds(1);
+  limits.imagePatience = std::chrono::seconds(1);
+  DocumentReaders readers(helperOptions(limits));
+
+  const FileIndexer::DocumentExtraction first = pdfThrough(readers, report);
+  EXPECT_TRUE(first.unread);
+  EXPECT_FALSE(first.readerFailed);
+  EXPECT_EQ(readers.helpersStarted(), 1);
+  EXPECT_EQ(readers.helpersLeftStuck(), 1);
+
+  HelperDocumentText documents(readers);
+  for (int again = 0; again < 2; ++again) {
+    const FileIndexer::DocumentExtraction read = pdfThrough(readers, report);
+    EXPECT_TRUE(read.unread && read.waitingOnStorage);
+    EXPECT_TRUE(documents.richText(report).waitingOnStorage);
+    EXPECT_FALSE(firstPdfPageImage(readers, report, 64));
+    EXPECT_EQ(readFileStartAside(readers, report, 16).outcome, FileStart::Outcome::storageWaits);
+  }
+  EXPECT_EQ(readers.startsAttempted(), 1);
+  EXPECT_EQ(readers.helpersLeftStuck(), 1);
+  EXPECT_EQ(readers.helpersStuckNow(), 1);
+  const std::vector<std::string> named = linesNaming(log.lines(), report);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_NE(named[0].find("its storage did not answer for 1 s"), std::string::npos) << named[0];
+}
+
+// Once a file's storage answered lately, a file read aside gives its first bytes; a reader
+// that cannot start leaves the caller to read it.
+TEST(DocumentReaders, aFilesFirstBytesAreReadAside) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  std::ofstream(folder / "notes.txt") << "harbour notes";
+  DocumentReaders readers(helperOptions());
+  const FileStart start = readFileStartAside(readers, folder / "notes.txt", 7);
+  EXPECT_EQ(start.outcome, FileStart::Outcome::read);
+  EXPECT_EQ(start.bytes, "harbour");
+  EXPECT_EQ(readFileStartAside(readers, folder / "missing.txt", 7).outcome,
+            FileStart::Outcome::unreadable);
+  DocumentReaders::Options missing = helperOptions();
+  missing.program = folder / "no-reader";
+  DocumentReaders none(missing);
+  EXPECT_EQ(readFileStartAside(none, folder / "notes.txt", 7).outcome,
+            FileStart::Outcome::noReader);
 }
 
 TEST(DocumentReaders, theProgramsReadersAreTheHelperBesideTheRunningProgram) {

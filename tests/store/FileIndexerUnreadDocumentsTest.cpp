@@ -9,6 +9,7 @@
 
 #include "core/store/FileIndexer.h"
 #include "platform/CountingLauncher.h"
+#include "platform/HungStorage.h"
 #include "platform/InflatingPdf.h"
 #include "platform/linux/DocumentReaders.h"
 #include "platform/linux/HelperDocumentText.h"
@@ -143,6 +144,43 @@ TEST(FileIndexerUnreadDocuments, aReaderEndedOrStoppedFromOutsideLeavesItsDocume
     home.crawl();
     expectReadByTheirWords(home);
   }
+}
+
+// A document on storage that stopped answering (a FUSE folder whose reads never return) costs
+// the first crawl one wait; the index remembers it, with its size and modification time, as
+// waiting on its storage, so later crawls, of this process or another, start no reader for it
+// and leave no reader stuck, and it is found by its name meanwhile.
+TEST(FileIndexerUnreadDocuments, aDocumentOnStorageThatStoppedAnsweringCostsOneWaitNotOnePerCrawl) {
+  TemporaryHome home;
+  writeDocuments(home);
+  std::string whyNot;
+  const auto hung =
+      platformtest::HungStorage::mount(home.home / "Remote", {"report.pdf"}, whyNot);
+  if (!hung) GTEST_SKIP() << whyNot;
+  const testenv::FailureLines log;
+  const Readers first;
+  first.readFor(home);
+  const FileIndexer::Result crawled = home.crawl();
+  EXPECT_EQ(crawled.leftUnread, 0) << "it waits on its storage, not on a reader";
+  expectReadByTheirWords(home);
+  EXPECT_EQ(first.readers->helpersLeftStuck(), 1);
+  const std::string report = home.path("Remote/report.pdf");
+  EXPECT_TRUE(home.store->record(report));
+  const std::optional<WaitingRead> waiting = home.store->waitingRead(report);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->sizeBytes, 256u * 1024u);
+  EXPECT_EQ(log.lines().size(), 1u);
+
+  for (int crawl = 0; crawl < 2; ++crawl) {
+    SCOPED_TRACE(crawl);
+    const Readers later;  // a later start of the program too
+    later.readFor(home);
+    EXPECT_EQ(home.crawl().written, 0);
+    EXPECT_EQ(later.launcher->asked(), 0);
+    EXPECT_EQ(first.readers->helpersLeftStuck(), 1);
+    EXPECT_TRUE(home.store->readableUnreadDocuments(10).empty());
+  }
+  EXPECT_EQ(log.lines().size(), 1u) << "said once";
 }
 
 }  // namespace

@@ -80,7 +80,8 @@ TEST_F(MivoraStoreOpeningTest, newLocationGetsProtectedFilesAndTheCurrentSchemaI
                                             "code_chunks_symbol", "code_fts", "files_delete",
                                             "code_chunks_delete", "failed_reads",
                                             "failed_reads_delete", "unread_documents",
-                                            "unread_documents_delete"}));
+                                            "unread_documents_delete", "waiting_reads",
+                                            "waiting_reads_delete"}));
   EXPECT_EQ(exclusion->excluded(), std::vector<fs::path>{file})
       << "only the database file is marked";
   EXPECT_TRUE(recorded.pauses.empty());

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
@@ -310,6 +311,53 @@ TEST(QtSingleInstanceTest, onlyKnownRequestsAreUnderstood) {
   EXPECT_EQ(QtSingleInstance::messageFrom("present"), Message::present);
   EXPECT_FALSE(QtSingleInstance::messageFrom("quit"));
   EXPECT_FALSE(QtSingleInstance::messageFrom(""));
+}
+
+// A launcher that has ended but cannot finish (a thread of it waits in the kernel on storage
+// that stopped answering, so its files stay open) keeps its socket taking connections nobody
+// answers: a later start takes its place, with one line in the failure log, rather than handing
+// its request to nobody and ending.
+TEST(QtSingleInstanceTest, aLauncherThatEndedButStillHoldsItsSocketIsReplaced) {
+  const auto path = socketIn("ended-instance.sock");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t listener = ::fork();
+  ASSERT_GE(listener, 0);
+  if (listener == 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0) {
+      ::_exit(91);
+    }
+    // What keeps the socket open once the listener has ended.
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+      const pid_t self = ::getpid();
+      if (::write(ready[1], &self, sizeof self) != sizeof self) ::_exit(92);
+      ::pause();
+      ::_exit(0);
+    }
+    ::_exit(0);
+  }
+  ::close(ready[1]);
+  pid_t holder = 0;
+  ASSERT_EQ(::read(ready[0], &holder, sizeof holder), static_cast<ssize_t>(sizeof holder));
+  ::close(ready[0]);
+  siginfo_t ended{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(listener), &ended, WEXITED | WNOWAIT), 0);
+
+  const testenv::FailureLines log;
+  QtSingleInstance later(path);
+  EXPECT_FALSE(later.forward(Message::present));
+  EXPECT_TRUE(later.listen([](Message) {}));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("has ended but cannot let go of it"), std::string::npos)
+      << log.lines()[0];
+
+  ::kill(holder, SIGKILL);
+  int status = 0;
+  ::waitpid(listener, &status, 0);
 }
 
 }  // namespace

@@ -80,7 +80,10 @@
 #     time, the PNG's large preview (Shift+Space) shows the picture, the PDF's answers Escape
 #     while its page is still being drawn and the drawing ends with it, and twenty large previews
 #     of such PDFs opened and closed in a row leave at most one reader drawing and the launcher's
-#     memory within 30 MB of where it was (screenshots heavy-previews-*.png).
+#     memory within 30 MB of where it was (screenshots heavy-previews-*.png). Then, with a
+#     picture on storage that stopped answering (a FUSE folder whose reads never return, where
+#     /dev/fuse is usable), the launcher told to end (SIGTERM) while its large preview is being
+#     prepared ends within seconds, and a launcher started after it shows its panel.
 set -euo pipefail
 
 # shellcheck source=../scripts/test-home.sh
@@ -99,10 +102,14 @@ root=$(mktemp -d /tmp/orvanta-xvfb-XXXXXX)
 pids=()
 # Last started, first ended: the clients go while their display is still there (an xterm that
 # was told to end while it was losing its display hung in its own signal handler).
+# A FUSE folder whose reads never return is taken away as its program ends: every read still
+# waiting on it fails then, so no process stays stuck on it.
+hung_mount=
 cleanup() {
   local i
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  [ -z "$hung_mount" ] || umount -l "$hung_mount" 2>/dev/null || fusermount3 -uz "$hung_mount" 2>/dev/null || true
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -627,6 +634,19 @@ if [ "$mode" = heavy-previews ]; then
   # Twenty PDFs whose first page takes its reader seconds to draw, for large previews opened and
   # closed in a row.
   for n in $(seq -w 1 20); do cp "$HOME/Documents/mooring-chart.pdf" "$HOME/Documents/tide-table-$n.pdf"; done
+  # A picture on storage that stopped answering, found by its name; no crawl reads it.
+  hung_storage=${orvanta%/*}/mivora_hung_storage
+  if [ -x "$hung_storage" ]; then
+    mkdir -p "$HOME/Remote"
+    "$hung_storage" "$HOME/Remote" harbour-photo.jpg >"$root/hung-storage.log" 2>&1 &
+    pids+=($!)
+    for ((_n = 100 * patience; _n > 0; _n--)); do
+      grep -q mounted "$root/hung-storage.log" 2>/dev/null && break
+      kill -0 "${pids[-1]}" 2>/dev/null || break  # no usable /dev/fuse: that step is skipped
+      nap 0.05
+    done
+    grep -q mounted "$root/hung-storage.log" 2>/dev/null && hung_mount=$HOME/Remote
+  fi
 fi
 
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
@@ -988,6 +1008,39 @@ if [ "$mode" = heavy-previews ]; then
   echo "resident memory: $((resident_before / 1024)) MB before, $((resident / 1024)) MB after the large previews"
   kill -0 "$launcher" || fail "the launcher stopped"
   echo "ok: the declared-huge JPEG showed its icon in bounded memory, photos of 60 and 200 MP showed their picture, the large picture cost the main thread no decoding, the large preview answered Escape while the PDF's page was drawn, closed large previews stopped drawing; screenshots in $artifacts/heavy-previews-*.png"
+  if [ -z "$hung_mount" ]; then
+    echo "skipped: no FUSE folder can be mounted here ($(cat "$root/hung-storage.log" 2>/dev/null))"
+    exit 0
+  fi
+  # The large preview of the picture whose storage does not answer, then SIGTERM while it is
+  # being prepared: the launcher ends (no thread of it waits on the storage in the kernel,
+  # which would keep it, and its single-instance socket, from ever ending), and a launcher
+  # started after it shows its panel.
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "harbour photo"
+  wait_for_rows 200 0.5 || fail "typing showed no result for the picture on hung storage"
+  xdotool key shift+space
+  desktop_wait 30 window_shown harbour-photo.jpg || fail "the large preview did not open"
+  kill -TERM "$launcher"
+  # Ended: gone, or a zombie of one thread waiting to be reaped (a thread stuck in the kernel
+  # would keep a second one).
+  launcher_ended() {
+    local state= threads=
+    [ -r "/proc/$launcher/status" ] || return 0
+    state=$(awk '/^State:/ {print $2}' "/proc/$launcher/status" 2>/dev/null)
+    threads=$(awk '/^Threads:/ {print $2}' "/proc/$launcher/status" 2>/dev/null)
+    [ -z "$state" ] || { [ "$state" = Z ] && [ "$threads" = 1 ]; }
+  }
+  for ((_n = 100 * patience; _n > 0; _n--)); do
+    launcher_ended && break
+    nap 0.1
+  done
+  launcher_ended || fail "the launcher did not end within 10 s of SIGTERM ($(grep -E '^(State|Threads)' "/proc/$launcher/status" | tr '\n' ' '))"
+  wait "$launcher" 2>/dev/null || true
+  "$orvanta" >>"$root/second.log" 2>&1 &
+  pids+=($!)
+  wait_for_state IsViewable || fail "a launcher started after the one told to end did not show its panel"
+  echo "ok: told to end while the large preview of a picture on hung storage was prepared, the launcher ended, and the next one showed its panel"
   exit 0
 fi
 

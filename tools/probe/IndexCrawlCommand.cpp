@@ -48,13 +48,15 @@ nlohmann::json processCost() {
 }
 
 // What the document readers did: helpers started and starts attempted (those that failed too),
-// documents they failed on, and documents left unread for a cause not their own.
+// documents they failed on, documents left unread for a cause not their own, and helpers left
+// stuck in the kernel on a file whose storage did not answer.
 nlohmann::json documentReaders() {
   const DocumentReaders& readers = DocumentReaders::shared();
   return {{"helpersStarted", readers.helpersStarted()},
           {"startsAttempted", readers.startsAttempted()},
           {"documentsFailed", readers.documentsFailed()},
-          {"documentsUnread", readers.documentsUnread()}};
+          {"documentsUnread", readers.documentsUnread()},
+          {"helpersLeftStuck", readers.helpersLeftStuck()}};
 }
 
 }  // namespace
@@ -67,7 +69,9 @@ nlohmann::json documentReaders() {
 // nothing (while it waits for that crawl, it says so on the standard error). "process" gives
 // the command's CPU seconds, peak memory and bytes written, with the store closed, those of
 // the document readers it started, "documentReaders" what they did (helpers started, starts
-// attempted, documents failed and left unread), and "indexBytes" the size of the database file.
+// attempted, documents failed and left unread, helpers left stuck on storage that did not
+// answer), "leftUnread" the documents left for a later crawl once a reader can start, and
+// "indexBytes" the size of the database file.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");
@@ -99,6 +103,7 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"cancelled", result.cancelled},
           {"incomplete", result.incomplete},
           {"busy", result.busy},
+          {"leftUnread", result.leftUnread},
           {"elapsedMs", elapsed.count()},
           {"indexBytes", fs::file_size(database, error)},
           {"documentReaders", documentReaders()},

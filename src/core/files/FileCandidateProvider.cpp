@@ -237,6 +237,8 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
       store = store_;
     }
   }
+  // Scheduled before the crawl counts as finished, so whoever waited for it finds the try.
+  if (!abandoned && result.leftUnread > 0) scheduleUnreadRetryLocked();
   if (!followUp) {
     ++crawlsFinished_;
     crawlEnded_.notify_all();

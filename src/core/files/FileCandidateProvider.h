@@ -73,6 +73,9 @@ class FileCandidateProvider {
     Crawler crawler;           // FileIndexer::crawl
     WatcherFactory makeWatcher;  // an inotify FileSystemWatcher
     Deferral defer;            // PoolTimer::shared(), which hands it to the shared pool
+    // How long after a crawl or refresh that left documents unread (no reader could start)
+    // they are read again; none: kUnreadRetryDelay.
+    std::optional<std::chrono::milliseconds> unreadRetryDelay;
     // Told of every applied batch of changes and every crawl; a feed of its own when empty.
     std::shared_ptr<IndexChangeFeed> changes;
     // Warmed up on the newest records' names after a crawl of the user's index while the
@@ -91,6 +94,12 @@ class FileCandidateProvider {
   static constexpr std::chrono::milliseconds kApplyDelay{1000};
   // A batch of this many changed paths or more is cheaper as one full crawl.
   static constexpr std::size_t kFullCrawlThreshold = 2001;
+  // Documents left unread for want of a reader are read again this long after: just past the
+  // document reader's back-off after a failed start (300 s), so the read finds one if it can
+  // start by then. While some stay unread, they are tried again as long after each try.
+  static constexpr std::chrono::seconds kUnreadRetryDelay{330};
+  // Documents read again per try at most.
+  static constexpr int kUnreadRetryBatch = 2000;
   // The newest index records whose names the semantic matcher warms up on after a crawl.
   static constexpr int kWarmUpRecords = 300;
   static constexpr std::string_view kLegacyCacheFileName = "file-index-cache.plist";
@@ -206,6 +215,11 @@ class FileCandidateProvider {
   void scheduleApply();
   void applyPendingChanges();
   void applyChanges(const std::set<std::string>& paths);
+  // Reads the documents left unread again after kUnreadRetryDelay, once (a try already
+  // scheduled stands).
+  void scheduleUnreadRetry();
+  void scheduleUnreadRetryLocked();  // mutex_ held
+  void readUnreadDocuments();  // with the apply gate held
 
   // Surroundings.
   std::filesystem::path homeFolder() const;
@@ -237,6 +251,7 @@ class FileCandidateProvider {
   std::set<std::string> pendingChanges_;             // guarded by mutex_
   bool changesLost_ = false;                         // guarded by mutex_
   bool batchOpen_ = false;                           // guarded by mutex_
+  bool unreadRetryScheduled_ = false;                // guarded by mutex_
   std::int64_t entryCount_ = 0;                      // guarded by mutex_
   std::int64_t lastBuildExtractedCount_ = 0;         // guarded by mutex_
   std::jthread crawlThread_;                         // guarded by mutex_

@@ -123,6 +123,35 @@ void FileCandidateProvider::applyPendingChanges() {
   applyChanges(taken);
 }
 
+void FileCandidateProvider::scheduleUnreadRetry() {
+  std::lock_guard lock(mutex_);
+  scheduleUnreadRetryLocked();
+}
+
+// The deferral only hands the task on, so it may be asked with the mutex held.
+void FileCandidateProvider::scheduleUnreadRetryLocked() {
+  if (phase_ == Phase::shuttingDown || std::exchange(unreadRetryScheduled_, true)) return;
+  environment_.defer(environment_.unreadRetryDelay.value_or(kUnreadRetryDelay),
+                     [gate = applyGate_] {
+                       std::lock_guard lock(gate->mutex);
+                       if (gate->provider) gate->provider->readUnreadDocuments();
+                     });
+}
+
+// The documents are refreshed like changed files: read, and rewritten with their text.
+void FileCandidateProvider::readUnreadDocuments() {
+  {
+    std::lock_guard lock(mutex_);
+    unreadRetryScheduled_ = false;
+    if (isStopping()) return;
+  }
+  const std::shared_ptr<MivoraStore> store = indexStore();
+  const std::vector<std::string> unread = store->readableUnreadDocuments(kUnreadRetryBatch);
+  if (unread.empty()) return;
+  applyChanges(std::set<std::string>(unread.begin(), unread.end()));
+  if (!store->readableUnreadDocuments(1).empty()) scheduleUnreadRetry();
+}
+
 void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
   const IndexPolicy policy = currentPolicy();
   const IndexRoots roots = indexRoots(policy);

@@ -40,8 +40,10 @@ void dropCutCharacter(std::string& bytes) {
   }
 }
 
-std::optional<std::string> textFileStart(const std::string& path) {
-  std::optional<std::string> bytes = readRegularFile(path, kMaxTextFileBytes);
+// Read by the document service, so that a file on storage that stopped answering holds up its
+// reader and never the thread preparing the preview.
+std::optional<std::string> textFileStart(DocumentText& documents, const std::string& path) {
+  std::optional<std::string> bytes = documents.fileStart(path, kMaxTextFileBytes);
   if (!bytes) return std::nullopt;
   if (bytes->size() == kMaxTextFileBytes) dropCutCharacter(*bytes);
   if (!text::isValidUtf8(*bytes)) return std::nullopt;
@@ -86,7 +88,7 @@ const std::unordered_set<std::string>& textExtensions() {
 std::optional<std::string> fileText(const Services& services, const Url& file,
                                     const std::optional<std::string>& extractedText) {
   const std::string path = file.filePath();
-  if (readsAsText(file)) return textFileStart(path);
+  if (readsAsText(file)) return textFileStart(*services.documents, path);
   const std::string extension = text::lowercased(file.pathExtension());
   // A document its reader failed on, or left unread, gives what the index holds.
   if (extension == kPdfExtension) {

@@ -69,6 +69,10 @@ class FileIndexer {
     // one) ran for all of `kCrawlLockPatience`: this one wrote and swept nothing, and the
     // index answers as that crawl leaves it.
     bool busy = false;
+    // Documents the crawl left unread for a cause not their own (no reader could start, or it
+    // was ended from outside), to be read by a later crawl; those whose storage did not answer
+    // are not among them (they wait for a change, or for `kStorageRetry`).
+    int leftUnread = 0;
     friend bool operator==(const Result&, const Result&) = default;
   };
 
@@ -103,6 +107,9 @@ class FileIndexer {
   static constexpr std::size_t kTextReadBytes = 16384;
   static constexpr std::size_t kDocumentCharacterCap = 8000;
   static constexpr int kPdfPages = 5;
+  // A document whose storage did not answer is not handed to a reader again for this long,
+  // while it stays as it was (size and modification time).
+  static constexpr std::chrono::hours kStorageRetry{24};
 
   // The `meta` key under which the last complete crawl recorded which sensitive patterns it
   // applied.
@@ -180,7 +187,9 @@ class FileIndexer {
   // (none is sent at 0); `extracted` rises by one per extractor call and provenance read. A
   // document whose reader failed on it is not read again while its size and modification time
   // stay those the index recorded with the failure (`MivoraStore::failedRead`); one the reader
-  // left unread for a cause not its own is marked so (`IndexEntry::unread`) for a later read.
+  // left unread for a cause not its own is marked so (`IndexEntry::unread`) for a later read;
+  // one whose storage did not answer is not handed to a reader again while it stays as it was,
+  // until `kStorageRetry` has passed (`IndexEntry::waitingRead`).
   IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isDirectory,
                        bool isProjectRoot, const std::string& projectRoot,
                        const std::optional<std::string>& sourceApp, int& ocrBudget, int& extracted,
@@ -203,6 +212,7 @@ class FileIndexer {
     std::optional<std::string> text;
     bool readerFailed = false;
     bool unread = false;
+    bool waitingOnStorage = false;  // unread because its storage did not answer
   };
 
   // The extractors: each gives the lower-cased text, or nothing when there is none.

@@ -271,6 +271,7 @@ class FileIndexer::Crawl {
                  const std::optional<std::string>& owner, std::int64_t id) {
     IndexEntry entry = makeEntry(path, values, /*isProjectRoot=*/false, owner);
     if (entry.unread) {
+      countUnread(entry);
       seen_.push_back(id);
       return;
     }
@@ -281,7 +282,12 @@ class FileIndexer::Crawl {
   void write(const std::string& path, const FileValues& values, bool isProjectRoot,
              const std::optional<std::string>& owner) {
     pending_.push_back(makeEntry(path, values, isProjectRoot, owner));
+    countUnread(pending_.back());
     ++result_.written;
+  }
+
+  void countUnread(const IndexEntry& entry) {
+    if (entry.unread && !entry.waitingRead) ++result_.leftUnread;
   }
 
   IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isProjectRoot,

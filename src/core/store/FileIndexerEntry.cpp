@@ -166,6 +166,17 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
     entry.failedRead = failed;  // still as it was: recorded again with the rewritten row
     return std::nullopt;
   }
+  if (const std::optional<WaitingRead> waiting = store_->waitingRead(path);
+      waiting && waiting->modified && values.modified &&
+      isSameModification(*waiting->modified, *values.modified) &&
+      sizeNow() == waiting->sizeBytes &&
+      std::chrono::system_clock::now() - waiting->since < kStorageRetry) {
+    // Its storage did not answer lately, and it has not changed since: no reader is tied up
+    // waiting on it again. It stays to be read.
+    entry.waitingRead = waiting;
+    entry.unread = true;
+    return std::nullopt;
+  }
   ++extracted;
   DocumentExtraction extraction =
       isPdf ? extractPDFText(*services_.documents, path, kDocumentCharacterCap, kPdfPages)
@@ -176,6 +187,13 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
     }
   }
   entry.unread = extraction.unread;
+  if (extraction.waitingOnStorage) {
+    if (const std::optional<std::uint64_t> size = sizeNow()) {
+      entry.waitingRead = WaitingRead{.sizeBytes = *size,
+                                      .modified = values.modified,
+                                      .since = std::chrono::system_clock::now()};
+    }
+  }
   return std::move(extraction.text);
 }
 

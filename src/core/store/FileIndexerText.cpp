@@ -98,7 +98,7 @@ FileIndexer::DocumentExtraction FileIndexer::extractPDFText(DocumentText& docume
   // Pages read before the reader failed, or stopped for a cause not the document's own, are not
   // kept: the document is left for later, whole.
   if (pdf->failed()) return {.readerFailed = true};
-  if (pdf->unread()) return {.unread = true};
+  if (pdf->unread()) return {.unread = true, .waitingOnStorage = pdf->waitingOnStorage()};
   return {.text = lowercasedPrefix(text, characterCap)};
 }
 
@@ -107,7 +107,7 @@ FileIndexer::DocumentExtraction FileIndexer::extractRichText(DocumentText& docum
                                                               std::size_t characterCap) {
   const DocumentText::RichText read = documents.richText(file);
   if (read.failed) return {.readerFailed = true};
-  if (read.unread) return {.unread = true};
+  if (read.unread) return {.unread = true, .waitingOnStorage = read.waitingOnStorage};
   if (!read.text) return {};
   return {.text = lowercasedPrefix(*read.text, characterCap)};
 }

@@ -21,6 +21,16 @@ struct FailedRead {
   friend bool operator==(const FailedRead&, const FailedRead&) = default;
 };
 
+// A document left unread because its storage did not answer (a network mount gone away): its
+// size and modification time then, and when. The index keeps them, and the file is not handed
+// to a reader again while both stay the same, until `FileIndexer::kStorageRetry` has passed.
+struct WaitingRead {
+  std::uint64_t sizeBytes = 0;
+  std::optional<Date> modified;
+  Date since;
+  friend bool operator==(const WaitingRead&, const WaitingRead&) = default;
+};
+
 // What the indexer writes for one file or folder: its row, its searchable text and, for a
 // source file inside a project, its code chunks (absent when the file has none to store); for
 // a file whose reader failed on it, that failure; and whether its contents are still to be
@@ -32,6 +42,7 @@ struct IndexEntry {
   std::optional<std::vector<CodeChunk>> code;
   std::optional<FailedRead> failedRead;
   bool unread = false;
+  std::optional<WaitingRead> waitingRead;  // unread: its storage did not answer
 
   friend bool operator==(const IndexEntry&, const IndexEntry&) = default;
 };

@@ -146,6 +146,12 @@ class MivoraStore {
   // A failure stays recorded until the file's row leaves the index, or a later failure of the
   // same file replaces it.
   std::optional<FailedRead> failedRead(std::string_view path);
+  // The document at the path as it was when its storage did not answer, recorded
+  // (`IndexEntry::waitingRead`); nothing when none is recorded or it cannot be read.
+  std::optional<WaitingRead> waitingRead(std::string_view path);
+  // Up to `limit` paths of documents marked unread (`IndexEntry::unread`) but not waiting on
+  // their storage: those a reader may read now. Empty when none, or it cannot be read.
+  std::vector<std::string> readableUnreadDocuments(int limit);
   // Stamps unchanged entries with the crawl's generation; one transaction. Like every write, it
   // never lowers a row's generation: a row a newer crawl or change batch wrote meanwhile stays
   // that one's, so that one's sweep keeps it.

@@ -90,7 +90,8 @@ constexpr const char* kDropLookupIndexes =
 
 // The files whose contents' reader failed on them, by path, with their size and modification
 // time then; and the documents whose contents are still to be read, their reader having left
-// them unread for a cause not their own. Each mark leaves with its file's row. Made at every
+// them unread for a cause not their own; and those whose storage did not answer, with their
+// size, modification time and the date then. Each mark leaves with its file's row. Made at every
 // opening, so an index written before a table was added gets it without a rebuild.
 constexpr const char* kReadMarksScript =
     "CREATE TABLE IF NOT EXISTS failed_reads(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
@@ -101,17 +102,23 @@ constexpr const char* kReadMarksScript =
     "CREATE TABLE IF NOT EXISTS unread_documents(path TEXT PRIMARY KEY);\n"
     "CREATE TRIGGER IF NOT EXISTS unread_documents_delete AFTER DELETE ON files BEGIN\n"
     "    DELETE FROM unread_documents WHERE path = old.path;\n"
+    "END;\n"
+    "CREATE TABLE IF NOT EXISTS waiting_reads(path TEXT PRIMARY KEY, size INTEGER NOT NULL, "
+    "mtime REAL, since REAL NOT NULL);\n"
+    "CREATE TRIGGER IF NOT EXISTS waiting_reads_delete AFTER DELETE ON files BEGIN\n"
+    "    DELETE FROM waiting_reads WHERE path = old.path;\n"
     "END;";
 constexpr const char* kReadMarksCount =
     "SELECT count(*) FROM sqlite_master WHERE name IN ('failed_reads', 'failed_reads_delete', "
-    "'unread_documents', 'unread_documents_delete')";
-constexpr std::int64_t kReadMarks = 4;
+    "'unread_documents', 'unread_documents_delete', 'waiting_reads', 'waiting_reads_delete')";
+constexpr std::int64_t kReadMarks = 6;
 
 // Drops everything but `meta`, which keeps the generation counter.
 constexpr const char* kRebuildScript =
     "DROP TABLE IF EXISTS files; DROP TABLE IF EXISTS files_fts; DROP TABLE IF EXISTS files_vocab;\n"
     "DROP TABLE IF EXISTS code_chunks; DROP TABLE IF EXISTS code_fts;\n"
     "DROP TABLE IF EXISTS failed_reads; DROP TABLE IF EXISTS unread_documents;\n"
+    "DROP TABLE IF EXISTS waiting_reads; DROP TRIGGER IF EXISTS waiting_reads_delete;\n"
     "DROP TRIGGER IF EXISTS files_delete; DROP TRIGGER IF EXISTS code_chunks_delete;\n"
     "DROP TRIGGER IF EXISTS failed_reads_delete; DROP TRIGGER IF EXISTS unread_documents_delete;";
 

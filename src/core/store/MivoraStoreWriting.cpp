@@ -130,6 +130,44 @@ void MivoraStore::noteRowGeneration(std::int64_t generation) {
   if (highestRowGeneration_) highestRowGeneration_ = std::max(*highestRowGeneration_, generation);
 }
 
+std::vector<std::string> MivoraStore::readableUnreadDocuments(int limit) {
+  const Operation operation(*this);
+  return answerFailure(
+      kReportName,
+      [&] {
+        std::vector<std::string> paths;
+        database_->query(
+            "SELECT path FROM unread_documents WHERE path NOT IN (SELECT path FROM "
+            "waiting_reads) ORDER BY path LIMIT ?",
+            {static_cast<std::int64_t>(limit)}, [&](const SQLiteDatabase::Row& row) {
+              paths.push_back(row.text(0));
+              return true;
+            });
+        return paths;
+      },
+      [] { return std::vector<std::string>(); });
+}
+
+std::optional<WaitingRead> MivoraStore::waitingRead(std::string_view path) {
+  const Operation operation(*this);
+  return answerFailure(
+      kReportName,
+      [&] {
+        std::optional<WaitingRead> waiting;
+        database_->query("SELECT size, mtime, since FROM waiting_reads WHERE path = ?", {path},
+                         [&](const SQLiteDatabase::Row& row) {
+                           waiting = WaitingRead{
+                               .sizeBytes = static_cast<std::uint64_t>(row.int64(0)),
+                               .since = dateFromSecondsSince1970(row.real(2))};
+                           if (!row.isNull(1))
+                             waiting->modified = dateFromSecondsSince1970(row.real(1));
+                           return false;
+                         });
+        return waiting;
+      },
+      [] { return std::optional<WaitingRead>(); });
+}
+
 std::optional<FailedRead> MivoraStore::failedRead(std::string_view path) {
   const Operation operation(*this);
   return answerFailure(
@@ -227,6 +265,15 @@ void MivoraStore::upsertEntry(const IndexEntry& entry, std::int64_t generation) 
                    {record.path, static_cast<std::int64_t>(entry.failedRead->sizeBytes),
                     date(entry.failedRead->modified)});
   }
+  if (entry.waitingRead) {
+    database_->run(
+        "INSERT OR REPLACE INTO waiting_reads(path, size, mtime, since) VALUES(?,?,?,?)",
+        {record.path, static_cast<std::int64_t>(entry.waitingRead->sizeBytes),
+         date(entry.waitingRead->modified), secondsSince1970(entry.waitingRead->since)});
+  } else if (existing &&
+             database_->scalarInt("SELECT 1 FROM waiting_reads WHERE path = ?", {record.path})) {
+    database_->run("DELETE FROM waiting_reads WHERE path = ?", {record.path});
+  }
   if (entry.unread) {
     database_->run("INSERT OR IGNORE INTO unread_documents(path) VALUES(?)", {record.path});
   } else if (existing &&
@@ -287,7 +334,8 @@ bool MivoraStore::removeAll() {
       [&] {
         database_->execute(
             "DELETE FROM files; DELETE FROM files_fts; DELETE FROM code_chunks; DELETE FROM "
-            "code_fts; DELETE FROM failed_reads; DELETE FROM unread_documents;");
+            "code_fts; DELETE FROM failed_reads; DELETE FROM unread_documents; "
+            "DELETE FROM waiting_reads;");
         return true;
       },
       // A damaged file is deleted whole, which empties the index as well.

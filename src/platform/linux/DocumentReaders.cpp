@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <utility>
@@ -83,7 +84,11 @@ std::optional<DocumentReaders::Reading> DocumentReaders::read(const fs::path& pa
       .modifiedNanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 +
                              info.st_mtim.tv_nsec};
   Reading reading(*this, path, std::move(identity), purpose);
-  if (rememberedAsFailed(reading.identity_, purpose)) reading.outcome_ = Outcome::failed;
+  if (rememberedAsFailed(reading.identity_, purpose)) {
+    reading.outcome_ = Outcome::failed;
+  } else if (waitingOnStorage(reading.identity_)) {
+    reading.outcome_ = Outcome::waitingOnStorage;
+  }
   return reading;
 }
 
@@ -114,6 +119,71 @@ int DocumentReaders::documentsFailed() const {
 int DocumentReaders::documentsUnread() const {
   std::lock_guard lock(mutex_);
   return unread_;
+}
+
+int DocumentReaders::helpersLeftStuck() const {
+  std::lock_guard lock(mutex_);
+  return leftStuck_;
+}
+
+int DocumentReaders::helpersStuckNow() {
+  std::vector<std::unique_ptr<DocumentReaderHelper>> ended;  // let go of after the lock
+  std::lock_guard lock(mutex_);
+  reapStuckLocked(ended);
+  return static_cast<int>(stuck_.size());
+}
+
+void DocumentReaders::reapStuckLocked(std::vector<std::unique_ptr<DocumentReaderHelper>>& ended) {
+  std::erase_if(stuck_, [&ended](auto& stuck) {
+    if (stuck.second->isRunning()) return false;
+    ended.push_back(std::move(stuck.second));
+    return true;
+  });
+}
+
+bool DocumentReaders::waitingOnStorage(const FileIdentity& identity) {
+  std::vector<std::unique_ptr<DocumentReaderHelper>> ended;  // let go of after the lock
+  std::lock_guard lock(mutex_);
+  reapStuckLocked(ended);
+  // A file changed meanwhile is still not given to a second helper while one is stuck on it.
+  if (std::ranges::any_of(stuck_, [&](const auto& stuck) { return stuck.first == identity.path; })) {
+    return true;
+  }
+  const auto found = waiting_.find(identity);
+  if (found == waiting_.end()) return false;
+  if (Clock::now() - found->second < options_.limits.storageRetry) return true;
+  waiting_.erase(found);  // tried again; its place in the order is dropped when it comes up
+  return false;
+}
+
+void DocumentReaders::noteWaitingOnStorage(const FileIdentity& identity, Purpose purpose,
+                                           std::unique_ptr<DocumentReaderHelper> helper,
+                                           const std::string& how) {
+  std::vector<std::unique_ptr<DocumentReaderHelper>> ended;  // let go of after the lock
+  {
+    std::lock_guard lock(mutex_);
+    ++unread_;
+    // Killed, it did not end: it waits in the kernel until its storage answers or goes. It
+    // is kept here rather than handed to a reaper of its own, and reaped once it has ended.
+    if (helper && helper->isRunning()) {
+      stuck_.emplace_back(identity.path, std::move(helper));
+      ++leftStuck_;
+    }
+    reapStuckLocked(ended);
+    const auto [found, added] = waiting_.insert_or_assign(identity, Clock::now());
+    if (!added) return;  // told already
+    waitingOrder_.push_back(identity);
+    if (waitingOrder_.size() > kRememberedFailures) {
+      waiting_.erase(waitingOrder_.front());
+      waitingOrder_.pop_front();
+    }
+  }
+  const char* const what =
+      purpose == Purpose::text ? "did not read the contents of " : "did not draw the first page of ";
+  const auto hours = std::chrono::duration_cast<std::chrono::hours>(options_.limits.storageRetry);
+  FailureReport::shared().note(
+      kReportName, what + identity.path + ": " + how + "; it is left unread until it changes, " +
+                       "or for " + std::to_string(hours.count()) + " h");
 }
 
 std::unique_ptr<DocumentReaderHelper> DocumentReaders::lendHelper() {
@@ -218,7 +288,11 @@ void DocumentReaders::noteUnread(const FileIdentity& identity, Purpose purpose,
     ++unread_;
   }
   // Without a helper, the start's failure was told once for all documents.
-  if (how.empty()) return;
+  if (!how.empty()) tellUnread(identity, purpose, how);
+}
+
+void DocumentReaders::tellUnread(const FileIdentity& identity, Purpose purpose,
+                                 const std::string& how) {
   const char* const what = purpose == Purpose::text    ? "did not read the contents of "
                            : purpose == Purpose::picture ? "did not draw the picture of "
                                                          : "did not draw the first page of ";
@@ -248,6 +322,7 @@ DocumentReaders::Reading& DocumentReaders::Reading::operator=(Reading&&) noexcep
 
 DocumentReaders::Reading::~Reading() {
   if (helper_ && outcome_ == Outcome::reading) readers_->takeBack(std::move(helper_));
+  if (untold_) readers_->tellUnread(identity_, purpose_, *untold_);
 }
 
 std::uint32_t DocumentReaders::Reading::processorSeconds() const {
@@ -296,6 +371,7 @@ std::optional<Clock::time_point> DocumentReaders::Reading::laterDeadline() {
   const Clock::time_point now = Clock::now();
   const std::optional<ProcessProgress> progress = ProcessProgress::of(helper_->processId());
   stoppedAtDeadline_ = progress && progress->state == ProcessProgress::State::stopped;
+  waitingAtDeadline_ = progress && progress->state == ProcessProgress::State::waiting;
   if (!progress || now >= longestDeadline_) return std::nullopt;
   const bool progressed = progress->processorTime > processorTime_;
   processorTime_ = progress->processorTime;
@@ -340,6 +416,14 @@ void DocumentReaders::Reading::judge() {
       } else if (Clock::now() >= longestDeadline_) {
         leaveUnread(Outcome::stalled, "the reader was still reading it after " +
                                           std::to_string(limits.longestWait.count()) + " s");
+      } else if (waitingAtDeadline_) {
+        // No processor time gained, and not for want of it: it waited in the kernel, on the
+        // file's storage (the reader waits on nothing else while it reads).
+        outcome_ = Outcome::waitingOnStorage;
+        readers_->noteWaitingOnStorage(
+            identity_, purpose_, std::move(helper_),
+            "its storage did not answer for " +
+                std::to_string(readers_->patience(purpose_).count()) + " s");
       } else {
         leaveUnread(Outcome::stalled,
                     "the reader made no progress on it for " +
@@ -368,7 +452,13 @@ void DocumentReaders::Reading::endStopped(bool helperAsked) {
 void DocumentReaders::Reading::leaveUnread(Outcome outcome, const std::string& how) {
   outcome_ = outcome;
   helper_.reset();
-  readers_->noteUnread(identity_, purpose_, how);
+  if (outcome == Outcome::interrupted) {
+    // Told when the reading goes, unless the document is read again at once.
+    readers_->noteUnread(identity_, purpose_, {});
+    untold_ = std::make_unique<std::string>(how);
+  } else {
+    readers_->noteUnread(identity_, purpose_, how);
+  }
 }
 
 }  // namespace mivora

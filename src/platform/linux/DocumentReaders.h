@@ -49,6 +49,14 @@ class DocumentReaderHelper;
 // be started (the program is missing, ends at once, or does not greet in this program's
 // version), documents are left unread, the failure log says so once, and no helper is started
 // again until `startBackoff` has passed. Any thread.
+//
+// A helper that made no progress while it waited in the kernel (asleep or in uninterruptible
+// sleep, with no processor time gained: a read from storage that stopped answering, such as a
+// network mount gone away) leaves its document waiting on its storage: the file (path, size,
+// modification time) is remembered so, with the failure log told once, and is not handed to a
+// helper again until it changes or `storageRetry` has passed. Such a helper often cannot be
+// killed until its storage answers: it is left to the kernel, counted once, kept aside and
+// reaped once it ends, and no other helper reads its file meanwhile.
 class DocumentReaders {
  public:
   // What one document may cost a helper.
@@ -72,6 +80,8 @@ class DocumentReaders {
     // After a helper could not start, how long no other is started (documents are left unread
     // meanwhile, to be read once one starts).
     std::chrono::seconds startBackoff{300};
+    // How long a file whose storage did not answer is left before it is read again.
+    std::chrono::seconds storageRetry{86400};
   };
 
   struct Options {
@@ -116,6 +126,8 @@ class DocumentReaders {
                   // stopped (`WorkStop`): a new one may read it now
     stalled,      // the helper made no progress, or outlasted the longest wait: read it later
     unavailable,  // no helper could be started: read it once one starts
+    waitingOnStorage,  // its storage did not answer (now, or lately): read it when it changes,
+                       // or once `storageRetry` has passed
   };
 
   // One document, read on one helper: requests go one at a time, on the caller's thread. The
@@ -138,8 +150,13 @@ class DocumentReaders {
     // Whether the document is left unread for a cause not its own.
     bool unread() const {
       return outcome_ == Outcome::interrupted || outcome_ == Outcome::stalled ||
-             outcome_ == Outcome::unavailable;
+             outcome_ == Outcome::unavailable || outcome_ == Outcome::waitingOnStorage;
     }
+    // Whether the document is left unread because its storage did not answer.
+    bool waitingOnStorage() const { return outcome_ == Outcome::waitingOnStorage; }
+    // Whoever reads the document again at once after an `interrupted` reading says so: the
+    // failure log then tells of it only should that reading leave it unread too.
+    void readAgain() { untold_.reset(); }
     // Processor seconds the document may take, for the request that names it.
     std::uint32_t processorSeconds() const;
     // The document's path.
@@ -178,6 +195,11 @@ class DocumentReaders {
     bool stoppedAtDeadline_ = false;
     std::unique_ptr<DocumentReaderHelper> helper_;
     bool started_ = false;  // a helper was asked for
+    // Whether the helper was waiting in the kernel at the last deadline.
+    bool waitingAtDeadline_ = false;
+    // Why an interrupted reading left the document unread, told when the reading goes unless
+    // it is read again at once (`readAgain`); a reading moved from holds none.
+    std::unique_ptr<std::string> untold_;
   };
 
   // Starts reading the document at `path` for `purpose`; nothing when it is not a regular file
@@ -195,6 +217,10 @@ class DocumentReaders {
   int startsAttempted() const;
   int documentsFailed() const;
   int documentsUnread() const;
+  // Helpers left to the kernel, stuck on a file whose storage did not answer, and how many of
+  // them have not ended yet.
+  int helpersLeftStuck() const;
+  int helpersStuckNow();
 
  private:
   using FileIdentity = Reading::FileIdentity;
@@ -208,11 +234,22 @@ class DocumentReaders {
   std::unique_ptr<DocumentReaderHelper> startHelper();
   // Counts a document left unread and, when `how` says why, writes its line in the failure log.
   void noteUnread(const FileIdentity& identity, Purpose purpose, const std::string& how);
+  // Writes the line of a document left unread in the failure log.
+  void tellUnread(const FileIdentity& identity, Purpose purpose, const std::string& how);
   void takeBack(std::unique_ptr<DocumentReaderHelper> helper);
   bool rememberedAsFailed(const FileIdentity& identity, Purpose purpose);
   // Remembers the file as failed for the purpose and writes its line in the failure log, once
   // per identity and purpose.
   void noteFailure(const FileIdentity& identity, Purpose purpose, const std::string& how);
+  // Whether the file waits on its storage: remembered so within `storageRetry` as it is now, or
+  // a helper left stuck on its path still has not ended.
+  bool waitingOnStorage(const FileIdentity& identity);
+  // Remembers the file as waiting on its storage and writes its line in the failure log, once
+  // per identity; keeps the helper aside when it has not ended.
+  void noteWaitingOnStorage(const FileIdentity& identity, Purpose purpose,
+                            std::unique_ptr<DocumentReaderHelper> helper, const std::string& how);
+  // Lets go of the helpers left stuck that have ended; mutex_ held.
+  void reapStuckLocked(std::vector<std::unique_ptr<DocumentReaderHelper>>& ended);
   std::chrono::seconds processorTime(Purpose purpose) const;
   std::chrono::seconds patience(Purpose purpose) const;
 
@@ -229,6 +266,12 @@ class DocumentReaders {
   int attempted_ = 0;                                         // guarded by mutex_
   int failed_ = 0;                                            // guarded by mutex_
   int unread_ = 0;                                            // guarded by mutex_
+  // Files whose storage did not answer, and since when; the oldest forgotten first.
+  std::map<FileIdentity, std::chrono::steady_clock::time_point> waiting_;  // guarded by mutex_
+  std::deque<FileIdentity> waitingOrder_;                     // guarded by mutex_
+  // Helpers that did not end when killed, by the path they were reading.
+  std::vector<std::pair<std::string, std::unique_ptr<DocumentReaderHelper>>> stuck_;  // mutex_
+  int leftStuck_ = 0;                                         // guarded by mutex_
 };
 
 }  // namespace mivora

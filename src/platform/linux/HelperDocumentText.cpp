@@ -3,7 +3,9 @@
 #include <climits>
 #include <utility>
 
+#include "platform/SafeFileReader.h"
 #include "platform/linux/DocumentReaders.h"
+#include "platform/linux/HelperFileStart.h"
 #include "platform/linux/documents/DocumentReaderWire.h"
 
 namespace mivora {
@@ -32,8 +34,10 @@ std::string pageRequest(int index) {
 
 // A document whose helper was ended or stopped from outside is read once more, at once, by a
 // new helper; should that one be stopped too, the document is left unread for a later read.
-bool readAgainNow(const DocumentReaders::Reading& reading, bool& readAgain) {
-  return reading.outcome() == Outcome::interrupted && !std::exchange(readAgain, true);
+bool readAgainNow(DocumentReaders::Reading& reading, bool& readAgain) {
+  if (reading.outcome() != Outcome::interrupted || std::exchange(readAgain, true)) return false;
+  reading.readAgain();  // the failure log tells of it only should the new reading leave it too
+  return true;
 }
 
 // A PDF asked to open on a helper: the reading (nothing when the file is not one to read) and,
@@ -75,6 +79,7 @@ class HelperPdf final : public DocumentText::Pdf {
   int pageCount() const override { return pages_; }
   bool failed() const override { return reading_.failed(); }
   bool unread() const override { return reading_.unread(); }
+  bool waitingOnStorage() const override { return reading_.waitingOnStorage(); }
 
   std::optional<std::string> pageText(int index) const override {
     if (index < 0 || index >= pages_) return std::nullopt;
@@ -101,15 +106,20 @@ class HelperPdf final : public DocumentText::Pdf {
 // A PDF the reader failed on, or left unread, as it opened: no pages.
 class UnreadPdf final : public DocumentText::Pdf {
  public:
-  UnreadPdf(bool failed, bool unread) : failed_(failed), unread_(unread) {}
+  explicit UnreadPdf(const DocumentReaders::Reading& reading)
+      : failed_(reading.failed()),
+        unread_(reading.unread()),
+        waitingOnStorage_(reading.waitingOnStorage()) {}
   int pageCount() const override { return 0; }
   std::optional<std::string> pageText(int) const override { return std::nullopt; }
   bool failed() const override { return failed_; }
   bool unread() const override { return unread_; }
+  bool waitingOnStorage() const override { return waitingOnStorage_; }
 
  private:
   const bool failed_;
   const bool unread_;
+  const bool waitingOnStorage_;
 };
 
 }  // namespace
@@ -124,9 +134,19 @@ std::unique_ptr<DocumentText::Pdf> HelperDocumentText::openPdf(const fs::path& p
                                        readAgain);
   }
   if (opened.reading->failed() || opened.reading->unread()) {
-    return std::make_unique<UnreadPdf>(opened.reading->failed(), opened.reading->unread());
+    return std::make_unique<UnreadPdf>(*opened.reading);
   }
   return nullptr;
+}
+
+std::optional<std::string> HelperDocumentText::fileStart(const fs::path& path,
+                                                        std::size_t maxBytes) {
+  FileStart start = readFileStartAside(readers_, path, maxBytes);
+  switch (start.outcome) {
+    case FileStart::Outcome::read: return std::move(start.bytes);
+    case FileStart::Outcome::noReader: return readRegularFile(path, maxBytes);
+    default: return std::nullopt;
+  }
 }
 
 DocumentText::RichText HelperDocumentText::richText(const fs::path& path) {
@@ -140,7 +160,9 @@ DocumentText::RichText HelperDocumentText::richText(const fs::path& path) {
                                                                .finish());
     if (answer) return {.text = answeredText(*answer)};
     if (readAgainNow(*reading, readAgain)) continue;
-    return {.failed = reading->failed(), .unread = reading->unread()};
+    return {.failed = reading->failed(),
+            .unread = reading->unread(),
+            .waitingOnStorage = reading->waitingOnStorage()};
   }
 }
 

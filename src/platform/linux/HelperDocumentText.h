@@ -19,6 +19,9 @@ class HelperDocumentText final : public DocumentText {
 
   std::unique_ptr<Pdf> openPdf(const std::filesystem::path& path) override;
   RichText richText(const std::filesystem::path& path) override;
+  // Read by a helper; read here only when none can start.
+  std::optional<std::string> fileStart(const std::filesystem::path& path,
+                                       std::size_t maxBytes) override;
 
  private:
   DocumentReaders& readers_;

@@ -3,6 +3,8 @@
 #include <QLocalSocket>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -63,6 +65,31 @@ bool peerIsThisUser(qintptr descriptor) {
          size == sizeof peer && peer.uid == ::getuid();
 }
 
+// The process that listens at the other end of a connected local socket.
+std::optional<pid_t> listenerOf(qintptr descriptor) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  if (descriptor < 0 ||
+      ::getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+      size != sizeof peer || peer.pid <= 0) {
+    return std::nullopt;
+  }
+  return peer.pid;
+}
+
+// Whether the process has ended (its stat record says Z or X, or it is gone) though its socket
+// still takes connections: a thread of it is stuck in the kernel and keeps its files open.
+bool hasEnded(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string record;
+  if (!std::getline(stat, record)) return true;
+  // The state follows the command name, which is in parentheses and may hold anything.
+  const auto close = record.rfind(')');
+  if (close == std::string::npos || close + 2 >= record.size()) return false;
+  const char state = record[close + 2];
+  return state == 'Z' || state == 'X' || state == 'x';
+}
+
 }  // namespace
 
 QtSingleInstance::QtSingleInstance(std::filesystem::path socketPath)
@@ -99,6 +126,16 @@ bool QtSingleInstance::forward(Message message) const {
   // Whoever listens as another user is no instance of ours and learns nothing.
   if (!peerIsThisUser(socket.socketDescriptor())) {
     socket.abort();
+    return false;
+  }
+  if (const std::optional<pid_t> listener = listenerOf(socket.socketDescriptor());
+      listener && hasEnded(*listener)) {
+    socket.abort();
+    FailureReport::shared().note(
+        "single instance", "the launcher that listens on " + socketPath_.string() +
+                               " (process " + std::to_string(*listener) +
+                               ") has ended but cannot let go of it (a thread of it waits on "
+                               "storage that does not answer); this start takes its place");
     return false;
   }
   const std::string line = std::string(text(message)) + "\n";

@@ -22,7 +22,10 @@ class QtSingleInstance {
   QtSingleInstance(const QtSingleInstance&) = delete;
   QtSingleInstance& operator=(const QtSingleInstance&) = delete;
 
-  // Hands the message to a running instance; false when none answers.
+  // Hands the message to a running instance; false when none answers. An instance that has
+  // ended but cannot finish (a thread of it waits on storage that stopped answering) still
+  // holds its socket and takes connections without answering them: it counts as none, with one
+  // line in the failure log, and `listen` takes its place.
   bool forward(Message message) const;
   // Listens for later instances, replacing a socket left behind by one that ended; false when
   // the socket cannot be made (the program then runs without a single-instance guard).

@@ -22,6 +22,7 @@
 
 #include "core/files/FileSizeText.h"
 #include "core/runtime/VisibleControls.h"
+#include "platform/FileStart.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/IconTheme.h"
 #include "ui/launcher/LauncherStyle.h"
@@ -74,6 +75,29 @@ QString startOfText(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) return {};
   return QString::fromUtf8(file.read(kMaxTextBytes));
+}
+
+// The file's first bytes, read aside by the document reader, so that storage that stopped
+// answering holds up the reader and never a thread of the launcher (which the kernel would not
+// let end, keeping the launcher from ending). Nothing when the file's contents are not to be
+// looked at here: its storage does not answer, or it cannot be read; the bytes are read here
+// only when no reader could start.
+std::optional<FileStart> startReadAside(const std::string& filePath) {
+  FileStart start = readFileStartAside(filePath, static_cast<std::size_t>(kMaxTextBytes));
+  if (start.outcome == FileStart::Outcome::read || start.outcome == FileStart::Outcome::noReader) {
+    return start;
+  }
+  return std::nullopt;
+}
+
+QMimeType contentType(const QString& path, const FileStart& start) {
+  if (start.outcome != FileStart::Outcome::read) return QMimeDatabase().mimeTypeForFile(path);
+  return QMimeDatabase().mimeTypeForFileNameAndData(path, QByteArray::fromStdString(start.bytes));
+}
+
+QString startOfText(const QString& path, const FileStart& start) {
+  if (start.outcome != FileStart::Outcome::read) return startOfText(path);
+  return QString::fromUtf8(QByteArray::fromStdString(start.bytes));
 }
 
 QWidget* textView(const QString& text, QWidget* parent) {
@@ -155,12 +179,17 @@ PreparedContent prepareContent(const std::string& filePath) {
     return prepared;
   }
   prepared.bytes = static_cast<std::uint64_t>(std::max<qint64>(info.size(), 0));
+  const std::optional<FileStart> start = startReadAside(filePath);
+  if (!start) {
+    prepared.iconNames = iconNamesByName(path);
+    return prepared;
+  }
   BoundedPictureReader::Result picture =
       BoundedPictureReader::readFile(filePath, PreviewWindow::kPicturePixels);
   if (picture.outcome == BoundedPictureReader::Outcome::decoded) {
     return {Presentation::image, std::move(picture.image), {}, {}, {}};
   }
-  const QMimeType type = QMimeDatabase().mimeTypeForFile(path);
+  const QMimeType type = contentType(path, *start);
   prepared.iconNames = iconNamesOf(type);
   // A picture beyond the budget, damaged or unreadable is shown by its icon.
   if (picture.outcome != BoundedPictureReader::Outcome::notAPicture) return prepared;
@@ -169,7 +198,7 @@ PreparedContent prepareContent(const std::string& filePath) {
       return {Presentation::pdf, std::move(*page), {}, {}, {}};
     }
   } else if (type.inherits(QStringLiteral("text/plain"))) {
-    return {Presentation::text, {}, startOfText(path), {}, {}};
+    return {Presentation::text, {}, startOfText(path, *start), {}, {}};
   }
   return prepared;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "platform/FileStart.h"
 #include "platform/PdfPageImage.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/FailedPictures.h"
@@ -14,11 +15,25 @@ namespace {
 
 constexpr int kMaxPixelSide = 4096;
 
+constexpr std::string_view kPdfMagic = "%PDF-";
+
 bool startsLikePdf(const std::filesystem::path& file) {
   std::ifstream stream(file, std::ios::binary);
   char head[5] = {};
   stream.read(head, sizeof head);
-  return stream.gcount() == sizeof head && std::string_view(head, sizeof head) == "%PDF-";
+  return stream.gcount() == sizeof head && std::string_view(head, sizeof head) == kPdfMagic;
+}
+
+// The file's first bytes tell a PDF; they are read aside by the document reader, so storage
+// that stopped answering holds up the reader, never a thread of the program (nothing then:
+// the file gets no thumbnail). Read here only when no reader could start.
+std::optional<bool> startsLikePdfAside(const std::filesystem::path& file) {
+  const FileStart start = readFileStartAside(file, kPdfMagic.size());
+  switch (start.outcome) {
+    case FileStart::Outcome::read: return start.bytes.starts_with(kPdfMagic);
+    case FileStart::Outcome::noReader: return startsLikePdf(file);
+    default: return std::nullopt;
+  }
 }
 
 constexpr QImage::Format kThumbnailFormat = QImage::Format_ARGB32_Premultiplied;
@@ -35,8 +50,9 @@ std::optional<ThumbnailImage> QtThumbnailMaker::thumbnail(const std::filesystem:
   // A picture that failed is not opened again until it changes.
   const auto version = FailedPictures::versionOf(file);
   if (version && FailedPictures::shared().contains(*version)) return std::nullopt;
-  auto image =
-      startsLikePdf(file) ? pdfThumbnail(file, pixelSide) : pictureThumbnail(file, pixelSide);
+  const std::optional<bool> isPdf = startsLikePdfAside(file);
+  if (!isPdf) return std::nullopt;
+  auto image = *isPdf ? pdfThumbnail(file, pixelSide) : pictureThumbnail(file, pixelSide);
   if (!image || image->isNull()) return std::nullopt;
   return thumbnailImage(*image);
 }

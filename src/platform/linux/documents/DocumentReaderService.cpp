@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <exception>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/SafeFileReader.h"
 #include "platform/linux/documents/DocumentReaderWire.h"
 #include "platform/linux/documents/LinuxDocumentText.h"
 #include "platform/linux/documents/PopplerPageImage.h"
@@ -103,6 +105,8 @@ class Service {
         return pageImage(request);
       case Message::pictureImage:
         return pictureImage(request);
+      case Message::fileStart:
+        return fileStart(request);
       default:
         _exit(kProtocolStatus);
     }
@@ -169,6 +173,19 @@ class Service {
         .number(static_cast<std::uint32_t>(image->format))
         .text(image->pixels)
         .finish();
+  }
+
+  // Read here, the first bytes of a file on storage that stopped answering cost this process,
+  // never the program that asked for them.
+  std::string fileStart(FrameReader& request) {
+    const std::uint32_t seconds = request.number();
+    const std::uint32_t maxBytes = std::min(request.number(), documentwire::kMaxFileStartBytes);
+    const std::string path(request.text());
+    if (!request.complete()) _exit(kProtocolStatus);
+    pdf_.reset();
+    allowProcessorTime(seconds);
+    const std::optional<std::string> bytes = readRegularFile(path, maxBytes);
+    return FrameWriter(Message::answer).flag(bytes.has_value()).text(bytes.value_or("")).finish();
   }
 
   LinuxDocumentText documents_;

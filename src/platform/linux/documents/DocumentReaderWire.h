@@ -20,11 +20,15 @@
 //                                                            format, pixels)
 //   pictureImage(processorSeconds, pixelSide, path) → the same, of a picture file fitted into
 //                                                     the square
+//   fileStart(processorSeconds, maxBytes, path)     → answer(read, bytes)   (the first bytes of
+//                                                     a regular file, at most kMaxFileStartBytes)
 // A request that names a file starts a new document: the open PDF is closed, and the helper's
 // processor time may grow by `processorSeconds` before the system ends it.
 namespace mivora::documentwire {
 
 inline constexpr std::uint32_t kVersion = 2;
+// The most bytes a `fileStart` answer carries.
+inline constexpr std::uint32_t kMaxFileStartBytes = 1U << 20;
 // The largest frame either side accepts: a page image of 4096 × 4096 pixels of 4 bytes and its
 // figures.
 inline constexpr std::size_t kMaxFrameBytes = (std::size_t{64} << 20) + 1024;
@@ -37,6 +41,7 @@ enum class Message : std::uint8_t {
   richText = 'R',
   pageImage = 'I',
   pictureImage = 'J',
+  fileStart = 'S',
   answer = 'A',
 };
 

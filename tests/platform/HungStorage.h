@@ -1,0 +1,87 @@
+#pragma once
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fcntl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace mivora::platformtest {
+
+// A folder on storage that stopped answering, as a network mount gone away after a suspend:
+// the test program `hung-storage` (FUSE) lists the named files and tells their size and dates,
+// but never answers a read of their contents. When the test ends, however it ends, the program
+// is ended, which fails every read still waiting on the mount (no process stays stuck on it),
+// and the mount is taken away. Needs a usable /dev/fuse (and root, or fusermount3); elsewhere
+// `mount` answers nothing and says why, and the test skips.
+class HungStorage {
+ public:
+  static std::unique_ptr<HungStorage> mount(const std::filesystem::path& folder,
+                                            const std::vector<std::string>& names,
+                                            std::string& whyNot) {
+    std::filesystem::create_directories(folder);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+      whyNot = "no pipe";
+      return nullptr;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    std::vector<std::string> words{MIVORA_HUNG_STORAGE_PATH, folder.string()};
+    words.insert(words.end(), names.begin(), names.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int failed = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    if (failed != 0) {
+      ::close(output[0]);
+      whyNot = "hung-storage cannot be started";
+      return nullptr;
+    }
+    std::unique_ptr<HungStorage> storage(new HungStorage(folder, pid));
+    // "mounted", or the program's end (no usable /dev/fuse).
+    pollfd ready{.fd = output[0], .events = POLLIN};
+    char said[16] = {};
+    const bool mounted = ::poll(&ready, 1, 10'000) == 1 && ::read(output[0], said, 7) == 7 &&
+                         std::string(said, 7) == "mounted";
+    ::close(output[0]);
+    if (!mounted) {
+      whyNot = "a FUSE folder cannot be mounted here (no usable /dev/fuse)";
+      return nullptr;
+    }
+    return storage;
+  }
+
+  ~HungStorage() {
+    // Its end closes the device: every read waiting on the mount fails at once.
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  HungStorage(const HungStorage&) = delete;
+  HungStorage& operator=(const HungStorage&) = delete;
+
+ private:
+  HungStorage(std::filesystem::path folder, pid_t pid) : folder_(std::move(folder)), pid_(pid) {}
+
+  std::filesystem::path folder_;
+  pid_t pid_;
+};
+
+}  // namespace mivora::platformtest

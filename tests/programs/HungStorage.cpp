@@ -1,0 +1,136 @@
+// hung-storage <mount folder> <file name>...
+//   Mounts a folder (FUSE) that stands for storage that stopped answering, as a network mount
+//   gone away after a suspend does: it lists the named files (regular, 256 KiB each, dated
+//   2024-01-02) and tells their size and dates at once, opens them, but never answers a read
+//   of their contents. Prints "mounted" once the folder is in place.
+//
+//   It ends on SIGTERM, SIGINT or SIGHUP, and when the program that started it ends: the mount
+//   is taken away (lazily) and, as the device closes, every read still waiting on it fails at
+//   once, so no process is left stuck on it. Without a usable /dev/fuse it ends with status 77.
+#define FUSE_USE_VERSION 312
+#include <fuse.h>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr off_t kFileBytes = 256 * 1024;
+constexpr time_t kFileTime = 1704196800;  // 2024-01-02 12:00 UTC
+constexpr int kNoFuseStatus = 77;
+
+std::vector<std::string> names;
+
+bool isListed(const char* path) {
+  if (path[0] != '/') return false;
+  for (const std::string& name : names) {
+    if (name == path + 1) return true;
+  }
+  return false;
+}
+
+int getAttributes(const char* path, struct stat* info, fuse_file_info*) {
+  std::memset(info, 0, sizeof *info);
+  info->st_mtime = info->st_ctime = info->st_atime = kFileTime;
+  info->st_uid = getuid();
+  info->st_gid = getgid();
+  if (std::strcmp(path, "/") == 0) {
+    info->st_mode = S_IFDIR | 0755;
+    info->st_nlink = 2;
+    return 0;
+  }
+  if (!isListed(path)) return -ENOENT;
+  info->st_mode = S_IFREG | 0644;
+  info->st_nlink = 1;
+  info->st_size = kFileBytes;
+  return 0;
+}
+
+int listFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+               fuse_readdir_flags) {
+  if (std::strcmp(path, "/") != 0) return -ENOENT;
+  fill(buffer, ".", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  fill(buffer, "..", nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  for (const std::string& name : names) {
+    fill(buffer, name.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  }
+  return 0;
+}
+
+int openFile(const char* path, fuse_file_info* file) {
+  if (!isListed(path)) return -ENOENT;
+  file->direct_io = 1;  // every read reaches this program, none is answered from a cache
+  return 0;
+}
+
+// The storage that stopped answering: the read waits until the program ends.
+int readNever(const char*, char*, size_t, off_t, fuse_file_info*) {
+  for (;;) pause();
+}
+
+// Extended attributes are not kept: asked for, they are refused at once.
+int noAttribute(const char*, const char*, char*, size_t) { return -ENODATA; }
+int noAttributes(const char*, char*, size_t) { return 0; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: hung-storage <mount folder> <file name>...\n");
+    return 2;
+  }
+  if (access("/dev/fuse", R_OK | W_OK) != 0) {
+    std::fprintf(stderr, "hung-storage: /dev/fuse is not usable here\n");
+    return kNoFuseStatus;
+  }
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  for (int at = 2; at < argc; ++at) names.emplace_back(argv[at]);
+
+  // Every thread leaves the ending signals to the one that waits for them.
+  sigset_t ending;
+  sigemptyset(&ending);
+  sigaddset(&ending, SIGTERM);
+  sigaddset(&ending, SIGINT);
+  sigaddset(&ending, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
+
+  fuse_operations operations{};
+  operations.getattr = getAttributes;
+  operations.readdir = listFolder;
+  operations.open = openFile;
+  operations.read = readNever;
+  operations.getxattr = noAttribute;
+  operations.listxattr = noAttributes;
+  char program[] = "hung-storage";
+  char* arguments[] = {program, nullptr};
+  fuse_args args = FUSE_ARGS_INIT(1, arguments);
+  fuse* storage = fuse_new(&args, &operations, sizeof operations, nullptr);
+  if (storage == nullptr || fuse_mount(storage, argv[1]) != 0) {
+    std::fprintf(stderr, "hung-storage: cannot mount %s\n", argv[1]);
+    return kNoFuseStatus;
+  }
+  std::thread([storage, ending] {
+    int signal = 0;
+    sigwait(&ending, &signal);
+    // The reads waiting on the mount fail once the device closes, as the program ends.
+    fuse_unmount(storage);
+    _exit(0);
+  }).detach();
+  if (getppid() == 1) raise(SIGTERM);  // the starter ended before the death signal was set
+  std::puts("mounted");
+  std::fflush(stdout);
+  fuse_loop_config* config = fuse_loop_cfg_create();
+  fuse_loop_cfg_set_max_threads(config, 64);
+  fuse_loop_mt(storage, config);
+  return 0;
+}
