@@ -111,6 +111,9 @@ double plainWordRequestMs(const LibicalCalendarStore& store, const fs::path& fol
   CalendarStore::Reading reading{
       .keeps = [](const CalendarEvent& event) { return terms->matchedCount(event.searchText()) >= 2; },
       .deadline = Clock::now() + 1s};
+  for (auto& need : terms->wordNeeds()) {
+    reading.needs.push_back({.prefix = need.firstCharacter, .passes = need.passes});
+  }
   if (store.hasReadableCalendar({folder})) {
     benchmark::DoNotOptimize(store.stillReading({folder}));
     benchmark::DoNotOptimize(store.events(withoutADate, kMaxEvents, {folder}, reading));

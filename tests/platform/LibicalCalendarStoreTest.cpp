@@ -1101,5 +1101,40 @@ TEST_F(LibicalCalendarStoreTest, aCalendarWrittenInPlaceInPiecesAnswersFromItsEa
   EXPECT_TRUE(store_.events(tenWeeks_, 100, {folder_}).empty()) << "emptied on purpose";
 }
 
+// A request names the words its events need: the events without them are not asked about,
+// whatever their number, and those with them are, through their own texts, their calendar's
+// title, or the name an event without a title is given.
+TEST_F(LibicalCalendarStoreTest, eventsWithoutTheWordsARequestNeedsAreNotAskedAbout) {
+  for (int n = 0; n < 40; ++n) {
+    write(folder_ / "synced" / ("event-" + std::to_string(n) + ".ics"),
+          calendar(vevent("s" + std::to_string(n), "Synced " + std::to_string(n),
+                          "DTSTART:20260401T090000Z\r\n")));
+  }
+  write(folder_ / "team.ics",
+        calendar(vevent("r", "Budget review", "DTSTART:20260402T090000Z\r\n") +
+                 vevent("l", "Lunch", "DTSTART:20260402T120000Z\r\n") +
+                 "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260403T090000Z\r\nEND:VEVENT\r\n"));
+  write(folder_ / "money.ics",
+        calendar(vevent("t", "Taxes", "DTSTART:20260404T090000Z\r\n"), "X-WR-CALNAME:Budgets\r\n"));
+  ASSERT_EQ(store_.events(tenWeeks_, 5000, {folder_}).size(), 44u);
+  const auto askedAbout = [&](const std::string& word) {
+    std::vector<std::string> asked;
+    CalendarStore::Reading reading{
+        .keeps = [&asked](const CalendarEvent& event) {
+          asked.push_back(event.title);
+          return true;
+        },
+        .deadline = std::chrono::steady_clock::now() + 10s};
+    reading.needs.push_back({.prefix = word.substr(0, 1),
+                             .passes = [word](std::string_view w) { return w.starts_with(word); }});
+    const auto found = titles(store_.events(tenWeeks_, 5000, {folder_}, reading));
+    EXPECT_EQ(found, asked) << word;
+    return asked;
+  };
+  EXPECT_EQ(askedAbout("budget"), (std::vector<std::string>{"Taxes", "Budget review"}));
+  EXPECT_EQ(askedAbout("untitled"), (std::vector<std::string>{"Untitled event"}));
+  EXPECT_TRUE(askedAbout("walrus").empty());
+}
+
 }  // namespace
 }  // namespace mivora
