@@ -606,45 +606,66 @@ std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std:
 
 std::vector<std::size_t> LibicalCalendarStore::placesMeeting(
     const Answerable& kept, const std::vector<Reading::WordNeed>& needs) const {
-  std::optional<std::vector<std::uint32_t>> meeting;  // file ids, sorted
+  std::optional<std::vector<std::size_t>> meeting;  // places in `kept.files`
   for (const auto& need : needs) {
-    std::set<std::uint32_t> holding;
-    for (auto word = filesByWord_.lower_bound(need.prefix);
-         word != filesByWord_.end() && word->first.starts_with(need.prefix); ++word) {
-      if (need.passes(word->first)) holding.insert(word->second.begin(), word->second.end());
+    std::vector<std::size_t> places;
+    if (const auto holding = filesByInitial_.find(initialOf(need.prefix));
+        holding != filesByInitial_.end() && !need.prefix.empty()) {
+      for (const std::uint32_t id : holding->second) {
+        const auto place = kept.placeOf.find(id);
+        if (place != kept.placeOf.end()) places.push_back(place->second);
+      }
+    } else if (need.prefix.empty()) {
+      for (std::size_t place = 0; place < kept.files.size(); ++place) places.push_back(place);
     }
-    if (!meeting) {
-      meeting.emplace(holding.begin(), holding.end());
-    } else {
-      std::erase_if(*meeting, [&](std::uint32_t id) { return !holding.contains(id); });
-    }
+    std::erase_if(places, [&](std::size_t place) {
+      return (meeting && !std::binary_search(meeting->begin(), meeting->end(), place)) ||
+             !meets(kept.files[place].second, need);
+    });
+    std::sort(places.begin(), places.end());
+    meeting = std::move(places);
     if (meeting->empty()) return {};
   }
-  std::vector<std::size_t> places;
-  for (const std::uint32_t id : *meeting) {
-    if (const auto place = kept.placeOf.find(id); place != kept.placeOf.end()) {
-      places.push_back(place->second);
-    }
-  }
+  std::vector<std::size_t> places = meeting.value_or(std::vector<std::size_t>{});
   std::sort(places.begin(), places.end(),
             [&](std::size_t a, std::size_t b) { return kept.rank[a] < kept.rank[b]; });
   return places;
 }
 
+bool LibicalCalendarStore::meets(const Kept& kept, const Reading::WordNeed& need) {
+  for (const std::string& word : Reading::wordsOf(kept.title)) {
+    if (need.metBy(word)) return true;
+  }
+  const std::vector<std::string>& words = kept.file->words();
+  for (auto word = std::lower_bound(words.begin(), words.end(), need.prefix);
+       word != words.end() && word->starts_with(need.prefix); ++word) {
+    if (need.passes(*word)) return true;
+  }
+  return false;
+}
+
+std::string LibicalCalendarStore::initialOf(std::string_view word) {
+  if (word.empty()) return {};
+  const auto lead = static_cast<unsigned char>(word.front());
+  const std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xE ? 3 : 4;
+  return std::string(word.substr(0, length));
+}
+
 void LibicalCalendarStore::indexWords(std::uint32_t id, const Kept& kept, bool add) const {
   if (!kept.file) return;
-  const auto note = [&](const std::string& word) {
+  std::set<std::string> initials;
+  for (const std::string& word : kept.file->words()) initials.insert(initialOf(word));
+  for (const std::string& word : Reading::wordsOf(kept.title)) initials.insert(initialOf(word));
+  for (const std::string& initial : initials) {
     if (add) {
-      filesByWord_[word].insert(id);
-      return;
+      filesByInitial_[initial].insert(id);
+      continue;
     }
-    const auto found = filesByWord_.find(word);
-    if (found == filesByWord_.end()) return;
+    const auto found = filesByInitial_.find(initial);
+    if (found == filesByInitial_.end()) continue;
     found->second.erase(id);
-    if (found->second.empty()) filesByWord_.erase(found);
-  };
-  for (const std::string& word : kept.file->words()) note(word);
-  for (const std::string& word : Reading::wordsOf(kept.title)) note(word);
+    if (found->second.empty()) filesByInitial_.erase(found);
+  }
 }
 
 void LibicalCalendarStore::noteOutOfTime(const fs::path& file) const {

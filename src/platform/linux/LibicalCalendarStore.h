@@ -12,6 +12,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 #include <utility>
@@ -97,7 +98,7 @@ class LibicalCalendarStore final : public CalendarStore {
     bool queued = false;       // waits in firstReads_ or rereads_
     Stamp queuedAt;            // the stamp it waits at
     Clock::time_point due;     // a read again waits until then
-    std::uint32_t id = 0;      // names it in filesByWord_
+    std::uint32_t id = 0;      // names it in filesByInitial_
   };
   // The kept reads an answer goes through, smallest file first.
   struct Answerable {
@@ -129,7 +130,12 @@ class LibicalCalendarStore final : public CalendarStore {
   // file first; under mutex_.
   std::vector<std::size_t> placesMeeting(const Answerable& kept,
                                          const std::vector<Reading::WordNeed>& needs) const;
-  // Adds the words of a kept read to filesByWord_, or takes them away; under mutex_.
+  // Whether a word of the kept file's events or of its calendar's title meets the need.
+  static bool meets(const Kept& kept, const Reading::WordNeed& need);
+  // The first character of a word, in UTF-8.
+  static std::string initialOf(std::string_view word);
+  // Adds the first characters of a kept read's words to filesByInitial_, or takes them away;
+  // under mutex_.
   void indexWords(std::uint32_t id, const Kept& kept, bool add) const;
 
   void readLoop(std::stop_token stop) const;
@@ -148,8 +154,9 @@ class LibicalCalendarStore final : public CalendarStore {
   mutable std::map<std::filesystem::path, Known> known_;  // guarded by mutex_
   mutable std::size_t unread_ = 0;                         // guarded by mutex_
   mutable std::uint32_t nextId_ = 0;                        // guarded by mutex_
-  // Each word of the kept calendars' events and titles, with the files that hold it.
-  mutable std::map<std::string, std::set<std::uint32_t>, std::less<>> filesByWord_;  // mutex_
+  // The first character of each word of the kept calendars' events and titles, with the files
+  // that hold such a word: a request goes through only the files that may hold its words.
+  mutable std::map<std::string, std::set<std::uint32_t>, std::less<>> filesByInitial_;  // mutex_
   // Unread files by size, smallest first; changed files by when they may be read again.
   mutable std::set<std::pair<std::uintmax_t, std::filesystem::path>> firstReads_;  // mutex_
   mutable std::set<std::pair<Clock::time_point, std::filesystem::path>> rereads_;  // mutex_
