@@ -3,7 +3,6 @@
 #include <libical/ical.h>
 
 #include <algorithm>
-#include <unordered_map>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
@@ -425,13 +425,17 @@ void ICalendarFile::indexWords() {
       std::make_move_iterator(eventsOf.begin()), std::make_move_iterator(eventsOf.end()));
   std::sort(sorted.begin(), sorted.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
+  eventsOf.clear();
   words_.reserve(sorted.size());
-  wordEvents_.reserve(sorted.size());
+  wordEventsFrom_.reserve(sorted.size() + 1);
   for (auto& [word, holding] : sorted) {
-    holding.shrink_to_fit();
     words_.push_back(std::move(word));
-    wordEvents_.push_back(std::move(holding));
+    wordEventsFrom_.push_back(static_cast<std::uint32_t>(wordEvents_.size()));
+    wordEvents_.insert(wordEvents_.end(), holding.begin(), holding.end());
+    holding = {};
   }
+  wordEventsFrom_.push_back(static_cast<std::uint32_t>(wordEvents_.size()));
+  wordEvents_.shrink_to_fit();
 }
 
 std::optional<std::vector<bool>> ICalendarFile::eventsMeeting(
@@ -449,7 +453,9 @@ std::optional<std::vector<bool>> ICalendarFile::eventsMeeting(
     for (auto word = std::lower_bound(words_.begin(), words_.end(), need.prefix);
          word != words_.end() && word->starts_with(need.prefix); ++word) {
       if (!need.passes(*word)) continue;
-      for (const std::uint32_t event : wordEvents_[word - words_.begin()]) {
+      const auto place = static_cast<std::size_t>(word - words_.begin());
+      for (std::uint32_t at = wordEventsFrom_[place]; at < wordEventsFrom_[place + 1]; ++at) {
+        const std::uint32_t event = wordEvents_[at];
         if (met[event] == needed) met[event] = needed + 1;
       }
     }

@@ -134,7 +134,10 @@ class ICalendarFile {
   std::vector<std::uint32_t> singleEvents_;  // the events of singles_, in the file's order
   std::time_t longestSingle_ = 0;
   std::vector<std::string> words_;                      // sorted
-  std::vector<std::vector<std::uint32_t>> wordEvents_;  // per word of words_, its events in order
+  // The events of each word of words_, in order: those of the nth from wordEventsFrom_[n] to
+  // wordEventsFrom_[n + 1].
+  std::vector<std::uint32_t> wordEvents_;
+  std::vector<std::uint32_t> wordEventsFrom_;
   std::vector<std::uint32_t> repeating_;  // in the file's order
   // Per repeating event, its last expansion over whole days; changed under the caller's
   // serialization.
