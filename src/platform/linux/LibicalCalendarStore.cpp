@@ -1,6 +1,7 @@
 #include "platform/linux/LibicalCalendarStore.h"
 
 #include <libical/ical.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <iterator>
@@ -19,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxDisplayNameBytes = 4096;
+constexpr std::size_t kTrimAfterBytes = std::size_t{16} << 20;
 constexpr std::string_view kEvolutionCalendarName = "calendar.ics";
 
 bool isCalendarFileName(const fs::path& path) {
@@ -513,6 +515,9 @@ LibicalCalendarStore::Kept LibicalCalendarStore::read(const fs::path& path, cons
     }
     kept.title = calendarTitle(path, *file);
     kept.file = std::move(file);
+    // Reading a large calendar, and indexing its words, leaves much of the heap free: it goes
+    // back to the system rather than staying with the process.
+    if (stamp.size >= kTrimAfterBytes && mallinfo2().fordblks > kTrimAfterBytes) malloc_trim(0);
   } else if (!refusal.empty() && !stop.stop_requested()) {
     FailureReport::shared().note(
         "calendar", "the calendar file " + path.string() + " is left out: " + refusal);
