@@ -1,11 +1,19 @@
 // Calendars kept read. For an Evolution calendar of years of single events with notes, 28 MB
-// (about 60,000 events) and 150 MB (about 330,000): the time from the store's start until the
-// file is read (read_ms), the resident memory the kept calendar adds (kept_mb), and then, as
-// the median of 20 searches each, a day's answer (day_ms) and a search for a word over the
-// source's whole default range (word_ms). Then a folder of 5,000 one-event files, as sync tools
-// keep a calendar, with the zone of each event written in each file (/1) and without (/0):
-// the time until they are read (read_ms) and the resident memory added (kept_mb). Everything
-// lives in a temporary home.
+// (about 60,000 events) and 150 MB (about 330,000), and one of 100 MB without notes, 1,600
+// events a day, nearly all of its 600,000 events in the year a search without a date looks at:
+// the time from the store's start until the file is read (read_ms), the resident memory the
+// kept calendar adds (kept_mb), and then, as the median of 20 searches each, a day's answer
+// (day_ms), a search for a word over the source's whole default range (word_ms) and a
+// plain-word request that is not about the calendar, as the calendar source makes it
+// (plain_ms, see below). Then a folder of 5,000 one-event files, as sync tools keep a
+// calendar, with the zone of each event written in each file (/1) and without (/0): the time
+// until they are read (read_ms) and the resident memory added (kept_mb). Everything lives in
+// a temporary home.
+//
+// Last, folders of 5,000, 20,000 and 40,000 one-event files: the time until the first read of
+// the folder ends (read_ms), and the median time of a plain-word request that is not about the
+// calendar as the calendar source makes it (request_ms: whether a calendar can be read, whether
+// one is still unread, and the events that match "budget review").
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -19,6 +27,7 @@
 #include "PeakMemory.h"
 #include "Percentile.h"
 #include "TemporaryHome.h"
+#include "core/sources/TextMatch.h"
 #include "platform/Paths.h"
 #include "platform/linux/LibicalCalendarStore.h"
 
@@ -56,15 +65,16 @@ std::string stamp(std::time_t instant) {
   return text;
 }
 
-// Events of an hour with 300 characters of notes, three a day back from March 2026, until the
-// text holds `bytes`; and a dentist on 9 March 2026.
-std::string yearsOfEvents(std::size_t bytes) {
+// Events of an hour, `perDay` a day back from March 2026 (with 300 characters of notes each
+// when three a day), until the text holds `bytes`; and a dentist on 9 March 2026.
+std::string yearsOfEvents(std::size_t bytes, int perDay = 3) {
   std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\nX-WR-CALNAME:Personal\r\n";
   text.reserve(bytes + 4096);
-  const std::string notes = "DESCRIPTION:" + std::string(300, 'a') + "\r\n";
+  const std::string notes = perDay == 3 ? "DESCRIPTION:" + std::string(300, 'a') + "\r\n" : "";
+  const std::time_t spacing = perDay == 3 ? 3 * 3600 : 86'400 / perDay;
   const std::time_t newest = 1'772'960'400;  // 2026-03-08T09:00Z
   for (int n = 0; text.size() < bytes; ++n) {
-    const std::time_t start = newest - (n / 3) * 86'400 + (n % 3) * 3 * 3600;
+    const std::time_t start = newest - (n / perDay) * 86'400 + (n % perDay) * spacing;
     text += event("old-" + std::to_string(n), "Meeting " + std::to_string(n),
                   "DTSTART:" + stamp(start) + "\r\nDTEND:" + stamp(start + 3600) + "\r\n" + notes);
   }
@@ -92,9 +102,30 @@ std::unique_ptr<const LibicalCalendarStore> readStore(benchmark::State& state,
   return store;
 }
 
+// A plain-word request over the folder, as the calendar source asks the store for it.
+double plainWordRequestMs(const LibicalCalendarStore& store, const fs::path& folder) {
+  static const auto terms =
+      std::make_shared<const TextMatch::Terms>(std::vector<std::string>{"budget", "review"});
+  const DateInterval withoutADate{kNow - 365 * 24h, kNow + 400 * 24h};
+  const auto started = Clock::now();
+  CalendarStore::Reading reading{
+      .keeps = [](const CalendarEvent& event) { return terms->matchedCount(event.searchText()) >= 2; },
+      .deadline = Clock::now() + 1s};
+  for (auto& need : terms->wordNeeds()) {
+    reading.needs.push_back({.prefix = need.firstCharacter, .passes = need.passes});
+  }
+  if (store.hasReadableCalendar({folder})) {
+    benchmark::DoNotOptimize(store.stillReading({folder}));
+    benchmark::DoNotOptimize(store.events(withoutADate, kMaxEvents, {folder}, reading));
+  }
+  return millisecondsSince(started);
+}
+
 void BM_CalendarKeptRead(benchmark::State& state) {
-  const fs::path folder = home() / ("large-" + std::to_string(state.range(0)));
-  writeFile(folder / "calendar.ics", yearsOfEvents(static_cast<std::size_t>(state.range(0)) << 20));
+  const fs::path folder =
+      home() / ("large-" + std::to_string(state.range(0)) + "-" + std::to_string(state.range(1)));
+  writeFile(folder / "calendar.ics",
+            yearsOfEvents(static_cast<std::size_t>(state.range(0)) << 20, static_cast<int>(state.range(1))));
   const DateInterval day{kNow - 12h, kNow + 12h};  // 2026-03-08
   const DateInterval wholeRange{kNow - 365 * 24h, kNow + 400 * 24h};
   for (auto _ : state) {
@@ -102,6 +133,7 @@ void BM_CalendarKeptRead(benchmark::State& state) {
     const LibicalCalendarStore& store = *kept;
     std::vector<double> dayMs;
     std::vector<double> wordMs;
+    std::vector<double> plainMs;
     std::size_t dayEvents = 0;
     std::size_t dentists = 0;
     for (int search = 0; search < kSearches; ++search) {
@@ -114,14 +146,16 @@ void BM_CalendarKeptRead(benchmark::State& state) {
       at = Clock::now();
       dentists = store.events(wholeRange, kMaxEvents, {folder}, word).size();
       wordMs.push_back(millisecondsSince(at));
+      plainMs.push_back(plainWordRequestMs(store, folder));
     }
     state.counters["day_ms"] = bench::percentile(dayMs, 0.5);
     state.counters["word_ms"] = bench::percentile(wordMs, 0.5);
+    state.counters["plain_ms"] = bench::percentile(plainMs, 0.5);
     state.counters["day_events"] = static_cast<double>(dayEvents);
     if (dayEvents == 0 || dentists != 1) state.SkipWithError("the day's events were not answered");
   }
 }
-BENCHMARK(BM_CalendarKeptRead)->Arg(28)->Arg(150)->Iterations(1)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_CalendarKeptRead)->Args({28, 3})->Args({150, 3})->Args({100, 1600})->Iterations(1)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 const std::string kBerlin =
@@ -158,5 +192,29 @@ void BM_CalendarOneEventFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_CalendarOneEventFiles)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+void BM_CalendarFolderOfOneEventFiles(benchmark::State& state) {
+  const int files = static_cast<int>(state.range(0));
+  const fs::path folder = home() / ("sync-" + std::to_string(files));
+  for (int n = 0; n < files; ++n) {
+    char start[32];
+    std::snprintf(start, sizeof start, "2026%02d%02dT%02d0000Z", 1 + n % 12, 1 + n % 28, 8 + n % 10);
+    writeFile(folder / ("event-" + std::to_string(n) + ".ics"),
+              "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//bench//EN\r\n" +
+                  event("s" + std::to_string(n), "Synced " + std::to_string(n),
+                        std::string("DTSTART:") + start + "\r\nDURATION:PT1H\r\n") +
+                  "END:VCALENDAR\r\n");
+  }
+  for (auto _ : state) {
+    const auto kept = readStore(state, folder);
+    std::vector<double> requestMs;
+    for (int search = 0; search < kSearches; ++search) {
+      requestMs.push_back(plainWordRequestMs(*kept, folder));
+    }
+    state.counters["request_ms"] = bench::percentile(requestMs, 0.5);
+  }
+}
+BENCHMARK(BM_CalendarFolderOfOneEventFiles)->Arg(5000)->Arg(20000)->Arg(40000)->Iterations(1)
+    ->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -5,11 +5,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 #include <stop_token>
 #include <string_view>
 #include <vector>
 
 #include "core/runtime/Date.h"
+#include "core/runtime/Text.h"
 #include "platform/CalendarEvent.h"
 #include "platform/ProcessWide.h"
 
@@ -40,6 +42,21 @@ class CalendarStore {
     // Whether an event's occurrences may take room in the answer: asked with one occurrence of
     // each event, during the read and on its thread; empty keeps every event.
     std::function<bool(const CalendarEvent&)> keeps;
+    // What an event's words must hold for `keeps` to keep it, so that a store that keeps its
+    // events' words can pass over the others without asking: for each need, a word of the
+    // event's search text (`wordsOf` its `searchText`, the event as `keeps` is asked about it)
+    // begins with `prefix` and `passes`. Empty: nothing is needed.
+    struct WordNeed {
+      std::string prefix;
+      std::function<bool(std::string_view word)> passes;
+      bool metBy(std::string_view word) const { return word.starts_with(prefix) && passes(word); }
+    };
+    std::vector<WordNeed> needs;
+    // The lower-cased words of a text, as `needs` sees them: the runs of letters and numbers,
+    // whole characters.
+    static std::vector<std::string> wordsOf(std::string_view text) {
+      return text::words(text, text::WordCase::lowered, {.wholeCharacters = true});
+    }
     // Once stopped, or past the deadline, the read ends between two steps of its work (two
     // files, events, occurrences or steps of a repeating rule) and answers what it has; it
     // waits for another read only until then.

@@ -1,13 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <stop_token>
 #include <thread>
@@ -962,6 +965,175 @@ TEST_F(LibicalCalendarStoreTest, aFolderOfOneEventFilesSharingAZoneMakesTheZoneO
   EXPECT_EQ(ICalendarOutlines::componentsMade() - madeBefore, 1u);
   // Each rule of the zone is judged by its first eight years.
   EXPECT_LE(ICalendarTimeZones::stepsTaken() - stepsBefore, 2u * 10);
+}
+
+// The last access to a folder: listing it sets it, where the mount keeps access times.
+std::filesystem::file_time_type lastAccess(const fs::path& folder) {
+  struct stat status{};
+  if (::stat(folder.c_str(), &status) != 0) return {};
+  return std::chrono::file_clock::from_sys(std::chrono::sys_seconds{} +
+                                           std::chrono::seconds(status.st_atim.tv_sec) +
+                                           std::chrono::nanoseconds(status.st_atim.tv_nsec));
+}
+
+// Sets a folder's last access to the year 2000, which a listing then moves on.
+void accessLongAgo(const fs::path& folder) {
+  const timespec times[2] = {{.tv_sec = 946'684'800, .tv_nsec = 0}, {.tv_nsec = UTIME_OMIT}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+}
+
+// As a sync tool keeps a calendar: a folder of one-event files. Once it is read, searches
+// answer from what is kept and never list the folder again, however many files it holds.
+TEST_F(LibicalCalendarStoreTest, searchesOverAFolderOfOneEventFilesNeverListItsFiles) {
+  const fs::path probe = folder_ / "probe";
+  fs::create_directories(probe);
+  accessLongAgo(probe);
+  const auto longAgo = lastAccess(probe);
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(probe)) {
+  }
+  if (lastAccess(probe) == longAgo) GTEST_SKIP() << "this mount keeps no access times";
+
+  constexpr int kFiles = 300;
+  const fs::path vdir = folder_ / "synced";
+  for (int n = 0; n < kFiles; ++n) {
+    write(vdir / ("event-" + std::to_string(n) + ".ics"),
+          calendar(vevent("s" + std::to_string(n), "Synced " + std::to_string(n),
+                          "DTSTART:202604" + std::string(n % 28 < 9 ? "0" : "") +
+                              std::to_string(1 + n % 28) + "T090000Z\r\n")));
+  }
+  ASSERT_EQ(store_.events(tenWeeks_, 5000, {vdir}).size(), static_cast<std::size_t>(kFiles));
+  accessLongAgo(vdir);
+  const auto listedLast = lastAccess(vdir);
+  for (int request = 0; request < 5; ++request) {
+    const CalendarStore::Reading plainWord{
+        .keeps = [](const CalendarEvent& event) { return event.title == "Budget review"; },
+        .deadline = std::chrono::steady_clock::now() + 10s};
+    EXPECT_TRUE(store_.hasReadableCalendar({vdir}));
+    EXPECT_FALSE(store_.stillReading({vdir}));
+    EXPECT_TRUE(store_.events(tenWeeks_, 5000, {vdir}, plainWord).empty());
+  }
+  EXPECT_EQ(lastAccess(vdir), listedLast) << "a search listed the calendar folder";
+}
+
+// Counts the calls of a store's listener, and lets a test wait for the next one.
+class Heard {
+ public:
+  std::function<void()> listener() {
+    return [this] {
+      std::lock_guard lock(mutex_);
+      ++calls_;
+      changed_.notify_all();
+    };
+  }
+  // Whether a call came within `bound` after the `seen`th.
+  bool cameAfter(int seen, std::chrono::milliseconds bound) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, bound, [&] { return calls_ > seen; });
+  }
+  int calls() {
+    std::lock_guard lock(mutex_);
+    return calls_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int calls_ = 0;
+};
+
+// A calendar program saves an edit while no search runs: the store reads it of its own accord,
+// says so, and the next search, bound in time, answers from the new read.
+TEST_F(LibicalCalendarStoreTest, anEditIsReadWithoutASearchAskingAndTheNextSearchFindsIt) {
+  const fs::path file = folder_ / "personal" / "calendar.ics";
+  write(file, calendar(vevent("d", "Dentist", "DTSTART:20260320T130000Z\r\n")));
+  ASSERT_EQ(titles(store_.events(tenWeeks_, 10, {folder_})), std::vector<std::string>{"Dentist"});
+  Heard heard;
+  const auto listening = store_.listen(heard.listener());
+  const fs::path copy = folder_ / "personal" / ".calendar.ics.new";
+  write(copy, calendar(vevent("d", "Dentist (moved)", "DTSTART:20260321T130000Z\r\n")));
+  fs::rename(copy, file);
+  ASSERT_TRUE(heard.cameAfter(0, 10s)) << "the edit was not read";
+  const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
+  EXPECT_EQ(titles(store_.events(tenWeeks_, 10, {folder_}, search)),
+            std::vector<std::string>{"Dentist (moved)"});
+  // A file removed loses its events at once, without a search asking either.
+  const int before = heard.calls();
+  fs::remove(file);
+  ASSERT_TRUE(heard.cameAfter(before, 10s)) << "the removal was not seen";
+  EXPECT_TRUE(store_.events(tenWeeks_, 10, {folder_}, search).empty());
+}
+
+// A program that writes its calendar in place: cut to nothing, then written back in pieces,
+// each written and closed. Throughout, searches answer from the earlier read; once it is whole
+// and left alone, from the new one. A calendar emptied on purpose loses its events at once.
+TEST_F(LibicalCalendarStoreTest, aCalendarWrittenInPlaceInPiecesAnswersFromItsEarlierReadThroughout) {
+  const fs::path file = folder_ / "personal.ics";
+  std::string events;
+  for (int n = 0; n < 6; ++n) {
+    events += vevent("e" + std::to_string(n), "Errand " + std::to_string(n),
+                     "DTSTART:2026032" + std::to_string(n) + "T090000Z\r\n");
+  }
+  const std::string before =
+      calendar(vevent("d", "Dentist", "DTSTART:20260320T130000Z\r\n") + events);
+  write(file, before);
+  const std::vector<std::string> earlier = titles(store_.events(tenWeeks_, 100, {folder_}));
+  ASSERT_EQ(earlier.size(), 7u);
+  const std::string after =
+      calendar(vevent("d", "Dentist at nine", "DTSTART:20260320T090000Z\r\n") + events);
+  constexpr std::size_t kPieces = 12;
+  const std::size_t pieceBytes = after.size() / kPieces + 1;
+  { std::ofstream(file, std::ios::binary | std::ios::trunc); }
+  for (std::size_t offset = 0; offset < after.size(); offset += pieceBytes) {
+    // A search between two pieces, as one the user makes while the program writes.
+    const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
+    EXPECT_EQ(titles(store_.events(tenWeeks_, 100, {folder_}, search)), earlier)
+        << "after " << offset << " bytes";
+    std::ofstream(file, std::ios::binary | std::ios::app) << after.substr(offset, pieceBytes);
+    std::this_thread::sleep_for(20ms);  // the pace of a program writing, not a wait for a state
+  }
+  ASSERT_TRUE(store_.waitUntilRead({folder_}, std::chrono::steady_clock::now() + 30s));
+  std::vector<std::string> written = earlier;
+  written.front() = "Dentist at nine";
+  EXPECT_EQ(titles(store_.events(tenWeeks_, 100, {folder_})), written);
+
+  write(file, calendar(""));
+  ASSERT_TRUE(store_.waitUntilRead({folder_}, std::chrono::steady_clock::now() + 30s));
+  EXPECT_TRUE(store_.events(tenWeeks_, 100, {folder_}).empty()) << "emptied on purpose";
+}
+
+// A request names the words its events need: the events without them are not asked about,
+// whatever their number, and those with them are, through their own texts, their calendar's
+// title, or the name an event without a title is given.
+TEST_F(LibicalCalendarStoreTest, eventsWithoutTheWordsARequestNeedsAreNotAskedAbout) {
+  for (int n = 0; n < 40; ++n) {
+    write(folder_ / "synced" / ("event-" + std::to_string(n) + ".ics"),
+          calendar(vevent("s" + std::to_string(n), "Synced " + std::to_string(n),
+                          "DTSTART:20260401T090000Z\r\n")));
+  }
+  write(folder_ / "team.ics",
+        calendar(vevent("r", "Budget review", "DTSTART:20260402T090000Z\r\n") +
+                 vevent("l", "Lunch", "DTSTART:20260402T120000Z\r\n") +
+                 "BEGIN:VEVENT\r\nUID:u\r\nDTSTART:20260403T090000Z\r\nEND:VEVENT\r\n"));
+  write(folder_ / "money.ics",
+        calendar(vevent("t", "Taxes", "DTSTART:20260404T090000Z\r\n"), "X-WR-CALNAME:Budgets\r\n"));
+  ASSERT_EQ(store_.events(tenWeeks_, 5000, {folder_}).size(), 44u);
+  const auto askedAbout = [&](const std::string& word) {
+    std::vector<std::string> asked;
+    CalendarStore::Reading reading{
+        .keeps = [&asked](const CalendarEvent& event) {
+          asked.push_back(event.title);
+          return true;
+        },
+        .deadline = std::chrono::steady_clock::now() + 10s};
+    reading.needs.push_back({.prefix = word.substr(0, 1),
+                             .passes = [word](std::string_view w) { return w.starts_with(word); }});
+    const auto found = titles(store_.events(tenWeeks_, 5000, {folder_}, reading));
+    EXPECT_EQ(found, asked) << word;
+    return asked;
+  };
+  EXPECT_EQ(askedAbout("budget"), (std::vector<std::string>{"Taxes", "Budget review"}));
+  EXPECT_EQ(askedAbout("untitled"), (std::vector<std::string>{"Untitled event"}));
+  EXPECT_TRUE(askedAbout("walrus").empty());
 }
 
 }  // namespace

@@ -206,6 +206,16 @@ TEST_F(CalendarEventCapabilityTest, whileACalendarIsReadNothingFoundIsNotCalledN
   EXPECT_EQ(titlesOf(fetch({}, true, today)), std::vector<std::string>{"No events today"});
 }
 
+// A read that takes the request's whole time (a busy machine) has not gone through the
+// calendars: the calendar alone then says they are being read, never that there is nothing.
+TEST_F(CalendarEventCapabilityTest, aReadOutOfTimeSaysTheCalendarsAreBeingRead) {
+  store_->setEvents({event("Dentist", kNow + 1h)});
+  store_->setTakesAllItsTime(true);
+  const auto rows = fetch({}, true, DateInterval{kNow - 12h, kNow + 11h});
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].id(), "event::reading");
+}
+
 TEST_F(CalendarEventCapabilityTest, anEventCandidateCarriesItsDateTextAndDetails) {
   CalendarEvent early = event("Retro", Date(10s), 1h);
   early.identifier = "a b/c";

@@ -35,6 +35,17 @@ class TextMatchCount : public ::testing::TestWithParam<CountRow> {};
 TEST_P(TextMatchCount, countsTheMatchingTerms) {
   const CountRow& row = GetParam();
   EXPECT_EQ(TextMatch::matchedCount(row.terms, row.text), row.matched);
+  // What the terms need of a word tells the same, word by word.
+  std::size_t met = 0;
+  for (const auto& need : TextMatch::Terms(row.terms).wordNeeds()) {
+    for (const std::string& word : TextMatch::words(row.text)) {
+      if (word.starts_with(need.firstCharacter) && need.passes(word)) {
+        ++met;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(met, row.matched);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -48,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         CountRow{"sameStem", {"planning"}, "planned", 1},
         CountRow{"shortTermsNeedAPrefix", {"abcd"}, "abce", 0},
         CountRow{"typoNeedsTheSameFirstCharacter", {"meetng"}, "neeting", 0},
-        CountRow{"upperCaseTerm", {"LUNCH"}, "lunch", 1}),
+        CountRow{"upperCaseTerm", {"LUNCH"}, "lunch", 1},
+        CountRow{"accentedFirstLetter", {"Émile"}, "Lunch with émile", 1}),
     rowName);
 
 }  // namespace

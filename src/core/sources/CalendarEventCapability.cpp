@@ -130,6 +130,17 @@ std::function<bool(const CalendarEvent&)> matchesWords(const std::vector<std::st
   };
 }
 
+// What each event's words must hold for every term to match: an event without them is passed
+// over unasked.
+std::vector<CalendarStore::Reading::WordNeed> wordsNeededForEvery(
+    const std::vector<std::string>& terms) {
+  std::vector<CalendarStore::Reading::WordNeed> needs;
+  for (auto& need : TextMatch::Terms(terms).wordNeeds()) {
+    needs.push_back({.prefix = std::move(need.firstCharacter), .passes = std::move(need.passes)});
+  }
+  return needs;
+}
+
 static_assert(CalendarEventCapability::kMaxNotesCharacters <= CalendarEvent::kKeptNotesCharacters,
               "the notes shown are all kept");
 
@@ -178,6 +189,8 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
   const bool stillReading = calendars.stillReading();
   CalendarStore::Reading matching = reading;
   matching.keeps = matchesWords(asked.terms, /*requireAll=*/!isExplicit);
+  // Beside other sources every word must match: the events without them cost nothing.
+  if (!isExplicit) matching.needs = wordsNeededForEvery(asked.terms);
   std::vector<CalendarEvent> events = calendars.events(asked.range, matching);
   if (events.empty() && matching.keeps && isExplicit && intent.timeRange) {
     // Nothing matches the words: the whole period is the answer, and whether it held any
@@ -192,10 +205,11 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
                     .now = now,
                     .wholePeriodIfNoneMatch = isExplicit && intent.timeRange.has_value()});
   if (isExplicit && ranked.empty()) {
-    // A read that ran out of time cannot tell that there are no events: it says nothing.
-    if (reading.isOver()) return {};
-    // A calendar not read yet may hold the events asked for: they are to come, not absent.
-    if (stillReading) return {readingCandidate()};
+    // A search stopped says nothing.
+    if (reading.stop.stop_requested()) return {};
+    // A calendar not read yet, or not gone through in the time of the search, may hold the
+    // events asked for: they are to come, not absent.
+    if (stillReading || reading.isOver()) return {readingCandidate()};
     return {noEventsCandidate(
         noEventsTitle(asked, hadEvents, intent.timeRange.has_value(), now, *calendar))};
   }

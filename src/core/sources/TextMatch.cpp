@@ -146,6 +146,23 @@ Terms::~Terms() = default;
 Terms::Terms(Terms&&) noexcept = default;
 Terms& Terms::operator=(Terms&&) noexcept = default;
 
+std::vector<Terms::WordNeed> Terms::wordNeeds() const {
+  std::vector<WordNeed> needs;
+  needs.reserve(terms_.size());
+  for (const Term& term : terms_) {
+    if (term.pieces.empty()) continue;
+    const Piece& first = term.pieces.front();
+    std::string firstCharacter;
+    if (first.first != U'\0') text::appendUtf8(firstCharacter, first.first);
+    needs.push_back({.firstCharacter = std::move(firstCharacter),
+                     .passes = [first](std::string_view word) {
+                       Word candidate(word);
+                       return matches(candidate, first);
+                     }});
+  }
+  return needs;
+}
+
 std::size_t Terms::matchedCount(std::string_view text) const {
   return matchedCountInWords(words(text));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ class Terms {
   std::size_t matchedCount(std::string_view text) const;
   // The same over the text's `words`, split beforehand.
   std::size_t matchedCountInWords(const std::vector<std::string>& lowerCaseWords) const;
+
+  // What a word of a text must be for each term to match there: its first character (the
+  // term's, lower-cased) and a test of the word. A term of several words needs its first.
+  struct WordNeed {
+    std::string firstCharacter;
+    std::function<bool(std::string_view word)> passes;
+  };
+  std::vector<WordNeed> wordNeeds() const;
 
   struct Term;
 

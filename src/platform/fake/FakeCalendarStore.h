@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -23,6 +24,11 @@ class FakeCalendarStore final : public CalendarStore {
   void setStillReading(bool reading) {
     std::lock_guard lock(mutex_);
     stillReading_ = reading;
+  }
+  // Whether a read takes all the time it is given (and then answers nothing).
+  void setTakesAllItsTime(bool takes) {
+    std::lock_guard lock(mutex_);
+    takesAllItsTime_ = takes;
   }
   void setReadable(bool readable) {
     std::lock_guard lock(mutex_);
@@ -54,9 +60,14 @@ class FakeCalendarStore final : public CalendarStore {
   std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
                                     const std::vector<std::filesystem::path>&,
                                     const Reading& reading) const override {
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     ++reads_;
     lastRange_ = range;
+    if (takesAllItsTime_) {
+      std::condition_variable_any never;
+      never.wait_until(lock, reading.stop, reading.deadline, [] { return false; });
+      return {};
+    }
     std::vector<CalendarEvent> found;
     for (const auto& event : events_) {
       if (found.size() == limit || reading.isOver()) break;
@@ -75,6 +86,7 @@ class FakeCalendarStore final : public CalendarStore {
   std::vector<CalendarEvent> events_;  // guarded by mutex_
   bool readable_ = true;               // guarded by mutex_
   bool stillReading_ = false;          // guarded by mutex_
+  bool takesAllItsTime_ = false;       // guarded by mutex_
   mutable int reads_ = 0;              // guarded by mutex_
   mutable DateInterval lastRange_{};   // guarded by mutex_
   mutable int eventsAsked_ = 0;        // guarded by mutex_

@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
 
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
@@ -401,7 +402,68 @@ std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines&
     if (event.replaces) file->replaced_[*event.uid].insert(*event.replaces);
   }
   file->indexByStart();
+  file->indexWords();
   return file;
+}
+
+void ICalendarFile::indexWords() {
+  std::unordered_map<std::string, std::vector<std::uint32_t>> eventsOf;
+  const auto add = [&](const std::string& text, std::uint32_t number) {
+    for (std::string& word : CalendarStore::Reading::wordsOf(text)) {
+      auto& holding = eventsOf[std::move(word)];
+      if (holding.empty() || holding.back() != number) holding.push_back(number);
+    }
+  };
+  for (std::size_t index = 0; index < events_.size(); ++index) {
+    const Event& event = events_[index];
+    if (event.cancelled) continue;
+    const auto number = static_cast<std::uint32_t>(index);
+    add(occurrenceOf(event, 0, 0, std::string()).searchText(), number);
+    if (event.title.empty()) add(CalendarEvent::titleFrom(std::nullopt), number);
+  }
+  std::vector<std::pair<std::string, std::vector<std::uint32_t>>> sorted(
+      std::make_move_iterator(eventsOf.begin()), std::make_move_iterator(eventsOf.end()));
+  std::sort(sorted.begin(), sorted.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  eventsOf.clear();
+  words_.reserve(sorted.size());
+  wordEventsFrom_.reserve(sorted.size() + 1);
+  for (auto& [word, holding] : sorted) {
+    words_.push_back(std::move(word));
+    wordEventsFrom_.push_back(static_cast<std::uint32_t>(wordEvents_.size()));
+    wordEvents_.insert(wordEvents_.end(), holding.begin(), holding.end());
+    holding = {};
+  }
+  wordEventsFrom_.push_back(static_cast<std::uint32_t>(wordEvents_.size()));
+  wordEvents_.shrink_to_fit();
+}
+
+std::optional<std::vector<bool>> ICalendarFile::eventsMeeting(
+    const CalendarStore::Reading& reading, const std::string& calendarTitle) const {
+  if (reading.needs.empty()) return std::nullopt;
+  const std::vector<std::string> titleWords = CalendarStore::Reading::wordsOf(calendarTitle);
+  // Per event, how many of the needs so far its words meet.
+  std::vector<std::uint16_t> met(events_.size(), 0);
+  std::uint16_t needed = 0;
+  for (const auto& need : reading.needs) {
+    if (std::any_of(titleWords.begin(), titleWords.end(),
+                    [&](const std::string& word) { return need.metBy(word); })) {
+      continue;  // every event of the calendar meets it
+    }
+    for (auto word = std::lower_bound(words_.begin(), words_.end(), need.prefix);
+         word != words_.end() && word->starts_with(need.prefix); ++word) {
+      if (!need.passes(*word)) continue;
+      const auto place = static_cast<std::size_t>(word - words_.begin());
+      for (std::uint32_t at = wordEventsFrom_[place]; at < wordEventsFrom_[place + 1]; ++at) {
+        const std::uint32_t event = wordEvents_[at];
+        if (met[event] == needed) met[event] = needed + 1;
+      }
+    }
+    ++needed;
+  }
+  std::vector<bool> meeting(events_.size());
+  for (std::size_t event = 0; event < events_.size(); ++event) meeting[event] = met[event] == needed;
+  return meeting;
 }
 
 // Each event that happens once is placed now, as an expansion over its own start would place
@@ -592,7 +654,10 @@ void ICalendarFile::appendOccurrences(DateInterval range, std::size_t limit,
   const std::time_t from = std::chrono::system_clock::to_time_t(range.start);
   const std::time_t to = std::chrono::system_clock::to_time_t(range.end);
   const auto [windowFrom, windowTo] = dayWindow(from, to);
-  const std::vector<std::uint32_t> near = eventsNear(from, to);
+  std::vector<std::uint32_t> near = eventsNear(from, to);
+  if (const auto meeting = eventsMeeting(reading, calendarTitle)) {
+    std::erase_if(near, [&](std::uint32_t event) { return !(*meeting)[event]; });
+  }
   // Each event first gets its share of the room, then the room left goes to the events in
   // order: one event repeating every minute never crowds out the file's other events.
   const std::size_t room = limit > into.size() ? limit - into.size() : 0;

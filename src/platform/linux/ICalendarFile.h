@@ -71,6 +71,11 @@ class ICalendarFile {
                          std::vector<CalendarEvent>& into,
                          const CalendarStore::Reading& reading = {}) const;
 
+  // The lower-cased words of the events' search texts without their calendar's title (as
+  // `CalendarStore::Reading::needs` cuts them, the words of "Untitled event" for an event
+  // without a title included), sorted, each once.
+  const std::vector<std::string>& words() const { return words_; }
+
   // Whether an occurrence from `start` to `end` overlaps the range: it starts at or before
   // the range's end and ends after its start, or lasts no time and starts within the range.
   static bool overlaps(Date start, Date end, DateInterval range);
@@ -108,6 +113,11 @@ class ICalendarFile {
   Expansion expand(const Event& event, std::time_t from, std::time_t to, std::size_t limit,
                    const CalendarStore::Reading& reading) const;
   void indexByStart();
+  void indexWords();
+  // The events whose words, or the calendar's title, meet every need of the reading; none
+  // when it has no needs.
+  std::optional<std::vector<bool>> eventsMeeting(const CalendarStore::Reading& reading,
+                                                 const std::string& calendarTitle) const;
   // The events that may overlap the range, in the file's order: the single events that do and
   // every repeating one.
   std::vector<std::uint32_t> eventsNear(std::time_t from, std::time_t to) const;
@@ -123,6 +133,11 @@ class ICalendarFile {
   std::vector<std::uint32_t> singleAt_;  // per event of singles_, in the file's order: its place
   std::vector<std::uint32_t> singleEvents_;  // the events of singles_, in the file's order
   std::time_t longestSingle_ = 0;
+  std::vector<std::string> words_;                      // sorted
+  // The events of each word of words_, in order: those of the nth from wordEventsFrom_[n] to
+  // wordEventsFrom_[n + 1].
+  std::vector<std::uint32_t> wordEvents_;
+  std::vector<std::uint32_t> wordEventsFrom_;
   std::vector<std::uint32_t> repeating_;  // in the file's order
   // Per repeating event, its last expansion over whole days; changed under the caller's
   // serialization.
