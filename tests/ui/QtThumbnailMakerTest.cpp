@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -19,7 +20,6 @@
 
 #include "ui/FileOpenings.h"
 #include "ui/OddPictures.h"
-#include "platform/linux/DocumentReaders.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/QtThumbnailMaker.h"
 
@@ -166,7 +166,13 @@ TEST_P(PhotoThumbnailDeathTest, showsThePictureWithinTheLaunchersMemoryBound) {
         const QImage image = thumbnail ? decoded(*thumbnail) : QImage();
         const bool drawn = !image.isNull() && std::max(image.width(), image.height()) == 440 &&
                            uitest::isPhotoColour(image.pixel(image.width() / 2, image.height() / 2));
-        const bool byTheReader = DocumentReaders::shared().helpersStarted() > 0;
+        // Where it was decoded, asked after the peak was read: the reader also reads every
+        // file's first bytes, so whether it ran does not tell.
+        QFile device(QString::fromStdString(file.string()));
+        const bool byTheReader =
+            device.open(QIODevice::ReadOnly) &&
+            BoundedPictureReader::read(device, 440).outcome ==
+                BoundedPictureReader::Outcome::overBudget;
         std::fprintf(stderr, "%s: drawn %d, by the reader %d, the peak memory grew by %ld kB\n",
                      photo.name, drawn, byTheReader, grown);
         std::_Exit(drawn && byTheReader == photo.byTheReader &&
