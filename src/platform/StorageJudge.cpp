@@ -40,7 +40,8 @@ std::string unescaped(std::string_view field) {
     if (field[at] == '\\' && at + 3 < field.size()) {
       const std::string_view digits = field.substr(at + 1, 3);
       if (digits.find_first_not_of("01234567") == std::string_view::npos) {
-        text += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
+        text += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 +
+                                  (digits[2] - '0'));
         at += 3;
         continue;
       }
@@ -150,7 +151,8 @@ class StorageWorkers : public std::enable_shared_from_this<StorageWorkers> {
       if (queue_.empty()) {
         if (closing_) return;
         ++idle_;
-        const bool woken = woken_.wait_for(lock, kIdleLife, [&] { return !queue_.empty() || closing_; });
+        const bool woken =
+            woken_.wait_for(lock, kIdleLife, [&] { return !queue_.empty() || closing_; });
         --idle_;
         if (!woken || (queue_.empty() && closing_)) return;
         continue;
@@ -196,7 +198,8 @@ StorageJudge::~StorageJudge() {
 
 const std::shared_ptr<StorageJudge>& StorageJudge::shared() {
   // Never destroyed: threads left to the kernel may still report to it while statics end.
-  static const auto* const judge = new std::shared_ptr<StorageJudge>(std::make_shared<StorageJudge>());
+  static const auto* const judge =
+      new std::shared_ptr<StorageJudge>(std::make_shared<StorageJudge>());
   return *judge;
 }
 

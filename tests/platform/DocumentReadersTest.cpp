@@ -593,9 +593,8 @@ TEST(DocumentReaders, theProgramsReadersAreTheHelperBesideTheRunningProgram) {
 TEST(DocumentReaders, aReaderPutBackWhileTheProgramRunsIsFoundAtTheNextTry) {
   const fs::path folder = indexertest::freshVisibleFolder();
   const fs::path report = folder / "report.pdf";
-  indexertest::writeFile(report, pdftest::InflatingPdf().page(pdftest::textOperators(
-                                                                  "harbour ledger put back"))
-                                     .bytes());
+  const std::string text = pdftest::textOperators("harbour ledger put back");
+  indexertest::writeFile(report, pdftest::InflatingPdf().page(text).bytes());
   const testenv::FailureLines log;
   auto putBack = std::make_shared<std::atomic<bool>>(false);
   DocumentReaders::Options options = helperOptions();

@@ -52,9 +52,9 @@ bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 bool waits(const char* path) {
   const std::string_view relative = path + 1;
   for (const std::string& name : names) {
-    if (relative == name ||
-        (relative.starts_with(name) && relative.size() > name.size() && relative[name.size()] == '/'))
-      return true;
+    const bool below = relative.starts_with(name) && relative.size() > name.size() &&
+                       relative[name.size()] == '/';
+    if (relative == name || below) return true;
   }
   return false;
 }

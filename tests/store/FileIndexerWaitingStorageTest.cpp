@@ -10,6 +10,7 @@
 
 #include "core/store/FileIndexer.h"
 #include "platform/CountingLauncher.h"
+#include "platform/EndedLockHolder.h"
 #include "platform/Eventually.h"
 #include "platform/HungStorage.h"
 #include "platform/InflatingPdf.h"
@@ -189,6 +190,24 @@ TEST(FileIndexerWaitingStorage, manyFilesThatDoNotAnswerCostOneWaitAndAreReadOnc
     const std::string path = home.path("nas/" + goodName(file));
     EXPECT_EQ(home.store->content(path).value_or(""), "good note " + std::to_string(file));
   }
+}
+
+// A launcher that ended while a thread of it was stuck on storage that does not answer keeps its
+// files, the crawl lock among them: the next crawl takes the lock over from it, says so once,
+// and crawls, rather than waiting for it.
+TEST(FileIndexerWaitingStorage, aCrawlTakesTheLockOverFromALauncherThatEndedButHoldsIt) {
+  TemporaryHome home;
+  indexertest::writeFile(home.path("Documents/note.txt"), "a note");
+  const std::optional<fs::path> index = home.store->location();
+  ASSERT_TRUE(index);
+  const platformtest::EndedLockHolder ended(FileIndexer::crawlLockFile(*index));
+  ASSERT_TRUE(ended.held());
+  ASSERT_TRUE(platformtest::eventually([&] { return ended.isZombie(); }));
+  const testenv::FailureLines log;
+  const FileIndexer::Result crawled = home.crawl();
+  EXPECT_FALSE(crawled.busy);
+  EXPECT_TRUE(home.store->record(home.path("Documents/note.txt")));
+  EXPECT_EQ(linesSaying(log, "has ended but cannot let go of it"), 1);
 }
 
 }  // namespace

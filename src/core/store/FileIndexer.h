@@ -251,13 +251,14 @@ class FileIndexer {
  private:
   class Crawl;
 
-  // The first bytes of a file (as `readText` reads them), read where a wait on its storage can
-  // be abandoned; `waits` when its storage did not answer.
+  // Up to `bytesWanted` of a file's first bytes (a text file's as `readText` reads them, one
+  // byte of any other: enough to know its storage answers), read where a wait on its storage
+  // can be abandoned; `waits` when its storage did not answer.
   struct StartRead {
     bool waits = false;
     std::optional<std::string> bytes;
   };
-  StartRead readStart(const std::string& path) const;
+  StartRead readStart(const std::string& path, std::size_t bytesWanted) const;
   // Whether `folder` is a project folder, asked where a wait on its storage can be abandoned;
   // not when its storage does not answer.
   bool isProjectFolder(const std::string& folder) const;

@@ -119,8 +119,9 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
   // Nothing else of the file is read before its first bytes came: on storage that stopped
   // answering, that is the only wait, and it can be abandoned.
   StartRead start;
-  if (!isDirectory && ((!hidesContent && (isText || isDocument || isRecognised)) || readsProvenance)) {
-    start = readStart(path);
+  const bool readsContent = !hidesContent && (isText || isDocument || isRecognised);
+  if (!isDirectory && (readsContent || readsProvenance)) {
+    start = readStart(path, isText && !hidesContent ? kTextReadBytes + 1 : 1);
   }
   if (start.waits) {
     entry.unread = true;
@@ -205,9 +206,10 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
   return std::move(extraction.text);
 }
 
-FileIndexer::StartRead FileIndexer::readStart(const std::string& path) const {
+FileIndexer::StartRead FileIndexer::readStart(const std::string& path,
+                                              std::size_t bytesWanted) const {
   auto bytes = std::make_shared<std::optional<std::string>>();
-  const auto read = [bytes, path] { *bytes = readRegularFile(path, kTextReadBytes + 1); };
+  const auto read = [bytes, path, bytesWanted] { *bytes = readRegularFile(path, bytesWanted); };
   if (services_.storage->attempt(path, read) == StorageJudge::Answer::waits)
     return {.waits = true};
   return {.bytes = std::move(*bytes)};
