@@ -69,6 +69,9 @@ struct Listing {
   void run() {
     const int opened = parent ? opener(parent.get(), name.c_str(), kFolderOpenFlags)
                               : ::open(name.c_str(), kRootOpenFlags);
+    const int openError = errno;
+    parent.reset();  // the walk's window of open folders counts no copy past this point
+    errno = openError;
     if (opened < 0) {
       errors.push_back(errno);
       return;
