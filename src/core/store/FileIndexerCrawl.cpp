@@ -159,12 +159,12 @@ class FileIndexer::Crawl {
       }
       return result_;
     }
-    // Entries stored under other sensitive patterns may hold text that must no longer be kept,
-    // or lack text that may now be read: none of them counts as unchanged.
     // Storage an earlier run found not answering is passed over at once, until it answers.
     const auto recorded = waitingStorageOf(store_.metaValue(kWaitingStorageKey));
     for (const StorageJudge::Waiting& storage : recorded)
       judge().noteWaiting(storage.storage, storage.lookAt, storage.since);
+    // Entries stored under other sensitive patterns may hold text that must no longer be kept,
+    // or lack text that may now be read: none of them counts as unchanged.
     const std::string digest = patternsDigest(indexer_.policy());
     everyEntryChanged_ = store_.metaValue(kPatternsDigestKey) != digest;
     generation_ = store_.nextGeneration();
