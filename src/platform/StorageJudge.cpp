@@ -338,16 +338,27 @@ bool StorageJudge::takeAnswered() {
   return std::exchange(answeredSinceAsked_, false);
 }
 
+// Only while something waits is the mount table asked, and then at most once per
+// kMountTableLife: a mount that answers, even one below a mount that does not, is never judged
+// with it.
 const std::string* StorageJudge::waitingStorageHolding(std::string_view path) const {
-  for (const auto& [storage, state] : waiting_) {
-    if (isAtOrBelow(path, storage)) return &storage;
+  if (waiting_.empty()) return nullptr;
+  const Clock::time_point now = Clock::now();
+  if (!mountsReadAt_ || now - *mountsReadAt_ > kMountTableLife) {
+    mounts_ = mountPoints();
+    mountsReadAt_ = now;
   }
-  return nullptr;
+  const auto found = waiting_.find(holderOf(path, mounts_));
+  return found == waiting_.end() ? nullptr : &found->first;
 }
 
 std::string StorageJudge::storageOf(std::string_view path) {
+  return holderOf(path, mountPoints());
+}
+
+std::string StorageJudge::holderOf(std::string_view path, const std::vector<std::string>& mounts) {
   std::string holder = "/";
-  for (const std::string& point : mountPoints()) {
+  for (const std::string& point : mounts) {
     if (isAtOrBelow(path, point) && point.size() > holder.size()) holder = point;
   }
   return holder;

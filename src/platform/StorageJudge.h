@@ -101,12 +101,19 @@ class StorageJudge {
   void answered(const std::string& storage, Date when);
   // Where `path` lies among the storages judged waiting; mutex_ held.
   const std::string* waitingStorageHolding(std::string_view path) const;
+  // The mount point among `mounts` that holds `path`.
+  static std::string holderOf(std::string_view path, const std::vector<std::string>& mounts);
+  // How long the mount table read for `waits` serves.
+  static constexpr std::chrono::seconds kMountTableLife{2};
 
   const Options options_;
   mutable std::mutex mutex_;
   std::map<std::string, Storage> waiting_;     // guarded by mutex_; by mount point
   std::map<std::string, Date> lastAnswered_;   // guarded by mutex_; looks that returned
   bool answeredSinceAsked_ = false;            // guarded by mutex_
+  // The mount table as last read, and when; guarded by mutex_.
+  mutable std::vector<std::string> mounts_;
+  mutable std::optional<std::chrono::steady_clock::time_point> mountsReadAt_;
   // Looks and abandoned work reach the judge through this while it lives.
   std::shared_ptr<struct StorageJudgeLink> link_;
   std::shared_ptr<class StorageWorkers> workers_;  // the threads work runs on
