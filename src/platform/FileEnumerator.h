@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/FileValues.h"
 #include "platform/ProcessWide.h"
@@ -39,6 +40,9 @@ class FileEnumerator {
     // could not read. Folders passed over for their permissions, or because they went away
     // meanwhile, do not count.
     virtual bool incomplete() const { return false; }
+    // The folders passed over since the last call because their storage did not answer (a
+    // network mount gone away): neither listed nor entered, their contents unknown for now.
+    virtual std::vector<std::string> takeWaitingFolders() { return {}; }
   };
 
   virtual ~FileEnumerator() = default;

@@ -18,6 +18,12 @@ namespace mivora {
 // regular file at that very path serves: a symbolic link there is never followed (so no file
 // elsewhere is created or locked through it), and a folder, link or other thing in its place
 // leaves the lock unavailable.
+//
+// A holder whose process has ended but cannot let go (a thread of it stuck in the kernel, on
+// storage that stopped answering, keeps its files open while the process is a zombie) is found
+// ended by a waiter, which takes the lock over: it puts a new file, locked, in the old one's
+// place, and says so (`tookOverFrom`). Every holder and waiter checks that the file it locks
+// or waits on is still the one at the path, and moves to the new one when it is not.
 class FileLock {
  public:
   enum class Outcome {
@@ -30,6 +36,8 @@ class FileLock {
 
   // How often a waiting holder tries again.
   static constexpr std::chrono::milliseconds kRetryInterval{50};
+  // How often a waiting holder looks whether the holder has ended.
+  static constexpr std::chrono::milliseconds kHolderLookInterval{1000};
 
   // Takes the lock on `file`, waiting while another holds it until `stop` is requested or
   // `patience` has passed (0: one try). `waiting`, when given, is called once, on this thread,
@@ -45,11 +53,21 @@ class FileLock {
   bool held() const { return outcome_ == Outcome::held; }
   // Why the lock is unavailable, in a few words ("a folder is in its place"); empty otherwise.
   const std::string& problem() const { return problem_; }
+  // The process the lock was taken over from, which had ended but still held it; 0 when the
+  // lock was let go of as usual.
+  int tookOverFrom() const { return tookOverFrom_; }
 
  private:
+  // Opens the file at the path; -1 with `problem_` set when it cannot serve.
+  int open(const std::filesystem::path& file);
+  // Puts a new file, locked by this holder, in place of the one the ended holder keeps;
+  // whether this holder now holds the lock of the file at the path.
+  bool takeOver(const std::filesystem::path& file);
+
   int descriptor_ = -1;  // open exactly while the lock is held
   Outcome outcome_ = Outcome::unavailable;
   std::string problem_;
+  int tookOverFrom_ = 0;
 };
 
 }  // namespace mivora

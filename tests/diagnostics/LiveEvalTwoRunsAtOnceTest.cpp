@@ -109,12 +109,22 @@ TEST(LiveEvalTwoRunsAtOnce, oneCrawlsWhileTheOtherWaitsAndTheIndexHoldsEveryFile
       run->start({"--live-eval", run->path("queries.jsonl").string(),
                   run->path("report.json").string()});
     }
-    const auto waitingOrWriting = [&] {
-      const bool bothWait = platformtest::descriptorsOn(runs[0]->pid(), lockFile) > 0 &&
-                            platformtest::descriptorsOn(runs[1]->pid(), lockFile) > 0;
-      return bothWait || indexedRows(index) > 0;
+    // Each run says on its standard error as soon as it waits for the crawl under way; one
+    // that ended, or crawled regardless, is not waited for any longer.
+    const std::string notice = FileIndexer::crawlWaitNotice(lockFile);
+    const auto waitsOrEnded = [&](const ProgramRun& run) {
+      return run.output("stderr").find(notice) != std::string::npos || !run.running();
     };
-    ASSERT_TRUE(platformtest::eventually(waitingOrWriting, kPatience));
+    const auto settled = [&] {
+      return (waitsOrEnded(*runs[0]) && waitsOrEnded(*runs[1])) || indexedRows(index) > 0;
+    };
+    ASSERT_TRUE(platformtest::eventually(settled, kPatience))
+        << runs[0]->output("stderr") << runs[1]->output("stderr");
+    for (const auto& run : runs) {
+      EXPECT_TRUE(run->running()) << "it ended while a crawl held the index:\n"
+                                  << run->output("stderr");
+      EXPECT_GT(platformtest::descriptorsOn(run->pid(), lockFile), 0) << run->output("stderr");
+    }
     EXPECT_EQ(indexedRows(index), 0) << "a run crawled while another crawl held the index";
   }
   for (const auto& run : runs) {

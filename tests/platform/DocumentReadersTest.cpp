@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include "platform/linux/HelperFileStart.h"
 #include "platform/linux/HelperPdfPageImage.h"
 #include "platform/linux/PipeWorkerLauncher.h"
+#include "platform/StorageJudge.h"
 #include "platform/linux/ProcessProgress.h"
 #include "platform/CountingLauncher.h"
 #include "platform/Eventually.h"
@@ -584,6 +586,59 @@ TEST(DocumentReaders, theProgramsReadersAreTheHelperBesideTheRunningProgram) {
   const std::optional<fs::path> found = DocumentReaders::installedProgram();
   ASSERT_TRUE(found);
   EXPECT_TRUE(fs::equivalent(*found, MIVORA_DOCUMENT_READER_PATH));
+}
+
+// A reader program missing when the program started and put back while it runs is found at the
+// next start tried, past the back-off; the failure log says the next start is tried then.
+TEST(DocumentReaders, aReaderPutBackWhileTheProgramRunsIsFoundAtTheNextTry) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  const fs::path report = folder / "report.pdf";
+  const std::string text = pdftest::textOperators("harbour ledger put back");
+  indexertest::writeFile(report, pdftest::InflatingPdf().page(text).bytes());
+  const testenv::FailureLines log;
+  auto putBack = std::make_shared<std::atomic<bool>>(false);
+  DocumentReaders::Options options = helperOptions();
+  options.program.reset();
+  options.findProgram = [putBack]() -> std::optional<fs::path> {
+    if (!*putBack) return std::nullopt;
+    return fs::path(MIVORA_DOCUMENT_READER_PATH);
+  };
+  options.limits.startBackoff = std::chrono::seconds(1);
+  DocumentReaders readers(options);
+  EXPECT_TRUE(pdfThrough(readers, report).unread);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("the next start is tried in 1 s"), std::string::npos);
+
+  *putBack = true;
+  ASSERT_TRUE(platformtest::eventually([&] {
+    const FileIndexer::DocumentExtraction read = pdfThrough(readers, report);
+    return read.text && read.text->find("harbour ledger put back") != std::string::npos;
+  }));
+  EXPECT_EQ(readers.helpersStarted(), 1);
+}
+
+// A file on storage judged not answering (by a crawl, or by what the index recorded) is handed
+// to no reader, for its text, its first page or its first bytes (the preview's): no reader is
+// started, none is left stuck, and the file is told as waiting on its storage.
+TEST(DocumentReaders, aFileOnStorageJudgedNotAnsweringIsHandedToNoReader) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  std::string whyNot;
+  const auto hung = platformtest::HungStorage::mount(folder / "mount", {"report.pdf"}, whyNot);
+  if (!hung) GTEST_SKIP() << whyNot;
+  const fs::path report = folder / "mount" / "report.pdf";
+  const auto judge = std::make_shared<StorageJudge>();
+  judge->noteWaiting(StorageJudge::storageOf(report.string()), report.string(),
+                     Date::clock::now());
+  ASSERT_TRUE(judge->waits(report.string()));
+  const auto launcher = std::make_shared<platformtest::CountingLauncher>();
+  DocumentReaders readers(DocumentReaders::Options{
+      .program = fs::path(MIVORA_DOCUMENT_READER_PATH), .launcher = launcher, .storage = judge});
+
+  EXPECT_TRUE(pdfThrough(readers, report).waitingOnStorage);
+  EXPECT_FALSE(firstPdfPageImage(readers, report, 64));
+  EXPECT_EQ(readFileStartAside(readers, report, 16).outcome, FileStart::Outcome::storageWaits);
+  EXPECT_EQ(launcher->asked(), 0);
+  EXPECT_EQ(readers.helpersLeftStuck(), 0);
 }
 
 }  // namespace

@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+
 #include <chrono>
 #include <filesystem>
 #include <stop_token>
 #include <string>
 
 #include "platform/FileLock.h"
+#include "platform/EndedLockHolder.h"
+#include "platform/Eventually.h"
 #include "store/ScratchFolder.h"
 
 namespace mivora {
@@ -84,6 +87,28 @@ TEST(FileLock, aWaitingHolderIsToldOnceWhenItsWaitBegins) {
   EXPECT_EQ(FileLock(file, 5 * FileLock::kRetryInterval, {}, waiting).outcome(),
             Outcome::timedOut);
   EXPECT_EQ(told, 1) << "a wait of several tries";
+}
+
+// A lock kept by a process that has ended but cannot let go of it is taken over by the next
+// holder, which says from whom; waiters after it wait on the new holder, and the file at the
+// path is still the lock.
+TEST(FileLock, aHolderThatEndedButCannotLetGoIsTakenOverFrom) {
+  const storetest::ScratchFolder folder;
+  const fs::path file = folder / "index.sqlite-crawl.lock";
+  const platformtest::EndedLockHolder ended(file);
+  ASSERT_TRUE(ended.held());
+  ASSERT_TRUE(platformtest::eventually([&] { return ended.isZombie(); }));
+  EXPECT_EQ(FileLock(file, 0ms).outcome(), Outcome::timedOut) << "it still holds the lock";
+
+  const FileLock next(file, std::chrono::minutes(2));
+  ASSERT_EQ(next.outcome(), Outcome::held);
+  EXPECT_EQ(next.tookOverFrom(), ended.pid());
+  EXPECT_EQ(modeOf(file), 0600u);
+  EXPECT_EQ(FileLock(file, 3 * FileLock::kHolderLookInterval).outcome(), Outcome::timedOut)
+      << "the lock is the new holder's, which has not ended";
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++files;
+  EXPECT_EQ(files, 1) << "no file is left beside the lock";
 }
 
 }  // namespace

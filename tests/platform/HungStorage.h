@@ -30,6 +30,38 @@ class HungStorage {
   static std::unique_ptr<HungStorage> mount(const std::filesystem::path& folder,
                                             const std::vector<std::string>& names,
                                             std::string& whyNot) {
+    return start(folder, names, whyNot);
+  }
+
+  // A folder that shows `shown` as it is, and stops answering while the file `flag` exists:
+  // then listing the folders named in `waiting` (paths below the mount) and reading the files
+  // named there (or below a folder named there) waits, until `flag` is removed.
+  static std::unique_ptr<HungStorage> mirror(const std::filesystem::path& folder,
+                                             const std::filesystem::path& shown,
+                                             const std::filesystem::path& flag,
+                                             const std::vector<std::string>& waiting,
+                                             std::string& whyNot) {
+    std::vector<std::string> arguments = {"--mirror", shown.string(), "--while", flag.string()};
+    arguments.insert(arguments.end(), waiting.begin(), waiting.end());
+    return start(folder, arguments, whyNot);
+  }
+
+  ~HungStorage() {
+    // Its end closes the device: every read waiting on the mount fails at once.
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    ::umount2(folder_.c_str(), MNT_DETACH);
+  }
+  HungStorage(const HungStorage&) = delete;
+  HungStorage& operator=(const HungStorage&) = delete;
+
+ private:
+  HungStorage(std::filesystem::path folder, pid_t pid) : folder_(std::move(folder)), pid_(pid) {}
+
+  static std::unique_ptr<HungStorage> start(const std::filesystem::path& folder,
+                                            const std::vector<std::string>& names,
+                                            std::string& whyNot) {
     std::filesystem::create_directories(folder);
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) {
@@ -66,19 +98,6 @@ class HungStorage {
     }
     return storage;
   }
-
-  ~HungStorage() {
-    // Its end closes the device: every read waiting on the mount fails at once.
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    ::umount2(folder_.c_str(), MNT_DETACH);
-  }
-  HungStorage(const HungStorage&) = delete;
-  HungStorage& operator=(const HungStorage&) = delete;
-
- private:
-  HungStorage(std::filesystem::path folder, pid_t pid) : folder_(std::move(folder)), pid_(pid) {}
 
   std::filesystem::path folder_;
   pid_t pid_;

@@ -4,6 +4,13 @@
 //   2024-01-02) and tells their size and dates at once, opens them, but never answers a read
 //   of their contents. Prints "mounted" once the folder is in place.
 //
+// hung-storage <mount folder> --mirror <folder> --while <flag file> <relative path>...
+//   Mounts a folder that shows the files and folders of another, as they are there (their
+//   names, sizes, dates and contents), and stands for storage that stops answering while the
+//   flag file exists: then the listing of each folder named (its path below the mount), and
+//   every read of a file named, waits, and answers once the flag file is gone. What lies
+//   below a folder named waits with it.
+//
 //   It ends on SIGTERM, SIGINT or SIGHUP, and when the program that started it ends: the mount
 //   is taken away (lazily) and, as the device closes, every read still waiting on it fails at
 //   once, so no process is left stuck on it. Without a usable /dev/fuse it ends with status 77.
@@ -12,6 +19,10 @@
 
 #include <sys/prctl.h>
 #include <unistd.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <csignal>
@@ -30,6 +41,66 @@ constexpr time_t kFileTime = 1704196800;  // 2024-01-02 12:00 UTC
 constexpr int kNoFuseStatus = 77;
 
 std::vector<std::string> names;
+
+// The mirror: the folder shown, the flag file, and the paths that wait while it exists.
+std::string mirrored;
+std::string flag;
+
+bool flagged() { return access(flag.c_str(), F_OK) == 0; }
+
+// Whether the path (below the mount, with its leading "/") waits while the flag is there.
+bool waits(const char* path) {
+  const std::string_view relative = path + 1;
+  for (const std::string& name : names) {
+    const bool below = relative.starts_with(name) && relative.size() > name.size() &&
+                       relative[name.size()] == '/';
+    if (relative == name || below) return true;
+  }
+  return false;
+}
+
+void waitWhileFlagged(const char* path) {
+  if (!waits(path)) return;
+  while (flagged()) usleep(20 * 1000);
+}
+
+std::string mirrorOf(const char* path) { return mirrored + path; }
+
+int mirrorAttributes(const char* path, struct stat* info, fuse_file_info*) {
+  if (lstat(mirrorOf(path).c_str(), info) != 0) return -errno;
+  return 0;
+}
+
+int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
+                  fuse_readdir_flags) {
+  waitWhileFlagged(path);
+  DIR* folder = opendir(mirrorOf(path).c_str());
+  if (folder == nullptr) return -errno;
+  while (const dirent* entry = readdir(folder)) {
+    fill(buffer, entry->d_name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  }
+  closedir(folder);
+  return 0;
+}
+
+int mirrorOpen(const char* path, fuse_file_info* file) {
+  const int descriptor = open(mirrorOf(path).c_str(), O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return -errno;
+  file->fh = static_cast<uint64_t>(descriptor);
+  file->direct_io = 1;  // every read reaches this program, none is answered from a cache
+  return 0;
+}
+
+int mirrorRead(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
+  waitWhileFlagged(path);
+  const ssize_t read = pread(static_cast<int>(file->fh), buffer, size, offset);
+  return read < 0 ? -errno : static_cast<int>(read);
+}
+
+int mirrorRelease(const char*, fuse_file_info* file) {
+  close(static_cast<int>(file->fh));
+  return 0;
+}
 
 bool isListed(const char* path) {
   if (path[0] != '/') return false;
@@ -86,7 +157,14 @@ int noAttributes(const char*, char*, size_t) { return 0; }
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: hung-storage <mount folder> <file name>...\n");
+    std::fprintf(stderr, "usage: hung-storage <mount folder> <file name>...\n"
+                         "       hung-storage <mount folder> --mirror <folder> --while <flag> "
+                         "<relative path>...\n");
+    return 2;
+  }
+  const bool mirror = std::string(argv[2]) == "--mirror";
+  if (mirror && (argc < 6 || std::string(argv[4]) != "--while")) {
+    std::fprintf(stderr, "hung-storage: --mirror <folder> --while <flag file>\n");
     return 2;
   }
   if (access("/dev/fuse", R_OK | W_OK) != 0) {
@@ -94,7 +172,11 @@ int main(int argc, char** argv) {
     return kNoFuseStatus;
   }
   ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-  for (int at = 2; at < argc; ++at) names.emplace_back(argv[at]);
+  if (mirror) {
+    mirrored = argv[3];
+    flag = argv[5];
+  }
+  for (int at = mirror ? 6 : 2; at < argc; ++at) names.emplace_back(argv[at]);
 
   // Every thread leaves the ending signals to the one that waits for them.
   sigset_t ending;
@@ -109,6 +191,13 @@ int main(int argc, char** argv) {
   operations.readdir = listFolder;
   operations.open = openFile;
   operations.read = readNever;
+  if (mirror) {
+    operations.getattr = mirrorAttributes;
+    operations.readdir = mirrorListing;
+    operations.open = mirrorOpen;
+    operations.read = mirrorRead;
+    operations.release = mirrorRelease;
+  }
   operations.getxattr = noAttribute;
   operations.listxattr = noAttributes;
   char program[] = "hung-storage";

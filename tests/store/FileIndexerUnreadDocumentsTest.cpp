@@ -147,9 +147,10 @@ TEST(FileIndexerUnreadDocuments, aReaderEndedOrStoppedFromOutsideLeavesItsDocume
 }
 
 // A document on storage that stopped answering (a FUSE folder whose reads never return) costs
-// the first crawl one wait; the index remembers it, with its size and modification time, as
-// waiting on its storage, so later crawls, of this process or another, start no reader for it
-// and leave no reader stuck, and it is found by its name meanwhile.
+// the first crawl one wait, of its own look at the file's first bytes, which no reader is
+// handed; the index remembers it as waiting on its storage, and the storage as waiting, so
+// later crawls, of this process or another, start no reader for it and leave no reader stuck,
+// and it is found by its name meanwhile.
 TEST(FileIndexerUnreadDocuments, aDocumentOnStorageThatStoppedAnsweringCostsOneWaitNotOnePerCrawl) {
   TemporaryHome home;
   writeDocuments(home);
@@ -162,22 +163,23 @@ TEST(FileIndexerUnreadDocuments, aDocumentOnStorageThatStoppedAnsweringCostsOneW
   first.readFor(home);
   const FileIndexer::Result crawled = home.crawl();
   EXPECT_EQ(crawled.leftUnread, 0) << "it waits on its storage, not on a reader";
+  EXPECT_EQ(crawled.waitingOnStorage, 1);
   expectReadByTheirWords(home);
-  EXPECT_EQ(first.readers->helpersLeftStuck(), 1);
+  EXPECT_EQ(first.readers->helpersLeftStuck(), 0);
   const std::string report = home.path("Remote/report.pdf");
   EXPECT_TRUE(home.store->record(report));
   const std::optional<WaitingRead> waiting = home.store->waitingRead(report);
   ASSERT_TRUE(waiting);
-  EXPECT_EQ(waiting->sizeBytes, 256u * 1024u);
+  EXPECT_TRUE(waiting->modified);
   EXPECT_EQ(log.lines().size(), 1u);
 
   for (int crawl = 0; crawl < 2; ++crawl) {
     SCOPED_TRACE(crawl);
-    const Readers later;  // a later start of the program too
+    home.services = TemporaryHome::servicesOfItsOwn();  // a later start of the program
+    const Readers later;
     later.readFor(home);
     EXPECT_EQ(home.crawl().written, 0);
     EXPECT_EQ(later.launcher->asked(), 0);
-    EXPECT_EQ(first.readers->helpersLeftStuck(), 1);
     EXPECT_TRUE(home.store->readableUnreadDocuments(10).empty());
   }
   EXPECT_EQ(log.lines().size(), 1u) << "said once";

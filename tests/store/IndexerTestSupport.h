@@ -11,6 +11,8 @@
 #include "core/store/FileIndexer.h"
 #include "core/store/MivoraStore.h"
 #include "platform/Paths.h"
+#include "platform/StorageJudge.h"
+#include "platform/linux/LinuxFileEnumerator.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora::indexertest {
@@ -73,7 +75,16 @@ struct TemporaryHome {
   fs::path home;
   std::shared_ptr<MivoraStore> store;
   // The indexer's services: the platform's own, made for this home; a test replaces any.
-  FileIndexer::Services services = FileIndexer::Services::platformDefaults();
+  FileIndexer::Services services = servicesOfItsOwn();
+
+  // The platform's services, with a judge of storage of this home's own (a later start of
+  // the program makes one afresh): no other test's storage is judged with this one's.
+  static FileIndexer::Services servicesOfItsOwn() {
+    FileIndexer::Services services = FileIndexer::Services::platformDefaults();
+    services.storage = std::make_shared<StorageJudge>();
+    services.files = std::make_shared<LinuxFileEnumerator>(services.storage);
+    return services;
+  }
 };
 
 }  // namespace mivora::indexertest

@@ -70,8 +70,9 @@ nlohmann::json documentReaders() {
 // the command's CPU seconds, peak memory and bytes written, with the store closed, those of
 // the document readers it started, "documentReaders" what they did (helpers started, starts
 // attempted, documents failed and left unread, helpers left stuck on storage that did not
-// answer), "leftUnread" the documents left for a later crawl once a reader can start, and
-// "indexBytes" the size of the database file.
+// answer), "leftUnread" the documents left for a later crawl once a reader can start,
+// "waitingOnStorage" the folders passed over and files left unread because their storage did
+// not answer, and "indexBytes" the size of the database file.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const fs::path home = requiredOption(arguments, "--home");
   const fs::path database = requiredOption(arguments, "--db");
@@ -104,6 +105,7 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"incomplete", result.incomplete},
           {"busy", result.busy},
           {"leftUnread", result.leftUnread},
+          {"waitingOnStorage", result.waitingOnStorage},
           {"elapsedMs", elapsed.count()},
           {"indexBytes", fs::file_size(database, error)},
           {"documentReaders", documentReaders()},

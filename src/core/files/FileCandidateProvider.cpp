@@ -13,6 +13,7 @@
 #include "core/runtime/PoolTimer.h"
 #include "core/runtime/ThreadPool.h"
 #include "platform/Paths.h"
+#include "platform/StorageJudge.h"
 #include "platform/ThreadPriority.h"
 
 namespace mivora {
@@ -42,6 +43,7 @@ FileIndexer::Services completed(FileIndexer::Services services) {
   if (!services.recognition) services.recognition = std::move(defaults.recognition);
   if (!services.folderTags) services.folderTags = std::move(defaults.folderTags);
   if (!services.provenance) services.provenance = std::move(defaults.provenance);
+  if (!services.storage) services.storage = std::move(defaults.storage);
   return services;
 }
 
@@ -239,6 +241,7 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
   }
   // Scheduled before the crawl counts as finished, so whoever waited for it finds the try.
   if (!abandoned && result.leftUnread > 0) scheduleUnreadRetryLocked();
+  if (!abandoned && environment_.indexing.storage->anyWaiting()) scheduleStorageLookLocked();
   if (!followUp) {
     ++crawlsFinished_;
     crawlEnded_.notify_all();

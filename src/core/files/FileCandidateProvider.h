@@ -76,6 +76,9 @@ class FileCandidateProvider {
     // How long after a crawl or refresh that left documents unread (no reader could start)
     // they are read again; none: kUnreadRetryDelay.
     std::optional<std::chrono::milliseconds> unreadRetryDelay;
+    // How often storage a crawl found not answering is asked about while it waits; none:
+    // kStorageLookInterval.
+    std::optional<std::chrono::milliseconds> storageLookInterval;
     // Told of every applied batch of changes and every crawl; a feed of its own when empty.
     std::shared_ptr<IndexChangeFeed> changes;
     // Warmed up on the newest records' names after a crawl of the user's index while the
@@ -98,6 +101,9 @@ class FileCandidateProvider {
   // document reader's back-off after a failed start (300 s), so the read finds one if it can
   // start by then. While some stay unread, they are tried again as long after each try.
   static constexpr std::chrono::seconds kUnreadRetryDelay{330};
+  // While storage a crawl found not answering waits, whether it answers again is asked this
+  // often; once it does, the roots are crawled again, so what lies on it is listed and read.
+  static constexpr std::chrono::seconds kStorageLookInterval{60};
   // Documents read again per try at most.
   static constexpr int kUnreadRetryBatch = 2000;
   // The newest index records whose names the semantic matcher warms up on after a crawl.
@@ -220,6 +226,10 @@ class FileCandidateProvider {
   void scheduleUnreadRetry();
   void scheduleUnreadRetryLocked();  // mutex_ held
   void readUnreadDocuments();  // with the apply gate held
+  // Asks after kStorageLookInterval whether storage found not answering answers again, once
+  // (a question already scheduled stands); mutex_ held.
+  void scheduleStorageLookLocked();
+  void lookAtWaitingStorage();  // with the apply gate held
 
   // Surroundings.
   std::filesystem::path homeFolder() const;
@@ -252,6 +262,7 @@ class FileCandidateProvider {
   bool changesLost_ = false;                         // guarded by mutex_
   bool batchOpen_ = false;                           // guarded by mutex_
   bool unreadRetryScheduled_ = false;                // guarded by mutex_
+  bool storageLookScheduled_ = false;                // guarded by mutex_
   std::int64_t entryCount_ = 0;                      // guarded by mutex_
   std::int64_t lastBuildExtractedCount_ = 0;         // guarded by mutex_
   std::jthread crawlThread_;                         // guarded by mutex_

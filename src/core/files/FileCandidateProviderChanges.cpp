@@ -5,6 +5,7 @@
 
 #include "core/files/ChangedPaths.h"
 #include "core/files/FileCandidateProvider.h"
+#include "platform/StorageJudge.h"
 
 namespace mivora {
 namespace {
@@ -150,6 +151,32 @@ void FileCandidateProvider::readUnreadDocuments() {
   if (unread.empty()) return;
   applyChanges(std::set<std::string>(unread.begin(), unread.end()));
   if (!store->readableUnreadDocuments(1).empty()) scheduleUnreadRetry();
+}
+
+void FileCandidateProvider::scheduleStorageLookLocked() {
+  if (phase_ == Phase::shuttingDown || std::exchange(storageLookScheduled_, true)) return;
+  environment_.defer(environment_.storageLookInterval.value_or(kStorageLookInterval),
+                     [gate = applyGate_] {
+                       std::lock_guard lock(gate->mutex);
+                       if (gate->provider) gate->provider->lookAtWaitingStorage();
+                     });
+}
+
+// Storage that answers again is crawled again: the folders passed over are listed, the files
+// left unread are read, and those changed meanwhile are found changed.
+void FileCandidateProvider::lookAtWaitingStorage() {
+  StorageJudge& judge = *environment_.indexing.storage;
+  {
+    std::lock_guard lock(mutex_);
+    storageLookScheduled_ = false;
+    if (isStopping()) return;
+  }
+  if (judge.takeAnswered()) {
+    rebuild();
+    return;
+  }
+  std::lock_guard lock(mutex_);
+  if (judge.anyWaiting()) scheduleStorageLookLocked();
 }
 
 void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {

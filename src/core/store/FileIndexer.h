@@ -26,6 +26,7 @@ class DocumentText;
 class FileEnumerator;
 class FolderTags;
 class ProvenanceService;
+class StorageJudge;
 
 // Keeps the file index in step with the disk: a full crawl of the index roots stamps one new
 // generation on everything it finds and sweeps away what it did not find; a refresh brings
@@ -46,6 +47,9 @@ class FileIndexer {
     std::shared_ptr<TextRecognition> recognition;  // the text in images
     std::shared_ptr<FolderTags> folderTags;       // a project folder's tags
     std::shared_ptr<const ProvenanceService> provenance;  // where a file came from
+    // Whether the storage a folder or file lies on answers: what lies on storage that stopped
+    // answering is passed over, found by name and read once it answers. None: the program's.
+    std::shared_ptr<StorageJudge> storage;
     // Told, on the crawl's thread, as soon as a full crawl finds another crawl of its index
     // file under way and starts to wait for it: the line to show whoever started it from a
     // terminal (`crawlWaitNotice`). Once per wait; it must not throw. None: the crawl waits
@@ -71,8 +75,11 @@ class FileIndexer {
     bool busy = false;
     // Documents the crawl left unread for a cause not their own (no reader could start, or it
     // was ended from outside), to be read by a later crawl; those whose storage did not answer
-    // are not among them (they wait for a change, or for `kStorageRetry`).
+    // are not among them (they are read once it answers).
     int leftUnread = 0;
+    // Folders passed over and files left unread because their storage did not answer: the
+    // folders keep what the index held below them, the files are found by name.
+    int waitingOnStorage = 0;
     friend bool operator==(const Result&, const Result&) = default;
   };
 
@@ -107,9 +114,9 @@ class FileIndexer {
   static constexpr std::size_t kTextReadBytes = 16384;
   static constexpr std::size_t kDocumentCharacterCap = 8000;
   static constexpr int kPdfPages = 5;
-  // A document whose storage did not answer is not handed to a reader again for this long,
-  // while it stays as it was (size and modification time).
-  static constexpr std::chrono::hours kStorageRetry{24};
+  // The `meta` key under which the storages judged waiting are recorded (`StorageJudge`), so
+  // that the next run passes over what lies on them without a wait of its own.
+  static constexpr std::string_view kWaitingStorageKey = "waitingStorage";
 
   // The `meta` key under which the last complete crawl recorded which sensitive patterns it
   // applied.
@@ -188,8 +195,9 @@ class FileIndexer {
   // document whose reader failed on it is not read again while its size and modification time
   // stay those the index recorded with the failure (`MivoraStore::failedRead`); one the reader
   // left unread for a cause not its own is marked so (`IndexEntry::unread`) for a later read;
-  // one whose storage did not answer is not handed to a reader again while it stays as it was,
-  // until `kStorageRetry` has passed (`IndexEntry::waitingRead`).
+  // one on storage that does not answer is not read, but marked as waiting on it
+  // (`IndexEntry::waitingRead`): its first bytes are read where that wait can be abandoned
+  // (`Services::storage`) before any other read of it.
   IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isDirectory,
                        bool isProjectRoot, const std::string& projectRoot,
                        const std::optional<std::string>& sourceApp, int& ocrBudget, int& extracted,
@@ -218,6 +226,8 @@ class FileIndexer {
   // The extractors: each gives the lower-cased text, or nothing when there is none.
   // The first 16384 bytes as UTF-8; a character cut by that limit is left out.
   static std::optional<std::string> readText(const std::filesystem::path& file);
+  // The text of the first bytes of a file, read as `readText` reads them (one past its limit).
+  static std::optional<std::string> textOf(std::optional<std::string> bytes);
   static DocumentExtraction extractPDFText(DocumentText& documents,
                                            const std::filesystem::path& file,
                                            std::size_t characterCap, int maxPages);
@@ -240,6 +250,18 @@ class FileIndexer {
 
  private:
   class Crawl;
+
+  // Up to `bytesWanted` of a file's first bytes (a text file's as `readText` reads them, one
+  // byte of any other: enough to know its storage answers), read where a wait on its storage
+  // can be abandoned; `waits` when its storage did not answer.
+  struct StartRead {
+    bool waits = false;
+    std::optional<std::string> bytes;
+  };
+  StartRead readStart(const std::string& path, std::size_t bytesWanted) const;
+  // Whether `folder` is a project folder, asked where a wait on its storage can be abandoned;
+  // not when its storage does not answer.
+  bool isProjectFolder(const std::string& folder) const;
 
   // The contents of a PDF or rich-text document, unless its reader failed on it as it is now.
   std::optional<std::string> documentContent(const std::string& path, const FileValues& values,

@@ -5,6 +5,8 @@
 #include <limits>
 #include <utility>
 
+#include <nlohmann/json.hpp>
+
 #include "core/runtime/FailureReport.h"
 #include "core/store/CrawlWriter.h"
 #include "core/store/FileIndexer.h"
@@ -15,6 +17,7 @@
 #include "platform/FileEnumerator.h"
 #include "platform/FileLock.h"
 #include "platform/FolderTags.h"
+#include "platform/StorageJudge.h"
 
 namespace mivora {
 namespace {
@@ -63,6 +66,30 @@ std::string ownPath(std::string_view path) {
   if (location == location.root_path()) return location.string();
   return (fs::path(MivoraStore::canonical(location.parent_path().string())) / location.filename())
       .string();
+}
+
+// The storages judged waiting, as `meta` keeps them: a list of [storage, look-at, since].
+std::string waitingStorageText(const std::vector<StorageJudge::Waiting>& waiting) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const StorageJudge::Waiting& storage : waiting)
+    list.push_back({storage.storage, storage.lookAt, secondsSince1970(storage.since)});
+  return list.dump();
+}
+
+std::vector<StorageJudge::Waiting> waitingStorageOf(const std::optional<std::string>& text) {
+  std::vector<StorageJudge::Waiting> waiting;
+  if (!text) return waiting;
+  const nlohmann::json list = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!list.is_array()) return waiting;
+  for (const nlohmann::json& item : list) {
+    if (!item.is_array() || item.size() != 3 || !item[0].is_string() || !item[1].is_string() ||
+        !item[2].is_number())
+      continue;
+    waiting.push_back({.storage = item[0].get<std::string>(),
+                       .lookAt = item[1].get<std::string>(),
+                       .since = dateFromSecondsSince1970(item[2].get<double>())});
+  }
+  return waiting;
 }
 
 enum class CrawlScope {
@@ -132,6 +159,10 @@ class FileIndexer::Crawl {
       }
       return result_;
     }
+    // Storage an earlier run found not answering is passed over at once, until it answers.
+    const auto recorded = waitingStorageOf(store_.metaValue(kWaitingStorageKey));
+    for (const StorageJudge::Waiting& storage : recorded)
+      judge().noteWaiting(storage.storage, storage.lookAt, storage.since);
     // Entries stored under other sensitive patterns may hold text that must no longer be kept,
     // or lack text that may now be read: none of them counts as unchanged.
     const std::string digest = patternsDigest(indexer_.policy());
@@ -164,8 +195,10 @@ class FileIndexer::Crawl {
     // incomplete one sweeps nothing and leaves the older rows for the next complete crawl.
     if (result_.incomplete) return result_;
     result_.removed = store_.sweep(canonicalRoots, generation_);
-    if (scope_ == CrawlScope::full && !canonicalRoots.empty())
+    if (scope_ == CrawlScope::full && !canonicalRoots.empty()) {
       store_.setMetaValue(kPatternsDigestKey, digest);
+      recordWaitingStorage();
+    }
     return result_;
   }
 
@@ -188,6 +221,13 @@ class FileIndexer::Crawl {
       FailureReport::shared().note(MivoraStore::kReportName,
                                    "the crawl lock " + lockFile.string() + " cannot be used: " +
                                        lock->problem() + "; this crawl goes on without it");
+    } else if (lock->tookOverFrom() != 0) {
+      FailureReport::shared().note(
+          MivoraStore::kReportName,
+          "the crawl lock " + lockFile.string() + " was held by process " +
+              std::to_string(lock->tookOverFrom()) +
+              ", which has ended but cannot let go of it (a thread of it is stuck, likely on "
+              "storage that does not answer); this crawl took the lock over");
     }
     return lock;
   }
@@ -213,6 +253,7 @@ class FileIndexer::Crawl {
     const std::unique_ptr<FileEnumerator::Walk> walk = indexer_.services().files->walk(root);
     if (!walk) return true;
     while (const FileEnumerator::Entry* entry = walk->next()) {
+      passOver(walk->takeWaitingFolders());
       if (stop_.stop_requested()) {
         result_.incomplete = result_.incomplete || walk->incomplete();
         return false;
@@ -228,8 +269,36 @@ class FileIndexer::Crawl {
       visit(entry->path, values, owner);
       if (pending_.size() >= kBatchSize || seen_.size() >= kBatchSize) flush();
     }
+    passOver(walk->takeWaitingFolders());
     result_.incomplete = result_.incomplete || walk->incomplete();
     return true;
+  }
+
+  StorageJudge& judge() const { return *indexer_.services().storage; }
+
+  // Folders whose storage did not answer keep what the index held below them, and what was
+  // found so far is written at once: nothing waits for the storage.
+  void passOver(const std::vector<std::string>& folders) {
+    if (folders.empty()) return;
+    for (const std::string& folder : folders) {
+      store_.keepBelow(folder, generation_);
+      ++result_.waitingOnStorage;
+    }
+    noteWaiting();
+  }
+
+  // A storage newly found not answering is recorded at once, with what the crawl found so
+  // far, so a run started meanwhile passes it over without a wait of its own.
+  void noteWaiting() {
+    std::vector<StorageJudge::Waiting> waiting = judge().waiting();
+    if (waiting == recordedWaiting_) return;
+    flush();
+    recordWaitingStorage(std::move(waiting));
+  }
+
+  void recordWaitingStorage(std::optional<std::vector<StorageJudge::Waiting>> waiting = {}) {
+    recordedWaiting_ = waiting ? std::move(*waiting) : judge().waiting();
+    store_.setMetaValue(kWaitingStorageKey, waitingStorageText(recordedWaiting_));
   }
 
   // A default excluded folder name, or excluded by the policy (which also tests the
@@ -243,8 +312,7 @@ class FileIndexer::Crawl {
              const std::optional<std::string>& owner) {
     ++result_.visited;
     if (project_ && !isAtOrBelow(path, *project_)) project_.reset();
-    if (values.isDirectory && !project_ &&
-        ProjectRoots::isProjectRoot(path, /*scanContents=*/true)) {
+    if (values.isDirectory && !project_ && indexer_.isProjectFolder(path)) {
       // A project folder is rewritten on every crawl: its facts live in files below it.
       project_ = path;
       write(path, values, /*isProjectRoot=*/true, owner);
@@ -272,6 +340,7 @@ class FileIndexer::Crawl {
     IndexEntry entry = makeEntry(path, values, /*isProjectRoot=*/false, owner);
     if (entry.unread) {
       countUnread(entry);
+      if (entry.waitingRead) noteWaiting();
       seen_.push_back(id);
       return;
     }
@@ -284,10 +353,12 @@ class FileIndexer::Crawl {
     pending_.push_back(makeEntry(path, values, isProjectRoot, owner));
     countUnread(pending_.back());
     ++result_.written;
+    if (pending_.back().waitingRead) noteWaiting();
   }
 
   void countUnread(const IndexEntry& entry) {
-    if (entry.unread && !entry.waitingRead) ++result_.leftUnread;
+    if (entry.waitingRead) ++result_.waitingOnStorage;
+    else if (entry.unread) ++result_.leftUnread;
   }
 
   IndexEntry makeEntry(const std::string& path, const FileValues& values, bool isProjectRoot,
@@ -342,6 +413,7 @@ class FileIndexer::Crawl {
   CrawlWriter* writer_ = nullptr;  // the one `run` keeps
   std::optional<std::string> project_;  // the project folder the walk is inside
   ImageTextReader images_;
+  std::vector<StorageJudge::Waiting> recordedWaiting_;  // as the index holds them
 };
 
 // Stored dates pass through a REAL of seconds, whose steps near today are about 0.24 µs;
@@ -359,7 +431,8 @@ FileIndexer::Services FileIndexer::Services::platformDefaults() {
           .recognition = platformDefault<TextRecognition>(),
           .folderTags = platformDefault<FolderTags>(),
           .provenance = std::make_shared<const ProvenanceService>(ProvenanceService::Services{
-              .attributes = platformDefault<ExtendedAttributes>(), .frontmost = nullptr})};
+              .attributes = platformDefault<ExtendedAttributes>(), .frontmost = nullptr}),
+          .storage = StorageJudge::shared()};
 }
 
 FileIndexer::FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
@@ -370,7 +443,9 @@ FileIndexer::FileIndexer(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
       services_(std::move(services)),
       folders_(StandardFolders::of(home_)),
       ocrScope_({folders_.downloads.string(), folders_.desktop.string(),
-                 folders_.documents.string(), folders_.screenshots().string()}) {}
+                 folders_.documents.string(), folders_.screenshots().string()}) {
+  if (!services_.storage) services_.storage = StorageJudge::shared();
+}
 
 FileIndexer::Result FileIndexer::crawl(const std::vector<std::string>& roots,
                                        const std::map<std::string, std::string>& extraSources,

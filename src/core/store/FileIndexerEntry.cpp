@@ -9,7 +9,10 @@
 #include "core/store/CodeChunker.h"
 #include "core/store/FileIndexer.h"
 #include "core/store/ProjectCatalog.h"
+#include "core/store/ProjectRoots.h"
 #include "core/store/ProvenanceService.h"
+#include "platform/SafeFileReader.h"
+#include "platform/StorageJudge.h"
 
 namespace mivora {
 namespace {
@@ -106,21 +109,37 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
   record.projectRoot = projectRoot;
 
   const bool hidesContent = !isDirectory && policy_.hidesContent(name);
+  const bool isText = textExtensions().contains(extension);
+  const bool isDocument = extension == kPdfExtension || richTextExtensions().contains(extension);
+  const bool isRecognised =
+      imageExtensions().contains(extension) && ocrBudget > 0 &&
+      std::ranges::any_of(ocrScope_,
+                          [&path](const std::string& folder) { return isInside(path, folder); });
+  const bool readsProvenance = !sourceApp && !isDirectory && folders_.receivesArrivals(path);
+  // Nothing else of the file is read before its first bytes came: on storage that stopped
+  // answering, that is the only wait, and it can be abandoned.
+  StartRead start;
+  const bool readsContent = !hidesContent && (isText || isDocument || isRecognised);
+  if (!isDirectory && (readsContent || readsProvenance)) {
+    start = readStart(path, isText && !hidesContent ? kTextReadBytes + 1 : 1);
+  }
+  if (start.waits) {
+    entry.unread = true;
+    entry.waitingRead = WaitingRead{.sizeBytes = 0,
+                                    .modified = values.modified,
+                                    .since = std::chrono::system_clock::now()};
+  }
   std::optional<std::string> content;
-  if (!isDirectory && !hidesContent) {
-    if (textExtensions().contains(extension)) {
+  if (!isDirectory && !hidesContent && !start.waits) {
+    if (isText) {
       ++extracted;
-      content = readText(path);
-    } else if (extension == kPdfExtension || richTextExtensions().contains(extension)) {
+      content = textOf(std::move(start.bytes));
+    } else if (isDocument) {
       content = documentContent(path, values, extension == kPdfExtension, extracted, entry);
-    } else if (imageExtensions().contains(extension) && ocrBudget > 0) {
-      const bool inScope = std::ranges::any_of(
-          ocrScope_, [&path](const std::string& folder) { return isInside(path, folder); });
-      if (inScope) {
-        --ocrBudget;
-        ++extracted;
-        content = extractImageText(path, kDocumentCharacterCap, images);
-      }
+    } else if (isRecognised) {
+      --ocrBudget;
+      ++extracted;
+      content = extractImageText(path, kDocumentCharacterCap, images);
     }
   }
 
@@ -136,7 +155,7 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
 
   if (sourceApp) {
     record.originApp = sourceApp;
-  } else if (!isDirectory && folders_.receivesArrivals(path)) {
+  } else if (readsProvenance && !start.waits) {
     ++extracted;
     applyProvenance(record, services_.provenance->extractFileProvenance(path));
   }
@@ -146,7 +165,8 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
   entry.text.content = content.value_or(std::string());
   entry.text.meta = metaText(projectParts, record);
 
-  if (!isDirectory && !hidesContent && !projectRoot.empty()) entry.code = CodeChunker::chunks(path);
+  if (!isDirectory && !hidesContent && !start.waits && !projectRoot.empty())
+    entry.code = CodeChunker::chunks(path);
   return entry;
 }
 
@@ -164,17 +184,6 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
       isSameModification(*failed->modified, *values.modified) &&
       sizeNow() == failed->sizeBytes) {
     entry.failedRead = failed;  // still as it was: recorded again with the rewritten row
-    return std::nullopt;
-  }
-  if (const std::optional<WaitingRead> waiting = store_->waitingRead(path);
-      waiting && waiting->modified && values.modified &&
-      isSameModification(*waiting->modified, *values.modified) &&
-      sizeNow() == waiting->sizeBytes &&
-      std::chrono::system_clock::now() - waiting->since < kStorageRetry) {
-    // Its storage did not answer lately, and it has not changed since: no reader is tied up
-    // waiting on it again. It stays to be read.
-    entry.waitingRead = waiting;
-    entry.unread = true;
     return std::nullopt;
   }
   ++extracted;
@@ -195,6 +204,23 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
     }
   }
   return std::move(extraction.text);
+}
+
+FileIndexer::StartRead FileIndexer::readStart(const std::string& path,
+                                              std::size_t bytesWanted) const {
+  auto bytes = std::make_shared<std::optional<std::string>>();
+  const auto read = [bytes, path, bytesWanted] { *bytes = readRegularFile(path, bytesWanted); };
+  if (services_.storage->attempt(path, read) == StorageJudge::Answer::waits)
+    return {.waits = true};
+  return {.bytes = std::move(*bytes)};
+}
+
+bool FileIndexer::isProjectFolder(const std::string& folder) const {
+  auto found = std::make_shared<bool>(false);
+  const auto look = [found, folder] {
+    *found = ProjectRoots::isProjectRoot(folder, /*scanContents=*/true);
+  };
+  return services_.storage->attempt(folder, look) == StorageJudge::Answer::answered && *found;
 }
 
 std::vector<std::string> FileIndexer::splitIdentifier(std::string_view name) {

@@ -68,7 +68,10 @@ std::optional<std::string> FileIndexer::utf8Text(std::string bytes, bool cut) {
 
 std::optional<std::string> FileIndexer::readText(const std::filesystem::path& file) {
   // One byte past the limit tells a file that was cut from one that ends there.
-  std::optional<std::string> bytes = readRegularFile(file, kTextReadBytes + 1);
+  return textOf(readRegularFile(file, kTextReadBytes + 1));
+}
+
+std::optional<std::string> FileIndexer::textOf(std::optional<std::string> bytes) {
   if (!bytes) return std::nullopt;
   const bool cut = bytes->size() > kTextReadBytes;
   if (cut) bytes->resize(kTextReadBytes);

@@ -21,9 +21,9 @@ struct FailedRead {
   friend bool operator==(const FailedRead&, const FailedRead&) = default;
 };
 
-// A document left unread because its storage did not answer (a network mount gone away): its
-// size and modification time then, and when. The index keeps them, and the file is not handed
-// to a reader again while both stay the same, until `FileIndexer::kStorageRetry` has passed.
+// A file left unread because its storage did not answer (a network mount gone away): its size
+// (0 when it could not be asked) and modification time then, and since when. The index keeps
+// them, and the file is read once its storage answers again (`StorageJudge`).
 struct WaitingRead {
   std::uint64_t sizeBytes = 0;
   std::optional<Date> modified;

@@ -222,6 +222,18 @@ void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t ge
   });
 }
 
+void MivoraStore::keepBelow(std::string_view folder, std::int64_t generation) {
+  const Operation operation(*this);
+  // On failure the rows below go with the sweep, and are found again once the folder lists.
+  answerFailure(kReportName, [&] {
+    database_->run(
+        "UPDATE files SET generation = ?1 WHERE generation < ?1 AND "
+        "path >= ?2 || '/' AND path < ?2 || '0'",
+        {generation, folder});
+    noteRowGeneration(generation);
+  });
+}
+
 void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
   if (entries.empty()) return;
   bool mergeDue = false;

@@ -9,6 +9,7 @@
 
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/WorkStop.h"
+#include "platform/StorageJudge.h"
 #include "platform/linux/DocumentReaderHelper.h"
 #include "platform/linux/ProcessProgress.h"
 #include "platform/linux/documents/DocumentReaderService.h"
@@ -55,7 +56,9 @@ DocumentReaders& DocumentReaders::shared() {
   // Never destroyed: a helper may still be lent out while statics end, and the helpers end
   // with the program anyway, when their input closes.
   static DocumentReaders* const readers = new DocumentReaders(
-      Options{.program = installedProgram(), .launcher = WorkerLauncher::shared()});
+      Options{.findProgram = installedProgram,
+              .launcher = WorkerLauncher::shared(),
+              .storage = StorageJudge::shared()});
   return *readers;
 }
 
@@ -76,6 +79,12 @@ std::optional<fs::path> DocumentReaders::installedProgram() {
 
 std::optional<DocumentReaders::Reading> DocumentReaders::read(const fs::path& path,
                                                               Purpose purpose) {
+  // Known not to answer: not even looked at, so no thread of the caller waits on it.
+  if (options_.storage && options_.storage->waits(path.string())) {
+    Reading reading(*this, path, FileIdentity{.path = path.string()}, purpose);
+    reading.outcome_ = Outcome::waitingOnStorage;
+    return reading;
+  }
   struct stat info {};
   if (::lstat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
   FileIdentity identity{
@@ -149,6 +158,8 @@ bool DocumentReaders::waitingOnStorage(const FileIdentity& identity) {
   if (std::ranges::any_of(stuck_, [&](const auto& stuck) { return stuck.first == identity.path; })) {
     return true;
   }
+  // The judge of its storage says when it answers again.
+  if (options_.storage) return false;
   const auto found = waiting_.find(identity);
   if (found == waiting_.end()) return false;
   if (Clock::now() - found->second < options_.limits.storageRetry) return true;
@@ -181,9 +192,11 @@ void DocumentReaders::noteWaitingOnStorage(const FileIdentity& identity, Purpose
   const char* const what =
       purpose == Purpose::text ? "did not read the contents of " : "did not draw the first page of ";
   const auto hours = std::chrono::duration_cast<std::chrono::hours>(options_.limits.storageRetry);
-  FailureReport::shared().note(
-      kReportName, what + identity.path + ": " + how + "; it is left unread until it changes, " +
-                       "or for " + std::to_string(hours.count()) + " h");
+  const std::string until =
+      options_.storage ? "it is left unread until its storage answers"
+                       : "it is left unread until it changes, or for " +
+                             std::to_string(hours.count()) + " h";
+  FailureReport::shared().note(kReportName, what + identity.path + ": " + how + "; " + until);
 }
 
 std::unique_ptr<DocumentReaderHelper> DocumentReaders::lendHelper() {
@@ -208,17 +221,22 @@ std::unique_ptr<DocumentReaderHelper> DocumentReaders::startHelper() {
   {
     std::lock_guard lock(mutex_);
     if (noStartUntil_ && Clock::now() < *noStartUntil_) return nullptr;
-    if (options_.program) ++attempted_;
+  }
+  const std::optional<fs::path> program =
+      options_.findProgram ? options_.findProgram() : options_.program;
+  {
+    std::lock_guard lock(mutex_);
+    if (program) ++attempted_;
   }
   std::string problem = "the helper program " + std::string(kProgramName) +
                         " was found neither beside the program nor in its install folder";
-  for (int attempt = 1; options_.program && attempt <= kStartsAtOnce; ++attempt) {
+  for (int attempt = 1; program && attempt <= kStartsAtOnce; ++attempt) {
     if (attempt > 1) {
       std::lock_guard lock(mutex_);
       ++attempted_;
     }
     auto started =
-        DocumentReaderHelper::start(*options_.launcher, *options_.program,
+        DocumentReaderHelper::start(*options_.launcher, *program,
                                     options_.limits.addressSpaceBytes,
                                     Clock::now() + options_.limits.startPatience);
     if (auto* helper = std::get_if<std::unique_ptr<DocumentReaderHelper>>(&started)) {
@@ -420,6 +438,7 @@ void DocumentReaders::Reading::judge() {
         // No processor time gained, and not for want of it: it waited in the kernel, on the
         // file's storage (the reader waits on nothing else while it reads).
         outcome_ = Outcome::waitingOnStorage;
+        if (readers_->options_.storage) readers_->options_.storage->noteStalled(path_.string());
         readers_->noteWaitingOnStorage(
             identity_, purpose_, std::move(helper_),
             "its storage did not answer for " +

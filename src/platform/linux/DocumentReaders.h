@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -20,6 +21,7 @@
 namespace mivora {
 
 class DocumentReaderHelper;
+class StorageJudge;
 
 // The program's document readers: helper programs (orvanta-document-reader) that read the text
 // of PDF, Word and RTF documents and draw the first pages of PDFs, each in a process of its
@@ -87,8 +89,14 @@ class DocumentReaders {
   struct Options {
     // The helper program; none: it was not found, and documents are not read.
     std::optional<std::filesystem::path> program;
+    // When given, where the helper program is looked for at every start tried (`program` is
+    // not used): one put back while the program runs is found at the next try.
+    std::function<std::optional<std::filesystem::path>()> findProgram;
     Limits limits;
     std::shared_ptr<WorkerLauncher> launcher;
+    // When given, consulted before a file is looked at (a file on storage it judges waiting is
+    // left waiting, no helper started), and told of a helper that stalled on a file's storage.
+    std::shared_ptr<StorageJudge> storage;
   };
 
   // Helpers kept started between reads.

@@ -9,7 +9,11 @@
 #include <cerrno>
 #include <filesystem>
 #include <limits>
+#include <memory>
+#include <utility>
 #include <vector>
+
+#include "platform/StorageJudge.h"
 
 namespace mivora {
 namespace {
@@ -192,18 +196,31 @@ void InotifyFileEventSource::watchTree(const std::string& folder, bool reportCon
   while (!pending.empty()) {
     const std::string current = std::move(pending.back());
     pending.pop_back();
-    std::error_code error;
-    std::filesystem::directory_iterator entries(
-        current, std::filesystem::directory_options::skip_permission_denied, error);
-    for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-      const std::string path = entries->path().string();
+    for (const auto& [path, isFolder] : listing(current)) {
       if (reportContents) out.paths.push_back(path);
-      std::error_code statusError;
-      if (!entries->is_directory(statusError) || entries->is_symlink(statusError)) continue;
-      if (!shouldWatch_(path)) continue;
+      if (!isFolder || !shouldWatch_(path)) continue;
       if (watchFolder(path, out)) pending.push_back(path);
     }
   }
+}
+
+// Listed where a wait on the folder's storage can be abandoned: a folder on storage that does
+// not answer (a network mount gone away, where changes are not told anyway) is not watched.
+std::vector<std::pair<std::string, bool>> InotifyFileEventSource::listing(
+    const std::string& folder) {
+  auto entries = std::make_shared<std::vector<std::pair<std::string, bool>>>();
+  const auto list = [entries, folder] {
+    std::error_code error;
+    std::filesystem::directory_iterator found(
+        folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && found != std::filesystem::directory_iterator(); found.increment(error)) {
+      std::error_code statusError;
+      const bool isFolder = found->is_directory(statusError) && !found->is_symlink(statusError);
+      entries->emplace_back(found->path().string(), isFolder);
+    }
+  };
+  if (StorageJudge::shared()->attempt(folder, list) == StorageJudge::Answer::waits) return {};
+  return std::move(*entries);
 }
 
 std::optional<int> InotifyFileEventSource::watchFolder(const std::string& folder, FileEvents& out,
@@ -213,10 +230,18 @@ std::optional<int> InotifyFileEventSource::watchFolder(const std::string& folder
     return std::nullopt;
   }
   const std::uint32_t flags = followLink ? kWatchFlags & ~IN_DONT_FOLLOW : kWatchFlags;
-  const int wd = inotify_add_watch(inotifyFd_, folder.c_str(), flags);
+  // Adding a watch looks the folder up: on storage that does not answer, that is a wait too.
+  auto added = std::make_shared<std::pair<int, int>>(-1, 0);  // the watch, or -1 and errno
+  const auto add = [added, fd = inotifyFd_, folder, flags] {
+    added->first = inotify_add_watch(fd, folder.c_str(), flags);
+    added->second = errno;
+  };
+  if (StorageJudge::shared()->attempt(folder, add) == StorageJudge::Answer::waits)
+    return std::nullopt;
+  const int wd = added->first;
   if (wd < 0) {
     // The per-user watch limit; anything else (gone, not a folder, no access) just isn't watched.
-    if (errno == ENOSPC) out.overflowed = true;
+    if (added->second == ENOSPC) out.overflowed = true;
     return std::nullopt;
   }
   // The same folder under another path: a move whose pair was not seen together.

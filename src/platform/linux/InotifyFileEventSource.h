@@ -38,6 +38,9 @@ class InotifyFileEventSource final : public FileEventSource {
                          std::size_t maxWatches);
 
   void watchTree(const std::string& folder, bool reportContents, FileEvents& out);
+  // A folder's entries (path, and whether it is a folder, not a link to one); none when its
+  // storage does not answer.
+  static std::vector<std::pair<std::string, bool>> listing(const std::string& folder);
   // A root given as a symbolic link is followed; nothing below the roots is.
   std::optional<int> watchFolder(const std::string& folder, FileEvents& out,
                                  bool followLink = false);

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/StorageJudge.h"
 #include "platform/linux/OwnedFd.h"
 
 namespace mivora {
@@ -46,6 +47,67 @@ std::optional<FileValues> valuesAt(int folder, const char* path) {
 struct Listed {
   std::string name;
   unsigned char type;  // d_type: DT_UNKNOWN where the file system does not say
+  std::optional<FileValues> values;  // read with the listing; absent when they could not be
+  int valuesError = 0;               // why they could not
+};
+
+// One folder opened, identified and listed, its entries' values read: the work done where a
+// wait on the folder's storage can be abandoned. It owns all it touches, since it may run on
+// after the walk has passed it over.
+struct Listing {
+  OwnedFd parent;    // a descriptor of its own of the folder to open it in; none for the root
+  std::string name;  // within the parent, or the root's path
+  std::function<int(int, const char*, int)> opener;
+  // What it found.
+  OwnedFd descriptor;
+  dev_t device = 0;
+  ino_t inode = 0;
+  bool identified = false;
+  std::vector<Listed> entries;
+  std::vector<int> errors;  // of the calls that failed
+
+  void run() {
+    const int opened = parent ? opener(parent.get(), name.c_str(), kFolderOpenFlags)
+                              : ::open(name.c_str(), kRootOpenFlags);
+    const int openError = errno;
+    parent.reset();  // the walk's window of open folders counts no copy past this point
+    errno = openError;
+    if (opened < 0) {
+      errors.push_back(errno);
+      return;
+    }
+    descriptor = OwnedFd(opened);
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) {
+      errors.push_back(errno);
+      return;
+    }
+    device = status.st_dev;
+    inode = status.st_ino;
+    identified = true;
+    readEntries();
+    for (Listed& listed : entries) {
+      listed.values = valuesAt(descriptor.get(), listed.name.c_str());
+      if (!listed.values) listed.valuesError = errno;
+    }
+  }
+
+  // The folder's visible entries in the order the file system gives them. A read error ends
+  // the listing with what was read so far.
+  void readEntries() {
+    std::vector<char> buffer(kListingBufferBytes);
+    while (true) {
+      const ssize_t size = ::getdents64(descriptor.get(), buffer.data(), buffer.size());
+      if (size < 0) errors.push_back(errno);
+      if (size <= 0) return;
+      for (ssize_t offset = 0; offset < size;) {
+        const auto* listed = reinterpret_cast<const dirent64*>(buffer.data() + offset);
+        offset += listed->d_reclen;
+        if (listed->d_name[0] == '.') continue;  // hidden, and "." and ".."
+        entries.push_back({listed->d_name, listed->d_type, std::nullopt, 0});
+      }
+    }
+  }
 };
 
 // One folder on the walk's path from the root to the entry it handed out last.
@@ -61,27 +123,31 @@ struct Folder {
 
 class LinuxWalk final : public FileEnumerator::Walk {
  public:
-  LinuxWalk(LinuxFileEnumerator::FolderOpener opener, const std::string& rootPath)
-      : opener_(std::move(opener)), buffer_(kListingBufferBytes) {
+  LinuxWalk(LinuxFileEnumerator::FolderOpener opener, std::shared_ptr<StorageJudge> judge,
+            const std::string& rootPath)
+      : opener_(std::move(opener)), judge_(std::move(judge)) {
     entry_.path = rootPath;
     while (!entry_.path.empty() && entry_.path.back() == '/') entry_.path.pop_back();
   }
   LinuxWalk(const LinuxWalk&) = delete;
   LinuxWalk& operator=(const LinuxWalk&) = delete;
 
-  // The root's own listing; `root` is its open descriptor.
-  void start(OwnedFd root) {
+  // Lists the root; false when it cannot be opened as a folder, for a cause other than want of
+  // resources (an incomplete walk) or its storage not answering (a walk that passed it over).
+  bool start(const std::string& rootPath) {
+    const std::shared_ptr<Listing> listing = list(OwnedFd(), rootPath, entry_.path);
+    if (!listing) return true;
+    if (!listing->identified) {
+      return static_cast<bool>(listing->descriptor) ||
+             (!listing->errors.empty() &&
+              LinuxFileEnumerator::isResourceShortage(listing->errors.front()));
+    }
     Folder folder;
     folder.pathLength = entry_.path.size();
-    if (identify(root, folder)) {
-      readListing(root, folder.entries);
-      folder.descriptor = std::move(root);
-      folders_.push_back(std::move(folder));
-    }
+    take(*listing, folder);
+    folders_.push_back(std::move(folder));
+    return true;
   }
-
-  // A walk that could not even open its root for want of resources.
-  void failedToStart() { incomplete_ = true; }
 
   const FileEnumerator::Entry* next() override {
     if (enterPending_) enterLastEntry();
@@ -96,8 +162,8 @@ class LinuxWalk final : public FileEnumerator::Walk {
       entry_.path.resize(folder.pathLength);
       entry_.path += '/';
       entry_.path += listed.name;
-      entry_.values = valuesAt(folder.descriptor.get(), listed.name.c_str());
-      if (!entry_.values) noteFailure(errno);
+      entry_.values = listed.values;
+      if (!entry_.values) noteFailure(listed.valuesError);
       enterPending_ = entry_.values ? entry_.values->isDirectory : listed.type == DT_DIR;
       return &entry_;
     }
@@ -108,7 +174,33 @@ class LinuxWalk final : public FileEnumerator::Walk {
 
   bool incomplete() const override { return incomplete_; }
 
+  std::vector<std::string> takeWaitingFolders() override { return std::exchange(waiting_, {}); }
+
  private:
+  // Opens and lists the folder `name` in `parent` (the root's path without one) where a wait
+  // on its storage can be abandoned; nothing when its storage did not answer: the folder at
+  // `path` is then passed over, and told by `takeWaitingFolders`.
+  std::shared_ptr<Listing> list(OwnedFd parent, const std::string& name, const std::string& path) {
+    auto listing = std::make_shared<Listing>();
+    listing->parent = std::move(parent);
+    listing->name = name;
+    listing->opener = opener_;
+    if (judge_->attempt(path, [listing] { listing->run(); }) == StorageJudge::Answer::waits) {
+      waiting_.push_back(path);
+      return nullptr;
+    }
+    for (const int error : listing->errors) noteFailure(error);
+    return listing;
+  }
+
+  // The folder's identity, listing and descriptor, from its listing.
+  static void take(Listing& listing, Folder& folder) {
+    folder.device = listing.device;
+    folder.inode = listing.inode;
+    folder.entries = std::move(listing.entries);
+    folder.descriptor = std::move(listing.descriptor);
+  }
+
   void noteFailure(int error) {
     if (LinuxFileEnumerator::isResourceShortage(error)) incomplete_ = true;
   }
@@ -136,32 +228,20 @@ class LinuxWalk final : public FileEnumerator::Walk {
            opened.inode == folder.inode;
   }
 
-  // Reads the folder's visible entries in the order the file system gives them. A read error
-  // ends the listing with what was read so far.
-  void readListing(const OwnedFd& descriptor, std::vector<Listed>& entries) {
-    while (true) {
-      const ssize_t size = ::getdents64(descriptor.get(), buffer_.data(), buffer_.size());
-      if (size < 0) noteFailure(errno);
-      if (size <= 0) return;
-      for (ssize_t offset = 0; offset < size;) {
-        const auto* listed = reinterpret_cast<const dirent64*>(buffer_.data() + offset);
-        offset += listed->d_reclen;
-        if (listed->d_name[0] == '.') continue;  // hidden, and "." and ".."
-        entries.push_back({listed->d_name, listed->d_type});
-      }
-    }
-  }
-
   void enterLastEntry() {
     enterPending_ = false;
     const Folder& parent = folders_.back();  // open: it listed the entry just handed out
     Folder folder;
     folder.name = parent.entries[parent.next - 1].name;
     folder.pathLength = entry_.path.size();
-    OwnedFd descriptor = openFolder(parent.descriptor.get(), folder.name);
-    if (!descriptor || !identify(descriptor, folder)) return;
-    readListing(descriptor, folder.entries);
-    folder.descriptor = std::move(descriptor);
+    OwnedFd parentCopy(::fcntl(parent.descriptor.get(), F_DUPFD_CLOEXEC, 0));
+    if (!parentCopy) {
+      noteFailure(errno);
+      return;
+    }
+    const std::shared_ptr<Listing> listing = list(std::move(parentCopy), folder.name, entry_.path);
+    if (!listing || !listing->identified) return;
+    take(*listing, folder);
     folders_.push_back(std::move(folder));
     if (openCount() > LinuxFileEnumerator::kOpenFolders) {
       folders_[firstOpen_].descriptor.reset();
@@ -207,7 +287,8 @@ class LinuxWalk final : public FileEnumerator::Walk {
   }
 
   LinuxFileEnumerator::FolderOpener opener_;
-  std::vector<char> buffer_;  // getdents64's, reused for every listing
+  std::shared_ptr<StorageJudge> judge_;
+  std::vector<std::string> waiting_;  // folders passed over, not yet told
   std::vector<Folder> folders_;
   std::size_t firstOpen_ = 1;  // the shallowest open folder below the root
   FileEnumerator::Entry entry_;
@@ -219,25 +300,19 @@ int openAt(int parent, const char* name, int flags) { return ::openat(parent, na
 
 }  // namespace
 
-LinuxFileEnumerator::LinuxFileEnumerator() : opener_(openAt) {}
+LinuxFileEnumerator::LinuxFileEnumerator(std::shared_ptr<StorageJudge> judge)
+    : opener_(openAt), judge_(judge ? std::move(judge) : StorageJudge::shared()) {}
 
-LinuxFileEnumerator::LinuxFileEnumerator(FolderOpener opener) : opener_(std::move(opener)) {}
+LinuxFileEnumerator::LinuxFileEnumerator(FolderOpener opener)
+    : opener_(std::move(opener)), judge_(StorageJudge::shared()) {}
 
 bool LinuxFileEnumerator::isResourceShortage(int error) {
   return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
 std::unique_ptr<FileEnumerator::Walk> LinuxFileEnumerator::walk(const std::string& root) {
-  OwnedFd descriptor(::open(root.c_str(), kRootOpenFlags));
-  const int openError = errno;
-  auto walk = std::make_unique<LinuxWalk>(opener_, root);
-  if (descriptor) {
-    walk->start(std::move(descriptor));
-  } else if (isResourceShortage(openError)) {
-    walk->failedToStart();
-  } else {
-    return nullptr;
-  }
+  auto walk = std::make_unique<LinuxWalk>(opener_, judge_, root);
+  if (!walk->start(root)) return nullptr;
   return walk;
 }
 

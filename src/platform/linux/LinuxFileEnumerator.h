@@ -7,6 +7,8 @@
 
 namespace mivora {
 
+class StorageJudge;
+
 // Walks with openat/getdents64 and reads each entry's values with one statx call relative to
 // its folder's descriptor, so a folder is entered through the descriptor of the folder listed
 // and a symbolic link swapped in meanwhile is not followed. Birth times come from statx where
@@ -24,7 +26,9 @@ class LinuxFileEnumerator final : public FileEnumerator {
   // given, returning a descriptor or -1 with errno set.
   using FolderOpener = std::function<int(int parent, const char* name, int flags)>;
 
-  LinuxFileEnumerator();
+  // Folders are listed, and their entries' values read, where a wait on their storage can be
+  // abandoned (`StorageJudge::attempt`; the program's judge when none is given).
+  explicit LinuxFileEnumerator(std::shared_ptr<StorageJudge> judge = nullptr);
   // Tests only: opens folders below the root through `opener`, to fail as the system can.
   explicit LinuxFileEnumerator(FolderOpener opener);
 
@@ -37,6 +41,7 @@ class LinuxFileEnumerator final : public FileEnumerator {
 
  private:
   FolderOpener opener_;
+  std::shared_ptr<StorageJudge> judge_;
 };
 
 }  // namespace mivora

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/runtime/Date.h"
+
+namespace mivora {
+
+// Judges storage (each mounted file system) by whether it answers, so that one mount that
+// stopped answering (a network share gone away, a dying disk) never holds back the rest.
+//
+// Work on what may lie on such storage (listing a folder, reading a file's first bytes) runs
+// through `attempt`: on a thread of its own, waited for while it makes progress, up to the
+// patience while it makes none. Work that has not ended by then is left to the kernel (its
+// thread ends once the storage answers or goes away) and the storage holding the path is
+// judged waiting: every later `attempt` on it is passed over at once, and `waits` says so.
+// The work left behind is the storage's look: once it returns, the storage answers again.
+// A storage recorded as waiting by an earlier run (`noteWaiting`) gets a look of its own, one
+// read of the thing that did not answer; while a look has not returned no other is started,
+// so a storage that never answers costs one thread, however often it is asked about. Any
+// thread.
+class StorageJudge {
+ public:
+  struct Options {
+    // How long work that makes no progress (its thread asleep in the kernel) is waited for.
+    std::chrono::milliseconds patience{5000};
+    // How long work that keeps running (a slow disk, a busy machine) is waited for at most.
+    std::chrono::milliseconds longestWait{60000};
+  };
+
+  enum class Answer {
+    answered,  // the work ended within the wait
+    waits,     // it did not, or its storage was already judged waiting: it was passed over
+  };
+
+  // A storage judged waiting: the mount point it is known by, the path a look reads, and
+  // since when it has not answered.
+  struct Waiting {
+    std::string storage;
+    std::string lookAt;
+    Date since;
+    friend bool operator==(const Waiting&, const Waiting&) = default;
+  };
+
+  // What the failure log names the judge by.
+  static constexpr const char* kReportName = "storage";
+
+  StorageJudge();
+  explicit StorageJudge(Options options);
+  ~StorageJudge();
+  StorageJudge(const StorageJudge&) = delete;
+  StorageJudge& operator=(const StorageJudge&) = delete;
+
+  // The program's judge, made on first use and kept for the life of the process.
+  static const std::shared_ptr<StorageJudge>& shared();
+
+  // Runs `work`, which concerns `path`, where a wait can be abandoned. `work` must own all it
+  // touches: it may run on after this returns. Passed over at once (`waits`) when the storage
+  // holding `path` already waits.
+  Answer attempt(std::string_view path, std::function<void()> work);
+
+  // Whether the storage holding `path` (an absolute path) is judged waiting.
+  bool waits(std::string_view path) const;
+  bool anyWaiting() const;
+  // The storages judged waiting now.
+  std::vector<Waiting> waiting() const;
+
+  // Judges `storage` waiting since `since`, as an earlier run recorded it, and starts a look at
+  // `lookAt`. Ignored when `storage` is no longer a mount point (its mount went away), or when
+  // it was found answering after `since`.
+  void noteWaiting(const std::string& storage, const std::string& lookAt, Date since);
+  // Judges the storage holding `path` waiting from now (a reader stuck on a file of it), and
+  // starts a look at `path` unless one is under way.
+  void noteStalled(std::string_view path);
+
+  // Whether a storage judged waiting was found answering since the last call.
+  bool takeAnswered();
+
+  // The mount point that holds the absolute path `path`, from the system's mount table.
+  static std::string storageOf(std::string_view path);
+
+ private:
+  struct Storage {
+    std::string lookAt;
+    Date since;
+    bool lookUnderWay = false;
+  };
+  struct Work;
+
+  void judgeWaiting(const std::string& storage, const std::string& lookAt, Date since);
+  void startLook(const std::string& storage, const std::string& lookAt);
+  void answered(const std::string& storage, Date when);
+  // Where `path` lies among the storages judged waiting; mutex_ held.
+  const std::string* waitingStorageHolding(std::string_view path) const;
+  // The mount point among `mounts` that holds `path`.
+  static std::string holderOf(std::string_view path, const std::vector<std::string>& mounts);
+  // How long the mount table read for `waits` serves.
+  static constexpr std::chrono::seconds kMountTableLife{2};
+
+  const Options options_;
+  mutable std::mutex mutex_;
+  std::map<std::string, Storage> waiting_;     // guarded by mutex_; by mount point
+  std::map<std::string, Date> lastAnswered_;   // guarded by mutex_; looks that returned
+  bool answeredSinceAsked_ = false;            // guarded by mutex_
+  // The mount table as last read, and when; guarded by mutex_.
+  mutable std::vector<std::string> mounts_;
+  mutable std::optional<std::chrono::steady_clock::time_point> mountsReadAt_;
+  // Looks and abandoned work reach the judge through this while it lives.
+  std::shared_ptr<struct StorageJudgeLink> link_;
+  std::shared_ptr<class StorageWorkers> workers_;  // the threads work runs on
+};
+
+}  // namespace mivora

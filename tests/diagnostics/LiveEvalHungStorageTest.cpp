@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "diagnostics/ProgramRun.h"
+#include "platform/Eventually.h"
+#include "platform/HungStorage.h"
+#include "store/ScratchFolder.h"
+
+// The built program started twice over a home holding a share one folder of which never lists
+// (a FUSE folder whose listing waits while a flag file exists, as a stale network mount): each
+// start finds a file of the local disk by its exact name. A program with a thread the kernel
+// keeps waiting on the share cannot end before the share answers; the test lets it answer at
+// its end.
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using namespace evaltest;
+
+constexpr const char* kSoughtName = "harbour-lease-renewal.txt";
+
+std::vector<std::string> titles(const std::string& report) {
+  std::vector<std::string> found;
+  const Json answers = Json::parse(report, nullptr, /*allow_exceptions=*/false);
+  if (!answers.is_array()) return found;
+  for (const Json& answer : answers) {
+    for (const Json& result : answer.value("results", Json::array()))
+      found.push_back(result.value("title", ""));
+  }
+  return found;
+}
+
+TEST(LiveEvalHungStorage, aShareFolderThatNeverListsLeavesTheLocalFilesFoundAtEveryStart) {
+  const storetest::ScratchFolder folder;
+  const fs::path home = folder / "home";
+  fs::create_directories(home / "Documents");
+  std::ofstream(home / "Documents" / kSoughtName) << "the lease of the harbour office\n";
+  const fs::path shown = folder / "shown";
+  fs::create_directories(shown / "backup/2019");
+  std::ofstream(shown / "backup/2019/ledger.txt") << "the ledger of 2019\n";
+  const fs::path flag = folder / "stalled";
+  std::ofstream(flag) << "stalled\n";
+  std::string whyNot;
+  const auto share =
+      platformtest::HungStorage::mirror(home / "mnt", shown, flag, {"backup/2019"}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+
+  std::array<std::unique_ptr<ProgramRun>, 2> runs;
+  // However the test ends, the share answers before the runs are waited for.
+  struct Answering {
+    fs::path flag;
+    ~Answering() {
+      std::error_code ignored;
+      fs::remove(flag, ignored);
+    }
+  } answering{flag};
+  for (std::size_t start = 0; start < runs.size(); ++start) {
+    SCOPED_TRACE(start == 0 ? "the first start" : "the next start");
+    runs[start] = std::make_unique<ProgramRun>(folder / ("run" + std::to_string(start)), home);
+    ProgramRun& run = *runs[start];
+    std::ofstream(run.path("queries.jsonl"))
+        << Json{{"id", "sought"}, {"q", kSoughtName}}.dump() << "\n";
+    run.start({"--live-eval", run.path("queries.jsonl").string(),
+               run.path("report.json").string()});
+    const bool answered = platformtest::eventually(
+        [&] { return !titles(run.output("report.json")).empty() || !run.running(); },
+        kPatience);
+    ASSERT_TRUE(answered) << "no answer while the share does not list:\n"
+                          << run.output("stderr");
+    const std::vector<std::string> found = titles(run.output("report.json"));
+    ASSERT_FALSE(found.empty()) << run.output("report.json") << run.output("stderr");
+    EXPECT_EQ(found.front(), kSoughtName) << run.output("report.json");
+  }
+  fs::remove(flag);
+  for (const auto& run : runs) EXPECT_EQ(run->wait(), 0) << run->output("stderr");
+}
+
+}  // namespace
+}  // namespace mivora

@@ -1,0 +1,214 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/store/FileIndexer.h"
+#include "platform/CountingLauncher.h"
+#include "platform/EndedLockHolder.h"
+#include "platform/Eventually.h"
+#include "platform/HungStorage.h"
+#include "platform/InflatingPdf.h"
+#include "platform/StorageJudge.h"
+#include "platform/linux/DocumentReaders.h"
+#include "platform/linux/HelperDocumentText.h"
+#include "runtime/FailureLines.h"
+#include "store/IndexerTestSupport.h"
+
+// A share in the home whose folders or files stop answering (a stale network mount, a dying
+// disk: a FUSE folder that waits while a flag file exists) never keeps the rest of the home out
+// of the index: the crawl passes over what does not answer, keeps what the index held there,
+// records the storage as waiting, so a later start passes it over without a wait of its own,
+// and reads it once it answers.
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using indexertest::TemporaryHome;
+using namespace std::chrono_literals;
+
+// Long enough for any crawl here on a busy machine; a crawl that waits on the share never ends.
+constexpr auto kCrawlPatience = 120s;
+
+// A share mounted at `<home>/<name>`, showing the folder `shown`, whose `waiting` paths stop
+// answering while the flag file exists.
+struct Share {
+  Share(const TemporaryHome& home, const std::string& name, std::vector<std::string> waiting)
+      : shown(home.folder / ("shown-" + name)), flag(home.folder / ("stalled-" + name)),
+        mount(home.home / name), waiting(std::move(waiting)) {
+    fs::create_directories(shown);
+  }
+  ~Share() { answer(); }
+
+  bool mountIt(std::string& whyNot) {
+    storage = platformtest::HungStorage::mirror(mount, shown, flag, waiting, whyNot);
+    return storage != nullptr;
+  }
+  void stall() const { indexertest::writeFile(flag, "stalled"); }
+  void answer() const {
+    std::error_code ignored;
+    fs::remove(flag, ignored);
+  }
+  void write(const std::string& relative, const std::string& content) const {
+    indexertest::writeFile(shown / relative, content);
+  }
+
+  fs::path shown;
+  fs::path flag;
+  fs::path mount;
+  std::vector<std::string> waiting;
+  std::unique_ptr<platformtest::HungStorage> storage;
+};
+
+// The crawl's result, or nothing when it did not end within kCrawlPatience; it then ends once
+// the share answers.
+std::optional<FileIndexer::Result> crawlOrGiveUp(const TemporaryHome& home, const Share& share) {
+  std::future<FileIndexer::Result> crawl = std::async(std::launch::async, [&home] {
+    return home.crawl();
+  });
+  if (crawl.wait_for(kCrawlPatience) == std::future_status::ready) return crawl.get();
+  share.answer();
+  crawl.wait();
+  return std::nullopt;
+}
+
+// A later start of the program: a judge of its own, knowing only what the index recorded.
+void startAgain(TemporaryHome& home) { home.services = TemporaryHome::servicesOfItsOwn(); }
+
+int linesSaying(const testenv::FailureLines& log, const std::string& words) {
+  int count = 0;
+  for (const std::string& line : log.lines()) count += line.find(words) != std::string::npos;
+  return count;
+}
+
+constexpr const char* kNoAnswer = "did not answer";
+
+TEST(FileIndexerWaitingStorage, aFolderThatNeverListsKeepsNeitherTheHomeNorTheNextStartWaiting) {
+  TemporaryHome home;
+  Share share(home, "mnt", {"backup/2019"});
+  share.write("backup/2019/ledger-2019.txt", "harbour ledger of 2019");
+  share.write("backup/2020/ledger-2020.txt", "harbour ledger of 2020");
+  std::string whyNot;
+  if (!share.mountIt(whyNot)) GTEST_SKIP() << whyNot;
+  indexertest::writeFile(home.path("Documents/local-note.txt"), "a local note");
+  ASSERT_TRUE(crawlOrGiveUp(home, share));
+  const std::string ledger = home.path("mnt/backup/2019/ledger-2019.txt");
+  ASSERT_TRUE(home.store->record(ledger));
+
+  share.stall();
+  indexertest::writeFile(home.path("Documents/written-since.txt"), "a note written since");
+  const testenv::FailureLines log;
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start == 0 ? "the start that finds the folder not listing" : "the next start");
+    startAgain(home);
+    const std::optional<FileIndexer::Result> crawled = crawlOrGiveUp(home, share);
+    ASSERT_TRUE(crawled) << "the crawl waited for the folder that does not list";
+    EXPECT_GE(crawled->waitingOnStorage, 1);
+    EXPECT_TRUE(home.store->record(home.path("Documents/written-since.txt")));
+    EXPECT_TRUE(home.store->record(home.path("Documents/local-note.txt")));
+    EXPECT_TRUE(home.store->record(ledger)) << "what the folder held is still found";
+    EXPECT_TRUE(home.store->record(home.path("mnt/backup/2020/ledger-2020.txt")));
+    EXPECT_EQ(linesSaying(log, kNoAnswer), 1) << "the next start pays no wait of its own";
+  }
+  share.answer();
+}
+
+// Readers of the real helper, started through a launcher that counts them.
+struct Readers {
+  Readers() : launcher(std::make_shared<platformtest::CountingLauncher>()) {
+    readers = std::make_unique<DocumentReaders>(DocumentReaders::Options{
+        .program = fs::path(MIVORA_DOCUMENT_READER_PATH), .launcher = launcher});
+  }
+  void readFor(TemporaryHome& home) const {
+    home.services.documents = std::make_shared<HelperDocumentText>(*readers);
+  }
+  std::shared_ptr<platformtest::CountingLauncher> launcher;
+  std::unique_ptr<DocumentReaders> readers;
+};
+
+constexpr int kGoodFiles = 300;
+constexpr int kStalledFiles = 30;
+
+std::string goodName(int file) { return "share/good-" + std::to_string(file) + ".txt"; }
+std::string stalledName(int file) { return "share/stalled-" + std::to_string(file) + ".pdf"; }
+std::string stalledWords(int file) { return "harbour survey number" + std::to_string(file); }
+
+TEST(FileIndexerWaitingStorage, manyFilesThatDoNotAnswerCostOneWaitAndAreReadOnceTheyAnswer) {
+  TemporaryHome home;
+  std::vector<std::string> stalled;
+  for (int file = 0; file < kStalledFiles; ++file) stalled.push_back(stalledName(file));
+  Share share(home, "nas", stalled);
+  for (int file = 0; file < kGoodFiles; ++file)
+    share.write(goodName(file), "good note " + std::to_string(file));
+  for (int file = 0; file < kStalledFiles; ++file) {
+    share.write(stalledName(file),
+                pdftest::InflatingPdf().page(pdftest::textOperators(stalledWords(file))).bytes());
+  }
+  std::string whyNot;
+  if (!share.mountIt(whyNot)) GTEST_SKIP() << whyNot;
+  share.stall();
+  const testenv::FailureLines log;
+  const Readers first;
+  first.readFor(home);
+  const std::optional<FileIndexer::Result> crawled = crawlOrGiveUp(home, share);
+  ASSERT_TRUE(crawled) << "the crawl waited on each file that does not answer";
+  int missing = 0;
+  for (int file = 0; file < kGoodFiles; ++file)
+    missing += !home.store->record(home.path("nas/" + goodName(file)));
+  for (int file = 0; file < kStalledFiles; ++file) {
+    const std::string path = home.path("nas/" + stalledName(file));
+    missing += !home.store->record(path);
+    EXPECT_TRUE(home.store->waitingRead(path)) << path;
+  }
+  EXPECT_EQ(missing, 0) << "of " << kGoodFiles + kStalledFiles << " files of the share";
+  EXPECT_EQ(crawled->leftUnread, 0);
+  EXPECT_EQ(first.readers->helpersLeftStuck(), 0) << "no reader waits on the share";
+
+  startAgain(home);
+  const Readers later;
+  later.readFor(home);
+  ASSERT_TRUE(crawlOrGiveUp(home, share));
+  EXPECT_EQ(later.launcher->asked(), 0) << "a later start hands no reader a file that waits";
+  EXPECT_EQ(linesSaying(log, kNoAnswer), 1);
+
+  share.answer();
+  ASSERT_TRUE(platformtest::eventually([&] { return home.services.storage->takeAnswered(); },
+                                       kCrawlPatience));
+  ASSERT_TRUE(crawlOrGiveUp(home, share));
+  for (int file = 0; file < kStalledFiles; ++file) {
+    const std::string path = home.path("nas/" + stalledName(file));
+    EXPECT_NE(home.store->content(path).value_or("").find(stalledWords(file)), std::string::npos)
+        << path;
+    EXPECT_FALSE(home.store->waitingRead(path)) << path;
+  }
+  for (int file = 0; file < kGoodFiles; ++file) {
+    const std::string path = home.path("nas/" + goodName(file));
+    EXPECT_EQ(home.store->content(path).value_or(""), "good note " + std::to_string(file));
+  }
+}
+
+// A launcher that ended while a thread of it was stuck on storage that does not answer keeps its
+// files, the crawl lock among them: the next crawl takes the lock over from it, says so once,
+// and crawls, rather than waiting for it.
+TEST(FileIndexerWaitingStorage, aCrawlTakesTheLockOverFromALauncherThatEndedButHoldsIt) {
+  TemporaryHome home;
+  indexertest::writeFile(home.path("Documents/note.txt"), "a note");
+  const std::optional<fs::path> index = home.store->location();
+  ASSERT_TRUE(index);
+  const platformtest::EndedLockHolder ended(FileIndexer::crawlLockFile(*index));
+  ASSERT_TRUE(ended.held());
+  ASSERT_TRUE(platformtest::eventually([&] { return ended.isZombie(); }));
+  const testenv::FailureLines log;
+  const FileIndexer::Result crawled = home.crawl();
+  EXPECT_FALSE(crawled.busy);
+  EXPECT_TRUE(home.store->record(home.path("Documents/note.txt")));
+  EXPECT_EQ(linesSaying(log, "has ended but cannot let go of it"), 1);
+}
+
+}  // namespace
+}  // namespace mivora
