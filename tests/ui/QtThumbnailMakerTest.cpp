@@ -303,10 +303,34 @@ QByteArray damagedPng() {
   return bytes;
 }
 
+// A real HEIC picture of 64 x 48 pixels, written by ImageMagick (through libheif), whose image
+// size boxes ("ispe", of its coded picture and of the picture shown) then declare `side` x
+// `side` pixels.
+QByteArray heicDeclaring(int side) {
+  QProcess convert;
+  convert.start(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
+                                            QStringLiteral("xc:#E6A959"), QStringLiteral("heic:-")});
+  EXPECT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+  QByteArray bytes = convert.readAllStandardOutput();
+  // Each box's type, then its version and flags (4 bytes), then width and height, big-endian.
+  qsizetype box = bytes.indexOf("ispe");
+  EXPECT_GT(box, 0);
+  for (; box >= 0 && box + 16 <= bytes.size(); box = bytes.indexOf("ispe", box + 4)) {
+    for (const qsizetype at : {box + 8, box + 12}) {
+      for (int byte = 0; byte < 4; ++byte) {
+        bytes[at + byte] = static_cast<char>((side >> (8 * (3 - byte))) & 0xFF);
+      }
+    }
+  }
+  return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, FailedPictureTest,
     ::testing::Values(FailingPicture{"declaresMoreThanTheReaderDecodes", "wide.jpg",
                                      [] { return jpegDeclaring(28000); }},
+                      FailingPicture{"heicDeclaringMoreThanTheReaderDecodes", "wide.heic",
+                                     [] { return heicDeclaring(30000); }},
                       FailingPicture{"damaged", "damaged.png", damagedPng}),
     [](const auto& info) { return info.param.name; });
 
