@@ -6,7 +6,8 @@
 # ImageMagick, flat of colour), whose large previews (Shift+Space) are opened one after the
 # other, each closed with Escape once its picture is drawn. Prints the launcher's resident memory
 # (VmRSS) before the first preview, once the last one closed and 20 s later, and its peak
-# (VmHWM).
+# (VmHWM). Then the same for two passes through the pictures with the preview pane on (Ctrl+Y),
+# 2 s on each, which decodes their thumbnails.
 #
 # usage: bench/picture-previews-memory.sh [path/to/orvanta] [previews, default 20]
 # Runs with HOME and the XDG folders in a temporary folder; the real home is never touched.
@@ -111,3 +112,18 @@ nap "$settle_seconds"
 settled_kib=$(status_kib VmRSS)
 peak_kib=$(status_kib VmHWM)
 echo "resident memory: $((before_kib / 1024)) MB before, $((after_kib / 1024)) MB once the last closed, $((settled_kib / 1024)) MB ${settle_seconds} s later (peak $((peak_kib / 1024)) MB)"
+
+# The preview pane's thumbnails: two passes up and down the rows.
+xdotool key ctrl+y
+pane_before_kib=$settled_kib
+for pass in Up Down; do
+  for name in "${names[@]}"; do
+    xdotool key "$pass"
+    nap 2
+  done
+done
+pane_after_kib=$(status_kib VmRSS)
+nap "$settle_seconds"
+pane_settled_kib=$(status_kib VmRSS)
+peak_kib=$(status_kib VmHWM)
+echo "preview pane: $((pane_before_kib / 1024)) MB before, $((pane_after_kib / 1024)) MB after two passes, $((pane_settled_kib / 1024)) MB ${settle_seconds} s later (peak $((peak_kib / 1024)) MB)"

@@ -144,6 +144,7 @@ struct Photo {
   const char* shape;
   const char* size;
   bool byTheReader;  // decoded by the document reader rather than in the launcher
+  const char* extension = "jpg";
 
   friend void PrintTo(const Photo& photo, std::ostream* output) { *output << photo.name; }
 };
@@ -161,7 +162,7 @@ TEST_P(PhotoThumbnailDeathTest, showsThePictureWithinTheLaunchersMemoryBound) {
       {
         QTemporaryDir folder;
         const std::filesystem::path file =
-            uitest::photo(folder.path().toStdString(), photo.shape, photo.size);
+            uitest::photo(folder.path().toStdString(), photo.shape, photo.size, photo.extension);
         const long before = peakKilobytes();
         const std::optional<ThumbnailImage> thumbnail = QtThumbnailMaker().thumbnail(file, 440);
         const long grown = peakKilobytes() - before;
@@ -189,7 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
     Photos, PhotoThumbnailDeathTest,
     ::testing::Values(Photo{"baseline60MP", "photo", "9504x6336", false},
                       Photo{"progressive60MP", "progressive-photo", "9504x6336", true},
-                      Photo{"baseline200MP", "photo", "16320x12240", false}),
+                      Photo{"baseline200MP", "photo", "16320x12240", false},
+                      Photo{"png16BitsAChannel24MP", "deep-photo", "6000x4000", true, "png"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct KindOfPicture {

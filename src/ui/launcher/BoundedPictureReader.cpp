@@ -23,8 +23,9 @@ constexpr qint64 kJpegHeadBytes = 256 * 1024;
 // How much of a file's start tells its type by its contents.
 constexpr qint64 kTypeHeadBytes = 4096;
 // What a pixel of a picture whose reader does not tell the image it decodes into takes: the
-// readers that do not (WebP, GIF) decode into 32-bit pixels.
-constexpr std::int64_t kUntoldBytesPerPixel = 4;
+// readers that do not (WebP, GIF) decode into 32-bit pixels, with or without alpha, so at worst
+// with the 32-bit copy scaling makes.
+constexpr std::int64_t kUntoldBytesPerPixel = 8;
 
 std::int64_t pixelsOf(const QSize& size) {
   return static_cast<std::int64_t>(size.width()) * size.height();
@@ -39,11 +40,33 @@ std::int64_t jpegBound(QIODevice& device) {
   return BoundedPictureReader::kMaxCoefficientPixels;
 }
 
-// The bytes a pixel of the image `reader` decodes into takes (a PNG of 16 bits a channel 8).
+// The bytes a pixel of a decoded image in `format` takes besides itself while it is scaled
+// smoothly: Qt scales only 32-bit pixels without alpha or with it premultiplied, and their
+// 64-bit kin, and copies an image of any other format into one of those first.
+std::int64_t scalingCopyBytesPerPixel(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+      return 0;
+    case QImage::Format_RGBA64:
+    case QImage::Format_Grayscale16:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
+// The bytes a pixel of the picture `reader` reads takes while the launcher decodes and scales
+// it: its decoded image (a PNG of 16 bits a channel 8, one of 8 bits 4) and the copy scaling
+// may make of it (a PNG with alpha is decoded unpremultiplied, so 4 more).
 std::int64_t bytesPerPixel(QImageReader& reader) {
   const QImage::Format format = reader.imageFormat();
   if (format == QImage::Format_Invalid) return kUntoldBytesPerPixel;
-  return (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8;
+  return (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8 + scalingCopyBytesPerPixel(format);
 }
 
 // Whether the launcher decodes the picture `reader` reads itself. `jpegPixels` is the bound of

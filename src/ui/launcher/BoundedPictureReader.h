@@ -25,9 +25,10 @@ namespace mivora {
 // main one: a picture may take a second to decode, and reading the file may stall.
 class BoundedPictureReader {
  public:
-  // The most bytes the image of a picture decoded whole in the launcher may take, as its
-  // declared size, depth and channels tell: 40 million pixels of 8 bits a channel (4 bytes a
-  // pixel), 20 million of 16 bits (8 bytes).
+  // The most bytes a picture decoded whole in the launcher may take, as its declared size,
+  // depth and channels tell, with the copy Qt makes to scale an image of a format it does not
+  // scale as it is: 40 million pixels of 8 bits a channel without alpha (4 bytes a pixel), 20
+  // million with alpha or of 16 bits a channel (8 bytes).
   static constexpr std::int64_t kMaxDecodedBytes = 160'000'000;
   // The most pixels a progressive JPEG (or one sent a component at a time) decoded in the
   // launcher may declare: at up to 6 bytes a pixel of coefficients, about 100 MB.
