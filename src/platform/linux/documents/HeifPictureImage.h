@@ -11,8 +11,8 @@ namespace mivora {
 
 // The most pixels a HEIF picture drawn in the document reader may declare. libheif keeps the
 // decoded picture twice while it converts it (its planes, then the interleaved RGB handed
-// over), about 4.5 bytes a pixel, which has to fit in the reader's address space beside its
-// libraries: a 50-megapixel phone photo does.
+// over), about 6 bytes a pixel at its peak, which has to fit in the reader's address space
+// beside its libraries: a photo of 63 megapixels does.
 inline constexpr std::int64_t kMaxHeifPixels = 64'000'000;
 // The largest HEIF file read whole into the reader's memory to be decoded.
 inline constexpr std::size_t kMaxHeifFileBytes = std::size_t{64} << 20;
