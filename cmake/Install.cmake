@@ -52,12 +52,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 # The shared libraries the program links, as dpkg-shlibdeps finds them; then what it loads or
 # runs: Qt's SVG plugins, which draw its icons (the program itself calls nothing of the SVG
-# library, so dpkg-shlibdeps cannot see them), the local-AI worker's Python with numpy and its
-# BLAS, and the icon theme it falls back on.
+# library, so dpkg-shlibdeps cannot see them), Qt's readers of WebP, TIFF and the other
+# picture formats beyond Qt's own, which previews decode pictures with (plugins too), the
+# local-AI worker's Python with numpy and its BLAS, and the icon theme it falls back on.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6svg6, python3-venv, python3-numpy, libopenblas0-pthread, adwaita-icon-theme, \
-hicolor-icon-theme")
+    "libqt6svg6, qt6-image-formats-plugins, python3-venv, python3-numpy, libopenblas0-pthread, \
+adwaita-icon-theme, hicolor-icon-theme")
 # On-screen text recognition reads English; the system toggles run gsettings; file kinds come
 # from the shared MIME database.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "tesseract-ocr-eng, libglib2.0-bin, shared-mime-info")

@@ -20,6 +20,7 @@
 #include "core/runtime/Fatal.h"
 #include "platform/DefaultsStore.h"
 #include "platform/DesktopClipboard.h"
+#include "platform/LargeBlocks.h"
 #include "platform/Pasteboard.h"
 #include "platform/Paths.h"
 #include "platform/qt/QtMainLoop.h"
@@ -34,6 +35,10 @@
 
 namespace mivora {
 namespace {
+
+// Heap blocks from this size on are mappings of their own: a 2048-pixel preview takes 12 to 16
+// MB, a thumbnail under 1 MB.
+constexpr std::size_t kLargeBlockBytes = std::size_t{1} << 20;
 
 // The launcher speaks X11 (its hot key, window hints and focus rules); under a Wayland session
 // it runs through XWayland.
@@ -74,6 +79,9 @@ void followApplicationState(AppDelegate& delegate) {
 }  // namespace
 
 int runLauncherApplication(int argc, char** argv, bool toggle) {
+  // Pictures decoded for previews pass through blocks of megabytes; each goes back to the
+  // system once freed, so the launcher's memory comes back when previews end.
+  mapLargeBlocksApart(kLargeBlockBytes);
   preferX11();
   QApplication application(argc, argv);
   // The window class the desktop knows the program by: "orvanta", "Orvanta".

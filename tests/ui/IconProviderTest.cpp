@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -126,6 +127,33 @@ TEST_F(IconProviderTest, pictureNamedByTheEntryIsDecodedAwayFromTheMainThread) {
   ASSERT_TRUE(generic);
   EXPECT_FALSE(generic->isNull());
   EXPECT_EQ(work.size(), 2u) << "a picture that failed is not decoded again";
+}
+
+// The pictures kept decoded are bounded: past the bound the oldest goes, and is decoded again
+// at its next use.
+TEST_F(IconProviderTest, keepsAtMostTheBoundOfPicturesDecoded) {
+  HeldWork work;
+  IconProvider provider(work.runner());
+  std::vector<std::string> entries;
+  for (std::size_t n = 0; n <= IconProvider::kMaxKeptPictures; ++n) {
+    const std::string entry =
+        folder_.filePath(QStringLiteral("app%1.desktop").arg(n)).toStdString();
+    // One picture file per entry, so each is a picture of its own.
+    const std::string picture = folder_.filePath(QStringLiteral("app%1.png").arg(n)).toStdString();
+    std::filesystem::copy_file(picture_, picture);
+    std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=App\nIcon=" << picture
+                         << "\n";
+    entries.push_back(entry);
+    ASSERT_TRUE(provider.icon(candidate(Type::file, entry)));
+    work.runOnWorker(work.size() - 1);
+    QCoreApplication::processEvents();
+  }
+  const std::size_t decodings = work.size();
+  ASSERT_EQ(decodings, IconProvider::kMaxKeptPictures + 1);
+  ASSERT_TRUE(provider.icon(candidate(Type::file, entries.back())));
+  EXPECT_EQ(work.size(), decodings) << "the newest picture was not kept";
+  ASSERT_TRUE(provider.icon(candidate(Type::file, entries.front())));
+  EXPECT_EQ(work.size(), decodings + 1) << "the oldest picture was kept past the bound";
 }
 
 TEST_F(IconProviderTest, unknownApplicationGivesNothingAndIsNotCached) {

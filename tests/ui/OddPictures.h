@@ -39,10 +39,12 @@ inline QByteArray jpegDeclaring(int side) {
 }
 
 // A flat orange photo of `size` pixels ("9504x6336") that tools/make-odd-pictures writes in
-// `folder` as `shape` ("photo": sequential, as cameras write; "progressive-photo"); written in
-// a moment whatever its size. Its path, or an empty one when it could not be written.
+// `folder` as `shape` ("photo": sequential, as cameras write; "progressive-photo"; written in a
+// moment whatever its size) or, by ImageMagick, as another format ("deep-photo", a PNG of 16
+// bits a channel; "webp-photo", "tiff-photo", "heic-photo"), with its `extension`. Its path, or
+// an empty one when it could not be written.
 inline std::filesystem::path photo(const std::filesystem::path& folder, const char* shape,
-                                   const char* size) {
+                                   const char* size, const char* extension = "jpg") {
   QProcess tool;
   tool.start(QStringLiteral("/usr/bin/python3"),
              {QStringLiteral(MIVORA_SOURCE_DIR "/tools/make-odd-pictures"),
@@ -51,7 +53,7 @@ inline std::filesystem::path photo(const std::filesystem::path& folder, const ch
   const bool written = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
                        tool.exitCode() == 0;
   EXPECT_TRUE(written) << tool.readAllStandardError().toStdString();
-  return written ? folder / (std::string(shape) + ".jpg") : std::filesystem::path();
+  return written ? folder / (std::string(shape) + "." + extension) : std::filesystem::path();
 }
 
 // The photos' colour.

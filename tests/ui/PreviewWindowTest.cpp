@@ -78,6 +78,8 @@ TEST_F(PreviewWindowTest, opensAPictureAndCloses) {
   EXPECT_TRUE(PreviewWindow::isPreviewWindow(window.window()));
   window.close();
   EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(window.window()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+      << "the closed window kept what it showed";
 }
 
 TEST_F(PreviewWindowTest, reloadShowsTheSourcesNewItem) {

@@ -6,6 +6,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/inotify.h>
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <thread>
 
+#include "runtime/FailureLines.h"
 #include "ui/FileOpenings.h"
 #include "ui/OddPictures.h"
 #include "ui/launcher/BoundedPictureReader.h"
@@ -87,7 +89,7 @@ TEST_F(QtThumbnailMakerTest, pdfShowsItsFirstPage) {
 TEST_F(QtThumbnailMakerTest, theImageLibrarysLimitBacksTheBudget) {
   EXPECT_EQ(QImageReader::allocationLimit(), BoundedPictureReader::kAllocationLimitMegabytes);
   EXPECT_GE(static_cast<std::int64_t>(BoundedPictureReader::kAllocationLimitMegabytes) << 20,
-            BoundedPictureReader::kMaxDeclaredPixels * 4);
+            BoundedPictureReader::kMaxDecodedBytes);
 }
 
 TEST_F(QtThumbnailMakerTest, unreadableFilesGiveNothing) {
@@ -114,8 +116,8 @@ long peakKilobytes() {
 
 // What a thumbnail of such a JPEG may add to the process's peak memory: the cost of the largest
 // picture the thumbnails decode, at 6 bytes a pixel (a progressive JPEG's coefficients of
-// three channels).
-constexpr long kAllowedGrowthKilobytes = BoundedPictureReader::kMaxDeclaredPixels * 6 / 1024;
+// three channels) for each of the 4 bytes a pixel of 8 bits a channel takes decoded.
+constexpr long kAllowedGrowthKilobytes = BoundedPictureReader::kMaxDecodedBytes / 4 * 6 / 1024;
 
 // Measured in a process of its own, whose peak memory no earlier test has raised.
 TEST(QtThumbnailMakerDeathTest, aJpegDeclaringTensOfThousandsOfPixelsASideStaysWithinTheBudget) {
@@ -142,6 +144,7 @@ struct Photo {
   const char* shape;
   const char* size;
   bool byTheReader;  // decoded by the document reader rather than in the launcher
+  const char* extension = "jpg";
 
   friend void PrintTo(const Photo& photo, std::ostream* output) { *output << photo.name; }
 };
@@ -159,7 +162,7 @@ TEST_P(PhotoThumbnailDeathTest, showsThePictureWithinTheLaunchersMemoryBound) {
       {
         QTemporaryDir folder;
         const std::filesystem::path file =
-            uitest::photo(folder.path().toStdString(), photo.shape, photo.size);
+            uitest::photo(folder.path().toStdString(), photo.shape, photo.size, photo.extension);
         const long before = peakKilobytes();
         const std::optional<ThumbnailImage> thumbnail = QtThumbnailMaker().thumbnail(file, 440);
         const long grown = peakKilobytes() - before;
@@ -187,8 +190,77 @@ INSTANTIATE_TEST_SUITE_P(
     Photos, PhotoThumbnailDeathTest,
     ::testing::Values(Photo{"baseline60MP", "photo", "9504x6336", false},
                       Photo{"progressive60MP", "progressive-photo", "9504x6336", true},
-                      Photo{"baseline200MP", "photo", "16320x12240", false}),
+                      Photo{"baseline200MP", "photo", "16320x12240", false},
+                      Photo{"png16BitsAChannel24MP", "deep-photo", "6000x4000", true, "png"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct KindOfPicture {
+  const char* name;
+  const char* shape;
+  const char* extension;
+  const char* size;
+
+  friend void PrintTo(const KindOfPicture& kind, std::ostream* output) { *output << kind.name; }
+};
+
+class PictureOfAnyKindTest : public QtThumbnailMakerTest,
+                             public ::testing::WithParamInterface<KindOfPicture> {};
+
+TEST_P(PictureOfAnyKindTest, showsItsPictureNotItsIcon) {
+  const KindOfPicture& kind = GetParam();
+  const std::filesystem::path picture =
+      uitest::photo(folder_.path().toStdString(), kind.shape, kind.size, kind.extension);
+  ASSERT_FALSE(picture.empty());
+  testenv::FailureLines failures;
+
+  const std::optional<ThumbnailImage> thumbnail = maker_.thumbnail(picture, 440);
+
+  ASSERT_TRUE(thumbnail) << "the failure log: " << testing::PrintToString(failures.lines());
+  const QImage image = decoded(*thumbnail);
+  EXPECT_EQ(std::max(image.width(), image.height()), 440);
+  EXPECT_TRUE(uitest::isPhotoColour(image.pixel(image.width() / 2, image.height() / 2)))
+      << std::hex << image.pixel(image.width() / 2, image.height() / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PictureOfAnyKindTest,
+    // The 16-bit PNG takes 192 MB decoded, beyond the launcher's bound though its pixels are not.
+    ::testing::Values(KindOfPicture{"png16BitsAChannel24MP", "deep-photo", "png", "6000x4000"},
+                      KindOfPicture{"webp", "webp-photo", "webp", "1600x1200"},
+                      KindOfPicture{"tiff", "tiff-photo", "tiff", "1600x1200"},
+                      KindOfPicture{"heic", "heic-photo", "heic", "1600x1200"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A picture written by ImageMagick in the format it names ("psd"), or an empty path.
+std::filesystem::path convertedPicture(const std::filesystem::path& file, const char* format) {
+  QProcess convert;
+  convert.start(QStringLiteral("convert"),
+                {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:#E6A959"),
+                 QString::fromLatin1(format) + QStringLiteral(":") +
+                     QString::fromStdString(file.string())});
+  const bool written = convert.waitForFinished(60000) &&
+                       convert.exitStatus() == QProcess::NormalExit && convert.exitCode() == 0;
+  EXPECT_TRUE(written) << convert.readAllStandardError().toStdString();
+  return written ? file : std::filesystem::path();
+}
+
+TEST_F(QtThumbnailMakerTest, pictureOfAFormatNoReaderKnowsIsToldOnce) {
+  const std::filesystem::path first = convertedPicture(file("poster.psd"), "psd");
+  const std::filesystem::path second = convertedPicture(file("flyer.psd"), "psd");
+  ASSERT_FALSE(first.empty());
+  ASSERT_FALSE(second.empty());
+  testenv::FailureLines failures;
+
+  EXPECT_FALSE(maker_.thumbnail(first, 440));
+  EXPECT_FALSE(maker_.thumbnail(second, 440));
+  EXPECT_FALSE(maker_.thumbnail(first, 220));
+
+  const std::vector<std::string> lines = failures.lines();
+  ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+  EXPECT_EQ(lines[0], "preview pictures: no picture reader installed knows "
+                      "image/vnd.adobe.photoshop pictures, such as " +
+                          first.string() + "; they show their icon");
+}
 
 struct FailingPicture {
   std::string name;
@@ -233,10 +305,34 @@ QByteArray damagedPng() {
   return bytes;
 }
 
+// A real HEIC picture of 64 x 48 pixels, written by ImageMagick (through libheif), whose image
+// size boxes ("ispe", of its coded picture and of the picture shown) then declare `side` x
+// `side` pixels.
+QByteArray heicDeclaring(int side) {
+  QProcess convert;
+  convert.start(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
+                                            QStringLiteral("xc:#E6A959"), QStringLiteral("heic:-")});
+  EXPECT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+  QByteArray bytes = convert.readAllStandardOutput();
+  // Each box's type, then its version and flags (4 bytes), then width and height, big-endian.
+  qsizetype box = bytes.indexOf("ispe");
+  EXPECT_GT(box, 0);
+  for (; box >= 0 && box + 16 <= bytes.size(); box = bytes.indexOf("ispe", box + 4)) {
+    for (const qsizetype at : {box + 8, box + 12}) {
+      for (int byte = 0; byte < 4; ++byte) {
+        bytes[at + byte] = static_cast<char>((side >> (8 * (3 - byte))) & 0xFF);
+      }
+    }
+  }
+  return bytes;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Pictures, FailedPictureTest,
     ::testing::Values(FailingPicture{"declaresMoreThanTheReaderDecodes", "wide.jpg",
                                      [] { return jpegDeclaring(28000); }},
+                      FailingPicture{"heicDeclaringMoreThanTheReaderDecodes", "wide.heic",
+                                     [] { return heicDeclaring(30000); }},
                       FailingPicture{"damaged", "damaged.png", damagedPng}),
     [](const auto& info) { return info.param.name; });
 

@@ -9,7 +9,7 @@
 #include <mutex>
 
 #include "platform/SafeFileReader.h"
-#include "platform/linux/HeifImage.h"
+#include "platform/linux/heif/HeifImage.h"
 
 namespace mivora {
 namespace {

@@ -1,8 +1,11 @@
 #include "ui/launcher/BoundedPictureReader.h"
 
+#include <QFile>
 #include <QImageReader>
+#include <QMimeDatabase>
 
 #include <mutex>
+#include <set>
 #include <string>
 
 #include "core/runtime/FailureReport.h"
@@ -17,14 +20,19 @@ constexpr std::string_view kReportName = "preview pictures";
 // How much of a JPEG's start is looked at for its headers (its Exif and colour profile come
 // before its frame).
 constexpr qint64 kJpegHeadBytes = 256 * 1024;
+// How much of a file's start tells its type by its contents.
+constexpr qint64 kTypeHeadBytes = 4096;
+// What a pixel of a picture whose reader does not tell the image it decodes into takes: the
+// readers that do not (WebP, GIF) decode into 32-bit pixels, with or without alpha, so at worst
+// with the 32-bit copy scaling makes.
+constexpr std::int64_t kUntoldBytesPerPixel = 8;
 
 std::int64_t pixelsOf(const QSize& size) {
   return static_cast<std::int64_t>(size.width()) * size.height();
 }
 
-// The most pixels the launcher decodes itself of a picture coded as `device` holds.
-std::int64_t launcherBound(QIODevice& device, const QByteArray& format) {
-  if (format != "jpeg") return BoundedPictureReader::kMaxDeclaredPixels;
+// The most pixels the launcher decodes itself of a JPEG, as `device` holds it.
+std::int64_t jpegBound(QIODevice& device) {
   const QByteArray head = device.peek(kJpegHeadBytes);
   const std::optional<JpegLayout> layout =
       JpegLayout::of(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
@@ -32,8 +40,43 @@ std::int64_t launcherBound(QIODevice& device, const QByteArray& format) {
   return BoundedPictureReader::kMaxCoefficientPixels;
 }
 
-bool withinLauncherBound(const QSize& declared, std::int64_t bound) {
-  return declared.isValid() && !declared.isEmpty() && pixelsOf(declared) <= bound;
+// The bytes a pixel of a decoded image in `format` takes besides itself while it is scaled
+// smoothly: Qt scales only 32-bit pixels without alpha or with it premultiplied, and their
+// 64-bit kin, and copies an image of any other format into one of those first.
+std::int64_t scalingCopyBytesPerPixel(QImage::Format format) {
+  switch (format) {
+    case QImage::Format_RGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGBX8888:
+    case QImage::Format_RGBA8888_Premultiplied:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64_Premultiplied:
+      return 0;
+    case QImage::Format_RGBA64:
+    case QImage::Format_Grayscale16:
+      return 8;
+    default:
+      return 4;
+  }
+}
+
+// The bytes a pixel of the picture `reader` reads takes while the launcher decodes and scales
+// it: its decoded image (a PNG of 16 bits a channel 8, one of 8 bits 4) and the copy scaling
+// may make of it (a PNG with alpha is decoded unpremultiplied, so 4 more).
+std::int64_t bytesPerPixel(QImageReader& reader) {
+  const QImage::Format format = reader.imageFormat();
+  if (format == QImage::Format_Invalid) return kUntoldBytesPerPixel;
+  return (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8 + scalingCopyBytesPerPixel(format);
+}
+
+// Whether the launcher decodes the picture `reader` reads itself. `jpegPixels` is the bound of
+// a JPEG, read while the device was still at its start.
+bool withinLauncherBound(QImageReader& reader, const QSize& declared,
+                         std::optional<std::int64_t> jpegPixels) {
+  if (!declared.isValid() || declared.isEmpty()) return false;
+  if (jpegPixels) return pixelsOf(declared) <= *jpegPixels;
+  // Nothing is decoded yet: what the image will take is told by the headers alone.
+  return pixelsOf(declared) <= BoundedPictureReader::kMaxDecodedBytes / bytesPerPixel(reader);
 }
 
 QImage fitted(QImage image, int pixelSide) {
@@ -55,9 +98,10 @@ BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
   }
   // Looked at before the reader reads the size, while the device is still at its start.
   QIODevice* device = reader.device();
-  const std::int64_t bound = device ? launcherBound(*device, reader.format()) : 0;
+  std::optional<std::int64_t> jpegPixels;
+  if (reader.format() == "jpeg") jpegPixels = device ? jpegBound(*device) : 0;
   result.declared = reader.size();
-  if (!withinLauncherBound(result.declared, bound)) {
+  if (!withinLauncherBound(reader, result.declared, jpegPixels)) {
     result.outcome = Outcome::overBudget;
     return result;
   }
@@ -105,11 +149,38 @@ BoundedPictureReader::Result resultOfDrawing(const ReaderPicture& drawn, int pix
 }
 
 // Why the picture is left out, for the failure log; nothing when the document reader said it.
-std::optional<std::string> why(const BoundedPictureReader::Result& result, bool inReader,
+std::optional<std::string> why(const BoundedPictureReader::Result& result,
                                ReaderPicture::Outcome readerOutcome) {
-  if (!inReader) return std::string("it could not be decoded");
   if (readerOutcome == ReaderPicture::Outcome::failed) return std::nullopt;
   return sizeText(result.declared) + ", and the picture reader could not decode it";
+}
+
+// The type the file's first bytes tell; the default type when they tell none or cannot be read.
+QMimeType contentType(const std::filesystem::path& file) {
+  static const QMimeDatabase database;
+  QFile device(QString::fromStdString(file.string()));
+  if (!device.open(QIODevice::ReadOnly)) return {};
+  return database.mimeTypeForData(device.read(kTypeHeadBytes));
+}
+
+bool isPicture(const QMimeType& type) {
+  return type.isValid() && type.name().startsWith(QLatin1String("image/"));
+}
+
+// HEIF pictures (HEIC photos of phones) are decoded by the document reader's libheif.
+bool isHeif(const QMimeType& type) { return type.inherits(QStringLiteral("image/heif")); }
+
+// Says once per format that pictures of it show their icon.
+void tellUnknownFormat(const QMimeType& type, const std::filesystem::path& file) {
+  static std::mutex mutex;
+  static std::set<QString> told;
+  {
+    std::lock_guard lock(mutex);
+    if (!told.insert(type.name()).second) return;
+  }
+  FailureReport::shared().note(
+      kReportName, "no picture reader installed knows " + type.name().toStdString() +
+                       " pictures, such as " + file.string() + "; they show their icon");
 }
 
 }  // namespace
@@ -134,7 +205,15 @@ BoundedPictureReader::Result BoundedPictureReader::readFile(const std::filesyste
     QImageReader reader(QString::fromStdString(file.string()));
     result = decode(reader, pixelSide);
   }
-  const bool inReader = result.outcome == Outcome::overBudget;
+  if (result.outcome == Outcome::notAPicture) {
+    const QMimeType type = contentType(file);
+    if (!isHeif(type)) {
+      if (isPicture(type)) tellUnknownFormat(type, file);
+      return result;
+    }
+  }
+  // What the launcher does not decode itself, or fails on, the reader may still draw.
+  const bool inReader = result.outcome != Outcome::decoded && result.outcome != Outcome::unreadable;
   ReaderPicture::Outcome readerOutcome = ReaderPicture::Outcome::drawn;
   if (inReader) {
     const ReaderPicture drawn = pictureInReader(file, pixelSide);
@@ -144,7 +223,7 @@ BoundedPictureReader::Result BoundedPictureReader::readFile(const std::filesyste
   // A read that failed (a stalled or vanished mount, a reader not there) is not held against
   // the picture.
   if (result.outcome == Outcome::failed && FailedPictures::shared().remember(*version)) {
-    if (const auto reason = why(result, inReader, readerOutcome)) {
+    if (const auto reason = why(result, readerOutcome)) {
       FailureReport::shared().note(kReportName, "left out the picture of " + file.string() +
                                                     ": " + *reason + "; its icon is shown");
     }

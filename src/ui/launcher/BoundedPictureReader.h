@@ -17,16 +17,19 @@ namespace mivora {
 // gigabytes of pixels. A JPEG that decodes row by row (a sequential one, as cameras and phones
 // write them) is decoded straight to the size shown, in the DCT domain, so its cost follows the
 // size shown rather than its pixels. Other pictures cost what they declare (a progressive JPEG
-// keeps every coefficient of the whole picture, a PNG or WebP is decoded whole and scaled
-// after); those beyond the bound, and those that hide their size, are decoded by the program's
-// document reader, a process of its own within a limit of memory and processor time, which
-// hands back the picture fitted. Any thread, and never the main one: a picture may take a
-// second to decode, and reading the file may stall.
+// keeps every coefficient of the whole picture, a PNG, WebP or TIFF is decoded whole, at the
+// depth and channels it declares, and scaled after); those beyond the bound, those that hide
+// their size, those the launcher fails on and HEIF ones (which only the reader's libheif
+// decodes) are decoded by the program's document reader, a process of its own within a limit
+// of memory and processor time, which hands back the picture fitted. Any thread, and never the
+// main one: a picture may take a second to decode, and reading the file may stall.
 class BoundedPictureReader {
  public:
-  // The most pixels a picture decoded whole in the launcher may declare: at 4 bytes a pixel
-  // about 160 MB.
-  static constexpr std::int64_t kMaxDeclaredPixels = 40'000'000;
+  // The most bytes a picture decoded whole in the launcher may take, as its declared size,
+  // depth and channels tell, with the copy Qt makes to scale an image of a format it does not
+  // scale as it is: 40 million pixels of 8 bits a channel without alpha (4 bytes a pixel), 20
+  // million with alpha or of 16 bits a channel (8 bytes).
+  static constexpr std::int64_t kMaxDecodedBytes = 160'000'000;
   // The most pixels a progressive JPEG (or one sent a component at a time) decoded in the
   // launcher may declare: at up to 6 bytes a pixel of coefficients, about 100 MB.
   static constexpr std::int64_t kMaxCoefficientPixels = 16'000'000;
@@ -41,7 +44,8 @@ class BoundedPictureReader {
 
   enum class Outcome {
     decoded,
-    notAPicture,  // no image reader knows the contents
+    notAPicture,  // no image reader knows the contents (a picture of such a format is told
+                  // once in the failure log)
     overBudget,   // beyond what the launcher decodes itself, or tells no size
     failed,       // damaged, or refused by the image library (here or in the reader)
     unreadable,   // the device or file could not be read, or the reader did not draw it this
@@ -64,11 +68,13 @@ class BoundedPictureReader {
   // decodes itself (a picture beyond its bound gives `overBudget`).
   static Result read(QIODevice& device, int pixelSide);
 
-  // The same for a file; a picture beyond the launcher's bound is decoded by the document
-  // reader. A version of the file that failed (damaged, refused, or failing the reader) is
-  // remembered in FailedPictures and said once in the failure log; a remembered version is not
-  // read again and gives `failed` at once. A file that could not be read, or that the reader
-  // did not draw for a cause not its own (no reader, the work stopped), is not remembered.
+  // The same for a file; a picture beyond the launcher's bound, one it fails on, and a HEIF
+  // one are decoded by the document reader. A version of the file the reader fails on too
+  // (damaged, refused, or failing the reader) is remembered in FailedPictures and said once in
+  // the failure log; a remembered version is not read again and gives `failed` at once. A file
+  // that could not be read, or that the reader did not draw for a cause not its own (no reader,
+  // the work stopped), is not remembered. A picture of a format no installed reader knows gives
+  // `notAPicture`, and its format is told once in the failure log.
   static Result readFile(const std::filesystem::path& file, int pixelSide);
 
   // The image of a drawing handed back by the document reader; its pixels are copied.

@@ -142,7 +142,13 @@ std::optional<QIcon> IconProvider::pictureIcon(const std::string& path) {
 
 void IconProvider::pictureArrived(const std::string& path, std::optional<QIcon> icon) {
   pictures_->pending.erase(path);
-  pictures_->decoded[path] = std::move(icon);
+  if (pictures_->decoded.insert_or_assign(path, std::move(icon)).second) {
+    pictures_->decodedOrder.push_back(path);
+  }
+  if (pictures_->decodedOrder.size() > kMaxKeptPictures) {
+    pictures_->decoded.erase(pictures_->decodedOrder.front());
+    pictures_->decodedOrder.pop_front();
+  }
   {
     // The icons that stood in for the picture are looked up again.
     std::lock_guard lock(mutex_);

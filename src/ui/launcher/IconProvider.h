@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QString>
 
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,9 @@ class IconProvider {
   static constexpr int kIconSide = 32;  // device-independent pixels
   // A picture named by an Icon= line is decoded to fit this many pixels along its longer side.
   static constexpr int kPictureSide = 256;
+  // The most such pictures kept decoded, at most 256 KB each; the oldest decoded is let go
+  // first, and decoded again at its next use.
+  static constexpr std::size_t kMaxKeptPictures = 64;
 
   // The provider the launcher draws with, made at the first use.
   static IconProvider& shared();
@@ -67,6 +71,7 @@ class IconProvider {
   // flight, which drop their picture once the provider is gone.
   struct Pictures {
     std::map<std::string, std::optional<QIcon>> decoded;  // nothing: not a usable picture
+    std::deque<std::string> decodedOrder;                 // the keys of `decoded`, oldest first
     std::set<std::string> pending;
   };
 

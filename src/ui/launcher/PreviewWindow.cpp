@@ -253,6 +253,13 @@ class PreviewWindowSurface : public QWidget {
     if (isActiveWindow()) setFocus(Qt::OtherFocusReason);
   }
 
+  // Lets go of what the window shows (a picture of up to 16 MB), as it is hidden.
+  void dropContent() {
+    setFocusProxy(nullptr);
+    delete content_;
+    content_ = nullptr;
+  }
+
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     if (isCloseKey(*event)) {
@@ -319,7 +326,9 @@ void PreviewWindow::reloadData() {
 
 void PreviewWindow::close() {
   stopPreparing();
-  if (surface_) surface_->hide();
+  if (!surface_) return;
+  surface_->hide();
+  surface_->dropContent();
 }
 
 void PreviewWindow::stopPreparing() {

@@ -7,13 +7,19 @@
 
 #include <cstring>
 #include <mutex>
+#include <string>
 
+#include "platform/SafeFileReader.h"
+#include "platform/linux/documents/HeifPictureImage.h"
+#include "platform/linux/heif/HeifImage.h"
 
 namespace mivora {
 namespace {
 
 // Qt's own limit of one decoded image; the reader's address space is the real bound.
 constexpr int kAllocationLimitMegabytes = 384;
+// How much of a file's start tells a HEIF picture (its "ftyp" box and brand).
+constexpr std::size_t kHeifHeadBytes = 16;
 
 void prepareQtImages() {
   static std::once_flag prepared;
@@ -38,10 +44,7 @@ PdfPageImage pageImageOf(const QImage& decoded) {
   return page;
 }
 
-}  // namespace
-
-std::optional<PdfPageImage> drawPicture(const std::filesystem::path& file, int pixelSide) {
-  prepareQtImages();
+std::optional<PdfPageImage> drawQtPicture(const std::filesystem::path& file, int pixelSide) {
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(true);
   if (!reader.canRead() || pixelSide <= 0) return std::nullopt;
@@ -50,12 +53,26 @@ std::optional<PdfPageImage> drawPicture(const std::filesystem::path& file, int p
     // Qt's JPEG reader decodes at the eighth (M/8) just above this size, then fits it.
     reader.setScaledSize(declared.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio));
   }
-  QImage image = reader.read();
+  const QImage image = reader.read();
   if (image.isNull()) return std::nullopt;
-  if (image.width() > pixelSide || image.height() > pixelSide) {
-    image = image.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  }
-  return pageImageOf(image);
+  return fittedPageImage(image, pixelSide);
+}
+
+}  // namespace
+
+std::optional<PdfPageImage> drawPicture(const std::filesystem::path& file, int pixelSide) {
+  prepareQtImages();
+  const std::optional<std::string> head = readRegularFile(file, kHeifHeadBytes);
+  if (!head || !HeifImage::isHeif(*head)) return drawQtPicture(file, pixelSide);
+  const std::optional<std::string> bytes = readWholeRegularFile(file, kMaxHeifFileBytes);
+  if (!bytes) return std::nullopt;
+  return drawHeifPicture(*bytes, pixelSide);
+}
+
+PdfPageImage fittedPageImage(const QImage& decoded, int pixelSide) {
+  if (decoded.width() <= pixelSide && decoded.height() <= pixelSide) return pageImageOf(decoded);
+  return pageImageOf(
+      decoded.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 }  // namespace mivora

@@ -1,4 +1,4 @@
-#include "platform/linux/HeifImage.h"
+#include "platform/linux/heif/HeifImage.h"
 
 #include <libheif/heif.h>
 
