@@ -30,6 +30,16 @@ class HungStorage {
   static std::unique_ptr<HungStorage> mount(const std::filesystem::path& folder,
                                             const std::vector<std::string>& names,
                                             std::string& whyNot) {
+    return mountProgram(MIVORA_HUNG_STORAGE_PATH, folder, names, whyNot);
+  }
+
+  // Another FUSE test program of the same kind ("<program> <folder> <arguments>...", printing
+  // "mounted", status 77 without FUSE), ended and unmounted the same way: slow-storage.
+  static std::unique_ptr<HungStorage> mountProgram(const std::string& program,
+                                                   const std::filesystem::path& folder,
+                                                   const std::vector<std::string>& arguments,
+                                                   std::string& whyNot) {
+    const std::vector<std::string>& names = arguments;
     std::filesystem::create_directories(folder);
     int output[2];
     if (::pipe2(output, O_CLOEXEC) != 0) {
@@ -39,7 +49,7 @@ class HungStorage {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    std::vector<std::string> words{MIVORA_HUNG_STORAGE_PATH, folder.string()};
+    std::vector<std::string> words{program, folder.string()};
     words.insert(words.end(), names.begin(), names.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -50,7 +60,7 @@ class HungStorage {
     ::close(output[1]);
     if (failed != 0) {
       ::close(output[0]);
-      whyNot = "hung-storage cannot be started";
+      whyNot = program + " cannot be started";
       return nullptr;
     }
     std::unique_ptr<HungStorage> storage(new HungStorage(folder, pid));
