@@ -148,9 +148,14 @@ void CalendarFolderReader::serve(std::stop_token stop) {
 }
 
 // Settled once nothing of the folder is left to read, a changed file waiting to be left alone
-// included.
+// included. Reading or forgetting many files leaves much of the heap free between what is kept:
+// it goes back to the system once the reader rests.
 void CalendarFolderReader::settle() {
   idle_ = queued_.empty();
+  if (idle_ && churn_ >= kTrimAfterChurn) {
+    malloc_trim(0);
+    churn_ = 0;
+  }
   kept_.moved();
 }
 
@@ -219,6 +224,7 @@ void CalendarFolderReader::note(const fs::path& file,
                                 const std::optional<CalendarFileStamp>& stamp) {
   if (!stamp) {
     dequeue(file);
+    ++churn_;
     if (kept_.forget(file)) kept_.tellListeners();
     return;
   }
@@ -289,6 +295,7 @@ void CalendarFolderReader::readOne(const fs::path& file, std::stop_token stop) {
   }
   KeptCalendars::Kept fresh = read(file, *stamp, stop);
   if (stop.stop_requested()) return;
+  ++churn_;
   const std::optional<CalendarFileStamp> after = CalendarFileStamp::of(file);
   const bool changedDuringRead = after != stamp;
   if (kept_.keep(file, std::move(fresh), changedDuringRead)) kept_.tellListeners();

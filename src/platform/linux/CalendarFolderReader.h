@@ -34,6 +34,9 @@ class CalendarFolderReader {
   static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{256} << 20;
   // How long a changed calendar must be left alone before it is read again.
   static constexpr std::chrono::milliseconds kSettleTime{400};
+  // How many files read or forgotten give the free heap back to the system once the reader
+  // rests.
+  static constexpr std::size_t kTrimAfterChurn = 256;
   // How often a calendar folder missing so far is looked for (and, without inotify, listed).
   static constexpr std::chrono::milliseconds kMissingFolderLook{2000};
 
@@ -106,6 +109,7 @@ class CalendarFolderReader {
   std::set<std::pair<std::uintmax_t, std::filesystem::path>> firstReads_;  // smallest first
   std::set<std::pair<Clock::time_point, std::filesystem::path>> rereads_;  // soonest first
   std::set<std::filesystem::path> toldUnreadable_;
+  std::size_t churn_ = 0;  // files read or forgotten since the heap was last given back
 
   std::mutex wakeMutex_;
   std::condition_variable_any sleep_;

@@ -1,6 +1,8 @@
 #include "platform/linux/CalendarWordIndex.h"
 
 #include <algorithm>
+#include <bit>
+#include <optional>
 
 #include "platform/linux/ICalendarFile.h"
 
@@ -15,43 +17,51 @@ std::set<std::string> CalendarWordIndex::initialsOf(const ICalendarFile& file,
   return initials;
 }
 
+void CalendarWordIndex::set(Bits& bits, std::uint32_t id, bool on) {
+  const std::size_t word = id / 64;
+  if (word >= bits.size()) {
+    if (!on) return;
+    bits.resize(word + 1, 0);
+  }
+  const std::uint64_t bit = std::uint64_t{1} << (id % 64);
+  bits[word] = on ? bits[word] | bit : bits[word] & ~bit;
+}
+
 void CalendarWordIndex::add(std::uint32_t id, const ICalendarFile& file, const std::string& title) {
-  for (const std::string& initial : initialsOf(file, title)) filesByInitial_[initial].insert(id);
+  for (const std::string& initial : initialsOf(file, title)) set(filesByInitial_[initial], id, true);
 }
 
 void CalendarWordIndex::remove(std::uint32_t id, const ICalendarFile& file,
                                const std::string& title) {
   for (const std::string& initial : initialsOf(file, title)) {
     const auto found = filesByInitial_.find(initial);
-    if (found == filesByInitial_.end()) continue;
-    found->second.erase(id);
-    if (found->second.empty()) filesByInitial_.erase(found);
+    if (found != filesByInitial_.end()) set(found->second, id, false);
   }
 }
 
 std::vector<std::uint32_t> CalendarWordIndex::filesFor(
     const std::vector<CalendarStore::Reading::WordNeed>& needs,
     const std::vector<std::uint32_t>& all) const {
-  std::optional<std::vector<std::uint32_t>> meeting;  // sorted
+  std::optional<Bits> meeting;
   for (const auto& need : needs) {
-    std::vector<std::uint32_t> holding;
-    if (need.prefix.empty()) {
-      holding = all;
-      std::sort(holding.begin(), holding.end());
-    } else if (const auto found = filesByInitial_.find(initialOf(need.prefix));
-               found != filesByInitial_.end()) {
-      holding.assign(found->second.begin(), found->second.end());
+    if (need.prefix.empty()) continue;  // every file may meet it
+    const auto found = filesByInitial_.find(initialOf(need.prefix));
+    if (found == filesByInitial_.end()) return {};
+    if (!meeting) {
+      meeting = found->second;
+      continue;
     }
-    if (meeting) {
-      std::vector<std::uint32_t> both;
-      std::set_intersection(meeting->begin(), meeting->end(), holding.begin(), holding.end(),
-                            std::back_inserter(both));
-      holding = std::move(both);
-    }
-    meeting = std::move(holding);
-    if (meeting->empty()) break;
+    meeting->resize(std::min(meeting->size(), found->second.size()));
+    for (std::size_t word = 0; word < meeting->size(); ++word) (*meeting)[word] &= found->second[word];
   }
-  return meeting.value_or(all);
+  if (!meeting) return all;
+  std::vector<std::uint32_t> ids;
+  for (std::size_t word = 0; word < meeting->size(); ++word) {
+    for (std::uint64_t bits = (*meeting)[word]; bits != 0; bits &= bits - 1) {
+      ids.push_back(static_cast<std::uint32_t>(word * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+  }
+  return ids;
 }
 
 bool CalendarWordIndex::meets(const ICalendarFile& file, const std::string& title,

@@ -15,7 +15,9 @@ namespace mivora {
 class ICalendarFile;
 
 // Which kept calendar files hold words of each first character, so that a request goes through
-// only the files that may hold its words. Not thread-safe: its owner guards it.
+// only the files that may hold its words: one bit per file and first character, so tens of
+// thousands of files cost a few kilobytes a character. Files are named by small numbers, given
+// again once free. Not thread-safe: its owner guards it.
 class CalendarWordIndex {
  public:
   // Adds the first characters of the file's words and of its calendar's title, or takes them
@@ -37,7 +39,10 @@ class CalendarWordIndex {
  private:
   static std::set<std::string> initialsOf(const ICalendarFile& file, const std::string& title);
 
-  std::map<std::string, std::set<std::uint32_t>, std::less<>> filesByInitial_;
+  using Bits = std::vector<std::uint64_t>;
+  static void set(Bits& bits, std::uint32_t id, bool on);
+
+  std::map<std::string, Bits, std::less<>> filesByInitial_;
 };
 
 }  // namespace mivora

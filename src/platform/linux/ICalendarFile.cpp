@@ -15,6 +15,7 @@
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
 #include "platform/linux/RecurrenceJump.h"
+#include "platform/linux/SharedTexts.h"
 
 namespace mivora {
 
@@ -206,11 +207,14 @@ std::optional<ICalendarFile::Event> eventOf(icalcomponent* component) {
   event.uid = textOf(component, ICAL_UID_PROPERTY).value_or("");
   event.title = CalendarEvent::titleFrom(textOf(component, ICAL_SUMMARY_PROPERTY));
   // An absent text or list is left unset, as kept for every event of a large calendar.
-  if (auto location = textOf(component, ICAL_LOCATION_PROPERTY)) {
-    event.location = cutTo(std::move(location), CalendarEvent::kMaxLocationCharacters);
+  // Texts that events of other files repeat (a room, a standing agenda) are held once.
+  if (auto location = cutTo(textOf(component, ICAL_LOCATION_PROPERTY),
+                            CalendarEvent::kMaxLocationCharacters)) {
+    event.location = SharedTexts::shared().text(std::move(*location));
   }
-  if (auto notes = textOf(component, ICAL_DESCRIPTION_PROPERTY)) {
-    event.notes = cutTo(std::move(notes), CalendarEvent::kKeptNotesCharacters);
+  if (auto notes = cutTo(textOf(component, ICAL_DESCRIPTION_PROPERTY),
+                         CalendarEvent::kKeptNotesCharacters)) {
+    event.notes = SharedTexts::shared().text(std::move(*notes));
   }
   if (auto names = attendeeNames(component); !names.empty()) event.attendees = std::move(names);
   event.cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;

@@ -18,12 +18,25 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
+void KeptCalendars::changed() {
+  ++generation_;
+  answerable_.reset();
+}
+
+// A gone file's id is given again, so the word index's sets stay as large as the files there.
 void KeptCalendars::know(const fs::path& file) {
   std::lock_guard lock(mutex_);
   if (known_.contains(file)) return;
-  known_.emplace(file, Known{.id = nextId_++});
+  std::uint32_t id = nextId_;
+  if (freeIds_.empty()) {
+    ++nextId_;
+  } else {
+    id = freeIds_.back();
+    freeIds_.pop_back();
+  }
+  known_.emplace(file, Known{.id = id});
   ++unread_;
-  ++generation_;
+  changed();
 }
 
 std::optional<KeptCalendars::LastRead> KeptCalendars::lastRead(const fs::path& file) const {
@@ -49,9 +62,10 @@ bool KeptCalendars::keep(const fs::path& file, Kept fresh, bool changedDuringRea
   } else {
     --unread_;
   }
-  known.kept = std::move(fresh);
+  fresh.path = file;
+  known.kept = std::make_shared<const Kept>(std::move(fresh));
   if (known.kept->file) words_.add(known.id, *known.kept->file, known.kept->title);
-  ++generation_;
+  changed();
   return true;
 }
 
@@ -59,13 +73,14 @@ bool KeptCalendars::forget(const fs::path& file) {
   std::lock_guard lock(mutex_);
   const auto found = known_.find(file);
   if (found == known_.end()) return false;
-  const bool answered = found->second.kept.has_value();
+  const bool answered = found->second.kept != nullptr;
   if (answered && found->second.kept->file) {
     words_.remove(found->second.id, *found->second.kept->file, found->second.kept->title);
   }
   if (!answered) --unread_;
+  freeIds_.push_back(found->second.id);
   known_.erase(found);
-  ++generation_;
+  changed();
   moved_.notify_all();
   return answered;
 }
@@ -115,12 +130,12 @@ std::shared_ptr<const KeptCalendars::Answerable> KeptCalendars::answerable() con
     if (!known.kept || !known.kept->file) continue;
     fresh->placeOf.emplace(known.id, fresh->files.size());
     fresh->ids.push_back(known.id);
-    fresh->files.emplace_back(file, *known.kept);
+    fresh->files.push_back(known.kept);
   }
   fresh->bySize.resize(fresh->files.size());
   for (std::size_t index = 0; index < fresh->files.size(); ++index) fresh->bySize[index] = index;
   std::stable_sort(fresh->bySize.begin(), fresh->bySize.end(), [&](std::size_t a, std::size_t b) {
-    return fresh->files[a].second.stamp.size < fresh->files[b].second.stamp.size;
+    return fresh->files[a]->stamp.size < fresh->files[b]->stamp.size;
   });
   fresh->rank.resize(fresh->files.size());
   for (std::size_t rank = 0; rank < fresh->bySize.size(); ++rank)
@@ -140,7 +155,7 @@ std::vector<std::size_t> KeptCalendars::placesMeeting(
   for (const std::uint32_t id : candidates) {
     const auto place = kept.placeOf.find(id);
     if (place == kept.placeOf.end()) continue;
-    const Kept& file = kept.files[place->second].second;
+    const Kept& file = *kept.files[place->second];
     if (std::all_of(needs.begin(), needs.end(), [&](const auto& need) {
           return CalendarWordIndex::meets(*file.file, file.title, need);
         })) {

@@ -30,16 +30,18 @@ class ICalendarFile;
 class KeptCalendars {
  public:
   struct Kept {
+    std::filesystem::path path;  // set when it is kept
     CalendarFileStamp stamp;
     std::shared_ptr<const ICalendarFile> file;  // null: no events could be read
     std::string title;
     bool unreadable = false;  // this user may not read the file
     bool tooLarge = false;    // past the size a calendar is read to
   };
-  // The kept reads an answer goes through, smallest file first.
+  // The kept reads an answer goes through, smallest file first. A read is shared with the
+  // store, never copied.
   struct Answerable {
     std::uint64_t generation = 0;
-    std::vector<std::pair<std::filesystem::path, Kept>> files;  // in the files' order
+    std::vector<std::shared_ptr<const Kept>> files;  // in the files' order
     std::vector<std::size_t> bySize;  // places in `files`, smallest file first
     std::vector<std::size_t> rank;    // per place in `files`, its place in `bySize`
     std::unordered_map<std::uint32_t, std::size_t> placeOf;  // known file's id → place in `files`
@@ -85,15 +87,19 @@ class KeptCalendars {
 
  private:
   struct Known {
-    std::optional<Kept> kept;  // none until its first read ends
+    std::shared_ptr<const Kept> kept;  // none until its first read ends
     std::uint32_t id = 0;
   };
+
+  // Under mutex_: a change of what is answered; the answer made before goes once unused.
+  void changed();
 
   mutable std::mutex mutex_;
   mutable std::condition_variable_any moved_;
   std::map<std::filesystem::path, Known> known_;  // guarded by mutex_
   std::size_t unread_ = 0;                         // guarded by mutex_
   std::uint32_t nextId_ = 0;                       // guarded by mutex_
+  std::vector<std::uint32_t> freeIds_;             // guarded by mutex_; ids of files gone
   CalendarWordIndex words_;                        // guarded by mutex_
   std::uint64_t generation_ = 0;  // guarded by mutex_; counts changes of the answer
   mutable std::shared_ptr<const Answerable> answerable_;  // guarded by mutex_

@@ -124,7 +124,7 @@ std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std:
   for (const std::size_t index : order) {
     if (total >= limit || reading.isOver()) break;
     last = index;
-    const KeptCalendars::Kept& file = files[index].second;
+    const KeptCalendars::Kept& file = *files[index];
     file.file->appendOccurrences(range, std::min(share, limit - total), file.title, parts[index],
                                  reading);
     total += parts[index].size();
@@ -133,7 +133,7 @@ std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std:
     if (total >= limit || reading.isOver()) break;
     if (parts[index].size() < share) continue;  // the file had no more
     last = index;
-    const KeptCalendars::Kept& file = files[index].second;
+    const KeptCalendars::Kept& file = *files[index];
     std::vector<CalendarEvent> more;
     file.file->appendOccurrences(range, parts[index].size() + (limit - total), file.title, more,
                                  reading);
@@ -141,7 +141,7 @@ std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std:
     total += more.size() - parts[index].size();
     parts[index] = std::move(more);
   }
-  if (last && reading.isOver() && !reading.stop.stop_requested()) noteOutOfTime(files[*last].first);
+  if (last && reading.isOver() && !reading.stop.stop_requested()) noteOutOfTime(files[*last]->path);
 
   std::vector<CalendarEvent> found;
   found.reserve(total);
