@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "core/runtime/FailureReport.h"
 #include "platform/SafeFileReader.h"
@@ -91,10 +92,11 @@ void CalendarFolderReader::wake(bool stopping) {
 
 void CalendarFolderReader::run(std::stop_token stop) {
   const std::stop_callback wakeOnStop(stop, [this] { wake(true); });
+  bool there = false;
   while (!stop.stop_requested()) {
     if (!isFolder(folder())) {
-      // Nothing there to read: what was known of it is gone.
-      if (kept_.forgetUnless([&](const fs::path& file) {
+      // Nothing there to read: what was known of it when it went is gone.
+      if (std::exchange(there, false) && kept_.forgetUnless([&](const fs::path& file) {
             return !folders_.holdsCalendarFile(index_, file);
           })) {
         kept_.tellListeners();
@@ -105,6 +107,7 @@ void CalendarFolderReader::run(std::stop_token stop) {
       sleep(kMissingFolderLook, stop);
       continue;
     }
+    there = true;
     serve(stop);
   }
 }
