@@ -2,9 +2,12 @@
 // 5,000, 20,000 and 40,000 one-event files written as sync tools write them (each with its time
 // zone, a long UID, stamps, a location and a line of notes): the resident memory the kept
 // calendars add once read and the store is idle (rest_mb, and per event rest_kb_per_event),
-// and what is still added once the files are removed and the store has seen it (removed_mb).
+// and what is still added once the files are removed and the store has seen it (removed_mb);
+// and of the first, the heap the kept calendars hold (heap_mb), the rest being free heap not
+// given back and libraries' own.
 // The store is the one the launcher keeps; it lives in this process, in a temporary home.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <chrono>
 #include <cstdio>
@@ -63,10 +66,12 @@ void BM_CalendarMemoryAtRest(benchmark::State& state) {
   }
   for (auto _ : state) {
     const double before = residentMegabytes();
+    const double heapBefore = static_cast<double>(mallinfo2().uordblks) / (1 << 20);
     const auto store = std::make_unique<const LibicalCalendarStore>();
     if (!store->waitUntilRead({folder}, Clock::now() + 10min)) state.SkipWithError("not read");
     std::this_thread::sleep_for(2s);  // at rest: the readers have nothing left to do
     const double rest = residentMegabytes() - before;
+    state.counters["heap_mb"] = static_cast<double>(mallinfo2().uordblks) / (1 << 20) - heapBefore;
     fs::remove_all(folder);
     if (!store->waitUntilRead({folder}, Clock::now() + 10min)) state.SkipWithError("not seen");
     std::this_thread::sleep_for(2s);
