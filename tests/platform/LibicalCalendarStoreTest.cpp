@@ -1180,7 +1180,9 @@ TEST_F(LibicalCalendarStoreTest, calendarFoldersPastTheWatchLimitStillSeeNewEven
 // what the reads found, never by opening a file).
 TEST_F(LibicalCalendarStoreTest, aCalendarFolderOnASlowShareHoldsBackOnlyItsOwnEvents) {
   platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder_ / "data").c_str());
-  constexpr auto kShareAnswersIn = 500ms;
+  // Slow enough that a request waiting on one answer of the share cannot pass for one that
+  // did not, however busy the machine.
+  constexpr auto kShareAnswersIn = 2000ms;
   std::string whyNot;
   const auto share = platformtest::HungStorage::mountProgram(
       MIVORA_SLOW_STORAGE_PATH, folder_ / "a-share",
