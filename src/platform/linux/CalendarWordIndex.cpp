@@ -11,7 +11,8 @@ namespace mivora {
 std::set<std::string> CalendarWordIndex::initialsOf(const ICalendarFile& file,
                                                     const std::string& title) {
   std::set<std::string> initials;
-  for (const std::string& word : file.words()) initials.insert(initialOf(word));
+  const SortedWords& words = file.words();
+  for (std::size_t place = 0; place < words.size(); ++place) initials.insert(initialOf(words[place]));
   for (const std::string& word : CalendarStore::Reading::wordsOf(title))
     initials.insert(initialOf(word));
   return initials;
@@ -69,10 +70,10 @@ bool CalendarWordIndex::meets(const ICalendarFile& file, const std::string& titl
   for (const std::string& word : CalendarStore::Reading::wordsOf(title)) {
     if (need.metBy(word)) return true;
   }
-  const std::vector<std::string>& words = file.words();
-  for (auto word = std::lower_bound(words.begin(), words.end(), need.prefix);
-       word != words.end() && word->starts_with(need.prefix); ++word) {
-    if (need.passes(*word)) return true;
+  const SortedWords& words = file.words();
+  for (std::size_t place = words.lowerBound(need.prefix);
+       place < words.size() && words[place].starts_with(need.prefix); ++place) {
+    if (need.passes(words[place])) return true;
   }
   return false;
 }
