@@ -1243,5 +1243,37 @@ TEST_F(LibicalCalendarStoreTest, aCalendarFileThatCannotBeOpenedIsNamedOnceInThe
       << testing::PrintToString(lines);
 }
 
+// The calendar folders are changed while one is on storage that stopped answering, its reader
+// held in a read there: the change waits for no read, and the other calendars answer.
+TEST_F(LibicalCalendarStoreTest, changingTheFoldersWaitsForNoReadOnStorageThatStoppedAnswering) {
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder_ / "data").c_str());
+  const fs::path gone = folder_ / "gone";
+  const auto reachedPromise = std::make_shared<std::promise<void>>();
+  auto reached = reachedPromise->get_future();
+  // Made before the storage, so that it ends after it: the held read fails once the storage
+  // ends, and the store's end waits for no read.
+  const auto store = std::make_shared<LibicalCalendarStore>(LibicalCalendarStore::Hooks{
+      .beforeRead = [gone, reachedPromise, once = std::make_shared<std::once_flag>()](
+                        const fs::path& path) {
+        if (path.parent_path() == gone) std::call_once(*once, [&] { reachedPromise->set_value(); });
+      }});
+  std::string whyNot;
+  const auto hung = platformtest::HungStorage::mount(gone, {"a.ics"}, whyNot);
+  if (!hung) GTEST_SKIP() << whyNot;
+  write(folder_ / "local" / "l.ics", calendar(vevent("l", "Local", "DTSTART:20260401T090000Z\r\n")));
+  store->readAhead({gone});
+  ASSERT_EQ(reached.wait_for(30s), std::future_status::ready) << "the read on the storage began";
+  const auto answered = std::make_shared<std::promise<std::vector<std::string>>>();
+  auto answer = answered->get_future();
+  std::thread([store, answered, local = folder_ / "local", range = tenWeeks_] {
+    const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
+    if (!store->waitUntilRead({local}, std::chrono::steady_clock::now() + 10s)) return;
+    answered->set_value(titles(store->events(range, 10, {local}, search)));
+  }).detach();
+  ASSERT_EQ(answer.wait_for(30s), std::future_status::ready)
+      << "changing the folders waited for the read on the storage that stopped answering";
+  EXPECT_EQ(answer.get(), std::vector<std::string>{"Local"});
+}
+
 }  // namespace
 }  // namespace mivora

@@ -77,6 +77,8 @@ CalendarFolderReader::~CalendarFolderReader() {
   thread_.join();
 }
 
+void CalendarFolderReader::stop() { thread_.request_stop(); }
+
 std::uint64_t CalendarFolderReader::askToList() {
   const std::uint64_t ticket = ++listAsked_;
   wake(false);
@@ -110,6 +112,7 @@ void CalendarFolderReader::run(std::stop_token stop) {
     there = true;
     serve(stop);
   }
+  ended_ = true;
 }
 
 // Watched before it is listed: a file written meanwhile is reported, not missed.

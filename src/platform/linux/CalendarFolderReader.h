@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "platform/FileEventSource.h"
+#include "platform/linux/CalendarFileStamp.h"
 #include "platform/linux/CalendarFolders.h"
 #include "platform/linux/KeptCalendars.h"
 
@@ -51,10 +52,16 @@ class CalendarFolderReader {
 
   CalendarFolderReader(CalendarFolders folders, std::size_t index, KeptCalendars& kept,
                        Settings settings);
-  // Stops the watch, and the read under way within a line of the file.
+  // Stops the watch, and the read under way within a line of the file; waits for its thread.
   ~CalendarFolderReader();
   CalendarFolderReader(const CalendarFolderReader&) = delete;
   CalendarFolderReader& operator=(const CalendarFolderReader&) = delete;
+
+  // Asks the reader to stop without waiting for it: a read on storage that stopped answering
+  // ends when the storage answers, and the reader with it.
+  void stop();
+  // Whether its thread has ended (after `stop`), so that ending it costs no wait.
+  bool hasEnded() const { return ended_; }
 
   const std::filesystem::path& folder() const { return folders_.folders()[index_]; }
   // Whether the folder was listed once (or found missing): its files are known.
@@ -120,6 +127,7 @@ class CalendarFolderReader {
   std::atomic<std::uint64_t> listAsked_ = 0;
   std::atomic<std::uint64_t> listedFor_ = 0;
   std::atomic<bool> idle_ = false;
+  std::atomic<bool> ended_ = false;
   std::jthread thread_;
 };
 

@@ -1,7 +1,5 @@
 #include "platform/linux/CalendarFolders.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -97,18 +95,6 @@ std::vector<fs::path> CalendarFolders::calendarFiles(std::size_t index) const {
   std::sort(files.begin(), files.end());
   files.erase(std::unique(files.begin(), files.end()), files.end());
   return files;
-}
-
-// One look at the file: on storage that answers slowly, each look costs.
-std::optional<CalendarFileStamp> CalendarFileStamp::of(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return CalendarFileStamp{
-      .size = static_cast<std::uintmax_t>(info.st_size),
-      .modifiedNanoseconds =
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-      .changedNanoseconds =
-          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
 }
 
 }  // namespace mivora

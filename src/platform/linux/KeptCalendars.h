@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/CalendarStore.h"
+#include "platform/linux/CalendarFileStamp.h"
 #include "platform/linux/CalendarFolders.h"
 #include "platform/linux/CalendarWordIndex.h"
 

@@ -22,6 +22,7 @@ LibicalCalendarStore::LibicalCalendarStore(Hooks hooks) : hooks_(std::move(hooks
 LibicalCalendarStore::~LibicalCalendarStore() {
   std::lock_guard lock(watchMutex_);
   readers_.clear();
+  retired_.clear();
 }
 
 LibicalCalendarStore::Readers LibicalCalendarStore::watch(
@@ -29,7 +30,13 @@ LibicalCalendarStore::Readers LibicalCalendarStore::watch(
   CalendarFolders folders = CalendarFolders::of(extraFolders);
   std::lock_guard lock(watchMutex_);
   if (folders_ == folders) return readers_;
-  // The reads kept stay: a file still there whose stamp is unchanged is not read again.
+  // The reads kept stay: a file still there whose stamp is unchanged is not read again. The
+  // readers go without a wait: one may be held in a read of storage that stopped answering.
+  std::erase_if(retired_, [](const auto& reader) { return reader->hasEnded(); });
+  for (auto& reader : readers_) {
+    reader->stop();
+    retired_.push_back(std::move(reader));
+  }
   readers_.clear();
   if (kept_.forgetUnless([&](const fs::path& file) {
         for (std::size_t index = 0; index < folders.folders().size(); ++index) {

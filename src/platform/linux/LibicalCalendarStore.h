@@ -85,6 +85,8 @@ class LibicalCalendarStore final : public CalendarStore {
   mutable std::mutex watchMutex_;
   mutable std::optional<CalendarFolders> folders_;  // guarded by watchMutex_
   mutable Readers readers_;                          // guarded by watchMutex_
+  // The readers of folders read no more, stopping; ended once their read under way ends.
+  mutable Readers retired_;                          // guarded by watchMutex_
 
   mutable std::mutex toldMutex_;
   mutable std::set<std::filesystem::path> toldOutOfTime_;  // guarded by toldMutex_
