@@ -30,7 +30,16 @@ class HungStorage {
   static std::unique_ptr<HungStorage> mount(const std::filesystem::path& folder,
                                             const std::vector<std::string>& names,
                                             std::string& whyNot) {
-    return start(folder, names, whyNot);
+    return start(MIVORA_HUNG_STORAGE_PATH, folder, names, whyNot);
+  }
+
+  // Another FUSE test program of the same kind ("<program> <folder> <arguments>...", printing
+  // "mounted", status 77 without FUSE), ended and unmounted the same way: slow-storage.
+  static std::unique_ptr<HungStorage> mountProgram(const std::string& program,
+                                                   const std::filesystem::path& folder,
+                                                   const std::vector<std::string>& arguments,
+                                                   std::string& whyNot) {
+    return start(program, folder, arguments, whyNot);
   }
 
   // A folder that shows `shown` as it is, and stops answering while the file `flag` exists:
@@ -43,7 +52,7 @@ class HungStorage {
                                              std::string& whyNot) {
     std::vector<std::string> arguments = {"--mirror", shown.string(), "--while", flag.string()};
     arguments.insert(arguments.end(), waiting.begin(), waiting.end());
-    return start(folder, arguments, whyNot);
+    return start(MIVORA_HUNG_STORAGE_PATH, folder, arguments, whyNot);
   }
 
   ~HungStorage() {
@@ -59,7 +68,8 @@ class HungStorage {
  private:
   HungStorage(std::filesystem::path folder, pid_t pid) : folder_(std::move(folder)), pid_(pid) {}
 
-  static std::unique_ptr<HungStorage> start(const std::filesystem::path& folder,
+  static std::unique_ptr<HungStorage> start(const std::string& program,
+                                            const std::filesystem::path& folder,
                                             const std::vector<std::string>& names,
                                             std::string& whyNot) {
     std::filesystem::create_directories(folder);
@@ -71,7 +81,7 @@ class HungStorage {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-    std::vector<std::string> words{MIVORA_HUNG_STORAGE_PATH, folder.string()};
+    std::vector<std::string> words{program, folder.string()};
     words.insert(words.end(), names.begin(), names.end());
     std::vector<char*> argv;
     for (std::string& word : words) argv.push_back(word.data());
@@ -82,7 +92,7 @@ class HungStorage {
     ::close(output[1]);
     if (failed != 0) {
       ::close(output[0]);
-      whyNot = "hung-storage cannot be started";
+      whyNot = program + " cannot be started";
       return nullptr;
     }
     std::unique_ptr<HungStorage> storage(new HungStorage(folder, pid));

@@ -3,12 +3,18 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include <thread>
+
 #include "core/store/FileSystemWatcher.h"
 #include "platform/linux/InotifyFileEventSource.h"
+#include "platform/linux/WatchBudget.h"
+#include "runtime/FailureLines.h"
 #include "store/ScratchFolder.h"
 #include "store/WatcherTestSupport.h"
 
@@ -21,13 +27,18 @@ using storetest::ScratchFolder;
 using Strings = std::vector<std::string>;
 
 std::unique_ptr<InotifyFileEventSource> openOver(const fs::path& root, const IndexPolicy& policy,
-                                                 std::optional<std::size_t> maxWatches = {}) {
+                                                 FileEventSource::Options options = {}) {
   return InotifyFileEventSource::open(
       {root.string()},
       [policy](const std::string& folder) {
         return FileSystemWatcher::entersFolder(folder, policy);
       },
-      maxWatches);
+      std::move(options));
+}
+
+// Looks without a watch come every second here, so a test waits for them briefly.
+FileEventSource::Options cappedAt(std::size_t watches) {
+  return {.maxWatches = watches, .lookEvery = std::chrono::seconds(1)};
 }
 
 // Waits on the source until the condition holds for what arrived, or patience runs out.
@@ -59,21 +70,133 @@ TEST(InotifyFileEventSourceTest, watchesOnlyFoldersTheCrawlEnters) {
                      (root / "src/lib").string()}));
 }
 
-TEST(InotifyFileEventSourceTest, reachingTheWatchLimitReportsAnOverflow) {
+// The watches ran out: a folder made past them is listed instead, and what comes into it is
+// reported all the same, without events lost.
+TEST(InotifyFileEventSourceTest, aFolderMadePastTheWatchLimitIsListedAndWhatComesIntoItReported) {
   const ScratchFolder root;
-  const auto source = openOver(root.path(), IndexPolicy::defaultPolicy(), /*maxWatches=*/1);
+  const auto source = openOver(root.path(), IndexPolicy::defaultPolicy(), cappedAt(1));
   fs::create_directory(root / "one-too-many");
-  const FileEvents events = waitUntil(*source, [](const FileEvents& e) { return e.overflowed; });
-  EXPECT_TRUE(events.overflowed);
-  EXPECT_TRUE(contains(events, root / "one-too-many"));
+  FileEvents events =
+      waitUntil(*source, [&](const FileEvents& e) { return contains(e, root / "one-too-many"); });
+  EXPECT_EQ(source->listedFolders(), Strings{(root / "one-too-many").string()});
+  root.write("one-too-many/new.txt", "new");
+  events = waitUntil(
+      *source, [&](const FileEvents& e) { return contains(e, root / "one-too-many/new.txt"); });
+  EXPECT_TRUE(contains(events, root / "one-too-many/new.txt"));
+  EXPECT_FALSE(events.overflowed);
 }
 
-TEST(InotifyFileEventSourceTest, treeTooLargeForTheLimitReportsAnOverflowAtTheFirstWait) {
+// A tree larger than the watches the system gives: the folders past them are listed every few
+// seconds, a file added or changed there is reported, and the running out is told once, with
+// the setting that raises the limit.
+TEST(InotifyFileEventSourceTest, aTreeLargerThanTheWatchLimitSeesChangesInItsUnwatchedFolders) {
+  const testenv::FailureLines failures;
   const ScratchFolder root;
-  root.folder("a");
-  root.folder("b");
-  const auto source = openOver(root.path(), IndexPolicy::defaultPolicy(), /*maxWatches=*/2);
-  EXPECT_TRUE(source->wait(std::chrono::milliseconds(0)).overflowed);
+  for (const char* folder : {"a", "b", "c", "d"}) root.write(std::string(folder) + "/old.txt", "1");
+  const auto source = openOver(root.path(), IndexPolicy::defaultPolicy(), cappedAt(2));
+  ASSERT_EQ(source->listedFolders().size(), 3u);
+  const fs::path unwatched = source->listedFolders().back();
+  EXPECT_FALSE(source->wait(std::chrono::milliseconds(0)).overflowed);
+  root.write((unwatched / "new.txt").string().substr(root.path().string().size() + 1), "new");
+  std::ofstream(unwatched / "old.txt", std::ios::app) << "longer";
+  const FileEvents events = waitUntil(*source, [&](const FileEvents& e) {
+    return contains(e, unwatched / "new.txt") && contains(e, unwatched / "old.txt");
+  });
+  EXPECT_TRUE(contains(events, unwatched / "new.txt"));
+  EXPECT_TRUE(contains(events, unwatched / "old.txt"));
+  EXPECT_FALSE(events.overflowed);
+  const auto lines = failures.lines();
+  ASSERT_EQ(std::ranges::count_if(lines, [](const std::string& line) {
+              return line.starts_with("file watches: ");
+            }),
+            1);
+  const std::string line = *std::ranges::find_if(
+      lines, [](const std::string& l) { return l.starts_with("file watches: "); });
+  EXPECT_NE(line.find("3 folders are looked at by listing"), std::string::npos) << line;
+  EXPECT_NE(line.find("fs.inotify.max_user_watches"), std::string::npos) << line;
+}
+
+// Once the system gives watches again (another program freed its), the listed folders are
+// watched again, and what changed in them meanwhile is reported.
+TEST(InotifyFileEventSourceTest, listedFoldersAreWatchedAgainOnceTheSystemGivesWatches) {
+  const ScratchFolder root;
+  root.folder("a/b");
+  const auto budget = std::make_shared<WatchBudget>(1);
+  const auto source = openOver(root.path(), IndexPolicy::defaultPolicy(),
+                               {.budget = budget, .lookEvery = std::chrono::seconds(1)});
+  ASSERT_EQ(source->listedFolders().size(), 2u);
+  root.write("a/b/meanwhile.txt", "m");
+  budget->setLimit(std::nullopt);
+  const FileEvents events = waitUntil(
+      *source, [&](const FileEvents& e) { return contains(e, root / "a/b/meanwhile.txt"); });
+  EXPECT_TRUE(contains(events, root / "a/b/meanwhile.txt"));
+  EXPECT_TRUE(source->listedFolders().empty());
+  EXPECT_EQ(source->watchedFolders(),
+            (Strings{root.path().string(), (root / "a").string(), (root / "a/b").string()}));
+}
+
+// Waits on a source on a thread of its own until the test ends, keeping what it reports.
+class Waiting {
+ public:
+  explicit Waiting(FileEventSource& source)
+      : thread_([this, &source](std::stop_token stop) {
+          while (!stop.stop_requested()) {
+            FileEvents events = source.wait(std::chrono::milliseconds(50));
+            std::lock_guard lock(mutex_);
+            gathered_.paths.insert(gathered_.paths.end(), events.paths.begin(), events.paths.end());
+          }
+        }) {}
+  bool reported(const fs::path& path) {
+    std::lock_guard lock(mutex_);
+    return contains(gathered_, path);
+  }
+
+ private:
+  std::mutex mutex_;
+  FileEvents gathered_;  // guarded by mutex_
+  std::jthread thread_;
+};
+
+bool eventually(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + DeliveryRecorder::kPatience;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// The calendar folders took the last watches there were; the file index's watcher, which comes
+// later, takes them over, the calendar folders are listed instead and still tell their changes,
+// and once watches are free again the calendar folders are watched again.
+TEST(InotifyFileEventSourceTest, theFileIndexKeepsWatchesBeforeCalendarFolders) {
+  const ScratchFolder home;
+  const ScratchFolder calendars;
+  home.folder("Documents");
+  home.folder("Music");
+  calendars.folder("work");
+  calendars.folder("family");
+  const auto budget = std::make_shared<WatchBudget>(3);
+  const auto calendarSource =
+      openOver(calendars.path(), IndexPolicy::defaultPolicy(),
+               {.watcherName = "the calendar folders",
+                .precedence = WatchPrecedence::yields,
+                .budget = budget,
+                .lookEvery = std::chrono::seconds(1)});
+  ASSERT_EQ(calendarSource->watchedFolders().size(), 3u);
+  Waiting calendarChanges(*calendarSource);
+  const auto homeSource = openOver(home.path(), IndexPolicy::defaultPolicy(),
+                                   {.budget = budget, .lookEvery = std::chrono::seconds(1)});
+  Waiting homeChanges(*homeSource);
+  ASSERT_TRUE(eventually([&] { return homeSource->watchesHeld() == 3; }))
+      << "the file index did not get the calendar folders' watches";
+  home.write("Documents/new.txt", "n");
+  calendars.write("family/new-event.ics", "e");
+  EXPECT_TRUE(eventually([&] { return homeChanges.reported(home / "Documents/new.txt"); }));
+  EXPECT_TRUE(eventually([&] { return calendarChanges.reported(calendars / "family/new-event.ics"); }));
+  budget->setLimit(std::nullopt);
+  EXPECT_TRUE(eventually([&] { return calendarSource->watchesHeld() == 3; }))
+      << "the calendar folders were not watched again";
 }
 
 TEST(InotifyFileEventSourceTest, folderMovedInIsWatchedAndWhatItHoldsIsReported) {

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "NamedRows.h"
+#include "platform/Eventually.h"
+#include "platform/HungStorage.h"
+#include "platform/linux/WatchBudget.h"
 #include "runtime/FailureLines.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
@@ -157,13 +160,14 @@ TEST_F(LibicalCalendarStoreTest, anInstanceRenamedAtItsOwnTimeStandsInForItsOccu
 TEST_F(LibicalCalendarStoreTest, findsEvolutionsLocalCalendarsByTheirNameAndAccessFollowsTheFiles) {
   const fs::path data = folder_ / "data";
   platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", data.c_str());
-  EXPECT_FALSE(store_.hasReadableCalendar({}));
+  // Answered from what the folders' readers found, never from a look at the files.
+  EXPECT_TRUE(platformtest::eventually([&] { return !store_.hasReadableCalendar({}); }));
   write(data / "evolution/calendar/system/calendar.ics",
         calendar(vevent("u1", "Dentist", "DTSTART:20260320T130000Z\r\nDURATION:PT45M\r\n"),
                  "X-WR-CALNAME:Personal\r\n"));
   write(data / "Mivora/calendars/team/a.ics",
         calendar(vevent("u2", "Review", "DTSTART:20260321T130000Z\r\n")));
-  EXPECT_TRUE(store_.hasReadableCalendar({}));
+  EXPECT_TRUE(platformtest::eventually([&] { return store_.hasReadableCalendar({}); }));
   const auto events = store_.events(tenWeeks_, 5000, {});
   EXPECT_EQ(listing(events), (std::vector<std::string>{
                                  "Review 2026-03-21T13:00Z/2026-03-21T13:00Z",
@@ -1134,6 +1138,141 @@ TEST_F(LibicalCalendarStoreTest, eventsWithoutTheWordsARequestNeedsAreNotAskedAb
   EXPECT_EQ(askedAbout("budget"), (std::vector<std::string>{"Taxes", "Budget review"}));
   EXPECT_EQ(askedAbout("untitled"), (std::vector<std::string>{"Untitled event"}));
   EXPECT_TRUE(askedAbout("walrus").empty());
+}
+
+// The system's file watches ran out (a limit the test sets): the calendar folders left without
+// a watch are listed every few seconds, so an event added to any of them is found within
+// seconds all the same, and the running out is told once.
+TEST_F(LibicalCalendarStoreTest, calendarFoldersPastTheWatchLimitStillSeeNewEventsWithinSeconds) {
+  const testenv::FailureLines failures;
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder_ / "data").c_str());
+  constexpr int kFolders = 6;
+  for (int n = 0; n < kFolders; ++n) {
+    write(folder_ / "synced" / ("list-" + std::to_string(n)) / "first.ics",
+          calendar(vevent("f" + std::to_string(n), "First " + std::to_string(n),
+                          "DTSTART:20260401T090000Z\r\n")));
+  }
+  const auto watches = std::make_shared<WatchBudget>(2);
+  LibicalCalendarStore store({.watches = watches, .lookEvery = 1s});
+  const fs::path synced = folder_ / "synced";
+  ASSERT_EQ(store.events(tenWeeks_, 100, {synced}).size(), static_cast<std::size_t>(kFolders));
+  for (int n = 0; n < kFolders; ++n) {
+    write(synced / ("list-" + std::to_string(n)) / "added.ics",
+          calendar(vevent("a" + std::to_string(n), "Added " + std::to_string(n),
+                          "DTSTART:20260402T090000Z\r\n")));
+  }
+  const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
+  EXPECT_TRUE(platformtest::eventually([&] {
+    return store.events(tenWeeks_, 100, {synced}, search).size() == 2 * kFolders;
+  })) << "an event added to a folder without a watch was not found";
+  const auto lines = failures.lines();
+  EXPECT_EQ(std::ranges::count_if(lines, [](const std::string& line) {
+              return line.starts_with("file watches: ") &&
+                     line.find("the calendar folders") != std::string::npos &&
+                     line.find("fs.inotify.max_user_watches") != std::string::npos;
+            }),
+            1);
+}
+
+// A calendar folder on a share that answers each look, listing, opening and read slowly:
+// it is read on its own, so the local calendar's events are all found as soon as they are
+// read, and no request waits on the share (whether calendars can be read is answered from
+// what the reads found, never by opening a file).
+TEST_F(LibicalCalendarStoreTest, aCalendarFolderOnASlowShareHoldsBackOnlyItsOwnEvents) {
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder_ / "data").c_str());
+  // Slow enough that a request waiting on one answer of the share cannot pass for one that
+  // did not, however busy the machine.
+  constexpr auto kShareAnswersIn = 2000ms;
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::mountProgram(
+      MIVORA_SLOW_STORAGE_PATH, folder_ / "a-share",
+      {std::to_string(kShareAnswersIn.count()), "40", "20260401T080000Z"}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  // The local files are larger than the share's, and the share's folder is named first: read
+  // smallest first over all folders, or asked about in order, the share would come first.
+  constexpr int kLocal = 30;
+  const fs::path local = folder_ / "local";
+  for (int n = 0; n < kLocal; ++n) {
+    write(local / ("event-" + std::to_string(n) + ".ics"),
+          calendar(vevent("l" + std::to_string(n), "Local " + std::to_string(n),
+                          "DTSTART:20260401T090000Z\r\nDESCRIPTION:" + std::string(400, 'n') +
+                              "\r\n")));
+  }
+  const std::vector<fs::path> folders{local, folder_ / "a-share"};
+  const auto localEvents = [&] {
+    const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 1s};
+    const auto found = titles(store_.events(tenWeeks_, 5000, folders, search));
+    return std::ranges::count_if(found, [](const std::string& t) { return t.starts_with("Local"); });
+  };
+  ASSERT_TRUE(platformtest::eventually([&] { return localEvents() == kLocal; }))
+      << "the local calendar's events waited on the share";
+  EXPECT_TRUE(store_.stillReading(folders));
+  for (int request = 0; request < 5; ++request) {
+    const auto began = std::chrono::steady_clock::now();
+    EXPECT_TRUE(store_.hasReadableCalendar(folders));
+    EXPECT_EQ(localEvents(), kLocal);
+    // Far less than one answer of the share: the request did not wait on it.
+    EXPECT_LT(std::chrono::steady_clock::now() - began, kShareAnswersIn * 3 / 4);
+  }
+}
+
+// A calendar file this user may not open (a share that refuses it, as mode 000 does for
+// another user) is named once in the failure log, however often the folder is read, and alone
+// it gives no access to calendars.
+TEST_F(LibicalCalendarStoreTest, aCalendarFileThatCannotBeOpenedIsNamedOnceInTheFailureLog) {
+  const testenv::FailureLines failures;
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder_ / "data").c_str());
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::mountProgram(
+      MIVORA_SLOW_STORAGE_PATH, folder_ / "share", {"0", "0", "20260401T080000Z"}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  const std::vector<fs::path> folders{folder_ / "share"};
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(store_.waitUntilRead(folders, std::chrono::steady_clock::now() + 30s));
+  }
+  EXPECT_FALSE(store_.hasReadableCalendar(folders));
+  const std::string locked = (folder_ / "share" / "locked.ics").string();
+  const auto lines = failures.lines();
+  EXPECT_EQ(std::ranges::count_if(lines,
+                                  [&](const std::string& line) {
+                                    return line.starts_with("calendar: ") &&
+                                           line.find(locked + " cannot be read") !=
+                                               std::string::npos;
+                                  }),
+            1)
+      << testing::PrintToString(lines);
+}
+
+// The calendar folders are changed while one is on storage that stopped answering, its reader
+// held in a read there: the change waits for no read, and the other calendars answer.
+TEST_F(LibicalCalendarStoreTest, changingTheFoldersWaitsForNoReadOnStorageThatStoppedAnswering) {
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder_ / "data").c_str());
+  const fs::path gone = folder_ / "gone";
+  const auto reachedPromise = std::make_shared<std::promise<void>>();
+  auto reached = reachedPromise->get_future();
+  // Made before the storage, so that it ends after it: the held read fails once the storage
+  // ends, and the store's end waits for no read.
+  const auto store = std::make_shared<LibicalCalendarStore>(LibicalCalendarStore::Hooks{
+      .beforeRead = [gone, reachedPromise, once = std::make_shared<std::once_flag>()](
+                        const fs::path& path) {
+        if (path.parent_path() == gone) std::call_once(*once, [&] { reachedPromise->set_value(); });
+      }});
+  std::string whyNot;
+  const auto hung = platformtest::HungStorage::mount(gone, {"a.ics"}, whyNot);
+  if (!hung) GTEST_SKIP() << whyNot;
+  write(folder_ / "local" / "l.ics", calendar(vevent("l", "Local", "DTSTART:20260401T090000Z\r\n")));
+  store->readAhead({gone});
+  ASSERT_EQ(reached.wait_for(30s), std::future_status::ready) << "the read on the storage began";
+  const auto answered = std::make_shared<std::promise<std::vector<std::string>>>();
+  auto answer = answered->get_future();
+  std::thread([store, answered, local = folder_ / "local", range = tenWeeks_] {
+    const CalendarStore::Reading search{.deadline = std::chrono::steady_clock::now() + 10s};
+    if (!store->waitUntilRead({local}, std::chrono::steady_clock::now() + 10s)) return;
+    answered->set_value(titles(store->events(range, 10, {local}, search)));
+  }).detach();
+  ASSERT_EQ(answer.wait_for(30s), std::future_status::ready)
+      << "changing the folders waited for the read on the storage that stopped answering";
+  EXPECT_EQ(answer.get(), std::vector<std::string>{"Local"});
 }
 
 }  // namespace

@@ -187,7 +187,8 @@ TEST_F(CalendarEventCapabilityTest, aReadCutShortDoesNotSayThatThereAreNoEvents)
 }
 
 // A calendar not read yet may hold what was asked for: the calendar alone then says the
-// calendars are being read, and lists what the calendars read hold.
+// calendars are being read, and lists what the calendars read hold with that row, since it may
+// be only part of the answer.
 TEST_F(CalendarEventCapabilityTest, whileACalendarIsReadNothingFoundIsNotCalledNoEvents) {
   store_->setStillReading(true);
   const DateInterval today{kNow - 12h, kNow + 11h};
@@ -200,8 +201,12 @@ TEST_F(CalendarEventCapabilityTest, whileACalendarIsReadNothingFoundIsNotCalledN
   }
   EXPECT_TRUE(fetch({"dentist"}, false, today).empty());
   store_->setEvents({event("Dentist", kNow + 1h)});
-  EXPECT_EQ(titlesOf(fetch({"dentist"}, true, today)), std::vector<std::string>{"Dentist"});
+  EXPECT_EQ(titlesOf(fetch({"dentist"}, true, today)),
+            (std::vector<std::string>{"Dentist", "Reading your calendars\u2026"}));
+  EXPECT_EQ(titlesOf(fetch({}, true, today)),
+            (std::vector<std::string>{"Dentist", "Reading your calendars\u2026"}));
   store_->setStillReading(false);
+  EXPECT_EQ(titlesOf(fetch({"dentist"}, true, today)), std::vector<std::string>{"Dentist"});
   store_->setEvents({});
   EXPECT_EQ(titlesOf(fetch({}, true, today)), std::vector<std::string>{"No events today"});
 }

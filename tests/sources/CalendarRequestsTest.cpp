@@ -3,10 +3,13 @@
 #include <cctype>
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <map>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "core/model/CapabilityRegistry.h"
@@ -147,6 +150,45 @@ TEST_F(CalendarRequests, withoutACalendarFileACalendarWordAloneOffersAccess) {
   EXPECT_EQ(answer("upcoming events"), access);
   EXPECT_EQ(answer("calendar"), access);
   EXPECT_EQ(answer("meetings"), access);
+}
+
+// A second calendar still in its first read (its reader held at it): the day's events read so
+// far come with the row that says the calendars are being read, since they may be only part of
+// the day; once every calendar is read, the whole day without it.
+TEST_F(CalendarRequests, duringTheFirstReadTheDaysEventsComeWithTheReadingRow) {
+  writeEvolutionCalendar(folder_ / "share");
+  const fs::path team = folder_ / "share/Mivora/calendars/team.ics";
+  fs::create_directories(team.parent_path());
+  std::ofstream(team, std::ios::binary)
+      << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Orvanta tests//EN\r\nBEGIN:VEVENT\r\n"
+         "UID:review\r\nDTSTART:20261215T150000Z\r\nDTEND:20261215T160000Z\r\n"
+         "SUMMARY:Team review\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n";
+  // Let go at the latest when the test ends, before the store that waits for it does.
+  struct Gate {
+    std::promise<void> promise;
+    bool open = false;
+    void letGo() {
+      if (!std::exchange(open, true)) promise.set_value();
+    }
+    ~Gate() { letGo(); }
+  } gate;
+  const std::shared_future<void> released = gate.promise.get_future().share();
+  store_ = std::make_shared<LibicalCalendarStore>(LibicalCalendarStore::Hooks{
+      .beforeRead = [team, released](const fs::path& path) {
+        if (path == team) released.wait();
+      }});
+  store_->readAhead({});
+  const Titles readSoFar = {"Compilers lecture", "Reading your calendars\u2026"};
+  Titles answered;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while ((answered = answer("what's on today")) != readSoFar &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(20ms);  // until Evolution's calendar is read
+  }
+  EXPECT_EQ(answered, readSoFar);
+  gate.letGo();
+  ASSERT_TRUE(store_->waitUntilRead({}, std::chrono::steady_clock::now() + 30s));
+  EXPECT_EQ(answer("what's on today"), (Titles{"Team review", "Compilers lecture"}));
 }
 
 }  // namespace

@@ -22,6 +22,13 @@ class SharedValue {
   SharedValue(From&& value)  // NOLINT(google-explicit-constructor): stands for the value
       : value_(std::make_shared<const T>(std::forward<From>(value))) {}
 
+  // Shares a value already made (held once for many owners, as a pool of texts does).
+  static SharedValue sharing(std::shared_ptr<const T> value) {
+    SharedValue shared;
+    shared.value_ = std::move(value);
+    return shared;
+  }
+
   const T& operator*() const { return value_ ? *value_ : empty(); }
   const T* operator->() const { return &**this; }
 

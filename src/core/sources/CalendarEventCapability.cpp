@@ -217,6 +217,8 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
   std::vector<SearchCandidate> candidates;
   candidates.reserve(ranked.size());
   for (const auto& event : ranked) candidates.push_back(candidate(event, now, *calendar, *formatter));
+  // Until every calendar has had its first read, what is listed may be part of the answer.
+  if (isExplicit && stillReading) candidates.push_back(readingCandidate());
   return candidates;
 }
 

@@ -13,7 +13,7 @@ class FakeFileEventSource final : public FileEventSource {
  public:
   FileEvents wait(std::optional<std::chrono::milliseconds> timeout) override {
     std::unique_lock lock(mutex_);
-    const auto ready = [this] { return stopped_ || !queued_.empty(); };
+    const auto ready = [this] { return stopped_ || woken_ || !queued_.empty(); };
     waiting_ = true;
     changed_.notify_all();
     if (timeout) {
@@ -22,6 +22,7 @@ class FakeFileEventSource final : public FileEventSource {
       changed_.wait(lock, ready);
     }
     waiting_ = false;
+    woken_ = false;
     if (stopped_ || queued_.empty()) return {};
     FileEvents events = std::move(queued_.front());
     queued_.pop_front();
@@ -31,6 +32,12 @@ class FakeFileEventSource final : public FileEventSource {
   void stop() override {
     std::lock_guard lock(mutex_);
     stopped_ = true;
+    changed_.notify_all();
+  }
+
+  void wake() override {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
     changed_.notify_all();
   }
 
@@ -61,6 +68,7 @@ class FakeFileEventSource final : public FileEventSource {
   std::deque<FileEvents> queued_;  // guarded by mutex_
   bool stopped_ = false;           // guarded by mutex_
   bool waiting_ = false;           // guarded by mutex_
+  bool woken_ = false;             // guarded by mutex_
 };
 
 }  // namespace mivora

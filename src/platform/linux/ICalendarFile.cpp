@@ -15,6 +15,7 @@
 #include "core/runtime/ClockRange.h"
 #include "core/runtime/Text.h"
 #include "platform/linux/RecurrenceJump.h"
+#include "platform/linux/SharedTexts.h"
 
 namespace mivora {
 
@@ -206,11 +207,14 @@ std::optional<ICalendarFile::Event> eventOf(icalcomponent* component) {
   event.uid = textOf(component, ICAL_UID_PROPERTY).value_or("");
   event.title = CalendarEvent::titleFrom(textOf(component, ICAL_SUMMARY_PROPERTY));
   // An absent text or list is left unset, as kept for every event of a large calendar.
-  if (auto location = textOf(component, ICAL_LOCATION_PROPERTY)) {
-    event.location = cutTo(std::move(location), CalendarEvent::kMaxLocationCharacters);
+  // Texts that events of other files repeat (a room, a standing agenda) are held once.
+  if (auto location = cutTo(textOf(component, ICAL_LOCATION_PROPERTY),
+                            CalendarEvent::kMaxLocationCharacters)) {
+    event.location = SharedTexts::shared().text(std::move(*location));
   }
-  if (auto notes = textOf(component, ICAL_DESCRIPTION_PROPERTY)) {
-    event.notes = cutTo(std::move(notes), CalendarEvent::kKeptNotesCharacters);
+  if (auto notes = cutTo(textOf(component, ICAL_DESCRIPTION_PROPERTY),
+                         CalendarEvent::kKeptNotesCharacters)) {
+    event.notes = SharedTexts::shared().text(std::move(*notes));
   }
   if (auto names = attendeeNames(component); !names.empty()) event.attendees = std::move(names);
   event.cancelled = icalcomponent_get_status(component) == ICAL_STATUS_CANCELLED;
@@ -426,14 +430,16 @@ void ICalendarFile::indexWords() {
   std::sort(sorted.begin(), sorted.end(),
             [](const auto& a, const auto& b) { return a.first < b.first; });
   eventsOf.clear();
-  words_.reserve(sorted.size());
+  std::vector<std::string> words;
+  words.reserve(sorted.size());
   wordEventsFrom_.reserve(sorted.size() + 1);
   for (auto& [word, holding] : sorted) {
-    words_.push_back(std::move(word));
+    words.push_back(std::move(word));
     wordEventsFrom_.push_back(static_cast<std::uint32_t>(wordEvents_.size()));
     wordEvents_.insert(wordEvents_.end(), holding.begin(), holding.end());
     holding = {};
   }
+  words_ = SortedWords(words);
   wordEventsFrom_.push_back(static_cast<std::uint32_t>(wordEvents_.size()));
   wordEvents_.shrink_to_fit();
 }
@@ -450,10 +456,9 @@ std::optional<std::vector<bool>> ICalendarFile::eventsMeeting(
                     [&](const std::string& word) { return need.metBy(word); })) {
       continue;  // every event of the calendar meets it
     }
-    for (auto word = std::lower_bound(words_.begin(), words_.end(), need.prefix);
-         word != words_.end() && word->starts_with(need.prefix); ++word) {
-      if (!need.passes(*word)) continue;
-      const auto place = static_cast<std::size_t>(word - words_.begin());
+    for (std::size_t place = words_.lowerBound(need.prefix);
+         place < words_.size() && words_[place].starts_with(need.prefix); ++place) {
+      if (!need.passes(words_[place])) continue;
       for (std::uint32_t at = wordEventsFrom_[place]; at < wordEventsFrom_[place + 1]; ++at) {
         const std::uint32_t event = wordEvents_[at];
         if (met[event] == needed) met[event] = needed + 1;

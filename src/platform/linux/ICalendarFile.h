@@ -18,6 +18,7 @@
 #include "platform/CalendarStore.h"
 #include "platform/linux/ICalendarOutlines.h"
 #include "platform/linux/ICalendarParts.h"
+#include "platform/linux/SortedWords.h"
 
 struct icalcomponent_impl;
 
@@ -74,7 +75,7 @@ class ICalendarFile {
   // The lower-cased words of the events' search texts without their calendar's title (as
   // `CalendarStore::Reading::needs` cuts them, the words of "Untitled event" for an event
   // without a title included), sorted, each once.
-  const std::vector<std::string>& words() const { return words_; }
+  const SortedWords& words() const { return words_; }
 
   // Whether an occurrence from `start` to `end` overlaps the range: it starts at or before
   // the range's end and ends after its start, or lasts no time and starts within the range.
@@ -133,7 +134,7 @@ class ICalendarFile {
   std::vector<std::uint32_t> singleAt_;  // per event of singles_, in the file's order: its place
   std::vector<std::uint32_t> singleEvents_;  // the events of singles_, in the file's order
   std::time_t longestSingle_ = 0;
-  std::vector<std::string> words_;                      // sorted
+  SortedWords words_;
   // The events of each word of words_, in order: those of the nth from wordEventsFrom_[n] to
   // wordEventsFrom_[n + 1].
   std::vector<std::uint32_t> wordEvents_;

@@ -48,46 +48,79 @@ int pollTimeout(std::optional<std::chrono::milliseconds> timeout) {
 
 }  // namespace
 
+// A wake-up that outlives the source while the budget may still call it.
+struct InotifyFileEventSource::Signal {
+  const int fd;
+  explicit Signal(int descriptor) : fd(descriptor) {}
+  ~Signal() { ::close(fd); }
+  void raise() const {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+  }
+  void drain() const {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t got = ::read(fd, &count, sizeof count);
+  }
+};
+
 std::unique_ptr<FileEventSource> FileEventSource::open(const std::vector<std::string>& roots,
-                                                       FolderFilter shouldWatch,
-                                                       std::optional<std::size_t> maxWatches) {
-  return InotifyFileEventSource::open(roots, std::move(shouldWatch), maxWatches);
+                                                       FolderFilter shouldWatch, Options options) {
+  return InotifyFileEventSource::open(roots, std::move(shouldWatch), std::move(options));
 }
 
 std::unique_ptr<InotifyFileEventSource> InotifyFileEventSource::open(
-    const std::vector<std::string>& roots, FolderFilter shouldWatch,
-    std::optional<std::size_t> maxWatches) {
+    const std::vector<std::string>& roots, FolderFilter shouldWatch, Options options) {
   const int inotifyFd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (inotifyFd < 0) return nullptr;
   const int stopFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (stopFd < 0) {
+  const int wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (stopFd < 0 || wakeFd < 0) {
     ::close(inotifyFd);
+    if (stopFd >= 0) ::close(stopFd);
+    if (wakeFd >= 0) ::close(wakeFd);
     return nullptr;
   }
   std::unique_ptr<InotifyFileEventSource> source(
-      new InotifyFileEventSource(inotifyFd, stopFd, std::move(shouldWatch),
-                                 maxWatches.value_or(std::numeric_limits<std::size_t>::max())));
+      new InotifyFileEventSource(inotifyFd, stopFd, std::make_shared<Signal>(wakeFd),
+                                 std::move(shouldWatch), std::move(options)));
   FileEvents ignored;
   for (std::string root : roots) {
     while (root.size() > 1 && root.back() == '/') root.pop_back();
     if (!source->shouldWatch_(root)) continue;
-    const auto wd = source->watchFolder(root, ignored, /*followLink=*/true);
-    if (!wd) continue;
-    source->rootWatches_.insert(*wd);
+    source->roots_.insert(root);
+    if (source->watchFolder(root, ignored, /*followLink=*/true) == Outcome::none) continue;
+    if (const auto wd = source->watchOfPath_.find(root); wd != source->watchOfPath_.end())
+      source->rootWatches_.insert(wd->second);
     source->watchTree(root, /*reportContents=*/false, ignored);
   }
-  source->overflowPending_ = ignored.overflowed;
+  source->share_->leftUnwatched(source->listed_.size());
   return source;
 }
 
-InotifyFileEventSource::InotifyFileEventSource(int inotifyFd, int stopFd, FolderFilter shouldWatch,
-                                               std::size_t maxWatches)
+namespace {
+
+std::shared_ptr<WatchBudget> budgetOf(const FileEventSource::Options& options) {
+  if (options.budget) return options.budget;
+  if (options.maxWatches) return std::make_shared<WatchBudget>(options.maxWatches);
+  return WatchBudget::processWide();
+}
+
+}  // namespace
+
+InotifyFileEventSource::InotifyFileEventSource(int inotifyFd, int stopFd,
+                                               std::shared_ptr<Signal> wakeSignal,
+                                               FolderFilter shouldWatch, Options options)
     : inotifyFd_(inotifyFd),
       stopFd_(stopFd),
+      wakeSignal_(std::move(wakeSignal)),
       shouldWatch_(std::move(shouldWatch)),
-      maxWatches_(maxWatches) {}
+      lookEvery_(options.lookEvery),
+      share_(WatchBudget::join(budgetOf(options), options.precedence, options.watcherName,
+                               [signal = wakeSignal_] { signal->raise(); })),
+      nextLook_(Clock::now() + options.lookEvery) {}
 
 InotifyFileEventSource::~InotifyFileEventSource() {
+  share_.reset();
   ::close(inotifyFd_);
   ::close(stopFd_);
 }
@@ -98,19 +131,39 @@ void InotifyFileEventSource::stop() {
   [[maybe_unused]] const ssize_t written = ::write(stopFd_, &one, sizeof one);
 }
 
+void InotifyFileEventSource::wake() { wakeSignal_->raise(); }
+
 FileEvents InotifyFileEventSource::wait(std::optional<std::chrono::milliseconds> timeout) {
   FileEvents out;
-  if (overflowPending_) {
-    overflowPending_ = false;
-    out.overflowed = true;
-    return out;
+  // Without a timeout the deadline is never reached.
+  const Clock::time_point deadline =
+      timeout ? Clock::now() + *timeout : Clock::time_point::max();
+  bool woken = false;
+  while (true) {
+    if (share_->mustGiveBack()) giveBackWatches(out);
+    if (!listed_.empty() && Clock::now() >= nextLook_) lookAtUnwatched(out);
+    if (!out.empty() || woken) return out;
+    std::optional<std::chrono::milliseconds> wait = untilNextLook();
+    if (timeout) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+          std::max(deadline - Clock::now(), Clock::duration::zero()));
+      wait = wait ? std::min(*wait, left) : left;
+    }
+    pollfd watched[3] = {{.fd = stopFd_, .events = POLLIN, .revents = 0},
+                         {.fd = inotifyFd_, .events = POLLIN, .revents = 0},
+                         {.fd = wakeSignal_->fd, .events = POLLIN, .revents = 0}};
+    const int ready = ::poll(watched, 3, pollTimeout(wait));
+    if (ready < 0 && errno != EINTR) return out;
+    if (watched[0].revents != 0) return out;
+    if (watched[1].revents & POLLIN) readEvents(out);
+    if (watched[2].revents & POLLIN) {
+      wakeSignal_->drain();
+      woken = true;
+      nextLook_ = Clock::now();  // the budget may give watches now
+    }
+    if (!out.empty()) return out;
+    if (Clock::now() >= deadline && !woken) return out;
   }
-  pollfd watched[2] = {{.fd = stopFd_, .events = POLLIN, .revents = 0},
-                       {.fd = inotifyFd_, .events = POLLIN, .revents = 0}};
-  if (::poll(watched, 2, pollTimeout(timeout)) <= 0) return out;
-  if (watched[0].revents != 0) return out;
-  if (watched[1].revents & POLLIN) readEvents(out);
-  return out;
 }
 
 std::vector<std::string> InotifyFileEventSource::watchedFolders() const {
@@ -118,6 +171,19 @@ std::vector<std::string> InotifyFileEventSource::watchedFolders() const {
   folders.reserve(watchOfPath_.size());
   for (const auto& [path, wd] : watchOfPath_) folders.push_back(path);
   return folders;
+}
+
+std::vector<std::string> InotifyFileEventSource::listedFolders() const {
+  std::vector<std::string> folders;
+  folders.reserve(listed_.size());
+  for (const auto& [path, listing] : listed_) folders.push_back(path);
+  return folders;
+}
+
+std::optional<std::chrono::milliseconds> InotifyFileEventSource::untilNextLook() const {
+  if (listed_.empty()) return std::nullopt;
+  return std::chrono::ceil<std::chrono::milliseconds>(
+      std::max(nextLook_ - Clock::now(), Clock::duration::zero()));
 }
 
 // Reads what is queued now. A folder moved away whose arrival was not among these events has
@@ -185,7 +251,7 @@ void InotifyFileEventSource::folderArrived(const std::string& path, std::uint32_
     unwatchTree(path);
     return;
   }
-  if (!watchFolder(path, out)) return;
+  if (watchFolder(path, out) == Outcome::none) return;
   watchTree(path, /*reportContents=*/true, out);
 }
 
@@ -199,7 +265,7 @@ void InotifyFileEventSource::watchTree(const std::string& folder, bool reportCon
     for (const auto& [path, isFolder] : listing(current)) {
       if (reportContents) out.paths.push_back(path);
       if (!isFolder || !shouldWatch_(path)) continue;
-      if (watchFolder(path, out)) pending.push_back(path);
+      if (watchFolder(path, out) != Outcome::none) pending.push_back(path);
     }
   }
 }
@@ -223,25 +289,41 @@ std::vector<std::pair<std::string, bool>> InotifyFileEventSource::listing(
   return std::move(*entries);
 }
 
-std::optional<int> InotifyFileEventSource::watchFolder(const std::string& folder, FileEvents& out,
-                                                       bool followLink) {
-  if (!watchOfPath_.contains(folder) && watchOfPath_.size() >= maxWatches_) {
-    out.overflowed = true;
-    return std::nullopt;
+InotifyFileEventSource::Outcome InotifyFileEventSource::watchFolder(const std::string& folder,
+                                                                    FileEvents& /*out*/,
+                                                                    bool followLink) {
+  if (watchOfPath_.contains(folder)) return Outcome::watched;
+  if (listed_.contains(folder)) return Outcome::listed;
+  if (share_->mayTake()) {
+    if (addWatch(folder, followLink)) return Outcome::watched;
+    // The user's watches ran out; anything else (gone, not a folder, no access) just isn't
+    // watched.
+    if (errno != ENOSPC) return Outcome::none;
   }
+  share_->refused();
+  auto listing = FolderListing::of(folder);
+  if (!listing) return Outcome::none;
+  listed_.emplace(folder, std::move(*listing));
+  return Outcome::listed;
+}
+
+// errno tells why when there is none.
+std::optional<int> InotifyFileEventSource::addWatch(const std::string& folder, bool followLink) {
   const std::uint32_t flags = followLink ? kWatchFlags & ~IN_DONT_FOLLOW : kWatchFlags;
-  // Adding a watch looks the folder up: on storage that does not answer, that is a wait too.
+  // Adding a watch looks the folder up: on storage that does not answer, that is a wait too,
+  // and the folder is neither watched nor listed.
   auto added = std::make_shared<std::pair<int, int>>(-1, 0);  // the watch, or -1 and errno
   const auto add = [added, fd = inotifyFd_, folder, flags] {
     added->first = inotify_add_watch(fd, folder.c_str(), flags);
     added->second = errno;
   };
-  if (StorageJudge::shared()->attempt(folder, add) == StorageJudge::Answer::waits)
+  if (StorageJudge::shared()->attempt(folder, add) == StorageJudge::Answer::waits) {
+    errno = EIO;
     return std::nullopt;
+  }
   const int wd = added->first;
   if (wd < 0) {
-    // The per-user watch limit; anything else (gone, not a folder, no access) just isn't watched.
-    if (added->second == ENOSPC) out.overflowed = true;
+    errno = added->second;
     return std::nullopt;
   }
   // The same folder under another path: a move whose pair was not seen together.
@@ -249,6 +331,7 @@ std::optional<int> InotifyFileEventSource::watchFolder(const std::string& folder
     if (known->second != folder) rewritePaths(known->second, folder);
     return wd;
   }
+  share_->took();
   pathOfWatch_[wd] = folder;
   watchOfPath_[folder] = wd;
   return wd;
@@ -263,6 +346,7 @@ void InotifyFileEventSource::forgetWatch(int wd) {
   }
   pathOfWatch_.erase(found);
   rootWatches_.erase(wd);
+  share_->gaveBack(1);
 }
 
 void InotifyFileEventSource::rewritePaths(const std::string& from, const std::string& to) {
@@ -279,6 +363,16 @@ void InotifyFileEventSource::rewritePaths(const std::string& from, const std::st
     pathOfWatch_[wd] = newPath;
     watchOfPath_[std::move(newPath)] = wd;
   }
+  std::vector<std::string> listedBelow;
+  for (auto entry = listed_.lower_bound(from);
+       entry != listed_.end() && entry->first < pastDescendants(from); ++entry) {
+    if (isWithin(entry->first, from)) listedBelow.push_back(entry->first);
+  }
+  for (const std::string& oldPath : listedBelow) {
+    auto node = listed_.extract(oldPath);
+    node.key() = to + oldPath.substr(from.size());
+    listed_.insert(std::move(node));
+  }
 }
 
 void InotifyFileEventSource::unwatchTree(const std::string& folder) {
@@ -292,6 +386,95 @@ void InotifyFileEventSource::unwatchTree(const std::string& folder) {
     inotify_rm_watch(inotifyFd_, wd);
     forgetWatch(wd);
   }
+  forgetListedTree(folder);
+}
+
+void InotifyFileEventSource::forgetListedTree(const std::string& folder) {
+  auto entry = listed_.lower_bound(folder);
+  while (entry != listed_.end() && entry->first < pastDescendants(folder)) {
+    entry = isWithin(entry->first, folder) ? listed_.erase(entry) : std::next(entry);
+  }
+}
+
+// Parents first, the folders without a watch are watched again while the system gives watches;
+// the others are listed and compared with their last look.
+void InotifyFileEventSource::lookAtUnwatched(FileEvents& out) {
+  const auto began = Clock::now();
+  std::vector<std::string> folders;
+  folders.reserve(listed_.size());
+  for (const auto& [folder, listing] : listed_) folders.push_back(folder);
+  for (const std::string& folder : folders) {
+    if (!listed_.contains(folder)) continue;  // went with its parent
+    if (!share_->mayTake() || !rewatch(folder, out)) break;
+  }
+  folders.clear();
+  for (const auto& [folder, listing] : listed_) folders.push_back(folder);
+  for (const std::string& folder : folders) {
+    if (listed_.contains(folder)) compareWithListing(folder, out);
+  }
+  if (listed_.empty()) {
+    share_->allWatched();
+  } else {
+    share_->leftUnwatched(listed_.size());
+  }
+  const auto took = Clock::now() - began;
+  nextLook_ = Clock::now() + std::max<Clock::duration>(lookEvery_, 10 * took);
+}
+
+bool InotifyFileEventSource::rewatch(const std::string& folder, FileEvents& out) {
+  const bool isRoot = roots_.contains(folder);
+  const auto wd = addWatch(folder, /*followLink=*/isRoot);
+  if (!wd) {
+    if (errno != ENOSPC) return true;  // gone or closed: its listing tells
+    share_->refused();
+    return false;
+  }
+  if (isRoot) rootWatches_.insert(*wd);
+  // What changed since the last look, and is now watched, is told once.
+  compareWithListing(folder, out);
+  listed_.erase(folder);
+  return true;
+}
+
+void InotifyFileEventSource::compareWithListing(const std::string& folder, FileEvents& out) {
+  const auto found = listed_.find(folder);
+  if (found == listed_.end()) return;
+  std::optional<FolderListing> now = FolderListing::of(folder);
+  if (!now) {
+    out.paths.push_back(folder);
+    unwatchTree(folder);
+    return;
+  }
+  const FolderListing earlier = std::move(found->second);
+  found->second = *now;
+  for (const std::string& name : now->changedSince(earlier)) {
+    const std::string path = joined(folder, name);
+    out.paths.push_back(path);
+    const auto was = earlier.entries().find(name);
+    const auto is = now->entries().find(name);
+    const bool wasFolder = was != earlier.entries().end() && was->second.isFolder;
+    const bool isFolder = is != now->entries().end() && is->second.isFolder;
+    const bool replaced = wasFolder && isFolder && was->second.inode != is->second.inode;
+    if (wasFolder && (!isFolder || replaced)) unwatchTree(path);
+    if (isFolder && (!wasFolder || replaced)) folderArrived(path, 0, out);
+  }
+}
+
+// Listed first, then the events already queued are read, then the watches go: what happens
+// meanwhile is told by an event or by the next look.
+void InotifyFileEventSource::giveBackWatches(FileEvents& out) {
+  std::vector<std::pair<std::string, int>> watched(watchOfPath_.begin(), watchOfPath_.end());
+  for (const auto& [folder, wd] : watched) {
+    if (auto listing = FolderListing::of(folder)) listed_.emplace(folder, std::move(*listing));
+  }
+  readEvents(out);
+  for (const auto& [folder, wd] : watched) {
+    if (!pathOfWatch_.contains(wd)) continue;
+    inotify_rm_watch(inotifyFd_, wd);
+    forgetWatch(wd);
+  }
+  nextLook_ = Clock::now() + lookEvery_;
+  share_->leftUnwatched(listed_.size());
 }
 
 }  // namespace mivora

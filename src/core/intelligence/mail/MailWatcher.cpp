@@ -14,7 +14,9 @@ MailWatcher::MailWatcher(std::vector<std::string> roots, const IndexPolicy& poli
                                         [exclusion = ExclusionBelowRoots(roots, policy)](
                                             const std::string& folder) {
                                           return !exclusion.excludes(folder);
-                                        }),
+                                        },
+                                        {.watcherName = "the mail folders",
+                                         .precedence = WatchPrecedence::yields}),
                   std::move(changed)) {}
 
 MailWatcher::MailWatcher(std::vector<std::string> roots, std::unique_ptr<FileEventSource> source,
