@@ -862,14 +862,19 @@ if [ "$mode" = heavy-previews ]; then
   baseline_kb=$peak_kb
   xdotool key ctrl+y
   preview_of "quay sketch"
+  # The pane shows the file's icon while the picture is read, and keeps it once the JPEG was
+  # left out, which the failure log says: the box is looked at, and the memory read, after that.
+  jpeg_left_out() {
+    grep -qF "$HOME/Pictures/quay-sketch.jpg: it declares 28000 x 28000 pixels" "$failures" 2>/dev/null
+  }
+  desktop_wait 30 jpeg_left_out ||
+    fail "the failure log does not say why the JPEG was left out ($(cat "$failures" 2>/dev/null))"
   desktop_wait 30 settled_box || fail "the preview of the declared-huge JPEG did not settle"
   import -window "$panel" "$artifacts/heavy-previews-declared-huge.png"
   read_peak
   echo "peak memory: $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after the declared-huge JPEG"
   [ "$peak_kb" -le $((baseline_kb + 300 * 1024)) ] ||
     fail "the declared-huge JPEG took the launcher from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
-  grep -qF "$HOME/Pictures/quay-sketch.jpg: it declares 28000 x 28000 pixels" "$failures" ||
-    fail "the failure log does not say why the JPEG was left out ($(cat "$failures" 2>/dev/null))"
   # Photos of cameras and phones show their picture in the pane (the middle of its picture box
   # is the photo's orange): a sequential JPEG decoded straight to the size shown, a progressive
   # one decoded by the document reader; the launcher's peak grows by less than 150 MB.
@@ -1062,7 +1067,8 @@ if [ "$mode" = clipboard ]; then
 
   # Tokens of well-known shapes, copied with xclip one after the other, each once the launcher
   # has read the one before (xclip tells of each request it serves), are refused; look-alikes
-  # of them are kept.
+  # of them are kept. A newer copy stops the intake of the one before when it comes first, so
+  # each look-alike is awaited in the history before the next copy.
   copy_read() {
     local log=$root/xclip-$((copies += 1)).log
     printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
@@ -1084,7 +1090,11 @@ if [ "$mode" = clipboard ]; then
     'https://shop.example.org/cart;jsessionid=5C4D3E2F1A0B')
   lookalikes=(3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908 123e4567-e89b-12d3-a456-426614174000
     'pip install sk-learn' 'https://example.org/a;v=2/b?q=1')
-  for text in "${tokens[@]}" "${lookalikes[@]}"; do copy_read "$text"; done
+  for text in "${tokens[@]}"; do copy_read "$text"; done
+  for text in "${lookalikes[@]}"; do
+    copy_read "$text"
+    wait_for_history "$text" 5 || fail "a look-alike of a token was not kept: $text"
+  done
   printf 'Copied after the tokens' | xclip -selection clipboard
   wait_for_history 'Copied after the tokens' 5 || fail "the copy after the tokens was not kept"
   history=$("$probe" source clipboard clipboard)
