@@ -288,6 +288,27 @@ wait_for_rows() {
   [ "$panel_px" -ge "$1" ]
 }
 
+# $panel_wide: the width of the panel's window found last ($panel); panel_widened and
+# panel_narrowed tell whether the preview pane beside the rows is shown.
+panel_width() {
+  local info=
+  panel_wide=0
+  [ -n "$panel" ] && xwininfo -id "$panel" >"$root/look" 2>/dev/null || return 0
+  IFS= read -r -d '' info <"$root/look" || true
+  [[ $info =~ Width:\ +([0-9]+) ]] && panel_wide=${BASH_REMATCH[1]}
+  return 0
+}
+panel_widened() { panel_width; [ "$panel_wide" -gt 680 ]; }
+panel_narrowed() { panel_width; [ "$panel_wide" -gt 0 ] && [ "$panel_wide" -le 680 ]; }
+# Whether the search of the request on screen ended: the spinner the search bar shows while
+# it runs has gone, leaving its box (at the right of the bar, left of its two buttons) one
+# colour.
+search_ended() {
+  local colours
+  look colours import -window "$panel" -crop 18x18+564+23 +repage -format '%k' info:
+  [ "$colours" = 1 ]
+}
+
 # A small home to index.
 printf 'Tetris high scores\n' >"$HOME/Documents/tetris-scores.txt"
 printf 'Notes about the tetris clone\n' >"$HOME/Documents/tetris-notes.md"
@@ -802,15 +823,26 @@ if [ "$mode" = odd-documents ]; then
     same_box "$before"
   }
   other_box() { box_signature now; [ -n "$now" ] && [ "$now" != "$1" ]; }
-  # Shows the preview of the first row for <request>.
+  # Shows the preview of the first row for <request> once the launcher has searched the whole
+  # request: the pane is hidden while it is typed and shown after it, so that the panel's
+  # widening says the launcher handled every key before; the spinner then says the search ended
+  # and its rows are the ones on screen.
   preview_of() {
-    xdotool key ctrl+a BackSpace
-    type_until_results "$1"
     panel=$shown_panel
+    if panel_widened; then
+      xdotool key ctrl+y
+      desktop_wait 30 panel_narrowed || fail "Ctrl+Y did not hide the preview pane"
+    fi
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay "$typing_delay" "$1"
+    xdotool key ctrl+y
+    desktop_wait 30 panel_widened || fail "Ctrl+Y did not show the preview pane for \"$1\""
+    desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
+    panel_height
+    [ "$panel_px" -ge 250 ] || fail "\"$1\" showed no results (panel height $panel_px)"
   }
   wait_for_panel_focus
   preview_of "broken ledger"
-  xdotool key ctrl+y
   desktop_wait 30 settled_box || fail "the preview of a PDF no reader can open did not settle"
   icon=$now
   import -window "$panel" "$artifacts/odd-documents-broken.png"
