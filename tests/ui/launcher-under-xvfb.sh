@@ -85,6 +85,9 @@
 #     /dev/fuse is usable), the launcher told to end (SIGTERM) while its large preview is being
 #     prepared ends within seconds, and a launcher started after it shows its panel.
 set -euo pipefail
+# A step that fails outside a check ends the entry; it says which, as a failed check does.
+set -E
+trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?"' ERR
 
 # shellcheck source=../scripts/test-home.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/test-home.sh"
