@@ -304,12 +304,37 @@ panel_width() {
 panel_widened() { panel_width; [ "$panel_wide" -gt 680 ]; }
 panel_narrowed() { panel_width; [ "$panel_wide" -gt 0 ] && [ "$panel_wide" -le 680 ]; }
 # Whether the search of the request on screen ended: the spinner the search bar shows while
-# it runs has gone, leaving its box (at the right of the bar, left of its two buttons) one
-# colour.
+# it runs has gone, leaving its box (at the right of the bar, left of its two buttons) the bar's
+# background, whose shading changes by a shade at most across it.
 search_ended() {
-  local colours
-  look colours import -window "$panel" -crop 18x18+564+23 +repage -format '%k' info:
-  [ "$colours" = 1 ]
+  local plain
+  look plain import -window "$panel" -crop 18x18+564+23 +repage -format '%[fx:maxima-minima<0.1]' info:
+  [ "$plain" = 1 ]
+}
+# Types <request> in the emptied field and waits until its search ended.
+type_request() {
+  panel=$shown_panel
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "$1"
+  desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
+}
+# Shows the preview pane with the first row for <request> once the launcher has searched the
+# whole request: the pane is hidden while it is typed and shown after it, so that the panel's
+# widening says the launcher handled every key before; the spinner then says the search ended
+# and its rows are the ones on screen.
+preview_of() {
+  panel=$shown_panel
+  if panel_widened; then
+    xdotool key ctrl+y
+    desktop_wait 30 panel_narrowed || fail "Ctrl+Y did not hide the preview pane"
+  fi
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "$1"
+  xdotool key ctrl+y
+  desktop_wait 30 panel_widened || fail "Ctrl+Y did not show the preview pane for \"$1\""
+  desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
+  panel_height
+  [ "$panel_px" -ge 250 ] || fail "\"$1\" showed no results (panel height $panel_px)"
 }
 
 # A small home to index.
@@ -826,24 +851,6 @@ if [ "$mode" = odd-documents ]; then
     same_box "$before"
   }
   other_box() { box_signature now; [ -n "$now" ] && [ "$now" != "$1" ]; }
-  # Shows the preview of the first row for <request> once the launcher has searched the whole
-  # request: the pane is hidden while it is typed and shown after it, so that the panel's
-  # widening says the launcher handled every key before; the spinner then says the search ended
-  # and its rows are the ones on screen.
-  preview_of() {
-    panel=$shown_panel
-    if panel_widened; then
-      xdotool key ctrl+y
-      desktop_wait 30 panel_narrowed || fail "Ctrl+Y did not hide the preview pane"
-    fi
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay "$typing_delay" "$1"
-    xdotool key ctrl+y
-    desktop_wait 30 panel_widened || fail "Ctrl+Y did not show the preview pane for \"$1\""
-    desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
-    panel_height
-    [ "$panel_px" -ge 250 ] || fail "\"$1\" showed no results (panel height $panel_px)"
-  }
   wait_for_panel_focus
   preview_of "broken ledger"
   desktop_wait 30 settled_box || fail "the preview of a PDF no reader can open did not settle"
@@ -886,16 +893,10 @@ if [ "$mode" = heavy-previews ]; then
     box_signature now
     [ -n "$now" ] && [ "$now" = "$before" ]
   }
-  preview_of() {
-    xdotool key ctrl+a BackSpace
-    type_until_results "$1"
-    panel=$shown_panel
-  }
   wait_for_panel_focus
   # The JPEG declaring 28000 x 28000 pixels, with the pane on: its icon, in bounded memory.
   read_peak
   baseline_kb=$peak_kb
-  xdotool key ctrl+y
   preview_of "quay sketch"
   # The pane shows the file's icon while the picture is read, and keeps it once the JPEG was
   # left out, which the failure log says: the box is looked at, and the memory read, after that.
@@ -1000,8 +1001,8 @@ if [ "$mode" = heavy-previews ]; then
   # and ends the drawing.
   # Its name is shared with no file the steps above list, so no earlier preview drew its page;
   # it is the one result, so the panel grows by a single row.
-  xdotool key ctrl+y ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "mooring chart"
+  xdotool key ctrl+y
+  type_request "mooring chart"
   wait_for_rows 200 0.5 || fail "typing showed no result (panel height $(height_of_panel))"
   xdotool key shift+space
   desktop_wait 30 window_shown mooring-chart.pdf || fail "the large preview did not open"
@@ -1020,8 +1021,7 @@ if [ "$mode" = heavy-previews ]; then
   # closed preview's drawing is ended, so at most one reader draws (counted with every fifth
   # open), none once the last is closed, and the launcher's memory comes back to within 30 MB
   # of where it was.
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "tide table"
+  type_request "tide table"
   wait_for_rows 250 0.5 || fail "typing showed no tide tables (panel height $(height_of_panel))"
   resident_kb
   resident_before=$resident
@@ -1056,8 +1056,7 @@ if [ "$mode" = heavy-previews ]; then
   # being prepared: the launcher ends (no thread of it waits on the storage in the kernel,
   # which would keep it, and its single-instance socket, from ever ending), and a launcher
   # started after it shows its panel.
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "harbour photo"
+  type_request "harbour photo"
   wait_for_rows 200 0.5 || fail "typing showed no result for the picture on hung storage"
   xdotool key shift+space
   desktop_wait 30 window_shown harbour-photo.jpg || fail "the large preview did not open"
