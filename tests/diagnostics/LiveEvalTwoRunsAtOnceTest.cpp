@@ -230,13 +230,16 @@ TEST(LiveEvalTwoRunsAtOnce, aCrawlThatWaitsForAnotherProcessSaysSoOnItsStandardE
         kPatience));
 
     row.start(run, index);
-    const std::string notice = FileIndexer::crawlWaitNotice(lockFile);
+    // The whole line: its text and its line break may come in two writes.
+    const std::string noticeLine = FileIndexer::crawlWaitNotice(lockFile) + "\n";
     const bool told = platformtest::eventually(
-        [&] { return run.output("stderr").find(notice) != std::string::npos || !run.running(); },
+        [&] {
+          return run.output("stderr").find(noticeLine) != std::string::npos || !run.running();
+        },
         kPatience);
     ASSERT_TRUE(told);
     EXPECT_TRUE(run.running()) << "it ended while the lock was held:\n" << run.output("stderr");
-    EXPECT_THAT(run.output("stderr"), testing::HasSubstr(notice + "\n"));
+    EXPECT_THAT(run.output("stderr"), testing::HasSubstr(noticeLine));
     EXPECT_EQ(indexedRows(index), 0) << "it crawled while another crawl held the index";
 
     other.release();

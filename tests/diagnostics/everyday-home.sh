@@ -153,42 +153,21 @@ MIVORA_CLIPBOARD_POLL_INTERVAL_MS=50 "$orvanta" >"$root/orvanta.log" 2>&1 &
 launcher=$!
 pids+=("$launcher")
 # It watches the clipboard from the moment its panel shows.
-wait_for_panel shown || true
-records=$XDG_DATA_HOME/Mivora/records.sqlite-wal
-# copy <text>: xclip copies it, then the store is written after the copy (or 2 s pass), so that
-# the next copy does not replace it before the launcher looked.
+wait_for_panel shown || fail "the launcher showed no panel: $(cat "$root/orvanta.log")"
+kept() { "$probe" source clipboard clipboard 2>/dev/null | grep -F "\"title\": \"$1\"" >/dev/null; }
+# copy <text>: xclip copies it, and the next copy waits until the launcher has kept this one: a
+# newer copy made while the launcher still takes one in wins over it, as the clipboard holds
+# only its newest copy. The newest copy is what "what I copied today" asks for.
 copy() {
-  : >"$root/copied"
   printf '%s' "$1" | xclip -selection clipboard
-  for ((look = 0; look < 40; look++)); do
-    [ "$records" -nt "$root/copied" ] && return 0
-    sleep 0.05
-  done
+  wait_until 30 0.1 kept "$1" ||
+    fail "the launcher did not keep the copy \"$1\" within 30 s: $(cat "$root/orvanta.log")"
 }
-copies=("https://weather.example.org/forecast/berlin" "maria.lopez@example.com"
-        "+49 30 1234 5678" "221B Baker Street, London NW1 6XE" "/usr/share/fonts/truetype"
-        "1874.25" "git log --oneline --since=yesterday" "Remember to water the plants")
-# The history read back once after all copies; a copy missing from it (made before the launcher
-# looked the first time, or replaced before it looked) has all copies made again, in their order:
-# the newest copy is what "what I copied today" asks for.
-missing=("${copies[@]}")
-for ((round = 0; round < 5; round++)); do
-  for text in "${copies[@]}"; do copy "$text"; done
-  history=$("$probe" source clipboard clipboard 2>/dev/null || true)
-  missing=()
-  for text in "${copies[@]}"; do
-    [[ "$history" == *"\"title\": \"$text\""* ]] || missing+=("$text")
-  done
-  [ "${#missing[@]}" -gt 0 ] || break
-done
-# Seen now and then on a loaded machine and not yet understood: the rows that expect a copy the
-# launcher did not record are then reported but not asserted, so the rest of the table still
-# counts.
-for text in "${missing[@]}"; do
-  echo "WARN: the launcher did not record the copy \"$text\": $(cat "$root/orvanta.log")"
-  printf '%s\n' "$text" >>"$root/unrecorded"
+for text in "https://weather.example.org/forecast/berlin" "maria.lopez@example.com" \
+  "+49 30 1234 5678" "221B Baker Street, London NW1 6XE" "/usr/share/fonts/truetype" \
+  "1874.25" "git log --oneline --since=yesterday" "Remember to water the plants"; do
+  copy "$text"
 done
 kill "$launcher"
 wait "$launcher" 2>/dev/null || true
 stop_processes
-touch "$root/unrecorded"

@@ -89,10 +89,9 @@ PY
 QT_QPA_PLATFORM=offscreen "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" \
   >"$root/eval.log" 2>&1 || fail "the live evaluation failed: $(cat "$root/eval.log")"
 
-"$python" - "$root/part.tsv" "$root/report.json" "$root/unrecorded" "$part" <<'PY'
+"$python" - "$root/part.tsv" "$root/report.json" "$part" <<'PY'
 import json, sys
 report = json.load(open(sys.argv[2]))
-unrecorded = set(open(sys.argv[3]).read().splitlines())
 rows = {row["id"]: row for row in (report["rows"] if isinstance(report, dict) else report)}
 hits = total = 0
 failures = []
@@ -106,12 +105,10 @@ for line in open(sys.argv[1]):
     if top == expected:
         hits += 1
         continue
-    if expected in unrecorded:
-        asserted = "no"
     mark = "FAIL" if asserted == "yes" else "miss (not asserted)"
     print(f"{mark}: {query!r}: first row {top!r}, expected {expected!r}")
     if asserted == "yes":
         failures.append(key)
-print(f"top-1 of part {sys.argv[4]}: {hits}/{total} = {100 * hits / total:.1f}%")
+print(f"top-1 of part {sys.argv[3]}: {hits}/{total} = {100 * hits / total:.1f}%")
 sys.exit(1 if failures else 0)
 PY

@@ -85,6 +85,9 @@
 #     /dev/fuse is usable), the launcher told to end (SIGTERM) while its large preview is being
 #     prepared ends within seconds, and a launcher started after it shows its panel.
 set -euo pipefail
+# A step that fails outside a check ends the entry; it says which, as a failed check does.
+set -E
+trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?"' ERR
 
 # shellcheck source=../scripts/test-home.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/test-home.sh"
@@ -286,6 +289,52 @@ wait_for_rows() {
   nap "$2"
   panel_height
   [ "$panel_px" -ge "$1" ]
+}
+
+# $panel_wide: the width of the panel's window found last ($panel); panel_widened and
+# panel_narrowed tell whether the preview pane beside the rows is shown.
+panel_width() {
+  local info=
+  panel_wide=0
+  [ -n "$panel" ] && xwininfo -id "$panel" >"$root/look" 2>/dev/null || return 0
+  IFS= read -r -d '' info <"$root/look" || true
+  [[ $info =~ Width:\ +([0-9]+) ]] && panel_wide=${BASH_REMATCH[1]}
+  return 0
+}
+panel_widened() { panel_width; [ "$panel_wide" -gt 680 ]; }
+panel_narrowed() { panel_width; [ "$panel_wide" -gt 0 ] && [ "$panel_wide" -le 680 ]; }
+# Whether the search of the request on screen ended: the spinner the search bar shows while
+# it runs has gone, leaving its box (at the right of the bar, left of its two buttons) the bar's
+# background, whose shading changes by a shade at most across it.
+search_ended() {
+  local plain
+  look plain import -window "$panel" -crop 18x18+564+23 +repage -format '%[fx:maxima-minima<0.1]' info:
+  [ "$plain" = 1 ]
+}
+# Types <request> in the emptied field and waits until its search ended.
+type_request() {
+  panel=$shown_panel
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "$1"
+  desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
+}
+# Shows the preview pane with the first row for <request> once the launcher has searched the
+# whole request: the pane is hidden while it is typed and shown after it, so that the panel's
+# widening says the launcher handled every key before; the spinner then says the search ended
+# and its rows are the ones on screen.
+preview_of() {
+  panel=$shown_panel
+  if panel_widened; then
+    xdotool key ctrl+y
+    desktop_wait 30 panel_narrowed || fail "Ctrl+Y did not hide the preview pane"
+  fi
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "$1"
+  xdotool key ctrl+y
+  desktop_wait 30 panel_widened || fail "Ctrl+Y did not show the preview pane for \"$1\""
+  desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
+  panel_height
+  [ "$panel_px" -ge 250 ] || fail "\"$1\" showed no results (panel height $panel_px)"
 }
 
 # A small home to index.
@@ -802,15 +851,8 @@ if [ "$mode" = odd-documents ]; then
     same_box "$before"
   }
   other_box() { box_signature now; [ -n "$now" ] && [ "$now" != "$1" ]; }
-  # Shows the preview of the first row for <request>.
-  preview_of() {
-    xdotool key ctrl+a BackSpace
-    type_until_results "$1"
-    panel=$shown_panel
-  }
   wait_for_panel_focus
   preview_of "broken ledger"
-  xdotool key ctrl+y
   desktop_wait 30 settled_box || fail "the preview of a PDF no reader can open did not settle"
   icon=$now
   import -window "$panel" "$artifacts/odd-documents-broken.png"
@@ -851,25 +893,24 @@ if [ "$mode" = heavy-previews ]; then
     box_signature now
     [ -n "$now" ] && [ "$now" = "$before" ]
   }
-  preview_of() {
-    xdotool key ctrl+a BackSpace
-    type_until_results "$1"
-    panel=$shown_panel
-  }
   wait_for_panel_focus
   # The JPEG declaring 28000 x 28000 pixels, with the pane on: its icon, in bounded memory.
   read_peak
   baseline_kb=$peak_kb
-  xdotool key ctrl+y
   preview_of "quay sketch"
+  # The pane shows the file's icon while the picture is read, and keeps it once the JPEG was
+  # left out, which the failure log says: the box is looked at, and the memory read, after that.
+  jpeg_left_out() {
+    grep -qF "$HOME/Pictures/quay-sketch.jpg: it declares 28000 x 28000 pixels" "$failures" 2>/dev/null
+  }
+  desktop_wait 30 jpeg_left_out ||
+    fail "the failure log does not say why the JPEG was left out ($(cat "$failures" 2>/dev/null))"
   desktop_wait 30 settled_box || fail "the preview of the declared-huge JPEG did not settle"
   import -window "$panel" "$artifacts/heavy-previews-declared-huge.png"
   read_peak
   echo "peak memory: $((baseline_kb / 1024)) MB before, $((peak_kb / 1024)) MB after the declared-huge JPEG"
   [ "$peak_kb" -le $((baseline_kb + 300 * 1024)) ] ||
     fail "the declared-huge JPEG took the launcher from $((baseline_kb / 1024)) MB to $((peak_kb / 1024)) MB"
-  grep -qF "$HOME/Pictures/quay-sketch.jpg: it declares 28000 x 28000 pixels" "$failures" ||
-    fail "the failure log does not say why the JPEG was left out ($(cat "$failures" 2>/dev/null))"
   # Photos of cameras and phones show their picture in the pane (the middle of its picture box
   # is the photo's orange): a sequential JPEG decoded straight to the size shown, a progressive
   # one decoded by the document reader; the launcher's peak grows by less than 150 MB.
@@ -960,8 +1001,8 @@ if [ "$mode" = heavy-previews ]; then
   # and ends the drawing.
   # Its name is shared with no file the steps above list, so no earlier preview drew its page;
   # it is the one result, so the panel grows by a single row.
-  xdotool key ctrl+y ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "mooring chart"
+  xdotool key ctrl+y
+  type_request "mooring chart"
   wait_for_rows 200 0.5 || fail "typing showed no result (panel height $(height_of_panel))"
   xdotool key shift+space
   desktop_wait 30 window_shown mooring-chart.pdf || fail "the large preview did not open"
@@ -980,8 +1021,7 @@ if [ "$mode" = heavy-previews ]; then
   # closed preview's drawing is ended, so at most one reader draws (counted with every fifth
   # open), none once the last is closed, and the launcher's memory comes back to within 30 MB
   # of where it was.
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "tide table"
+  type_request "tide table"
   wait_for_rows 250 0.5 || fail "typing showed no tide tables (panel height $(height_of_panel))"
   resident_kb
   resident_before=$resident
@@ -1016,8 +1056,7 @@ if [ "$mode" = heavy-previews ]; then
   # being prepared: the launcher ends (no thread of it waits on the storage in the kernel,
   # which would keep it, and its single-instance socket, from ever ending), and a launcher
   # started after it shows its panel.
-  xdotool key ctrl+a BackSpace
-  xdotool type --delay "$typing_delay" "harbour photo"
+  type_request "harbour photo"
   wait_for_rows 200 0.5 || fail "typing showed no result for the picture on hung storage"
   xdotool key shift+space
   desktop_wait 30 window_shown harbour-photo.jpg || fail "the large preview did not open"
@@ -1062,7 +1101,8 @@ if [ "$mode" = clipboard ]; then
 
   # Tokens of well-known shapes, copied with xclip one after the other, each once the launcher
   # has read the one before (xclip tells of each request it serves), are refused; look-alikes
-  # of them are kept.
+  # of them are kept. A newer copy stops the intake of the one before when it comes first, so
+  # each look-alike is awaited in the history before the next copy.
   copy_read() {
     local log=$root/xclip-$((copies += 1)).log
     printf '%s' "$1" | xclip -selection clipboard -verbose >"$log" 2>&1 &
@@ -1084,7 +1124,11 @@ if [ "$mode" = clipboard ]; then
     'https://shop.example.org/cart;jsessionid=5C4D3E2F1A0B')
   lookalikes=(3f2c1a9b8e7d6c5b4a3928170f6e5d4c3b2a1908 123e4567-e89b-12d3-a456-426614174000
     'pip install sk-learn' 'https://example.org/a;v=2/b?q=1')
-  for text in "${tokens[@]}" "${lookalikes[@]}"; do copy_read "$text"; done
+  for text in "${tokens[@]}"; do copy_read "$text"; done
+  for text in "${lookalikes[@]}"; do
+    copy_read "$text"
+    wait_for_history "$text" 5 || fail "a look-alike of a token was not kept: $text"
+  done
   printf 'Copied after the tokens' | xclip -selection clipboard
   wait_for_history 'Copied after the tokens' 5 || fail "the copy after the tokens was not kept"
   history=$("$probe" source clipboard clipboard)
