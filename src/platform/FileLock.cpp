@@ -116,7 +116,19 @@ int FileLock::open(const std::filesystem::path& file) {
   return descriptor;
 }
 
-bool FileLock::takeOver(const std::filesystem::path& file) {
+bool FileLock::takeOver(const std::filesystem::path& file, int endedHolders) {
+  // One take-over at a time: a waiter that came second finds the ended holder's file gone from
+  // the path, and waits on the new holder instead of putting its own file over that one's.
+  const int guard = ::open((file.string() + ".takeover").c_str(),
+                           O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (guard < 0) return false;
+  const bool tookOver = tryLock(guard) == Attempt::taken && isAtPath(endedHolders, file) &&
+                        putLockedFileInPlace(file);
+  ::close(guard);  // lets the guard go
+  return tookOver;
+}
+
+bool FileLock::putLockedFileInPlace(const std::filesystem::path& file) {
   std::string name = file.string() + ".XXXXXX";
   const int descriptor = ::mkostemp(name.data(), O_CLOEXEC);
   if (descriptor < 0) return false;
@@ -125,7 +137,7 @@ bool FileLock::takeOver(const std::filesystem::path& file) {
     ::close(descriptor);
     return false;
   }
-  // Another waiter may have put its own file in place just after.
+  // Something not taking the lock over may have put its own file in place just after.
   if (!isAtPath(descriptor, file)) {
     ::close(descriptor);
     return false;
@@ -171,7 +183,7 @@ FileLock::FileLock(const std::filesystem::path& file, std::chrono::milliseconds 
       if (now >= nextHolderLook) {
         nextHolderLook = now + kHolderLookInterval;
         if (const int holder = holderOf(descriptor);
-            holder != 0 && hasEnded(holder) && takeOver(file)) {
+            holder != 0 && hasEnded(holder) && takeOver(file, descriptor)) {
           tookOverFrom_ = holder;
           ::close(descriptor);
           return;

@@ -22,8 +22,9 @@ namespace mivora {
 // A holder whose process has ended but cannot let go (a thread of it stuck in the kernel, on
 // storage that stopped answering, keeps its files open while the process is a zombie) is found
 // ended by a waiter, which takes the lock over: it puts a new file, locked, in the old one's
-// place, and says so (`tookOverFrom`). Every holder and waiter checks that the file it locks
-// or waits on is still the one at the path, and moves to the new one when it is not.
+// place, and says so (`tookOverFrom`). Take-overs go one at a time, under the lock of the file
+// `<file>.takeover` (kept, as the lock file is). Every holder and waiter checks that the file
+// it locks or waits on is still the one at the path, and moves to the new one when it is not.
 class FileLock {
  public:
   enum class Outcome {
@@ -60,9 +61,11 @@ class FileLock {
  private:
   // Opens the file at the path; -1 with `problem_` set when it cannot serve.
   int open(const std::filesystem::path& file);
-  // Puts a new file, locked by this holder, in place of the one the ended holder keeps;
-  // whether this holder now holds the lock of the file at the path.
-  bool takeOver(const std::filesystem::path& file);
+  // Puts a new file, locked by this holder, in place of the one the ended holder keeps (open
+  // here as `endedHolders`), unless another waiter is taking it over or already has; whether
+  // this holder now holds the lock of the file at the path.
+  bool takeOver(const std::filesystem::path& file, int endedHolders);
+  bool putLockedFileInPlace(const std::filesystem::path& file);
 
   int descriptor_ = -1;  // open exactly while the lock is held
   Outcome outcome_ = Outcome::unavailable;

@@ -244,11 +244,12 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   }
   if (state->done) return Answer::answered;
   const std::string storage = storageOf(path);
-  state->storage = storage;
-  lock.unlock();
   bool added = false;
   {
+    // Judged waiting before the work may report its return: that report takes state->mutex
+    // first and lets it go before it takes mutex_, so holding both here cannot deadlock.
     std::lock_guard judged(mutex_);
+    state->storage = storage;
     auto [found, isNew] =
         waiting_.try_emplace(storage, Storage{.lookAt = std::string(path),
                                               .since = Date::clock::now(),
@@ -256,6 +257,7 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
     if (!isNew) found->second.lookUnderWay = true;
     added = isNew;
   }
+  lock.unlock();
   if (added) {
     const long long waited = options_.patience.count();
     const std::string duration = waited % 1000 == 0 ? std::to_string(waited / 1000) + " s"

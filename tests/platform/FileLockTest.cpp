@@ -3,10 +3,13 @@
 #include <unistd.h>
 
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <stop_token>
 #include <string>
+#include <thread>
 
 #include "platform/FileLock.h"
 #include "platform/EndedLockHolder.h"
@@ -106,9 +109,47 @@ TEST(FileLock, aHolderThatEndedButCannotLetGoIsTakenOverFrom) {
   EXPECT_EQ(modeOf(file), 0600u);
   EXPECT_EQ(FileLock(file, 3 * FileLock::kHolderLookInterval).outcome(), Outcome::timedOut)
       << "the lock is the new holder's, which has not ended";
-  int files = 0;
-  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(folder.path())) ++files;
-  EXPECT_EQ(files, 1) << "no file is left beside the lock";
+  std::set<std::string> files;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    files.insert(entry.path().filename().string());
+  EXPECT_EQ(files, (std::set<std::string>{"index.sqlite-crawl.lock",
+                                          "index.sqlite-crawl.lock.takeover"}))
+      << "no file is left beside the lock and the guard of take-overs";
+}
+
+// Two waiters that find the same holder ended do not both take the lock over: one holds it, and
+// the other waits on that one until it lets go.
+TEST(FileLock, waitersThatFindTheHolderEndedTakeTheLockOverOneAtATime) {
+  const storetest::ScratchFolder folder;
+  const fs::path file = folder / "index.sqlite-crawl.lock";
+  const platformtest::EndedLockHolder ended(file);
+  ASSERT_TRUE(ended.held());
+  ASSERT_TRUE(platformtest::eventually([&] { return ended.isZombie(); }));
+
+  std::atomic<int> holding = 0;
+  std::atomic<int> mostHolding = 0;
+  std::atomic<int> tookOver = 0;
+  std::atomic<int> held = 0;
+  const auto waiter = [&] {
+    const FileLock lock(file, std::chrono::minutes(2));
+    if (!lock.held()) return;
+    const int now = ++holding;
+    int most = mostHolding;
+    while (now > most && !mostHolding.compare_exchange_weak(most, now)) {
+    }
+    if (lock.tookOverFrom() == ended.pid()) ++tookOver;
+    // Held long enough for the other waiter to look at the ended holder again.
+    std::this_thread::sleep_for(2 * FileLock::kHolderLookInterval);
+    --holding;
+    ++held;
+  };
+  {
+    std::jthread first(waiter);
+    std::jthread second(waiter);
+  }
+  EXPECT_EQ(held, 2) << "each held the lock in turn";
+  EXPECT_EQ(mostHolding, 1) << "never both at once";
+  EXPECT_EQ(tookOver, 1);
 }
 
 }  // namespace

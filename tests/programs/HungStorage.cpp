@@ -4,12 +4,14 @@
 //   2024-01-02) and tells their size and dates at once, opens them, but never answers a read
 //   of their contents. Prints "mounted" once the folder is in place.
 //
-// hung-storage <mount folder> --mirror <folder> --while <flag file> <relative path>...
+// hung-storage <mount folder> --mirror <folder> --while <flag file> [--attributes]
+//              <relative path>...
 //   Mounts a folder that shows the files and folders of another, as they are there (their
 //   names, sizes, dates and contents), and stands for storage that stops answering while the
 //   flag file exists: then the listing of each folder named (its path below the mount), and
 //   every read of a file named, waits, and answers once the flag file is gone. What lies
-//   below a folder named waits with it.
+//   below a folder named waits with it. With --attributes, so does asking for the attributes
+//   of what is named (as resolving a path through it does).
 //
 //   It ends on SIGTERM, SIGINT or SIGHUP, and when the program that started it ends: the mount
 //   is taken away (lazily) and, as the device closes, every read still waiting on it fails at
@@ -45,6 +47,7 @@ std::vector<std::string> names;
 // The mirror: the folder shown, the flag file, and the paths that wait while it exists.
 std::string mirrored;
 std::string flag;
+bool attributesWait = false;
 
 bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 
@@ -67,6 +70,7 @@ void waitWhileFlagged(const char* path) {
 std::string mirrorOf(const char* path) { return mirrored + path; }
 
 int mirrorAttributes(const char* path, struct stat* info, fuse_file_info*) {
+  if (attributesWait) waitWhileFlagged(path);
   if (lstat(mirrorOf(path).c_str(), info) != 0) return -errno;
   return 0;
 }
@@ -159,7 +163,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: hung-storage <mount folder> <file name>...\n"
                          "       hung-storage <mount folder> --mirror <folder> --while <flag> "
-                         "<relative path>...\n");
+                         "[--attributes] <relative path>...\n");
     return 2;
   }
   const bool mirror = std::string(argv[2]) == "--mirror";
@@ -175,8 +179,10 @@ int main(int argc, char** argv) {
   if (mirror) {
     mirrored = argv[3];
     flag = argv[5];
+    attributesWait = argc > 6 && std::string(argv[6]) == "--attributes";
   }
-  for (int at = mirror ? 6 : 2; at < argc; ++at) names.emplace_back(argv[at]);
+  const int firstName = mirror ? (attributesWait ? 7 : 6) : 2;
+  for (int at = firstName; at < argc; ++at) names.emplace_back(argv[at]);
 
   // Every thread leaves the ending signals to the one that waits for them.
   sigset_t ending;

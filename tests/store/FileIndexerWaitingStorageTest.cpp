@@ -195,6 +195,35 @@ TEST(FileIndexerWaitingStorage, manyFilesThatDoNotAnswerCostOneWaitAndAreReadOnc
 // A launcher that ended while a thread of it was stuck on storage that does not answer keeps its
 // files, the crawl lock among them: the next crawl takes the lock over from it, says so once,
 // and crawls, rather than waiting for it.
+// A root on storage that does not answer even when its path is resolved is passed over: the
+// crawl does not wait on it, and the other roots are crawled.
+TEST(FileIndexerWaitingStorage, aRootWhosePathDoesNotResolveKeepsTheCrawlNotWaiting) {
+  TemporaryHome home;
+  const fs::path shown = home.folder / "shown-far";
+  const fs::path flag = home.folder / "stalled-far";
+  indexertest::writeFile(shown / "archive/ledger.txt", "harbour ledger");
+  std::string whyNot;
+  const auto storage = platformtest::HungStorage::mirror(home.folder / "far", shown, flag,
+                                                         {"archive"}, whyNot,
+                                                         /*attributesWait=*/true);
+  if (!storage) GTEST_SKIP() << whyNot;
+  indexertest::writeFile(home.path("Documents/local-note.txt"), "a local note");
+  indexertest::writeFile(flag, "stalled");
+  const testenv::FailureLines log;
+  const std::vector<std::string> roots = {home.home.string(),
+                                          (home.folder / "far/archive").string()};
+  std::future<FileIndexer::Result> crawl =
+      std::async(std::launch::async, [&home, &roots] { return home.indexer().crawl(roots, {}); });
+  const bool ended = crawl.wait_for(kCrawlPatience) == std::future_status::ready;
+  std::error_code ignored;
+  fs::remove(flag, ignored);
+  ASSERT_TRUE(ended) << "the crawl waited for the root that does not resolve";
+  const FileIndexer::Result crawled = crawl.get();
+  EXPECT_EQ(crawled.waitingOnStorage, 1);
+  EXPECT_TRUE(home.store->record(home.path("Documents/local-note.txt")));
+  EXPECT_EQ(linesSaying(log, kNoAnswer), 1);
+}
+
 TEST(FileIndexerWaitingStorage, aCrawlTakesTheLockOverFromALauncherThatEndedButHoldsIt) {
   TemporaryHome home;
   indexertest::writeFile(home.path("Documents/note.txt"), "a note");

@@ -68,6 +68,14 @@ std::string ownPath(std::string_view path) {
       .string();
 }
 
+// The path as given, only its "." and ".." and repeated slashes resolved: nothing is asked of
+// the storage.
+std::string lexicalPath(std::string_view path) {
+  fs::path location = fs::path(path).lexically_normal();
+  if (!location.has_filename() && location.has_parent_path()) location = location.parent_path();
+  return location.string();
+}
+
 // The storages judged waiting, as `meta` keeps them: a list of [storage, look-at, since].
 std::string waitingStorageText(const std::vector<StorageJudge::Waiting>& waiting) {
   nlohmann::json list = nlohmann::json::array();
@@ -139,12 +147,6 @@ class FileIndexer::Crawl {
 
   Result run(const std::vector<std::string>& roots,
              const std::map<std::string, std::string>& extraSources) {
-    std::vector<std::string> canonicalRoots;
-    canonicalRoots.reserve(roots.size());
-    for (const std::string& root : roots) canonicalRoots.push_back(MivoraStore::canonical(root));
-    std::map<std::string, std::string> owners;
-    for (const auto& [folder, app] : extraSources) owners[MivoraStore::canonical(folder)] = app;
-
     // Held until the sweep and the look-up indexes are done; everything the crawl reads from
     // the store is read under it, so a crawl that waited sees what the other one wrote.
     const std::unique_ptr<FileLock> crawlLock = lockCrawls();
@@ -163,6 +165,19 @@ class FileIndexer::Crawl {
     const auto recorded = waitingStorageOf(store_.metaValue(kWaitingStorageKey));
     for (const StorageJudge::Waiting& storage : recorded)
       judge().noteWaiting(storage.storage, storage.lookAt, storage.since);
+    // A root on storage that does not answer is not resolved (that would wait on it): it is
+    // passed over by its path as given, as a folder that does not list is.
+    std::vector<std::string> canonicalRoots;
+    std::vector<std::string> waitingRoots;
+    for (const std::string& root : roots) {
+      if (const std::optional<std::string> resolved = canonicalUnlessWaiting(root))
+        canonicalRoots.push_back(*resolved);
+      else
+        waitingRoots.push_back(lexicalPath(root));
+    }
+    std::map<std::string, std::string> owners;
+    for (const auto& [folder, app] : extraSources)
+      owners[canonicalUnlessWaiting(folder).value_or(lexicalPath(folder))] = app;
     // Entries stored under other sensitive patterns may hold text that must no longer be kept,
     // or lack text that may now be read: none of them counts as unchanged.
     const std::string digest = patternsDigest(indexer_.policy());
@@ -173,6 +188,7 @@ class FileIndexer::Crawl {
     CrawlWriter writer(store_, generation_);
     writer_ = &writer;
 
+    passOver(waitingRoots);
     for (const std::string& root : canonicalRoots) {
       const auto owner = owners.find(root);
       if (!crawlRoot(root, owner == owners.end() ? std::nullopt
@@ -275,6 +291,15 @@ class FileIndexer::Crawl {
   }
 
   StorageJudge& judge() const { return *indexer_.services().storage; }
+
+  // The path made canonical, through the judge; nothing when its storage does not answer.
+  std::optional<std::string> canonicalUnlessWaiting(const std::string& path) const {
+    auto resolved = std::make_shared<std::string>();
+    const auto resolve = [resolved, path] { *resolved = MivoraStore::canonical(path); };
+    if (judge().attempt(lexicalPath(path), resolve) == StorageJudge::Answer::waits)
+      return std::nullopt;
+    return *resolved;
+  }
 
   // Folders whose storage did not answer keep what the index held below them, and what was
   // found so far is written at once: nothing waits for the storage.
