@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <thread>
 
 #include "core/store/FileSystemWatcher.h"
+#include "platform/HungStorage.h"
 #include "platform/linux/InotifyFileEventSource.h"
 #include "platform/linux/WatchBudget.h"
 #include "runtime/FailureLines.h"
@@ -197,6 +199,87 @@ TEST(InotifyFileEventSourceTest, theFileIndexKeepsWatchesBeforeCalendarFolders) 
   budget->setLimit(std::nullopt);
   EXPECT_TRUE(eventually([&] { return calendarSource->watchesHeld() == 3; }))
       << "the calendar folders were not watched again";
+}
+
+bool holds(const Strings& folders, const fs::path& folder) {
+  return std::ranges::find(folders, folder.string()) != folders.end();
+}
+
+// A share mounted at `<root>/share` (a FUSE folder showing a folder of its own) whose folders
+// `waiting` stop listing while a flag file exists; it answers again when the test ends.
+struct StalledShare {
+  StalledShare(const fs::path& root, const std::vector<std::string>& folders,
+               const std::vector<std::string>& waiting)
+      : mount(root / "share") {
+    for (const std::string& folder : folders) fs::create_directories(elsewhere / "shown" / folder);
+    flag = elsewhere.write("stalled", "stalled");
+    storage = platformtest::HungStorage::mirror(mount, elsewhere / "shown", flag, waiting, whyNot);
+  }
+  ~StalledShare() { answer(); }
+  void answer() const {
+    std::error_code ignored;
+    fs::remove(flag, ignored);
+  }
+
+  ScratchFolder elsewhere;
+  fs::path mount;
+  fs::path flag;
+  std::string whyNot;
+  std::unique_ptr<platformtest::HungStorage> storage;
+};
+
+// Far longer than the storage judge's patience; a source that waits on the share never opens.
+constexpr auto kOpenPatience = std::chrono::seconds(60);
+
+// Opens the source on a thread of its own; nothing when it did not open within kOpenPatience (it
+// then opens once the share answers).
+std::unique_ptr<InotifyFileEventSource> openOrGiveUp(const StalledShare& share,
+                                                     const std::function<std::unique_ptr<InotifyFileEventSource>()>& open) {
+  auto opening = std::async(std::launch::async, open);
+  if (opening.wait_for(kOpenPatience) == std::future_status::ready) return opening.get();
+  share.answer();
+  opening.wait();
+  return nullptr;
+}
+
+// The watches run out at a folder on a share that stopped answering: the source opens without
+// waiting on it, keeps it to look at later, and a local change is still reported.
+TEST(InotifyFileEventSourceTest, watchesRunningOutOnAShareThatDoesNotAnswerKeepNothingWaiting) {
+  const ScratchFolder root;
+  root.folder("local");
+  const StalledShare share(root.path(), {"deep/inner"}, {"deep"});
+  if (!share.storage) GTEST_SKIP() << share.whyNot;
+  const auto source = openOrGiveUp(share, [&] {
+    return openOver(root.path(), IndexPolicy::defaultPolicy(), cappedAt(2));
+  });
+  ASSERT_NE(source, nullptr) << "opening the source waited on the share";
+  EXPECT_TRUE(holds(source->listedFolders(), share.mount / "deep"));
+  root.write("local/new.txt", "new");
+  const FileEvents events =
+      waitUntil(*source, [&](const FileEvents& e) { return contains(e, root / "local/new.txt"); });
+  EXPECT_TRUE(contains(events, root / "local/new.txt"));
+}
+
+// A folder whose watch was passed over because its share did not answer is watched once the
+// share answers again.
+TEST(InotifyFileEventSourceTest, aFolderPassedOverOnAShareThatDoesNotAnswerIsWatchedLater) {
+  const ScratchFolder root;
+  const StalledShare share(root.path(), {"stalls/inner", "passed-over"}, {"stalls"});
+  if (!share.storage) GTEST_SKIP() << share.whyNot;
+  const fs::path passedOver = share.mount / "passed-over";
+  // Listing the first root finds the share not answering; the second root's watch is passed over.
+  const auto source = openOrGiveUp(share, [&] {
+    return InotifyFileEventSource::open({(share.mount / "stalls").string(), passedOver.string()},
+                                        [](const std::string&) { return true; },
+                                        {.lookEvery = std::chrono::seconds(1)});
+  });
+  ASSERT_NE(source, nullptr) << "opening the source waited on the share";
+  EXPECT_TRUE(holds(source->listedFolders(), passedOver));
+  share.answer();
+  EXPECT_TRUE(eventually([&] {
+    source->wait(std::chrono::milliseconds(50));
+    return holds(source->watchedFolders(), passedOver);
+  })) << "the folder passed over was never watched";
 }
 
 TEST(InotifyFileEventSourceTest, folderMovedInIsWatchedAndWhatItHoldsIsReported) {

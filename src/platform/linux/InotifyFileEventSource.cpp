@@ -63,6 +63,14 @@ struct InotifyFileEventSource::Signal {
   }
 };
 
+struct InotifyFileEventSource::Descriptor {
+  const int fd;
+  explicit Descriptor(int descriptor) : fd(descriptor) {}
+  ~Descriptor() { ::close(fd); }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+};
+
 std::unique_ptr<FileEventSource> FileEventSource::open(const std::vector<std::string>& roots,
                                                        FolderFilter shouldWatch, Options options) {
   return InotifyFileEventSource::open(roots, std::move(shouldWatch), std::move(options));
@@ -110,7 +118,7 @@ std::shared_ptr<WatchBudget> budgetOf(const FileEventSource::Options& options) {
 InotifyFileEventSource::InotifyFileEventSource(int inotifyFd, int stopFd,
                                                std::shared_ptr<Signal> wakeSignal,
                                                FolderFilter shouldWatch, Options options)
-    : inotifyFd_(inotifyFd),
+    : inotify_(std::make_shared<Descriptor>(inotifyFd)),
       stopFd_(stopFd),
       wakeSignal_(std::move(wakeSignal)),
       shouldWatch_(std::move(shouldWatch)),
@@ -121,7 +129,6 @@ InotifyFileEventSource::InotifyFileEventSource(int inotifyFd, int stopFd,
 
 InotifyFileEventSource::~InotifyFileEventSource() {
   share_.reset();
-  ::close(inotifyFd_);
   ::close(stopFd_);
 }
 
@@ -150,7 +157,7 @@ FileEvents InotifyFileEventSource::wait(std::optional<std::chrono::milliseconds>
       wait = wait ? std::min(*wait, left) : left;
     }
     pollfd watched[3] = {{.fd = stopFd_, .events = POLLIN, .revents = 0},
-                         {.fd = inotifyFd_, .events = POLLIN, .revents = 0},
+                         {.fd = inotify_->fd, .events = POLLIN, .revents = 0},
                          {.fd = wakeSignal_->fd, .events = POLLIN, .revents = 0}};
     const int ready = ::poll(watched, 3, pollTimeout(wait));
     if (ready < 0 && errno != EINTR) return out;
@@ -192,7 +199,7 @@ std::optional<std::chrono::milliseconds> InotifyFileEventSource::untilNextLook()
 void InotifyFileEventSource::readEvents(FileEvents& out) {
   alignas(inotify_event) char buffer[kReadBufferBytes];
   for (int reads = 0; reads < kMaxReadsPerWait; ++reads) {
-    const ssize_t got = ::read(inotifyFd_, buffer, sizeof buffer);
+    const ssize_t got = ::read(inotify_->fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;
     for (std::size_t offset = 0; offset < static_cast<std::size_t>(got);) {
@@ -296,25 +303,41 @@ InotifyFileEventSource::Outcome InotifyFileEventSource::watchFolder(const std::s
   if (listed_.contains(folder)) return Outcome::listed;
   if (share_->mayTake()) {
     if (addWatch(folder, followLink)) return Outcome::watched;
+    // Its storage does not answer now: the folder stays pending, tried again at later looks.
+    if (errno == EIO) {
+      listed_.emplace(folder, FolderListing());
+      return Outcome::listed;
+    }
     // The user's watches ran out; anything else (gone, not a folder, no access) just isn't
     // watched.
     if (errno != ENOSPC) return Outcome::none;
   }
   share_->refused();
-  auto listing = FolderListing::of(folder);
-  if (!listing) return Outcome::none;
-  listed_.emplace(folder, std::move(*listing));
+  Look look = lookAt(folder);
+  if (look.waits) {
+    listed_.emplace(folder, FolderListing());
+    return Outcome::listed;
+  }
+  if (!look.listing) return Outcome::none;
+  listed_.emplace(folder, std::move(*look.listing));
   return Outcome::listed;
+}
+
+InotifyFileEventSource::Look InotifyFileEventSource::lookAt(const std::string& folder) {
+  auto found = std::make_shared<std::optional<FolderListing>>();
+  const auto list = [found, folder] { *found = FolderListing::of(folder); };
+  if (StorageJudge::shared()->attempt(folder, list) == StorageJudge::Answer::waits)
+    return {.waits = true};
+  return {.listing = std::move(*found)};
 }
 
 // errno tells why when there is none.
 std::optional<int> InotifyFileEventSource::addWatch(const std::string& folder, bool followLink) {
   const std::uint32_t flags = followLink ? kWatchFlags & ~IN_DONT_FOLLOW : kWatchFlags;
-  // Adding a watch looks the folder up: on storage that does not answer, that is a wait too,
-  // and the folder is neither watched nor listed.
+  // Adding a watch looks the folder up: on storage that does not answer, that is a wait too.
   auto added = std::make_shared<std::pair<int, int>>(-1, 0);  // the watch, or -1 and errno
-  const auto add = [added, fd = inotifyFd_, folder, flags] {
-    added->first = inotify_add_watch(fd, folder.c_str(), flags);
+  const auto add = [added, inotify = inotify_, folder, flags] {
+    added->first = inotify_add_watch(inotify->fd, folder.c_str(), flags);
     added->second = errno;
   };
   if (StorageJudge::shared()->attempt(folder, add) == StorageJudge::Answer::waits) {
@@ -383,7 +406,7 @@ void InotifyFileEventSource::unwatchTree(const std::string& folder) {
     if (isWithin(entry->first, folder)) removed.push_back(entry->second);
   }
   for (const int wd : removed) {
-    inotify_rm_watch(inotifyFd_, wd);
+    inotify_rm_watch(inotify_->fd, wd);
     forgetWatch(wd);
   }
   forgetListedTree(folder);
@@ -429,22 +452,29 @@ bool InotifyFileEventSource::rewatch(const std::string& folder, FileEvents& out)
     share_->refused();
     return false;
   }
+  // What changed since the last look, and is now watched, is told once. Should the folder's
+  // storage stop answering before the look, the watch goes again and the folder stays pending.
+  if (!compareWithListing(folder, out)) {
+    inotify_rm_watch(inotify_->fd, *wd);
+    forgetWatch(*wd);
+    return true;
+  }
   if (isRoot) rootWatches_.insert(*wd);
-  // What changed since the last look, and is now watched, is told once.
-  compareWithListing(folder, out);
   listed_.erase(folder);
   return true;
 }
 
-void InotifyFileEventSource::compareWithListing(const std::string& folder, FileEvents& out) {
+bool InotifyFileEventSource::compareWithListing(const std::string& folder, FileEvents& out) {
   const auto found = listed_.find(folder);
-  if (found == listed_.end()) return;
-  std::optional<FolderListing> now = FolderListing::of(folder);
-  if (!now) {
+  if (found == listed_.end()) return true;
+  Look look = lookAt(folder);
+  if (look.waits) return false;
+  if (!look.listing) {
     out.paths.push_back(folder);
     unwatchTree(folder);
-    return;
+    return true;
   }
+  std::optional<FolderListing> now = std::move(look.listing);
   const FolderListing earlier = std::move(found->second);
   found->second = *now;
   for (const std::string& name : now->changedSince(earlier)) {
@@ -458,19 +488,25 @@ void InotifyFileEventSource::compareWithListing(const std::string& folder, FileE
     if (wasFolder && (!isFolder || replaced)) unwatchTree(path);
     if (isFolder && (!wasFolder || replaced)) folderArrived(path, 0, out);
   }
+  return true;
 }
 
 // Listed first, then the events already queued are read, then the watches go: what happens
-// meanwhile is told by an event or by the next look.
+// meanwhile is told by an event or by the next look. A folder whose storage does not answer
+// keeps its watch until a later call can list it.
 void InotifyFileEventSource::giveBackWatches(FileEvents& out) {
-  std::vector<std::pair<std::string, int>> watched(watchOfPath_.begin(), watchOfPath_.end());
-  for (const auto& [folder, wd] : watched) {
-    if (auto listing = FolderListing::of(folder)) listed_.emplace(folder, std::move(*listing));
+  std::vector<std::pair<std::string, int>> givenBack;
+  for (const auto& [folder, wd] : watchOfPath_) {
+    Look look = lookAt(folder);
+    if (look.waits) continue;
+    if (look.listing) listed_.emplace(folder, std::move(*look.listing));
+    givenBack.emplace_back(folder, wd);
   }
+  if (givenBack.empty()) return;
   readEvents(out);
-  for (const auto& [folder, wd] : watched) {
+  for (const auto& [folder, wd] : givenBack) {
     if (!pathOfWatch_.contains(wd)) continue;
-    inotify_rm_watch(inotifyFd_, wd);
+    inotify_rm_watch(inotify_->fd, wd);
     forgetWatch(wd);
   }
   nextLook_ = Clock::now() + lookEvery_;

@@ -51,6 +51,9 @@ class InotifyFileEventSource final : public FileEventSource {
  private:
   using Clock = std::chrono::steady_clock;
   struct Signal;  // an eventfd that the budget may still hold after the source ends
+  // The inotify descriptor, closed once neither the source nor work left waiting on storage
+  // holds it, so such work never adds a watch to a descriptor that reused its number.
+  struct Descriptor;
 
   InotifyFileEventSource(int inotifyFd, int stopFd, std::shared_ptr<Signal> wakeSignal,
                          FolderFilter shouldWatch, Options options);
@@ -65,6 +68,13 @@ class InotifyFileEventSource final : public FileEventSource {
   // A folder's entries (path, and whether it is a folder, not a link to one); none when its
   // storage does not answer.
   static std::vector<std::pair<std::string, bool>> listing(const std::string& folder);
+  // A look at a folder without a watch, read where a wait can be abandoned: its listing, none
+  // when it cannot be listed (gone, no access), or `waits` when its storage does not answer.
+  struct Look {
+    std::optional<FolderListing> listing;
+    bool waits = false;
+  };
+  static Look lookAt(const std::string& folder);
   void readEvents(FileEvents& out);
   void handleEvent(int wd, std::uint32_t mask, std::uint32_t cookie, const std::string& name,
                    FileEvents& out);
@@ -78,13 +88,14 @@ class InotifyFileEventSource final : public FileEventSource {
   // Whether the folder (listed so far) could be watched again; what changed since its last
   // listing is reported.
   bool rewatch(const std::string& folder, FileEvents& out);
-  void compareWithListing(const std::string& folder, FileEvents& out);
+  // False when the folder's storage does not answer: its earlier listing stands.
+  bool compareWithListing(const std::string& folder, FileEvents& out);
   void forgetListedTree(const std::string& folder);
   // A yielding source hands every watch back to the budget and lists its folders instead.
   void giveBackWatches(FileEvents& out);
   std::optional<std::chrono::milliseconds> untilNextLook() const;
 
-  const int inotifyFd_;
+  const std::shared_ptr<Descriptor> inotify_;
   const int stopFd_;  // eventfd; readable once `stop()` was called
   const std::shared_ptr<Signal> wakeSignal_;
   const FolderFilter shouldWatch_;
