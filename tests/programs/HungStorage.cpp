@@ -19,6 +19,8 @@
 #define FUSE_USE_VERSION 312
 #include <fuse.h>
 
+#include "FuseFolderService.h"
+
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -40,7 +42,7 @@ namespace {
 
 constexpr off_t kFileBytes = 256 * 1024;
 constexpr time_t kFileTime = 1704196800;  // 2024-01-02 12:00 UTC
-constexpr int kNoFuseStatus = 77;
+using fusefolder::kNoFuseStatus;
 
 std::vector<std::string> names;
 
@@ -184,14 +186,6 @@ int main(int argc, char** argv) {
   const int firstName = mirror ? (attributesWait ? 7 : 6) : 2;
   for (int at = firstName; at < argc; ++at) names.emplace_back(argv[at]);
 
-  // Every thread leaves the ending signals to the one that waits for them.
-  sigset_t ending;
-  sigemptyset(&ending);
-  sigaddset(&ending, SIGTERM);
-  sigaddset(&ending, SIGINT);
-  sigaddset(&ending, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-
   fuse_operations operations{};
   operations.getattr = getAttributes;
   operations.readdir = listFolder;
@@ -206,26 +200,5 @@ int main(int argc, char** argv) {
   }
   operations.getxattr = noAttribute;
   operations.listxattr = noAttributes;
-  char program[] = "hung-storage";
-  char* arguments[] = {program, nullptr};
-  fuse_args args = FUSE_ARGS_INIT(1, arguments);
-  fuse* storage = fuse_new(&args, &operations, sizeof operations, nullptr);
-  if (storage == nullptr || fuse_mount(storage, argv[1]) != 0) {
-    std::fprintf(stderr, "hung-storage: cannot mount %s\n", argv[1]);
-    return kNoFuseStatus;
-  }
-  std::thread([storage, ending] {
-    int signal = 0;
-    sigwait(&ending, &signal);
-    // The reads waiting on the mount fail once the device closes, as the program ends.
-    fuse_unmount(storage);
-    _exit(0);
-  }).detach();
-  if (getppid() == 1) raise(SIGTERM);  // the starter ended before the death signal was set
-  std::puts("mounted");
-  std::fflush(stdout);
-  fuse_loop_config* config = fuse_loop_cfg_create();
-  fuse_loop_cfg_set_max_threads(config, 64);
-  fuse_loop_mt(storage, config);
-  return 0;
+  return fusefolder::serve("hung-storage", argv[1], operations);
 }
