@@ -28,17 +28,6 @@ using namespace evaltest;
 
 constexpr const char* kSoughtName = "harbour-lease-renewal.txt";
 
-std::vector<std::string> titles(const std::string& report) {
-  std::vector<std::string> found;
-  const Json answers = Json::parse(report, nullptr, /*allow_exceptions=*/false);
-  if (!answers.is_array()) return found;
-  for (const Json& answer : answers) {
-    for (const Json& result : answer.value("results", Json::array()))
-      found.push_back(result.value("title", ""));
-  }
-  return found;
-}
-
 TEST(LiveEvalHungStorage, aShareFolderThatNeverListsLeavesTheLocalFilesFoundAtEveryStart) {
   const storetest::ScratchFolder folder;
   const fs::path home = folder / "home";
@@ -72,11 +61,11 @@ TEST(LiveEvalHungStorage, aShareFolderThatNeverListsLeavesTheLocalFilesFoundAtEv
     run.start({"--live-eval", run.path("queries.jsonl").string(),
                run.path("report.json").string()});
     const bool answered = platformtest::eventually(
-        [&] { return !titles(run.output("report.json")).empty() || !run.running(); },
+        [&] { return !reportTitles(run.output("report.json")).empty() || !run.running(); },
         kPatience);
     ASSERT_TRUE(answered) << "no answer while the share does not list:\n"
                           << run.output("stderr");
-    const std::vector<std::string> found = titles(run.output("report.json"));
+    const std::vector<std::string> found = reportTitles(run.output("report.json"));
     ASSERT_FALSE(found.empty()) << run.output("report.json") << run.output("stderr");
     EXPECT_EQ(found.front(), kSoughtName) << run.output("report.json");
   }

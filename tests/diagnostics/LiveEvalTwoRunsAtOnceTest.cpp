@@ -75,17 +75,6 @@ std::int64_t indexedRows(const fs::path& index) {
   }
 }
 
-std::vector<std::string> titles(const std::string& report) {
-  std::vector<std::string> found;
-  const Json answers = Json::parse(report, nullptr, /*allow_exceptions=*/false);
-  if (!answers.is_array()) return found;
-  for (const Json& answer : answers) {
-    for (const Json& result : answer.value("results", Json::array()))
-      found.push_back(result.value("title", ""));
-  }
-  return found;
-}
-
 TEST(LiveEvalTwoRunsAtOnce, oneCrawlsWhileTheOtherWaitsAndTheIndexHoldsEveryFile) {
   const storetest::ScratchFolder folder;
   const fs::path home = folder / "home";
@@ -129,7 +118,7 @@ TEST(LiveEvalTwoRunsAtOnce, oneCrawlsWhileTheOtherWaitsAndTheIndexHoldsEveryFile
   }
   for (const auto& run : runs) {
     EXPECT_EQ(run->wait(), 0) << run->output("stderr");
-    const std::vector<std::string> found = titles(run->output("report.json"));
+    const std::vector<std::string> found = reportTitles(run->output("report.json"));
     ASSERT_FALSE(found.empty()) << run->output("report.json");
     EXPECT_EQ(found.front(), kSoughtName) << run->output("report.json");
   }
@@ -200,7 +189,7 @@ TEST(LiveEvalTwoRunsAtOnce, aCrawlThatWaitsForAnotherProcessSaysSoOnItsStandardE
                     run.path("report.json").string()});
        },
        [](const ProgramRun& run) {
-         const std::vector<std::string> found = titles(run.output("report.json"));
+         const std::vector<std::string> found = reportTitles(run.output("report.json"));
          return !found.empty() && found.front() == kSoughtName;
        }},
       {"mivora-probe index crawl",

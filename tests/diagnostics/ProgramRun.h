@@ -233,4 +233,18 @@ inline std::string firstShownPath(const nlohmann::json& report, const std::strin
   return "(no row)";
 }
 
+// The titles of every answer's results in a `--live-eval` report, in order; none for a report
+// that is not one.
+inline std::vector<std::string> reportTitles(const std::string& report) {
+  using Json = nlohmann::json;
+  std::vector<std::string> found;
+  const Json answers = Json::parse(report, nullptr, /*allow_exceptions=*/false);
+  if (!answers.is_array()) return found;
+  for (const Json& answer : answers) {
+    for (const Json& result : answer.value("results", Json::array()))
+      found.push_back(result.value("title", ""));
+  }
+  return found;
+}
+
 }  // namespace mivora::evaltest
