@@ -154,7 +154,7 @@ TEST(StorageJudge, storageThatFailsIsJudgedNotAnsweringOnceAndLookedAtAgain) {
     const std::string path = (folder.path() / "share").string();
     fs::create_directories(path);
     const testenv::FailureLines log;
-    StorageJudge judge(StorageJudge::Options{.lookAgain = 100ms});
+    StorageJudge judge(StorageJudge::Options{.lookAgain = 1s});
     EXPECT_EQ(judge.noteFailed(path, each.error), each.judged);
     EXPECT_EQ(judge.noteFailed(path + "/inner", each.error), each.judged);
     EXPECT_EQ(judge.waits(path), each.judged);
