@@ -154,16 +154,21 @@ TEST(StorageJudge, storageThatFailsIsJudgedNotAnsweringOnceAndLookedAtAgain) {
     const std::string path = (folder.path() / "share").string();
     fs::create_directories(path);
     const testenv::FailureLines log;
-    StorageJudge judge(StorageJudge::Options{.lookAgain = 1s});
-    EXPECT_EQ(judge.noteFailed(path, each.error), each.judged);
-    EXPECT_EQ(judge.noteFailed(path + "/inner", each.error), each.judged);
-    EXPECT_EQ(judge.waits(path), each.judged);
-    EXPECT_EQ(log.lines().size(), each.judged ? 1u : 0u) << "said once";
-    if (!each.judged) continue;
-    auto ran = std::make_shared<bool>(false);
-    EXPECT_EQ(judge.attempt(path, [ran] { *ran = true; }), Answer::waits);
-    EXPECT_FALSE(*ran);
+    {
+      // No look comes before the checks, however slow the machine.
+      StorageJudge judge(StorageJudge::Options{.lookAgain = 24h});
+      EXPECT_EQ(judge.noteFailed(path, each.error), each.judged);
+      EXPECT_EQ(judge.noteFailed(path + "/inner", each.error), each.judged);
+      EXPECT_EQ(judge.waits(path), each.judged);
+      EXPECT_EQ(log.lines().size(), each.judged ? 1u : 0u) << "said once";
+      if (!each.judged) continue;
+      auto ran = std::make_shared<bool>(false);
+      EXPECT_EQ(judge.attempt(path, [ran] { *ran = true; }), Answer::waits);
+      EXPECT_FALSE(*ran);
+    }
     // The storage (here a folder that answers) is looked at again, and found answering.
+    StorageJudge judge(StorageJudge::Options{.lookAgain = 10ms});
+    ASSERT_TRUE(judge.noteFailed(path, each.error));
     ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
     EXPECT_FALSE(judge.waits(path));
   }
