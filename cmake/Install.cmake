@@ -27,6 +27,8 @@ install(TARGETS orvanta RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The helper that reads documents for the program, found from <prefix>/bin/orvanta as
 # ../libexec/orvanta/orvanta-document-reader.
 install(TARGETS orvanta-document-reader RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orvanta)
+# The helper that looks at storage that stopped answering, found the same way.
+install(TARGETS orvanta-storage-look RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/orvanta)
 # The bundle holds the local-AI worker script too, which the program runs from there.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/resources/${MIVORA_BUNDLE_NAME}
         DESTINATION ${MIVORA_INSTALL_BUNDLE_DIR}

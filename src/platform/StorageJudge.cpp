@@ -1,26 +1,39 @@
 #include "platform/StorageJudge.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <deque>
-#include <system_error>
+#include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <system_error>
 #include <thread>
 #include <utility>
 
+extern char** environ;
+
+#include <nlohmann/json.hpp>
+
 #include "core/runtime/FailureReport.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 
 namespace mivora {
 
 // What looks and abandoned work reach the judge through: null once the judge is gone.
 struct StorageJudgeLink {
   std::mutex mutex;
+  std::condition_variable gone;   // with mutex: the judge went
   StorageJudge* judge = nullptr;  // guarded by mutex
 };
 
@@ -89,52 +102,94 @@ std::optional<ThreadProgress> progressOf(pid_t thread) {
   return progress;
 }
 
-// One cheap read of what did not answer: a folder's first entries, or a file's first byte.
-// Returns when the storage answered, however it answered.
-void look(const std::string& path) {
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
-  if (descriptor < 0) return;
-  struct stat status {};
-  if (::fstat(descriptor, &status) == 0 && S_ISDIR(status.st_mode)) {
-    char entries[4096];
-    (void)::getdents64(descriptor, entries, sizeof entries);
-  } else {
-    char byte = 0;
-    (void)::pread(descriptor, &byte, 1, 0);
+// This thread's id, asked of the kernel once.
+pid_t currentThread() {
+  thread_local const pid_t thread = ::gettid();
+  return thread;
+}
+
+// The helper's folder below an install prefix, beside `bin/orvanta`.
+constexpr const char* kInstalledFolder = "libexec/orvanta";
+
+bool isExecutableFile(const std::filesystem::path& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         ::access(path.c_str(), X_OK) == 0;
+}
+
+// Where this user's processes record the storages judged waiting.
+std::filesystem::path sharedRecordFile() {
+  return paths::xdgStateHome() / "orvanta" / "waiting-storage.json";
+}
+
+long long millisecondsOf(Date date) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+}
+
+// The shared record: each storage with the path its look reads and since when it waits.
+using SharedRecord = std::map<std::string, std::pair<std::string, Date>>;
+
+SharedRecord readRecord(const std::filesystem::path& file) {
+  SharedRecord record;
+  std::ifstream stream(file);
+  if (!stream) return record;
+  const nlohmann::json list = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
+  if (!list.is_array()) return record;
+  for (const nlohmann::json& item : list) {
+    if (!item.is_array() || item.size() != 3 || !item[0].is_string() || !item[1].is_string() ||
+        !item[2].is_number_integer())
+      continue;
+    const Date since(std::chrono::duration_cast<Date::duration>(
+        std::chrono::milliseconds(item[2].get<long long>())));
+    record[item[0].get<std::string>()] = {item[1].get<std::string>(), since};
   }
-  ::close(descriptor);
+  return record;
+}
+
+std::string errorText(int error) {
+  const char* text = ::strerrordesc_np(error);
+  return text ? std::string(text) : "error " + std::to_string(error);
 }
 
 }  // namespace
 
-// The threads attempts run on: one idle is handed the next work, a new one is started when none
-// is idle, and one idle for `kIdleLife` ends. A thread whose work was abandoned is idle again
-// only once that work has returned.
+// The threads attempts run on: a few kept for it, each handed the next work in turn. A new one
+// is started only when every one is busy (one left waiting on storage stays busy until its work
+// returns, so it is replaced), and one idle for `kIdleLife` ends. A worker counts itself free
+// before it tells that its work ended, so the next attempt finds it free.
 class StorageWorkers : public std::enable_shared_from_this<StorageWorkers> {
  public:
   static constexpr auto kIdleLife = std::chrono::seconds(10);
 
-  void run(std::function<void()> work) {
+  struct Job {
+    std::function<void()> work;
+    std::function<void()> ended;  // told once the worker is free again
+  };
+
+  void run(Job job) {
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(work));
-      if (idle_ >= queue_.size()) {
+      queue_.push_back(std::move(job));
+      if (threads_ - busy_ >= queue_.size()) {
         woken_.notify_one();
         return;
       }
+      ++threads_;
     }
     try {
       std::thread([self = shared_from_this()] { self->serve(); }).detach();
     } catch (const std::system_error&) {
       // No thread to be had: the work runs here, where its wait cannot be abandoned.
-      std::function<void()> here;
+      Job here;
       {
         std::lock_guard lock(mutex_);
-        if (queue_.empty()) return;  // an idle thread took it meanwhile
+        --threads_;
+        if (queue_.empty()) return;  // a free thread took it meanwhile
         here = std::move(queue_.back());
         queue_.pop_back();
       }
-      here();
+      here.work();
+      here.ended();
     }
   }
 
@@ -149,28 +204,120 @@ class StorageWorkers : public std::enable_shared_from_this<StorageWorkers> {
     std::unique_lock lock(mutex_);
     while (true) {
       if (queue_.empty()) {
-        if (closing_) return;
-        ++idle_;
-        const bool woken =
-            woken_.wait_for(lock, kIdleLife, [&] { return !queue_.empty() || closing_; });
-        --idle_;
-        if (!woken || (queue_.empty() && closing_)) return;
-        continue;
+        const bool woken = !closing_ && woken_.wait_for(lock, kIdleLife, [&] {
+          return !queue_.empty() || closing_;
+        });
+        if (!woken || queue_.empty()) {
+          --threads_;
+          return;
+        }
       }
-      std::function<void()> work = std::move(queue_.front());
+      Job job = std::move(queue_.front());
       queue_.pop_front();
+      ++busy_;
       lock.unlock();
-      work();
-      work = nullptr;  // what it owns goes before the thread waits again
+      job.work();
+      job.work = nullptr;  // what it owns goes before the work is told ended
+      lock.lock();
+      --busy_;
+      lock.unlock();
+      job.ended();
+      job.ended = nullptr;
       lock.lock();
     }
   }
 
   std::mutex mutex_;
   std::condition_variable woken_;
-  std::deque<std::function<void()>> queue_;  // guarded by mutex_
-  std::size_t idle_ = 0;                     // guarded by mutex_
-  bool closing_ = false;                     // guarded by mutex_
+  std::deque<Job> queue_;     // guarded by mutex_
+  std::size_t threads_ = 0;   // guarded by mutex_; started and not ended
+  std::size_t busy_ = 0;      // guarded by mutex_; running a work
+  bool closing_ = false;      // guarded by mutex_
+};
+
+// The helper processes looking at storage: each started from a thread of its own, which waits
+// for its end. A process whose thread is stuck in the kernel cannot end; one waiting for a
+// child can. The helpers end with the program (their death signal), or with the judge.
+class StorageLooks {
+ public:
+  // How a look ended.
+  enum class Seen { answered, failed, noHelper };
+
+  // Looks at `path` through the helper and waits for its end.
+  Seen look(const std::string& path) {
+    const std::optional<std::string> program = StorageJudge::lookProgram();
+    if (!program) {
+      static std::once_flag told;
+      std::call_once(told, [] {
+        FailureReport::shared().note(
+            StorageJudge::kReportName,
+            std::string("the helper ") + StorageJudge::kLookProgramName +
+                " is missing beside the program and in its install folder: storage that "
+                "stopped answering is passed over until Orvanta starts again");
+      });
+      return Seen::noHelper;
+    }
+    const std::optional<pid_t> helper = start(*program, path);
+    if (!helper) return Seen::noHelper;
+    // Waited for without reaping it, so the judge's end never signals another process.
+    siginfo_t ended {};
+    while (::waitid(P_PID, static_cast<id_t>(*helper), &ended, WEXITED | WNOWAIT) != 0 &&
+           errno == EINTR) {
+    }
+    {
+      std::lock_guard lock(mutex_);
+      running_.erase(*helper);
+    }
+    int status = 0;
+    while (::waitpid(*helper, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status)) return Seen::failed;  // ended from outside: looked at again later
+    const int error = WEXITSTATUS(status);
+    return error == 0 || !StorageJudge::isStorageFailure(error) ? Seen::answered : Seen::failed;
+  }
+
+  // Ends the helpers still looking.
+  void endAll() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    for (const pid_t helper : running_) ::kill(helper, SIGKILL);
+  }
+
+ private:
+  // The helper started on `path`, its standard streams on /dev/null and no other descriptor of
+  // the program's: a helper stuck on the storage holds nothing a reader of the program's
+  // output waits on.
+  std::optional<pid_t> start(const std::string& program, const std::string& path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    std::string programWord = program;
+    std::string pathWord = path;
+    char* arguments[] = {programWord.data(), pathWord.data(), nullptr};
+    pid_t helper = -1;
+    std::lock_guard lock(mutex_);
+    const int failed = closed_ ? ECANCELED
+                               : ::posix_spawn(&helper, program.c_str(), &actions, &attributes,
+                                               arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0) return std::nullopt;
+    running_.insert(helper);
+    return helper;
+  }
+
+  std::mutex mutex_;
+  std::set<pid_t> running_;  // guarded by mutex_; not reaped yet
+  bool closed_ = false;      // guarded by mutex_
 };
 
 struct StorageJudge::Work {
@@ -186,20 +333,26 @@ StorageJudge::StorageJudge() : StorageJudge(Options{}) {}
 StorageJudge::StorageJudge(Options options)
     : options_(options),
       link_(std::make_shared<StorageJudgeLink>()),
-      workers_(std::make_shared<StorageWorkers>()) {
+      workers_(std::make_shared<StorageWorkers>()),
+      looks_(std::make_shared<StorageLooks>()) {
   link_->judge = this;
+  if (options_.sharedRecord) readSharedRecord();
 }
 
 StorageJudge::~StorageJudge() {
   workers_->close();
-  std::lock_guard lock(link_->mutex);
-  link_->judge = nullptr;
+  {
+    std::lock_guard lock(link_->mutex);
+    link_->judge = nullptr;
+  }
+  link_->gone.notify_all();
+  looks_->endAll();
 }
 
 const std::shared_ptr<StorageJudge>& StorageJudge::shared() {
   // Never destroyed: threads left to the kernel may still report to it while statics end.
-  static const auto* const judge =
-      new std::shared_ptr<StorageJudge>(std::make_shared<StorageJudge>());
+  static const auto* const judge = new std::shared_ptr<StorageJudge>(
+      std::make_shared<StorageJudge>(Options{.sharedRecord = sharedRecordFile().string()}));
   return *judge;
 }
 
@@ -209,9 +362,7 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
     if (waitingStorageHolding(path)) return Answer::waits;
   }
   auto state = std::make_shared<Work>();
-  workers_->run([state, work = std::move(work), link = link_] {
-    state->thread = ::gettid();
-    work();
+  const auto ended = [state, link = link_] {
     std::optional<std::string> abandonedOn;
     {
       std::lock_guard lock(state->mutex);
@@ -222,7 +373,13 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
     if (!abandonedOn) return;
     std::lock_guard lock(link->mutex);
     if (link->judge) link->judge->answered(*abandonedOn, Date::clock::now());
-  });
+  };
+  workers_->run({.work =
+                     [state, work = std::move(work)] {
+                       state->thread = currentThread();
+                       work();
+                     },
+                 .ended = ended});
 
   const Clock::time_point longest = Clock::now() + options_.longestWait;
   Clock::time_point deadline = Clock::now() + options_.patience;
@@ -259,6 +416,7 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   }
   lock.unlock();
   if (added) {
+    updateSharedRecord(storage, std::string(path), Date::clock::now());
     const long long waited = options_.patience.count();
     const std::string duration = waited % 1000 == 0 ? std::to_string(waited / 1000) + " s"
                                                     : std::to_string(waited) + " ms";
@@ -293,46 +451,184 @@ void StorageJudge::noteWaiting(const std::string& storage, const std::string& lo
   const std::vector<std::string> points = mountPoints();
   if (std::ranges::find(points, storage) == points.end()) return;
   std::string lookAtNow;
+  bool recordNow = false;
   {
     std::lock_guard lock(mutex_);
     if (const auto answeredAt = lastAnswered_.find(storage);
         answeredAt != lastAnswered_.end() && answeredAt->second >= since)
       return;
-    Storage& state = waiting_.try_emplace(storage, Storage{.lookAt = lookAt, .since = since})
-                         .first->second;
+    auto [found, isNew] = waiting_.try_emplace(storage, Storage{.lookAt = lookAt, .since = since});
+    Storage& state = found->second;
     state.since = std::min(state.since, since);
     if (std::exchange(state.lookUnderWay, true)) return;
     lookAtNow = state.lookAt;
+    if (isNew) recordNow = true;
   }
+  if (recordNow) updateSharedRecord(storage, lookAtNow, since);
   startLook(storage, lookAtNow);
+  std::unique_lock lock(mutex_);
+  answeredChanged_.wait_for(lock, options_.lookGrace,
+                            [&] { return !waiting_.contains(storage); });
 }
 
 void StorageJudge::noteStalled(std::string_view path) {
   const std::string storage = storageOf(path);
   std::string lookAtNow;
+  std::optional<Date> since;  // set when newly judged
   {
     std::lock_guard lock(mutex_);
-    Storage& state = waiting_.try_emplace(storage, Storage{.lookAt = std::string(path),
-                                                           .since = Date::clock::now()})
-                         .first->second;
+    auto [found, isNew] = waiting_.try_emplace(
+        storage, Storage{.lookAt = std::string(path), .since = Date::clock::now()});
+    Storage& state = found->second;
     if (std::exchange(state.lookUnderWay, true)) return;
     lookAtNow = state.lookAt;
+    if (isNew) since = state.since;
   }
+  if (since) updateSharedRecord(storage, lookAtNow, *since);
   startLook(storage, lookAtNow);
 }
 
-void StorageJudge::startLook(const std::string& storage, const std::string& lookAt) {
-  workers_->run([storage, lookAt, link = link_] {
-    look(lookAt);
+bool StorageJudge::noteFailed(std::string_view path, int error) {
+  if (!isStorageFailure(error)) return false;
+  const std::string storage = storageOf(path);
+  bool added = false;
+  std::string lookAtNow;
+  {
+    std::lock_guard lock(mutex_);
+    auto [found, isNew] = waiting_.try_emplace(
+        storage, Storage{.lookAt = std::string(path), .since = Date::clock::now()});
+    added = isNew;
+    if (!std::exchange(found->second.lookUnderWay, true)) lookAtNow = found->second.lookAt;
+  }
+  if (added) {
+    updateSharedRecord(storage, std::string(path), Date::clock::now());
+    FailureReport::shared().note(
+        kReportName, "the storage at " + storage + " failed (" + errorText(error) + ", at " +
+                         std::string(path) +
+                         "): what lies on it is kept as it was, and read once it answers");
+  }
+  if (!lookAtNow.empty()) startLook(storage, lookAtNow, options_.lookAgain);
+  return true;
+}
+
+bool StorageJudge::isStorageFailure(int error) {
+  switch (error) {
+    case EIO:
+    case ENOTCONN:
+    case ESTALE:
+    case EHOSTDOWN:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+    case ENETUNREACH:
+    case ENETRESET:
+    case ETIMEDOUT:
+    case ECONNABORTED:
+    case ECONNRESET:
+    case ECONNREFUSED:
+    case ECOMM:
+    case EREMOTEIO:
+    case ENOLINK:
+    case ENOMEDIUM:
+    case ESHUTDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The look runs on a thread of its own, which waits for the helper (a wait a signal ends), and
+// ends once the storage answered or the judge went.
+void StorageJudge::startLook(const std::string& storage, const std::string& lookAt,
+                             std::chrono::milliseconds delay) {
+  const auto lookUntilAnswered = [storage, lookAt, delay, again = options_.lookAgain,
+                                  link = link_, looks = looks_] {
+    const auto pause = [&link](std::chrono::milliseconds length) {
+      std::unique_lock lock(link->mutex);
+      link->gone.wait_for(lock, length, [&] { return link->judge == nullptr; });
+      return link->judge != nullptr;
+    };
+    if (delay.count() > 0 && !pause(delay)) return;
+    while (looks->look(lookAt) != StorageLooks::Seen::answered) {
+      if (!pause(again)) return;
+    }
     std::lock_guard lock(link->mutex);
     if (link->judge) link->judge->answered(storage, Date::clock::now());
-  });
+  };
+  try {
+    std::thread(lookUntilAnswered).detach();
+  } catch (const std::system_error&) {
+    // No thread to be had: the storage stays passed over in this process.
+  }
+}
+
+std::optional<std::string> StorageJudge::lookProgram() {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path running = fs::read_symlink("/proc/self/exe", error);
+  std::vector<fs::path> candidates;
+  if (!error) {
+    candidates.push_back(running.parent_path() / kLookProgramName);
+    candidates.push_back(running.parent_path().parent_path() / kInstalledFolder /
+                         kLookProgramName);
+  }
+  candidates.push_back(fs::path(MIVORA_INSTALL_PREFIX) / kInstalledFolder / kLookProgramName);
+  for (const fs::path& candidate : candidates) {
+    if (isExecutableFile(candidate)) return candidate.string();
+  }
+  return std::nullopt;
 }
 
 void StorageJudge::answered(const std::string& storage, Date when) {
-  std::lock_guard lock(mutex_);
-  lastAnswered_[storage] = when;
-  if (waiting_.erase(storage) > 0) answeredSinceAsked_ = true;
+  bool wasWaiting = false;
+  {
+    std::lock_guard lock(mutex_);
+    lastAnswered_[storage] = when;
+    wasWaiting = waiting_.erase(storage) > 0;
+    if (wasWaiting) answeredSinceAsked_ = true;
+    answeredChanged_.notify_all();
+  }
+  if (wasWaiting) updateSharedRecord(storage, {}, std::nullopt);
+}
+
+void StorageJudge::readSharedRecord() {
+  const std::vector<std::string> points = mountPoints();
+  std::vector<std::pair<std::string, std::string>> looks;
+  {
+    std::lock_guard lock(mutex_);
+    for (const auto& [storage, state] : readRecord(*options_.sharedRecord)) {
+      if (std::ranges::find(points, storage) == points.end()) continue;
+      waiting_.try_emplace(storage, Storage{.lookAt = state.first,
+                                            .since = state.second,
+                                            .lookUnderWay = true});
+      looks.emplace_back(storage, state.first);
+    }
+  }
+  for (const auto& [storage, lookAt] : looks) startLook(storage, lookAt);
+}
+
+// Read, changed and written whole; a storage no longer mounted is left out. Two processes
+// changing it at once may lose one change: a storage left out is judged again by its own wait,
+// one kept too long is looked at and found answering.
+void StorageJudge::updateSharedRecord(const std::string& storage, const std::string& lookAt,
+                                      std::optional<Date> since) {
+  if (!options_.sharedRecord) return;
+  std::lock_guard lock(recordMutex_);
+  const std::filesystem::path file = *options_.sharedRecord;
+  SharedRecord record = readRecord(file);
+  const bool known = record.contains(storage);
+  if (since) {
+    record[storage] = {lookAt, *since};
+  } else {
+    record.erase(storage);
+    if (!known) return;
+  }
+  const std::vector<std::string> points = mountPoints();
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& [recorded, state] : record) {
+    if (std::ranges::find(points, recorded) == points.end()) continue;
+    list.push_back({recorded, state.first, millisecondsOf(state.second)});
+  }
+  (void)AtomicFile::write(file, list.dump());
 }
 
 bool StorageJudge::takeAnswered() {

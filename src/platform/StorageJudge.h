@@ -24,10 +24,16 @@ namespace mivora {
 // thread ends once the storage answers or goes away) and the storage holding the path is
 // judged waiting: every later `attempt` on it is passed over at once, and `waits` says so.
 // The work left behind is the storage's look: once it returns, the storage answers again.
-// A storage recorded as waiting by an earlier run (`noteWaiting`) gets a look of its own, one
-// read of the thing that did not answer; while a look has not returned no other is started,
-// so a storage that never answers costs one thread, however often it is asked about. Any
-// thread.
+// Storage that answers with an error that tells it is unreachable (`isStorageFailure`: EIO,
+// ENOTCONN, …) is judged not answering too, when a caller tells of it (`noteFailed`).
+// A storage recorded as waiting by an earlier run (`noteWaiting`), one whose file a reader
+// stalled on (`noteStalled`) and one that erred get a look of their own: one read of the thing
+// that did not answer, made by a helper process (orvanta-storage-look), since a call on storage
+// gone away may wait in the kernel where no signal reaches it, and a process with such a thread
+// cannot end. While a look has not returned no other is started, so a storage that never
+// answers costs one helper, however often it is asked about; one that errs is looked at again
+// every `lookAgain`. The work runs on a few threads kept for it; one left waiting is replaced.
+// Any thread.
 class StorageJudge {
  public:
   struct Options {
@@ -35,6 +41,15 @@ class StorageJudge {
     std::chrono::milliseconds patience{5000};
     // How long work that keeps running (a slow disk, a busy machine) is waited for at most.
     std::chrono::milliseconds longestWait{60000};
+    // How long after a look that found the storage failing (or no helper to look with) the next
+    // one starts.
+    std::chrono::milliseconds lookAgain{30000};
+    // How long `noteWaiting` waits for its look, so a storage that answers again is read at once.
+    std::chrono::milliseconds lookGrace{500};
+    // A file this user's processes share, naming the storages judged waiting: a process started
+    // meanwhile passes them over from its start (one look of its own each), rather than open
+    // a file there, which may wait where no signal reaches it. None: this judge alone knows.
+    std::optional<std::string> sharedRecord;
   };
 
   enum class Answer {
@@ -53,6 +68,8 @@ class StorageJudge {
 
   // What the failure log names the judge by.
   static constexpr const char* kReportName = "storage";
+  // The helper program's file name.
+  static constexpr const char* kLookProgramName = "orvanta-storage-look";
 
   StorageJudge();
   explicit StorageJudge(Options options);
@@ -82,11 +99,26 @@ class StorageJudge {
   // starts a look at `path` unless one is under way.
   void noteStalled(std::string_view path);
 
+  // Judges the storage holding `path` not answering when `error`, met on `path`, tells that
+  // it cannot be reached (`isStorageFailure`): said once in the failure log, passed over as
+  // storage that waits is, and looked at again every `lookAgain` until it answers. Whether it
+  // was judged so.
+  bool noteFailed(std::string_view path, int error);
+  // Whether `error`, from a call on a file or folder, tells that its storage cannot be reached
+  // (a share whose server failed or went away, a disk failing) rather than anything about
+  // the file or folder itself.
+  static bool isStorageFailure(int error);
+
   // Whether a storage judged waiting was found answering since the last call.
   bool takeAnswered();
 
   // The mount point that holds the absolute path `path`, from the system's mount table.
   static std::string storageOf(std::string_view path);
+
+  // The helper beside the running program, else in the program's install prefix
+  // (`<prefix>/libexec/orvanta/` for `<prefix>/bin/orvanta`, then the configured prefix);
+  // nothing when none of them is an executable file.
+  static std::optional<std::string> lookProgram();
 
  private:
   struct Storage {
@@ -96,8 +128,15 @@ class StorageJudge {
   };
   struct Work;
 
-  void judgeWaiting(const std::string& storage, const std::string& lookAt, Date since);
-  void startLook(const std::string& storage, const std::string& lookAt);
+  // Takes over the storages the shared record names that are still mounted.
+  void readSharedRecord();
+  // Adds `storage` to the shared record (judged waiting since `since`, looked at at `lookAt`),
+  // or takes it out when `since` is nothing.
+  void updateSharedRecord(const std::string& storage, const std::string& lookAt,
+                          std::optional<Date> since);
+  // Starts the look at `storage` through the helper, after `delay`.
+  void startLook(const std::string& storage, const std::string& lookAt,
+                 std::chrono::milliseconds delay = {});
   void answered(const std::string& storage, Date when);
   // Where `path` lies among the storages judged waiting; mutex_ held.
   const std::string* waitingStorageHolding(std::string_view path) const;
@@ -107,16 +146,19 @@ class StorageJudge {
   static constexpr std::chrono::seconds kMountTableLife{2};
 
   const Options options_;
+  std::mutex recordMutex_;  // one update of the shared record at a time
   mutable std::mutex mutex_;
   std::map<std::string, Storage> waiting_;     // guarded by mutex_; by mount point
   std::map<std::string, Date> lastAnswered_;   // guarded by mutex_; looks that returned
   bool answeredSinceAsked_ = false;            // guarded by mutex_
+  std::condition_variable answeredChanged_;    // with mutex_: a storage answered
   // The mount table as last read, and when; guarded by mutex_.
   mutable std::vector<std::string> mounts_;
   mutable std::optional<std::chrono::steady_clock::time_point> mountsReadAt_;
   // Looks and abandoned work reach the judge through this while it lives.
   std::shared_ptr<struct StorageJudgeLink> link_;
   std::shared_ptr<class StorageWorkers> workers_;  // the threads work runs on
+  std::shared_ptr<class StorageLooks> looks_;      // the helpers looking at storage
 };
 
 }  // namespace mivora

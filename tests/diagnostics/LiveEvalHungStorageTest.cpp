@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,8 @@ using Json = nlohmann::json;
 using namespace evaltest;
 
 constexpr const char* kSoughtName = "harbour-lease-renewal.txt";
+// Far below "until the share goes away"; a first crawl waits its reader's patience.
+constexpr auto kShortCommandPatience = std::chrono::seconds(60);
 
 TEST(LiveEvalHungStorage, aShareFolderThatNeverListsLeavesTheLocalFilesFoundAtEveryStart) {
   const storetest::ScratchFolder folder;
@@ -71,6 +74,59 @@ TEST(LiveEvalHungStorage, aShareFolderThatNeverListsLeavesTheLocalFilesFoundAtEv
   }
   fs::remove(flag);
   for (const auto& run : runs) EXPECT_EQ(run->wait(), 0) << run->output("stderr");
+}
+
+// Short commands over a home holding a share that stopped answering (reads of its file never
+// come, as on an sshfs whose server went away) end once their work is done, start after start,
+// whatever index they use: the share is looked at by a helper process, never by a thread of the
+// program. The first read left a page of the file locked; opening the file again waits for it
+// where no signal reaches, and a program with a thread waiting there cannot end.
+TEST(LiveEvalHungStorage, shortCommandsEndOnceTheirWorkIsDoneWhileAShareIsStopped) {
+  const storetest::ScratchFolder folder;
+  const fs::path home = folder / "home";
+  fs::create_directories(home / "Documents");
+  std::ofstream(home / "Documents" / kSoughtName) << "the lease of the harbour office\n";
+  std::string whyNot;
+  auto share = platformtest::HungStorage::mount(home / "Documents/share", {"report.pdf"}, whyNot,
+                                                /*cached=*/true);
+  if (!share) GTEST_SKIP() << whyNot;
+  // Whether the run ended in time; one that did not is ended with the share (a program stuck
+  // on it cannot end before), so the test goes on to tell it.
+  const auto endsInTime = [&share](ProgramRun& run) {
+    const bool ended =
+        platformtest::eventually([&run] { return !run.running(); }, kShortCommandPatience);
+    if (!ended) share.reset();
+    return ended;
+  };
+
+  const fs::path index = folder / "index.sqlite";
+  for (int crawl = 0; crawl < 3; ++crawl) {
+    SCOPED_TRACE("crawl " + std::to_string(crawl));
+    ProgramRun run(folder / ("crawl" + std::to_string(crawl)), home);
+    const auto started = std::chrono::steady_clock::now();
+    run.startTool({MIVORA_PROBE_PATH, "index", "crawl", "--home", home.string(), "--db",
+                   index.string()},
+                  "/dev/null");
+    ASSERT_TRUE(endsInTime(run)) << "the crawl did not end while the share is stopped\n"
+                                 << run.output("stderr");
+    EXPECT_EQ(run.wait(), 0) << run.output("stderr");
+    RecordProperty("crawl" + std::to_string(crawl) + "Ms",
+                   std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now() - started)
+                                      .count()));
+  }
+
+  ProgramRun run(folder / "eval", home);
+  std::ofstream(run.path("queries.jsonl"))
+      << Json{{"id", "sought"}, {"q", kSoughtName}}.dump() << "\n";
+  run.start({"--live-eval", run.path("queries.jsonl").string(),
+             run.path("report.json").string()});
+  ASSERT_TRUE(endsInTime(run)) << "the run did not end while the share is stopped\n"
+                               << run.output("stderr");
+  EXPECT_EQ(run.wait(), 0) << run.output("stderr");
+  const std::vector<std::string> found = reportTitles(run.output("report.json"));
+  ASSERT_FALSE(found.empty()) << run.output("report.json") << run.output("stderr");
+  EXPECT_EQ(found.front(), kSoughtName);
 }
 
 }  // namespace

@@ -27,10 +27,15 @@ namespace mivora::platformtest {
 // `mount` answers nothing and says why, and the test skips.
 class HungStorage {
  public:
+  // With `cached`, reads go through the kernel's page cache, as on sshfs: the first reader of
+  // a file waits where a kill ends it, a later opening of it where no signal reaches it.
   static std::unique_ptr<HungStorage> mount(const std::filesystem::path& folder,
                                             const std::vector<std::string>& names,
-                                            std::string& whyNot) {
-    return start(MIVORA_HUNG_STORAGE_PATH, folder, names, whyNot);
+                                            std::string& whyNot, bool cached = false) {
+    std::vector<std::string> arguments;
+    if (cached) arguments.push_back("--cached");
+    arguments.insert(arguments.end(), names.begin(), names.end());
+    return start(MIVORA_HUNG_STORAGE_PATH, folder, arguments, whyNot);
   }
 
   // Another FUSE test program of the same kind ("<program> <folder> <arguments>...", printing
@@ -54,6 +59,21 @@ class HungStorage {
     std::vector<std::string> arguments = {"--mirror", shown.string(), "--while", flag.string()};
     if (attributesWait) arguments.push_back("--attributes");
     arguments.insert(arguments.end(), waiting.begin(), waiting.end());
+    return start(MIVORA_HUNG_STORAGE_PATH, folder, arguments, whyNot);
+  }
+
+  // The same, for storage that fails rather than waits: while `flag` exists, every call on
+  // what `failing` names ("." for the whole mount) fails at once with `error` ("EIO",
+  // "ENOTCONN").
+  static std::unique_ptr<HungStorage> failingMirror(const std::filesystem::path& folder,
+                                                    const std::filesystem::path& shown,
+                                                    const std::filesystem::path& flag,
+                                                    const std::string& error,
+                                                    const std::vector<std::string>& failing,
+                                                    std::string& whyNot) {
+    std::vector<std::string> arguments = {"--mirror", shown.string(), "--while", flag.string(),
+                                          "--errs", error};
+    arguments.insert(arguments.end(), failing.begin(), failing.end());
     return start(MIVORA_HUNG_STORAGE_PATH, folder, arguments, whyNot);
   }
 

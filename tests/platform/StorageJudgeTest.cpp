@@ -3,22 +3,57 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/Eventually.h"
+#include "platform/HungStorage.h"
 #include "platform/StorageJudge.h"
+#include "runtime/FailureLines.h"
 #include "store/ScratchFolder.h"
 
 // Work on what may lie on storage that stopped answering is left waiting once it makes no
 // progress, and the mount it concerns is passed over until that work returns; work that keeps
-// running (a slow disk, a busy machine) is waited for.
+// running (a slow disk, a busy machine) is waited for. The work runs on a few threads kept for
+// it; storage is looked at again by a helper process, so a look stuck on it never holds the
+// program; storage that fails is judged as storage that does not answer.
 namespace mivora {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Answer = StorageJudge::Answer;
+
+// The helper processes of this process looking at `path`.
+std::vector<pid_t> looksAt(const std::string& path) {
+  std::vector<pid_t> helpers;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+    const std::string name = process.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream stat(process.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line) || line.rfind(')') == std::string::npos) continue;
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    if (parent != ::getpid()) continue;
+    std::ifstream command(process.path() / "cmdline");
+    const std::string words((std::istreambuf_iterator<char>(command)), {});
+    if (words.find(StorageJudge::kLookProgramName) != std::string::npos &&
+        words.find(path) != std::string::npos)
+      helpers.push_back(std::stoi(name));
+  }
+  return helpers;
+}
 
 TEST(StorageJudge, workThatMakesNoProgressIsLeftWaitingAndItsMountPassedOverUntilItReturns) {
   const storetest::ScratchFolder folder;
@@ -59,6 +94,122 @@ TEST(StorageJudge, workThatKeepsRunningIsWaitedFor) {
   };
   EXPECT_EQ(judge.attempt(folder.path().string(), busy), Answer::answered);
   EXPECT_FALSE(judge.anyWaiting());
+}
+
+TEST(StorageJudge, attemptsOneAfterAnotherShareAThreadAndOneLeftWaitingIsReplaced) {
+  const storetest::ScratchFolder folder;
+  const std::string path = folder.path().string();
+  StorageJudge judge(StorageJudge::Options{.patience = 200ms});
+  std::mutex mutex;
+  std::set<pid_t> threads;
+  const auto recordThread = [&] {
+    std::lock_guard lock(mutex);
+    threads.insert(::gettid());
+  };
+  for (int attempt = 0; attempt < 500; ++attempt)
+    ASSERT_EQ(judge.attempt(path, recordThread), Answer::answered);
+  EXPECT_LE(threads.size(), 2u) << "a thread per attempt";
+
+  // A worker left waiting is replaced; the others still answer.
+  const storetest::ScratchFolder other;
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  pid_t stuckThread = 0;
+  const auto stalled = [reading = ends[0], &stuckThread, &mutex] {
+    {
+      std::lock_guard lock(mutex);
+      stuckThread = ::gettid();
+    }
+    char byte = 0;
+    (void)::read(reading, &byte, 1);
+    ::close(reading);
+  };
+  const std::string elsewhere = "/proc/self/status";  // on another mount than the scratch
+  EXPECT_EQ(judge.attempt(path, stalled), Answer::waits);
+  threads.clear();
+  for (int attempt = 0; attempt < 50; ++attempt)
+    ASSERT_EQ(judge.attempt(elsewhere, recordThread), Answer::answered);
+  {
+    std::lock_guard lock(mutex);
+    EXPECT_FALSE(threads.contains(stuckThread));
+    EXPECT_LE(threads.size(), 2u);
+  }
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  ::close(ends[1]);
+  ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
+}
+
+// Errors that tell the storage cannot be reached judge it not answering; errors about the file
+// itself do not.
+TEST(StorageJudge, storageThatFailsIsJudgedNotAnsweringOnceAndLookedAtAgain) {
+  struct Case {
+    int error;
+    bool judged;
+  };
+  const Case cases[] = {{EIO, true},     {ENOTCONN, true}, {ESTALE, true}, {EHOSTDOWN, true},
+                        {ENOENT, false}, {EACCES, false},  {ENOTDIR, false}, {EMFILE, false}};
+  for (const Case& each : cases) {
+    SCOPED_TRACE(each.error);
+    const storetest::ScratchFolder folder;
+    const std::string path = (folder.path() / "share").string();
+    fs::create_directories(path);
+    const testenv::FailureLines log;
+    {
+      // No look comes before the checks, however slow the machine.
+      StorageJudge judge(StorageJudge::Options{.lookAgain = 24h});
+      EXPECT_EQ(judge.noteFailed(path, each.error), each.judged);
+      EXPECT_EQ(judge.noteFailed(path + "/inner", each.error), each.judged);
+      EXPECT_EQ(judge.waits(path), each.judged);
+      EXPECT_EQ(log.lines().size(), each.judged ? 1u : 0u) << "said once";
+      if (!each.judged) continue;
+      auto ran = std::make_shared<bool>(false);
+      EXPECT_EQ(judge.attempt(path, [ran] { *ran = true; }), Answer::waits);
+      EXPECT_FALSE(*ran);
+    }
+    // The storage (here a folder that answers) is looked at again, and found answering.
+    StorageJudge judge(StorageJudge::Options{.lookAgain = 10ms});
+    ASSERT_TRUE(judge.noteFailed(path, each.error));
+    ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
+    EXPECT_FALSE(judge.waits(path));
+  }
+}
+
+// A storage an earlier run recorded as waiting is looked at by a helper process, not by a thread
+// of this one: a call stuck on storage gone away may wait where no signal reaches it, and a
+// process with such a thread cannot end.
+TEST(StorageJudge, aRecordedStorageIsLookedAtByAHelperThatEndsWithTheJudge) {
+  const storetest::ScratchFolder folder;
+  const fs::path mount = folder.path() / "share";
+  const fs::path shown = folder.path() / "shown";
+  const fs::path flag = folder.path() / "stalled";
+  fs::create_directories(shown);
+  std::ofstream(shown / "report.txt") << "the harbour report\n";
+  std::ofstream(flag) << "stalled\n";
+  std::string whyNot;
+  const auto storage = platformtest::HungStorage::mirror(mount, shown, flag, {"."}, whyNot,
+                                                         /*attributesWait=*/true);
+  if (!storage) GTEST_SKIP() << whyNot;
+  const std::string report = (mount / "report.txt").string();
+  {
+    StorageJudge judge(StorageJudge::Options{.lookGrace = 100ms});
+    judge.noteWaiting(mount.string(), report, Date::clock::now());
+    EXPECT_TRUE(judge.waits(report));
+    ASSERT_TRUE(platformtest::eventually([&] { return looksAt(report).size() == 1; }))
+        << "the look runs in a helper process";
+    judge.noteWaiting(mount.string(), report, Date::clock::now());
+    EXPECT_EQ(looksAt(report).size(), 1u) << "one look at a time";
+  }
+  fs::remove(flag);  // the share answers; the helper ended with the judge goes
+  EXPECT_TRUE(platformtest::eventually([&] { return looksAt(report).empty(); }));
+
+  std::ofstream(flag) << "stalled\n";
+  StorageJudge judge;
+  judge.noteWaiting(mount.string(), report, Date::clock::now());
+  EXPECT_TRUE(judge.waits(report));
+  fs::remove(flag);
+  ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
+  EXPECT_FALSE(judge.waits(report));
+  EXPECT_TRUE(looksAt(report).empty());
 }
 
 }  // namespace

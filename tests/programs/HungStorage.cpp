@@ -1,8 +1,11 @@
-// hung-storage <mount folder> <file name>...
+// hung-storage <mount folder> [--cached] <file name>...
 //   Mounts a folder (FUSE) that stands for storage that stopped answering, as a network mount
 //   gone away after a suspend does: it lists the named files (regular, 256 KiB each, dated
 //   2024-01-02) and tells their size and dates at once, opens them, but never answers a read
-//   of their contents. Prints "mounted" once the folder is in place.
+//   of their contents. Prints "mounted" once the folder is in place. Reads reach it directly;
+//   with --cached they go through the kernel's page cache, as on sshfs: the first reader of a
+//   file then waits where a kill ends it, but a later opening of the file waits for the page
+//   that read locked, where no signal reaches it.
 //
 // hung-storage <mount folder> --mirror <folder> --while <flag file> [--attributes]
 //              <relative path>...
@@ -11,7 +14,14 @@
 //   flag file exists: then the listing of each folder named (its path below the mount), and
 //   every read of a file named, waits, and answers once the flag file is gone. What lies
 //   below a folder named waits with it. With --attributes, so does asking for the attributes
-//   of what is named (as resolving a path through it does).
+//   of what is named (as resolving a path through it does). A path "." names the whole mount,
+//   its root among it.
+//
+// hung-storage <mount folder> --mirror <folder> --while <flag file> --errs <EIO|ENOTCONN>
+//              <relative path>...
+//   The same, for storage that fails rather than waits: while the flag file exists, every call
+//   on what is named (its listing, attributes, opening, reading) fails at once with that error,
+//   as a share whose server fails every call (EIO) or has gone (ENOTCONN, a dropped sshfs).
 //
 //   It ends on SIGTERM, SIGINT or SIGHUP, and when the program that started it ends: the mount
 //   is taken away (lazily) and, as the device closes, every read still waiting on it fails at
@@ -50,6 +60,8 @@ std::vector<std::string> names;
 std::string mirrored;
 std::string flag;
 bool attributesWait = false;
+int failure = 0;  // the error every call named fails with while flagged; 0: they wait
+bool cached = false;  // the hung files' reads go through the page cache
 
 bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 
@@ -57,6 +69,7 @@ bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 bool waits(const char* path) {
   const std::string_view relative = path + 1;
   for (const std::string& name : names) {
+    if (name == ".") return true;
     const bool below = relative.starts_with(name) && relative.size() > name.size() &&
                        relative[name.size()] == '/';
     if (relative == name || below) return true;
@@ -64,22 +77,27 @@ bool waits(const char* path) {
   return false;
 }
 
-void waitWhileFlagged(const char* path) {
-  if (!waits(path)) return;
+// 0 once the path answers; the error it fails with while the flag is there, when it fails.
+int waitWhileFlagged(const char* path) {
+  if (!waits(path)) return 0;
+  if (failure != 0) return flagged() ? -failure : 0;
   while (flagged()) usleep(20 * 1000);
+  return 0;
 }
 
 std::string mirrorOf(const char* path) { return mirrored + path; }
 
 int mirrorAttributes(const char* path, struct stat* info, fuse_file_info*) {
-  if (attributesWait) waitWhileFlagged(path);
+  if (attributesWait || failure != 0) {
+    if (const int failed = waitWhileFlagged(path)) return failed;
+  }
   if (lstat(mirrorOf(path).c_str(), info) != 0) return -errno;
   return 0;
 }
 
 int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
                   fuse_readdir_flags) {
-  waitWhileFlagged(path);
+  if (const int failed = waitWhileFlagged(path)) return failed;
   DIR* folder = opendir(mirrorOf(path).c_str());
   if (folder == nullptr) return -errno;
   while (const dirent* entry = readdir(folder)) {
@@ -90,6 +108,9 @@ int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, f
 }
 
 int mirrorOpen(const char* path, fuse_file_info* file) {
+  if (failure != 0) {
+    if (const int failed = waitWhileFlagged(path)) return failed;
+  }
   const int descriptor = open(mirrorOf(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return -errno;
   file->fh = static_cast<uint64_t>(descriptor);
@@ -98,7 +119,7 @@ int mirrorOpen(const char* path, fuse_file_info* file) {
 }
 
 int mirrorRead(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
-  waitWhileFlagged(path);
+  if (const int failed = waitWhileFlagged(path)) return failed;
   const ssize_t read = pread(static_cast<int>(file->fh), buffer, size, offset);
   return read < 0 ? -errno : static_cast<int>(read);
 }
@@ -146,7 +167,7 @@ int listFolder(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse
 
 int openFile(const char* path, fuse_file_info* file) {
   if (!isListed(path)) return -ENOENT;
-  file->direct_io = 1;  // every read reaches this program, none is answered from a cache
+  file->direct_io = cached ? 0 : 1;  // or every read reaches this program
   return 0;
 }
 
@@ -163,9 +184,9 @@ int noAttributes(const char*, char*, size_t) { return 0; }
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: hung-storage <mount folder> <file name>...\n"
+    std::fprintf(stderr, "usage: hung-storage <mount folder> [--cached] <file name>...\n"
                          "       hung-storage <mount folder> --mirror <folder> --while <flag> "
-                         "[--attributes] <relative path>...\n");
+                         "[--attributes | --errs EIO|ENOTCONN] <relative path>...\n");
     return 2;
   }
   const bool mirror = std::string(argv[2]) == "--mirror";
@@ -182,8 +203,17 @@ int main(int argc, char** argv) {
     mirrored = argv[3];
     flag = argv[5];
     attributesWait = argc > 6 && std::string(argv[6]) == "--attributes";
+    if (argc > 7 && std::string(argv[6]) == "--errs") {
+      const std::string error = argv[7];
+      failure = error == "EIO" ? EIO : error == "ENOTCONN" ? ENOTCONN : 0;
+      if (failure == 0) {
+        std::fprintf(stderr, "hung-storage: --errs EIO or --errs ENOTCONN\n");
+        return 2;
+      }
+    }
   }
-  const int firstName = mirror ? (attributesWait ? 7 : 6) : 2;
+  cached = !mirror && std::string(argv[2]) == "--cached";
+  const int firstName = !mirror ? (cached ? 3 : 2) : attributesWait ? 7 : failure != 0 ? 8 : 6;
   for (int at = firstName; at < argc; ++at) names.emplace_back(argv[at]);
 
   fuse_operations operations{};

@@ -118,6 +118,59 @@ TEST(FileIndexerWaitingStorage, aFolderThatNeverListsKeepsNeitherTheHomeNorTheNe
   share.answer();
 }
 
+// A share whose server fails every call (EIO) or has gone (ENOTCONN, a dropped sshfs) is
+// storage that does not answer: the crawls while it fails keep its rows as they were and say so
+// once, and the share is read again once it answers.
+TEST(FileIndexerWaitingStorage, aShareThatFailsKeepsItsRowsAndIsReadAgainOnceItAnswers) {
+  constexpr int kLedgers = 40;
+  const auto ledger = [](int number) { return "ledgers/ledger-" + std::to_string(number) + ".txt"; };
+  for (const std::string error : {"EIO", "ENOTCONN"}) {
+    SCOPED_TRACE(error);
+    TemporaryHome home;
+    const fs::path shown = home.folder / "shown-nas";
+    const fs::path flag = home.folder / "failing-nas";
+    for (int number = 0; number < kLedgers; ++number)
+      indexertest::writeFile(shown / ledger(number), "harbour ledger " + std::to_string(number));
+    std::string whyNot;
+    const auto storage = platformtest::HungStorage::failingMirror(home.home / "nas", shown, flag,
+                                                                  error, {"."}, whyNot);
+    if (!storage) GTEST_SKIP() << whyNot;
+    indexertest::writeFile(home.path("Documents/local-note.txt"), "a local note");
+    home.crawl();
+    const auto ledgersFound = [&home, &ledger] {
+      int found = 0;
+      for (int number = 0; number < kLedgers; ++number)
+        found += home.store->record(home.path("nas/" + ledger(number))).has_value();
+      return found;
+    };
+    ASSERT_EQ(ledgersFound(), kLedgers);
+
+    indexertest::writeFile(flag, "failing");
+    indexertest::writeFile(home.path("Documents/written-since.txt"), "a note written since");
+    indexertest::writeFile(shown / "ledgers/ledger-new.txt", "a ledger written since");
+    const testenv::FailureLines log;
+    for (int start = 0; start < 2; ++start) {
+      SCOPED_TRACE(start == 0 ? "the start that finds the share failing" : "the next start");
+      startAgain(home);
+      const FileIndexer::Result crawled = home.crawl();
+      EXPECT_GE(crawled.waitingOnStorage, 1);
+      EXPECT_EQ(ledgersFound(), kLedgers) << "the share's rows are kept as they were";
+      EXPECT_TRUE(home.store->record(home.path("nas")));
+      EXPECT_TRUE(home.store->record(home.path("Documents/written-since.txt")));
+      EXPECT_EQ(linesSaying(log, "the storage at " + home.path("nas") + " failed"), 1);
+    }
+
+    fs::remove(flag);
+    startAgain(home);
+    home.crawl();
+    ASSERT_TRUE(platformtest::eventually(
+        [&] { return !home.services.storage->waits(home.path("nas")); }, kCrawlPatience));
+    home.crawl();
+    EXPECT_TRUE(home.store->record(home.path("nas/ledgers/ledger-new.txt"))) << "read again";
+    EXPECT_EQ(ledgersFound(), kLedgers);
+  }
+}
+
 // Readers of the real helper, started through a launcher that counts them.
 struct Readers {
   Readers() : launcher(std::make_shared<platformtest::CountingLauncher>()) {

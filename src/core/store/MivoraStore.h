@@ -168,7 +168,8 @@ class MivoraStore {
   // spends one generation however many transactions it takes, and its rows stay newer than
   // those of any crawl that began before they were written.
   std::int64_t upsertChanged(const std::vector<IndexEntry>& entries, std::int64_t generation);
-  // Stamps every entry below `folder` (not the folder itself) with the crawl's generation, as
+
+  // Stamps the entry `folder` and every entry below it with the crawl's generation, as
   // `markSeen` does: a folder whose storage did not answer keeps what was found in it before.
   void keepBelow(std::string_view folder, std::int64_t generation);
   // Removes every entry at or below each root (made canonical) whose generation is older

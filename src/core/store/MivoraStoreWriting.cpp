@@ -228,7 +228,7 @@ void MivoraStore::keepBelow(std::string_view folder, std::int64_t generation) {
   answerFailure(kReportName, [&] {
     database_->run(
         "UPDATE files SET generation = ?1 WHERE generation < ?1 AND "
-        "path >= ?2 || '/' AND path < ?2 || '0'",
+        "(path = ?2 OR (path >= ?2 || '/' AND path < ?2 || '0'))",
         {generation, folder});
     noteRowGeneration(generation);
   });

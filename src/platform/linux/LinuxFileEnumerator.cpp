@@ -189,8 +189,36 @@ class LinuxWalk final : public FileEnumerator::Walk {
       waiting_.push_back(path);
       return nullptr;
     }
+    if (failedStorage(*listing, path)) {
+      waiting_.push_back(path);
+      return nullptr;
+    }
     for (const int error : listing->errors) noteFailure(error);
     return listing;
+  }
+
+  // Whether the listing met its storage failing (a share whose server fails every call, or has
+  // gone): the folder is then passed over as one whose storage waits, and keeps what the index
+  // held. A mount that fails is told to the judge, which passes it over as a whole: an error
+  // that tells the storage cannot be reached, or an input-output error on the mount's own root
+  // (deeper down, one may be a single damaged folder of a disk that otherwise answers). An
+  // entry that is a mount point whose values failed so is its own mount's root: passed over
+  // alone, its mount told to the judge.
+  bool failedStorage(Listing& listing, const std::string& path) {
+    for (const int error : listing.errors) {
+      if (!StorageJudge::isStorageFailure(error)) continue;
+      if (error != EIO || StorageJudge::storageOf(path) == path) judge_->noteFailed(path, error);
+      return true;
+    }
+    std::erase_if(listing.entries, [&](const Listed& listed) {
+      if (listed.values || !StorageJudge::isStorageFailure(listed.valuesError)) return false;
+      const std::string entryPath = path + '/' + listed.name;
+      if (StorageJudge::storageOf(entryPath) != entryPath) return false;
+      judge_->noteFailed(entryPath, listed.valuesError);
+      waiting_.push_back(entryPath);
+      return true;
+    });
+    return false;
   }
 
   // The folder's identity, listing and descriptor, from its listing.
