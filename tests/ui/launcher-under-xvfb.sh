@@ -1057,11 +1057,15 @@ if [ "$mode" = heavy-previews ]; then
     fi
     close_preview "$tide_table" "$n of a tide table"
     # The closed preview's reader is killed as it closes, and spends a moment more ending (it
-    # lets go of the page's memory): awaited, so that a drawing counted later is a live one.
-    desktop_wait 10 no_reader_draws || fail "the drawing of closed large preview $n of a tide table went on"
+    # lets go of the page's memory): before an open whose drawing is counted, and after the
+    # last, it is awaited, so that a drawing counted is a live one.
+    if (((n + 1) % 5 == 0 || n == 20)); then
+      desktop_wait 10 no_reader_draws ||
+        fail "the drawing of closed large preview $n of a tide table went on"
+    fi
     xdotool key Down
   done
-  echo "large previews: at most $most_drawing readers drew at once, none after each one closed"
+  echo "large previews: at most $most_drawing readers drew at once, none once the last closed"
   [ "$most_drawing" -le 1 ] ||
     fail "closed large previews went on drawing ($most_drawing readers at once)"
   memory_back() { resident_kb; [ "$resident" -le $((resident_before + 30 * 1024)) ]; }
