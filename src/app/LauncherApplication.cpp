@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <string>
 
 #include "app/AppDelegate.h"
 #include "app/FatalMessageWindow.h"
@@ -97,7 +98,16 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
 
   QtSingleInstance instance(QtSingleInstance::socketPathFor(paths::dataFolder()));
   using Message = QtSingleInstance::Message;
-  if (instance.forward(toggle ? Message::toggle : Message::present)) return EXIT_SUCCESS;
+  std::string unreachable;
+  switch (instance.forward(toggle ? Message::toggle : Message::present, &unreachable)) {
+    case QtSingleInstance::Forwarding::delivered:
+      return EXIT_SUCCESS;
+    case QtSingleInstance::Forwarding::unreachable:
+      std::cerr << "orvanta: " << unreachable << '\n';
+      return EXIT_FAILURE;
+    case QtSingleInstance::Forwarding::noInstance:
+      break;
+  }
 
   migrateLegacyDefaults();
   // Opened here, on the main thread, so that a records store that cannot be opened stops the

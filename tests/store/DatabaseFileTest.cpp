@@ -16,6 +16,7 @@
 #include "core/capture/EvidenceIndex.h"
 #include "core/model/MivoraDataStore.h"
 #include "core/runtime/Clock.h"
+#include "core/sqlite/DatabaseFile.h"
 #include "core/store/ActivityStore.h"
 #include "core/store/MivoraStore.h"
 #include "platform/FileContents.h"
@@ -197,6 +198,50 @@ TEST(StoreFolderThatIsALink, isUsedAndItsTargetKeepsItsMode) {
     EXPECT_EQ(modeOf(target), 0755U) << store.name;
     EXPECT_TRUE(fs::is_regular_file(target / (std::string(store.name) + ".sqlite")))
         << store.name;
+  }
+}
+
+// An opening that meets the file held by another process (busy, or locked: a journal-mode
+// change or a read turning into a write while the other one writes fail at once) tries again
+// after a pause, doubled each time, until it succeeds or its patience has gone; any other
+// failure ends it at once.
+struct HeldRow {
+  const char* name;
+  std::vector<int> failures;  // the codes the attempts fail with before one succeeds
+  bool opens;
+  std::vector<std::chrono::milliseconds> pauses;
+};
+
+TEST(OpeningAFileAnotherProcessHolds, waitsWhileItIsHeldAndNoLonger) {
+  constexpr auto kPatience = 40ms;  // pauses of 5, 10 and 20 ms fit, a fourth of 40 does not
+  const HeldRow rows[] = {
+      {"busy twice", {SQLiteDatabase::kBusy, SQLiteDatabase::kBusy}, true, {5ms, 10ms}},
+      {"locked once", {SQLiteDatabase::kLocked}, true, {5ms}},
+      {"damaged", {SQLiteDatabase::kCorrupt}, false, {}},
+      {"held beyond the patience",
+       std::vector<int>(5, SQLiteDatabase::kBusy),
+       false,
+       {5ms, 10ms, 20ms}},
+  };
+  for (const HeldRow& row : rows) {
+    std::size_t attempts = 0;
+    std::vector<std::chrono::milliseconds> pauses;
+    const auto attempt = [&] {
+      if (attempts < row.failures.size()) {
+        throw SQLiteDatabase::Failure("held", row.failures[attempts++]);
+      }
+      ++attempts;
+      return 7;
+    };
+    const auto pause = [&pauses](std::chrono::milliseconds pause) { pauses.push_back(pause); };
+    try {
+      EXPECT_EQ(DatabaseFile::whileHeld(attempt, pause, kPatience), 7) << row.name;
+      EXPECT_TRUE(row.opens) << row.name;
+    } catch (const SQLiteDatabase::Failure& failure) {
+      EXPECT_FALSE(row.opens) << row.name;
+      EXPECT_EQ(failure.code, row.failures[attempts - 1]) << row.name;
+    }
+    EXPECT_EQ(pauses, row.pauses) << row.name;
   }
 }
 

@@ -27,6 +27,7 @@ namespace mivora {
 namespace {
 
 using Message = QtSingleInstance::Message;
+using Forwarding = QtSingleInstance::Forwarding;
 
 std::filesystem::path socketIn(const char* name) {
   return std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / name;
@@ -41,13 +42,13 @@ void processEventsUntil(const std::function<bool()>& done) {
 TEST(QtSingleInstanceTest, aLaterStartHandsItsRequestToTheRunningInstance) {
   const auto path = socketIn("single-instance-test.sock");
   QtSingleInstance first(path);
-  EXPECT_FALSE(first.forward(Message::present));  // nobody runs yet
+  EXPECT_EQ(first.forward(Message::present), Forwarding::noInstance);  // nobody runs yet
   std::vector<Message> received;
   ASSERT_TRUE(first.listen([&received](Message message) { received.push_back(message); }));
 
   QtSingleInstance second(path);
-  EXPECT_TRUE(second.forward(Message::toggle));
-  EXPECT_TRUE(second.forward(Message::present));
+  EXPECT_EQ(second.forward(Message::toggle), Forwarding::delivered);
+  EXPECT_EQ(second.forward(Message::present), Forwarding::delivered);
   processEventsUntil([&received] { return received.size() == 2; });
   EXPECT_EQ(received, (std::vector<Message>{Message::toggle, Message::present}));
 }
@@ -56,7 +57,7 @@ TEST(QtSingleInstanceTest, aSocketLeftByAnInstanceThatEndedIsReplaced) {
   const auto path = socketIn("stale-instance.sock");
   std::ofstream(path) << "";
   QtSingleInstance instance(path);
-  EXPECT_FALSE(instance.forward(Message::present));
+  EXPECT_EQ(instance.forward(Message::present), Forwarding::noInstance);
   EXPECT_TRUE(instance.listen([](Message) {}));
 }
 
@@ -134,7 +135,7 @@ TEST(QtSingleInstanceTest, withoutARuntimeFolderTheSocketLivesInAFolderOnlyTheUs
   EXPECT_EQ(squatted, 0);
   QtSingleInstance first(path);
   ASSERT_TRUE(first.listen([](Message) {}));
-  EXPECT_TRUE(QtSingleInstance(path).forward(Message::present));
+  EXPECT_EQ(QtSingleInstance(path).forward(Message::present), Forwarding::delivered);
 }
 
 // A temporary folder of the test's own in place of /tmp, which other programs share.
@@ -191,7 +192,8 @@ TEST(QtSingleInstanceTest, aCacheFolderOfAnotherUserLeavesOneFolderThatEveryStar
   EXPECT_EQ(folder.st_mode & 0777, 0700U);
   QtSingleInstance first(path);
   ASSERT_TRUE(first.listen([](Message) {}));
-  EXPECT_TRUE(QtSingleInstance(QtSingleInstance::socketPathFor("/data")).forward(Message::present));
+  EXPECT_EQ(QtSingleInstance(QtSingleInstance::socketPathFor("/data")).forward(Message::present),
+            Forwarding::delivered);
   std::filesystem::remove_all(cache);
 }
 
@@ -275,7 +277,7 @@ TEST(QtSingleInstanceTest, aListenerOfAnotherUserIsToldNothingAndReplaced) {
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
 
   QtSingleInstance owner(path);
-  EXPECT_FALSE(owner.forward(Message::present));
+  EXPECT_EQ(owner.forward(Message::present), Forwarding::noInstance);
   int status = 0;
   ::waitpid(squatter, &status, 0);
   char buffer[64];
@@ -301,7 +303,7 @@ TEST(QtSingleInstanceTest, aRequestFromAnotherUserIsDropped) {
     return ::write(fd, "toggle\n", 7) == 7 ? 0 : 2;
   });
   ASSERT_EQ(sent, 0);
-  EXPECT_TRUE(QtSingleInstance(path).forward(Message::present));
+  EXPECT_EQ(QtSingleInstance(path).forward(Message::present), Forwarding::delivered);
   processEventsUntil([&received] { return !received.empty(); });
   EXPECT_EQ(received, std::vector<Message>{Message::present});
 }
@@ -349,13 +351,54 @@ TEST(QtSingleInstanceTest, aLauncherThatEndedButStillHoldsItsSocketIsReplaced) {
 
   const testenv::FailureLines log;
   QtSingleInstance later(path);
-  EXPECT_FALSE(later.forward(Message::present));
+  EXPECT_EQ(later.forward(Message::present), Forwarding::noInstance);
   EXPECT_TRUE(later.listen([](Message) {}));
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_NE(log.lines()[0].find("has ended but cannot let go of it"), std::string::npos)
       << log.lines()[0];
 
   ::kill(holder, SIGKILL);
+  int status = 0;
+  ::waitpid(listener, &status, 0);
+}
+
+// A launcher that was stopped (SIGSTOP) still has its socket take connections, but reads
+// nothing until it is continued: a later start says so, in one line of the failure log and in
+// the sentence it gives the user, and neither hands it the request nor takes its place.
+TEST(QtSingleInstanceTest, aStoppedLauncherIsNamedAndNotTakenOver) {
+  const auto path = socketIn("stopped-instance.sock");
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t listener = ::fork();
+  ASSERT_GE(listener, 0);
+  if (listener == 0) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, 4) != 0 || ::write(ready[1], "r", 1) != 1) {
+      ::_exit(91);
+    }
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  ASSERT_EQ(::kill(listener, SIGSTOP), 0);
+  siginfo_t stopped{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(listener), &stopped, WSTOPPED | WNOWAIT), 0);
+
+  const testenv::FailureLines log;
+  QtSingleInstance later(path);
+  std::string problem;
+  EXPECT_EQ(later.forward(Message::present, &problem), Forwarding::unreachable);
+  const std::string pid = std::to_string(listener);
+  EXPECT_EQ(problem, "the running launcher (process " + pid +
+                         ") is stopped and cannot show its panel; continue it (kill -CONT " + pid +
+                         ") or end it, then start Orvanta again");
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"single instance: " + problem});
+
+  ::kill(listener, SIGKILL);
   int status = 0;
   ::waitpid(listener, &status, 0);
 }

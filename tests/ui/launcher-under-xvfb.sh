@@ -216,6 +216,8 @@ fail() {
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
   echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
   [ ! -s "$root/second.log" ] || { echo "--- later starts"; cat "$root/second.log"; }
+  [ ! -s "$XDG_STATE_HOME/orvanta/failures.log" ] ||
+    { echo "--- failure log"; cat "$XDG_STATE_HOME/orvanta/failures.log"; }
   if [ -s "$root/panel-focus" ]; then
     echo "--- the panel's focus events (the focus is now on $(xdotool getwindowfocus 2>&1))"
     grep -E '^Focus(In|Out)|mode Notify' "$root/panel-focus" || true
@@ -893,6 +895,25 @@ if [ "$mode" = heavy-previews ]; then
     box_signature now
     [ -n "$now" ] && [ "$now" = "$before" ]
   }
+  # A large preview asks for the keyboard's focus as it opens, and the panel asks for it back as
+  # the preview closes; the window manager hands it over a moment after the window is mapped or
+  # unmapped. A key sent before goes to the window that still has it: an Escape meant for the
+  # preview hides the panel, a Down meant for the panel is lost. Each key waits for its window.
+  preview_has_focus() {
+    local window focus
+    look window window_named "$1"
+    look focus xdotool getwindowfocus
+    [ -n "$window" ] && [ "$focus" = "$window" ]
+  }
+  # Closes the large preview <name pattern> with Escape once it holds the focus, and waits until
+  # it has gone and the panel holds the focus again.
+  close_preview() {
+    desktop_wait 30 preview_has_focus "$1" || fail "the large preview $2 did not get the focus"
+    xdotool key Escape
+    desktop_wait 30 window_gone "$1" || fail "Escape did not close the large preview $2"
+    panel=$shown_panel
+    desktop_wait 30 panel_has_focus || fail "the panel did not get the focus back from the large preview $2"
+  }
   wait_for_panel_focus
   # The JPEG declaring 28000 x 28000 pixels, with the pane on: its icon, in bounded memory.
   read_peak
@@ -931,7 +952,9 @@ if [ "$mode" = heavy-previews ]; then
   photos_before_kb=$peak_kb
   for photo in "sunrise over cliffs" "ferry crossing" "festival crowd"; do
     preview_of "$photo"
-    desktop_wait 30 photo_shown ||
+    # The progressive photo is decoded by a document reader started for it: about 1.5 s of
+    # processor time, which beside a full parallel run took longer than 30 s to come.
+    desktop_wait 60 photo_shown ||
       fail "the pane did not show the picture of the photo \"$photo\" (its colours:$photo_colours)"
     import -window "$panel" "$artifacts/heavy-previews-${photo// /-}.png"
   done
@@ -969,8 +992,7 @@ if [ "$mode" = heavy-previews ]; then
   }
   desktop_wait 30 picture_drawn || fail "the large preview did not show the picture"
   import -window "$(window_named lighthouse-view.png)" "$artifacts/heavy-previews-large-picture-window.png"
-  xdotool key Escape
-  desktop_wait 30 window_gone lighthouse-view.png || fail "Escape did not close the large preview"
+  close_preview lighthouse-view.png "of the large picture"
   main_ticks
   echo "main thread: $(((main_ticks - ticks_before) * 1000 / ticks_per_second)) ms of processor time for the large picture's large preview"
   # $drawing: how many of the launcher's document readers gain processor time over 0.3 s.
@@ -1007,8 +1029,7 @@ if [ "$mode" = heavy-previews ]; then
   xdotool key shift+space
   desktop_wait 30 window_shown mooring-chart.pdf || fail "the large preview did not open"
   import -window "$(window_named mooring-chart.pdf)" "$artifacts/heavy-previews-large-preview.png" || true
-  xdotool key Escape
-  desktop_wait 30 window_gone mooring-chart.pdf || fail "Escape did not close the large preview"
+  close_preview mooring-chart.pdf "of the PDF"
   ! grep -qF "$HOME/Documents/mooring-chart.pdf" "$failures" 2>/dev/null ||
     fail "the large preview held the panel until the PDF's page was drawn ($(grep -F mooring-chart "$failures"))"
   # Closing the preview ended the reader's drawing: no reader draws on, and the page is not
@@ -1034,14 +1055,19 @@ if [ "$mode" = heavy-previews ]; then
       readers_drawing
       [ "$drawing" -le "$most_drawing" ] || most_drawing=$drawing
     fi
-    xdotool key Escape
-    desktop_wait 30 window_gone "$tide_table" || fail "Escape did not close large preview $n of a tide table"
+    close_preview "$tide_table" "$n of a tide table"
+    # The closed preview's reader is killed as it closes, and spends a moment more ending (it
+    # lets go of the page's memory): before an open whose drawing is counted, and after the
+    # last, it is awaited, so that a drawing counted is a live one.
+    if (((n + 1) % 5 == 0 || n == 20)); then
+      desktop_wait 10 no_reader_draws ||
+        fail "the drawing of closed large preview $n of a tide table went on"
+    fi
     xdotool key Down
   done
-  readers_drawing
-  echo "large previews: at most $most_drawing readers drew at once, $drawing still draw after the last closed"
-  [ "$most_drawing" -le 1 ] && [ "$drawing" -eq 0 ] ||
-    fail "closed large previews went on drawing ($most_drawing readers at once, $drawing after the last)"
+  echo "large previews: at most $most_drawing readers drew at once, none once the last closed"
+  [ "$most_drawing" -le 1 ] ||
+    fail "closed large previews went on drawing ($most_drawing readers at once)"
   memory_back() { resident_kb; [ "$resident" -le $((resident_before + 30 * 1024)) ]; }
   desktop_wait 30 memory_back ||
     fail "the launcher's memory stayed at $((resident / 1024)) MB after the large previews ($((resident_before / 1024)) MB before)"

@@ -64,6 +64,8 @@ nlohmann::json routeExamplesCommand(const Arguments& arguments);
 void shellHistoryCommand(const Arguments& arguments, std::ostream& out);
 nlohmann::json sourceCommand(const Arguments& arguments);
 nlohmann::json statusMenuCommand(const Arguments& arguments);
+// `stores`: opens the program's stores as its start does; what each holds, and the failures.
+nlohmann::json storesCommand(const Arguments& arguments);
 nlohmann::json symbolsCommand(const Arguments& arguments);
 nlohmann::json tabsCommand(const Arguments& arguments);
 nlohmann::json temporalCommand(const Arguments& arguments);

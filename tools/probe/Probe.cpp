@@ -75,6 +75,8 @@ constexpr const char* kUsage =
     "                                                 one source's candidates for the planned query\n"
     "  status-menu [--updater] [--update <version>] [--local-ai-failed <reason>]\n"
     "                                                 the tray menu as it would open now\n"
+    "  stores                                         opens the program's stores as its start does:\n"
+    "                                                 what each holds, and the failures noted\n"
     "  symbols <file>                                 symbols of one source file\n"
     "  tabs [--browser <name>] [--running <id>[:<pid>],...]\n"
     "                                                 the open tabs of the running browsers\n"
@@ -141,6 +143,7 @@ const std::map<std::string, std::function<json(const Arguments&)>>& commands() {
       {"route-examples", routeExamplesCommand},
       {"source", sourceCommand},
       {"status-menu", statusMenuCommand},
+      {"stores", storesCommand},
       {"symbols", symbolsCommand},
       {"tabs", tabsCommand},
       {"temporal", temporalCommand},

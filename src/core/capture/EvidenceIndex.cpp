@@ -137,13 +137,21 @@ void EvidenceIndex::openDatabase() {
   }
   std::unique_ptr<SQLiteDatabase> database;
   try {
-    database = std::make_unique<SQLiteDatabase>(inMemory ? kInMemoryName : file_.string(),
-                                                SQLiteDatabase::Access::readWrite, kBusyTimeoutMs);
-  } catch (const SQLiteDatabase::Failure&) {
-    throw EvidenceIndexError(EvidenceIndexError::kUnableToOpen);
-  }
-  try {
-    prepareConnection(*database);
+    // Another process making the same file switches its journal at the same moment.
+    database = DatabaseFile::whileHeld(
+        [&] {
+          std::unique_ptr<SQLiteDatabase> opened;
+          try {
+            opened = std::make_unique<SQLiteDatabase>(inMemory ? kInMemoryName : file_.string(),
+                                                      SQLiteDatabase::Access::readWrite,
+                                                      kBusyTimeoutMs);
+          } catch (const SQLiteDatabase::Failure&) {
+            throw EvidenceIndexError(EvidenceIndexError::kUnableToOpen);
+          }
+          prepareConnection(*opened);
+          return opened;
+        },
+        DatabaseFile::sleepFor, kOpeningPatience);
   } catch (const SQLiteDatabase::Failure& failure) {
     // Closed before its files may move.
     database.reset();

@@ -40,6 +40,8 @@ class EvidenceIndex final {
   static constexpr std::int64_t kDefaultMaximumEvents = 100'000;
   static constexpr std::chrono::seconds kMaintenanceInterval{3'600};
   static constexpr int kBusyTimeoutMs = 250;
+  // How long in all an opening waits for another process that makes or closes the same file.
+  static constexpr std::chrono::milliseconds kOpeningPatience{2'000};
   static constexpr int kLengthLimitBytes = 65'536;
   // At most this many query terms reach the database's prefilter.
   static constexpr std::size_t kMaximumPrefilterTerms = 16;

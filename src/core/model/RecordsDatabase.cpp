@@ -274,12 +274,16 @@ std::uintmax_t RecordsDatabase::logBytes() const {
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem::path& file) {
   if (auto failure = DatabaseFile::makePrivateFolder(file.parent_path())) throw *failure;
   DatabaseFile::setAsideWhatIsNoFile(file, kReportName);
+  // Another process (a launcher, an evaluation) may be making or closing the same store.
+  const auto openWhenFree = [&] {
+    return DatabaseFile::whileHeld([&] { return openChecked(file); }, DatabaseFile::sleepFor);
+  };
   try {
-    return openChecked(file);
+    return openWhenFree();
   } catch (const Error& error) {
     if (!SQLiteDatabase::isDamage(error.code)) throw;
     reportMovedAside(file, DatabaseFile::moveAside(file), error);
-    return openChecked(file);
+    return openWhenFree();
   }
 }
 

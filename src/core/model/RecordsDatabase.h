@@ -44,8 +44,9 @@ class RecordsDatabase {
   // give back what it holds free and from then on gives back as it goes; should that fail (a
   // full disk), the store opens as it is and the next opening tries again. A file that is
   // unreadable (damaged, not a database, another schema) is moved aside with its -wal and -shm
-  // files under a ".corrupt-<time>" suffix, and a fresh database is made in its place. Throws
-  // `Error` for every other failure.
+  // files under a ".corrupt-<time>" suffix, and a fresh database is made in its place. Another
+  // process opening or closing the same file at the same moment is waited for. Throws `Error`
+  // for every other failure.
   static std::unique_ptr<RecordsDatabase> openFile(const std::filesystem::path& file);
   static std::unique_ptr<RecordsDatabase> openInMemory();
   // Closes the connection to `file`, which a statement found damaged, without changing the

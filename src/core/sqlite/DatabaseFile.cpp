@@ -139,8 +139,13 @@ std::unique_ptr<SQLiteDatabase> DatabaseFile::open(const std::filesystem::path& 
   for (int attempt = 1; attempt <= kOpeningAttempts; ++attempt) {
     try {
       setAsideWhatIsNoFile(file, storeName);
-      auto database = std::make_unique<SQLiteDatabase>(file.string());
-      prepare(*database);
+      auto database = whileHeld(
+          [&] {
+            auto opened = std::make_unique<SQLiteDatabase>(file.string());
+            prepare(*opened);
+            return opened;
+          },
+          pause);
       protectFiles(file);
       return database;
     } catch (const std::exception& error) {
@@ -157,6 +162,10 @@ std::unique_ptr<SQLiteDatabase> DatabaseFile::open(const std::filesystem::path& 
   }
   noteFailedOpening(file, storeName, causes);
   return nullptr;
+}
+
+bool DatabaseFile::heldByAnother(const SQLiteDatabase::Failure& failure) {
+  return failure.code == SQLiteDatabase::kBusy || failure.code == SQLiteDatabase::kLocked;
 }
 
 std::unique_ptr<SQLiteDatabase> DatabaseFile::openInMemory(const Preparation& prepare,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <filesystem>
@@ -33,15 +34,43 @@ class DatabaseFile {
 
   static constexpr int kOpeningAttempts = 3;
   static constexpr std::chrono::milliseconds kRetryPause{250};
+  // How long, in pauses, an opening waits in all for another process that holds the file.
+  static constexpr std::chrono::milliseconds kHeldPatience{30'000};
+  // The first pause after an opening found the file held, doubled after each until the last.
+  static constexpr std::chrono::milliseconds kFirstHeldPause{5};
+  static constexpr std::chrono::milliseconds kLastHeldPause{100};
   // The endings of the database file and of the files SQLite keeps beside it.
   static constexpr std::array<std::string_view, 3> kFileSuffixes = {"", "-wal", "-shm"};
 
   // The prepared connection to `file`, or nullptr after `kOpeningAttempts` failed attempts
   // (having paused after each failure that was not a first damaged file); the causes of the
-  // failed attempts are then noted under `storeName`, which works in memory instead.
+  // failed attempts are then noted under `storeName`, which works in memory instead. An attempt
+  // that finds the file held by another process waits for it (`whileHeld`) before it counts.
   static std::unique_ptr<SQLiteDatabase> open(const std::filesystem::path& file,
                                               std::string_view storeName,
                                               const Preparation& prepare, const Pause& pause);
+  // Whether the failure says another connection holds the file (busy, or locked): a moment
+  // later the same step succeeds.
+  static bool heldByAnother(const SQLiteDatabase::Failure& failure);
+  // Runs `attempt` (an opening: connection, pragmas, schema; each step safe to run again) until
+  // it ends without failing for `heldByAnother`, pausing between tries, as long as the pauses
+  // stay within `patience`; its result, or its last failure. SQLite's busy timeout lets a step
+  // wait for another process's lock, but not every step of an opening: a journal-mode change,
+  // a read that turns into a write, or a VACUUM meets a lock at once with "database is locked",
+  // and so does a process that opens the file while another creates it or closes it last.
+  template <class Attempt>
+  static auto whileHeld(Attempt&& attempt, const Pause& pause,
+                        std::chrono::milliseconds patience = kHeldPatience) -> decltype(attempt()) {
+    std::chrono::milliseconds next = kFirstHeldPause;
+    for (std::chrono::milliseconds waited{0};; waited += next, next = std::min(next * 2, kLastHeldPause)) {
+      try {
+        return attempt();
+      } catch (const SQLiteDatabase::Failure& failure) {
+        if (!heldByAnother(failure) || waited + next > patience) throw;
+      }
+      pause(next);
+    }
+  }
   // A prepared private in-memory database. A store cannot work without one, so a failure is
   // fatal, named after `storeName`.
   static std::unique_ptr<SQLiteDatabase> openInMemory(const Preparation& prepare,

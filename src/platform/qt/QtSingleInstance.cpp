@@ -77,17 +77,30 @@ std::optional<pid_t> listenerOf(qintptr descriptor) {
   return peer.pid;
 }
 
+// The state letter of the process's stat record ('R', 'S', 'T', 'Z', …); absent when the
+// process is gone, a blank when the record cannot be read.
+std::optional<char> processState(pid_t process) {
+  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
+  std::string record;
+  if (!std::getline(stat, record)) return std::nullopt;
+  // The state follows the command name, which is in parentheses and may hold anything.
+  const auto close = record.rfind(')');
+  if (close == std::string::npos || close + 2 >= record.size()) return ' ';
+  return record[close + 2];
+}
+
 // Whether the process has ended (its stat record says Z or X, or it is gone) though its socket
 // still takes connections: a thread of it is stuck in the kernel and keeps its files open.
 bool hasEnded(pid_t process) {
-  std::ifstream stat("/proc/" + std::to_string(process) + "/stat");
-  std::string record;
-  if (!std::getline(stat, record)) return true;
-  // The state follows the command name, which is in parentheses and may hold anything.
-  const auto close = record.rfind(')');
-  if (close == std::string::npos || close + 2 >= record.size()) return false;
-  const char state = record[close + 2];
-  return state == 'Z' || state == 'X' || state == 'x';
+  const std::optional<char> state = processState(process);
+  return !state || *state == 'Z' || *state == 'X' || *state == 'x';
+}
+
+// Whether the process is stopped (by SIGSTOP or a terminal, or held by a debugger): the kernel
+// still queues connections to its socket, but nothing reads them until it is continued.
+bool isStopped(pid_t process) {
+  const std::optional<char> state = processState(process);
+  return state && (*state == 'T' || *state == 't');
 }
 
 }  // namespace
@@ -119,30 +132,42 @@ std::optional<QtSingleInstance::Message> QtSingleInstance::messageFrom(std::stri
   return std::nullopt;
 }
 
-bool QtSingleInstance::forward(Message message) const {
+QtSingleInstance::Forwarding QtSingleInstance::forward(Message message,
+                                                      std::string* problem) const {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(socketPath_.string()));
-  if (!socket.waitForConnected(kConnectTimeoutMs)) return false;
+  if (!socket.waitForConnected(kConnectTimeoutMs)) return Forwarding::noInstance;
   // Whoever listens as another user is no instance of ours and learns nothing.
   if (!peerIsThisUser(socket.socketDescriptor())) {
     socket.abort();
-    return false;
+    return Forwarding::noInstance;
   }
-  if (const std::optional<pid_t> listener = listenerOf(socket.socketDescriptor());
-      listener && hasEnded(*listener)) {
+  const std::optional<pid_t> listener = listenerOf(socket.socketDescriptor());
+  if (listener && hasEnded(*listener)) {
     socket.abort();
     FailureReport::shared().note(
         "single instance", "the launcher that listens on " + socketPath_.string() +
                                " (process " + std::to_string(*listener) +
                                ") has ended but cannot let go of it (a thread of it waits on "
                                "storage that does not answer); this start takes its place");
-    return false;
+    return Forwarding::noInstance;
+  }
+  // A request left in its socket would wait unseen until it is continued, if ever.
+  if (listener && isStopped(*listener)) {
+    socket.abort();
+    const std::string pid = std::to_string(*listener);
+    const std::string what = "the running launcher (process " + pid +
+                             ") is stopped and cannot show its panel; continue it (kill -CONT " +
+                             pid + ") or end it, then start Orvanta again";
+    FailureReport::shared().note("single instance", what);
+    if (problem != nullptr) *problem = what;
+    return Forwarding::unreachable;
   }
   const std::string line = std::string(text(message)) + "\n";
   socket.write(line.data(), static_cast<qint64>(line.size()));
-  if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return false;
+  if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return Forwarding::noInstance;
   socket.disconnectFromServer();
-  return true;
+  return Forwarding::delivered;
 }
 
 bool QtSingleInstance::listen(std::function<void(Message)> onMessage) {

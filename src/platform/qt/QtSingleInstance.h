@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace mivora {
@@ -22,11 +23,18 @@ class QtSingleInstance {
   QtSingleInstance(const QtSingleInstance&) = delete;
   QtSingleInstance& operator=(const QtSingleInstance&) = delete;
 
-  // Hands the message to a running instance; false when none answers. An instance that has
-  // ended but cannot finish (a thread of it waits on storage that stopped answering) still
-  // holds its socket and takes connections without answering them: it counts as none, with one
-  // line in the failure log, and `listen` takes its place.
-  bool forward(Message message) const;
+  enum class Forwarding {
+    delivered,    // a running instance has the message
+    noInstance,   // none answers: this start runs the launcher
+    unreachable,  // one runs but cannot take the message now: this start ends
+  };
+  // Hands the message to a running instance. An instance that has ended but cannot finish (a
+  // thread of it waits on storage that stopped answering) still holds its socket and takes
+  // connections without answering them: it counts as none, with one line in the failure log,
+  // and `listen` takes its place. One that is stopped (SIGSTOP) is alive but reads nothing
+  // until it is continued: unreachable, with one line in the failure log, which `problem`
+  // (when given) receives too, for the user.
+  Forwarding forward(Message message, std::string* problem = nullptr) const;
   // Listens for later instances, replacing a socket left behind by one that ended; false when
   // the socket cannot be made (the program then runs without a single-instance guard).
   bool listen(std::function<void(Message)> onMessage);
