@@ -55,7 +55,7 @@ ScaledPicture decodeScaled(std::string_view head, const std::filesystem::path& f
       startsWith(head, "II+\0"sv) || startsWith(head, "MM\0+"sv)) {
     return decodeTiffScaled(file, pixelSide);
   }
-  if (startsWith(head, "RIFF"sv) && head.substr(8, 4) == "WEBP"sv) {
+  if (head.size() >= 12 && startsWith(head, "RIFF"sv) && head.substr(8, 4) == "WEBP"sv) {
     return decodeWebpScaled(file, pixelSide);
   }
   return ScaledPicture::declined();
