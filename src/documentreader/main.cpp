@@ -1,7 +1,8 @@
 // orvanta-document-reader: the helper program that reads documents for Orvanta in a process of
 // its own (the text of PDF, Word and RTF documents, and the first page of a PDF drawn), under
 // an address-space limit and a processor-time limit per document. Orvanta starts it and speaks
-// to it over its standard input and output; it is not meant to be run by hand.
+// to it over its standard input and output; it is not meant to be run by hand, and it ends as
+// soon as Orvanta closes its standard input, or goes.
 //
 //   orvanta-document-reader --address-space-mb N
 #include <unistd.h>
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
   // output goes to the standard error instead of into an answer.
   const int answers = dup(STDOUT_FILENO);
   if (answers < 0 || dup2(STDERR_FILENO, STDOUT_FILENO) < 0) return 1;
+  if (!mivora::DocumentReaderService::startThreads(STDIN_FILENO)) return 1;
   if (!mivora::DocumentReaderService::limitResources(megabytes * kBytesPerMegabyte)) return 1;
   return mivora::DocumentReaderService::serve(STDIN_FILENO, answers);
 }

@@ -189,8 +189,9 @@ void DocumentReaders::noteWaitingOnStorage(const FileIdentity& identity, Purpose
       waitingOrder_.pop_front();
     }
   }
-  const char* const what =
-      purpose == Purpose::text ? "did not read the contents of " : "did not draw the first page of ";
+  const char* const what = purpose == Purpose::text      ? "did not read the contents of "
+                           : purpose == Purpose::picture ? "did not draw the picture of "
+                                                         : "did not draw the first page of ";
   const auto hours = std::chrono::duration_cast<std::chrono::hours>(options_.limits.storageRetry);
   const std::string until =
       options_.storage ? "it is left unread until its storage answers"

@@ -1,6 +1,8 @@
 #include "platform/linux/documents/DocumentReaderService.h"
 
 #include <malloc.h>
+#include <poll.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <new>
@@ -26,6 +29,12 @@ namespace {
 using documentwire::FrameReader;
 using documentwire::FrameWriter;
 using documentwire::Message;
+
+// The thread that waits for the program's end of the input to close does nothing else.
+constexpr std::size_t kWatchStackBytes = 64 * 1024;
+// What the helper's exit status is when the program went away: as when its input ends between
+// documents.
+constexpr int kProgramGoneStatus = 0;
 
 // Freed memory the helper keeps past this is given back to the system between requests, so a
 // helper that read a large document and waits for the next one holds little.
@@ -89,6 +98,19 @@ void allowProcessorTime(std::uint32_t seconds) {
   if (limit.rlim_max != RLIM_INFINITY && allowed > limit.rlim_max) allowed = limit.rlim_max;
   limit.rlim_cur = allowed;
   setrlimit(RLIMIT_CPU, &limit);
+}
+
+// Waits until the input's other end is closed (a pipe tells its reader so, whatever is still
+// in it), then ends the process at once: the program that asked is gone.
+void* awaitProgramEnd(void* input) {
+  pollfd watched{.fd = static_cast<int>(reinterpret_cast<std::intptr_t>(input)), .events = 0};
+  for (;;) {
+    const int ready = poll(&watched, 1, -1);
+    if (ready > 0 && (watched.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+      _exit(kProgramGoneStatus);
+    }
+    if (ready < 0 && errno != EINTR) _exit(kProgramGoneStatus);
+  }
 }
 
 class Service {
@@ -193,6 +215,20 @@ class Service {
 };
 
 }  // namespace
+
+bool startThreads(int input) {
+  startPictureThreads();
+  pthread_attr_t attributes;
+  if (pthread_attr_init(&attributes) != 0) return false;
+  pthread_attr_setstacksize(&attributes, kWatchStackBytes);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  pthread_t watcher{};
+  const bool started =
+      pthread_create(&watcher, &attributes, awaitProgramEnd,
+                     reinterpret_cast<void*>(static_cast<std::intptr_t>(input))) == 0;
+  pthread_attr_destroy(&attributes);
+  return started;
+}
 
 bool limitResources(std::size_t addressSpaceBytes) {
   // No core file, nor one piped to a crash collector: a limit of 0 stops only the first.

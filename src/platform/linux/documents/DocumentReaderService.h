@@ -13,6 +13,12 @@ inline constexpr int kOutOfMemoryStatus = 86;  // an allocation failed under the
 inline constexpr int kFailedStatus = 87;       // a reader threw something else
 inline constexpr int kProtocolStatus = 88;     // a request it could not understand
 
+// Starts, before the limits are set, the threads the helper reads with (`startPictureThreads`)
+// and one that ends the helper as soon as the program's end of `input` closes: when the program
+// ends, or is killed, while a document is being read, the helper does not read it on for no
+// one. False when a thread could not be started.
+bool startThreads(int input);
+
 // Limits the helper's address space to `bytes` and keeps it from dumping its memory when it
 // crashes (a core file, or a crash collector's copy, would hold the document's contents). Builds with the address
 // sanitizer reserve terabytes of address space and keep no limit. False when a limit could not

@@ -4,13 +4,22 @@
 
 #include <QImage>
 #include <QImageReader>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
+#include <algorithm>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "platform/SafeFileReader.h"
 #include "platform/linux/documents/HeifPictureImage.h"
+#include "platform/linux/documents/PngPictureImage.h"
+#include "platform/linux/documents/TiffPictureImage.h"
+#include "platform/linux/documents/WebpPictureImage.h"
 #include "platform/linux/heif/HeifImage.h"
 
 namespace mivora {
@@ -18,17 +27,38 @@ namespace {
 
 // Qt's own limit of one decoded image; the reader's address space is the real bound.
 constexpr int kAllocationLimitMegabytes = 384;
-// How much of a file's start tells a HEIF picture (its "ftyp" box and brand).
-constexpr std::size_t kHeifHeadBytes = 16;
+// How much of a file's start tells a HEIF picture (its "ftyp" box and brand), and the other
+// formats' signatures.
+constexpr std::size_t kHeadBytes = 16;
+// Qt's threads that scale and convert images: few, on small stacks (their work is loops over
+// rows), as their stacks take the reader's address space.
+constexpr int kMostPictureThreads = 4;
+constexpr std::uint32_t kPictureThreadStackBytes = 512 * 1024;
+// How long the threads are given to start, before the process is limited.
+constexpr int kThreadStartMilliseconds = 10'000;
 
 void prepareQtImages() {
   static std::once_flag prepared;
-  std::call_once(prepared, [] {
-    // Qt scales large images on threads of its own; each would reserve an arena of malloc's
-    // address space, which the reader's limit counts.
-    mallopt(M_ARENA_MAX, 1);
-    QImageReader::setAllocationLimit(kAllocationLimitMegabytes);
-  });
+  std::call_once(prepared, [] { QImageReader::setAllocationLimit(kAllocationLimitMegabytes); });
+}
+
+bool startsWith(std::string_view bytes, std::string_view prefix) {
+  return bytes.substr(0, prefix.size()) == prefix;
+}
+
+// The picture reduced as it is decoded, when its format is one read so.
+ScaledPicture decodeScaled(std::string_view head, const std::filesystem::path& file,
+                           int pixelSide) {
+  using namespace std::string_view_literals;
+  if (startsWith(head, "\x89PNG\r\n\x1a\n"sv)) return decodePngScaled(file, pixelSide);
+  if (startsWith(head, "II*\0"sv) || startsWith(head, "MM\0*"sv) ||
+      startsWith(head, "II+\0"sv) || startsWith(head, "MM\0+"sv)) {
+    return decodeTiffScaled(file, pixelSide);
+  }
+  if (head.size() >= 12 && startsWith(head, "RIFF"sv) && head.substr(8, 4) == "WEBP"sv) {
+    return decodeWebpScaled(file, pixelSide);
+  }
+  return ScaledPicture::declined();
 }
 
 PdfPageImage pageImageOf(const QImage& decoded) {
@@ -62,11 +92,46 @@ std::optional<PdfPageImage> drawQtPicture(const std::filesystem::path& file, int
 
 std::optional<PdfPageImage> drawPicture(const std::filesystem::path& file, int pixelSide) {
   prepareQtImages();
-  const std::optional<std::string> head = readRegularFile(file, kHeifHeadBytes);
-  if (!head || !HeifImage::isHeif(*head)) return drawQtPicture(file, pixelSide);
-  const std::optional<std::string> bytes = readWholeRegularFile(file, kMaxHeifFileBytes);
-  if (!bytes) return std::nullopt;
-  return drawHeifPicture(*bytes, pixelSide);
+  if (pixelSide <= 0) return std::nullopt;
+  const std::optional<std::string> head = readRegularFile(file, kHeadBytes);
+  if (!head) return drawQtPicture(file, pixelSide);
+  if (HeifImage::isHeif(*head)) {
+    const std::optional<std::string> bytes = readWholeRegularFile(file, kMaxHeifFileBytes);
+    if (!bytes) return std::nullopt;
+    return drawHeifPicture(*bytes, pixelSide);
+  }
+  const ScaledPicture scaled = decodeScaled(*head, file, pixelSide);
+  switch (scaled.outcome) {
+    case ScaledPicture::Outcome::decoded: return fittedPageImage(scaled.image, pixelSide);
+    case ScaledPicture::Outcome::failed: return std::nullopt;
+    case ScaledPicture::Outcome::declined: break;
+  }
+  return drawQtPicture(file, pixelSide);
+}
+
+void startPictureThreads() {
+  // One arena of malloc's for all threads: each thread's own would reserve address space.
+  mallopt(M_ARENA_MAX, 1);
+  QThreadPool* pool = QThreadPool::globalInstance();
+  const int threads = std::clamp(QThread::idealThreadCount(), 1, kMostPictureThreads);
+  pool->setStackSize(kPictureThreadStackBytes);
+  pool->setExpiryTimeout(-1);  // never ended, so never started again
+  pool->setMaxThreadCount(threads);
+  // Each task holds its thread until all have one, so that every thread is started. (Waiting
+  // for the pool to be done would end its threads.)
+  struct Gate {
+    QSemaphore started;
+    QSemaphore go;
+  };
+  const auto gate = std::make_shared<Gate>();
+  for (int task = 0; task < threads; ++task) {
+    pool->start([gate] {
+      gate->started.release();
+      gate->go.acquire();
+    });
+  }
+  gate->started.tryAcquire(threads, kThreadStartMilliseconds);
+  gate->go.release(threads);
 }
 
 PdfPageImage fittedPageImage(const QImage& decoded, int pixelSide) {
