@@ -11,6 +11,7 @@
 
 #include "platform/SafeFileReader.h"
 #include "platform/linux/documents/HeifPictureImage.h"
+#include "platform/linux/documents/SvgPictureImage.h"
 #include "platform/linux/heif/HeifImage.h"
 
 namespace mivora {
@@ -48,6 +49,7 @@ std::optional<PdfPageImage> drawQtPicture(const std::filesystem::path& file, int
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(true);
   if (!reader.canRead() || pixelSide <= 0) return std::nullopt;
+  if (isSvgFormat(reader.format())) return drawSvgPicture(file, pixelSide);
   const QSize declared = reader.size();
   if (declared.isValid() && (declared.width() > pixelSide || declared.height() > pixelSide)) {
     // Qt's JPEG reader decodes at the eighth (M/8) just above this size, then fits it.
