@@ -84,6 +84,15 @@
 #     picture on storage that stopped answering (a FUSE folder whose reads never return, where
 #     /dev/fuse is usable), the launcher told to end (SIGTERM) while its large preview is being
 #     prepared ends within seconds, and a launcher started after it shows its panel.
+#   launcher-under-xvfb.sh lying-pictures <orvanta> <fixtures> <artifacts>
+#     with pictures whose headers tell far less than decoding them costs in the home (SVG
+#     drawings of a few bytes naming ten 6000 x 6000 PNGs, carrying five copies of one, drawing
+#     20,000 finely dashed curves, or naming a FIFO nothing writes to, and an ICO whose
+#     directory says 16 x 16 but which holds a 6300 x 6300 PNG): the pane and the large preview
+#     of each are made (the picture, or the icon with the failure log naming the file), the
+#     launcher's peak memory (VmHWM, reset before each) grows by at most 100 MB for each, and
+#     after the FIFO's previews no process waits to read the FIFO and the launcher's threads
+#     come back to their number before (screenshots lying-pictures-*.png).
 set -euo pipefail
 # A step that fails outside a check ends the entry; it says which, as a failed check does.
 set -E
@@ -700,6 +709,21 @@ if [ "$mode" = heavy-previews ]; then
   fi
 fi
 
+# The lying pictures mode's home: SVG drawings and an icon that cost a decoder far more than
+# their headers tell. The pictures and the FIFO the drawings name stay outside the home.
+if [ "$mode" = lying-pictures ]; then
+  mkdir -p "$HOME/Pictures"
+  /usr/bin/python3 "$tools/make-lying-pictures" "$root/lying"
+  mv "$root/lying/svg-linked.svg" "$HOME/Pictures/signal-flags.svg"
+  mv "$root/lying/svg-embedded.svg" "$HOME/Pictures/harbour-crest.svg"
+  mv "$root/lying/svg-dashed.svg" "$HOME/Pictures/chart-lines.svg"
+  mv "$root/lying/svg-fifo.svg" "$HOME/Pictures/buoy-plan.svg"
+  mv "$root/lying/ico-lying.ico" "$HOME/Pictures/anchor-badge.ico"
+  # Ten previews, each drawn in the document reader.
+  entry_budget=${MIVORA_XVFB_BUDGET:-$((150 * patience))}
+  entry_deadline=$((SECONDS + entry_budget))
+fi
+
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
 # mode's looks at the clipboard every 0.1 s instead of every 0.8 s, the local-AI mode's checks
 # Local AI's health 0.5 s after its start instead of 5 s.
@@ -873,6 +897,92 @@ if [ "$mode" = odd-documents ]; then
     [ "$(times_named "$file")" = 1 ] || fail "the failure log names $file $(times_named "$file") times"
   done
   echo "ok: the launcher kept running with documents that crash or exhaust their reader, named each once, and showed their icon; screenshots in $artifacts/odd-documents-*.png"
+  exit 0
+fi
+
+if [ "$mode" = lying-pictures ]; then
+  failures=$XDG_STATE_HOME/orvanta/failures.log
+  named() { grep -qF "$HOME/Pictures/$1" "$failures" 2>/dev/null; }
+  # The picture shown in the pane: the middle of the picture box, left of its centre, is the
+  # orange every one of these pictures starts with.
+  orange_at() {
+    local colour red green blue
+    look colour import -window "$1" -crop "1x1+$2" -depth 8 -format '%[hex:p{0,0}]' info:
+    [ ${#colour} -ge 6 ] || return 1
+    red=$((16#${colour:0:2})) green=$((16#${colour:2:2})) blue=$((16#${colour:4:2}))
+    ((red > 0xC8 && red < 0xF4 && green > 0x8B && green < 0xB7 && blue > 0x3B && blue < 0x67))
+  }
+  pane_done() { orange_at "$panel" 800+91 || named "$1"; }
+  # The large preview shows the picture in the middle of its window (a drawing of 200 x 200 as
+  # it is, larger ones fitted).
+  large_done() {
+    local window WINDOW X Y WIDTH HEIGHT SCREEN
+    look window window_named "$1"
+    [ -n "$window" ] || return 1
+    named "$1" && return 0
+    xdotool getwindowgeometry --shell "$window" >"$root/geometry" 2>/dev/null || return 1
+    . "$root/geometry"
+    orange_at "$window" "$((WIDTH / 2 - 40))+$((HEIGHT / 2))"
+  }
+  box_signature() {
+    look "$1" import -window "$panel" -crop 268x150+696+16 +repage -format '%#' info:
+  }
+  settled_box() {
+    box_signature before
+    nap 0.3
+    box_signature now
+    [ -n "$now" ] && [ "$now" = "$before" ]
+  }
+  status_of() {
+    local key value rest
+    while read -r key value rest; do
+      case $key in
+        VmHWM:) peak_kb=$value ;;
+        Threads:) threads=$value ;;
+      esac
+    done <"/proc/$launcher/status"
+  }
+  # Whether a process waits to read the FIFO the drawing names (a writer opening it without
+  # waiting finds a reader only then; the reader then reads its end and goes on).
+  fifo_has_reader() {
+    /usr/bin/python3 -c 'import os, sys
+try:
+    os.close(os.open(sys.argv[1], os.O_WRONLY | os.O_NONBLOCK))
+except OSError:
+    sys.exit(1)' "$root/lying/never-written"
+  }
+  wait_for_panel_focus
+  # Each picture's pane and large preview, the peak memory reset before them.
+  worst=0
+  for picture in signal-flags.svg harbour-crest.svg chart-lines.svg anchor-badge.ico buoy-plan.svg; do
+    request=${picture%.*}
+    [ "$picture" != buoy-plan.svg ] || { status_of; threads_before=$threads; }
+    echo 5 >"/proc/$launcher/clear_refs"
+    status_of
+    before_kb=$peak_kb
+    preview_of "${request//-/ }"
+    desktop_wait 60 pane_done "$picture" || fail "the pane of $picture showed neither its picture nor its icon"
+    desktop_wait 30 settled_box || fail "the pane of $picture did not settle"
+    import -window "$panel" "$artifacts/lying-pictures-$request.png"
+    xdotool key shift+space
+    desktop_wait 30 window_shown "$picture" || fail "the large preview of $picture did not open"
+    desktop_wait 60 large_done "$picture" || fail "the large preview of $picture showed no picture"
+    import -window "$(window_named "$picture")" "$artifacts/lying-pictures-$request-large.png" || true
+    xdotool key Escape
+    desktop_wait 30 window_gone "$picture" || fail "Escape did not close the large preview of $picture"
+    status_of
+    echo "$picture: peak memory $((before_kb / 1024)) MB before, $((peak_kb / 1024)) MB after its previews"
+    (((peak_kb - before_kb) <= worst)) || worst=$((peak_kb - before_kb))
+    kill -0 "$launcher" || fail "the launcher stopped"
+  done
+  [ "$worst" -le $((100 * 1024)) ] || fail "a picture took the launcher's peak memory $((worst / 1024)) MB up"
+  # The FIFO's previews leave no reader waiting on it, and the threads come back.
+  threads_back() { status_of; [ "$threads" -le "$threads_before" ]; }
+  desktop_wait 60 threads_back ||
+    fail "the launcher kept $threads threads after the FIFO's previews ($threads_before before)"
+  ! fifo_has_reader || fail "a process waited to read the FIFO the drawing names"
+  echo "threads: $threads_before before the FIFO's previews, $threads after"
+  echo "ok: pictures whose headers lie cost the launcher at most $((worst / 1024)) MB each and the FIFO held no thread; screenshots in $artifacts/lying-pictures-*.png"
   exit 0
 fi
 

@@ -69,6 +69,14 @@ std::int64_t bytesPerPixel(QImageReader& reader) {
   return (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8 + scalingCopyBytesPerPixel(format);
 }
 
+// Whether the launcher may decode pictures of `format` itself: those whose decoders cost what
+// the picture's headers declare, read before any of it is decoded. An SVG names pictures and
+// draws for as long as it says, an ICO's directory need not tell the size of the picture it
+// holds, and a GIF's or TIFF's frames and directories may hold more than their header tells.
+bool boundedByItsHeaders(const QByteArray& format) {
+  return format == "jpeg" || format == "png" || format == "webp";
+}
+
 // Whether the launcher decodes the picture `reader` reads itself. `jpegPixels` is the bound of
 // a JPEG, read while the device was still at its start.
 bool withinLauncherBound(QImageReader& reader, const QSize& declared,
@@ -97,9 +105,15 @@ BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
     return result;
   }
   // Looked at before the reader reads the size, while the device is still at its start.
+  // Only what the headers bound is looked into further: asking the size of an SVG parses it.
+  const QByteArray format = reader.format();
+  if (!boundedByItsHeaders(format)) {
+    result.outcome = Outcome::overBudget;
+    return result;
+  }
   QIODevice* device = reader.device();
   std::optional<std::int64_t> jpegPixels;
-  if (reader.format() == "jpeg") jpegPixels = device ? jpegBound(*device) : 0;
+  if (format == "jpeg") jpegPixels = device ? jpegBound(*device) : 0;
   result.declared = reader.size();
   if (!withinLauncherBound(reader, result.declared, jpegPixels)) {
     result.outcome = Outcome::overBudget;
@@ -122,10 +136,12 @@ BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
   return result;
 }
 
+// What the picture declares, when the launcher read its size (it reads none of a format it
+// leaves to the document reader).
 std::string sizeText(const QSize& declared) {
-  if (!declared.isValid()) return "it does not tell its size";
+  if (!declared.isValid()) return "";
   return "it declares " + std::to_string(declared.width()) + " x " +
-         std::to_string(declared.height()) + " pixels";
+         std::to_string(declared.height()) + " pixels, and ";
 }
 
 // What the document reader's drawing of a picture beyond the launcher's bound gives.
@@ -152,7 +168,7 @@ BoundedPictureReader::Result resultOfDrawing(const ReaderPicture& drawn, int pix
 std::optional<std::string> why(const BoundedPictureReader::Result& result,
                                ReaderPicture::Outcome readerOutcome) {
   if (readerOutcome == ReaderPicture::Outcome::failed) return std::nullopt;
-  return sizeText(result.declared) + ", and the picture reader could not decode it";
+  return sizeText(result.declared) + "the picture reader could not decode it";
 }
 
 // The type the file's first bytes tell; the default type when they tell none or cannot be read.

@@ -14,15 +14,18 @@ namespace mivora {
 
 // Pictures decoded within the launcher's memory bound, which is checked against what a
 // picture's headers say before any of it is decoded: a file of a few hundred bytes may declare
-// gigabytes of pixels. A JPEG that decodes row by row (a sequential one, as cameras and phones
-// write them) is decoded straight to the size shown, in the DCT domain, so its cost follows the
-// size shown rather than its pixels. Other pictures cost what they declare (a progressive JPEG
-// keeps every coefficient of the whole picture, a PNG, WebP or TIFF is decoded whole, at the
-// depth and channels it declares, and scaled after); those beyond the bound, those that hide
-// their size, those the launcher fails on and HEIF ones (which only the reader's libheif
-// decodes) are decoded by the program's document reader, a process of its own within a limit
-// of memory and processor time, which hands back the picture fitted. Any thread, and never the
-// main one: a picture may take a second to decode, and reading the file may stall.
+// gigabytes of pixels. Only JPEG, PNG and WebP pictures are decoded here, whose decoders cost
+// what their headers declare; an SVG names pictures and draws for as long as it says, and an
+// ICO's directory or a GIF's or TIFF's header need not tell the size of what they hold. A JPEG
+// that decodes row by row (a sequential one, as cameras and phones write them) is decoded
+// straight to the size shown, in the DCT domain, so its cost follows the size shown rather
+// than its pixels. Other pictures cost what they declare (a progressive JPEG keeps every
+// coefficient of the whole picture, a PNG or WebP is decoded whole, at the depth and channels
+// it declares, and scaled after). Those beyond the bound, those that hide their size, those the
+// launcher fails on, and those of any other format (HEIF ones too, which only the reader's
+// libheif decodes) are decoded by the program's document reader, a process of its own within a
+// limit of memory and processor time, which hands back the picture fitted. Any thread, and
+// never the main one: a picture may take a second to decode, and reading the file may stall.
 class BoundedPictureReader {
  public:
   // The most bytes a picture decoded whole in the launcher may take, as its declared size,
@@ -46,7 +49,8 @@ class BoundedPictureReader {
     decoded,
     notAPicture,  // no image reader knows the contents (a picture of such a format is told
                   // once in the failure log)
-    overBudget,   // beyond what the launcher decodes itself, or tells no size
+    overBudget,   // beyond what the launcher decodes itself (by its format or its declared
+                  // size), or tells no size
     failed,       // damaged, or refused by the image library (here or in the reader)
     unreadable,   // the device or file could not be read, or the reader did not draw it this
                   // time: not the picture's fault

@@ -20,6 +20,7 @@
 #include "platform/linux/documents/PngPictureImage.h"
 #include "platform/linux/documents/TiffPictureImage.h"
 #include "platform/linux/documents/WebpPictureImage.h"
+#include "platform/linux/documents/SvgPictureImage.h"
 #include "platform/linux/heif/HeifImage.h"
 
 namespace mivora {
@@ -78,6 +79,7 @@ std::optional<PdfPageImage> drawQtPicture(const std::filesystem::path& file, int
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(true);
   if (!reader.canRead() || pixelSide <= 0) return std::nullopt;
+  if (isSvgFormat(reader.format())) return drawSvgPicture(file, pixelSide);
   const QSize declared = reader.size();
   if (declared.isValid() && (declared.width() > pixelSide || declared.height() > pixelSide)) {
     // Qt's JPEG reader decodes at the eighth (M/8) just above this size, then fits it.
