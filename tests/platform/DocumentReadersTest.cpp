@@ -224,12 +224,13 @@ TEST(DocumentReaders, aDrawingWhoseWorkIsStoppedEndsItsHelperUntold) {
   DocumentReaders readers(options);
   const auto stop = std::make_shared<WorkStop>();
   std::thread stopper([&] {
-    // Stopped once the helper is drawing: it spends processor time on the page.
+    // Stopped once the helper is drawing: it spends processor time on the page, well past the
+    // few hundred milliseconds its start takes on a busy machine.
     EXPECT_TRUE(platformtest::eventually([&] {
       const std::vector<int> started = launcher->started();
       if (started.empty()) return false;
       const std::optional<ProcessProgress> progress = ProcessProgress::of(started[0]);
-      return progress && progress->processorTime > std::chrono::milliseconds(300);
+      return progress && progress->processorTime > std::chrono::seconds(1);
     }));
     stop->stop();
   });

@@ -251,8 +251,10 @@ TEST_P(ReaderLifetime, endsOnceItsProgramGoesWhileItDraws) {
                               .number(kSide)
                               .text(file.string())
                               .finish()));
-  // Well into the drawing (or done with it, should it be quick).
-  platformtest::eventually([&] { return reader.processorTime() >= 300ms || reader.ended(); });
+  // Well into the drawing (or done with it, should it be quick): past what its start took.
+  const std::chrono::nanoseconds started = reader.processorTime();
+  platformtest::eventually(
+      [&] { return reader.processorTime() >= started + 300ms || reader.ended(); });
 
   reader.closePipes();
 
