@@ -20,6 +20,15 @@ namespace {
 // How finely the window around an instant is narrowed for a file busier than the room.
 constexpr double kNarrowestStepSeconds = 60;
 
+// The part of the range within `reach` seconds of the instant. In seconds: a range may reach
+// from the clock's first instant, past what a difference of two instants holds.
+DateInterval windowAround(DateInterval range, Date instant, double reach) {
+  const double at = secondsSince1970(instant);
+  return DateInterval{
+      at - reach <= secondsSince1970(range.start) ? range.start : dateFromSecondsSince1970(at - reach),
+      at + reach >= secondsSince1970(range.end) ? range.end : dateFromSecondsSince1970(at + reach)};
+}
+
 // The occurrences of a kept file in the range nearest to `instant`, at most `limit`: all of them
 // when fewer; else those of the widest window around the instant that holds fewer than the
 // limit, found by halving its reach (each step one read of at most the limit).
@@ -27,23 +36,21 @@ std::vector<CalendarEvent> nearestOf(const KeptCalendars::Kept& file, DateInterv
                                      Date instant, std::size_t limit,
                                      const CalendarStore::Reading& reading) {
   std::vector<CalendarEvent> all;
+  if (range.end < range.start) return all;  // nothing of the range lies near enough
   file.file->appendOccurrences(range, limit, file.title, all, reading);
   if (all.size() < limit || reading.isOver()) return all;
-  // In seconds: a range may reach from the clock's first instant, past what a difference holds.
-  const double at = secondsSince1970(instant);
-  const double from = secondsSince1970(range.start);
-  const double to = secondsSince1970(range.end);
-  const auto window = [&](double reach) {
-    return DateInterval{at - reach <= from ? range.start : dateFromSecondsSince1970(at - reach),
-                        at + reach >= to ? range.end : dateFromSecondsSince1970(at + reach)};
-  };
   const auto occurrencesWithin = [&](double reach) {
     std::vector<CalendarEvent> within;
-    file.file->appendOccurrences(window(reach), limit, file.title, within, reading);
+    const DateInterval window = windowAround(range, instant, reach);
+    if (window.start <= window.end) {
+      file.file->appendOccurrences(window, limit, file.title, within, reading);
+    }
     return within;
   };
-  double fewer = 0;                                 // a reach holding fewer, or 0
-  double enough = std::max(at - from, to - at);     // a reach holding the limit
+  const double at = secondsSince1970(instant);
+  double fewer = 0;  // a reach holding fewer, or 0
+  double enough = std::max(at - secondsSince1970(range.start),
+                           secondsSince1970(range.end) - at);  // a reach holding the limit
   std::optional<std::vector<CalendarEvent>> nearest;  // those within `fewer`, once read
   while (enough - fewer > kNarrowestStepSeconds && !reading.isOver()) {
     const double reach = fewer + (enough - fewer) / 2;
@@ -212,12 +219,18 @@ std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std:
 std::vector<CalendarEvent> LibicalCalendarStore::nearestEvents(
     const KeptCalendars::Answerable& kept, const std::vector<std::size_t>& order,
     DateInterval range, std::size_t limit, const Reading& reading) const {
-  NearestOccurrences nearest(*reading.nearestTo, limit);
+  const Date instant = *reading.nearestTo;
+  NearestOccurrences nearest(instant, limit);
   std::optional<std::size_t> last;  // the file gone through last, which a read out of time names
   for (const std::size_t index : order) {
     if (reading.isOver()) break;
     last = index;
-    nearest.add(nearestOf(*kept.files[index], range, *reading.nearestTo, limit, reading));
+    // Once the room is full, only what lies nearer than the farthest kept is looked at.
+    const std::optional<Date::duration> reach = nearest.reach();
+    const DateInterval within =
+        reach ? windowAround(range, instant, std::chrono::duration<double>(*reach).count())
+              : range;
+    nearest.add(nearestOf(*kept.files[index], within, instant, limit, reading));
   }
   if (last && reading.isOver() && !reading.stop.stop_requested()) {
     noteOutOfTime(kept.files[*last]->path);

@@ -25,7 +25,7 @@ void NearestOccurrences::add(std::vector<CalendarEvent>&& occurrences) {
   for (auto& occurrence : occurrences) {
     const auto away = distance(occurrence, instant_);
     kept_.push_back({away, added_++, std::move(occurrence)});
-    if (kept_.size() >= 2 * std::max<std::size_t>(limit_, 1)) dropFarthest();
+    if (kept_.size() >= limit_ + std::max<std::size_t>(limit_ / 4, 1)) dropFarthest();
   }
 }
 
@@ -34,6 +34,10 @@ void NearestOccurrences::dropFarthest() {
   std::nth_element(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(limit_), kept_.end(),
                    nearer<Kept>);
   kept_.erase(kept_.begin() + static_cast<std::ptrdiff_t>(limit_), kept_.end());
+  if (kept_.empty()) return;
+  reach_ = std::max_element(kept_.begin(), kept_.end(), [](const Kept& a, const Kept& b) {
+             return a.distance < b.distance;
+           })->distance;
 }
 
 std::vector<CalendarEvent> NearestOccurrences::take() && {
