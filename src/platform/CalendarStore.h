@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <stop_token>
 #include <string_view>
@@ -62,6 +63,10 @@ class CalendarStore {
     // waits for another read only until then.
     std::stop_token stop;
     Deadline deadline = Deadline::max();
+    // When set, the occurrences nearest to this instant take the room, whatever calendar holds
+    // them (one under way then is nearest), and the answer lists them nearest first: what the
+    // limit leaves out lies farthest from it.
+    std::optional<Date> nearestTo;
 
     bool isOver() const {
       return stop.stop_requested() ||
@@ -78,7 +83,8 @@ class CalendarStore {
   // As above, of the events `reading` keeps, before they take room: each calendar file first
   // gets its share of the `limit`, and the room the others leave goes to the files in order,
   // so one busy calendar never hides another's events. The files come in order, each file's
-  // events in the file's order, the occurrences of a repeating event by start.
+  // events in the file's order, the occurrences of a repeating event by start. With
+  // `reading.nearestTo` the room goes to the nearest occurrences instead, listed nearest first.
   virtual std::vector<CalendarEvent> events(DateInterval range, std::size_t limit,
                                             const std::vector<std::filesystem::path>& extraFolders,
                                             const Reading& reading) const = 0;

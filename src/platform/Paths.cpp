@@ -47,6 +47,16 @@ std::filesystem::path dataFolder() { return xdgDataHome() / "Mivora"; }
 
 std::filesystem::path userDefaultsFile() { return xdgConfigHome() / "mivora" / "defaults.json"; }
 
+std::optional<std::filesystem::path> folderFromSetting(std::string_view written) {
+  std::filesystem::path folder(written);
+  if (written == "~" || written.starts_with("~/")) {
+    folder = home();
+    if (written.size() > 2) folder /= written.substr(2);
+  }
+  if (!folder.is_absolute()) return std::nullopt;
+  return folder;
+}
+
 std::filesystem::path executableFolder() {
   std::error_code error;
   const auto executable = std::filesystem::read_symlink("/proc/self/exe", error);

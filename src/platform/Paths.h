@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string_view>
 
 namespace mivora::paths {
 
@@ -24,6 +26,10 @@ std::filesystem::path dataFolder();
 
 // The file that keeps the user's settings.
 std::filesystem::path userDefaultsFile();
+
+// The folder a setting written by hand names: "~" and "~/…" stand for the home folder, an
+// absolute path is taken as written; a relative path names no certain place: nothing.
+std::optional<std::filesystem::path> folderFromSetting(std::string_view written);
 
 // The folder of the running executable.
 std::filesystem::path executableFolder();

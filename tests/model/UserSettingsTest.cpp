@@ -5,7 +5,10 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
@@ -329,6 +332,98 @@ TEST(JsonDefaultsStore, nestingAsDeepAsTheLimitIsKept) {
   JsonDefaultsStore store(folder / "defaults.json");
   EXPECT_EQ(store.value("general_note"),
             DefaultsValue(std::string(64, '[') + std::string(64, ']')));
+}
+
+nlohmann::json settingsIn(const std::filesystem::path& file) {
+  std::ifstream input(file);
+  return nlohmann::json::parse(input, nullptr, /*allow_exceptions=*/false);
+}
+
+// As a user edits the file while Orvanta runs: the running program goes on with what it read,
+// its next write (a checkbox of General) keeps the keys written by hand, and the next start
+// reads them.
+TEST(JsonDefaultsStore, keysWrittenByHandWhileTheProgramRunsSurviveItsNextWrite) {
+  const auto folder = paths::xdgConfigHome() / "mivora-by-hand";
+  std::filesystem::remove_all(folder);
+  const auto file = folder / "defaults.json";
+  const auto start = [&file] {
+    return std::make_unique<UserSettings>(std::make_shared<JsonDefaultsStore>(file),
+                                          std::make_shared<FakeLoginItemService>());
+  };
+  const auto running = start();
+  running->setPreviewPaneEnabled(true);
+  nlohmann::json edited = settingsIn(file);
+  ASSERT_TRUE(edited.is_object());
+  edited["ui_show_suggestions"] = false;
+  edited["context_calendar_folders"] = {"~/cal/team"};
+  std::ofstream(file) << edited.dump(2);
+
+  running->setLearnFromChoices(false);
+
+  EXPECT_TRUE(running->showSuggestions()) << "a running program reads each key once";
+  const nlohmann::json written = settingsIn(file);
+  EXPECT_EQ(written.value("ui_show_suggestions", true), false) << written.dump(2);
+  EXPECT_EQ(written.value("context_calendar_folders", nlohmann::json()),
+            nlohmann::json({"~/cal/team"}));
+  EXPECT_EQ(written.value("learn_from_choices", true), false);
+  const auto restarted = start();
+  EXPECT_FALSE(restarted->showSuggestions());
+  EXPECT_EQ(restarted->calendarFolders(), std::vector<std::string>{"~/cal/team"});
+  EXPECT_FALSE(restarted->learnFromChoices());
+  EXPECT_TRUE(restarted->previewPaneEnabled());
+}
+
+// Two programs over one settings file (a launcher and the probe, say), each writing its own
+// keys at the same time: every key written is in the file.
+TEST(JsonDefaultsStore, twoWritersAtOnceKeepEachOthersKeys) {
+  const auto folder = paths::xdgConfigHome() / "mivora-two-writers";
+  std::filesystem::remove_all(folder);
+  const auto file = folder / "defaults.json";
+  constexpr int kKeys = 40;
+  std::vector<std::thread> writers;
+  for (const char* writer : {"first", "second"}) {
+    writers.emplace_back([file, writer] {
+      JsonDefaultsStore store(file);
+      for (int key = 0; key < kKeys; ++key) {
+        store.set(std::string(writer) + "_" + std::to_string(key), std::int64_t{key});
+      }
+    });
+  }
+  for (auto& writer : writers) writer.join();
+  JsonDefaultsStore reopened(file);
+  for (const char* writer : {"first", "second"}) {
+    for (int key = 0; key < kKeys; ++key) {
+      EXPECT_EQ(reopened.value(std::string(writer) + "_" + std::to_string(key)),
+                DefaultsValue(std::int64_t{key}))
+          << writer << " " << key;
+    }
+  }
+}
+
+// A hand edit left half-done while the program runs is kept aside at its next write, said once,
+// and what the program holds is written in its place.
+TEST(JsonDefaultsStore, aFileMadeUnreadableWhileTheProgramRunsIsSetAsideAtItsNextWrite) {
+  namespace fs = std::filesystem;
+  const auto folder = paths::xdgConfigHome() / "mivora-cut-short";
+  fs::remove_all(folder);
+  const auto file = folder / "defaults.json";
+  JsonDefaultsStore store(file);
+  store.set("ui_preview_pane", true);
+  std::ofstream(file) << R"({"ui_show_suggestions": fal)";
+  std::optional<testenv::FailureLines> failures(std::in_place);
+
+  store.set("learn_from_choices", false);
+
+  std::vector<std::string> noted = failures->lines();
+  failures.reset();
+  std::erase_if(noted, [](const std::string& line) { return !line.starts_with("settings file: "); });
+  ASSERT_EQ(noted.size(), 1u) << testing::PrintToString(noted);
+  EXPECT_NE(noted.front().find("it was set aside as " + file.string() + ".corrupt-"),
+            std::string::npos)
+      << noted.front();
+  EXPECT_EQ(store.lastWriteFailure(), std::nullopt);
+  const nlohmann::json written = settingsIn(file);
+  EXPECT_EQ(written, nlohmann::json({{"ui_preview_pane", true}, {"learn_from_choices", false}}));
 }
 
 TEST(XdgAutostartLoginItem, registersUnregistersAndHonoursHidden) {

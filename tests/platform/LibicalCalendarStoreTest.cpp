@@ -1275,5 +1275,123 @@ TEST_F(LibicalCalendarStoreTest, changingTheFoldersWaitsForNoReadOnStorageThatSt
   EXPECT_EQ(answer.get(), std::vector<std::string>{"Local"});
 }
 
+// How far an occurrence lies from an instant, in seconds: 0 while under way at it.
+long long secondsAway(const CalendarEvent& event, Date instant) {
+  const auto away = event.start > instant ? event.start - instant
+                    : event.end < instant ? instant - event.end
+                                          : Date::duration::zero();
+  return std::chrono::duration_cast<std::chrono::seconds>(away).count();
+}
+
+// A folder of one-event files, smallest first, beside a calendar of a daily meeting, a larger
+// file: a reading nearest to an instant keeps the nearest occurrences of all, nearest first,
+// and what it leaves out lies no nearer than anything it keeps.
+TEST_F(LibicalCalendarStoreTest, aReadingNearestToAnInstantKeepsTheNearestOccurrencesOfAllFiles) {
+  for (int n = 0; n < 400; ++n) {
+    // One a day from 1 January 2026, each at one of six hours.
+    const Date start = at(2026, 1, 1) + 24h * n + 1h * (6 + n % 6);
+    std::string stamp = utc(start);  // "2026-03-16T09:00Z"
+    std::erase_if(stamp, [](char c) { return c == '-' || c == ':'; });
+    write(folder_ / "sync" / (std::to_string(n) + ".ics"),
+          calendar(vevent("s" + std::to_string(n), "Synced " + std::to_string(n),
+                          "DTSTART:" + stamp.substr(0, 13) + "00Z\r\nDURATION:PT30M\r\n")));
+  }
+  write(folder_ / "personal.ics",
+        calendar(vevent("standup", "Team standup",
+                        "DTSTART:20250101T093000Z\r\nDURATION:PT15M\r\nRRULE:FREQ=DAILY\r\n"
+                        "DESCRIPTION:" + std::string(2000, 'n') + "\r\n")));
+  const Date now = at(2026, 4, 1) + 10h;
+  const DateInterval aroundNow{now - 365 * 24h, now + 400 * 24h};
+  const auto all = store_.events(aroundNow, 100'000, {folder_});
+  ASSERT_GT(all.size(), 1000u) << "400 files and a meeting every day of the 765";
+
+  const auto kept = store_.events(aroundNow, 100, {folder_}, {.nearestTo = now});
+
+  ASSERT_EQ(kept.size(), 100u);
+  for (std::size_t n = 1; n < kept.size(); ++n) {
+    EXPECT_LE(secondsAway(kept[n - 1], now), secondsAway(kept[n], now)) << "nearest first";
+  }
+  const long long farthestKept = secondsAway(kept.back(), now);
+  EXPECT_EQ(std::ranges::count_if(all, [&](const CalendarEvent& event) {
+              return secondsAway(event, now) < farthestKept;
+            }),
+            std::ranges::count_if(kept, [&](const CalendarEvent& event) {
+              return secondsAway(event, now) < farthestKept;
+            }))
+      << "an occurrence nearer than one kept was left out";
+  EXPECT_EQ(listing({kept.begin(), kept.begin() + 3}),
+            (std::vector<std::string>{"Team standup 2026-04-01T09:30Z/2026-04-01T09:45Z",
+                                      "Synced 90 2026-04-01T06:00Z/2026-04-01T06:30Z",
+                                      "Synced 91 2026-04-02T07:00Z/2026-04-02T07:30Z"}));
+}
+
+// An event every hour for years: its occurrences in the range outnumber the room, and those
+// kept are the ones around the instant, not the first of the range.
+TEST_F(LibicalCalendarStoreTest, aFileBusierThanTheRoomGivesTheOccurrencesAroundTheInstant) {
+  write(folder_ / "hourly.ics",
+        calendar(vevent("h", "Hourly check", "DTSTART:20240101T000000Z\r\nRRULE:FREQ=HOURLY\r\n")));
+  const Date now = at(2026, 4, 1) + 10h + 20min;
+  const DateInterval aroundNow{now - 365 * 24h, now + 400 * 24h};
+
+  const auto kept = store_.events(aroundNow, 5000, {folder_}, {.nearestTo = now});
+
+  ASSERT_GT(kept.size(), 4900u);
+  ASSERT_LE(kept.size(), 5000u);
+  EXPECT_EQ(listing({kept.begin(), kept.begin() + 2}),
+            (std::vector<std::string>{"Hourly check 2026-04-01T10:00Z/2026-04-01T10:00Z",
+                                      "Hourly check 2026-04-01T11:00Z/2026-04-01T11:00Z"}));
+  for (const auto& event : kept) EXPECT_LE(secondsAway(event, now), 2600 * 3600) << utc(event.start);
+}
+
+// The added folders as a user writes them by hand: "~/" is the home folder; a relative path
+// names no certain folder, is not read (not even below the working folder) and is named once in
+// the failure log however often the calendars are asked about.
+TEST_F(LibicalCalendarStoreTest, foldersFromTheHomeAreReadAndRelativeOnesNamedOnce) {
+  const testenv::FailureLines failures;
+  platformtest::ScopedEnvironment home("HOME", folder_.c_str());
+  write(folder_ / "cal/team/a.ics", calendar(vevent("t", "Team offsite", "DTSTART:20260401T090000Z\r\n")));
+  write(folder_ / "cal/relative/b.ics", calendar(vevent("r", "Relative", "DTSTART:20260401T100000Z\r\n")));
+  const fs::path working = fs::current_path();
+  fs::current_path(folder_);
+  const std::vector<fs::path> written{"~/cal/team", "cal/relative"};
+  std::vector<std::string> found;
+  for (int search = 0; search < 3; ++search) found = titles(store_.events(tenWeeks_, 10, written));
+  fs::current_path(working);
+
+  EXPECT_EQ(found, std::vector<std::string>{"Team offsite"});
+  const auto lines = failures.lines();
+  EXPECT_EQ(std::ranges::count_if(lines,
+                                  [](const std::string& line) {
+                                    return line.starts_with("calendar: ") &&
+                                           line.find("\"cal/relative\"") != std::string::npos;
+                                  }),
+            1)
+      << testing::PrintToString(lines);
+}
+
+// One real folder is read once, whatever names lead to it: a folder and a link to it, a link
+// to a folder below another listed one, a path through "..".
+TEST_F(LibicalCalendarStoreTest, aFolderReachedByOtherNamesIsReadOnce) {
+  write(folder_ / "cal/shared/a.ics", calendar(vevent("a", "Shared review", "DTSTART:20260401T090000Z\r\n")));
+  write(folder_ / "cal/shared/team/b.ics", calendar(vevent("b", "Team lunch", "DTSTART:20260402T120000Z\r\n")));
+  fs::create_directory_symlink(folder_ / "cal/shared", folder_ / "shared-link");
+  fs::create_directory_symlink(folder_ / "cal/shared/team", folder_ / "team-link");
+  const struct {
+    const char* name;
+    std::vector<fs::path> folders;
+  } cases[] = {
+      {"a folder and a link to it", {folder_ / "cal/shared", folder_ / "shared-link"}},
+      {"a link to a folder below another", {folder_ / "cal/shared", folder_ / "team-link"}},
+      {"two links and the folder", {folder_ / "team-link", folder_ / "shared-link", folder_ / "cal/shared"}},
+      {"a path through ..", {folder_ / "cal/shared", folder_ / "cal/shared/team/.."}},
+  };
+  for (const auto& c : cases) {
+    LibicalCalendarStore store;
+    auto found = titles(store.events(tenWeeks_, 5000, c.folders));
+    std::ranges::sort(found);
+    EXPECT_EQ(found, (std::vector<std::string>{"Shared review", "Team lunch"})) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace mivora

@@ -102,6 +102,17 @@ TEST(SearchPageModel, folderListsKeepMissingFoldersAndRebuildOnlyTheIndexLists) 
   EXPECT_EQ(SearchPageModel::displayPath("/home/anna/Notes", "/home/ann"), "/home/anna/Notes");
 }
 
+// A calendar folder written by hand: "~/" and full paths are used; a relative path is listed as
+// not used, since the calendars leave it out.
+TEST(SearchPageModel, aRelativeCalendarFolderIsShownAsNotUsed) {
+  const std::filesystem::path home = "/home/ann";
+  EXPECT_EQ(SearchPageModel::calendarFolderText("~/cal/team", home), "~/cal/team");
+  EXPECT_EQ(SearchPageModel::calendarFolderText("/home/ann/cal", home), "~/cal");
+  EXPECT_EQ(SearchPageModel::calendarFolderText("/srv/calendars", home), "/srv/calendars");
+  EXPECT_EQ(SearchPageModel::calendarFolderText("cal/relative", home),
+            "cal/relative \u2014 not used: not a full path (begin it with / or ~/)");
+}
+
 std::shared_ptr<UserSettings> memorySettings() {
   return std::make_shared<UserSettings>(std::make_shared<InMemoryDefaultsStore>(),
                                         std::make_shared<FakeLoginItemService>());

@@ -181,10 +181,12 @@ std::vector<SearchCandidate> CalendarEventCapability::answer(
     }
   }
   // The words filter the events before they take room: a busy calendar's other events never
-  // crowd out the one asked for. One budget covers both reads.
+  // crowd out the one asked for. The room goes to the events nearest to now, which the ranking
+  // lists first: what a busy range leaves out lies farthest away. One budget covers both reads.
   const CalendarStore::Reading reading{
       .stop = search.stop,
-      .deadline = std::chrono::steady_clock::now() + CalendarContext::kReadBudget};
+      .deadline = std::chrono::steady_clock::now() + CalendarContext::kReadBudget,
+      .nearestTo = now};
   // Asked first: a calendar whose read ends meanwhile was answered from, or is still to come.
   const bool stillReading = calendars.stillReading();
   CalendarStore::Reading matching = reading;

@@ -29,15 +29,20 @@ bool isWithin(const fs::path& path, const fs::path& folder) {
 
 }  // namespace
 
-CalendarFolders CalendarFolders::of(const std::vector<fs::path>& extraFolders) {
+CalendarFolders CalendarFolders::of(const std::vector<fs::path>& extraFolders,
+                                    const RealPath& realPath) {
+  const auto real = [&realPath](fs::path folder) {
+    folder = folder.lexically_normal();
+    if (folder.filename().empty() && folder.has_relative_path()) folder = folder.parent_path();
+    return realPath ? realPath(folder) : folder;
+  };
   CalendarFolders calendars;
-  calendars.folders_ = {paths::xdgDataHome() / "evolution" / "calendar",
-                        paths::dataFolder() / "calendars"};
-  for (const auto& folder : extraFolders) {
-    if (!folder.is_absolute()) continue;
-    fs::path normal = folder.lexically_normal();
-    if (normal.filename().empty() && normal.has_relative_path()) normal = normal.parent_path();
-    calendars.folders_.push_back(std::move(normal));
+  calendars.folders_ = {real(paths::xdgDataHome() / "evolution" / "calendar"),
+                        real(paths::dataFolder() / "calendars")};
+  for (const auto& written : extraFolders) {
+    if (const auto folder = paths::folderFromSetting(written.native())) {
+      calendars.folders_.push_back(real(*folder));
+    }
   }
   auto& folders = calendars.folders_;
   std::sort(folders.begin() + 2, folders.end());

@@ -1,5 +1,7 @@
 #include "platform/linux/JsonDefaultsStore.h"
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <fstream>
 #include <istream>
@@ -7,6 +9,7 @@
 
 #include "core/runtime/FailureReport.h"
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/Paths.h"
 
 namespace mivora {
@@ -91,6 +94,10 @@ void JsonDefaultsStore::load() {
   SettingsFile read = readSettingsFile(file_);
   if (read.settings) stored_ = std::move(*read.settings);
   if (read.problem.empty()) return;
+  setAside(read.problem, "the settings start from their defaults");
+}
+
+bool JsonDefaultsStore::setAside(const std::string& problem, const std::string& consequence) const {
   // Keep an unreadable file for the user instead of overwriting it at the next write.
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
@@ -100,9 +107,9 @@ void JsonDefaultsStore::load() {
   const std::string kept = error ? "it could not be set aside (" + error.message() + ")"
                                  : "it was set aside as " + aside;
   FailureReport::shared().note("settings file", "the file " + file_.string() +
-                                                    " could not be read as settings (" +
-                                                    read.problem + "); " + kept +
-                                                    " and the settings start from their defaults");
+                                                    " could not be read as settings (" + problem +
+                                                    "); " + kept + " and " + consequence);
+  return !error;
 }
 
 void JsonDefaultsStore::registerDefaults(const std::map<std::string, DefaultsValue>& defaults) {
@@ -117,12 +124,41 @@ std::optional<DefaultsValue> JsonDefaultsStore::value(const std::string& key) co
   return std::nullopt;
 }
 
+std::optional<json> JsonDefaultsStore::currentSettings() const {
+  SettingsFile read = readSettingsFile(file_);
+  if (read.settings) return std::move(read.settings);
+  if (read.problem.empty()) return json::object();  // not there: removed by hand, or never written
+  // Made unreadable since the start (a hand edit cut short): kept aside, and what this program
+  // holds written in its place.
+  if (!setAside(read.problem, "the settings Orvanta holds were written in its place")) {
+    return std::nullopt;
+  }
+  return stored_;
+}
+
 void JsonDefaultsStore::set(const std::string& key, const DefaultsValue& value) {
   std::lock_guard lock(mutex_);
   stored_[key] = toJson(value);
-  const AtomicFile::Error error = AtomicFile::write(file_, stored_.dump(2) + "\n", 0600);
+  unwritten_.insert(key);
+  std::error_code ignored;
+  // The lock file lives beside the settings: their folder is made first, as a write makes it.
+  if (std::filesystem::create_directories(file_.parent_path(), ignored)) {
+    ::chmod(file_.parent_path().c_str(), 0700);
+  }
+  // Another process writing meanwhile is waited for; one that holds the lock for longer (or a
+  // lock that cannot be had) does not keep this write from being made.
+  const FileLock writers(file_.string() + ".lock", kWriterPatience);
+  std::optional<json> settings = currentSettings();
+  if (!settings) {
+    lastWriteFailure_ = file_.string() + " can't be read or set aside";
+    return;
+  }
+  for (const std::string& unwritten : unwritten_) (*settings)[unwritten] = stored_[unwritten];
+  const AtomicFile::Error error = AtomicFile::write(file_, settings->dump(2) + "\n", 0600);
   if (error == AtomicFile::Error::none) {
     lastWriteFailure_.reset();
+    unwritten_.clear();
+    stored_ = std::move(*settings);
   } else {
     lastWriteFailure_ = file_.parent_path().string() + " can't be written";
   }

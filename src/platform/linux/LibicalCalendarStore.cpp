@@ -7,11 +7,65 @@
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
+#include "platform/Paths.h"
 #include "platform/linux/ICalendarFile.h"
+#include "platform/linux/NearestOccurrences.h"
 
 namespace mivora {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// How finely the window around an instant is narrowed for a file busier than the room.
+constexpr double kNarrowestStepSeconds = 60;
+
+// The part of the range within `reach` seconds of the instant. In seconds: a range may reach
+// from the clock's first instant, past what a difference of two instants holds.
+DateInterval windowAround(DateInterval range, Date instant, double reach) {
+  const double at = secondsSince1970(instant);
+  return DateInterval{
+      at - reach <= secondsSince1970(range.start) ? range.start : dateFromSecondsSince1970(at - reach),
+      at + reach >= secondsSince1970(range.end) ? range.end : dateFromSecondsSince1970(at + reach)};
+}
+
+// The occurrences of a kept file in the range nearest to `instant`, at most `limit`: all of them
+// when fewer; else those of the widest window around the instant that holds fewer than the
+// limit, found by halving its reach (each step one read of at most the limit).
+std::vector<CalendarEvent> nearestOf(const KeptCalendars::Kept& file, DateInterval range,
+                                     Date instant, std::size_t limit,
+                                     const CalendarStore::Reading& reading) {
+  std::vector<CalendarEvent> all;
+  if (range.end < range.start) return all;  // nothing of the range lies near enough
+  file.file->appendOccurrences(range, limit, file.title, all, reading);
+  if (all.size() < limit || reading.isOver()) return all;
+  const auto occurrencesWithin = [&](double reach) {
+    std::vector<CalendarEvent> within;
+    const DateInterval window = windowAround(range, instant, reach);
+    if (window.start <= window.end) {
+      file.file->appendOccurrences(window, limit, file.title, within, reading);
+    }
+    return within;
+  };
+  const double at = secondsSince1970(instant);
+  double fewer = 0;  // a reach holding fewer, or 0
+  double enough = std::max(at - secondsSince1970(range.start),
+                           secondsSince1970(range.end) - at);  // a reach holding the limit
+  std::optional<std::vector<CalendarEvent>> nearest;  // those within `fewer`, once read
+  while (enough - fewer > kNarrowestStepSeconds && !reading.isOver()) {
+    const double reach = fewer + (enough - fewer) / 2;
+    std::vector<CalendarEvent> within = occurrencesWithin(reach);
+    if (within.size() < limit) {
+      fewer = reach;
+      nearest = std::move(within);
+    } else {
+      enough = reach;
+    }
+  }
+  return nearest ? std::move(*nearest) : occurrencesWithin(fewer);
+}
+
+}  // namespace
 
 LibicalCalendarStore::LibicalCalendarStore() : LibicalCalendarStore(Hooks{}) {}
 
@@ -27,7 +81,9 @@ LibicalCalendarStore::~LibicalCalendarStore() {
 
 LibicalCalendarStore::Readers LibicalCalendarStore::watch(
     const std::vector<fs::path>& extraFolders) const {
-  CalendarFolders folders = CalendarFolders::of(extraFolders);
+  noteFoldersLeftOut(extraFolders);
+  CalendarFolders folders = CalendarFolders::of(
+      extraFolders, [this](const fs::path& folder) { return realFolders_.of(folder); });
   std::lock_guard lock(watchMutex_);
   if (folders_ == folders) return readers_;
   // The reads kept stay: a file still there whose stamp is unchanged is not read again. The
@@ -120,6 +176,7 @@ std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std:
   if (!reading.needs.empty()) meeting = kept_.placesMeeting(*kept, reading.needs);
   const auto& files = kept->files;
   const std::vector<std::size_t>& order = meeting ? *meeting : kept->bySize;
+  if (reading.nearestTo) return nearestEvents(*kept, order, range, limit, reading);
   // Each file first gets its share of the room, then the room left goes to the files in order,
   // as a file shares its room among its events: one busy calendar never hides another. Files
   // are gone through smallest first, and their events answered in the files' order.
@@ -154,6 +211,45 @@ std::vector<CalendarEvent> LibicalCalendarStore::events(DateInterval range, std:
   found.reserve(total);
   for (auto& part : parts) std::move(part.begin(), part.end(), std::back_inserter(found));
   return found;
+}
+
+// Every file is gone through (smallest first, so that a search out of time has the small ones'
+// events), each giving its occurrences nearest to the instant; of all of them the nearest keep
+// the room.
+std::vector<CalendarEvent> LibicalCalendarStore::nearestEvents(
+    const KeptCalendars::Answerable& kept, const std::vector<std::size_t>& order,
+    DateInterval range, std::size_t limit, const Reading& reading) const {
+  const Date instant = *reading.nearestTo;
+  NearestOccurrences nearest(instant, limit);
+  std::optional<std::size_t> last;  // the file gone through last, which a read out of time names
+  for (const std::size_t index : order) {
+    if (reading.isOver()) break;
+    last = index;
+    // Once the room is full, only what lies nearer than the farthest kept is looked at.
+    const std::optional<Date::duration> reach = nearest.reach();
+    const DateInterval within =
+        reach ? windowAround(range, instant, std::chrono::duration<double>(*reach).count())
+              : range;
+    nearest.add(nearestOf(*kept.files[index], within, instant, limit, reading));
+  }
+  if (last && reading.isOver() && !reading.stop.stop_requested()) {
+    noteOutOfTime(kept.files[*last]->path);
+  }
+  return std::move(nearest).take();
+}
+
+void LibicalCalendarStore::noteFoldersLeftOut(const std::vector<fs::path>& extraFolders) const {
+  for (const auto& folder : extraFolders) {
+    if (paths::folderFromSetting(folder.native())) continue;
+    {
+      std::lock_guard lock(toldMutex_);
+      if (!toldLeftOut_.insert(folder).second) continue;
+    }
+    FailureReport::shared().note(
+        "calendar", "the calendar folder \"" + folder.string() +
+                        "\" of the settings is not read: it is no full path (one that begins "
+                        "with / or ~/), so it names no certain folder");
+  }
 }
 
 void LibicalCalendarStore::noteOutOfTime(const fs::path& file) const {

@@ -17,6 +17,7 @@
 #include "platform/linux/CalendarFolderReader.h"
 #include "platform/linux/CalendarFolders.h"
 #include "platform/linux/KeptCalendars.h"
+#include "platform/linux/RealFolderPaths.h"
 
 namespace mivora {
 
@@ -39,7 +40,12 @@ namespace mivora {
 // is answered from what the reads found. Until every folder has been listed and each of its
 // files read once, the store is still reading (`stillReading`). Within an answer the kept files
 // are gone through smallest first, so that a large file costs a search that runs out of time
-// that file's events, not those of the small ones.
+// that file's events, not those of the small ones. A reading that asks for the occurrences
+// nearest to an instant goes through every file and keeps the nearest of all.
+//
+// The added folders are read as the user wrote them in the settings: "~/" is the home folder, a
+// relative path is left out (said once in the failure log), and one real folder is read once,
+// whatever names (links) lead to it (`RealFolderPaths`).
 //
 // A calendar's title is its file's X-WR-CALNAME, else the vdir "displayname" file beside it,
 // else the name of its folder.
@@ -78,6 +84,13 @@ class LibicalCalendarStore final : public CalendarStore {
   Readers watch(const std::vector<std::filesystem::path>& extraFolders) const;
   static bool allListed(const Readers& readers);
   void noteOutOfTime(const std::filesystem::path& file) const;
+  // The answer of a reading that asks for the occurrences nearest to an instant.
+  std::vector<CalendarEvent> nearestEvents(const KeptCalendars::Answerable& kept,
+                                           const std::vector<std::size_t>& order,
+                                           DateInterval range, std::size_t limit,
+                                           const Reading& reading) const;
+  // Says once of each added folder that names no certain place that it is not read.
+  void noteFoldersLeftOut(const std::vector<std::filesystem::path>& extraFolders) const;
 
   const Hooks hooks_;
   mutable KeptCalendars kept_;
@@ -90,6 +103,8 @@ class LibicalCalendarStore final : public CalendarStore {
 
   mutable std::mutex toldMutex_;
   mutable std::set<std::filesystem::path> toldOutOfTime_;  // guarded by toldMutex_
+  mutable std::set<std::filesystem::path> toldLeftOut_;    // guarded by toldMutex_
+  mutable RealFolderPaths realFolders_;
   // A kept file keeps the expansions of its repeating events: one answer at a time.
   mutable StoppableMutex answering_;
   mutable std::atomic<bool> toldWaiting_ = false;

@@ -213,8 +213,9 @@ void SearchPage::contextSection() {
     if (on && control.hint) hint(*control.hint);
     if (control.set == &UserSettings::setCalendarContextEnabled) {
       for (const auto& folder : model_->folders(FolderList::calendar)) {
-        form_->folderRow(QString::fromStdString(SearchPageModel::displayPath(folder, paths::home())),
-                         [this, folder] { model_->removeFolder(FolderList::calendar, folder); });
+        form_->folderRow(
+            QString::fromStdString(SearchPageModel::calendarFolderText(folder, paths::home())),
+            [this, folder] { model_->removeFolder(FolderList::calendar, folder); });
       }
       const auto add = SearchPageModel::text(FolderList::calendar);
       form_->actionRow("Add Calendar Folder…", add.addIcon, LauncherStyle::accent(),

@@ -276,6 +276,13 @@ std::string SearchPageModel::displayPath(const std::string& path,
   return path;
 }
 
+std::string SearchPageModel::calendarFolderText(const std::string& path,
+                                                const std::filesystem::path& home) {
+  const std::string shown = displayPath(path, home);
+  if (paths::folderFromSetting(path)) return shown;
+  return shown + " \u2014 not used: not a full path (begin it with / or ~/)";
+}
+
 // --- Comma lists ---
 
 std::vector<std::string> SearchPageModel::listFromText(std::string_view text) {

@@ -127,6 +127,9 @@ class SearchPageModel : public std::enable_shared_from_this<SearchPageModel> {
   void removeFolder(FolderList list, const std::string& path);
   // The path with the home folder written as "~".
   static std::string displayPath(const std::string& path, const std::filesystem::path& home);
+  // A calendar folder's row: its path as `displayPath` shows it, and for a relative path, which
+  // is not read, that it is not used.
+  static std::string calendarFolderText(const std::string& path, const std::filesystem::path& home);
 
   // --- Comma lists ---
   static std::vector<std::string> listFromText(std::string_view text);
