@@ -5,13 +5,16 @@
 //   of their contents. Prints "mounted" once the folder is in place.
 //
 // hung-storage <mount folder> --mirror <folder> --while <flag file> [--attributes]
-//              <relative path>...
+//              [--stall-at <relative path>] <relative path>...
 //   Mounts a folder that shows the files and folders of another, as they are there (their
-//   names, sizes, dates and contents), and stands for storage that stops answering while the
+//   names, sizes, dates and contents; a folder's names in byte order), and stands for storage that stops answering while the
 //   flag file exists: then the listing of each folder named (its path below the mount), and
 //   every read of a file named, waits, and answers once the flag file is gone. What lies
-//   below a folder named waits with it. With --attributes, so does asking for the attributes
-//   of what is named (as resolving a path through it does).
+//   below a folder named waits with it; "." names the whole mount, its root too. With
+//   --attributes, so do asking for the attributes of what is named (as resolving a path
+//   through it does) and opening it: a server gone away as a whole (a hard NFS or sshfs
+//   mount). With --stall-at, the flag file is made when the folder given is first listed, as
+//   a server that goes away while a crawl is in it.
 //
 //   It ends on SIGTERM, SIGINT or SIGHUP, and when the program that started it ends: the mount
 //   is taken away (lazily) and, as the device closes, every read still waiting on it fails at
@@ -28,6 +31,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -50,6 +55,8 @@ std::vector<std::string> names;
 std::string mirrored;
 std::string flag;
 bool attributesWait = false;
+std::string stallAt;  // "/" and the path below the mount
+std::atomic<bool> stalled{false};
 
 bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 
@@ -57,6 +64,7 @@ bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 bool waits(const char* path) {
   const std::string_view relative = path + 1;
   for (const std::string& name : names) {
+    if (name == ".") return true;
     const bool below = relative.starts_with(name) && relative.size() > name.size() &&
                        relative[name.size()] == '/';
     if (relative == name || below) return true;
@@ -79,17 +87,28 @@ int mirrorAttributes(const char* path, struct stat* info, fuse_file_info*) {
 
 int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
                   fuse_readdir_flags) {
+  if (!stallAt.empty() && stallAt == path && !stalled.exchange(true)) {
+    if (FILE* made = std::fopen(flag.c_str(), "w")) std::fclose(made);
+  }
   waitWhileFlagged(path);
   DIR* folder = opendir(mirrorOf(path).c_str());
   if (folder == nullptr) return -errno;
-  while (const dirent* entry = readdir(folder)) {
-    fill(buffer, entry->d_name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-  }
+  std::vector<std::string> entries;
+  while (const dirent* entry = readdir(folder)) entries.emplace_back(entry->d_name);
   closedir(folder);
+  std::sort(entries.begin(), entries.end());  // the same order on every file system
+  for (const std::string& entry : entries)
+    fill(buffer, entry.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  return 0;
+}
+
+int mirrorOpenFolder(const char* path, fuse_file_info*) {
+  if (attributesWait) waitWhileFlagged(path);
   return 0;
 }
 
 int mirrorOpen(const char* path, fuse_file_info* file) {
+  if (attributesWait) waitWhileFlagged(path);
   const int descriptor = open(mirrorOf(path).c_str(), O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return -errno;
   file->fh = static_cast<uint64_t>(descriptor);
@@ -165,7 +184,7 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: hung-storage <mount folder> <file name>...\n"
                          "       hung-storage <mount folder> --mirror <folder> --while <flag> "
-                         "[--attributes] <relative path>...\n");
+                         "[--attributes] [--stall-at <relative path>] <relative path>...\n");
     return 2;
   }
   const bool mirror = std::string(argv[2]) == "--mirror";
@@ -181,9 +200,16 @@ int main(int argc, char** argv) {
   if (mirror) {
     mirrored = argv[3];
     flag = argv[5];
-    attributesWait = argc > 6 && std::string(argv[6]) == "--attributes";
   }
-  const int firstName = mirror ? (attributesWait ? 7 : 6) : 2;
+  int firstName = mirror ? 6 : 2;
+  if (mirror && firstName < argc && std::string(argv[firstName]) == "--attributes") {
+    attributesWait = true;
+    ++firstName;
+  }
+  if (mirror && firstName + 1 < argc && std::string(argv[firstName]) == "--stall-at") {
+    stallAt = "/" + std::string(argv[firstName + 1]);
+    firstName += 2;
+  }
   for (int at = firstName; at < argc; ++at) names.emplace_back(argv[at]);
 
   fuse_operations operations{};
@@ -194,6 +220,7 @@ int main(int argc, char** argv) {
   if (mirror) {
     operations.getattr = mirrorAttributes;
     operations.readdir = mirrorListing;
+    operations.opendir = mirrorOpenFolder;
     operations.open = mirrorOpen;
     operations.read = mirrorRead;
     operations.release = mirrorRelease;
