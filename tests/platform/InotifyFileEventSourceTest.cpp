@@ -286,13 +286,13 @@ TEST(InotifyFileEventSourceTest, aShareThatDoesNotAnswerIsNoShortageOfWatches) {
   const testenv::FailureLines failures;
   const ScratchFolder root;
   root.folder("local");
-  const StalledShare share(root.path(), {"deep/inner"}, {"deep"}, /*asAWhole=*/true);
+  const StalledShare share(root.path(), {"deep/inner"}, {"."}, /*asAWhole=*/true);
   if (!share.storage) GTEST_SKIP() << share.whyNot;
   const auto source = openOrGiveUp(share, [&] {
     return openOver(root.path(), IndexPolicy::defaultPolicy(), {.lookEvery = std::chrono::seconds(1)});
   });
   ASSERT_NE(source, nullptr) << "opening the source waited on the share";
-  EXPECT_TRUE(holds(source->listedFolders(), share.mount / "deep"));
+  EXPECT_FALSE(holds(source->watchedFolders(), share.mount / "deep"));
   source->wait(std::chrono::milliseconds(1500));  // past a look at the folders without a watch
   for (const std::string& line : failures.lines()) EXPECT_FALSE(line.starts_with("file watches: ")) << line;
 }

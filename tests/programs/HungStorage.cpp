@@ -7,14 +7,14 @@
 // hung-storage <mount folder> --mirror <folder> --while <flag file> [--attributes]
 //              [--stall-at <relative path>] <relative path>...
 //   Mounts a folder that shows the files and folders of another, as they are there (their
-//   names, sizes, dates and contents; a folder's names in byte order), and stands for storage that stops answering while the
+//   names, sizes, dates and contents), and stands for storage that stops answering while the
 //   flag file exists: then the listing of each folder named (its path below the mount), and
 //   every read of a file named, waits, and answers once the flag file is gone. What lies
 //   below a folder named waits with it; "." names the whole mount, its root too. With
 //   --attributes, so do asking for the attributes of what is named (as resolving a path
 //   through it does) and opening it: a server gone away as a whole (a hard NFS or sshfs
 //   mount). With --stall-at, the flag file is made when the folder given is first listed, as
-//   a server that goes away while a crawl is in it.
+//   a server that goes away while a crawl is in it, and folders list their names in byte order.
 //
 //   It ends on SIGTERM, SIGINT or SIGHUP, and when the program that started it ends: the mount
 //   is taken away (lazily) and, as the device closes, every read still waiting on it fails at
@@ -96,7 +96,9 @@ int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, f
   std::vector<std::string> entries;
   while (const dirent* entry = readdir(folder)) entries.emplace_back(entry->d_name);
   closedir(folder);
-  std::sort(entries.begin(), entries.end());  // the same order on every file system
+  // A server that goes away mid-crawl lists in byte order, so the crawl meets what it holds
+  // in the same order on every file system.
+  if (!stallAt.empty()) std::sort(entries.begin(), entries.end());
   for (const std::string& entry : entries)
     fill(buffer, entry.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
   return 0;
