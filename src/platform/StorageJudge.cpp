@@ -654,6 +654,13 @@ std::string StorageJudge::storageOf(std::string_view path) {
   return holderOf(path, mountPoints());
 }
 
+std::string StorageJudge::storageOf(std::string_view path,
+                                    const std::vector<std::string>& mounts) {
+  return holderOf(path, mounts);
+}
+
+std::vector<std::string> StorageJudge::mountTable() { return mountPoints(); }
+
 std::string StorageJudge::holderOf(std::string_view path, const std::vector<std::string>& mounts) {
   std::string holder = "/";
   for (const std::string& point : mounts) {

@@ -114,6 +114,11 @@ class StorageJudge {
 
   // The mount point that holds the absolute path `path`, from the system's mount table.
   static std::string storageOf(std::string_view path);
+  // The same among the mount points `mounts` (as `mountTable` gave them), for callers that
+  // ask about many paths at once.
+  static std::string storageOf(std::string_view path, const std::vector<std::string>& mounts);
+  // The mount points of the process's mount table (/proc/self/mountinfo), in its order.
+  static std::vector<std::string> mountTable();
 
   // The helper beside the running program, else in the program's install prefix
   // (`<prefix>/libexec/orvanta/` for `<prefix>/bin/orvanta`, then the configured prefix);

@@ -49,15 +49,19 @@ class HungStorage {
 
   // A folder that shows `shown` as it is, and stops answering while the file `flag` exists:
   // then listing the folders named in `waiting` (paths below the mount) and reading the files
-  // named there (or below a folder named there) waits, until `flag` is removed. With
-  // `attributesWait`, so does asking for the attributes of what is named there.
+  // named there (or below a folder named there) waits, until `flag` is removed; "." names the
+  // whole mount, its root too. With `attributesWait`, so do asking for the attributes of what
+  // is named there and opening it (a server gone away as a whole). With `stallAt` (a folder
+  // below the mount), `flag` is made when that folder is first listed.
   static std::unique_ptr<HungStorage> mirror(const std::filesystem::path& folder,
                                              const std::filesystem::path& shown,
                                              const std::filesystem::path& flag,
                                              const std::vector<std::string>& waiting,
-                                             std::string& whyNot, bool attributesWait = false) {
+                                             std::string& whyNot, bool attributesWait = false,
+                                             const std::string& stallAt = {}) {
     std::vector<std::string> arguments = {"--mirror", shown.string(), "--while", flag.string()};
     if (attributesWait) arguments.push_back("--attributes");
+    if (!stallAt.empty()) arguments.insert(arguments.end(), {"--stall-at", stallAt});
     arguments.insert(arguments.end(), waiting.begin(), waiting.end());
     return start(MIVORA_HUNG_STORAGE_PATH, folder, arguments, whyNot);
   }

@@ -168,10 +168,21 @@ bool eventually(const std::function<bool()>& condition) {
   return true;
 }
 
+// The failure log's lines about watches running out that name the source.
+Strings watchLinesNaming(const testenv::FailureLines& failures, const std::string& source) {
+  Strings found;
+  for (const std::string& line : failures.lines()) {
+    if (line.starts_with("file watches: ") && line.find("watching " + source + ":") != std::string::npos)
+      found.push_back(line);
+  }
+  return found;
+}
+
 // The calendar folders took the last watches there were; the file index's watcher, which comes
 // later, takes them over, the calendar folders are listed instead and still tell their changes,
 // and once watches are free again the calendar folders are watched again.
 TEST(InotifyFileEventSourceTest, theFileIndexKeepsWatchesBeforeCalendarFolders) {
+  const testenv::FailureLines failures;
   const ScratchFolder home;
   const ScratchFolder calendars;
   home.folder("Documents");
@@ -192,6 +203,13 @@ TEST(InotifyFileEventSourceTest, theFileIndexKeepsWatchesBeforeCalendarFolders) 
   Waiting homeChanges(*homeSource);
   ASSERT_TRUE(eventually([&] { return homeSource->watchesHeld() == 3; }))
       << "the file index did not get the calendar folders' watches";
+  // Each source that went without watches is told with its own folders.
+  ASSERT_TRUE(eventually([&] { return !watchLinesNaming(failures, "the calendar folders").empty(); }));
+  const Strings calendarLines = watchLinesNaming(failures, "the calendar folders");
+  EXPECT_EQ(calendarLines.size(), 1u);
+  EXPECT_NE(calendarLines.front().find("3 folders are looked at"), std::string::npos)
+      << calendarLines.front();
+  EXPECT_EQ(watchLinesNaming(failures, "the file index").size(), 1u);
   home.write("Documents/new.txt", "n");
   calendars.write("family/new-event.ics", "e");
   EXPECT_TRUE(eventually([&] { return homeChanges.reported(home / "Documents/new.txt"); }));
@@ -208,12 +226,14 @@ bool holds(const Strings& folders, const fs::path& folder) {
 // A share mounted at `<root>/share` (a FUSE folder showing a folder of its own) whose folders
 // `waiting` stop listing while a flag file exists; it answers again when the test ends.
 struct StalledShare {
+  // With `asAWhole`, looking a folder up waits too, as on a server gone away as a whole.
   StalledShare(const fs::path& root, const std::vector<std::string>& folders,
-               const std::vector<std::string>& waiting)
+               const std::vector<std::string>& waiting, bool asAWhole = false)
       : mount(root / "share") {
     for (const std::string& folder : folders) fs::create_directories(elsewhere / "shown" / folder);
     flag = elsewhere.write("stalled", "stalled");
-    storage = platformtest::HungStorage::mirror(mount, elsewhere / "shown", flag, waiting, whyNot);
+    storage = platformtest::HungStorage::mirror(mount, elsewhere / "shown", flag, waiting, whyNot,
+                                                asAWhole);
   }
   ~StalledShare() { answer(); }
   void answer() const {
@@ -258,6 +278,23 @@ TEST(InotifyFileEventSourceTest, watchesRunningOutOnAShareThatDoesNotAnswerKeepN
   const FileEvents events =
       waitUntil(*source, [&](const FileEvents& e) { return contains(e, root / "local/new.txt"); });
   EXPECT_TRUE(contains(events, root / "local/new.txt"));
+}
+
+// With watches to spare, a folder whose watch is not added because its share does not answer is
+// no shortage of watches: nothing is said of the watch limit.
+TEST(InotifyFileEventSourceTest, aShareThatDoesNotAnswerIsNoShortageOfWatches) {
+  const testenv::FailureLines failures;
+  const ScratchFolder root;
+  root.folder("local");
+  const StalledShare share(root.path(), {"deep/inner"}, {"."}, /*asAWhole=*/true);
+  if (!share.storage) GTEST_SKIP() << share.whyNot;
+  const auto source = openOrGiveUp(share, [&] {
+    return openOver(root.path(), IndexPolicy::defaultPolicy(), {.lookEvery = std::chrono::seconds(1)});
+  });
+  ASSERT_NE(source, nullptr) << "opening the source waited on the share";
+  EXPECT_FALSE(holds(source->watchedFolders(), share.mount / "deep"));
+  source->wait(std::chrono::milliseconds(1500));  // past a look at the folders without a watch
+  for (const std::string& line : failures.lines()) EXPECT_FALSE(line.starts_with("file watches: ")) << line;
 }
 
 // A folder whose watch was passed over because its share did not answer is watched once the

@@ -8,14 +8,16 @@
 //   that read locked, where no signal reaches it.
 //
 // hung-storage <mount folder> --mirror <folder> --while <flag file> [--attributes]
-//              <relative path>...
+//              [--stall-at <relative path>] <relative path>...
 //   Mounts a folder that shows the files and folders of another, as they are there (their
 //   names, sizes, dates and contents), and stands for storage that stops answering while the
 //   flag file exists: then the listing of each folder named (its path below the mount), and
 //   every read of a file named, waits, and answers once the flag file is gone. What lies
-//   below a folder named waits with it. With --attributes, so does asking for the attributes
-//   of what is named (as resolving a path through it does). A path "." names the whole mount,
-//   its root among it.
+//   below a folder named waits with it; "." names the whole mount, its root too. With
+//   --attributes, so do asking for the attributes of what is named (as resolving a path
+//   through it does) and opening it: a server gone away as a whole (a hard NFS or sshfs
+//   mount). With --stall-at, the flag file is made when the folder given is first listed, as
+//   a server that goes away while a crawl is in it, and folders list their names in byte order.
 //
 // hung-storage <mount folder> --mirror <folder> --while <flag file> --errs <EIO|ENOTCONN>
 //              <relative path>...
@@ -38,6 +40,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -62,6 +66,8 @@ std::string flag;
 bool attributesWait = false;
 int failure = 0;  // the error every call named fails with while flagged; 0: they wait
 bool cached = false;  // the hung files' reads go through the page cache
+std::string stallAt;  // "/" and the path below the mount
+std::atomic<bool> stalled{false};
 
 bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 
@@ -97,18 +103,30 @@ int mirrorAttributes(const char* path, struct stat* info, fuse_file_info*) {
 
 int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
                   fuse_readdir_flags) {
+  if (!stallAt.empty() && stallAt == path && !stalled.exchange(true)) {
+    if (FILE* made = std::fopen(flag.c_str(), "w")) std::fclose(made);
+  }
   if (const int failed = waitWhileFlagged(path)) return failed;
   DIR* folder = opendir(mirrorOf(path).c_str());
   if (folder == nullptr) return -errno;
-  while (const dirent* entry = readdir(folder)) {
-    fill(buffer, entry->d_name, nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
-  }
+  std::vector<std::string> entries;
+  while (const dirent* entry = readdir(folder)) entries.emplace_back(entry->d_name);
   closedir(folder);
+  // A server that goes away mid-crawl lists in byte order, so the crawl meets what it holds
+  // in the same order on every file system.
+  if (!stallAt.empty()) std::sort(entries.begin(), entries.end());
+  for (const std::string& entry : entries)
+    fill(buffer, entry.c_str(), nullptr, 0, static_cast<fuse_fill_dir_flags>(0));
+  return 0;
+}
+
+int mirrorOpenFolder(const char* path, fuse_file_info*) {
+  if (attributesWait) waitWhileFlagged(path);
   return 0;
 }
 
 int mirrorOpen(const char* path, fuse_file_info* file) {
-  if (failure != 0) {
+  if (attributesWait || failure != 0) {
     if (const int failed = waitWhileFlagged(path)) return failed;
   }
   const int descriptor = open(mirrorOf(path).c_str(), O_RDONLY | O_CLOEXEC);
@@ -186,7 +204,8 @@ int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr, "usage: hung-storage <mount folder> [--cached] <file name>...\n"
                          "       hung-storage <mount folder> --mirror <folder> --while <flag> "
-                         "[--attributes | --errs EIO|ENOTCONN] <relative path>...\n");
+                         "[--attributes | --errs EIO|ENOTCONN] [--stall-at <relative path>] "
+                         "<relative path>...\n");
     return 2;
   }
   const bool mirror = std::string(argv[2]) == "--mirror";
@@ -213,7 +232,11 @@ int main(int argc, char** argv) {
     }
   }
   cached = !mirror && std::string(argv[2]) == "--cached";
-  const int firstName = !mirror ? (cached ? 3 : 2) : attributesWait ? 7 : failure != 0 ? 8 : 6;
+  int firstName = !mirror ? (cached ? 3 : 2) : attributesWait ? 7 : failure != 0 ? 8 : 6;
+  if (mirror && firstName + 1 < argc && std::string(argv[firstName]) == "--stall-at") {
+    stallAt = "/" + std::string(argv[firstName + 1]);
+    firstName += 2;
+  }
   for (int at = firstName; at < argc; ++at) names.emplace_back(argv[at]);
 
   fuse_operations operations{};
@@ -227,6 +250,7 @@ int main(int argc, char** argv) {
     operations.open = mirrorOpen;
     operations.read = mirrorRead;
     operations.release = mirrorRelease;
+    operations.opendir = mirrorOpenFolder;
   }
   operations.getxattr = noAttribute;
   operations.listxattr = noAttributes;

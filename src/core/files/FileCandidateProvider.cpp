@@ -397,7 +397,8 @@ std::vector<SearchCandidate> FileCandidateProvider::fetchCandidates(const Search
                         searchDirectoriesOverride_)
         .fallbackScan(intent, std::move(stop));
   }
-  return IndexQueryPath(std::move(store), std::move(policy), fuzzyMatcher_)
+  return IndexQueryPath(std::move(store), std::move(policy), fuzzyMatcher_,
+                        environment_.indexing.storage)
       .candidates(intent, std::move(stop));
 }
 

@@ -10,8 +10,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "core/files/CanonicalPaths.h"
 #include "core/files/FileCandidates.h"
+#include "core/files/PathsOnDisk.h"
 #include "core/files/TimeRangeDates.h"
 #include "core/model/FileCategory.h"
 #include "core/model/MetadataKey.h"
@@ -408,9 +408,10 @@ bool isFourDigitYear(const std::string& word) {
 class Query {
  public:
   Query(MivoraStore& store, const IndexPolicy& policy, const FuzzyMatcher& matcher,
-        const SearchIntent& intent)
+        const SearchIntent& intent, std::shared_ptr<StorageJudge> judge)
       : store_(store), policy_(policy), matcher_(matcher), intent_(intent),
-        filterIntent_(intent), terms_(intent), projects_(isProjectRequest(intent)) {
+        filterIntent_(intent), terms_(intent), projects_(isProjectRequest(intent)),
+        pathsOnDisk_(std::move(judge)) {
     // A project request filters by time only: its matched files are mapped to their folder.
     if (projects_) filterIntent_.resourceType.reset();
   }
@@ -563,15 +564,15 @@ class Query {
 
   // Not excluded in any of its forms, and on disk. A path as the index writes it (absolute and
   // normalised) has its canonical form found through its folder's, resolved once per search:
-  // the form resolves exactly when the path leads to something on disk.
+  // the form resolves exactly when the path leads to something on disk. A path on storage that
+  // does not answer is shown by its name, as the index holds it.
   bool mayShow(const std::string& path) {
     if (!path.starts_with('/') || IndexPolicy::normalize(path) != path) {
       if (policy_.excludesAnyFormOf(path)) return false;
-      std::error_code error;
-      return std::filesystem::exists(path, error);
+      return pathsOnDisk_.exists(path);
     }
     if (policy_.isExcluded(path)) return false;
-    const std::optional<std::string> canonical = canonicalPaths_.canonical(path);
+    const std::optional<std::string> canonical = pathsOnDisk_.canonical(path);
     return canonical && !policy_.isExcluded(*canonical);
   }
 
@@ -594,15 +595,16 @@ class Query {
   std::unordered_set<std::string> definers_;  // paths of records that declare a term
   std::unordered_map<std::string, std::string> descriptions_;
   std::optional<StandardFolders> folders_;
-  CanonicalPaths canonicalPaths_;
   std::stop_token stop_;  // a search replaced meanwhile stops its store reads early
+  PathsOnDisk pathsOnDisk_;
 };
 
 }  // namespace
 
 IndexQueryPath::IndexQueryPath(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
-                               FuzzyMatcher matcher)
-    : store_(std::move(store)), policy_(std::move(policy)), matcher_(matcher) {}
+                               FuzzyMatcher matcher, std::shared_ptr<StorageJudge> judge)
+    : store_(std::move(store)), policy_(std::move(policy)), matcher_(matcher),
+      judge_(std::move(judge)) {}
 
 std::vector<SearchCandidate> IndexQueryPath::candidates(const SearchIntent& intent,
                                                         std::stop_token stop) const {
@@ -615,7 +617,7 @@ std::vector<SearchCandidate> IndexQueryPath::candidates(const SearchIntent& inte
 std::vector<SearchCandidate> IndexQueryPath::indexedCandidates(const SearchIntent& intent,
                                                                std::stop_token stop) const {
   if (!store_ || stop.stop_requested()) return {};
-  return Query(*store_, policy_, matcher_, intent).run(stop);
+  return Query(*store_, policy_, matcher_, intent, judge_).run(stop);
 }
 
 std::optional<SearchIntent> IndexQueryPath::yearRetryIntent(const SearchIntent& intent) {

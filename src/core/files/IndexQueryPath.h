@@ -14,11 +14,14 @@
 
 namespace mivora {
 
+class StorageJudge;
+
 // A file request answered from the file index: each keyword is looked up in the full-text
 // tables (widened by prefix and by near words when it finds nothing), records are ranked by how
 // many keywords they match, filtered by the request, scored by how well name and content match,
 // mapped to their project folder for project requests, and admitted only while they still exist
-// and the index policy allows them. The score travels in metadata "contentMatchScore"; every
+// and the index policy allows them; one on storage that does not answer is admitted by its name
+// (`PathsOnDisk`), so a search never waits on such storage. The score travels in metadata "contentMatchScore"; every
 // candidate's local score is 0.
 //
 // Made per request with the store and index policy of that moment. Calls run on the caller's
@@ -43,8 +46,9 @@ class IndexQueryPath {
   static constexpr std::size_t kResultLimit = 80;
   static constexpr std::size_t kNarrowedResultLimit = 120;  // with a folder hint or time range
 
+  // `judge`: what is known of the storage the results lie on (the program's when none).
   IndexQueryPath(std::shared_ptr<MivoraStore> store, IndexPolicy policy,
-                 FuzzyMatcher matcher = {});
+                 FuzzyMatcher matcher = {}, std::shared_ptr<StorageJudge> judge = nullptr);
 
   // What a request gets once the index may answer: the index query, and when that finds
   // nothing for a time range of at least 300 days whose query names years, the index query once
@@ -67,6 +71,7 @@ class IndexQueryPath {
   std::shared_ptr<MivoraStore> store_;
   IndexPolicy policy_;
   FuzzyMatcher matcher_;
+  std::shared_ptr<StorageJudge> judge_;
 };
 
 }  // namespace mivora

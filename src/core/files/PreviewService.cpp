@@ -15,6 +15,7 @@
 #include "platform/FileEnumerator.h"
 #include "platform/FileTypeDescriptions.h"
 #include "platform/Paths.h"
+#include "platform/StorageJudge.h"
 
 namespace mivora::PreviewService {
 namespace {
@@ -122,6 +123,26 @@ std::optional<std::string> kindOf(const Builder& builder, const Url& url,
   return builder.services.fileTypes->description(text::lowercased(url.pathExtension()));
 }
 
+// A file on storage that does not answer is told from what the index holds, without a look at
+// it: its kind by its name, and the text the index kept of it.
+void fillFromIndex(const Builder& builder, const IndexPolicy& policy, const Url& url,
+                   const std::optional<std::string>& extractedText,
+                   const std::vector<std::string>& terms) {
+  if (auto kind = builder.services.fileTypes->description(text::lowercased(url.pathExtension())))
+    builder.preview.kind = std::move(*kind);
+  builder.addIfPresent("Downloaded from", downloadSource(builder.candidate));
+  if (policy.hidesContent(url.lastPathComponent())) {
+    builder.preview.contentsHidden = true;
+    return;
+  }
+  if (!extractedText || extractedText->empty()) return;
+  if (CredentialText::holdsCredential(*extractedText)) {
+    builder.preview.contentsHidden = true;
+    return;
+  }
+  builder.preview.snippet = PreviewSnippet::extract(*extractedText, terms, kFileSnippetRadius);
+}
+
 void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
                            const std::optional<std::string>& extractedText,
                            const std::vector<std::string>& terms) {
@@ -130,6 +151,10 @@ void fillFileOrApplication(const Builder& builder, const IndexPolicy& policy,
   const Url& url = *candidate.path();
   const std::string path = url.filePath();
   const bool isFile = candidate.type() == SearchCandidateType::file;
+  if (isFile && StorageJudge::shared()->waits(path)) {
+    fillFromIndex(builder, policy, url, extractedText, terms);
+    return;
+  }
   const std::optional<FileValues> values = builder.services.files->values(path);
   if (values) {
     if (auto kind = kindOf(builder, url, *values)) builder.preview.kind = std::move(*kind);

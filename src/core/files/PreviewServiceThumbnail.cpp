@@ -5,6 +5,7 @@
 #include "core/files/ThumbnailCache.h"
 #include "core/files/ThumbnailMaker.h"
 #include "platform/FileEnumerator.h"
+#include "platform/StorageJudge.h"
 
 namespace mivora::PreviewService {
 namespace {
@@ -20,6 +21,7 @@ std::optional<ThumbnailImage> thumbnail(const Services& services, const Url& fil
   const int pixelSide =
       static_cast<int>(std::min<double>(std::ceil(sidePoints * scale), kMaxPixelSide));
   const std::string path = file.filePath();
+  if (StorageJudge::shared()->waits(path)) return std::nullopt;  // not looked at while it waits
   const std::optional<FileValues> values = services.files->values(path);
   if (!values) return std::nullopt;
   const std::shared_ptr<ThumbnailMaker> maker = services.thumbnails();

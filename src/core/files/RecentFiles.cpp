@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/files/FileCandidates.h"
+#include "core/files/PathsOnDisk.h"
 #include "core/files/WellKnownFolders.h"
 
 namespace mivora::RecentFiles {
@@ -27,13 +28,13 @@ int fetchSize(int limit, std::size_t excluded) {
   return static_cast<int>(std::min<std::int64_t>(wanted, std::numeric_limits<int>::max()));
 }
 
+// One on storage that does not answer is shown by its name, as the index holds it.
 bool mayShow(const FileRecord& record, const IndexPolicy& policy,
-             const std::set<std::string>& excluding) {
+             const std::set<std::string>& excluding, PathsOnDisk& onDisk) {
   if (excluding.contains(record.path)) return false;
   if (policy.excludesAnyFormOf(record.path)) return false;
   if (record.name.starts_with('.')) return false;
-  std::error_code error;
-  return std::filesystem::exists(record.path, error);
+  return onDisk.exists(record.path);
 }
 
 }  // namespace
@@ -49,8 +50,9 @@ std::vector<SearchCandidate> recentFiles(
   const auto records = store.recent({.directoriesOnly = false,
                                      .under = prefixes,
                                      .limit = fetchSize(limit, excluding.size())});
+  PathsOnDisk onDisk;
   for (const MivoraStore::IndexedRecord& entry : records) {
-    if (!mayShow(entry.record, policy, excluding)) continue;
+    if (!mayShow(entry.record, policy, excluding, onDisk)) continue;
     found.push_back(FileCandidates::candidate(entry.record));
     if (static_cast<int>(found.size()) >= limit) break;
   }

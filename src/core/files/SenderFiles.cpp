@@ -1,9 +1,7 @@
 #include "core/files/SenderFiles.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "core/files/FileCandidates.h"
+#include "core/files/PathsOnDisk.h"
 
 namespace mivora::SenderFiles {
 
@@ -13,11 +11,12 @@ std::vector<SearchCandidate> filesFromSenders(MivoraStore& store, const IndexPol
   std::vector<SearchCandidate> found;
   if (fromSenders.empty()) return found;
   // Judged inside the store's walk, so a file that is gone or now excluded does not take the
-  // place of one further down the list.
-  const auto admit = [&policy](const FileRecord& record) {
+  // place of one further down the list; one on storage that does not answer is shown by its
+  // name.
+  PathsOnDisk onDisk;
+  const auto admit = [&policy, &onDisk](const FileRecord& record) {
     if (policy.excludesAnyFormOf(record.path)) return false;
-    std::error_code error;
-    return std::filesystem::exists(record.path, error);
+    return onDisk.exists(record.path);
   };
   for (const FileRecord& record : store.files(fromSenders, limit, admit)) {
     found.push_back(FileCandidates::candidate(record));

@@ -301,12 +301,14 @@ class FileIndexer::Crawl {
     return *resolved;
   }
 
-  // Folders whose storage did not answer keep what the index held below them, and what was
-  // found so far is written at once: nothing waits for the storage.
+  // Folders whose storage did not answer keep what the index held below them, and their own
+  // row (a mount point whose storage does not answer is passed over before it is read), and
+  // what was found so far is written at once: nothing waits for the storage.
   void passOver(const std::vector<std::string>& folders) {
     if (folders.empty()) return;
     for (const std::string& folder : folders) {
       store_.keepBelow(folder, generation_);
+      if (const auto stored = store_.storedModification(folder)) seen_.push_back(stored->id);
       ++result_.waitingOnStorage;
     }
     noteWaiting();

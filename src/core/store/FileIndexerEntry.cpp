@@ -145,10 +145,18 @@ IndexEntry FileIndexer::makeEntry(const std::string& path, const FileValues& val
 
   std::vector<std::string> projectParts;
   if (isProjectRoot) {
-    const ProjectInfo project = ProjectCatalog::info(path, home_, policy_, *services_.folderTags);
-    record.projectDescription = project.description;
-    content = text::lowercased(project.documentation);
-    projectParts.push_back(project.metaText());
+    // Read where a wait on the folder's storage can be abandoned: one that stops answering
+    // leaves the folder without its project facts until the next crawl.
+    auto project = std::make_shared<ProjectInfo>();
+    const auto read = [project, path, home = home_, policy = policy_,
+                       tags = services_.folderTags] {
+      *project = ProjectCatalog::info(path, home, policy, *tags);
+    };
+    if (services_.storage->attempt(path, read) == StorageJudge::Answer::answered) {
+      record.projectDescription = project->description;
+      content = text::lowercased(project->documentation);
+      projectParts.push_back(project->metaText());
+    }
   }
   // A file holding a password or key stays findable by name, like a sensitive name.
   if (content && CredentialText::holdsCredential(*content)) content.reset();

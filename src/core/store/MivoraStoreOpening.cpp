@@ -10,6 +10,7 @@
 #include "core/sqlite/DatabaseFile.h"
 #include "core/store/MivoraStore.h"
 #include "platform/Paths.h"
+#include "platform/StorageJudge.h"
 
 namespace mivora {
 namespace {
@@ -433,6 +434,8 @@ void MivoraStore::addReadMarks(SQLiteDatabase& database) {
 
 std::string MivoraStore::canonical(std::string_view path) {
   const std::filesystem::path standard = standardised(path);
+  // A path on storage that does not answer is taken as written: resolving it would wait.
+  if (StorageJudge::shared()->waits(standard.string())) return standard.string();
   if (auto real = resolved(standard)) return real->string();
   std::vector<std::filesystem::path> missing;  // deepest first
   for (auto current = standard; current != "/";) {

@@ -101,7 +101,7 @@ std::unique_ptr<InotifyFileEventSource> InotifyFileEventSource::open(
       source->rootWatches_.insert(wd->second);
     source->watchTree(root, /*reportContents=*/false, ignored);
   }
-  source->share_->leftUnwatched(source->listed_.size());
+  source->share_->leftUnwatched(source->unwatchedForWantOfWatches());
   return source;
 }
 
@@ -435,10 +435,10 @@ void InotifyFileEventSource::lookAtUnwatched(FileEvents& out) {
   for (const std::string& folder : folders) {
     if (listed_.contains(folder)) compareWithListing(folder, out);
   }
-  if (listed_.empty()) {
+  if (const std::size_t unwatched = unwatchedForWantOfWatches(); unwatched == 0) {
     share_->allWatched();
   } else {
-    share_->leftUnwatched(listed_.size());
+    share_->leftUnwatched(unwatched);
   }
   const auto took = Clock::now() - began;
   nextLook_ = Clock::now() + std::max<Clock::duration>(lookEvery_, 10 * took);
@@ -510,7 +510,16 @@ void InotifyFileEventSource::giveBackWatches(FileEvents& out) {
     forgetWatch(wd);
   }
   nextLook_ = Clock::now() + lookEvery_;
-  share_->leftUnwatched(listed_.size());
+  share_->leftUnwatched(unwatchedForWantOfWatches());
+}
+
+// A folder whose storage does not answer is listed, not watched, for that alone: no watch was
+// wanting.
+std::size_t InotifyFileEventSource::unwatchedForWantOfWatches() const {
+  const StorageJudge& judge = *StorageJudge::shared();
+  if (!judge.anyWaiting()) return listed_.size();
+  return static_cast<std::size_t>(std::ranges::count_if(
+      listed_, [&judge](const auto& folder) { return !judge.waits(folder.first); }));
 }
 
 }  // namespace mivora

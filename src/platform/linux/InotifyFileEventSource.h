@@ -94,6 +94,8 @@ class InotifyFileEventSource final : public FileEventSource {
   // A yielding source hands every watch back to the budget and lists its folders instead.
   void giveBackWatches(FileEvents& out);
   std::optional<std::chrono::milliseconds> untilNextLook() const;
+  // The folders listed because the system (or the budget) gave no watch for them.
+  std::size_t unwatchedForWantOfWatches() const;
 
   const std::shared_ptr<Descriptor> inotify_;
   const int stopFd_;  // eventfd; readable once `stop()` was called

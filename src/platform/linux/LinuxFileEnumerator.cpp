@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -49,6 +52,34 @@ struct Listed {
   unsigned char type;  // d_type: DT_UNKNOWN where the file system does not say
   std::optional<FileValues> values;  // read with the listing; absent when they could not be
   int valuesError = 0;               // why they could not
+  // A mount point: its values are those of another storage's root, read apart from the
+  // listing, so a wait on that storage is charged to it and not to the folder's.
+  bool mountPoint = false;
+};
+
+// The mount points of the mount table by the folder they lie in, read again once
+// `kLife` old, so a share mounted or taken away during a long walk is seen.
+class MountPointsByFolder {
+ public:
+  const std::set<std::string>* in(const std::string& folder) {
+    const auto now = std::chrono::steady_clock::now();
+    if (!readAt_ || now - *readAt_ > kLife) {
+      byFolder_.clear();
+      for (const std::string& point : StorageJudge::mountTable()) {
+        const std::size_t slash = point.rfind('/');
+        if (slash == std::string::npos || slash + 1 == point.size()) continue;  // "/"
+        byFolder_[slash == 0 ? "/" : point.substr(0, slash)].insert(point.substr(slash + 1));
+      }
+      readAt_ = now;
+    }
+    const auto found = byFolder_.find(folder.empty() ? "/" : folder);
+    return found == byFolder_.end() ? nullptr : &found->second;
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLife{2};
+  std::map<std::string, std::set<std::string>> byFolder_;
+  std::optional<std::chrono::steady_clock::time_point> readAt_;
 };
 
 // One folder opened, identified and listed, its entries' values read: the work done where a
@@ -58,6 +89,7 @@ struct Listing {
   OwnedFd parent;    // a descriptor of its own of the folder to open it in; none for the root
   std::string name;  // within the parent, or the root's path
   std::function<int(int, const char*, int)> opener;
+  std::set<std::string> mountPoints;  // the names in the folder that are mount points
   // What it found.
   OwnedFd descriptor;
   dev_t device = 0;
@@ -87,6 +119,8 @@ struct Listing {
     identified = true;
     readEntries();
     for (Listed& listed : entries) {
+      listed.mountPoint = mountPoints.contains(listed.name);
+      if (listed.mountPoint) continue;
       listed.values = valuesAt(descriptor.get(), listed.name.c_str());
       if (!listed.values) listed.valuesError = errno;
     }
@@ -107,6 +141,55 @@ struct Listing {
         entries.push_back({listed->d_name, listed->d_type, std::nullopt, 0});
       }
     }
+  }
+};
+
+// The folders of the walk's path opened again from the root, one name at a time, where a wait
+// on their storage can be abandoned; like a listing it owns all it touches.
+struct Reopening {
+  OwnedFd root;  // a descriptor of its own of the walk's root
+  std::vector<std::string> names;  // of the folders at levels 1, 2, ...
+  std::vector<std::pair<dev_t, ino_t>> identities;  // as listed, level by level
+  std::size_t windowStart = 1;  // the shallowest level whose descriptor is kept
+  std::function<int(int, const char*, int)> opener;
+  // What it found: the descriptors from `windowStart` to the deepest level reached, and that
+  // level's successor (`names.size() + 1` when every folder was opened and is the one listed).
+  std::vector<OwnedFd> window;
+  std::size_t failedLevel = 0;
+  std::vector<int> errors;  // of the calls that failed
+
+  void run() {
+    const std::size_t deepest = names.size();
+    failedLevel = deepest + 1;
+    OwnedFd passing;  // a folder above the window, open only to reach the next one
+    for (std::size_t level = 1; level <= deepest; ++level) {
+      int parent = passing.get();
+      if (level == 1)
+        parent = root.get();
+      else if (level - 1 >= windowStart)
+        parent = window.back().get();
+      OwnedFd descriptor(opener(parent, names[level - 1].c_str(), kFolderOpenFlags));
+      if (!descriptor) errors.push_back(errno);
+      if (!descriptor || !isListedFolder(descriptor, identities[level - 1])) {
+        failedLevel = level;
+        break;
+      }
+      if (level >= windowStart)
+        window.push_back(std::move(descriptor));
+      else
+        passing = std::move(descriptor);
+    }
+    root.reset();
+    passing.reset();
+  }
+
+  bool isListedFolder(const OwnedFd& descriptor, std::pair<dev_t, ino_t> identity) {
+    struct stat status {};
+    if (::fstat(descriptor.get(), &status) != 0) {
+      errors.push_back(errno);
+      return false;
+    }
+    return status.st_dev == identity.first && status.st_ino == identity.second;
   }
 };
 
@@ -158,10 +241,17 @@ class LinuxWalk final : public FileEnumerator::Walk {
       }
       if (!folders_.back().descriptor && !reopenDeepestFolder()) continue;
       Folder& folder = folders_.back();
-      const Listed& listed = folder.entries[folder.next++];
+      Listed& listed = folder.entries[folder.next++];
       entry_.path.resize(folder.pathLength);
       entry_.path += '/';
       entry_.path += listed.name;
+      if (listed.mountPoint && !readMountPointValues(folder, listed)) {
+        // Its storage does not answer: passed over, and neither read nor entered.
+        waiting_.push_back(entry_.path);
+        entry_.values.reset();
+        enterPending_ = false;
+        return &entry_;
+      }
       entry_.values = listed.values;
       if (!entry_.values) noteFailure(listed.valuesError);
       enterPending_ = entry_.values ? entry_.values->isDirectory : listed.type == DT_DIR;
@@ -185,6 +275,7 @@ class LinuxWalk final : public FileEnumerator::Walk {
     listing->parent = std::move(parent);
     listing->name = name;
     listing->opener = opener_;
+    if (const std::set<std::string>* points = mountPoints_.in(path)) listing->mountPoints = *points;
     if (judge_->attempt(path, [listing] { listing->run(); }) == StorageJudge::Answer::waits) {
       waiting_.push_back(path);
       return nullptr;
@@ -233,27 +324,32 @@ class LinuxWalk final : public FileEnumerator::Walk {
     if (LinuxFileEnumerator::isResourceShortage(error)) incomplete_ = true;
   }
 
-  OwnedFd openFolder(int parent, const std::string& name) {
-    OwnedFd descriptor(opener_(parent, name.c_str(), kFolderOpenFlags));
-    if (!descriptor) noteFailure(errno);
-    return descriptor;
-  }
-
-  bool identify(const OwnedFd& descriptor, Folder& folder) {
-    struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0) {
+  // The values of a mount point in the open `folder`, read where the wait is charged to the
+  // storage mounted there (the mount point's path is that storage's); false when it does not
+  // answer.
+  bool readMountPointValues(const Folder& folder, Listed& listed) {
+    OwnedFd folderCopy(::fcntl(folder.descriptor.get(), F_DUPFD_CLOEXEC, 0));
+    if (!folderCopy) {
       noteFailure(errno);
-      return false;
+      return true;  // no values, for want of a descriptor
     }
-    folder.device = status.st_dev;
-    folder.inode = status.st_ino;
+    struct Read {
+      OwnedFd folder;
+      std::string name;
+      std::optional<FileValues> values;
+      int error = 0;
+    };
+    auto read = std::make_shared<Read>(Read{std::move(folderCopy), listed.name, {}, 0});
+    const auto work = [read] {
+      read->values = valuesAt(read->folder.get(), read->name.c_str());
+      if (!read->values) read->error = errno;
+      read->folder.reset();
+    };
+    if (judge_->attempt(entry_.path, work) == StorageJudge::Answer::waits) return false;
+    listed.values = read->values;
+    listed.valuesError = read->error;
+    listed.mountPoint = false;  // read: handed out as any entry from now on
     return true;
-  }
-
-  bool isSameFolder(const OwnedFd& descriptor, const Folder& folder) {
-    Folder opened;
-    return identify(descriptor, opened) && opened.device == folder.device &&
-           opened.inode == folder.inode;
   }
 
   void enterLastEntry() {
@@ -286,37 +382,68 @@ class LinuxWalk final : public FileEnumerator::Walk {
   std::size_t openCount() const { return 1 + folders_.size() - firstOpen_; }
 
   // Opens the deepest folder again, one name at a time from the root, keeping the deepest of
-  // those it passes open as the new window. A folder that cannot be opened, or is no longer the
-  // one listed (renamed, replaced), is left with everything below it: false then.
+  // those it passes open as the new window, where a wait on their storage can be abandoned. A
+  // folder that cannot be opened, or is no longer the one listed (renamed, replaced), is left
+  // with everything below it: false then. So is, when their storage does not answer, the
+  // shallowest folder on it with everything below (told by `takeWaitingFolders`).
   bool reopenDeepestFolder() {
     const std::size_t deepest = folders_.size() - 1;
     constexpr std::size_t kWindow = LinuxFileEnumerator::kOpenFolders - 1;  // beside the root
     const std::size_t windowStart = deepest + 1 > kWindow ? deepest + 1 - kWindow : 1;
-    OwnedFd passing;  // a folder above the window, open only to reach the next one
+    auto reopening = std::make_shared<Reopening>();
+    reopening->root = OwnedFd(::fcntl(folders_[0].descriptor.get(), F_DUPFD_CLOEXEC, 0));
+    if (!reopening->root) {
+      noteFailure(errno);
+      folders_.resize(1);
+      firstOpen_ = 1;
+      return false;
+    }
     for (std::size_t level = 1; level <= deepest; ++level) {
-      int parent = passing.get();
-      if (level == 1)
-        parent = folders_[0].descriptor.get();
-      else if (level - 1 >= windowStart)
-        parent = folders_[level - 1].descriptor.get();
-      OwnedFd descriptor = openFolder(parent, folders_[level].name);
-      if (!descriptor || !isSameFolder(descriptor, folders_[level])) {
-        folders_.resize(level);  // the folders above it that were opened again stay open
-        firstOpen_ = std::max<std::size_t>(1, std::min(windowStart, level));
-        return false;
-      }
-      if (level >= windowStart)
-        folders_[level].descriptor = std::move(descriptor);
-      else
-        passing = std::move(descriptor);
+      reopening->names.push_back(folders_[level].name);
+      reopening->identities.emplace_back(folders_[level].device, folders_[level].inode);
+    }
+    reopening->windowStart = windowStart;
+    reopening->opener = opener_;
+    if (judge_->attempt(folderPath(deepest), [reopening] { reopening->run(); }) ==
+        StorageJudge::Answer::waits) {
+      passOverWaitingFolders();
+      return false;
+    }
+    for (const int error : reopening->errors) noteFailure(error);
+    const std::size_t reached = reopening->failedLevel;  // deepest + 1 when all were opened
+    for (std::size_t at = 0; at < reopening->window.size(); ++at)
+      folders_[windowStart + at].descriptor = std::move(reopening->window[at]);
+    if (reached <= deepest) {
+      folders_.resize(reached);  // the folders above it that were opened again stay open
+      firstOpen_ = std::max<std::size_t>(1, std::min(windowStart, reached));
+      return false;
     }
     firstOpen_ = windowStart;
     return true;
   }
 
+  // The path of the folder at `level` of the walk's path (0: the root).
+  std::string folderPath(std::size_t level) const {
+    return entry_.path.substr(0, folders_[level].pathLength);
+  }
+
+  // The folders of the walk's path that lie on storage judged waiting are left, the shallowest
+  // of them passed over with everything below; the folders above it are opened again when the
+  // walk comes back to them.
+  void passOverWaitingFolders() {
+    std::size_t level = 0;
+    while (level < folders_.size() && !judge_->waits(folderPath(level))) ++level;
+    if (level == folders_.size()) level = folders_.size() - 1;  // it answered meanwhile
+    waiting_.push_back(folderPath(level));
+    folders_.resize(level);
+    for (std::size_t above = 1; above < folders_.size(); ++above) folders_[above].descriptor.reset();
+    firstOpen_ = std::max<std::size_t>(1, folders_.size());
+  }
+
   LinuxFileEnumerator::FolderOpener opener_;
   std::shared_ptr<StorageJudge> judge_;
   std::vector<std::string> waiting_;  // folders passed over, not yet told
+  MountPointsByFolder mountPoints_;
   std::vector<Folder> folders_;
   std::size_t firstOpen_ = 1;  // the shallowest open folder below the root
   FileEnumerator::Entry entry_;

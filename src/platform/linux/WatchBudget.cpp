@@ -88,7 +88,7 @@ void WatchBudget::Share::leftUnwatched(std::size_t unwatched) {
   if (unwatched == 0) return;
   {
     std::lock_guard lock(budget_->mutex_);
-    if (std::exchange(budget_->told_, true)) return;
+    if (!budget_->toldSources_.insert(name_).second) return;
   }
   budget_->tellRunOut(name_, unwatched);
 }

@@ -16,7 +16,8 @@ namespace mivora {
 // The file watches (inotify) the process's sources hold, and who keeps them when the system has
 // no more: a source of the first precedence (the file index) that is refused one has the others
 // give theirs back, and they look at their folders by listing them until it has all it needs.
-// Running out is told once, in one line of the failure log. Any thread.
+// Running out is told once per source, in one line of the failure log with the folders that
+// source lists for want of watches. Any thread.
 class WatchBudget {
  public:
   // One source's part of the budget, for as long as it lives.
@@ -33,8 +34,9 @@ class WatchBudget {
     void gaveBack(std::size_t count);
     // The system (or the limit) refused a watch.
     void refused();
-    // After a look at the source's folders: `unwatched` of them are listed instead of watched.
-    // The first time any source of the budget says so, it is told in the failure log.
+    // After a look at the source's folders: `unwatched` of them are listed instead of watched
+    // for want of watches. The first time a source of the budget says so, it is told in the
+    // failure log, by the source's name.
     void leftUnwatched(std::size_t unwatched);
     // Every folder of the source is watched again.
     void allWatched();
@@ -79,7 +81,7 @@ class WatchBudget {
   std::optional<std::size_t> limit_;  // guarded by mutex_
   std::size_t held_ = 0;              // guarded by mutex_
   std::set<Share*> shares_;           // guarded by mutex_
-  bool told_ = false;                 // guarded by mutex_
+  std::set<std::string> toldSources_;  // guarded by mutex_; by name
 };
 
 }  // namespace mivora
