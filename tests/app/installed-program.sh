@@ -32,22 +32,26 @@ mkdir "$root/elsewhere"
 mv "$root/staged" "$root/elsewhere/prefix"
 prefix=$root/elsewhere/prefix
 
-# The program, its document reader, its bundle (with the local-AI worker), its desktop entry
-# and icon; no probe, test program or benchmark.
+# The program, its document reader and storage look, its bundle (with the local-AI worker), its
+# desktop entry and icon; no probe, test program or benchmark.
 reader=libexec/orvanta/orvanta-document-reader
-for file in bin/orvanta "$reader" share/applications/orvanta.desktop \
+look=libexec/orvanta/orvanta-storage-look
+for file in bin/orvanta "$reader" "$look" share/applications/orvanta.desktop \
             share/icons/hicolor/scalable/apps/orvanta.svg \
             share/mivora/Mivora_Mivora.bundle/viza_worker.py \
             share/mivora/Mivora_Mivora.bundle/lexicon/routes.json; do
   [ -f "$prefix/$file" ] || fail "$file is not installed"
 done
 unexpected=$(cd "$prefix" && find . -type f ! -path './share/mivora/Mivora_Mivora.bundle/*' |
-             sort | grep -v -x -e ./bin/orvanta -e "./$reader" -e ./share/applications/orvanta.desktop \
+             sort | grep -v -x -e ./bin/orvanta -e "./$reader" -e "./$look" \
+                               -e ./share/applications/orvanta.desktop \
                                -e ./share/icons/hicolor/scalable/apps/orvanta.svg || true)
 [ -z "$unexpected" ] || fail "installed beyond the program: $unexpected"
 cmp -s "$built" "$prefix/bin/orvanta" || fail "the installed program is not the one built"
 cmp -s "$(dirname "$built")/orvanta-document-reader" "$prefix/$reader" ||
   fail "the installed document reader is not the one built"
+cmp -s "$(dirname "$built")/orvanta-storage-look" "$prefix/$look" ||
+  fail "the installed storage look is not the one built"
 
 desktop-file-validate "$prefix/share/applications/orvanta.desktop" >"$root/validate.log" 2>&1 ||
   fail "the desktop entry is not valid: $(cat "$root/validate.log")"
