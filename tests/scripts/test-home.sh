@@ -64,9 +64,19 @@ make_test_home() {
 
 stop_processes() {
   local pid
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do stop_child "$pid"; done
   wait 2>/dev/null || true
   pids=()
+}
+
+# stop_child <pid>: ends the process when it is still a child of this shell. The number of one
+# that ended and was reaped long ago may have gone to another program since (beside a parallel
+# test run the numbers come round again within minutes), which a plain kill would end instead.
+stop_child() {
+  local stat parent
+  { read -r stat <"/proc/$1/stat"; } 2>/dev/null || return 0
+  read -r _ parent _ <<<"${stat##*) }"
+  [ "$parent" != "$BASHPID" ] || kill "$1" 2>/dev/null || true
 }
 
 stop_and_clean() {

@@ -96,7 +96,21 @@
 set -euo pipefail
 # A step that fails outside a check ends the entry; it says which, as a failed check does.
 set -E
-trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?"' ERR
+trap 'echo "FAILED: line $LINENO: \"$BASH_COMMAND\" ended with status $?"; tell_what_was' ERR
+# Says how the launcher ended, when it ended before the check that failed.
+launcher=
+tell_launcher_end() {
+  local state= status=0
+  [ -n "$launcher" ] || return 0
+  { read -r _ _ state _ <"/proc/$launcher/stat"; } 2>/dev/null || true
+  [ -z "$state" ] || [ "$state" = Z ] || return 0
+  wait "$launcher" 2>/dev/null || status=$?
+  if ((status > 128)); then
+    echo "the launcher had ended on signal $((status - 128)) ($(kill -l "$status" 2>/dev/null))"
+  else
+    echo "the launcher had ended with status $status"
+  fi
+}
 
 # shellcheck source=../scripts/test-home.sh
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/test-home.sh"
@@ -119,7 +133,7 @@ pids=()
 hung_mount=
 cleanup() {
   local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_child "${pids[i]}"; done
   wait 2>/dev/null || true
   [ -z "$hung_mount" ] || umount -l "$hung_mount" 2>/dev/null || fusermount3 -uz "$hung_mount" 2>/dev/null || true
   rm -rf "$root"
@@ -222,6 +236,13 @@ desktop_wait() {
 fail() {
   echo "FAILED: $*"
   [ "$SECONDS" -lt "$entry_deadline" ] || echo "(the $entry_budget s this entry may take had run out)"
+  tell_what_was
+  exit 1
+}
+# What the launcher and the desktop were when a check failed.
+tell_what_was() {
+  [ -n "${root:-}" ] || return 0
+  tell_launcher_end
   import -window root "$artifacts/failure-$mode.png" 2>/dev/null || true
   echo "--- orvanta output"; cat "$root/orvanta.log" 2>/dev/null || true
   [ ! -s "$root/second.log" ] || { echo "--- later starts"; cat "$root/second.log"; }
@@ -231,7 +252,6 @@ fail() {
     echo "--- the panel's focus events (the focus is now on $(xdotool getwindowfocus 2>&1))"
     grep -E '^Focus(In|Out)|mode Notify' "$root/panel-focus" || true
   fi
-  exit 1
 }
 
 # look <variable> <command>...: the command's first line of output into the variable, read back

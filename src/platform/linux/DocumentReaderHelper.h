@@ -65,6 +65,9 @@ class DocumentReaderHelper {
 
   // Ends the helper at once and reaps it.
   void end();
+  // Ends the helper at once without waiting; any thread, also while another asks it. One
+  // already reaped is left alone: its process id may be another program's by then.
+  void kill() { process_->kill(); }
   // Whether the helper still runs; one that has ended (killed between documents) is reaped.
   bool isRunning() { return process_->isRunning(); }
 

@@ -354,8 +354,8 @@ std::optional<std::string> DocumentReaders::Reading::ask(const std::string& requ
   std::optional<std::string> answer;
   {
     // A stop meanwhile ends the helper; the ending is let go of before the helper can go back.
-    const int processId = helper_->processId();
-    const WorkStop::Ending ending(stop, [processId] { ::kill(processId, SIGKILL); });
+    DocumentReaderHelper* const helper = helper_.get();
+    const WorkStop::Ending ending(stop, [helper] { helper->kill(); });
     if (!ending.registered()) {
       endStopped(/*helperAsked=*/false);
       return std::nullopt;
