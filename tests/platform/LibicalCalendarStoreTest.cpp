@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -1390,6 +1391,48 @@ TEST_F(LibicalCalendarStoreTest, aFolderReachedByOtherNamesIsReadOnce) {
     auto found = titles(store.events(tenWeeks_, 5000, c.folders));
     std::ranges::sort(found);
     EXPECT_EQ(found, (std::vector<std::string>{"Shared review", "Team lunch"})) << c.name;
+  }
+}
+
+// Calendar files read on many threads at once by a process that has not asked libical for a
+// zone yet, as a start reads its calendar folders: each thread reads both events, one in a
+// zone libical knows and one in a zone nobody knows. The threads are let go together, each
+// spinning on a core of its own, so that their first zones are asked for at the same moment.
+TEST(ICalendarFileDeathTest, filesReadAtOnceByAFreshProcessEachReadTheirEvents) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string text = calendar(
+      vevent("oslo", "Harbour meeting", "DTSTART;TZID=Europe/Oslo:20260401T090000\r\n") +
+      vevent("nowhere", "Call from nowhere", "DTSTART;TZID=Nowhere/Atall:20260401T110000\r\n"));
+  const DateInterval day{at(2026, 4, 1) - 24h, at(2026, 4, 2) + 24h};
+  const int readers = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 4u, 16u));
+  // A fresh process crashed in about one start of 30 before the table was filled first.
+  for (int start = 1; start <= 20; ++start) {
+    EXPECT_EXIT(
+        {
+          std::atomic<int> ready = 0;
+          std::atomic<bool> go = false;
+          std::atomic<int> readWhole = 0;
+          {
+            std::vector<std::jthread> threads;
+            for (int n = 0; n < readers; ++n) {
+              threads.emplace_back([&] {
+                ++ready;
+                while (!go.load()) {
+                }
+                const auto file = ICalendarFile::parse(text);
+                std::vector<CalendarEvent> into;
+                if (file) file->appendOccurrences(day, 10, "Work", into);
+                if (into.size() == 2) ++readWhole;
+              });
+            }
+            while (ready.load() < readers) {
+            }
+            go = true;
+          }
+          std::_Exit(readWhole == readers ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "")
+        << "start " << start;
   }
 }
 

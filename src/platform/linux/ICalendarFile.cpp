@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -69,6 +70,15 @@ std::optional<std::string> textOf(icalcomponent* component, icalproperty_kind ki
                          : icalproperty_get_value_as_string(property);
   if (text == nullptr) return std::nullopt;
   return std::string(text);
+}
+
+// libical fills its table of the zones it knows the first time any zone is asked for (UTC
+// too), and a thread asking while another fills it reads the table half filled and crashes:
+// every calendar folder is read on a thread of its own. So it is filled once, before any file
+// is read.
+void fillKnownZonesOnce() {
+  static std::once_flag filled;
+  std::call_once(filled, [] { icaltimezone_get_builtin_timezones(); });
 }
 
 icaltimezone* zoneNamed(icalcomponent* component, const char* tzid) {
@@ -391,6 +401,7 @@ std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& 
 // events one at a time as children of their calendar.
 std::unique_ptr<ICalendarFile> ICalendarFile::build(const ICalendarParts::Lines& lines,
                                                     std::string* refusal) {
+  fillKnownZonesOnce();
   std::unique_ptr<ICalendarFile> file(new ICalendarFile());
   const ICalendarParts::Outcome outline = file->outlines_.read(lines);
   if (outline == ICalendarParts::Outcome::nestedTooDeep && refusal != nullptr) {

@@ -33,7 +33,8 @@ namespace mivora {
 // ICalendarTimeZones). Events that happen once are kept ordered by start, so a range finds them
 // without looking at the others; repeating ones keep their rules and are expanded as a range
 // asks. Once read, a file is answered from any thread, one call at a time (each repeating
-// event keeps its last expansion); zones shared with other files are libical's to guard.
+// event keeps its last expansion); zones shared with other files are libical's to guard, its
+// table of the zones it knows filled once, before the first file is read.
 class ICalendarFile {
  public:
   // The most occurrences one repeating rule may be stepped through, inside or before a range.
