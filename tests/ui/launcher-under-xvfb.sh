@@ -860,6 +860,19 @@ if [ "$mode" = long-paste ]; then
   exit 0
 fi
 
+# The preview's image box (its thumbnail, or the file's icon), as the signature of its pixels.
+box_signature() {
+  look "$1" import -window "$panel" -crop 268x150+696+16 +repage -format '%#' info:
+}
+same_box() { box_signature now; [ -n "$now" ] && [ "$now" = "$1" ]; }
+# The box drawn and left as it is between two looks.
+settled_box() {
+  box_signature before
+  nap 0.3
+  same_box "$before"
+}
+other_box() { box_signature now; [ -n "$now" ] && [ "$now" != "$1" ]; }
+
 if [ "$mode" = odd-documents ]; then
   failures=$XDG_STATE_HOME/orvanta/failures.log
   # named <file>: whether the failure log names the file, in a line of the document reader.
@@ -885,18 +898,6 @@ if [ "$mode" = odd-documents ]; then
   # The crawl reads the documents as the launcher starts.
   wait_named Downloads/harbour-invoice.pdf
   wait_named Documents/tidal-statement.pdf
-  # The preview's image box (its thumbnail, or the file's icon), as the signature of its pixels.
-  box_signature() {
-    look "$1" import -window "$panel" -crop 268x150+696+16 +repage -format '%#' info:
-  }
-  same_box() { box_signature now; [ -n "$now" ] && [ "$now" = "$1" ]; }
-  # The box drawn and left as it is between two looks.
-  settled_box() {
-    box_signature before
-    nap 0.3
-    same_box "$before"
-  }
-  other_box() { box_signature now; [ -n "$now" ] && [ "$now" != "$1" ]; }
   wait_for_panel_focus
   preview_of "broken ledger"
   desktop_wait 30 settled_box || fail "the preview of a PDF no reader can open did not settle"
@@ -943,15 +944,6 @@ if [ "$mode" = lying-pictures ]; then
     xdotool getwindowgeometry --shell "$window" >"$root/geometry" 2>/dev/null || return 1
     . "$root/geometry"
     orange_at "$window" "$((WIDTH / 2 - 40))+$((HEIGHT / 2))"
-  }
-  box_signature() {
-    look "$1" import -window "$panel" -crop 268x150+696+16 +repage -format '%#' info:
-  }
-  settled_box() {
-    box_signature before
-    nap 0.3
-    box_signature now
-    [ -n "$now" ] && [ "$now" = "$before" ]
   }
   status_of() {
     local key value rest
@@ -1016,15 +1008,6 @@ if [ "$mode" = heavy-previews ]; then
     main_ticks=$((fields[11] + fields[12]))
   }
   ticks_per_second=$(getconf CLK_TCK)
-  box_signature() {
-    look "$1" import -window "$panel" -crop 268x150+696+16 +repage -format '%#' info:
-  }
-  settled_box() {
-    box_signature before
-    nap 0.3
-    box_signature now
-    [ -n "$now" ] && [ "$now" = "$before" ]
-  }
   # A large preview asks for the keyboard's focus as it opens, and the panel asks for it back as
   # the preview closes; the window manager hands it over a moment after the window is mapped or
   # unmapped. A key sent before goes to the window that still has it: an Escape meant for the
