@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/model/Url.h"
+#include "platform/HungStorage.h"
+#include "platform/StorageJudge.h"
 #include "platform/fake/FakeInstalledApplications.h"
 #include "ui/launcher/CandidateIconView.h"
 #include "ui/HeldWork.h"
@@ -133,6 +135,32 @@ TEST_F(IconProviderTest, aFilesIconComesFromItsNameAndTheIndexElseFromALookAway)
             provider.iconForPath(absent).name())
       << "the type its contents tell (text), as a text file's name tells";
   EXPECT_EQ(work.size(), 1u);
+}
+
+// A share whose server has gone (every call fails with ENOTCONN, as a dropped sshfs) is the
+// storage judge's: the look that meets the error judges it, and its file keeps the icon its
+// name suggests.
+TEST_F(IconProviderTest, aShareWhoseServerWentAwayIsJudgedByTheLookAtItsFile) {
+  const std::filesystem::path scratch = folder_.path().toStdString();
+  std::filesystem::create_directories(scratch / "shown");
+  std::ofstream(scratch / "shown" / "tide notes") << "High water at noon\n";
+  std::ofstream(scratch / "gone") << "gone\n";
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::failingMirror(
+      scratch / "share", scratch / "shown", scratch / "gone", "ENOTCONN", {"."}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  const std::string file = (scratch / "share" / "tide notes").string();
+  HeldWork work;
+  IconProvider provider(work.runner());
+  const QIcon standIn = provider.iconForPath(file, /*isFolder=*/false);
+  ASSERT_EQ(work.size(), 1u);
+  std::size_t done = 0;
+  settle(work, done);
+  // The judge reads the mount table anew at most every few seconds: a share mounted a moment
+  // ago is told apart once it did.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StorageJudge::shared()->waits(file); }, 10000));
+  EXPECT_EQ(provider.iconForPath(file, /*isFolder=*/false).name(), standIn.name());
+  EXPECT_EQ(work.size(), 1u) << "a file whose storage is judged is not looked at again";
 }
 
 TEST_F(IconProviderTest, applicationFoundByIdIsCachedUnderItsIdOnly) {
