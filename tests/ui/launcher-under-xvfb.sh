@@ -848,6 +848,14 @@ $(head -20 "$root/main-waits")"
       fail "the launcher's main thread waited on the stopped share ($1):
 $(head -20 "$root/main-waits")"
   }
+  # Shows the preview pane of the selected row (a screenshot <name>.png), then hides it.
+  preview_pane() {
+    xdotool key ctrl+y
+    desktop_wait 15 panel_widened || share_fail "Ctrl+Y did not show the preview pane"
+    import -window "$panel" "$artifacts/$1.png"
+    xdotool key ctrl+y
+    desktop_wait 15 panel_narrowed || share_fail "Ctrl+Y did not hide the preview pane"
+  }
   now_ms() { local now=${EPOCHREALTIME/./}; echo $((now / 1000)); }
   # Within $1 s (times the patience) of the keys typed, the request "tetris scores" is searched
   # and `orvanta --toggle` hides the panel; the times taken are said.
@@ -895,6 +903,8 @@ $(head -20 "$root/main-waits")"
   xdotool key Escape
   desktop_wait 15 window_gone harbor-contract.txt || share_fail "Escape did not close the large preview"
   wait_for_panel_focus
+  # Its preview pane is shown and hidden.
+  preview_pane stopped-share-pane
   still_answers 10 "the share stopped while the launcher ran"
   stop_watching "the share stopped while the launcher ran"
 
@@ -946,6 +956,7 @@ $(head -20 "$root/main-waits")"
   xdotool key Escape
   desktop_wait 15 window_gone harbor-contract.txt || share_fail "Escape did not close the large preview"
   wait_for_panel_focus
+  preview_pane stopped-share-judged-pane
   still_answers 10 "the share judged waiting before the request"
   stop_watching "the share judged waiting before the request"
   echo "ok: with a share stopped (while the launcher ran, and before it started), requests listing its files drew their rows, the panel took new requests and --toggle, its main thread never waited on the share; screenshots in $artifacts/stopped-share-*.png"
