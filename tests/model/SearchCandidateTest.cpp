@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "NamedRows.h"
+#include "core/model/MetadataKey.h"
 #include "core/model/RerankResult.h"
 #include "core/model/SearchCandidateType.h"
 
@@ -130,25 +131,26 @@ struct IconRow {
   SearchCandidateType type;
   const char* fileName;  // under the icons folder; null for a candidate without a path
   std::string_view icon;
+  const char* isDir = nullptr;  // what the index says of it, when it says anything
 };
 
 class DisplayIconName : public testing::TestWithParam<IconRow> {
  protected:
-  // The folder holding the rows' files. "Projects" and "Clips.mov" exist as folders; nothing
-  // else exists on disk.
+  // The folder holding the rows' files: none of them exists, and none is looked at; what the
+  // index says tells a folder.
   static std::filesystem::path iconsFolder() {
-    const std::filesystem::path folder = std::filesystem::path(std::getenv("HOME")) / "candidate-icons";
-    std::filesystem::create_directories(folder / "Projects");
-    std::filesystem::create_directories(folder / "Clips.mov");
-    return folder;
+    return std::filesystem::path(std::getenv("HOME")) / "candidate-icons";
   }
 };
 
-TEST_P(DisplayIconName, choosesTheSymbolByKindThenExtensionThenFolder) {
+TEST_P(DisplayIconName, choosesTheSymbolByKindThenExtensionThenTheIndexsFolderFlag) {
   const IconRow& row = GetParam();
   std::optional<Url> path;
   if (row.fileName) path = Url::fromFilePath((iconsFolder() / row.fileName).string());
-  const SearchCandidate candidate({.id = "icon", .type = row.type, .title = "Icon", .path = path});
+  CandidateMetadata metadata;
+  if (row.isDir) metadata.emplace(MetadataKey::isDir, row.isDir);
+  const SearchCandidate candidate(
+      {.id = "icon", .type = row.type, .title = "Icon", .path = path, .metadata = metadata});
   EXPECT_EQ(candidate.displayIconName(), row.icon);
 }
 
@@ -161,8 +163,9 @@ INSTANTIATE_TEST_SUITE_P(
         IconRow{"CppIsCode", SearchCandidateType::file, "main.cpp",
                 "chevron.left.forwardslash.chevron.right"},
         IconRow{"MissingFileWithoutExtensionIsADocument", SearchCandidateType::file, "notes", "doc"},
-        IconRow{"ExistingFolderIsAFolder", SearchCandidateType::file, "Projects", "folder"},
-        IconRow{"ExtensionWinsOverFolder", SearchCandidateType::file, "Clips.mov", "film"},
+        IconRow{"IndexedFolderIsAFolder", SearchCandidateType::file, "Projects", "folder", "true"},
+        IconRow{"IndexedFileIsADocument", SearchCandidateType::file, "Projects", "doc", "false"},
+        IconRow{"ExtensionWinsOverFolder", SearchCandidateType::file, "Clips.mov", "film", "true"},
         IconRow{"FileWithoutPathIsADocument", SearchCandidateType::file, nullptr, "doc"},
         IconRow{"WebPageKeepsItsKindSymbol", SearchCandidateType::webPage, "paper.pdf", "globe"},
         IconRow{"ApplicationKeepsItsKindSymbol", SearchCandidateType::application, nullptr,

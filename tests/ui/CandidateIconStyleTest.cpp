@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "core/model/MetadataKey.h"
 #include "core/model/Url.h"
 #include "ui/launcher/CandidateIconStyle.h"
 #include "ui/launcher/LauncherStyle.h"
@@ -80,7 +81,8 @@ TEST(CandidateIconStyleTest, gradientAndSymbolFollowTheKindAndTheToggleTitle) {
 
 TEST(CandidateIconStyleTest, fileSymbolIsTheCandidatesDisplayIcon) {
   const auto folder = std::filesystem::temp_directory_path();
-  const SearchCandidate shown = candidate(Type::file, "tmp", folder.string());
+  SearchCandidate shown = candidate(Type::file, "tmp", folder.string());
+  shown.metadata().emplace(MetadataKey::isDir, "true");  // as the index tells a folder
   EXPECT_EQ(CandidateIconStyle::symbolIcon(shown), shown.displayIconName());
   EXPECT_EQ(CandidateIconStyle::symbolIcon(shown), "folder");
 }

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "core/model/Url.h"
+#include "platform/HungStorage.h"
+#include "platform/StorageJudge.h"
 #include "platform/fake/FakeInstalledApplications.h"
 #include "ui/launcher/CandidateIconView.h"
 #include "ui/HeldWork.h"
@@ -81,8 +83,84 @@ TEST_F(IconProviderTest, filesOfOnePathShareOneEntryAndMissingFilesGetTheirTypes
   EXPECT_TRUE(provider_.isCached(QString::fromStdString("path:" + missing)));
 }
 
-TEST_F(IconProviderTest, folderGetsTheFolderIcon) {
-  EXPECT_EQ(provider_.iconForPath(folder_.path().toStdString()).name(), QStringLiteral("folder"));
+// Runs on workers the works handed over from `done` on, and what they post, until no new one
+// comes; `done` counts the works run.
+void settle(HeldWork& work, std::size_t& done) {
+  while (done < work.size()) {
+    work.runOnWorker(done++);
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(IconProviderTest, folderGetsTheFolderIconFromTheIndexElseOnceLookedAt) {
+  HeldWork work;
+  IconProvider provider(work.runner());
+  const std::string folder = folder_.path().toStdString();
+  EXPECT_EQ(provider.iconForPath(folder, /*isFolder=*/true).name(), QStringLiteral("folder"));
+  EXPECT_EQ(work.size(), 0u) << "what the index knows is not looked at";
+
+  const std::string other = folder_.filePath("Reports").toStdString();
+  std::filesystem::create_directory(other);
+  EXPECT_NE(provider.iconForPath(other).name(), QStringLiteral("folder"));
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_FALSE(provider.isCached(QString::fromStdString("path:" + other)))
+      << "the icon that stands in is not kept";
+  std::size_t done = 0;
+  settle(work, done);
+  EXPECT_EQ(provider.iconForPath(other).name(), QStringLiteral("folder"));
+  EXPECT_TRUE(provider.isCached(QString::fromStdString("path:" + other)));
+}
+
+// Drawing a row touches no file on the main thread: a name with a type, or a folder the index
+// knows, gives the icon at once; any other file is looked at on a worker (through the storage
+// judge) while the icon its name suggests stands in, the type its contents tell once it came.
+TEST_F(IconProviderTest, aFilesIconComesFromItsNameAndTheIndexElseFromALookAway) {
+  HeldWork work;
+  IconProvider provider(work.runner());
+  // Under a folder that does not exist: nothing could be found there, were it looked at.
+  const std::string absent = folder_.filePath("absent/report.txt").toStdString();
+  EXPECT_FALSE(provider.iconForPath(absent, /*isFolder=*/false).isNull());
+  EXPECT_FALSE(provider.iconForPath(absent).isNull());
+  EXPECT_EQ(work.size(), 0u) << "a name with a type is not looked at";
+
+  const std::string notes = folder_.filePath("harbour notes").toStdString();
+  std::ofstream(notes) << "Notes on the harbour walk\n";
+  const QIcon standIn = provider.iconForPath(notes, /*isFolder=*/false);
+  EXPECT_FALSE(standIn.isNull());
+  provider.iconForPath(notes, /*isFolder=*/false);
+  ASSERT_EQ(work.size(), 1u) << "one look however often the icon is asked for";
+  std::size_t done = 0;
+  settle(work, done);
+  EXPECT_EQ(provider.iconForPath(notes, /*isFolder=*/false).name(),
+            provider.iconForPath(absent).name())
+      << "the type its contents tell (text), as a text file's name tells";
+  EXPECT_EQ(work.size(), 1u);
+}
+
+// A share whose server has gone (every call fails with ENOTCONN, as a dropped sshfs) is the
+// storage judge's: the look that meets the error judges it, and its file keeps the icon its
+// name suggests.
+TEST_F(IconProviderTest, aShareWhoseServerWentAwayIsJudgedByTheLookAtItsFile) {
+  const std::filesystem::path scratch = folder_.path().toStdString();
+  std::filesystem::create_directories(scratch / "shown");
+  std::ofstream(scratch / "shown" / "tide notes") << "High water at noon\n";
+  std::ofstream(scratch / "gone") << "gone\n";
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::failingMirror(
+      scratch / "share", scratch / "shown", scratch / "gone", "ENOTCONN", {"."}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  const std::string file = (scratch / "share" / "tide notes").string();
+  HeldWork work;
+  IconProvider provider(work.runner());
+  const QIcon standIn = provider.iconForPath(file, /*isFolder=*/false);
+  ASSERT_EQ(work.size(), 1u);
+  std::size_t done = 0;
+  settle(work, done);
+  // The judge reads the mount table anew at most every few seconds: a share mounted a moment
+  // ago is told apart once it did.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StorageJudge::shared()->waits(file); }, 10000));
+  EXPECT_EQ(provider.iconForPath(file, /*isFolder=*/false).name(), standIn.name());
+  EXPECT_EQ(work.size(), 1u) << "a file whose storage is judged is not looked at again";
 }
 
 TEST_F(IconProviderTest, applicationFoundByIdIsCachedUnderItsIdOnly) {
@@ -110,8 +188,13 @@ TEST_F(IconProviderTest, pictureNamedByTheEntryIsDecodedAwayFromTheMainThread) {
   const auto icon = [&] { return provider.icon(candidate(Type::file, desktopEntry_)); };
   ASSERT_TRUE(icon());
   EXPECT_NE(centreColour(*icon()), kAppColour);
-  ASSERT_EQ(work.size(), 1u) << "one decoding however often the icon is asked for";
+  ASSERT_EQ(work.size(), 1u) << "the entry is read away from the main thread, once";
   work.runOnWorker(0);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(icon());
+  EXPECT_NE(centreColour(*icon()), kAppColour);
+  ASSERT_EQ(work.size(), 2u) << "one decoding however often the icon is asked for";
+  work.runOnWorker(1);
   EXPECT_TRUE(QTest::qWaitFor([&] { return centreColour(*icon()) == kAppColour; }, 20000));
 
   const std::string huge = folder_.filePath("huge.jpg").toStdString();
@@ -120,13 +203,15 @@ TEST_F(IconProviderTest, pictureNamedByTheEntryIsDecodedAwayFromTheMainThread) {
   const std::string hugeEntry = folder_.filePath("huge.desktop").toStdString();
   std::ofstream(hugeEntry) << "[Desktop Entry]\nType=Application\nName=Huge\nIcon=" << huge << "\n";
   ASSERT_TRUE(provider.icon(candidate(Type::file, hugeEntry)));
-  ASSERT_EQ(work.size(), 2u);
-  work.runOnWorker(1);
-  QCoreApplication::processEvents();
+  std::size_t done = 2;
+  settle(work, done);  // the entry is read
+  ASSERT_TRUE(provider.icon(candidate(Type::file, hugeEntry)));
+  settle(work, done);  // its picture's decoding fails
+  ASSERT_EQ(work.size(), 4u);
   const auto generic = provider.icon(candidate(Type::file, hugeEntry));
   ASSERT_TRUE(generic);
   EXPECT_FALSE(generic->isNull());
-  EXPECT_EQ(work.size(), 2u) << "a picture that failed is not decoded again";
+  EXPECT_EQ(work.size(), 4u) << "a picture that failed is not decoded again";
 }
 
 // The pictures kept decoded are bounded: past the bound the oldest goes, and is decoded again
@@ -134,6 +219,7 @@ TEST_F(IconProviderTest, pictureNamedByTheEntryIsDecodedAwayFromTheMainThread) {
 TEST_F(IconProviderTest, keepsAtMostTheBoundOfPicturesDecoded) {
   HeldWork work;
   IconProvider provider(work.runner());
+  std::size_t done = 0;
   std::vector<std::string> entries;
   for (std::size_t n = 0; n <= IconProvider::kMaxKeptPictures; ++n) {
     const std::string entry =
@@ -144,12 +230,14 @@ TEST_F(IconProviderTest, keepsAtMostTheBoundOfPicturesDecoded) {
     std::ofstream(entry) << "[Desktop Entry]\nType=Application\nName=App\nIcon=" << picture
                          << "\n";
     entries.push_back(entry);
+    // The entry is read, then its picture decoded.
     ASSERT_TRUE(provider.icon(candidate(Type::file, entry)));
-    work.runOnWorker(work.size() - 1);
-    QCoreApplication::processEvents();
+    settle(work, done);
+    ASSERT_TRUE(provider.icon(candidate(Type::file, entry)));
+    settle(work, done);
   }
   const std::size_t decodings = work.size();
-  ASSERT_EQ(decodings, IconProvider::kMaxKeptPictures + 1);
+  ASSERT_EQ(decodings, 2 * (IconProvider::kMaxKeptPictures + 1));
   ASSERT_TRUE(provider.icon(candidate(Type::file, entries.back())));
   EXPECT_EQ(work.size(), decodings) << "the newest picture was not kept";
   ASSERT_TRUE(provider.icon(candidate(Type::file, entries.front())));

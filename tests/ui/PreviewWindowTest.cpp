@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 #include <vector>
 
+#include "platform/HungStorage.h"
+#include "platform/StorageJudge.h"
 #include "ui/FileOpenings.h"
 #include "ui/HeldWork.h"
 #include "ui/OddPictures.h"
@@ -93,6 +97,27 @@ TEST_F(PreviewWindowTest, reloadShowsTheSourcesNewItem) {
   window.reloadData();
   EXPECT_TRUE(comesToShow(window, Presentation::fileInfo));
   EXPECT_TRUE(window.isVisible());
+}
+
+// A share whose server fails every call (EIO) is the storage judge's once the large preview
+// met the error: the preview shows the file by its name.
+TEST_F(PreviewWindowTest, aShareThatFailsIsJudgedAndItsFileShownByItsName) {
+  const std::filesystem::path scratch = folder_.path().toStdString();
+  std::filesystem::create_directories(scratch / "shown");
+  std::ofstream(scratch / "shown" / "quay-survey.txt") << "The survey of the quay\n";
+  std::ofstream(scratch / "failing") << "failing\n";
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::failingMirror(
+      scratch / "share", scratch / "shown", scratch / "failing", "EIO", {"."}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  const std::string file = (scratch / "share" / "quay-survey.txt").string();
+  OneFile source(Url::fromFilePath(file));
+  PreviewWindow window;
+  window.open(source);
+  EXPECT_TRUE(comesToShow(window, Presentation::fileInfo));
+  // The judge reads the mount table anew at most every few seconds: a share mounted a moment
+  // ago is told apart once it did.
+  EXPECT_TRUE(QTest::qWaitFor([&] { return StorageJudge::shared()->waits(file); }, 10000));
 }
 
 TEST_F(PreviewWindowTest, showsTheFirstPageOfAPdf) {

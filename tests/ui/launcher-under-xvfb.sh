@@ -84,6 +84,14 @@
 #     picture on storage that stopped answering (a FUSE folder whose reads never return, where
 #     /dev/fuse is usable), the launcher told to end (SIGTERM) while its large preview is being
 #     prepared ends within seconds, and a launcher started after it shows its panel.
+#   launcher-under-xvfb.sh stopped-share <orvanta> <fixtures> <artifacts>
+#     with a share in the home (a FUSE folder, where /dev/fuse is usable) whose server goes away
+#     as a whole (every call on it waits, as on a hard NFS or sshfs mount): a request listing
+#     one of its indexed files, typed after it stopped, draws its row, the panel then takes a
+#     new request and `orvanta --toggle`, its main thread never waiting on the share, and the
+#     large preview of the share's file shows its name; the same in a launcher started while
+#     the share is stopped, for a local request whose list also holds the share's files
+#     (screenshots stopped-share-*.png).
 #   launcher-under-xvfb.sh lying-pictures <orvanta> <fixtures> <artifacts>
 #     with pictures whose headers tell far less than decoding them costs in the home (SVG
 #     drawings of a few bytes naming ten 6000 x 6000 PNGs, carrying five copies of one, drawing
@@ -131,12 +139,27 @@ pids=()
 # A FUSE folder whose reads never return is taken away as its program ends: every read still
 # waiting on it fails then, so no process stays stuck on it.
 hung_mount=
+share_flag=
 cleanup() {
   local i
+  # A stopped share answers again, so nothing waiting on it stays stuck.
+  [ -z "$share_flag" ] || rm -f "$share_flag"
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_child "${pids[i]}"; done
   wait 2>/dev/null || true
+  [ -z "$hung_mount" ] || abort_fuse_connection "$hung_mount"
   [ -z "$hung_mount" ] || umount -l "$hung_mount" 2>/dev/null || fusermount3 -uz "$hung_mount" 2>/dev/null || true
   rm -rf "$root"
+}
+# abort_fuse_connection <mount point>: ends the FUSE connection of the mount there, which fails
+# every call still waiting on it, whatever its program does. The connection is found in the
+# mount table (its device's minor number), never by a call on the mount, which could wait.
+abort_fuse_connection() {
+  local _id _parent device _root point _rest
+  while read -r _id _parent device _root point _rest; do
+    [ "$point" = "$1" ] || continue
+    [ ! -w "/sys/fs/fuse/connections/${device#*:}/abort" ] ||
+      echo 1 >"/sys/fs/fuse/connections/${device#*:}/abort" 2>/dev/null || true
+  done </proc/self/mountinfo
 }
 trap cleanup EXIT
 
@@ -729,6 +752,30 @@ if [ "$mode" = heavy-previews ]; then
   fi
 fi
 
+# The stopped share mode's home: a share mounted at ~/nas (a FUSE folder showing $root/shown)
+# that stops answering as a whole while $share_flag exists, and a local file whose requests also
+# list the share's. The flag lies outside the home, so no crawl or watch of the home touches it.
+if [ "$mode" = stopped-share ]; then
+  hung_storage=${orvanta%/*}/mivora_hung_storage
+  [ -x "$hung_storage" ] || { echo "skipped: $hung_storage is not built"; exit 77; }
+  mkdir -p "$root/shown/Docs" "$HOME/nas"
+  printf 'The harbor contract for the new quay\n' >"$root/shown/Docs/harbor-contract.txt"
+  printf 'Ledger of the quay\n' >"$root/shown/Docs/quay-ledger.txt"
+  printf 'Notes on the harbor walk\n' >"$HOME/Documents/harbor-walk-notes.txt"
+  share_flag=$root/share-stopped
+  "$hung_storage" "$HOME/nas" --mirror "$root/shown" --while "$share_flag" --attributes . \
+    >"$root/hung-storage.log" 2>&1 &
+  pids+=($!)
+  for ((_n = 100 * patience; _n > 0; _n--)); do
+    grep -q mounted "$root/hung-storage.log" 2>/dev/null && break
+    kill -0 "${pids[-1]}" 2>/dev/null || break
+    nap 0.05
+  done
+  grep -q mounted "$root/hung-storage.log" 2>/dev/null ||
+    { echo "skipped: no FUSE folder can be mounted here ($(cat "$root/hung-storage.log"))"; exit 77; }
+  hung_mount=$HOME/nas
+fi
+
 # The lying pictures mode's home: SVG drawings and an icon that cost a decoder far more than
 # their headers tell. The pictures and the FIFO the drawings name stay outside the home.
 if [ "$mode" = lying-pictures ]; then
@@ -767,6 +814,155 @@ if [ "$mode" = taken-hotkey ]; then
   echo "ok: the taken hot key was reported"
   exit 0
 fi
+
+if [ "$mode" = stopped-share ]; then
+  # The launcher's main thread (its own task) is looked at every 20 ms until $root/watch-done
+  # exists; each look that finds it waiting in the FUSE file system is written to
+  # $root/main-waits (reading a task's kernel stack needs root: without it nothing is found).
+  watch_main_thread() {
+    local stack
+    while [ ! -e "$root/watch-done" ] && [ -e "/proc/$launcher" ]; do
+      stack=
+      { IFS= read -r -d '' stack <"/proc/$launcher/task/$launcher/stack"; } 2>/dev/null || true
+      [[ $stack != *fuse* ]] || printf '%s---\n' "$stack" >>"$root/main-waits"
+      nap 0.02
+    done
+  }
+  start_watching() {
+    rm -f "$root/watch-done"
+    watch_main_thread &
+    watcher=$!
+  }
+  # Fails with what the main thread waited in, when it waited on the share.
+  share_fail() {
+    local waited=
+    [ ! -s "$root/main-waits" ] ||
+      waited="; the launcher's main thread waited on the share:
+$(head -20 "$root/main-waits")"
+    fail "$1$waited"
+  }
+  stop_watching() {
+    : >"$root/watch-done"
+    wait "$watcher" 2>/dev/null || true
+    [ ! -s "$root/main-waits" ] ||
+      fail "the launcher's main thread waited on the stopped share ($1):
+$(head -20 "$root/main-waits")"
+  }
+  # Shows the preview pane of the selected row (a screenshot <name>.png), then hides it.
+  preview_pane() {
+    xdotool key ctrl+y
+    desktop_wait 15 panel_widened || share_fail "Ctrl+Y did not show the preview pane"
+    import -window "$panel" "$artifacts/$1.png"
+    xdotool key ctrl+y
+    desktop_wait 15 panel_narrowed || share_fail "Ctrl+Y did not hide the preview pane"
+  }
+  now_ms() { local now=${EPOCHREALTIME/./}; echo $((now / 1000)); }
+  # Within $1 s (times the patience) of the keys typed, the request "tetris scores" is searched
+  # and `orvanta --toggle` hides the panel; the times taken are said.
+  still_answers() {
+    local start took_request took_toggle
+    start=$(now_ms)
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay "$typing_delay" "tetris scores"
+    desktop_wait "$1" search_ended || share_fail "the panel took no new request ($2)"
+    wait_for_rows 250 0 || share_fail "the new request showed no rows ($2)"
+    took_request=$(($(now_ms) - start))
+    start=$(now_ms)
+    timeout -k 2 "$((10 * patience))" "$orvanta" --toggle >>"$root/second.log" 2>&1 ||
+      share_fail "orvanta --toggle did not answer ($2)"
+    desktop_wait "$1" panel_is IsUnMapped || share_fail "orvanta --toggle did not hide the panel ($2)"
+    took_toggle=$(($(now_ms) - start))
+    echo "$2: the new request was searched in $took_request ms, --toggle hid the panel in $took_toggle ms"
+  }
+  db=
+  share_indexed() {
+    [ -n "$db" ] ||
+      db=$(find "$XDG_DATA_HOME" "$XDG_STATE_HOME" -name mivora-index.sqlite 2>/dev/null | head -1)
+    [ -n "$db" ] && "$probe" index query --db "$db" harbor contract 2>/dev/null |
+      grep -qF "$HOME/nas/Docs/harbor-contract.txt"
+  }
+  wait_until $((60 * patience)) 0.2 share_indexed || share_fail "the share's file was not indexed"
+  wait_for_panel_focus
+
+  # The share stops while the launcher runs; its file's row was never drawn before. The kernel
+  # answers what the share told of a file within the last second from its own cache: the
+  # request is typed once that has run out.
+  : >"$share_flag"
+  nap 2
+  start_watching
+  panel=$shown_panel
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "harbor contract"
+  desktop_wait 15 search_ended || share_fail "the search listing the stopped share's file did not end"
+  wait_for_rows 200 0.3 || share_fail "the stopped share's file was not listed"
+  import -window "$panel" "$artifacts/stopped-share-running.png"
+  # Its large preview shows the file by its name.
+  xdotool key shift+space
+  desktop_wait 15 window_shown harbor-contract.txt || share_fail "the large preview did not open"
+  import -window "$(window_named harbor-contract.txt)" "$artifacts/stopped-share-preview.png"
+  xdotool key Escape
+  desktop_wait 15 window_gone harbor-contract.txt || share_fail "Escape did not close the large preview"
+  wait_for_panel_focus
+  # Its preview pane is shown and hidden.
+  preview_pane stopped-share-pane
+  still_answers 10 "the share stopped while the launcher ran"
+  stop_watching "the share stopped while the launcher ran"
+
+  # The share answers again for the launcher to end (a thread of it that had asked the share
+  # waits in the kernel until then), and stops again before the next start.
+  rm -f "$share_flag"
+  kill -TERM "$launcher"
+  for ((_n = 200 * patience; _n > 0; _n--)); do kill -0 "$launcher" 2>/dev/null || break; nap 0.05; done
+  kill -0 "$launcher" 2>/dev/null && fail "the launcher did not end once the share answered"
+  wait "$launcher" 2>/dev/null || true
+  : >"$share_flag"
+  storage_lines() {
+    local count
+    count=$(grep -c "storage: the storage at $HOME/nas " \
+      "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null) || true
+    echo "${count:-0}"
+  }
+  lines_before=$(storage_lines)
+  "$orvanta" >"$root/orvanta.log" 2>&1 &
+  launcher=$!
+  pids+=($launcher)
+  start_watching
+  wait_for_state IsViewable || share_fail "the panel did not appear with the share stopped"
+  wait_for_panel_focus
+  # The new launcher judges the share waiting (its crawl, or the first search, finds it so), or
+  # takes it as waiting from the record of the storages judged so.
+  share_judged() {
+    [ "$(storage_lines)" -gt "$lines_before" ] ||
+      grep -qF "\"$HOME/nas\"" "$XDG_STATE_HOME/orvanta/waiting-storage.json" 2>/dev/null
+  }
+  panel=$shown_panel
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "harbor"
+  desktop_wait 15 search_ended ||
+    share_fail "the first request of a launcher started with the share stopped did not end"
+  wait_until $((30 * patience)) 0.2 share_judged || share_fail "the stopped share was not judged waiting"
+  # A local request whose list also holds the share's files.
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "harbor"
+  desktop_wait 15 search_ended || share_fail "the local request listing the share's files did not end"
+  wait_for_rows 250 0.3 || share_fail "the local request listed too few rows"
+  import -window "$panel" "$artifacts/stopped-share-judged.png"
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "harbor contract"
+  desktop_wait 15 search_ended || share_fail "the request for the share's file did not end"
+  xdotool key shift+space
+  desktop_wait 15 window_shown harbor-contract.txt ||
+    share_fail "the large preview did not open with the share judged waiting"
+  xdotool key Escape
+  desktop_wait 15 window_gone harbor-contract.txt || share_fail "Escape did not close the large preview"
+  wait_for_panel_focus
+  preview_pane stopped-share-judged-pane
+  still_answers 10 "the share judged waiting before the request"
+  stop_watching "the share judged waiting before the request"
+  echo "ok: with a share stopped (while the launcher ran, and before it started), requests listing its files drew their rows, the panel took new requests and --toggle, its main thread never waited on the share; screenshots in $artifacts/stopped-share-*.png"
+  exit 0
+fi
+
 
 
 if [ "$mode" = local-ai ]; then

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <string_view>
 
+#include "core/model/MetadataKey.h"
 #include "core/runtime/Text.h"
 
 namespace mivora {
@@ -48,8 +48,8 @@ std::string SearchCandidate::displayIconName() const {
   if (const auto symbol = iconForExtension(text::lowercased(path()->pathExtension()))) {
     return std::string(*symbol);
   }
-  std::error_code error;
-  return std::filesystem::is_directory(path()->filePath(), error) ? "folder" : "doc";
+  // The index tells a folder: drawing a row never asks the storage, which may not answer.
+  return metadataValue(std::string(MetadataKey::isDir)) == "true" ? "folder" : "doc";
 }
 
 int SearchCandidate::scorePercentage() const {

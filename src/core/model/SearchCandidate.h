@@ -68,7 +68,7 @@ class SearchCandidate {
   std::optional<std::string> metadataValue(const std::string& key) const;
 
   // The symbol shown beside the candidate: its kind's symbol, or for a file one chosen by
-  // extension, then "folder" for an existing directory, else "doc".
+  // extension, then "folder" for one the index knows as a folder (`isDir`), else "doc".
   std::string displayIconName() const;
 
   // The score as a whole percentage: clamped to 0…1, times 100, rounded half away from zero.

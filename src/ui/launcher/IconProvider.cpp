@@ -1,7 +1,6 @@
 #include "ui/launcher/IconProvider.h"
 
 #include <QApplication>
-#include <QFileInfo>
 #include <QImage>
 #include <QMimeDatabase>
 #include <QPixmap>
@@ -18,6 +17,7 @@
 #include "core/model/ResultKinds.h"
 #include "core/model/SourceMetadataKeys.h"
 #include "platform/InstalledApplications.h"
+#include "platform/StorageJudge.h"
 #include "platform/WindowManager.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/IconTheme.h"
@@ -66,13 +66,11 @@ QIcon genericApplicationIcon() {
       .value_or(SymbolIcons::icon("app"));
 }
 
-QIcon fileTypeIcon(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    return IconTheme::icon(QStringLiteral("folder")).value_or(SymbolIcons::icon("folder"));
-  }
-  static const QMimeDatabase database;
-  const QMimeType type = database.mimeTypeForFile(QString::fromStdString(path));
+QIcon folderIcon() {
+  return IconTheme::icon(QStringLiteral("folder")).value_or(SymbolIcons::icon("folder"));
+}
+
+QIcon typeIcon(const QMimeType& type) {
   for (const QString& name :
        {type.iconName(), type.genericIconName(), QStringLiteral("text-x-generic")}) {
     if (auto icon = IconTheme::icon(name)) return *icon;
@@ -80,9 +78,80 @@ QIcon fileTypeIcon(const std::string& path) {
   return SymbolIcons::icon("doc");
 }
 
+const QMimeDatabase& mimeDatabase() {
+  static const QMimeDatabase database;
+  return database;
+}
+
+// The type the file's name tells, the file itself not looked at; nothing when the name tells
+// none.
+std::optional<QMimeType> typeByName(const std::string& path) {
+  const QList<QMimeType> types = mimeDatabase().mimeTypesForFileName(QString::fromStdString(path));
+  if (types.isEmpty()) return std::nullopt;
+  return types.front();
+}
+
+// The icon the file's name suggests: its type's, else that of any file.
+QIcon iconByName(const std::string& path) {
+  return typeIcon(typeByName(path).value_or(
+      mimeDatabase().mimeTypeForName(QStringLiteral("application/octet-stream"))));
+}
+
 bool isDesktopEntry(const std::string& path) { return path.ends_with(kDesktopEntryExtension); }
 
+// What the index knows of the row's file: a folder or not, or nothing.
+std::optional<bool> indexedFolder(const SearchCandidate& candidate) {
+  const auto isDir = candidate.metadataValue(std::string(MetadataKey::isDir));
+  if (!isDir) return std::nullopt;
+  return *isDir == "true";
+}
+
+// Any thread. The picture at `path` (named by an Icon= line), decoded within the budget, read
+// through the storage judge; a null image when it is no picture or its storage did not answer.
+QImage readPicture(const std::string& path, int pixelSide) {
+  auto image = std::make_shared<QImage>();
+  const StorageJudge::Answer answer =
+      StorageJudge::shared()->attempt(path, [path, image, pixelSide] {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(path, error)) return;
+        *image = std::move(BoundedPictureReader::readFile(path, pixelSide).image);
+      });
+  return answer == StorageJudge::Answer::answered ? *image : QImage();
+}
+
 }  // namespace
+
+IconProvider::FileLook IconProvider::readFileLook(const std::string& path) {
+  FileLook look;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(path, error);
+  if (error) {
+    look.error = error.value();
+    return look;
+  }
+  look.isFolder = std::filesystem::is_directory(status);
+  if (look.isFolder) return look;
+  // Only a regular file's contents are read: a pipe or a device could answer never.
+  look.isRegularFile = std::filesystem::is_regular_file(status);
+  if (!look.isRegularFile) return look;
+  if (isDesktopEntry(path)) {
+    look.iconValue = desktopEntryIconValue(path);
+    return look;
+  }
+  look.typeName = mimeDatabase().mimeTypeForFile(QString::fromStdString(path)).name();
+  return look;
+}
+
+std::optional<IconProvider::FileLook> IconProvider::lookAtFile(const std::string& path) {
+  auto look = std::make_shared<FileLook>();
+  const StorageJudge::Answer answer =
+      StorageJudge::shared()->attempt(path, [path, look] { *look = readFileLook(path); });
+  if (answer != StorageJudge::Answer::answered) return std::nullopt;
+  if (look->error != 0 && StorageJudge::shared()->noteFailed(path, look->error)) {
+    return std::nullopt;
+  }
+  return *look;
+}
 
 IconProvider& IconProvider::shared() {
   // Never destroyed: icons must not outlive the application object at exit.
@@ -95,21 +164,11 @@ IconProvider::IconProvider(BackgroundRunner runInBackground)
   BoundedPictureReader::installAllocationLimit();
 }
 
-QIcon IconProvider::applicationIcon(const std::string& desktopEntry) {
-  if (const auto value = desktopEntryIconValue(desktopEntry)) {
-    if (auto icon = iconFromIconValue(*value)) return *icon;
-  }
-  return genericApplicationIcon();
-}
-
 // An Icon= value is an absolute picture file or a theme name; a name written with a picture
 // extension is still looked up as a theme name without it.
 std::optional<QIcon> IconProvider::iconFromIconValue(const std::string& value) {
+  if (value.starts_with('/')) return pictureIcon(value);
   const QString text = QString::fromStdString(value);
-  if (QFileInfo(text).isAbsolute()) {
-    if (!QFileInfo(text).isFile()) return std::nullopt;
-    return pictureIcon(value);
-  }
   if (auto themed = IconTheme::icon(text)) return themed;
   for (const char* extension : {".png", ".svg", ".xpm"}) {
     if (text.endsWith(QLatin1String(extension))) return IconTheme::icon(text.chopped(4));
@@ -124,8 +183,7 @@ std::optional<QIcon> IconProvider::pictureIcon(const std::string& path) {
   }
   if (!pictures_->pending.insert(path).second) return std::nullopt;
   runInBackground_([pictures = std::weak_ptr<Pictures>(pictures_), this, path] {
-    BoundedPictureReader::Result result = BoundedPictureReader::readFile(path, kPictureSide);
-    auto image = std::make_shared<QImage>(std::move(result.image));
+    auto image = std::make_shared<QImage>(readPicture(path, kPictureSide));
     QCoreApplication* application = QCoreApplication::instance();
     if (!application) return;  // the program is ending
     QMetaObject::invokeMethod(
@@ -157,15 +215,72 @@ void IconProvider::pictureArrived(const std::string& path, std::optional<QIcon> 
   for (QWidget* window : QApplication::topLevelWidgets()) window->update();
 }
 
-QIcon IconProvider::iconForPath(const std::string& path) {
+std::optional<IconProvider::LookAnswer> IconProvider::look(const std::string& path) {
+  if (const auto found = looks_->answered.find(path); found != looks_->answered.end()) {
+    return found->second;
+  }
+  if (!looks_->pending.insert(path).second) return std::nullopt;
+  runInBackground_([looks = std::weak_ptr<Looks>(looks_), this, path] {
+    auto answer = std::make_shared<LookAnswer>(lookAtFile(path));
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return;  // the program is ending
+    QMetaObject::invokeMethod(
+        application,
+        [looks, this, path, answer] {
+          if (looks.expired()) return;  // the provider is gone
+          lookArrived(path, std::move(*answer));
+        },
+        Qt::QueuedConnection);
+  });
+  return std::nullopt;
+}
+
+void IconProvider::lookArrived(const std::string& path, LookAnswer answer) {
+  looks_->pending.erase(path);
+  if (looks_->answered.insert_or_assign(path, std::move(answer)).second) {
+    looks_->answeredOrder.push_back(path);
+  }
+  if (looks_->answeredOrder.size() > kMaxKeptLooks) {
+    looks_->answered.erase(looks_->answeredOrder.front());
+    looks_->answeredOrder.pop_front();
+  }
+  // The icons that stood in were not kept: the windows draw the file's own now.
+  for (QWidget* window : QApplication::topLevelWidgets()) window->update();
+}
+
+QIcon IconProvider::iconOfLook(const std::string& path, const LookAnswer& answer) {
+  if (!answer) return isDesktopEntry(path) ? genericApplicationIcon() : iconByName(path);
+  if (answer->isFolder) return folderIcon();
+  if (!answer->typeName.isEmpty()) {
+    return typeIcon(mimeDatabase().mimeTypeForName(answer->typeName));
+  }
+  if (!answer->isRegularFile || !isDesktopEntry(path)) return iconByName(path);
+  if (answer->iconValue) {
+    if (auto icon = iconFromIconValue(*answer->iconValue)) return *icon;
+  }
+  return genericApplicationIcon();
+}
+
+std::optional<QIcon> IconProvider::knownIconForPath(const std::string& path,
+                                                    std::optional<bool> isFolder) {
+  if (isFolder == true) return folderIcon();
+  if (!isDesktopEntry(path)) {
+    if (const auto type = typeByName(path)) return typeIcon(*type);
+  }
+  // Neither the index nor the name tells: the file is looked at.
+  const std::optional<LookAnswer> answer = look(path);
+  if (!answer) return std::nullopt;
+  return iconOfLook(path, *answer);
+}
+
+QIcon IconProvider::iconForPath(const std::string& path, std::optional<bool> isFolder) {
   const QString key = pathKey(path);
   if (auto icon = cached(key)) return *icon;
-  std::error_code error;
-  const QIcon icon = isDesktopEntry(path) && std::filesystem::is_regular_file(path, error)
-                         ? applicationIcon(path)
-                         : fileTypeIcon(path);
-  store(key, icon);
-  return icon;
+  if (auto icon = knownIconForPath(path, isFolder)) {
+    store(key, *icon);
+    return *icon;
+  }
+  return iconOfLook(path, std::nullopt);  // stands in while the file is looked at
 }
 
 std::optional<QIcon> IconProvider::iconForBundleId(const std::string& bundleId) {
@@ -174,8 +289,9 @@ std::optional<QIcon> IconProvider::iconForBundleId(const std::string& bundleId) 
   const auto installed = InstalledApplications::shared()->installed();
   const auto application = std::ranges::find(installed, bundleId, &InstalledApplication::id);
   if (application == installed.end()) return std::nullopt;
-  const QIcon icon = applicationIcon(application->path);
-  store(key, icon);
+  const auto icon = knownIconForPath(application->path.string(), std::nullopt);
+  if (!icon) return genericApplicationIcon();  // while its desktop entry is read
+  store(key, *icon);
   return icon;
 }
 
@@ -184,7 +300,7 @@ std::optional<QIcon> IconProvider::icon(const SearchCandidate& candidate) {
   switch (ResultKinds::of(candidate.type()).ownIcon) {
     case OwnIcon::ofPath:
       if (!candidate.path()) return std::nullopt;
-      return iconForPath(candidate.path()->filePath());
+      return iconForPath(candidate.path()->filePath(), indexedFolder(candidate));
     case OwnIcon::ofApplication:
       if (candidate.path()) return iconForPath(candidate.path()->filePath());
       if (candidate.appBundleIdentifier()) return iconForBundleId(*candidate.appBundleIdentifier());

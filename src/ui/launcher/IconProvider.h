@@ -23,6 +23,14 @@ namespace mivora {
 // window's id. The cache may drop
 // any entry; a dropped icon is looked up again at its next use.
 //
+// Drawing an icon never touches the file system on the main thread: a file on storage that
+// stopped answering (a network share gone away) would hold the panel in the kernel for as long.
+// A file's icon comes from what the index knows (a folder), else from its name's type. Where
+// neither tells (a name without a known type, a desktop entry to read, a path the index says
+// nothing of), the file is looked at on the background runner, through the storage judge:
+// the icon its name suggests stands in until the answer arrives, then the windows are drawn
+// again; a file whose storage does not answer keeps the icon its name suggests.
+//
 // A desktop entry whose Icon= names a picture file gets that picture decoded on the background
 // runner, within the pixel budget of the previews, never on the main thread (a picture of any
 // size may be named there): its application shows the generic application icon until the
@@ -36,6 +44,9 @@ class IconProvider {
   // The most such pictures kept decoded, at most 256 KB each; the oldest decoded is let go
   // first, and decoded again at its next use.
   static constexpr std::size_t kMaxKeptPictures = 64;
+  // The most answers of looks at files kept; the oldest is let go first, and the file looked at
+  // again at its next use.
+  static constexpr std::size_t kMaxKeptLooks = 500;
 
   // The provider the launcher draws with, made at the first use.
   static IconProvider& shared();
@@ -45,11 +56,13 @@ class IconProvider {
 
   // Main thread (the icon theme is read there). The icon of the file at `path`, never null:
   // an application's desktop entry gives its application's icon, a folder the folder icon, any
-  // other file its type's icon. A missing file gets the icon its name suggests.
-  QIcon iconForPath(const std::string& path);
+  // other file its type's icon. `isFolder` is what the index knows of it, when it knows. A
+  // missing file, and one whose storage does not answer, gets the icon its name suggests.
+  QIcon iconForPath(const std::string& path, std::optional<bool> isFolder = std::nullopt);
 
-  // Main thread. The icon of the installed application with that desktop-file id; nothing
-  // (and nothing cached) when no such application is installed.
+  // Main thread. The icon of the installed application with that desktop-file id (the generic
+  // application icon until its desktop entry was read); nothing (and nothing cached) when no
+  // such application is installed.
   std::optional<QIcon> iconForBundleId(const std::string& bundleId);
 
   // Main thread. The own icon (_NET_WM_ICON) of the open window with that window-system id,
@@ -75,15 +88,51 @@ class IconProvider {
     std::set<std::string> pending;
   };
 
+  // What a look at a file told of its icon.
+  struct FileLook {
+    bool isFolder = false;
+    bool isRegularFile = false;            // links followed
+    QString typeName;                      // the type its contents tell; empty when not read
+    std::optional<std::string> iconValue;  // a desktop entry's Icon= value
+    int error = 0;                         // the error the look met, 0 when none
+  };
+  // A look's answer; nothing when the file's storage did not answer.
+  using LookAnswer = std::optional<FileLook>;
+  // The answers of looks at files, by path; main thread only. Shared with the looks in flight,
+  // which drop their answer once the provider is gone.
+  struct Looks {
+    std::map<std::string, LookAnswer> answered;
+    std::deque<std::string> answeredOrder;  // the keys of `answered`, oldest first
+    std::set<std::string> pending;
+  };
+
+  // Any thread, on storage that may not answer: what the file is (its kind, the type its
+  // contents tell, a desktop entry's Icon= line). The provider touches no file elsewhere, but
+  // to decode a picture an Icon= line names (the same way, through the judge).
+  static FileLook readFileLook(const std::string& path);
+  // Any thread. `readFileLook` made through the storage judge, so that storage that does not
+  // answer keeps the calling thread at most for the judge's patience; nothing when it did not
+  // answer, or answered with an error that tells it cannot be reached (the judge is told).
+  static std::optional<FileLook> lookAtFile(const std::string& path);
+
   std::optional<QIcon> cached(const QString& key) const;
   void store(const QString& key, const QIcon& icon);
-  QIcon applicationIcon(const std::string& desktopEntry);
+  // The icon of the file at `path` once it is known, without touching the file; nothing while
+  // a look at it is under way (started here once).
+  std::optional<QIcon> knownIconForPath(const std::string& path, std::optional<bool> isFolder);
+  // The icon the answer of a look at `path` gives; without an answer, the one that stands in.
+  QIcon iconOfLook(const std::string& path, const LookAnswer& answer);
+  // The answer of the look at `path`: nothing while it is under way, which it is from here on
+  // when it was not asked for yet.
+  std::optional<LookAnswer> look(const std::string& path);
+  void lookArrived(const std::string& path, LookAnswer answer);
   std::optional<QIcon> iconFromIconValue(const std::string& value);
   std::optional<QIcon> pictureIcon(const std::string& path);
   void pictureArrived(const std::string& path, std::optional<QIcon> icon);
 
   BackgroundRunner runInBackground_;
   std::shared_ptr<Pictures> pictures_ = std::make_shared<Pictures>();
+  std::shared_ptr<Looks> looks_ = std::make_shared<Looks>();
 
   mutable std::mutex mutex_;
   QCache<QString, QIcon> cache_;  // guarded by mutex_

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,8 +13,8 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -23,6 +22,7 @@
 #include "core/files/FileSizeText.h"
 #include "core/runtime/VisibleControls.h"
 #include "platform/FileStart.h"
+#include "platform/StorageJudge.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/IconTheme.h"
 #include "ui/launcher/LauncherStyle.h"
@@ -155,6 +155,47 @@ QWidget* fileInfoView(const std::optional<Url>& item, const QStringList& iconNam
 
 using Presentation = PreviewWindow::Presentation;
 
+// What the file is, as far as the preview needs to know.
+struct FileKind {
+  bool isFolder = false;
+  bool isFile = false;  // a regular file (links followed)
+  std::uint64_t bytes = 0;
+  int error = 0;  // the error the look met, 0 when none
+};
+
+// Any thread, on storage that may not answer: the preview's look at what the file is.
+FileKind readFileKind(const std::string& filePath) {
+  FileKind kind;
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::status(filePath, error);
+  if (error) {
+    kind.error = error.value();
+    return kind;
+  }
+  kind.isFolder = std::filesystem::is_directory(status);
+  kind.isFile = std::filesystem::is_regular_file(status);
+  if (kind.isFile) {
+    const std::uintmax_t bytes = std::filesystem::file_size(filePath, error);
+    if (!error) kind.bytes = bytes;
+  }
+  return kind;
+}
+
+// Any thread. `readFileKind` through the storage judge, so that storage that stopped answering
+// keeps the preparing thread at most for the judge's patience (and a storage judged waiting
+// not at all); nothing when the storage did not answer, or answered with an error that tells
+// it cannot be reached (the judge is told).
+std::optional<FileKind> lookAtFileKind(const std::string& filePath) {
+  auto kind = std::make_shared<FileKind>();
+  const StorageJudge::Answer answer = StorageJudge::shared()->attempt(
+      filePath, [filePath, kind] { *kind = readFileKind(filePath); });
+  if (answer != StorageJudge::Answer::answered) return std::nullopt;
+  if (kind->error != 0 && StorageJudge::shared()->noteFailed(filePath, kind->error)) {
+    return std::nullopt;
+  }
+  return *kind;
+}
+
 // What the window shows of a file, prepared away from the main thread.
 struct PreparedContent {
   Presentation presentation = Presentation::fileInfo;
@@ -166,19 +207,20 @@ struct PreparedContent {
 
 // Any thread, as it reads the file: the picture (within the decoding budget), the first PDF
 // page or the start of the text, as its contents allow; else what the file information shows.
+// A file whose storage does not answer is shown by its name.
 PreparedContent prepareContent(const std::string& filePath) {
   const QString path = QString::fromStdString(filePath);
-  const QFileInfo info(path);
+  const std::optional<FileKind> kind = lookAtFileKind(filePath);
   PreparedContent prepared;
-  if (info.isDir()) {
+  if (kind && kind->isFolder) {
     prepared.iconNames = {QStringLiteral("folder")};
     return prepared;
   }
-  if (!info.isFile()) {
+  if (!kind || !kind->isFile) {
     prepared.iconNames = iconNamesByName(path);
     return prepared;
   }
-  prepared.bytes = static_cast<std::uint64_t>(std::max<qint64>(info.size(), 0));
+  prepared.bytes = kind->bytes;
   const std::optional<FileStart> start = startReadAside(filePath);
   if (!start) {
     prepared.iconNames = iconNamesByName(path);
