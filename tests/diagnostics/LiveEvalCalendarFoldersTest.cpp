@@ -69,7 +69,7 @@ struct Event {
 bool endsDuringTheRun(std::time_t end, std::time_t now) { return end >= now && end <= now + 600; }
 
 // 20,000 one-event files over three years around today, each at its own time between 6:00 and
-// 17:55 (never at 9:30), so that what comes next is known to the minute.
+// 17:55 and on a minute of the form 3k + 1, so that what comes next is known to the minute.
 std::vector<Event> writeSyncFolder(const fs::path& folder, std::time_t now) {
   std::vector<Event> events;
   for (int n = 0; n < kSyncedFiles; ++n) {
@@ -85,17 +85,25 @@ std::vector<Event> writeSyncFolder(const fs::path& folder, std::time_t now) {
   return events;
 }
 
-// The titles of the events not ended by `now`, by start, up to the first with the title.
-std::vector<std::string> titlesUntil(std::vector<Event> events, std::time_t now,
-                                     const std::string& title) {
+// The titles of the first `count` events not ended by `now`, by start.
+std::vector<std::string> firstTitles(std::vector<Event> events, std::time_t now,
+                                     std::size_t count) {
   std::erase_if(events, [now](const Event& event) { return event.end < now; });
   std::ranges::sort(events, {}, &Event::start);
   std::vector<std::string> titles;
   for (const Event& event : events) {
+    if (titles.size() == count) break;
     titles.push_back(event.title);
-    if (event.title == title) break;
   }
   return titles;
+}
+
+// A minute after the second synced event that starts later than the run may last: the standup
+// comes a few rows down whatever the hour, and no other event starts at the same minute.
+std::time_t nextStandup(std::vector<Event> synced, std::time_t now) {
+  std::erase_if(synced, [now](const Event& event) { return event.start < now + 600; });
+  std::ranges::sort(synced, {}, &Event::start);
+  return synced.at(1).start + 60;
 }
 
 void writeSettings(const fs::path& home, const Json& settings) {
@@ -103,10 +111,11 @@ void writeSettings(const fs::path& home, const Json& settings) {
   std::ofstream(home / ".config/mivora/defaults.json") << settings.dump(2);
 }
 
-// The first rows of "my next meeting", as the launcher lists them, beside a sync folder of
-// 20,000 one-event files whose events outnumber the room an answer keeps: every event up to the
-// next standup of the program's own calendar is listed, in order, the standup with them.
+// The rows of "my next meeting", as the launcher shows them, beside a sync folder of 20,000
+// one-event files whose events outnumber the room an answer keeps: the events nearest to now
+// are listed in order of their start, the next standup of the program's own calendar among them.
 TEST(LiveEvalCalendarFolders, theNextMeetingIsListedBesideTwentyThousandOneEventFiles) {
+  constexpr std::size_t kShownRows = 8;  // a report shows the first eight results of an answer
   const storetest::ScratchFolder scratch;
   ProgramRun run(scratch / "run");
   const fs::path home = run.home();
@@ -114,15 +123,16 @@ TEST(LiveEvalCalendarFolders, theNextMeetingIsListedBesideTwentyThousandOneEvent
   fs::create_directories(home / "sync");
   const std::time_t now = std::time(nullptr);
   std::vector<Event> events = writeSyncFolder(home / "sync", now);
-  // A daily standup at 9:30, or at 13:30 when the standup of today ends while the run asks.
-  const int standupHour = endsDuringTheRun(localTime(0, 9, 45), now) ? 13 : 9;
-  const std::time_t firstStandup = localTime(-kDaysAround, standupHour, 30);
+  // A daily standup of 15 minutes, every 24 hours since a year and a half ago.
+  const std::time_t standup = nextStandup(events, now);
+  constexpr std::time_t kDaySeconds = 86'400;
+  const std::time_t firstStandup = standup - kDaysAround * kDaySeconds;
   write(home / ".local/share/Mivora/calendars/personal.ics",
         oneEvent("standup@example.org", "Team standup", firstStandup, firstStandup + 900,
                  "RRULE:FREQ=DAILY\r\n"),
         secondsAgo(1h));
   for (int day = -kDaysAround; day <= kDaysAround; ++day) {
-    const std::time_t start = localTime(day, standupHour, 30);
+    const std::time_t start = standup + day * kDaySeconds;
     events.push_back({start, start + 900, "Team standup"});
   }
   writeSettings(home, {{"context_calendar_folders", {(home / "sync").string()}}});
@@ -134,13 +144,10 @@ TEST(LiveEvalCalendarFolders, theNextMeetingIsListedBesideTwentyThousandOneEvent
   ASSERT_EQ(run.wait(), 0) << run.output("stderr");
   ASSERT_LT(std::time(nullptr), now + 600) << "the run took longer than the test allows for";
   const std::string report = run.output("report.json");
-  std::vector<std::string> listed = reportTitles(report);
-  // At most a day of synced events (18) comes before the next standup.
-  const std::vector<std::string> expected = titlesUntil(events, now, "Team standup");
-  ASSERT_LE(expected.size(), 30u);
-  ASSERT_GE(listed.size(), expected.size()) << report;
-  listed.resize(expected.size());
-  EXPECT_EQ(listed, expected) << report;
+  const std::vector<std::string> expected = firstTitles(events, now, kShownRows);
+  ASSERT_EQ(expected.size(), kShownRows);
+  ASSERT_NE(std::ranges::find(expected, "Team standup"), expected.end());
+  EXPECT_EQ(reportTitles(report), expected) << report;
 }
 
 // Calendar folders written by hand in the settings file: "~/cal/team" is read from the home

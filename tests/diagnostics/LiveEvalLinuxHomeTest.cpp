@@ -144,7 +144,7 @@ Expected makeHome(const fs::path& home) {
   Expected expected;
 
   // Screenshots as GNOME saves them, one under a German desktop's name.
-  const std::time_t newest = secondsAgo(2min);
+  const std::time_t newest = earlierToday(2min);
   expected.newestScreenshot = "Pictures/Screenshots/" + screenshotName(newest);
   drawPicture(home / expected.newestScreenshot, "Quarterly revenue dashboard", newest);
   drawPicture(home / "Pictures/Screenshots" / screenshotName(secondsAgo(50h)),
@@ -158,7 +158,7 @@ Expected makeHome(const fs::path& home) {
   // Photos and a ticket among the pictures.
   expected.photoOfLastMonth = "Pictures/2026/IMG_0415.jpg";
   write(home / expected.photoOfLastMonth, kPng, middleOfLastMonth());
-  write(home / "Pictures/2026/IMG_0990.jpg", kPng, secondsAgo(1h));
+  write(home / "Pictures/2026/IMG_0990.jpg", kPng, earlierToday(1h));
   drawPicture(home / "Pictures/boarding-pass.png", "Gate 12 seat 14A", secondsAgo(300h));
   write(home / "Music/Album/01 - Overture.mp3", "ID3", secondsAgo(2000h));
 

@@ -66,6 +66,20 @@ inline std::time_t noonDaysAgo(int days) {
   return std::mktime(&day);
 }
 
+// `age` ago, or halfway from local midnight to now when that lies before midnight: a time of
+// today, and so of this week and this month, at whatever hour the test runs.
+inline std::time_t earlierToday(std::chrono::seconds age) {
+  const std::time_t now = std::time(nullptr);
+  std::tm day{};
+  localtime_r(&now, &day);
+  day.tm_hour = 0;
+  day.tm_min = 0;
+  day.tm_sec = 0;
+  day.tm_isdst = -1;
+  const std::time_t midnight = std::mktime(&day);
+  return std::max<std::time_t>(now - age.count(), midnight + (now - midnight) / 2);
+}
+
 // Noon of yesterday in local time: "yesterday" whenever the program runs today.
 inline std::time_t yesterdayNoon() { return noonDaysAgo(1); }
 
