@@ -56,11 +56,13 @@ TEST(PathsOnDisk, aShareThatStartsFailingKeepsItsPathsShownByNameAndIsJudgedOnce
     std::ofstream(flag) << "failing\n";
     const testenv::FailureLines log;
     // The kernel may answer from what it keeps of the share for a moment.
+    bool shownByName = true;
     ASSERT_TRUE(platformtest::eventually([&] {
       PathsOnDisk search(judge);
-      for (const std::string& path : paths) EXPECT_EQ(search.canonical(path), path);
+      for (const std::string& path : paths) shownByName &= search.canonical(path) == path;
       return judge->waits(paths.front());
     })) << "the search never told the judge";
+    EXPECT_TRUE(shownByName) << "a path of the failing share was taken for gone";
     for (int search = 0; search < 3; ++search) {
       SCOPED_TRACE(search);
       PathsOnDisk failing(judge);
