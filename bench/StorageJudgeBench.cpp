@@ -21,4 +21,17 @@ void BM_StorageJudgeAttemptsOneAfterAnother(benchmark::State& state) {
 }
 BENCHMARK(BM_StorageJudgeAttemptsOneAfterAnother)->MeasureProcessCPUTime()->UseRealTime();
 
+// A listing tells the judge of each call that returned: one per file of a crawl (its entry's
+// values) and a few per folder (its opening, identity and reads), some 25,000 for 20,000 files.
+void BM_StorageJudgeCallAnsweredWithinAnAttempt(benchmark::State& state) {
+  StorageJudge judge;
+  for (auto _ : state) {
+    judge.attempt("/tmp", [] {
+      for (int call = 0; call < 1000; ++call) StorageJudge::callAnswered();
+    });
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_StorageJudgeCallAnsweredWithinAnAttempt)->MeasureProcessCPUTime()->UseRealTime();
+
 }  // namespace

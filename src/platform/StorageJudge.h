@@ -20,7 +20,10 @@ namespace mivora {
 //
 // Work on what may lie on such storage (listing a folder, reading a file's first bytes) runs
 // through `attempt`: on a thread of its own, waited for while it makes progress, up to the
-// patience while it makes none. Work that has not ended by then is left to the kernel (its
+// patience while it makes none. Storage is judged by a call, not by the whole work: work that
+// tells of each call on the storage that returned (`callAnswered`) is waited for as long as
+// none of its calls has been waiting for the patience, so a share that answers every call
+// slowly is read whole, however many calls a folder takes. Work that has not ended by then is left to the kernel (its
 // thread ends once the storage answers or goes away) and the storage holding the path is
 // judged waiting: every later `attempt` on it is passed over at once, and `waits` says so.
 // The work left behind is the storage's look: once it returns, the storage answers again.
@@ -37,9 +40,11 @@ namespace mivora {
 class StorageJudge {
  public:
   struct Options {
-    // How long work that makes no progress (its thread asleep in the kernel) is waited for.
+    // How long work that makes no progress (its thread asleep in the kernel) is waited for:
+    // for work that tells of its calls, how long one call is waited for.
     std::chrono::milliseconds patience{5000};
-    // How long work that keeps running (a slow disk, a busy machine) is waited for at most.
+    // How long work that keeps running (a slow disk, a busy machine) is waited for at most,
+    // counted from the last call it told of.
     std::chrono::milliseconds longestWait{60000};
     // How long after a look that found the storage failing (or no helper to look with) the next
     // one starts.
@@ -85,6 +90,11 @@ class StorageJudge {
   // holding `path` already waits.
   Answer attempt(std::string_view path, std::function<void()> work);
 
+  // Tells that a call of the work running on this thread through `attempt` (an opening, a
+  // listing's read, an entry's values) returned: its storage answers. Cheap (a clock read);
+  // nothing on a thread that runs no attempt.
+  static void callAnswered();
+
   // Whether the storage holding `path` (an absolute path) is judged waiting.
   bool waits(std::string_view path) const;
   bool anyWaiting() const;
@@ -95,6 +105,9 @@ class StorageJudge {
   // `lookAt`. Ignored when `storage` is no longer a mount point (its mount went away), or when
   // it was found answering after `since`.
   void noteWaiting(const std::string& storage, const std::string& lookAt, Date since);
+  // Takes over the storages this user's processes recorded waiting (`Options::sharedRecord`)
+  // as `noteWaiting` does each: a run started meanwhile passes them over too.
+  void noteRecorded();
   // Judges the storage holding `path` waiting from now (a reader stuck on a file of it), and
   // starts a look at `path` unless one is under way.
   void noteStalled(std::string_view path);
@@ -108,6 +121,13 @@ class StorageJudge {
   // (a share whose server failed or went away, a disk failing) rather than anything about
   // the file or folder itself.
   static bool isStorageFailure(int error);
+  // The storage (a path on it, for `noteFailed`) that `error`, met by a call on `path`, tells is
+  // failing, as the crawl judges it: an error that tells the storage cannot be reached, or an
+  // input-output error on the mount's root; after one deeper down (maybe one damaged file of a
+  // disk that otherwise answers) the root is asked, and judged by its own answer. Nothing when
+  // the error tells only of the file (it is gone, not a folder, not allowed…). Asks the
+  // storage: call it where the call that failed was made, within the work of an `attempt`.
+  static std::optional<std::string> failingStorageAt(std::string_view path, int error);
 
   // Whether a storage judged waiting was found answering since the last call.
   bool takeAnswered();
@@ -120,9 +140,8 @@ class StorageJudge {
   // The mount points of the process's mount table (/proc/self/mountinfo), in its order.
   static std::vector<std::string> mountTable();
 
-  // The helper beside the running program, else in the program's install prefix
-  // (`<prefix>/libexec/orvanta/` for `<prefix>/bin/orvanta`, then the configured prefix);
-  // nothing when none of them is an executable file.
+  // The helper, found as every helper program of Orvanta is (beside the running program, else
+  // in its install prefix); nothing when it is not there.
   static std::optional<std::string> lookProgram();
 
  private:

@@ -81,6 +81,17 @@ class HungStorage {
     return start(MIVORA_HUNG_STORAGE_PATH, folder, arguments, whyNot);
   }
 
+  // A folder that shows `shown` as it is, every call on it answered after `callMilliseconds`,
+  // as a share over a slow link.
+  static std::unique_ptr<HungStorage> slowMirror(const std::filesystem::path& folder,
+                                                 const std::filesystem::path& shown,
+                                                 int callMilliseconds, std::string& whyNot) {
+    return start(MIVORA_HUNG_STORAGE_PATH, folder,
+                 {"--mirror", shown.string(), "--while", (folder.string() + ".never"), "--slow",
+                  std::to_string(callMilliseconds)},
+                 whyNot);
+  }
+
   ~HungStorage() {
     // Its end closes the device: every read waiting on the mount fails at once.
     ::kill(pid_, SIGKILL);

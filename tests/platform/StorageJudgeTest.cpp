@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/Eventually.h"
@@ -94,6 +96,43 @@ TEST(StorageJudge, workThatKeepsRunningIsWaitedFor) {
   };
   EXPECT_EQ(judge.attempt(folder.path().string(), busy), Answer::answered);
   EXPECT_FALSE(judge.anyWaiting());
+}
+
+// Storage is judged by a call, not by the whole work: work whose calls each wait in the kernel
+// for a while (a share over a slow link) is waited for as long as its calls return, however
+// much longer than the patience it takes; one call that does not return is judged at once.
+TEST(StorageJudge, workWhoseCallsEachAnswerSlowlyIsWaitedForWhole) {
+  const storetest::ScratchFolder folder;
+  const std::string path = folder.path().string();
+  StorageJudge judge(StorageJudge::Options{.patience = 200ms, .longestWait = 400ms});
+  auto calls = std::make_shared<std::atomic<int>>(0);
+  const auto slowCalls = [calls] {
+    for (int call = 0; call < 40; ++call) {  // 40 calls of 50 ms: ten times the patience
+      std::this_thread::sleep_for(50ms);
+      StorageJudge::callAnswered();
+      ++*calls;
+    }
+  };
+  EXPECT_EQ(judge.attempt(path, slowCalls), Answer::answered);
+  EXPECT_EQ(*calls, 40);
+  EXPECT_FALSE(judge.anyWaiting());
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const auto callsThenOneStalls = [reading = ends[0]] {
+    for (int call = 0; call < 10; ++call) {
+      std::this_thread::sleep_for(50ms);
+      StorageJudge::callAnswered();
+    }
+    char byte = 0;
+    (void)::read(reading, &byte, 1);
+    ::close(reading);
+  };
+  EXPECT_EQ(judge.attempt(path, callsThenOneStalls), Answer::waits);
+  EXPECT_TRUE(judge.waits(path));
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  ::close(ends[1]);
+  ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
 }
 
 TEST(StorageJudge, attemptsOneAfterAnotherShareAThreadAndOneLeftWaitingIsReplaced) {

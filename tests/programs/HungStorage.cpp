@@ -25,6 +25,11 @@
 //   on what is named (its listing, attributes, opening, reading) fails at once with that error,
 //   as a share whose server fails every call (EIO) or has gone (ENOTCONN, a dropped sshfs).
 //
+// hung-storage <mount folder> --mirror <folder> --while <flag file> --slow <milliseconds>
+//   The same, for storage that answers slowly (a share over a slow link): every call on the
+//   mount (attributes, listing, opening, reading) takes the given milliseconds, flag or not,
+//   and the kernel keeps none of its answers: every look at a path asks the share again.
+//
 //   It ends on SIGTERM, SIGINT or SIGHUP, and when the program that started it ends: the mount
 //   is taken away (lazily) and, as the device closes, every read still waiting on it fails at
 //   once, so no process is left stuck on it. Without a usable /dev/fuse it ends with status 77.
@@ -45,6 +50,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <pthread.h>
@@ -68,6 +74,11 @@ int failure = 0;  // the error every call named fails with while flagged; 0: the
 bool cached = false;  // the hung files' reads go through the page cache
 std::string stallAt;  // "/" and the path below the mount
 std::atomic<bool> stalled{false};
+int slowMilliseconds = 0;  // every call takes this long
+
+void answerSlowly() {
+  if (slowMilliseconds > 0) usleep(static_cast<useconds_t>(slowMilliseconds) * 1000);
+}
 
 bool flagged() { return access(flag.c_str(), F_OK) == 0; }
 
@@ -93,7 +104,16 @@ int waitWhileFlagged(const char* path) {
 
 std::string mirrorOf(const char* path) { return mirrored + path; }
 
+// A slow share keeps nothing in the kernel's caches: every look at a path asks it again.
+void* startSlowly(fuse_conn_info*, fuse_config* config) {
+  config->entry_timeout = 0;
+  config->attr_timeout = 0;
+  config->negative_timeout = 0;
+  return nullptr;
+}
+
 int mirrorAttributes(const char* path, struct stat* info, fuse_file_info*) {
+  answerSlowly();
   if (attributesWait || failure != 0) {
     if (const int failed = waitWhileFlagged(path)) return failed;
   }
@@ -103,6 +123,7 @@ int mirrorAttributes(const char* path, struct stat* info, fuse_file_info*) {
 
 int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*,
                   fuse_readdir_flags) {
+  answerSlowly();
   if (!stallAt.empty() && stallAt == path && !stalled.exchange(true)) {
     if (FILE* made = std::fopen(flag.c_str(), "w")) std::fclose(made);
   }
@@ -121,11 +142,13 @@ int mirrorListing(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, f
 }
 
 int mirrorOpenFolder(const char* path, fuse_file_info*) {
+  answerSlowly();
   if (attributesWait) waitWhileFlagged(path);
   return 0;
 }
 
 int mirrorOpen(const char* path, fuse_file_info* file) {
+  answerSlowly();
   if (attributesWait || failure != 0) {
     if (const int failed = waitWhileFlagged(path)) return failed;
   }
@@ -137,6 +160,7 @@ int mirrorOpen(const char* path, fuse_file_info* file) {
 }
 
 int mirrorRead(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* file) {
+  answerSlowly();
   if (const int failed = waitWhileFlagged(path)) return failed;
   const ssize_t read = pread(static_cast<int>(file->fh), buffer, size, offset);
   return read < 0 ? -errno : static_cast<int>(read);
@@ -205,6 +229,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: hung-storage <mount folder> [--cached] <file name>...\n"
                          "       hung-storage <mount folder> --mirror <folder> --while <flag> "
                          "[--attributes | --errs EIO|ENOTCONN] [--stall-at <relative path>] "
+                         "[--slow <milliseconds>] "
                          "<relative path>...\n");
     return 2;
   }
@@ -237,6 +262,10 @@ int main(int argc, char** argv) {
     stallAt = "/" + std::string(argv[firstName + 1]);
     firstName += 2;
   }
+  if (mirror && firstName + 1 < argc && std::string(argv[firstName]) == "--slow") {
+    slowMilliseconds = std::atoi(argv[firstName + 1]);
+    firstName += 2;
+  }
   for (int at = firstName; at < argc; ++at) names.emplace_back(argv[at]);
 
   fuse_operations operations{};
@@ -251,6 +280,7 @@ int main(int argc, char** argv) {
     operations.read = mirrorRead;
     operations.release = mirrorRelease;
     operations.opendir = mirrorOpenFolder;
+    if (slowMilliseconds > 0) operations.init = startSlowly;
   }
   operations.getxattr = noAttribute;
   operations.listxattr = noAttributes;

@@ -175,7 +175,7 @@ TEST(FileIndexerUnreadDocuments, aDocumentOnStorageThatStoppedAnsweringCostsOneW
 
   for (int crawl = 0; crawl < 2; ++crawl) {
     SCOPED_TRACE(crawl);
-    home.services = TemporaryHome::servicesOfItsOwn();  // a later start of the program
+    home.services = home.servicesOfItsOwn();  // a later start of the program
     const Readers later;
     later.readFor(home);
     EXPECT_EQ(home.crawl().written, 0);

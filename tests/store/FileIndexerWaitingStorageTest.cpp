@@ -78,7 +78,7 @@ std::optional<FileIndexer::Result> crawlOrGiveUp(const TemporaryHome& home, cons
 }
 
 // A later start of the program: a judge of its own, knowing only what the index recorded.
-void startAgain(TemporaryHome& home) { home.services = TemporaryHome::servicesOfItsOwn(); }
+void startAgain(TemporaryHome& home) { home.services = home.servicesOfItsOwn(); }
 
 int linesSaying(const testenv::FailureLines& log, const std::string& words) {
   int count = 0;
@@ -169,6 +169,31 @@ TEST(FileIndexerWaitingStorage, aShareThatFailsKeepsItsRowsAndIsReadAgainOnceItA
     EXPECT_TRUE(home.store->record(home.path("nas/ledgers/ledger-new.txt"))) << "read again";
     EXPECT_EQ(ledgersFound(), kLedgers);
   }
+}
+
+// A share that answers every call slowly (a share over a slow link) is read whole, however many
+// files one folder of it holds, and nothing says it did not answer.
+TEST(FileIndexerWaitingStorage, aShareAnsweringEachCallSlowlyIsReadWhole) {
+  TemporaryHome home;
+  constexpr int kFiles = 200;
+  const fs::path shown = home.folder / "shown-slow";
+  for (int file = 0; file < kFiles; ++file) {
+    indexertest::writeFile(shown / "Docs" / ("minutes-" + std::to_string(file) + ".txt"),
+                           "minutes of meeting " + std::to_string(file));
+  }
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::slowMirror(home.home / "nas", shown, 30, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  const testenv::FailureLines log;
+  const FileIndexer::Result crawled = home.crawl();
+  int indexed = 0;
+  for (int file = 0; file < kFiles; ++file)
+    indexed += home.store->record(home.path("nas/Docs/minutes-" + std::to_string(file) + ".txt"))
+                   .has_value();
+  EXPECT_EQ(indexed, kFiles);
+  EXPECT_EQ(crawled.waitingOnStorage, 0);
+  EXPECT_EQ(linesSaying(log, kNoAnswer), 0);
+  EXPECT_FALSE(home.services.storage->anyWaiting());
 }
 
 // Readers of the real helper, started through a launcher that counts them.

@@ -78,10 +78,12 @@ struct TemporaryHome {
   FileIndexer::Services services = servicesOfItsOwn();
 
   // The platform's services, with a judge of storage of this home's own (a later start of
-  // the program makes one afresh): no other test's storage is judged with this one's.
-  static FileIndexer::Services servicesOfItsOwn() {
+  // the program makes one afresh, and finds what an earlier one judged in the record they
+  // share): no other test's storage is judged with this one's.
+  FileIndexer::Services servicesOfItsOwn() const {
     FileIndexer::Services services = FileIndexer::Services::platformDefaults();
-    services.storage = std::make_shared<StorageJudge>();
+    services.storage = std::make_shared<StorageJudge>(
+        StorageJudge::Options{.sharedRecord = (folder / "waiting-storage.json").string()});
     services.files = std::make_shared<LinuxFileEnumerator>(services.storage);
     return services;
   }

@@ -1,6 +1,9 @@
 #include "core/files/PathsOnDisk.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <deque>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <mutex>
@@ -14,10 +17,17 @@
 namespace mivora {
 namespace {
 
-// The storages a search's look has not come back from, in every search of the process.
+namespace fs = std::filesystem;
+
+// The storages a search's look has not come back from, or came back from later than a search
+// waits, in every search of the process: until a look on one answers in time, searches show
+// what lies on it by name and look at it after they answered.
+// The looks after a search are made by one search at a time per storage, so a storage that
+// stopped answering holds at most one of its threads.
 struct Unanswered {
   std::mutex mutex;
-  std::set<std::string> storages;  // guarded by mutex
+  std::set<std::string> storages;            // guarded by mutex
+  std::map<std::string, int> lateLooks;      // guarded by mutex; queued and not ended
 };
 
 Unanswered& unanswered() {
@@ -31,6 +41,50 @@ bool isUnanswered(const std::string& storage) {
   return all.storages.contains(storage);
 }
 
+// The paths a check answered gone, in every search of the process: one whose storage is
+// answered by name is left out rather than shown. Forgotten once a check finds the path again;
+// the oldest forgotten first beyond `kMost`.
+class AnsweredGone {
+ public:
+  static constexpr std::size_t kMost = 4096;
+
+  void add(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (!paths_.insert(path).second) return;
+    order_.push_back(path);
+    if (order_.size() > kMost) {
+      paths_.erase(order_.front());
+      order_.pop_front();
+    }
+  }
+  void forget(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    if (paths_.erase(path) > 0) std::erase(order_, path);
+  }
+  bool contains(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return paths_.contains(path);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::set<std::string> paths_;     // guarded by mutex_
+  std::deque<std::string> order_;   // guarded by mutex_; as they were added
+};
+
+AnsweredGone& answeredGone() {
+  static auto* const gone = new AnsweredGone();  // looks left behind may outlive statics
+  return *gone;
+}
+
+// The error a look at `path` met, when it did not find it: 0 when it is simply not there.
+int errorAt(const std::string& path) {
+  std::error_code error;
+  (void)fs::symlink_status(path, error);
+  StorageJudge::callAnswered();
+  return error.value() == ENOENT || error.value() == ENOTDIR ? 0 : error.value();
+}
+
 }  // namespace
 
 // One look, shared by the search and the thread that does it.
@@ -39,12 +93,13 @@ struct PathsOnDisk::Look {
   std::condition_variable ended;
   bool done = false;       // guarded by mutex
   bool waited = false;     // guarded by mutex; the judge passed it over or gave up on it
-  bool leftBehind = false;  // guarded by mutex; the search no longer waits for it
+  bool late = false;  // a look after the search, counted in `Unanswered::lateLooks`
   std::string storage;
   std::optional<std::string> found;  // guarded by mutex
 };
 
-// The thread a search's looks run on, one at a time; it ends once closed and idle.
+// The thread a search's looks run on, one after another; it ends once closed and idle, after
+// the looks still queued (those of paths shown by name, whose answers later searches use).
 class PathsOnDisk::Checker {
  public:
   // Nothing when no thread is to be had.
@@ -66,7 +121,7 @@ class PathsOnDisk::Checker {
 
   void post(std::function<void()> job) {
     std::lock_guard lock(state_->mutex);
-    state_->job = std::move(job);
+    state_->jobs.push_back(std::move(job));
     state_->changed.notify_all();
   }
 
@@ -74,16 +129,17 @@ class PathsOnDisk::Checker {
   struct State {
     std::mutex mutex;
     std::condition_variable changed;
-    std::function<void()> job;  // guarded by mutex
-    bool closing = false;       // guarded by mutex
+    std::deque<std::function<void()>> jobs;  // guarded by mutex
+    bool closing = false;                    // guarded by mutex
   };
 
   static void serve(State& state) {
     std::unique_lock lock(state.mutex);
     while (true) {
-      state.changed.wait(lock, [&] { return state.job || state.closing; });
-      if (!state.job) return;
-      std::function<void()> job = std::exchange(state.job, nullptr);
+      state.changed.wait(lock, [&] { return !state.jobs.empty() || state.closing; });
+      if (state.jobs.empty()) return;
+      std::function<void()> job = std::move(state.jobs.front());
+      state.jobs.pop_front();
       lock.unlock();
       job();
       job = nullptr;
@@ -108,42 +164,75 @@ bool PathsOnDisk::exists(const std::string& path) {
   return lookAt(path, Kind::exists).has_value();
 }
 
-std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kind) {
-  if (judge_->waits(path)) return path;
-  if (!mounts_) mounts_ = StorageJudge::mountTable();
-  const std::string storage = StorageJudge::storageOf(path, *mounts_);
-  if (givenUp_.contains(storage)) return path;
-  if (isUnanswered(storage)) return givenUp(storage, path);
-  if (!checker_) checker_ = Checker::start();
+std::optional<std::string> PathsOnDisk::byName(const std::string& path) {
+  if (answeredGone().contains(path)) return std::nullopt;
+  return path;
+}
 
-  auto look = std::make_shared<Look>();
-  look->storage = storage;
+std::function<void()> PathsOnDisk::lookJob(std::shared_ptr<Look> look, const std::string& path,
+                                           Kind kind,
+                                           std::shared_ptr<CanonicalPaths> cache) const {
   // Owns all it touches: it may run on after the search has gone.
-  auto job = [judge = judge_, cache = cache_, look, path, kind] {
-    auto found = std::make_shared<std::optional<std::string>>();
+  return [judge = judge_, cache = std::move(cache), look, path, kind] {
+    struct Found {
+      std::optional<std::string> path;
+      int error = 0;
+      std::optional<std::string> failedAt;  // where its storage failed
+    };
+    auto found = std::make_shared<Found>();
     const auto read = [cache, found, path, kind] {
       if (kind == Kind::canonical) {
-        *found = cache->canonical(path);
+        found->path = cache->canonical(path);
+        StorageJudge::callAnswered();
       } else {
         std::error_code error;
-        if (std::filesystem::exists(path, error)) *found = path;
+        if (fs::exists(path, error)) found->path = path;
+        StorageJudge::callAnswered();
       }
+      if (found->path) return;
+      found->error = errorAt(path);
+      found->failedAt = StorageJudge::failingStorageAt(path, found->error);
     };
-    const bool waited = judge->attempt(path, read) == StorageJudge::Answer::waits;
-    bool leftBehind = false;
+    const auto started = std::chrono::steady_clock::now();
+    bool waited = judge->attempt(path, read) == StorageJudge::Answer::waits;
+    const bool inTime = std::chrono::steady_clock::now() - started < kPatience;
+    if (!waited && found->failedAt) {
+      // Not known gone: its storage failed. The judge passes that storage over from now on.
+      judge->noteFailed(*found->failedAt, found->error);
+      waited = true;
+    } else if (!waited && !found->path && found->error == 0) {
+      answeredGone().add(path);
+    } else if (!waited && found->path) {
+      answeredGone().forget(path);
+    }
     {
       std::lock_guard lock(look->mutex);
       look->done = true;
       look->waited = waited;
-      if (!waited) look->found = *found;
-      leftBehind = look->leftBehind;
+      if (!waited) look->found = found->path;
     }
     look->ended.notify_all();
-    if (!leftBehind) return;
     Unanswered& all = unanswered();
     std::lock_guard lock(all.mutex);
-    all.storages.erase(look->storage);
+    if (look->late && --all.lateLooks[look->storage] == 0) all.lateLooks.erase(look->storage);
+    if (waited || inTime) {
+      all.storages.erase(look->storage);  // answering in time again, or the judge's from now on
+    } else {
+      all.storages.insert(look->storage);
+    }
   };
+}
+
+std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kind) {
+  if (judge_->waits(path)) return byName(path);
+  if (!mounts_) mounts_ = StorageJudge::mountTable();
+  const std::string storage = StorageJudge::storageOf(path, *mounts_);
+  if (givenUp_.contains(storage) || isUnanswered(storage)) return givenUp(storage, path, kind);
+  if (!checker_) checker_ = Checker::start();
+
+  auto look = std::make_shared<Look>();
+  look->storage = storage;
+  std::function<void()> job = lookJob(look, path, kind, cache_);
   if (!checker_) {
     job();  // no thread to be had: looked at here, where the wait cannot be left
   } else {
@@ -158,26 +247,44 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
       std::lock_guard marking(all.mutex);
       all.storages.insert(storage);
     }
-    look->leftBehind = true;
     lock.unlock();
-    checker_.reset();  // its thread ends once the look returns
     cache_ = std::make_shared<CanonicalPaths>();
     givenUp_.insert(storage);
-    return path;
+    return byName(path);
   }
   if (look->waited) {
     lock.unlock();
     cache_ = std::make_shared<CanonicalPaths>();  // the judge's thread may still be in it
     givenUp_.insert(storage);
-    return path;
+    return byName(path);
   }
   return look->found;
 }
 
+// Shown by its name; its look is queued behind the one left behind, so its answer reaches the
+// later searches (a path it finds gone is left out of them), unless another search's looks on
+// that storage have not ended yet.
 std::optional<std::string> PathsOnDisk::givenUp(const std::string& storage,
-                                                const std::string& path) {
+                                                const std::string& path, Kind kind) {
   givenUp_.insert(storage);
-  return path;
+  if (lateLooks_ >= kLateLooks || judge_->waits(path)) return byName(path);
+  if (!checker_) checker_ = Checker::start();
+  if (!checker_) return byName(path);  // no thread to be had
+  {
+    Unanswered& all = unanswered();
+    std::lock_guard lock(all.mutex);
+    int& queued = all.lateLooks[storage];
+    if (queued > 0 && !looksAfter_.contains(storage)) return byName(path);
+    ++queued;
+  }
+  looksAfter_.insert(storage);
+  ++lateLooks_;
+  auto look = std::make_shared<Look>();
+  look->storage = storage;
+  look->late = true;
+  // A cache of its own: the judge may leave a look on a thread that goes on with it.
+  checker_->post(lookJob(look, path, kind, std::make_shared<CanonicalPaths>()));
+  return byName(path);
 }
 
 }  // namespace mivora

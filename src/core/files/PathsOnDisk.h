@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -18,14 +19,21 @@ class StorageJudge;
 // index holds it, without touching it. Any other is looked at on a thread of the search's own,
 // through the judge, and waited for at most `kPatience`: a look that has not returned by then
 // is left to the judge, which judges its storage once its own patience is out, and every path
-// on that storage is answered by its name, in this search and in every search while that look
-// has not returned. So a storage that never answers holds back no search and costs one
-// thread, however often it is searched.
+// on that storage is answered by its name, in this search and in every search until a look on
+// it answers within `kPatience` again (a share that answers slowly is not waited for by every
+// search). The paths answered by name are looked at after the search, on its thread, by one
+// search at a time per storage: so a storage that never answers holds back no search and costs
+// one thread, however often it is searched; and a path a look answered gone is never answered
+// by its name again (in any search of the process) until a look finds it. A look that meets its storage failing (EIO on
+// the mount, ENOTCONN, ESTALE, …) tells the judge (`StorageJudge::noteFailed`) and answers by
+// name: the path is not known gone.
 //
 // Made per search; one thread at a time.
 class PathsOnDisk {
  public:
   static constexpr std::chrono::milliseconds kPatience{300};
+  // How many paths answered by name one search looks at after the look left behind.
+  static constexpr int kLateLooks = 64;
 
   // The program's judge when none is given.
   explicit PathsOnDisk(std::shared_ptr<StorageJudge> judge = nullptr);
@@ -34,9 +42,11 @@ class PathsOnDisk {
   PathsOnDisk& operator=(const PathsOnDisk&) = delete;
 
   // The canonical form of an absolute, normalised path (see `CanonicalPaths`); the path itself
-  // when its storage does not answer; nothing when it does not resolve.
+  // when its storage does not answer in time, unless a look answered it gone; nothing when it
+  // does not resolve.
   std::optional<std::string> canonical(const std::string& path);
-  // Whether something is at `path`, or its storage does not answer.
+  // Whether something is at `path`, or its storage does not answer in time and no look
+  // answered it gone.
   bool exists(const std::string& path);
 
  private:
@@ -48,13 +58,21 @@ class PathsOnDisk {
   // path itself when its storage does not answer.
   std::optional<std::string> lookAt(const std::string& path, Kind kind);
   // The storage is left to the judge for the rest of the search.
-  std::optional<std::string> givenUp(const std::string& storage, const std::string& path);
+  std::optional<std::string> givenUp(const std::string& storage, const std::string& path,
+                                     Kind kind);
+  // The path by its name, unless a look answered it gone.
+  static std::optional<std::string> byName(const std::string& path);
+  // The look at `path` on the search's thread, through the judge.
+  std::function<void()> lookJob(std::shared_ptr<Look> look, const std::string& path, Kind kind,
+                                std::shared_ptr<CanonicalPaths> cache) const;
 
   std::shared_ptr<StorageJudge> judge_;
   std::optional<std::vector<std::string>> mounts_;  // read at the first look
   std::shared_ptr<CanonicalPaths> cache_;           // replaced when a look is left behind
   std::shared_ptr<Checker> checker_;                // started at the first look
   std::set<std::string> givenUp_;                   // storages answered by name in this search
+  int lateLooks_ = 0;                               // looks queued behind one left behind
+  std::set<std::string> looksAfter_;                // storages this search looks at after it
 };
 
 }  // namespace mivora

@@ -114,10 +114,6 @@ class FileIndexer {
   static constexpr std::size_t kTextReadBytes = 16384;
   static constexpr std::size_t kDocumentCharacterCap = 8000;
   static constexpr int kPdfPages = 5;
-  // The `meta` key under which the storages judged waiting are recorded (`StorageJudge`), so
-  // that the next run passes over what lies on them without a wait of its own.
-  static constexpr std::string_view kWaitingStorageKey = "waitingStorage";
-
   // The `meta` key under which the last complete crawl recorded which sensitive patterns it
   // applied.
   static constexpr std::string_view kPatternsDigestKey = "sensitivePatternsDigest";

@@ -5,8 +5,6 @@
 #include <limits>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "core/runtime/FailureReport.h"
 #include "core/store/CrawlWriter.h"
 #include "core/store/FileIndexer.h"
@@ -76,30 +74,6 @@ std::string lexicalPath(std::string_view path) {
   return location.string();
 }
 
-// The storages judged waiting, as `meta` keeps them: a list of [storage, look-at, since].
-std::string waitingStorageText(const std::vector<StorageJudge::Waiting>& waiting) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const StorageJudge::Waiting& storage : waiting)
-    list.push_back({storage.storage, storage.lookAt, secondsSince1970(storage.since)});
-  return list.dump();
-}
-
-std::vector<StorageJudge::Waiting> waitingStorageOf(const std::optional<std::string>& text) {
-  std::vector<StorageJudge::Waiting> waiting;
-  if (!text) return waiting;
-  const nlohmann::json list = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
-  if (!list.is_array()) return waiting;
-  for (const nlohmann::json& item : list) {
-    if (!item.is_array() || item.size() != 3 || !item[0].is_string() || !item[1].is_string() ||
-        !item[2].is_number())
-      continue;
-    waiting.push_back({.storage = item[0].get<std::string>(),
-                       .lookAt = item[1].get<std::string>(),
-                       .since = dateFromSecondsSince1970(item[2].get<double>())});
-  }
-  return waiting;
-}
-
 enum class CrawlScope {
   full,     // the index roots: the closing sweep covers everything, so the pattern digest is kept
   subtree,  // one changed folder: its own row is written too, unless it is an index root
@@ -161,10 +135,8 @@ class FileIndexer::Crawl {
       }
       return result_;
     }
-    // Storage an earlier run found not answering is passed over at once, until it answers.
-    const auto recorded = waitingStorageOf(store_.metaValue(kWaitingStorageKey));
-    for (const StorageJudge::Waiting& storage : recorded)
-      judge().noteWaiting(storage.storage, storage.lookAt, storage.since);
+    // Storage another run found not answering is passed over at once, until it answers.
+    judge().noteRecorded();
     // A root on storage that does not answer is not resolved (that would wait on it): it is
     // passed over by its path as given, as a folder that does not list is.
     std::vector<std::string> canonicalRoots;
@@ -213,7 +185,6 @@ class FileIndexer::Crawl {
     result_.removed = store_.sweep(canonicalRoots, generation_);
     if (scope_ == CrawlScope::full && !canonicalRoots.empty()) {
       store_.setMetaValue(kPatternsDigestKey, digest);
-      recordWaitingStorage();
     }
     return result_;
   }
@@ -314,18 +285,13 @@ class FileIndexer::Crawl {
     noteWaiting();
   }
 
-  // A storage newly found not answering is recorded at once, with what the crawl found so
-  // far, so a run started meanwhile passes it over without a wait of its own.
+  // On a storage newly found not answering (which the judge records for the runs started
+  // meanwhile), what the crawl found so far is written at once.
   void noteWaiting() {
     std::vector<StorageJudge::Waiting> waiting = judge().waiting();
-    if (waiting == recordedWaiting_) return;
+    if (waiting == knownWaiting_) return;
     flush();
-    recordWaitingStorage(std::move(waiting));
-  }
-
-  void recordWaitingStorage(std::optional<std::vector<StorageJudge::Waiting>> waiting = {}) {
-    recordedWaiting_ = waiting ? std::move(*waiting) : judge().waiting();
-    store_.setMetaValue(kWaitingStorageKey, waitingStorageText(recordedWaiting_));
+    knownWaiting_ = std::move(waiting);
   }
 
   // A default excluded folder name, or excluded by the policy (which also tests the
@@ -440,7 +406,7 @@ class FileIndexer::Crawl {
   CrawlWriter* writer_ = nullptr;  // the one `run` keeps
   std::optional<std::string> project_;  // the project folder the walk is inside
   ImageTextReader images_;
-  std::vector<StorageJudge::Waiting> recordedWaiting_;  // as the index holds them
+  std::vector<StorageJudge::Waiting> knownWaiting_;  // as last seen
 };
 
 // Stored dates pass through a REAL of seconds, whose steps near today are about 0.24 µs;

@@ -11,6 +11,7 @@
 #include "core/runtime/WorkStop.h"
 #include "platform/StorageJudge.h"
 #include "platform/linux/DocumentReaderHelper.h"
+#include "platform/linux/HelperPrograms.h"
 #include "platform/linux/ProcessProgress.h"
 #include "platform/linux/documents/DocumentReaderService.h"
 
@@ -22,15 +23,6 @@ using Clock = std::chrono::steady_clock;
 using Failure = DocumentReaderHelper::Failure;
 
 constexpr std::size_t kBytesPerMegabyte = std::size_t{1} << 20;
-
-// The helper's folder below an install prefix, beside `bin/orvanta`.
-constexpr const char* kInstalledFolder = "libexec/orvanta";
-
-bool isExecutableFile(const fs::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
 
 std::string signalName(int number) {
   const char* name = sigdescr_np(number);
@@ -63,18 +55,7 @@ DocumentReaders& DocumentReaders::shared() {
 }
 
 std::optional<fs::path> DocumentReaders::installedProgram() {
-  std::error_code error;
-  const fs::path running = fs::read_symlink("/proc/self/exe", error);
-  std::vector<fs::path> candidates;
-  if (!error) {
-    candidates.push_back(running.parent_path() / kProgramName);
-    candidates.push_back(running.parent_path().parent_path() / kInstalledFolder / kProgramName);
-  }
-  candidates.push_back(fs::path(MIVORA_INSTALL_PREFIX) / kInstalledFolder / kProgramName);
-  for (const fs::path& candidate : candidates) {
-    if (isExecutableFile(candidate)) return candidate;
-  }
-  return std::nullopt;
+  return HelperPrograms::find(kProgramName);
 }
 
 std::optional<DocumentReaders::Reading> DocumentReaders::read(const fs::path& path,

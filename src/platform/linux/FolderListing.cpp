@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "platform/StorageJudge.h"
+
 namespace mivora {
 
 std::optional<FolderListing> FolderListing::of(const std::string& folder) {
@@ -21,7 +23,9 @@ std::optional<FolderListing> FolderListing::of(const std::string& folder) {
   while (const dirent* entry = ::readdir(stream)) {
     if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
     struct stat info {};
-    if (::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    const bool found = ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+    StorageJudge::callAnswered();  // when listed through the judge, it is judged per call
+    if (!found) continue;
     listing.entries_.emplace(
         entry->d_name,
         Entry{.isFolder = S_ISDIR(info.st_mode),

@@ -289,6 +289,7 @@ std::vector<std::pair<std::string, bool>> InotifyFileEventSource::listing(
     for (; !error && found != std::filesystem::directory_iterator(); found.increment(error)) {
       std::error_code statusError;
       const bool isFolder = found->is_directory(statusError) && !found->is_symlink(statusError);
+      StorageJudge::callAnswered();
       entries->emplace_back(found->path().string(), isFolder);
     }
   };

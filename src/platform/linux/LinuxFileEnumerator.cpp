@@ -102,6 +102,7 @@ struct Listing {
     const int opened = parent ? opener(parent.get(), name.c_str(), kFolderOpenFlags)
                               : ::open(name.c_str(), kRootOpenFlags);
     const int openError = errno;
+    StorageJudge::callAnswered();
     parent.reset();  // the walk's window of open folders counts no copy past this point
     errno = openError;
     if (opened < 0) {
@@ -110,7 +111,9 @@ struct Listing {
     }
     descriptor = OwnedFd(opened);
     struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0) {
+    const bool statusRead = ::fstat(descriptor.get(), &status) == 0;
+    StorageJudge::callAnswered();
+    if (!statusRead) {
       errors.push_back(errno);
       return;
     }
@@ -123,6 +126,7 @@ struct Listing {
       if (listed.mountPoint) continue;
       listed.values = valuesAt(descriptor.get(), listed.name.c_str());
       if (!listed.values) listed.valuesError = errno;
+      StorageJudge::callAnswered();
     }
   }
 
@@ -133,6 +137,7 @@ struct Listing {
     while (true) {
       const ssize_t size = ::getdents64(descriptor.get(), buffer.data(), buffer.size());
       if (size < 0) errors.push_back(errno);
+      StorageJudge::callAnswered();
       if (size <= 0) return;
       for (ssize_t offset = 0; offset < size;) {
         const auto* listed = reinterpret_cast<const dirent64*>(buffer.data() + offset);
@@ -170,6 +175,7 @@ struct Reopening {
         parent = window.back().get();
       OwnedFd descriptor(opener(parent, names[level - 1].c_str(), kFolderOpenFlags));
       if (!descriptor) errors.push_back(errno);
+      StorageJudge::callAnswered();
       if (!descriptor || !isListedFolder(descriptor, identities[level - 1])) {
         failedLevel = level;
         break;

@@ -1,32 +1,25 @@
 #include "platform/StorageJudge.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <deque>
-#include <filesystem>
 #include <fstream>
-#include <set>
 #include <sstream>
 #include <system_error>
 #include <thread>
 #include <utility>
 
-extern char** environ;
-
-#include <nlohmann/json.hpp>
-
 #include "core/runtime/FailureReport.h"
-#include "platform/AtomicFile.h"
-#include "platform/Paths.h"
+#include "platform/linux/HelperPrograms.h"
+#include "platform/linux/MountTable.h"
+#include "platform/linux/StorageLooks.h"
+#include "platform/linux/StorageWorkers.h"
+#include "platform/linux/WaitingStorageRecord.h"
 
 namespace mivora {
 
@@ -44,39 +37,6 @@ using Clock = std::chrono::steady_clock;
 bool isAtOrBelow(std::string_view path, std::string_view folder) {
   if (folder == "/") return path.starts_with('/');
   return path.starts_with(folder) && (path.size() == folder.size() || path[folder.size()] == '/');
-}
-
-// The mount table writes a space, tab, newline and backslash as three octal digits.
-std::string unescaped(std::string_view field) {
-  std::string text;
-  for (std::size_t at = 0; at < field.size(); ++at) {
-    if (field[at] == '\\' && at + 3 < field.size()) {
-      const std::string_view digits = field.substr(at + 1, 3);
-      if (digits.find_first_not_of("01234567") == std::string_view::npos) {
-        text += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 +
-                                  (digits[2] - '0'));
-        at += 3;
-        continue;
-      }
-    }
-    text += field[at];
-  }
-  return text;
-}
-
-// The mount points of this process's mount table.
-std::vector<std::string> mountPoints() {
-  std::vector<std::string> points;
-  std::ifstream table("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(table, line)) {
-    std::istringstream fields(line);
-    std::string field;
-    for (int index = 0; index < 5 && fields >> field; ++index) {
-      if (index == 4) points.push_back(unescaped(field));
-    }
-  }
-  return points;
 }
 
 // Processor time and run state of a thread of this process; nothing once it has gone.
@@ -108,43 +68,11 @@ pid_t currentThread() {
   return thread;
 }
 
-// The helper's folder below an install prefix, beside `bin/orvanta`.
-constexpr const char* kInstalledFolder = "libexec/orvanta";
+// When a call of the attempt running on this thread last returned (steady clock ticks); null
+// outside an attempt.
+thread_local std::atomic<Clock::rep>* callAnsweredAt = nullptr;
 
-bool isExecutableFile(const std::filesystem::path& path) {
-  struct stat info {};
-  return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(path.c_str(), X_OK) == 0;
-}
-
-// Where this user's processes record the storages judged waiting.
-std::filesystem::path sharedRecordFile() {
-  return paths::xdgStateHome() / "orvanta" / "waiting-storage.json";
-}
-
-long long millisecondsOf(Date date) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
-}
-
-// The shared record: each storage with the path its look reads and since when it waits.
-using SharedRecord = std::map<std::string, std::pair<std::string, Date>>;
-
-SharedRecord readRecord(const std::filesystem::path& file) {
-  SharedRecord record;
-  std::ifstream stream(file);
-  if (!stream) return record;
-  const nlohmann::json list = nlohmann::json::parse(stream, nullptr, /*allow_exceptions=*/false);
-  if (!list.is_array()) return record;
-  for (const nlohmann::json& item : list) {
-    if (!item.is_array() || item.size() != 3 || !item[0].is_string() || !item[1].is_string() ||
-        !item[2].is_number_integer())
-      continue;
-    const Date since(std::chrono::duration_cast<Date::duration>(
-        std::chrono::milliseconds(item[2].get<long long>())));
-    record[item[0].get<std::string>()] = {item[1].get<std::string>(), since};
-  }
-  return record;
-}
+std::vector<std::string> mountPoints() { return MountTable::read(); }
 
 std::string errorText(int error) {
   const char* text = ::strerrordesc_np(error);
@@ -153,179 +81,13 @@ std::string errorText(int error) {
 
 }  // namespace
 
-// The threads attempts run on: a few kept for it, each handed the next work in turn. A new one
-// is started only when every one is busy (one left waiting on storage stays busy until its work
-// returns, so it is replaced), and one idle for `kIdleLife` ends. A worker counts itself free
-// before it tells that its work ended, so the next attempt finds it free.
-class StorageWorkers : public std::enable_shared_from_this<StorageWorkers> {
- public:
-  static constexpr auto kIdleLife = std::chrono::seconds(10);
-
-  struct Job {
-    std::function<void()> work;
-    std::function<void()> ended;  // told once the worker is free again
-  };
-
-  void run(Job job) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(job));
-      if (threads_ - busy_ >= queue_.size()) {
-        woken_.notify_one();
-        return;
-      }
-      ++threads_;
-    }
-    try {
-      std::thread([self = shared_from_this()] { self->serve(); }).detach();
-    } catch (const std::system_error&) {
-      // No thread to be had: the work runs here, where its wait cannot be abandoned.
-      Job here;
-      {
-        std::lock_guard lock(mutex_);
-        --threads_;
-        if (queue_.empty()) return;  // a free thread took it meanwhile
-        here = std::move(queue_.back());
-        queue_.pop_back();
-      }
-      here.work();
-      here.ended();
-    }
-  }
-
-  void close() {
-    std::lock_guard lock(mutex_);
-    closing_ = true;
-    woken_.notify_all();
-  }
-
- private:
-  void serve() {
-    std::unique_lock lock(mutex_);
-    while (true) {
-      if (queue_.empty()) {
-        const bool woken = !closing_ && woken_.wait_for(lock, kIdleLife, [&] {
-          return !queue_.empty() || closing_;
-        });
-        if (!woken || queue_.empty()) {
-          --threads_;
-          return;
-        }
-      }
-      Job job = std::move(queue_.front());
-      queue_.pop_front();
-      ++busy_;
-      lock.unlock();
-      job.work();
-      job.work = nullptr;  // what it owns goes before the work is told ended
-      lock.lock();
-      --busy_;
-      lock.unlock();
-      job.ended();
-      job.ended = nullptr;
-      lock.lock();
-    }
-  }
-
-  std::mutex mutex_;
-  std::condition_variable woken_;
-  std::deque<Job> queue_;     // guarded by mutex_
-  std::size_t threads_ = 0;   // guarded by mutex_; started and not ended
-  std::size_t busy_ = 0;      // guarded by mutex_; running a work
-  bool closing_ = false;      // guarded by mutex_
-};
-
-// The helper processes looking at storage: each started from a thread of its own, which waits
-// for its end. A process whose thread is stuck in the kernel cannot end; one waiting for a
-// child can. The helpers end with the program (their death signal), or with the judge.
-class StorageLooks {
- public:
-  // How a look ended.
-  enum class Seen { answered, failed, noHelper };
-
-  // Looks at `path` through the helper and waits for its end.
-  Seen look(const std::string& path) {
-    const std::optional<std::string> program = StorageJudge::lookProgram();
-    if (!program) {
-      static std::once_flag told;
-      std::call_once(told, [] {
-        FailureReport::shared().note(
-            StorageJudge::kReportName,
-            std::string("the helper ") + StorageJudge::kLookProgramName +
-                " is missing beside the program and in its install folder: storage that "
-                "stopped answering is passed over until Orvanta starts again");
-      });
-      return Seen::noHelper;
-    }
-    const std::optional<pid_t> helper = start(*program, path);
-    if (!helper) return Seen::noHelper;
-    // Waited for without reaping it, so the judge's end never signals another process.
-    siginfo_t ended {};
-    while (::waitid(P_PID, static_cast<id_t>(*helper), &ended, WEXITED | WNOWAIT) != 0 &&
-           errno == EINTR) {
-    }
-    {
-      std::lock_guard lock(mutex_);
-      running_.erase(*helper);
-    }
-    int status = 0;
-    while (::waitpid(*helper, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status)) return Seen::failed;  // ended from outside: looked at again later
-    const int error = WEXITSTATUS(status);
-    return error == 0 || !StorageJudge::isStorageFailure(error) ? Seen::answered : Seen::failed;
-  }
-
-  // Ends the helpers still looking.
-  void endAll() {
-    std::lock_guard lock(mutex_);
-    closed_ = true;
-    for (const pid_t helper : running_) ::kill(helper, SIGKILL);
-  }
-
- private:
-  // The helper started on `path`, its standard streams on /dev/null and no other descriptor of
-  // the program's: a helper stuck on the storage holds nothing a reader of the program's
-  // output waits on.
-  std::optional<pid_t> start(const std::string& program, const std::string& path) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    std::string programWord = program;
-    std::string pathWord = path;
-    char* arguments[] = {programWord.data(), pathWord.data(), nullptr};
-    pid_t helper = -1;
-    std::lock_guard lock(mutex_);
-    const int failed = closed_ ? ECANCELED
-                               : ::posix_spawn(&helper, program.c_str(), &actions, &attributes,
-                                               arguments, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0) return std::nullopt;
-    running_.insert(helper);
-    return helper;
-  }
-
-  std::mutex mutex_;
-  std::set<pid_t> running_;  // guarded by mutex_; not reaped yet
-  bool closed_ = false;      // guarded by mutex_
-};
-
 struct StorageJudge::Work {
   std::mutex mutex;
   std::condition_variable ended;
   bool done = false;                   // guarded by mutex
   std::optional<std::string> storage;  // guarded by mutex; set once abandoned
   std::atomic<pid_t> thread{0};
+  std::atomic<Clock::rep> callAnsweredAt{0};  // steady clock ticks; 0 before the first call
 };
 
 StorageJudge::StorageJudge() : StorageJudge(Options{}) {}
@@ -352,7 +114,8 @@ StorageJudge::~StorageJudge() {
 const std::shared_ptr<StorageJudge>& StorageJudge::shared() {
   // Never destroyed: threads left to the kernel may still report to it while statics end.
   static const auto* const judge = new std::shared_ptr<StorageJudge>(
-      std::make_shared<StorageJudge>(Options{.sharedRecord = sharedRecordFile().string()}));
+      std::make_shared<StorageJudge>(
+          Options{.sharedRecord = WaitingStorageRecord::programFile().string()}));
   return *judge;
 }
 
@@ -377,19 +140,33 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   workers_->run({.work =
                      [state, work = std::move(work)] {
                        state->thread = currentThread();
+                       std::atomic<Clock::rep>* const outer =
+                           std::exchange(callAnsweredAt, &state->callAnsweredAt);
                        work();
+                       callAnsweredAt = outer;
                      },
                  .ended = ended});
 
-  const Clock::time_point longest = Clock::now() + options_.longestWait;
+  // Judged by its calls where the work tells of them (`callAnswered`): it is waited for while
+  // one returned within the patience, however long the whole takes. Else by its thread: not
+  // started yet, running, or gaining processor time, the machine is busy and the storage is
+  // not to blame, up to the longest wait (counted from its last call that returned).
+  Clock::time_point longest = Clock::now() + options_.longestWait;
   Clock::time_point deadline = Clock::now() + options_.patience;
   std::optional<ThreadProgress> before;
   std::unique_lock lock(state->mutex);
   while (!state->ended.wait_until(lock, deadline, [&] { return state->done; })) {
     const Clock::time_point now = Clock::now();
+    const Clock::rep lastCall = state->callAnsweredAt.load(std::memory_order_relaxed);
+    if (lastCall != 0) {
+      const Clock::time_point lastCallAt{Clock::duration(lastCall)};
+      longest = std::max(longest, lastCallAt + options_.longestWait);
+      if (lastCallAt + options_.patience > now) {
+        deadline = lastCallAt + options_.patience;
+        continue;
+      }
+    }
     if (now >= longest) break;
-    // Not started yet, running, or gaining processor time: the machine is busy, the storage
-    // is not to blame.
     const pid_t thread = state->thread;
     const std::optional<ThreadProgress> progress =
         thread != 0 ? progressOf(thread) : std::optional<ThreadProgress>();
@@ -471,6 +248,12 @@ void StorageJudge::noteWaiting(const std::string& storage, const std::string& lo
                             [&] { return !waiting_.contains(storage); });
 }
 
+void StorageJudge::noteRecorded() {
+  if (!options_.sharedRecord) return;
+  for (const auto& [storage, state] : WaitingStorageRecord(*options_.sharedRecord).read())
+    noteWaiting(storage, state.first, state.second);
+}
+
 void StorageJudge::noteStalled(std::string_view path) {
   const std::string storage = storageOf(path);
   std::string lookAtNow;
@@ -536,6 +319,19 @@ bool StorageJudge::isStorageFailure(int error) {
   }
 }
 
+std::optional<std::string> StorageJudge::failingStorageAt(std::string_view path, int error) {
+  if (!isStorageFailure(error)) return std::nullopt;
+  if (error != EIO) return std::string(path);
+  const std::string root = storageOf(path);
+  if (root == path) return root;
+  struct stat status {};
+  const bool rootAnswers = ::stat(root.c_str(), &status) == 0;
+  const int rootError = errno;
+  callAnswered();
+  if (rootAnswers || !isStorageFailure(rootError)) return std::nullopt;
+  return root;
+}
+
 // The look runs on a thread of its own, which waits for the helper (a wait a signal ends), and
 // ends once the storage answered or the judge went.
 void StorageJudge::startLook(const std::string& storage, const std::string& lookAt,
@@ -562,20 +358,13 @@ void StorageJudge::startLook(const std::string& storage, const std::string& look
 }
 
 std::optional<std::string> StorageJudge::lookProgram() {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path running = fs::read_symlink("/proc/self/exe", error);
-  std::vector<fs::path> candidates;
-  if (!error) {
-    candidates.push_back(running.parent_path() / kLookProgramName);
-    candidates.push_back(running.parent_path().parent_path() / kInstalledFolder /
-                         kLookProgramName);
-  }
-  candidates.push_back(fs::path(MIVORA_INSTALL_PREFIX) / kInstalledFolder / kLookProgramName);
-  for (const fs::path& candidate : candidates) {
-    if (isExecutableFile(candidate)) return candidate.string();
-  }
-  return std::nullopt;
+  const std::optional<std::filesystem::path> found = HelperPrograms::find(kLookProgramName);
+  return found ? std::optional(found->string()) : std::nullopt;
+}
+
+void StorageJudge::callAnswered() {
+  if (std::atomic<Clock::rep>* const at = callAnsweredAt)
+    at->store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void StorageJudge::answered(const std::string& storage, Date when) {
@@ -595,7 +384,7 @@ void StorageJudge::readSharedRecord() {
   std::vector<std::pair<std::string, std::string>> looks;
   {
     std::lock_guard lock(mutex_);
-    for (const auto& [storage, state] : readRecord(*options_.sharedRecord)) {
+    for (const auto& [storage, state] : WaitingStorageRecord(*options_.sharedRecord).read()) {
       if (std::ranges::find(points, storage) == points.end()) continue;
       waiting_.try_emplace(storage, Storage{.lookAt = state.first,
                                             .since = state.second,
@@ -606,29 +395,11 @@ void StorageJudge::readSharedRecord() {
   for (const auto& [storage, lookAt] : looks) startLook(storage, lookAt);
 }
 
-// Read, changed and written whole; a storage no longer mounted is left out. Two processes
-// changing it at once may lose one change: a storage left out is judged again by its own wait,
-// one kept too long is looked at and found answering.
 void StorageJudge::updateSharedRecord(const std::string& storage, const std::string& lookAt,
                                       std::optional<Date> since) {
   if (!options_.sharedRecord) return;
   std::lock_guard lock(recordMutex_);
-  const std::filesystem::path file = *options_.sharedRecord;
-  SharedRecord record = readRecord(file);
-  const bool known = record.contains(storage);
-  if (since) {
-    record[storage] = {lookAt, *since};
-  } else {
-    record.erase(storage);
-    if (!known) return;
-  }
-  const std::vector<std::string> points = mountPoints();
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& [recorded, state] : record) {
-    if (std::ranges::find(points, recorded) == points.end()) continue;
-    list.push_back({recorded, state.first, millisecondsOf(state.second)});
-  }
-  (void)AtomicFile::write(file, list.dump());
+  WaitingStorageRecord(*options_.sharedRecord).update(storage, lookAt, since);
 }
 
 bool StorageJudge::takeAnswered() {

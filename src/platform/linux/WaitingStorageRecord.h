@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "core/runtime/Date.h"
+
+namespace mivora {
+
+// The file this user's processes share naming the storages judged waiting: each mount point
+// with the path its look reads and since when it waits (a JSON list of
+// `[mountPoint, lookAt, sinceMs]`). Read, changed and written whole; a storage no longer
+// mounted is left out. Two processes changing it at once may lose one change: a storage left
+// out is judged again by its own wait, one kept too long is looked at and found answering.
+class WaitingStorageRecord {
+ public:
+  // Each storage with the path its look reads and since when it waits.
+  using Storages = std::map<std::string, std::pair<std::string, Date>>;
+
+  // The program's record, in its state folder.
+  static std::filesystem::path programFile();
+
+  explicit WaitingStorageRecord(std::filesystem::path file);
+
+  // What the file names; nothing of what it cannot read.
+  Storages read() const;
+  // Names `storage` waiting since `since`, looked at at `lookAt`; or takes it out when `since`
+  // is nothing.
+  void update(const std::string& storage, const std::string& lookAt,
+              std::optional<Date> since) const;
+
+ private:
+  std::filesystem::path file_;
+};
+
+}  // namespace mivora

@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/files/PathsOnDisk.h"
+#include "platform/Eventually.h"
+#include "platform/HungStorage.h"
+#include "platform/StorageJudge.h"
+#include "runtime/FailureLines.h"
+#include "store/ScratchFolder.h"
+
+// The search's check of the paths it shows, against a FUSE share (skipped without /dev/fuse):
+// a share whose server fails or went away, and one that answers every call slowly.
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+int linesSaying(const testenv::FailureLines& log, const std::string& words) {
+  int count = 0;
+  for (const std::string& line : log.lines()) count += line.find(words) != std::string::npos;
+  return count;
+}
+
+// A share that starts failing while the program runs (its server errs, or is gone): the paths a
+// search checks on it are shown by their names, not taken for gone, and the judge is told
+// once, as the crawl tells it.
+TEST(PathsOnDisk, aShareThatStartsFailingKeepsItsPathsShownByNameAndIsJudgedOnce) {
+  for (const std::string error : {"EIO", "ENOTCONN"}) {
+    SCOPED_TRACE(error);
+    const storetest::ScratchFolder folder;
+    const fs::path shown = folder.path() / "shown";
+    fs::create_directories(shown / "contracts");
+    std::ofstream(shown / "contracts/quokka-lease.txt") << "the lease\n";
+    std::ofstream(shown / "quokka-survey.txt") << "the survey\n";
+    const fs::path flag = folder.path() / "failing";
+    const fs::path share = folder.path() / "nas";
+    std::string whyNot;
+    const auto storage =
+        platformtest::HungStorage::failingMirror(share, shown, flag, error, {"."}, whyNot);
+    if (!storage) GTEST_SKIP() << whyNot;
+    const auto judge = std::make_shared<StorageJudge>(StorageJudge::Options{.lookAgain = 24h});
+    const std::vector<std::string> paths = {(share / "quokka-survey.txt").string(),
+                                            (share / "contracts/quokka-lease.txt").string()};
+    {
+      PathsOnDisk answering(judge);
+      for (const std::string& path : paths) ASSERT_EQ(answering.canonical(path), path);
+    }
+    std::ofstream(flag) << "failing\n";
+    const testenv::FailureLines log;
+    // The kernel may answer from what it keeps of the share for a moment.
+    bool shownByName = true;
+    ASSERT_TRUE(platformtest::eventually([&] {
+      PathsOnDisk search(judge);
+      for (const std::string& path : paths) shownByName &= search.canonical(path) == path;
+      return judge->waits(paths.front());
+    })) << "the search never told the judge";
+    EXPECT_TRUE(shownByName) << "a path of the failing share was taken for gone";
+    for (int search = 0; search < 3; ++search) {
+      SCOPED_TRACE(search);
+      PathsOnDisk failing(judge);
+      for (const std::string& path : paths) {
+        EXPECT_EQ(failing.canonical(path), path) << "shown by its name";
+        EXPECT_TRUE(failing.exists(path));
+      }
+    }
+    EXPECT_TRUE(judge->waits(paths.front()));
+    EXPECT_EQ(linesSaying(log, "the storage at " + share.string() + " failed"), 1);
+    fs::remove(flag);
+  }
+}
+
+// A share that answers every call slowly: a file deleted on it may be shown by its name while
+// its check has not answered, but once one did, no later search shows it.
+TEST(PathsOnDisk, aFileDeletedOnASlowShareIsLeftOutOnceACheckAnsweredItGone) {
+  const storetest::ScratchFolder folder;
+  const fs::path shown = folder.path() / "shown";
+  fs::create_directories(shown / "clients/harbor/contracts");
+  std::vector<std::string> names;
+  for (int file = 0; file < 6; ++file) {
+    names.push_back("clients/harbor/contracts/harbor-" + std::to_string(file) + ".txt");
+    std::ofstream(shown / names.back()) << "contract " << file << "\n";
+  }
+  const fs::path share = folder.path() / "nas";
+  std::string whyNot;
+  const auto storage = platformtest::HungStorage::slowMirror(share, shown, 100, whyNot);
+  if (!storage) GTEST_SKIP() << whyNot;
+  const auto judge = std::make_shared<StorageJudge>();
+  // Checked first in a search: a look at it asks the share of each folder on its way, far longer
+  // than a search waits.
+  const std::string deleted = (share / names.front()).string();
+  fs::remove(shown / names.front());
+  const auto searchShows = [&] {
+    PathsOnDisk search(judge);
+    bool showsDeleted = false;
+    for (const std::string& name : names) {
+      const std::string path = (share / name).string();
+      if (search.canonical(path) && path == deleted) showsDeleted = true;
+    }
+    return showsDeleted;
+  };
+  ASSERT_TRUE(platformtest::eventually([&] { return !searchShows(); }))
+      << "a deleted file stays listed";
+  for (int search = 0; search < 5; ++search) EXPECT_FALSE(searchShows()) << search;
+  for (std::size_t file = 1; file < names.size(); ++file) {
+    PathsOnDisk search(judge);
+    EXPECT_TRUE(search.canonical((share / names[file]).string())) << names[file];
+  }
+  EXPECT_FALSE(judge->anyWaiting()) << "a slow share is not judged not answering";
+}
+
+}  // namespace
+}  // namespace mivora
