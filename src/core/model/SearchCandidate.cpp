@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/runtime/Text.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -48,8 +49,13 @@ std::string SearchCandidate::displayIconName() const {
   if (const auto symbol = iconForExtension(text::lowercased(path()->pathExtension()))) {
     return std::string(*symbol);
   }
-  std::error_code error;
-  return std::filesystem::is_directory(path()->filePath(), error) ? "folder" : "doc";
+  // The row's own kind, when it tells it; else the file system, through the door to the
+  // user's storage (storage that waits shows a document).
+  if (const auto isFolder = metadataValue(std::string(MetadataKey::isDir))) {
+    return *isFolder == "true" ? "folder" : "doc";
+  }
+  const auto status = UserStorage::shared()->status(path()->filePath());
+  return status.value && status.value->kind == UserStorage::Kind::folder ? "folder" : "doc";
 }
 
 int SearchCandidate::scorePercentage() const {
