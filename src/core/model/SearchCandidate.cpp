@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/model/MetadataKey.h"
 #include "core/runtime/Text.h"
 #include "platform/UserStorage.h"
 

@@ -17,7 +17,7 @@ class JudgedUserStorage : public UserStorage {
   explicit JudgedUserStorage(std::shared_ptr<StorageJudge> judge);
 
   bool waits(const std::string& path) const override;
-  Answer<Status> status(const std::string& path, bool followLinks) const override;
+  Answer<Status> status(const std::string& path, bool followLinks = true) const override;
   Answer<std::string> canonical(const std::string& path) const override;
   Answer<std::string> readLink(const std::string& path) const override;
   Answer<std::vector<Entry>> list(const std::string& folder) const override;
