@@ -1,5 +1,7 @@
 #include "platform/linux/JudgedUserStorage.h"
 
+#include "platform/Paths.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -133,21 +135,44 @@ std::optional<std::string> bytesOf(const std::string& path, std::size_t maxBytes
   return bytes;
 }
 
+// Whether the storage holding `path` fails at its mount point too: an error met below a mount
+// that has just gone away (a share unmounted while a call on it was under way) tells nothing
+// of the storage that holds the path now, and a file the storage cannot read is not the
+// storage gone.
+bool mountFails(const std::string& path) {
+  struct stat values {};
+  return ::stat(StorageJudge::storageOf(path).c_str(), &values) != 0 &&
+         StorageJudge::isStorageFailure(errno);
+}
+
 }  // namespace
 
 JudgedUserStorage::JudgedUserStorage(std::shared_ptr<StorageJudge> judge)
-    : judge_(std::move(judge)) {}
+    : judge_(std::move(judge)), ownStorage_(StorageJudge::storageOf(paths::xdgStateHome().string())) {}
 
-bool JudgedUserStorage::waits(const std::string& path) const { return judge_->waits(path); }
+bool JudgedUserStorage::passesOver(const std::string& path) const {
+  return judge_->waits(path) && StorageJudge::storageOf(path) != ownStorage_;
+}
+
+bool JudgedUserStorage::waits(const std::string& path) const { return passesOver(path); }
 
 template <class T, class Call>
 UserStorage::Answer<T> JudgedUserStorage::ask(const std::string& path, Call call) const {
   Answer<T> answer;
+  if (!passesOver(path) && judge_->waits(path)) {
+    // The program's own storage: asked here, as its own state is.
+    errno = 0;
+    answer.value = call(path);
+    answer.error = answer.value ? 0 : errno;
+    answer.outcome = Outcome::answered;
+    return answer;
+  }
   auto found = std::make_shared<Found<T>>();
   const StorageJudge::Answer outcome = judge_->attempt(path, [found, path, call] {
     errno = 0;
     std::optional<T> value = call(path);
-    const int error = value ? 0 : errno;
+    int error = value ? 0 : errno;
+    if (StorageJudge::isStorageFailure(error) && !mountFails(path)) error = ENOENT;
     std::lock_guard lock(found->mutex);
     found->value = std::move(value);
     found->error = error;

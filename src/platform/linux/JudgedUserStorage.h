@@ -11,7 +11,10 @@ namespace mivora {
 // The door to the user's storage over a storage judge: a path on storage the judge holds
 // waiting (or failing) is answered "waits" at once; every other call runs through the judge's
 // `attempt`, and an error telling its storage is gone (`StorageJudge::isStorageFailure`) is
-// told to the judge (`noteFailed`) and answered "failed". Any thread.
+// told to the judge (`noteFailed`) and answered "failed". The storage that holds the program's
+// own state is never passed over: were it not answering, the program's own state would wait
+// with it, and a judgement of it (a share's failure charged to the storage below it once the
+// share was unmounted) would pass the whole home over. Any thread.
 class JudgedUserStorage : public UserStorage {
  public:
   explicit JudgedUserStorage(std::shared_ptr<StorageJudge> judge);
@@ -28,7 +31,11 @@ class JudgedUserStorage : public UserStorage {
   template <class T, class Call>
   Answer<T> ask(const std::string& path, Call call) const;
 
+  // Whether `path` is on storage judged waiting other than the program's own.
+  bool passesOver(const std::string& path) const;
+
   const std::shared_ptr<StorageJudge> judge_;
+  const std::string ownStorage_;  // the mount point holding the program's state folder
 };
 
 }  // namespace mivora
