@@ -12,6 +12,8 @@
 #include "core/store/MivoraStore.h"
 #include "platform/Paths.h"
 #include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
+#include "platform/linux/JudgedUserStorage.h"
 #include "platform/linux/LinuxFileEnumerator.h"
 #include "store/StoreTestSupport.h"
 
@@ -62,6 +64,9 @@ struct TemporaryHome {
         store(std::make_shared<MivoraStore>(folder / "mivora-index.sqlite")) {
     fs::create_directories(home);
   }
+  ~TemporaryHome() { UserStorage::setShared(nullptr); }
+  TemporaryHome(const TemporaryHome&) = delete;
+  TemporaryHome& operator=(const TemporaryHome&) = delete;
 
   FileIndexer indexer(const IndexPolicy& policy = IndexPolicy::defaultPolicy()) const {
     return FileIndexer(store, policy, home, services);
@@ -79,12 +84,14 @@ struct TemporaryHome {
 
   // The platform's services, with a judge of storage of this home's own (a later start of
   // the program makes one afresh, and finds what an earlier one judged in the record they
-  // share): no other test's storage is judged with this one's.
+  // share): no other test's storage is judged with this one's. The door to the user's storage
+  // answers through it too, as the program's does through its judge.
   FileIndexer::Services servicesOfItsOwn() const {
     FileIndexer::Services services = FileIndexer::Services::platformDefaults();
     services.storage = std::make_shared<StorageJudge>(
         StorageJudge::Options{.sharedRecord = (folder / "waiting-storage.json").string()});
     services.files = std::make_shared<LinuxFileEnumerator>(services.storage);
+    UserStorage::setShared(std::make_shared<JudgedUserStorage>(services.storage));
     return services;
   }
 };

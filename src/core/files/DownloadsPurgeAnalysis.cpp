@@ -12,6 +12,7 @@
 #include "core/runtime/Clock.h"
 #include "core/runtime/Text.h"
 #include "platform/FileEnumerator.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace fs = std::filesystem;
@@ -56,9 +57,9 @@ std::optional<std::vector<ListedFile>> listFiles(FileEnumerator& listing, const 
   while (const FileEnumerator::Entry* entry = walk->next()) {
     walk->skipDescendants();
     if (!entry->values || !entry->values->isRegularFile) continue;
-    std::error_code error;
-    const auto size = fs::file_size(entry->path, error);
-    if (error) continue;
+    const auto status = UserStorage::shared()->status(entry->path);
+    if (!status.value) continue;
+    const std::uint64_t size = status.value->size;
     const std::string name = fs::path(entry->path).filename().string();
     files.push_back({.path = entry->path,
                      .name = name,

@@ -8,6 +8,7 @@
 #include "core/files/FileSizeText.h"
 #include "core/model/MetadataKey.h"
 #include "core/model/StandardFolders.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace fs = std::filesystem;
@@ -28,10 +29,9 @@ constexpr std::string_view kSeparator = " · ";
 
 // Bytes of the file at `path` (not following a link); 0 when it is not a readable regular file.
 std::int64_t sizeOf(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(path, error))) return 0;
-  const auto size = fs::file_size(path, error);
-  return error ? 0 : static_cast<std::int64_t>(size);
+  const auto status = UserStorage::shared()->status(path.string(), /*followLinks=*/false);
+  if (!status.value || status.value->kind != UserStorage::Kind::file) return 0;
+  return static_cast<std::int64_t>(status.value->size);
 }
 
 SearchCandidate summaryRow(const PurgeAnalysis& analysis) {

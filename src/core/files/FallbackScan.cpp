@@ -13,6 +13,7 @@
 #include "core/runtime/Text.h"
 #include "core/store/ProvenanceService.h"
 #include "platform/FileEnumerator.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -121,8 +122,7 @@ std::vector<SearchCandidate> FallbackScan::fallbackScan(const SearchIntent& inte
   std::vector<SearchCandidate> found;
   for (const std::filesystem::path& folder : folders(intent)) {
     if (stop.stop_requested()) return {};
-    std::error_code error;
-    if (!std::filesystem::exists(folder, error)) continue;
+    if (!UserStorage::shared()->status(folder.string()).value) continue;
     auto scanned = scanDirectory(folder, intent, kMaxDepth, resultLimit, kVisitLimit, stop);
     std::ranges::move(scanned, std::back_inserter(found));
   }

@@ -8,6 +8,7 @@
 #include "core/model/StandardFolders.h"
 #include "core/store/ProvenanceService.h"
 #include "platform/FileEnumerator.h"
+#include "platform/UserStorage.h"
 
 namespace mivora::FileCandidates {
 namespace {
@@ -106,10 +107,9 @@ SearchCandidate candidate(const FileRecord& record, std::optional<double> score)
 std::optional<SearchCandidate> candidateForPath(std::string_view givenPath,
                                                const DiskReaders& readers) {
   const std::string path(withoutTrailingSlashes(givenPath));
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) return std::nullopt;
-  const bool isDirectory = std::filesystem::is_directory(status);
+  const auto status = UserStorage::shared()->status(path);
+  if (!status.value) return std::nullopt;
+  const bool isDirectory = status.value->kind == UserStorage::Kind::folder;
   const std::optional<FileValues> values = readers.files.values(path);
   const FileProvenance provenance = provenanceFor(path, readers.provenance);
 

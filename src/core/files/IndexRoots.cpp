@@ -6,6 +6,7 @@
 #include <array>
 
 #include "core/runtime/Text.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -83,21 +84,21 @@ IndexRoots IndexRoots::make(const std::vector<fs::path>& base, const IndexPolicy
 }
 
 std::optional<fs::path> IndexRoots::findWhatsAppMediaRoot(const fs::path& groupContainers) {
-  std::error_code error;
-  fs::directory_iterator listing(groupContainers, error);
-  if (error) return std::nullopt;
+  const std::shared_ptr<UserStorage> storage = UserStorage::shared();
+  const auto listing = storage->list(groupContainers.string());
+  if (!listing.value) return std::nullopt;
   std::optional<fs::path> container;
-  for (const fs::directory_entry& entry : listing) {
-    if (text::lowercased(entry.path().filename().string()).find(kMessagingAppName) !=
-        std::string::npos) {
-      container = entry.path();
+  for (const UserStorage::Entry& entry : *listing.value) {
+    if (text::lowercased(entry.name).find(kMessagingAppName) != std::string::npos) {
+      container = groupContainers / entry.name;
       break;
     }
   }
   if (!container) return std::nullopt;
   const fs::path media = *container / "Message" / "Media";
-  if (fs::is_directory(media, error)) return media;
-  if (fs::exists(*container, error)) return container;
+  const auto mediaStatus = storage->status(media.string());
+  if (mediaStatus.value && mediaStatus.value->kind == UserStorage::Kind::folder) return media;
+  if (storage->status(container->string()).value) return container;
   return std::nullopt;
 }
 

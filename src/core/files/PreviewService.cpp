@@ -16,6 +16,7 @@
 #include "platform/FileTypeDescriptions.h"
 #include "platform/Paths.h"
 #include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
 
 namespace mivora::PreviewService {
 namespace {
@@ -62,22 +63,18 @@ std::string countText(std::size_t count) {
   return count == 1 ? std::string("1 item") : std::to_string(count) + " items";
 }
 
+// What the preview shows of the file itself is asked through the door to the user's storage:
+// storage that waits shows none of it.
 std::size_t entryCount(const std::string& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  std::size_t count = 0;
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    ++count;
-  }
-  return error ? 0 : count;
+  const auto listing = UserStorage::shared()->list(folder);
+  return listing.value ? listing.value->size() : 0;
 }
 
 std::optional<std::uint64_t> regularFileSize(const std::string& path, const FileValues& values) {
   if (!values.isRegularFile) return std::nullopt;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(path, error);
-  if (error) return std::nullopt;
-  return size;
+  const auto status = UserStorage::shared()->status(path);
+  if (!status.value || status.value->kind != UserStorage::Kind::file) return std::nullopt;
+  return status.value->size;
 }
 
 // The desktop-file id of an application's entry: its path below an "applications" folder

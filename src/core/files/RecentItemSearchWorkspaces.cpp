@@ -8,6 +8,7 @@
 #include "core/runtime/Text.h"
 #include "platform/FileEnumerator.h"
 #include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora::RecentItemSearch {
 namespace {
@@ -172,8 +173,9 @@ std::vector<WorkspaceObservation> discoverWorkspaceObservations(
     if (wanted && !namesMatch(normalizedAppName(shownName), *wanted)) continue;
     const std::filesystem::path stateFile = entry / kStateFile;
     const std::optional<std::string> path = workspacePath(stateFile);
-    std::error_code error;
-    if (!path || !std::filesystem::exists(*path, error)) continue;
+    // The workspace is the user's: asked through the door to the user's storage, and kept by
+    // its name while its storage waits.
+    if (!path || UserStorage::shared()->status(*path).absent()) continue;
     observations.push_back({*path, shownName, modificationDate(stateFile, files)});
   }
   std::stable_sort(

@@ -11,6 +11,7 @@
 #include "core/model/UserSettings.h"
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -69,15 +70,14 @@ std::string standardize(std::string_view path) {
 
 std::atomic<std::uint64_t> resolvedComponents = 0;
 
-// The canonical path with symbolic links resolved, or nothing when it cannot be resolved.
-// Relative paths are left alone: their target would depend on the working directory.
+// The canonical path with symbolic links resolved, or nothing when it cannot be resolved or
+// its storage waits (the path is then judged as written). Relative paths are left alone: their
+// target would depend on the working directory.
 std::optional<std::string> canonicalPath(const std::string& path) {
   if (!path.starts_with('/')) return std::nullopt;
   resolvedComponents += static_cast<std::uint64_t>(std::ranges::count(path, '/'));
-  std::unique_ptr<char, decltype(&std::free)> resolved(realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  std::string canonical(resolved.get());
-  stripTrailingSlashes(canonical);
+  std::optional<std::string> canonical = UserStorage::shared()->canonical(path).value;
+  if (canonical) stripTrailingSlashes(*canonical);
   return canonical;
 }
 

@@ -16,6 +16,7 @@
 #include "core/ranking/RankingText.h"
 #include "core/ranking/SearchRanker.h"
 #include "core/understanding/analysis/QueryAnalyzer.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -127,19 +128,19 @@ double rangeScore(const SearchCandidate& candidate, const DateInterval& range) {
 
 bool hasDirectoryForm(const Url& url) { return url.string().ends_with('/'); }
 
+// Through the door to the user's storage: a folder on storage that waits is not known as one.
 bool isExistingFolder(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::is_directory(path, error);
+  const auto status = UserStorage::shared()->status(path.string());
+  return status.value && status.value->kind == UserStorage::Kind::folder;
 }
 
 // Marker files are listed in lower case, but on this file system "Makefile" and "makefile"
 // differ: the folder's entries are compared lower-cased.
 bool anyProjectMarkerInside(const std::filesystem::path& folder) {
   const auto markers = extensions(FileCategory::project);
-  std::error_code error;
-  for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
-       entry.increment(error)) {
-    const std::string name = RankingText::lowercased(entry->path().filename().string());
+  const auto listing = UserStorage::shared()->list(folder.string());
+  for (const UserStorage::Entry& entry : listing.value.value_or(std::vector<UserStorage::Entry>{})) {
+    const std::string name = RankingText::lowercased(entry.name);
     if (std::ranges::find(markers, name) != markers.end()) return true;
   }
   return false;

@@ -12,6 +12,7 @@
 #include "core/model/MetadataKey.h"
 #include "core/model/ResultKinds.h"
 #include "core/shell/OpenWithResolver.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -100,8 +101,8 @@ std::filesystem::path standardized(const Url& folder) {
 }
 
 bool isDirectory(const Url& folder) {
-  std::error_code error;
-  return std::filesystem::is_directory(folder.filePath(), error);
+  const auto status = UserStorage::shared()->status(folder.filePath());
+  return status.value && status.value->kind == UserStorage::Kind::folder;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "core/store/MivoraStore.h"
 #include "core/store/ProjectCatalog.h"
 #include "platform/Paths.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -26,8 +27,8 @@ using Command = ShellHistory::Command;
 using Clone = TerminalHistoryCapability::Clone;
 
 bool isProjectFolder(const FileRecord& record) {
-  std::error_code error;
-  return record.projectRoot == record.path || fs::exists(fs::path(record.path) / ".git", error);
+  return record.projectRoot == record.path ||
+         UserStorage::shared()->status((fs::path(record.path) / ".git").string()).value;
 }
 
 std::size_t componentCount(std::string_view path) {

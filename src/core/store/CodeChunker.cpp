@@ -11,7 +11,7 @@
 #include "core/store/SourceCharacters.h"
 #include "core/store/SymbolExtractor.h"
 #include "core/understanding/analysis/CodeLanguage.h"
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -54,8 +54,11 @@ bool isOneOf(std::string_view value, const std::array<std::string_view, N>& list
 // The file's bytes, or nothing when it is a symbolic link, not a regular file, cannot be read or
 // is too large. Reading stops past the size limit, so a huge or growing file is never read whole,
 // and a FIFO with a source file's name cannot block the crawl.
+// Through the door to the user's storage: a code file on storage that waits is not read.
 std::optional<std::string> readSmallFile(const fs::path& file) {
-  return readWholeRegularFile(file, kMaxFileBytes);
+  std::optional<std::string> bytes = UserStorage::shared()->read(file.string(), kMaxFileBytes + 1).value;
+  if (bytes && bytes->size() > kMaxFileBytes) return std::nullopt;
+  return bytes;
 }
 
 bool hasEarlyNul(std::string_view bytes) {

@@ -23,7 +23,7 @@ class CodeChunker {
   static std::optional<std::vector<CodeChunk>> chunks(const std::filesystem::path& file);
 
   // The text of a source file as the chunks are cut from it (invalid UTF-8 replaced), or
-  // nothing when the file is declined as above.
+  // nothing when the file is declined as above or its storage waits.
   static std::optional<std::string> sourceText(const std::filesystem::path& file);
 
   // The chunks of a file's text (empty when the text has no lines).

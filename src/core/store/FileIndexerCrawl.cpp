@@ -1,5 +1,6 @@
 // The crawl, the refresh of one reported path and the indexability test.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -16,6 +17,7 @@
 #include "platform/FileLock.h"
 #include "platform/FolderTags.h"
 #include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -492,9 +494,10 @@ void FileIndexer::ChangeBatch::add(std::string_view reportedPath,
     return;
   }
   const std::string path = MivoraStore::canonical(reportedPath);
-  std::error_code error;
-  const fs::file_type type = fs::symlink_status(path, error).type();
-  if (type == fs::file_type::not_found || lastComponent(path).starts_with('.') ||
+  const auto status = UserStorage::shared()->status(path, /*followLinks=*/false);
+  if (status.pending()) return;  // its storage waits: the index keeps what it had
+  const bool gone = status.absent() && (status.error == ENOENT || status.error == ENOTDIR);
+  if (gone || lastComponent(path).starts_with('.') ||
       !isIndexable(path, root.value_or(indexer_.home()), indexer_.policy())) {
     finish();
     store.remove(path);

@@ -13,6 +13,7 @@
 #include "core/store/ProvenanceService.h"
 #include "platform/SafeFileReader.h"
 #include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -182,10 +183,9 @@ std::optional<std::string> FileIndexer::documentContent(const std::string& path,
                                                         const FileValues& values, bool isPdf,
                                                         int& extracted, IndexEntry& entry) const {
   const auto sizeNow = [&path]() -> std::optional<std::uint64_t> {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (error) return std::nullopt;
-    return size;
+    const auto status = UserStorage::shared()->status(path);
+    if (!status.value) return std::nullopt;
+    return status.value->size;
   };
   if (const std::optional<FailedRead> failed = store_->failedRead(path);
       failed && failed->modified && values.modified &&

@@ -3,7 +3,7 @@
 #include "core/runtime/Text.h"
 #include "core/store/FileIndexer.h"
 #include "platform/DocumentText.h"
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -68,7 +68,7 @@ std::optional<std::string> FileIndexer::utf8Text(std::string bytes, bool cut) {
 
 std::optional<std::string> FileIndexer::readText(const std::filesystem::path& file) {
   // One byte past the limit tells a file that was cut from one that ends there.
-  return textOf(readRegularFile(file, kTextReadBytes + 1));
+  return textOf(UserStorage::shared()->read(file.string(), kTextReadBytes + 1).value);
 }
 
 std::optional<std::string> FileIndexer::textOf(std::optional<std::string> bytes) {

@@ -8,6 +8,7 @@
 
 #include "core/runtime/Text.h"
 #include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -29,9 +30,10 @@ bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 }  // namespace
 
+// A project's manifest is the user's: read through the door to the user's storage.
 std::optional<std::string> ManifestText::read(const std::filesystem::path& file) {
-  auto text = readWholeRegularFile(file, kMaxFileBytes);
-  if (!text || !text::isValidUtf8(*text)) return std::nullopt;
+  auto text = UserStorage::shared()->read(file.string(), kMaxFileBytes + 1).value;
+  if (!text || text->size() > kMaxFileBytes || !text::isValidUtf8(*text)) return std::nullopt;
   return text;
 }
 

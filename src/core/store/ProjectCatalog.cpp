@@ -10,7 +10,7 @@
 #include "core/store/ManifestText.h"
 #include "core/store/ProjectRoots.h"
 #include "platform/FolderTags.h"
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -37,19 +37,20 @@ std::string withoutEmphasis(std::string_view text) {
   return ManifestText::removingAll(text, {"**", "__"});
 }
 
+// A project's folder is the user's: looked at through the door to the user's storage, and
+// nothing is listed while its storage waits.
 ProjectCatalog::Children listedNames(const fs::path& folder) {
   ProjectCatalog::Children names;
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  for (; !error && entries != fs::directory_iterator(); entries.increment(error)) {
-    names.insert(entries->path().filename().string());
+  auto listing = UserStorage::shared()->list(folder.string());
+  for (UserStorage::Entry& entry : listing.value.value_or(std::vector<UserStorage::Entry>{})) {
+    names.insert(std::move(entry.name));
   }
   return names;
 }
 
 bool isSymlink(const fs::path& path) {
-  std::error_code error;
-  return fs::is_symlink(fs::symlink_status(path, error));
+  const auto status = UserStorage::shared()->status(path.string(), /*followLinks=*/false);
+  return status.value && status.value->kind == UserStorage::Kind::link;
 }
 
 bool isRootDocument(const std::string& name) {
@@ -77,7 +78,7 @@ class DocumentReader {
     if (policy_.isExcluded(file.string())) return;
     const std::size_t limit = std::min(static_cast<std::size_t>(budget_), kMaxDocumentBytes);
     // One byte more than the limit tells whether the limit cut the file.
-    auto bytes = readRegularFile(file, limit + 1);
+    auto bytes = UserStorage::shared()->read(file.string(), limit + 1).value;
     if (!bytes || bytes->empty()) return;
     const bool cut = bytes->size() > limit;
     if (cut) bytes->resize(limit);

@@ -10,6 +10,7 @@
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
 #include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -40,9 +41,10 @@ std::optional<std::vector<std::string>> requiredList(const json& object, const c
   return textList(*found);
 }
 
+// A project's folders are the user's: every look at them goes through the door to the user's
+// storage, and storage that waits holds nothing known now.
 bool entryExists(const std::filesystem::path& path) {
-  std::error_code error;
-  return std::filesystem::exists(std::filesystem::symlink_status(path, error));
+  return UserStorage::shared()->status(path.string(), /*followLinks=*/false).value.has_value();
 }
 
 bool containsMarker(const std::filesystem::path& folder, const ProjectRoots::Lexicon& lexicon) {
@@ -57,13 +59,11 @@ bool contains(const std::vector<std::string>& list, const std::string& value) {
 
 // The names of the folder's entries, hidden ones included, or nothing when it cannot be listed.
 std::optional<std::vector<std::string>> entryNames(const std::filesystem::path& folder) {
-  std::error_code error;
-  std::filesystem::directory_iterator entries(folder, error);
-  if (error) return std::nullopt;
+  auto listing = UserStorage::shared()->list(folder.string());
+  if (!listing.value) return std::nullopt;
   std::vector<std::string> names;
-  for (; !error && entries != std::filesystem::directory_iterator(); entries.increment(error)) {
-    names.push_back(entries->path().filename().string());
-  }
+  names.reserve(listing.value->size());
+  for (UserStorage::Entry& entry : *listing.value) names.push_back(std::move(entry.name));
   return names;
 }
 
@@ -87,9 +87,10 @@ std::filesystem::path withoutTrailingSlash(std::filesystem::path path) {
 // Where a walk upwards from the location starts: the location when it is a folder, else the
 // folder holding it, whether or not that exists.
 std::filesystem::path walkStart(const std::filesystem::path& location) {
-  std::error_code error;
   const std::filesystem::path start = withoutTrailingSlash(location);
-  return std::filesystem::is_directory(start, error) ? start : start.parent_path();
+  const auto status = UserStorage::shared()->status(start.string());
+  return status.value && status.value->kind == UserStorage::Kind::folder ? start
+                                                                        : start.parent_path();
 }
 
 // The walk of `ProjectRoots::root` from its start folder upwards. Neither the home folder nor
@@ -206,6 +207,8 @@ std::optional<std::string> ProjectRoots::cachedRootPath(std::string_view path) {
   const std::filesystem::path location =
       std::filesystem::absolute(std::filesystem::path(path), error);
   if (error) return std::nullopt;
+  // On storage that waits nothing is known now, and nothing is kept as known.
+  if (UserStorage::shared()->waits(location.string())) return std::nullopt;
   // Keyed by the start folder, not by the folder holding the path: two sibling folders of
   // different projects must not share one answer.
   const std::filesystem::path start = walkStart(location.lexically_normal());
@@ -217,6 +220,7 @@ std::optional<std::string> ProjectRoots::cachedRootPath(std::string_view path) {
     }
   }
   const auto found = rootAbove(start, /*scanContents=*/false, kCachedWalkLevels);
+  if (!found && UserStorage::shared()->waits(location.string())) return std::nullopt;
   std::string rootPath = found ? found->string() : std::string();
   {
     std::lock_guard lock(cacheLock);

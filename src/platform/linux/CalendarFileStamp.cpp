@@ -1,21 +1,27 @@
 #include "platform/linux/CalendarFileStamp.h"
 
-#include <sys/stat.h>
+#include "platform/UserStorage.h"
 
 namespace mivora {
 
 namespace fs = std::filesystem;
+namespace {
 
-// One look at the file: on storage that answers slowly, each look costs.
+std::int64_t nanosecondsOf(const std::optional<Date>& date) {
+  return date ? std::chrono::duration_cast<std::chrono::nanoseconds>(date->time_since_epoch()).count()
+              : 0;
+}
+
+}  // namespace
+
+// One look at the file: on storage that answers slowly, each look costs. Storage that waits
+// tells nothing of the file, which is then taken as not there for now.
 std::optional<CalendarFileStamp> CalendarFileStamp::of(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-  return CalendarFileStamp{
-      .size = static_cast<std::uintmax_t>(info.st_size),
-      .modifiedNanoseconds =
-          static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec,
-      .changedNanoseconds =
-          static_cast<std::int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec};
+  const UserStorage::Answer<UserStorage::Status> status = UserStorage::shared()->status(path);
+  if (!status.value || status.value->kind != UserStorage::Kind::file) return std::nullopt;
+  return CalendarFileStamp{.size = static_cast<std::uintmax_t>(status.value->size),
+                           .modifiedNanoseconds = nanosecondsOf(status.value->modified),
+                           .changedNanoseconds = nanosecondsOf(status.value->changed)};
 }
 
 }  // namespace mivora

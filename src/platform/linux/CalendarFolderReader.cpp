@@ -1,15 +1,13 @@
 #include "platform/linux/CalendarFolderReader.h"
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 #include "platform/linux/ICalendarFile.h"
 
 namespace mivora {
@@ -23,7 +21,8 @@ constexpr std::size_t kTrimAfterBytes = std::size_t{16} << 20;
 std::string calendarTitleOf(const fs::path& file, const ICalendarFile& calendar) {
   if (calendar.calendarName()) return *calendar.calendarName();
   const fs::path folder = file.parent_path();
-  if (const auto name = readRegularFile(folder / "displayname", kMaxDisplayNameBytes)) {
+  if (const auto name =
+          UserStorage::shared()->read((folder / "displayname").string(), kMaxDisplayNameBytes).value) {
     const std::string firstLine = name->substr(0, name->find('\n'));
     const auto end = firstLine.find_last_not_of(" \t\r");
     if (end != std::string::npos) return firstLine.substr(0, end + 1);
@@ -51,18 +50,18 @@ void noteTooLarge(const fs::path& file, std::uintmax_t size) {
 
 // Whether this user may not open the file at all.
 bool refusesThisUser(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd >= 0) {
-    ::close(fd);
-    return false;
-  }
-  return errno == EACCES || errno == EPERM;
+  const UserStorage::Answer<std::string> opened = UserStorage::shared()->read(path.string(), 0);
+  return opened.absent() && (opened.error == EACCES || opened.error == EPERM);
 }
 
-bool isFolder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error);
+// Whether a folder is at `path`; nothing while its storage waits or failed.
+std::optional<bool> isFolder(const fs::path& path) {
+  const UserStorage::Answer<UserStorage::Status> status = UserStorage::shared()->status(path);
+  if (status.pending()) return std::nullopt;
+  return status.value && status.value->kind == UserStorage::Kind::folder;
 }
+
+bool storageWaits(const fs::path& path) { return UserStorage::shared()->waits(path.string()); }
 
 }  // namespace
 
@@ -96,7 +95,17 @@ void CalendarFolderReader::run(std::stop_token stop) {
   const std::stop_callback wakeOnStop(stop, [this] { wake(true); });
   bool there = false;
   while (!stop.stop_requested()) {
-    if (!isFolder(folder())) {
+    const std::optional<bool> found = isFolder(folder());
+    pending_ = !found;
+    if (!found) {
+      // Its storage does not answer: what was read of it stays, its events still to come.
+      listedFor_ = listAsked_.load();
+      listed_ = true;
+      settle();
+      sleep(kMissingFolderLook, stop);
+      continue;
+    }
+    if (!*found) {
       // Nothing there to read: what was known of it when it went is gone.
       if (std::exchange(there, false) && kept_.forgetUnless([&](const fs::path& file) {
             return !folders_.holdsCalendarFile(index_, file);
@@ -124,7 +133,7 @@ void CalendarFolderReader::serve(std::stop_token stop) {
   listed_ = true;
   kept_.moved();
   bool gone = false;
-  while (!stop.stop_requested() && !gone) {
+  while (!stop.stop_requested() && !gone && !storageWaits(folder())) {
     const std::uint64_t asked = listAsked_.load();
     if (asked != listedFor_) {
       idle_ = false;
@@ -142,7 +151,7 @@ void CalendarFolderReader::serve(std::stop_token stop) {
     if (!source_) {
       sleep(*timeout, stop);
       list(stop);
-      gone = !isFolder(folder());
+      gone = isFolder(folder()) == false;
       continue;
     }
     const FileEvents events = source_->wait(timeout);
@@ -199,12 +208,12 @@ void CalendarFolderReader::list(std::stop_token stop) {
     if (folders_.holdsCalendarFile(index_, file) &&
         !std::binary_search(files.begin(), files.end(), file)) {
       // A file written since the listing, and told by the watch meanwhile, stays.
-      note(file, CalendarFileStamp::of(file));
+      noteLooked(file);
     }
   }
   for (const fs::path& file : files) {
     if (stop.stop_requested()) return;
-    note(file, CalendarFileStamp::of(file));
+    noteLooked(file);
   }
   {
     std::lock_guard lock(wakeMutex_);
@@ -214,16 +223,23 @@ void CalendarFolderReader::list(std::stop_token stop) {
 
 bool CalendarFolderReader::lookAt(const fs::path& path) {
   if (folders_.holdsCalendarFile(index_, path)) {
-    note(path, CalendarFileStamp::of(path));
+    noteLooked(path);
     return false;
   }
   // A folder there was told of with what it holds, when it came.
-  if (isFolder(path)) return false;
+  if (isFolder(path) != false) return false;
   // A folder moved away or removed takes its files along without a word for each.
   for (const fs::path& file : kept_.knownBelow(path)) {
-    if (folders_.holdsCalendarFile(index_, file)) note(file, CalendarFileStamp::of(file));
+    if (folders_.holdsCalendarFile(index_, file)) noteLooked(file);
   }
   return path == folder();
+}
+
+void CalendarFolderReader::noteLooked(const fs::path& file) {
+  const std::optional<CalendarFileStamp> stamp = CalendarFileStamp::of(file);
+  // Not known while its storage waits: neither gone nor changed.
+  if (!stamp && storageWaits(file)) return;
+  note(file, stamp);
 }
 
 void CalendarFolderReader::note(const fs::path& file,
@@ -296,7 +312,7 @@ void CalendarFolderReader::readOne(const fs::path& file, std::stop_token stop) {
   // The stamp is taken before the read: a change during it is seen after it.
   const std::optional<CalendarFileStamp> stamp = CalendarFileStamp::of(file);
   if (!stamp) {
-    note(file, std::nullopt);
+    if (!storageWaits(file)) note(file, std::nullopt);
     return;
   }
   KeptCalendars::Kept fresh = read(file, *stamp, stop);

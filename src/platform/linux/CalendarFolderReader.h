@@ -28,7 +28,8 @@ namespace mivora {
 // the file index keeps its watches first), and reads each of its calendar files once, smallest
 // first, and again each time the watch sees it change. What it reads goes to the kept
 // calendars. A folder on slow or hung storage holds back only its own thread: every folder
-// has one. A folder missing so far is looked for every `kMissingFolderLook`.
+// has one. A folder missing so far is looked for every `kMissingFolderLook`, and so is one
+// whose storage is judged waiting, which is not touched meanwhile: it is pending.
 class CalendarFolderReader {
  public:
   // A larger calendar file is left out, said once in the failure log.
@@ -64,8 +65,12 @@ class CalendarFolderReader {
   bool hasEnded() const { return ended_; }
 
   const std::filesystem::path& folder() const { return folders_.folders()[index_]; }
-  // Whether the folder was listed once (or found missing): its files are known.
+  // Whether the folder was listed once (or found missing, or its storage waiting): its files
+  // are known, or all that can be known now.
   bool hasListed() const { return listed_; }
+  // Whether the folder's storage is judged waiting (or failed): what it holds is not known
+  // now and is not waited for; its events are still to come.
+  bool pending() const { return pending_; }
   // Asks for the folder to be listed again; the ticket that `settledSince` takes.
   std::uint64_t askToList();
   // Whether the folder was listed since the ticket was given, and nothing of it is left to
@@ -94,6 +99,8 @@ class CalendarFolderReader {
   void list(std::stop_token stop);
   // What the watch saw at `path`; whether the folder itself is gone.
   bool lookAt(const std::filesystem::path& path);
+  // Looks at the calendar file and notes it, unless its storage waits.
+  void noteLooked(const std::filesystem::path& file);
   // Notes the calendar file as it is now (none: gone).
   void note(const std::filesystem::path& file, const std::optional<CalendarFileStamp>& stamp);
   void enqueue(const std::filesystem::path& file, const CalendarFileStamp& stamp,
@@ -127,6 +134,7 @@ class CalendarFolderReader {
   std::atomic<std::uint64_t> listAsked_ = 0;
   std::atomic<std::uint64_t> listedFor_ = 0;
   std::atomic<bool> idle_ = false;
+  std::atomic<bool> pending_ = false;
   std::atomic<bool> ended_ = false;
   std::jthread thread_;
 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <memory>
 #include <system_error>
 
 #include "platform/Paths.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -78,23 +80,39 @@ bool CalendarFolders::reachesInto(std::size_t index, const std::string& folder) 
   return isWithin(path, folders_[index]);
 }
 
+// Listed through the door to the user's storage: on storage that waits, what it holds is not
+// listed (the reader asks about the files it knows one by one).
 std::vector<fs::path> CalendarFolders::calendarFiles(std::size_t index) const {
+  const std::shared_ptr<UserStorage> storage = UserStorage::shared();
+  const auto isFile = [&storage](const fs::path& path) {
+    const auto status = storage->status(path.string());
+    return status.value && status.value->kind == UserStorage::Kind::file;
+  };
   std::vector<fs::path> files;
-  std::error_code error;
   if (index == 0) {
-    for (fs::directory_iterator source(folders_.front(), error);
-         !error && source != fs::directory_iterator(); source.increment(error)) {
-      std::error_code ignored;
-      const fs::path file = source->path() / kEvolutionCalendarName;
-      if (fs::is_regular_file(file, ignored)) files.push_back(file);
+    const auto sources = storage->list(folders_.front().string());
+    for (const UserStorage::Entry& entry : sources.value.value_or(std::vector<UserStorage::Entry>{})) {
+      const fs::path file = folders_.front() / entry.name / kEvolutionCalendarName;
+      if (entry.kind != UserStorage::Kind::file && isFile(file)) files.push_back(file);
     }
   } else {
-    fs::recursive_directory_iterator walk(folders_[index],
-                                          fs::directory_options::skip_permission_denied, error);
-    for (; !error && walk != fs::recursive_directory_iterator(); walk.increment(error)) {
-      std::error_code ignored;
-      if (holdsCalendarFile(index, walk->path()) && walk->is_regular_file(ignored))
-        files.push_back(walk->path());
+    // Links to folders are not followed, nor are folders this user may not list.
+    std::vector<fs::path> toList = {folders_[index]};
+    while (!toList.empty()) {
+      const fs::path folder = std::move(toList.back());
+      toList.pop_back();
+      const auto listing = storage->list(folder.string());
+      if (!listing.value) continue;
+      for (const UserStorage::Entry& entry : *listing.value) {
+        const fs::path path = folder / entry.name;
+        if (entry.kind == UserStorage::Kind::folder) {
+          toList.push_back(path);
+        } else if (holdsCalendarFile(index, path) &&
+                   (entry.kind == UserStorage::Kind::file ||
+                    (entry.kind == UserStorage::Kind::link && isFile(path)))) {
+          files.push_back(path);
+        }
+      }
     }
   }
   std::sort(files.begin(), files.end());

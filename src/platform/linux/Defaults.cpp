@@ -45,6 +45,7 @@
 #include "platform/TextRecognition.h"
 #include "platform/Trash.h"
 #include "platform/UpdateFramework.h"
+#include "platform/UserStorage.h"
 #include "platform/WindowDocuments.h"
 #include "platform/WindowManager.h"
 #include "platform/WorkerLauncher.h"
@@ -61,6 +62,7 @@
 #include "platform/linux/HelperDocumentText.h"
 #include "platform/linux/InMemoryPasteboard.h"
 #include "platform/linux/JsonDefaultsStore.h"
+#include "platform/linux/JudgedUserStorage.h"
 #include "platform/linux/LibicalCalendarStore.h"
 #include "platform/linux/LinuxBackupExclusion.h"
 #include "platform/linux/LinuxFileEnumerator.h"
@@ -152,6 +154,11 @@ std::shared_ptr<FileEnumerator> platformDefault<FileEnumerator>() {
 template <>
 std::shared_ptr<FolderLister> platformDefault<FolderLister>() {
   return std::make_shared<PosixFolderLister>();
+}
+
+template <>
+std::shared_ptr<UserStorage> platformDefault<UserStorage>() {
+  return std::make_shared<JudgedUserStorage>(StorageJudge::shared());
 }
 
 template <>

@@ -114,6 +114,11 @@ bool LibicalCalendarStore::allListed(const Readers& readers) {
                      [](const auto& reader) { return reader->hasListed(); });
 }
 
+bool LibicalCalendarStore::anyPending(const Readers& readers) {
+  return std::any_of(readers.begin(), readers.end(),
+                     [](const auto& reader) { return reader->pending(); });
+}
+
 // A folder not listed yet may hold calendars: access is not denied before it is known. Only
 // while no calendar is known at all, the folders' first listing is waited for, a little: a
 // folder that lists slowly is then taken to hold calendars.
@@ -121,12 +126,12 @@ bool LibicalCalendarStore::hasReadableCalendar(const std::vector<fs::path>& extr
   const Readers readers = watch(extraFolders);
   if (kept_.anyReadable()) return true;
   kept_.waitUntil([&] { return allListed(readers); }, Clock::now() + kFirstListingWait, {});
-  return !allListed(readers) || kept_.anyReadable();
+  return !allListed(readers) || anyPending(readers) || kept_.anyReadable();
 }
 
 bool LibicalCalendarStore::stillReading(const std::vector<fs::path>& extraFolders) const {
   const Readers readers = watch(extraFolders);
-  return !allListed(readers) || kept_.unread() > 0;
+  return !allListed(readers) || anyPending(readers) || kept_.unread() > 0;
 }
 
 void LibicalCalendarStore::readAhead(const std::vector<fs::path>& extraFolders) const {

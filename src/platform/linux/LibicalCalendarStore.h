@@ -83,6 +83,8 @@ class LibicalCalendarStore final : public CalendarStore {
   // folders of a call with other added folders replace them. The readers of the folders now.
   Readers watch(const std::vector<std::filesystem::path>& extraFolders) const;
   static bool allListed(const Readers& readers);
+  // Whether a folder's storage waits: its calendars are still to come, not absent.
+  static bool anyPending(const Readers& readers);
   void noteOutOfTime(const std::filesystem::path& file) const;
   // The answer of a reading that asks for the occurrences nearest to an instant.
   std::vector<CalendarEvent> nearestEvents(const KeptCalendars::Answerable& kept,

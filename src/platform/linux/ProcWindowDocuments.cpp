@@ -9,6 +9,7 @@
 
 #include "platform/Paths.h"
 #include "platform/RecentlyUsedFiles.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -77,6 +78,9 @@ std::vector<WindowDocuments::Candidate> openRegularFiles(std::int64_t processId)
       error.clear();
       continue;
     }
+    // The descriptor's file may lie on the user's storage: one on storage that waits is left
+    // out rather than asked about.
+    if (UserStorage::shared()->waits(target.string())) continue;
     struct stat status {};
     // The descriptor itself, so a file renamed or replaced since it was opened is not taken.
     if (stat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;

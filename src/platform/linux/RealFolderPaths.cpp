@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/UserStorage.h"
+
 namespace mivora {
 
 namespace fs = std::filesystem;
@@ -28,11 +30,10 @@ std::shared_ptr<RealFolderPaths::Resolution> RealFolderPaths::start(const fs::pa
   auto resolution = std::make_shared<Resolution>();
   // Detached: on storage that stopped answering the look returns only once the storage does.
   std::thread([resolution, folder] {
-    std::error_code error;
-    fs::path real = fs::canonical(folder, error);
+    const UserStorage::Answer<std::string> real = UserStorage::shared()->canonical(folder);
     std::lock_guard lock(resolution->mutex);
     resolution->hasEnded = true;
-    if (!error) resolution->real = std::move(real);
+    if (real.value) resolution->real = fs::path(*real.value);
     resolution->ended.notify_all();
   }).detach();
   return resolution;
@@ -43,6 +44,11 @@ fs::path RealFolderPaths::of(const fs::path& folder) {
   bool waits = false;
   {
     std::lock_guard lock(mutex_);
+    // On storage judged waiting nothing is asked: the folder is taken as last known.
+    if (UserStorage::shared()->waits(folder.string())) {
+      const auto known = known_.find(folder);
+      return known != known_.end() ? known->second : folder;
+    }
     std::shared_ptr<Resolution>& latest = latest_[folder];
     if (!latest) {
       latest = start(folder);

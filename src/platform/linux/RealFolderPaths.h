@@ -11,8 +11,8 @@ namespace mivora {
 // The real path of a folder (its links and ".." resolved), so that one real folder is read
 // once whatever names lead to it. Worked out on a thread of its own and kept: a caller waits for
 // it at most `wait`, and meanwhile, or while the folder is missing, takes the folder as written.
-// A folder on storage that stopped answering thus costs one caller one wait, and one thread
-// until the storage answers; a known path is worked out again, without a wait, once it is
+// A folder on storage that stopped answering thus costs one caller one wait (none once its
+// storage is judged waiting: it is then taken as last known, and not asked about); a known path is worked out again, without a wait, once it is
 // `kRefreshAfter` old, so that a link pointed elsewhere is followed. Any thread.
 class RealFolderPaths {
  public:

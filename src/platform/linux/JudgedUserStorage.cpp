@@ -1,0 +1,216 @@
+#include "platform/linux/JudgedUserStorage.h"
+
+#include "platform/Paths.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <mutex>
+#include <utility>
+
+namespace mivora {
+namespace {
+
+// What a call found, shared with the work that may outlive the wait for it.
+template <class T>
+struct Found {
+  std::mutex mutex;
+  std::optional<T> value;  // guarded by mutex
+  int error = 0;           // guarded by mutex
+};
+
+UserStorage::Kind kindOf(mode_t mode) {
+  if (S_ISREG(mode)) return UserStorage::Kind::file;
+  if (S_ISDIR(mode)) return UserStorage::Kind::folder;
+  if (S_ISLNK(mode)) return UserStorage::Kind::link;
+  return UserStorage::Kind::other;
+}
+
+UserStorage::Kind kindOf(unsigned char type) {
+  switch (type) {
+    case DT_REG: return UserStorage::Kind::file;
+    case DT_DIR: return UserStorage::Kind::folder;
+    case DT_LNK: return UserStorage::Kind::link;
+    default: return UserStorage::Kind::other;
+  }
+}
+
+Date dateOf(const timespec& time) {
+  return Date(std::chrono::duration_cast<Date::duration>(std::chrono::seconds(time.tv_sec) +
+                                                         std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+// Errors that tell nothing is there for this user: answered, with no value.
+std::optional<UserStorage::Status> statusOf(const std::string& path, bool followLinks) {
+  struct stat values {};
+  const int result = followLinks ? ::stat(path.c_str(), &values) : ::lstat(path.c_str(), &values);
+  if (result != 0) return std::nullopt;
+  UserStorage::Status status{.kind = kindOf(values.st_mode),
+                             .size = static_cast<std::uint64_t>(values.st_size)};
+  status.modified = dateOf(values.st_mtim);
+  status.changed = dateOf(values.st_ctim);
+  return status;
+}
+
+std::optional<std::string> canonicalOf(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr),
+                                                        &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+std::optional<std::string> linkOf(const std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+  if (length < 0) return std::nullopt;
+  target.resize(static_cast<std::size_t>(length));
+  return target;
+}
+
+std::optional<std::vector<UserStorage::Entry>> entriesOf(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  DIR* stream = ::fdopendir(fd);
+  if (!stream) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return std::nullopt;
+  }
+  std::vector<UserStorage::Entry> entries;
+  errno = 0;
+  while (const dirent* entry = ::readdir(stream)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") {
+      UserStorage::Kind kind = kindOf(entry->d_type);
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat values {};
+        if (::fstatat(fd, entry->d_name, &values, AT_SYMLINK_NOFOLLOW) == 0)
+          kind = kindOf(values.st_mode);
+      }
+      entries.push_back({std::string(name), kind});
+    }
+    errno = 0;
+  }
+  const int error = errno;
+  ::closedir(stream);
+  errno = error;
+  if (error != 0) return std::nullopt;
+  return entries;
+}
+
+std::optional<std::string> bytesOf(const std::string& path, std::size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  const auto fail = [fd](int error) -> std::optional<std::string> {
+    ::close(fd);
+    errno = error;
+    return std::nullopt;
+  };
+  struct stat values {};
+  if (::fstat(fd, &values) != 0) return fail(errno);
+  if (!S_ISREG(values.st_mode)) return fail(EINVAL);
+  std::string bytes;
+  bytes.resize(std::min(maxBytes, static_cast<std::size_t>(values.st_size)));
+  std::size_t filled = 0;
+  // A file that grew since its size was asked is read up to the bound.
+  while (true) {
+    if (filled == bytes.size()) {
+      if (bytes.size() >= maxBytes) break;
+      bytes.resize(std::min(maxBytes, bytes.size() + 4096));
+    }
+    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail(errno);
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+  }
+  ::close(fd);
+  bytes.resize(filled);
+  return bytes;
+}
+
+// Whether the storage holding `path` fails at its mount point too: an error met below a mount
+// that has just gone away (a share unmounted while a call on it was under way) tells nothing
+// of the storage that holds the path now, and a file the storage cannot read is not the
+// storage gone.
+bool mountFails(const std::string& path) {
+  struct stat values {};
+  return ::stat(StorageJudge::storageOf(path).c_str(), &values) != 0 &&
+         StorageJudge::isStorageFailure(errno);
+}
+
+}  // namespace
+
+JudgedUserStorage::JudgedUserStorage(std::shared_ptr<StorageJudge> judge)
+    : judge_(std::move(judge)), ownStorage_(StorageJudge::storageOf(paths::xdgStateHome().string())) {}
+
+bool JudgedUserStorage::passesOver(const std::string& path) const {
+  return judge_->waits(path) && StorageJudge::storageOf(path) != ownStorage_;
+}
+
+bool JudgedUserStorage::waits(const std::string& path) const { return passesOver(path); }
+
+template <class T, class Call>
+UserStorage::Answer<T> JudgedUserStorage::ask(const std::string& path, Call call) const {
+  Answer<T> answer;
+  if (!passesOver(path) && judge_->waits(path)) {
+    // The program's own storage: asked here, as its own state is.
+    errno = 0;
+    answer.value = call(path);
+    answer.error = answer.value ? 0 : errno;
+    answer.outcome = Outcome::answered;
+    return answer;
+  }
+  auto found = std::make_shared<Found<T>>();
+  const StorageJudge::Answer outcome = judge_->attempt(path, [found, path, call] {
+    errno = 0;
+    std::optional<T> value = call(path);
+    int error = value ? 0 : errno;
+    if (StorageJudge::isStorageFailure(error) && !mountFails(path)) error = ENOENT;
+    std::lock_guard lock(found->mutex);
+    found->value = std::move(value);
+    found->error = error;
+  });
+  if (outcome == StorageJudge::Answer::waits) return answer;
+  std::lock_guard lock(found->mutex);
+  answer.error = found->error;
+  if (!found->value && StorageJudge::isStorageFailure(found->error) &&
+      judge_->noteFailed(path, found->error)) {
+    answer.outcome = Outcome::failed;
+    return answer;
+  }
+  answer.outcome = Outcome::answered;
+  answer.value = std::move(found->value);
+  return answer;
+}
+
+UserStorage::Answer<UserStorage::Status> JudgedUserStorage::status(const std::string& path,
+                                                                   bool followLinks) const {
+  return ask<Status>(path, [followLinks](const std::string& at) { return statusOf(at, followLinks); });
+}
+
+UserStorage::Answer<std::string> JudgedUserStorage::canonical(const std::string& path) const {
+  return ask<std::string>(path, canonicalOf);
+}
+
+UserStorage::Answer<std::string> JudgedUserStorage::readLink(const std::string& path) const {
+  return ask<std::string>(path, linkOf);
+}
+
+UserStorage::Answer<std::vector<UserStorage::Entry>> JudgedUserStorage::list(
+    const std::string& folder) const {
+  return ask<std::vector<Entry>>(folder, entriesOf);
+}
+
+UserStorage::Answer<std::string> JudgedUserStorage::read(const std::string& path,
+                                                         std::size_t maxBytes) const {
+  return ask<std::string>(path, [maxBytes](const std::string& at) { return bytesOf(at, maxBytes); });
+}
+
+}  // namespace mivora

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/IndexPolicy.h"
+#include "core/store/CodeChunker.h"
+#include "platform/HungStorage.h"
+#include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
+#include "platform/linux/JudgedUserStorage.h"
+#include "store/ScratchFolder.h"
+
+// The door to the user's storage answers what the file system says on storage that answers,
+// passes storage judged waiting over without touching it, and tells the judge of storage that
+// fails; the roads that read the user's files through it (a path's forms, a code file's text)
+// pass such storage over too.
+namespace mivora {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Outcome = UserStorage::Outcome;
+using Kind = UserStorage::Kind;
+
+std::shared_ptr<StorageJudge> judgeWithShortPatience() {
+  return std::make_shared<StorageJudge>(StorageJudge::Options{.patience = 300ms});
+}
+
+// The program's door replaced while it lives.
+struct InstalledDoor {
+  explicit InstalledDoor(std::shared_ptr<UserStorage> door) { UserStorage::setShared(door); }
+  ~InstalledDoor() { UserStorage::setShared(nullptr); }
+};
+
+TEST(JudgedUserStorage, answersWhatTheFileSystemSaysOnStorageThatAnswers) {
+  const storetest::ScratchFolder folder;
+  fs::create_directories(folder / "notes");
+  std::ofstream(folder / "notes/harbor.txt") << "the harbor contract\n";
+  fs::create_symlink(folder / "notes/harbor.txt", folder / "link");
+  fs::create_symlink(folder / "notes", folder / "notes-link");
+  const JudgedUserStorage door(judgeWithShortPatience());
+  const std::string file = (folder / "notes/harbor.txt").string();
+
+  const auto status = door.status(file);
+  ASSERT_TRUE(status.answered() && status.value);
+  EXPECT_EQ(status.value->kind, Kind::file);
+  EXPECT_EQ(status.value->size, 20u);
+  EXPECT_EQ(door.status((folder / "link").string(), /*followLinks=*/false).value->kind, Kind::link);
+  EXPECT_EQ(door.status((folder / "notes-link").string()).value->kind, Kind::folder);
+  EXPECT_EQ(door.canonical((folder / "notes-link/harbor.txt").string()).value,
+            fs::canonical(file).string());
+  EXPECT_EQ(door.readLink((folder / "link").string()).value, file);
+  EXPECT_EQ(door.read(file, 100).value, "the harbor contract\n");
+  EXPECT_EQ(door.read(file, 10).value, "the harbor");
+  const auto listing = door.list((folder / "notes").string());
+  ASSERT_TRUE(listing.value);
+  EXPECT_EQ(*listing.value, (std::vector<UserStorage::Entry>{{"harbor.txt", Kind::file}}));
+
+  struct Absent {
+    const char* what;
+    UserStorage::Answer<std::string> answer;
+    int error;
+  };
+  for (const Absent& absent :
+       {Absent{"missing", door.read((folder / "gone.txt").string(), 100), ENOENT},
+        Absent{"a folder", door.read((folder / "notes").string(), 100), EINVAL},
+        Absent{"through a link", door.read((folder / "link").string(), 100), ELOOP},
+        Absent{"not a link", door.readLink(file), EINVAL},
+        Absent{"below a file", door.canonical(file + "/x"), ENOTDIR}}) {
+    SCOPED_TRACE(absent.what);
+    EXPECT_TRUE(absent.answer.absent());
+    EXPECT_EQ(absent.answer.error, absent.error);
+  }
+}
+
+// A share whose server went away as a whole: the first call is left waiting and judges it;
+// every later call on it is passed over at once, and so are the roads that read through the
+// program's door.
+TEST(JudgedUserStorage, storageJudgedWaitingIsPassedOverOnEveryCallAndRoad) {
+  const storetest::ScratchFolder folder;
+  const fs::path shown = folder / "shown";
+  fs::create_directories(shown / "dock");
+  std::ofstream(shown / "dock/tariffs.py") << "def harbor_tariff(tonnage):\n    return 3\n";
+  const fs::path flag = folder / "stalled";
+  std::ofstream(flag) << "stalled\n";
+  std::string whyNot;
+  const fs::path share = folder / "nas";
+  const auto mounted = platformtest::HungStorage::mirror(share, shown, flag, {"."}, whyNot,
+                                                         /*attributesWait=*/true);
+  if (!mounted) GTEST_SKIP() << whyNot;
+  struct Answering {
+    fs::path flag;
+    ~Answering() { fs::remove(flag); }
+  } answering{flag};
+  const auto judge = judgeWithShortPatience();
+  const auto door = std::make_shared<JudgedUserStorage>(judge);
+  const std::string file = (share / "dock/tariffs.py").string();
+
+  EXPECT_EQ(door->status(file).outcome, Outcome::waits);
+  ASSERT_TRUE(judge->waits(file));
+  EXPECT_TRUE(door->waits(file));
+  EXPECT_EQ(door->status(file).outcome, Outcome::waits);
+  EXPECT_EQ(door->canonical(file).outcome, Outcome::waits);
+  EXPECT_EQ(door->readLink(file).outcome, Outcome::waits);
+  EXPECT_EQ(door->list((share / "dock").string()).outcome, Outcome::waits);
+  EXPECT_EQ(door->read(file, 1000).outcome, Outcome::waits);
+  EXPECT_FALSE(door->read(file, 1000).absent()) << "not known is not absent";
+  EXPECT_FALSE(door->waits((folder / "shown").string())) << "the storage beside it answers";
+
+  const InstalledDoor installed(door);
+  EXPECT_EQ(IndexPolicy::pathForms(file), std::vector<std::string>{file});
+  EXPECT_FALSE(CodeChunker::sourceText(file));
+}
+
+// A share whose server answers every call with an error that tells it is gone: the door tells
+// the judge, which passes the share over from then on.
+TEST(JudgedUserStorage, anErrorThatTellsTheStorageIsGoneIsTheJudges) {
+  const storetest::ScratchFolder folder;
+  const fs::path shown = folder / "shown";
+  fs::create_directories(shown / "dock");
+  std::ofstream(shown / "dock/tariffs.py") << "def harbor_tariff(tonnage):\n    return 3\n";
+  const fs::path flag = folder / "failing";
+  std::ofstream(flag) << "failing\n";
+  std::string whyNot;
+  const fs::path share = folder / "nas";
+  const auto mounted =
+      platformtest::HungStorage::failingMirror(share, shown, flag, "ENOTCONN", {"."}, whyNot);
+  if (!mounted) GTEST_SKIP() << whyNot;
+  const auto judge = judgeWithShortPatience();
+  const JudgedUserStorage door(judge);
+  const std::string file = (share / "dock/tariffs.py").string();
+
+  const auto status = door.status(file);
+  EXPECT_EQ(status.outcome, Outcome::failed);
+  EXPECT_EQ(status.error, ENOTCONN);
+  EXPECT_TRUE(judge->waits(file));
+  EXPECT_EQ(door.read(file, 1000).outcome, Outcome::waits);
+  fs::remove(flag);
+}
+
+}  // namespace
+}  // namespace mivora
