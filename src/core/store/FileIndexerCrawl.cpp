@@ -258,8 +258,10 @@ class FileIndexer::Crawl {
     result_.writeFailed = true;
     result_.removed = 0;
     if (writer_->metFullDisk()) {
+      // The full disk is told once already, with what to do about it.
       result_.incomplete = true;
       lookupIndexes.leaveForNextOpening();
+      return;
     }
     FailureReport::shared().note(
         MivoraStore::kReportName,
