@@ -99,7 +99,9 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   QtSingleInstance instance(QtSingleInstance::socketPathFor(paths::dataFolder()));
   using Message = QtSingleInstance::Message;
   std::string unreachable;
-  switch (instance.forward(toggle ? Message::toggle : Message::present, &unreachable)) {
+  const auto waiting = [](std::string_view what) { std::cerr << "orvanta: " << what << '\n'; };
+  switch (instance.forwardOrClaim(toggle ? Message::toggle : Message::present, &unreachable,
+                                  waiting)) {
     case QtSingleInstance::Forwarding::delivered:
       return EXIT_SUCCESS;
     case QtSingleInstance::Forwarding::unreachable:

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -243,6 +244,24 @@ TEST(OpeningAFileAnotherProcessHolds, waitsWhileItIsHeldAndNoLonger) {
     }
     EXPECT_EQ(pauses, row.pauses) << row.name;
   }
+}
+
+// Each attempt may itself wait (SQLite's busy timeout) before it fails held: the patience is
+// spent by the clock, those waits included, not by the pauses between attempts alone.
+TEST(OpeningAFileAnotherProcessHolds, spendsItsPatienceByTheClock) {
+  constexpr auto kAttemptWait = 40ms;  // what a busy timeout takes inside one attempt
+  constexpr auto kPatience = 100ms;
+  int attempts = 0;
+  const auto attempt = [&]() -> int {
+    ++attempts;
+    std::this_thread::sleep_for(kAttemptWait);
+    throw SQLiteDatabase::Failure("database is locked", SQLiteDatabase::kBusy);
+  };
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THROW(DatabaseFile::whileHeld(attempt, [](std::chrono::milliseconds) {}, kPatience),
+               SQLiteDatabase::Failure);
+  EXPECT_LE(attempts, 3) << "attempts of 40 ms each after 100 ms of patience";
+  EXPECT_GE(std::chrono::steady_clock::now() - started, kAttemptWait * attempts);
 }
 
 }  // namespace

@@ -19,6 +19,14 @@ struct UsageError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// A command that ran but could not do its work (its writes failed): its answer is printed
+// still, its message goes to the standard error, and the probe exits with status 1.
+struct CommandFailure : std::runtime_error {
+  CommandFailure(const std::string& message, nlohmann::json commandAnswer)
+      : std::runtime_error(message), answer(std::move(commandAnswer)) {}
+  nlohmann::json answer;
+};
+
 // The value after `--name`, if given.
 std::optional<std::string> option(const Arguments& arguments, const std::string& name);
 std::string requiredOption(const Arguments& arguments, const std::string& name);

@@ -70,7 +70,9 @@ nlohmann::json documentReaders() {
 // the command's CPU seconds, peak memory and bytes written, with the store closed, those of
 // the document readers it started, "documentReaders" what they did (helpers started, starts
 // attempted, documents failed and left unread, helpers left stuck on storage that did not
-// answer), "leftUnread" the documents left for a later crawl once a reader can start,
+// answer), "writeFailed" that the database could not be written (it could not be opened for
+// writing, another process held it, or its disk was full: the command then says so on the
+// standard error and exits with status 1), "leftUnread" the documents left for a later crawl once a reader can start,
 // "waitingOnStorage" the folders passed over and files left unread because their storage did
 // not answer, and "indexBytes" the size of the database file.
 nlohmann::json indexCrawlCommand(const Arguments& arguments) {
@@ -85,8 +87,10 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const std::string root = MivoraStore::canonical(fs::absolute(home, error).string());
   const auto started = std::chrono::steady_clock::now();
   FileIndexer::Result result;
+  bool keptInMemory = false;
   {
     const auto store = std::make_shared<MivoraStore>(database);
+    keptInMemory = store->keptInMemory();
     FileIndexer::Services services = FileIndexer::Services::platformDefaults();
     services.crawlWaiting = [](std::string_view notice) { std::cerr << notice << std::endl; };
     const FileIndexer indexer(store, IndexPolicy::defaultPolicy(), root, std::move(services));
@@ -95,7 +99,7 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
   const std::chrono::duration<double, std::milli> elapsed =
       std::chrono::steady_clock::now() - started;
 
-  return {{"home", root},
+  nlohmann::json answer = {{"home", root},
           {"db", database.string()},
           {"visited", result.visited},
           {"written", result.written},
@@ -103,6 +107,7 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"removed", result.removed},
           {"cancelled", result.cancelled},
           {"incomplete", result.incomplete},
+          {"writeFailed", result.writeFailed || keptInMemory},
           {"busy", result.busy},
           {"leftUnread", result.leftUnread},
           {"waitingOnStorage", result.waitingOnStorage},
@@ -110,6 +115,17 @@ nlohmann::json indexCrawlCommand(const Arguments& arguments) {
           {"indexBytes", fs::file_size(database, error)},
           {"documentReaders", documentReaders()},
           {"process", processCost()}};
+  if (keptInMemory) {
+    throw CommandFailure("the database " + database.string() +
+                             " could not be opened for writing; nothing was written",
+                         std::move(answer));
+  }
+  if (result.writeFailed) {
+    throw CommandFailure("the crawl could not write to the database " + database.string() +
+                             "; it removed nothing",
+                         std::move(answer));
+  }
+  return answer;
 }
 
 }  // namespace mivora::probe

@@ -182,6 +182,10 @@ int run(const std::vector<std::string>& arguments, std::ostream& out, std::ostre
     }
     out << commands().at(arguments.front())(arguments).dump(2) << '\n';
     return 0;
+  } catch (const CommandFailure& failure) {
+    out << failure.answer.dump(2) << '\n';
+    err << "mivora-probe: " << failure.what() << '\n';
+    return 1;
   } catch (const UsageError& error) {
     err << "mivora-probe: " << error.what() << '\n';
   } catch (const std::exception& error) {

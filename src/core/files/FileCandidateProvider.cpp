@@ -224,7 +224,13 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
   if (!abandoned) {
     lastBuildExtractedCount_ = result.extracted;
     entryCount_ = rows;
-    lastIndexDate_ = now();
+    // A crawl whose writes failed is no crawl done: the next preparation crawls.
+    if (result.writeFailed) {
+      lastIndexDate_.reset();
+    } else {
+      lastIndexDate_ = now();
+      writeRetryDelay_ = std::chrono::milliseconds(0);
+    }
     indexed_ = true;
     if (!watcher_) watcher_ = std::move(watcher);
   }
@@ -242,6 +248,7 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
   // Scheduled before the crawl counts as finished, so whoever waited for it finds the try.
   if (!abandoned && result.leftUnread > 0) scheduleUnreadRetryLocked();
   if (!abandoned && environment_.indexing.storage->anyWaiting()) scheduleStorageLookLocked();
+  if (!abandoned && result.writeFailed && !followUp) scheduleWriteRetryLocked();
   if (!followUp) {
     ++crawlsFinished_;
     crawlEnded_.notify_all();

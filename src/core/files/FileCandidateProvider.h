@@ -104,6 +104,11 @@ class FileCandidateProvider {
   // While storage a crawl found not answering waits, whether it answers again is asked this
   // often; once it does, the roots are crawled again, so what lies on it is listed and read.
   static constexpr std::chrono::seconds kStorageLookInterval{60};
+  // A crawl whose writes failed (another process held the index, or its folder or disk took
+  // no writes) counts as not done and is crawled again after this pause, doubled after each
+  // crawl that fails alike up to the last, until one completes.
+  static constexpr std::chrono::seconds kFirstWriteRetryDelay{2};
+  static constexpr std::chrono::seconds kLastWriteRetryDelay{30};
   // Documents read again per try at most.
   static constexpr int kUnreadRetryBatch = 2000;
   // The newest index records whose names the semantic matcher warms up on after a crawl.
@@ -230,6 +235,10 @@ class FileCandidateProvider {
   // (a question already scheduled stands); mutex_ held.
   void scheduleStorageLookLocked();
   void lookAtWaitingStorage();  // with the apply gate held
+  // Crawls again after the next pause of the write retries, once (a try already scheduled
+  // stands); mutex_ held.
+  void scheduleWriteRetryLocked();
+  void retryFailedWrites();  // with the apply gate held
 
   // Surroundings.
   std::filesystem::path homeFolder() const;
@@ -263,6 +272,9 @@ class FileCandidateProvider {
   bool batchOpen_ = false;                           // guarded by mutex_
   bool unreadRetryScheduled_ = false;                // guarded by mutex_
   bool storageLookScheduled_ = false;                // guarded by mutex_
+  bool writeRetryScheduled_ = false;                 // guarded by mutex_
+  // The pause before the last write retry; 0 once a crawl completed.
+  std::chrono::milliseconds writeRetryDelay_{0};     // guarded by mutex_
   std::int64_t entryCount_ = 0;                      // guarded by mutex_
   std::int64_t lastBuildExtractedCount_ = 0;         // guarded by mutex_
   std::jthread crawlThread_;                         // guarded by mutex_

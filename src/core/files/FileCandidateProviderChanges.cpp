@@ -179,6 +179,28 @@ void FileCandidateProvider::lookAtWaitingStorage() {
   if (judge.anyWaiting()) scheduleStorageLookLocked();
 }
 
+void FileCandidateProvider::scheduleWriteRetryLocked() {
+  if (phase_ == Phase::shuttingDown || std::exchange(writeRetryScheduled_, true)) return;
+  writeRetryDelay_ = writeRetryDelay_ == std::chrono::milliseconds(0)
+                         ? std::chrono::milliseconds(kFirstWriteRetryDelay)
+                         : std::min<std::chrono::milliseconds>(writeRetryDelay_ * 2,
+                                                               kLastWriteRetryDelay);
+  environment_.defer(writeRetryDelay_, [gate = applyGate_] {
+    std::lock_guard lock(gate->mutex);
+    if (gate->provider) gate->provider->retryFailedWrites();
+  });
+}
+
+// A crawl that completed meanwhile (asked for by a preparation) leaves nothing to retry.
+void FileCandidateProvider::retryFailedWrites() {
+  {
+    std::lock_guard lock(mutex_);
+    writeRetryScheduled_ = false;
+    if (isStopping() || writeRetryDelay_ == std::chrono::milliseconds(0)) return;
+  }
+  rebuild();
+}
+
 void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
   const IndexPolicy policy = currentPolicy();
   const IndexRoots roots = indexRoots(policy);

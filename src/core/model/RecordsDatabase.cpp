@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/model/ClipboardEntry.h"
@@ -210,10 +211,11 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openInMemory() {
 }
 
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesystem::path& file) {
-  std::unique_ptr<RecordsDatabase> database(new RecordsDatabase(
-      std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readWrite,
-                                       kBusyTimeoutMs),
-      file));
+  // An opening attempt waits the usual short while for a lock, so that a start held up by
+  // another process says so soon (`DatabaseFile::whileHeld`); the store's statements later
+  // wait longer.
+  std::unique_ptr<RecordsDatabase> database(
+      new RecordsDatabase(std::make_unique<SQLiteDatabase>(file.string()), file));
   SQLiteDatabase& connection = *database->connection_;
   if (connection.isReadOnly()) {
     throw Error("the file " + file.string() + " cannot be written", SQLiteDatabase::kReadOnly);
@@ -227,6 +229,7 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesys
   connection.setCheckpointOnClose(true);
   connection.useWriteAheadLog();
   database->makeIncremental();
+  connection.setBusyTimeout(kBusyTimeoutMs);
   return database;
 }
 
@@ -274,13 +277,27 @@ std::uintmax_t RecordsDatabase::logBytes() const {
 std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem::path& file) {
   if (auto failure = DatabaseFile::makePrivateFolder(file.parent_path())) throw *failure;
   DatabaseFile::setAsideWhatIsNoFile(file, kReportName);
-  // Another process (a launcher, an evaluation) may be making or closing the same store.
+  // Another process (a launcher, an evaluation, a backup) may be making, closing or holding
+  // the same store: it is waited for, by the clock, and the wait is told once it is long.
+  bool told = false;
   const auto openWhenFree = [&] {
-    return DatabaseFile::whileHeld([&] { return openChecked(file); }, DatabaseFile::sleepFor);
+    return DatabaseFile::whileHeld(
+        [&] { return openChecked(file); }, DatabaseFile::sleepFor, DatabaseFile::kHeldPatience,
+        [&] {
+          if (!std::exchange(told, true))
+            DatabaseFile::tellHeld(kReportName, file, DatabaseFile::kHeldPatience);
+        });
   };
   try {
     return openWhenFree();
   } catch (const Error& error) {
+    if (DatabaseFile::heldByAnother(error)) {
+      throw Error("the records store " + file.string() + " was held by another process (another "
+                  "Orvanta, a backup or a database tool) for all of " +
+                      std::to_string(DatabaseFile::kHeldPatience.count() / 1000) +
+                      " s; end that process, then start Orvanta again",
+                  error.code);
+    }
     if (!SQLiteDatabase::isDamage(error.code)) throw;
     reportMovedAside(file, DatabaseFile::moveAside(file), error);
     return openWhenFree();

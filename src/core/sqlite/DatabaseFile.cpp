@@ -2,6 +2,8 @@
 
 #include <array>
 #include <ctime>
+#include <iostream>
+#include <utility>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,16 +138,26 @@ std::unique_ptr<SQLiteDatabase> DatabaseFile::open(const std::filesystem::path& 
   createPrivateFolder(file.parent_path());
   bool deletedDamagedFile = false;
   std::vector<std::string> causes;
+  // One wait for a held file in all, however many attempts share it, told once.
+  const auto heldUntil = std::chrono::steady_clock::now() + kHeldPatience;
+  bool toldHeld = false;
+  const auto tell = [&] {
+    if (!std::exchange(toldHeld, true)) tellHeld(storeName, file, kHeldPatience);
+  };
   for (int attempt = 1; attempt <= kOpeningAttempts; ++attempt) {
     try {
       setAsideWhatIsNoFile(file, storeName);
+      const auto patience = std::max(
+          std::chrono::milliseconds(0),
+          std::chrono::duration_cast<std::chrono::milliseconds>(heldUntil -
+                                                                std::chrono::steady_clock::now()));
       auto database = whileHeld(
           [&] {
             auto opened = std::make_unique<SQLiteDatabase>(file.string());
             prepare(*opened);
             return opened;
           },
-          pause);
+          pause, patience, tell);
       protectFiles(file);
       return database;
     } catch (const std::exception& error) {
@@ -157,11 +169,25 @@ std::unique_ptr<SQLiteDatabase> DatabaseFile::open(const std::filesystem::path& 
         continue;
       }
       causes.push_back(causeOf(error));
+      // Held all the while: the attempts left would wait in vain.
+      if (failure != nullptr && heldByAnother(*failure) &&
+          std::chrono::steady_clock::now() >= heldUntil)
+        break;
       pause(kRetryPause);
     }
   }
   noteFailedOpening(file, storeName, causes);
   return nullptr;
+}
+
+void DatabaseFile::tellHeld(std::string_view storeName, const std::filesystem::path& file,
+                            std::chrono::milliseconds patience) {
+  const std::string what =
+      "waiting for the " + std::string(storeName) + " " + file.string() +
+      ", which another process holds (another Orvanta, a backup or a database tool); Orvanta "
+      "waits at most " + std::to_string(patience.count() / 1000) + " s in all";
+  FailureReport::shared().note(storeName, what);
+  std::cerr << "orvanta: " << what << std::endl;
 }
 
 bool DatabaseFile::heldByAnother(const SQLiteDatabase::Failure& failure) {

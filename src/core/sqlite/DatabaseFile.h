@@ -34,8 +34,11 @@ class DatabaseFile {
 
   static constexpr int kOpeningAttempts = 3;
   static constexpr std::chrono::milliseconds kRetryPause{250};
-  // How long, in pauses, an opening waits in all for another process that holds the file.
+  // How long an opening waits in all for another process that holds the file, by the clock
+  // (the waits of SQLite's busy timeout inside each attempt included).
   static constexpr std::chrono::milliseconds kHeldPatience{30'000};
+  // A wait for a held file longer than this is told (`tellHeld`).
+  static constexpr std::chrono::milliseconds kTellHeldAfter{2'000};
   // The first pause after an opening found the file held, doubled after each until the last.
   static constexpr std::chrono::milliseconds kFirstHeldPause{5};
   static constexpr std::chrono::milliseconds kLastHeldPause{100};
@@ -53,24 +56,44 @@ class DatabaseFile {
   // later the same step succeeds.
   static bool heldByAnother(const SQLiteDatabase::Failure& failure);
   // Runs `attempt` (an opening: connection, pragmas, schema; each step safe to run again) until
-  // it ends without failing for `heldByAnother`, pausing between tries, as long as the pauses
-  // stay within `patience`; its result, or its last failure. SQLite's busy timeout lets a step
-  // wait for another process's lock, but not every step of an opening: a journal-mode change,
-  // a read that turns into a write, or a VACUUM meets a lock at once with "database is locked",
-  // and so does a process that opens the file while another creates it or closes it last.
+  // it ends without failing for `heldByAnother`, pausing between tries, as long as the time
+  // waited stays within `patience`; its result, or its last failure. The time waited is that of
+  // the clock since the first try (attempts that waited in SQLite's busy timeout included), or
+  // the sum of the pauses when that is more (a test's pauses that do not sleep). `waitingLong`,
+  // when given, is called once, as soon as a try fails held after `kTellHeldAfter`. SQLite's
+  // busy timeout lets a step wait for another process's lock, but not every step of an
+  // opening: a journal-mode change, a read that turns into a write, or a VACUUM meets a lock at
+  // once with "database is locked", and so does a process that opens the file while another
+  // creates it or closes it last.
   template <class Attempt>
   static auto whileHeld(Attempt&& attempt, const Pause& pause,
-                        std::chrono::milliseconds patience = kHeldPatience) -> decltype(attempt()) {
+                        std::chrono::milliseconds patience = kHeldPatience,
+                        const std::function<void()>& waitingLong = {}) -> decltype(attempt()) {
+    const auto started = std::chrono::steady_clock::now();
+    std::chrono::milliseconds paused{0};
     std::chrono::milliseconds next = kFirstHeldPause;
-    for (std::chrono::milliseconds waited{0};; waited += next, next = std::min(next * 2, kLastHeldPause)) {
+    bool told = false;
+    while (true) {
       try {
         return attempt();
       } catch (const SQLiteDatabase::Failure& failure) {
+        const auto waited = std::max(paused, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - started));
         if (!heldByAnother(failure) || waited + next > patience) throw;
+        if (waitingLong && !told && waited >= kTellHeldAfter) {
+          told = true;
+          waitingLong();
+        }
       }
       pause(next);
+      paused += next;
+      next = std::min(next * 2, kLastHeldPause);
     }
   }
+  // Says, on the standard error and in the failure report under `storeName`, that the start
+  // waits for `file`, which another process holds, at most `patience` in all.
+  static void tellHeld(std::string_view storeName, const std::filesystem::path& file,
+                       std::chrono::milliseconds patience);
   // A prepared private in-memory database. A store cannot work without one, so a failure is
   // fatal, named after `storeName`.
   static std::unique_ptr<SQLiteDatabase> openInMemory(const Preparation& prepare,

@@ -284,6 +284,10 @@ void SQLiteDatabase::setCheckpointOnClose(bool checkpoint) {
   if (result != SQLITE_OK) throw failure(connectionMessage(), result & kPrimaryCodeMask);
 }
 
+void SQLiteDatabase::setBusyTimeout(int busyTimeoutMs) {
+  sqlite3_busy_timeout(handle_, busyTimeoutMs);
+}
+
 void SQLiteDatabase::defineTextFunction(const char* name, TextFunction function) {
   const auto call = [](sqlite3_context* context, int, sqlite3_value** arguments) {
     if (sqlite3_value_type(arguments[0]) == SQLITE_NULL) {

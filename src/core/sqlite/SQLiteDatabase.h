@@ -218,6 +218,8 @@ class SQLiteDatabase {
   // Whether closing the connection folds the write-ahead log into the file (the default).
   // Turned off while a file is not yet known to be the store's own. Throws `Failure`.
   void setCheckpointOnClose(bool checkpoint);
+  // How long a statement that meets another connection's lock waits for it from now on.
+  void setBusyTimeout(int busyTimeoutMs);
   // No text or blob longer than `bytes` is read or made by this connection.
   void limitValueLength(int bytes);
   // A text-to-text function of the connection's statements, such as a folding that SQLite's

@@ -26,7 +26,7 @@ std::uint64_t CrawlWriter::fullDiskFailures() const {
 }
 
 void CrawlWriter::add(std::vector<IndexEntry> entries, std::vector<std::int64_t> seen) {
-  if ((entries.empty() && seen.empty()) || metFullDisk_) return;
+  if ((entries.empty() && seen.empty()) || writesFailed_) return;
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.size() < kWaitingBatches; });
   waiting_.push_back(Batch{std::move(entries), std::move(seen)});
@@ -42,8 +42,8 @@ void CrawlWriter::finish() {
   if (thread_.joinable()) thread_.join();
 }
 
-// The store's operations report their own failures and never throw, so a failed batch is
-// left as the store leaves it (rolled back) and the next one is written.
+// The store's operations report their own failures and never throw: a failed batch is left as
+// the store leaves it (rolled back), and the batches after it are dropped.
 void CrawlWriter::writeUntilFinished() {
   while (true) {
     Batch batch;
@@ -56,10 +56,12 @@ void CrawlWriter::writeUntilFinished() {
     }
     changed_.notify_all();
     if (!metFullDisk_ && leavesNoReserve()) metFullDisk_ = true;
-    if (metFullDisk_) continue;
-    store_.upsert(batch.entries, generation_);
-    store_.markSeen(batch.seen, generation_);
+    if (metFullDisk_) writesFailed_ = true;
+    if (writesFailed_) continue;
+    const bool written = store_.upsert(batch.entries, generation_) &&
+                         store_.markSeen(batch.seen, generation_);
     if (fullDiskFailures() != fullDiskFailuresBefore_) metFullDisk_ = true;
+    if (!written || metFullDisk_) writesFailed_ = true;
   }
 }
 

@@ -17,9 +17,11 @@ namespace mivora {
 // Writes a crawl's batches to the store on a thread of its own, one store transaction per
 // batch and in the order they were handed over, so the walk and the reading of the next files
 // go on while the store commits the last batch. At most `kWaitingBatches` wait: a walk that
-// gets that far ahead waits for the store. Once a batch has met a full disk, or the disk is
-// nearly full before a batch, that batch and those after it are dropped: each would only fail
-// the same way, or take the disk's last space. One thread hands batches over.
+// gets that far ahead waits for the store. Once a batch could not be written (the database
+// busy or locked by another process, read-only, or its disk full), or the disk is nearly full
+// before a batch, that batch and those after it are dropped: each would only fail the same
+// way, or take the disk's last space, and the crawl is done again later. One thread hands
+// batches over.
 class CrawlWriter {
  public:
   static constexpr std::size_t kWaitingBatches = 2;
@@ -35,6 +37,9 @@ class CrawlWriter {
   void finish();
   // Whether a batch met a full disk; any thread.
   bool metFullDisk() const { return metFullDisk_; }
+  // Whether a batch could not be written, for whatever cause (a full disk among them), so
+  // later batches were dropped; any thread.
+  bool writesFailed() const { return writesFailed_; }
 
  private:
   struct Batch {
@@ -52,6 +57,7 @@ class CrawlWriter {
   const std::int64_t generation_;
   const std::uint64_t fullDiskFailuresBefore_;
   std::atomic<bool> metFullDisk_ = false;
+  std::atomic<bool> writesFailed_ = false;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Batch> waiting_;  // guarded by mutex_

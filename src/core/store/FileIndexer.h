@@ -69,6 +69,10 @@ class FileIndexer {
     // A folder could not be listed to its end for want of resources (open files, memory), so
     // the crawl swept nothing: rows it did not reach keep their older generation.
     bool incomplete = false;
+    // Writes to the index failed for a cause not the files' (another process held the
+    // database, its folder or disk took no writes): the crawl wrote no batch after the first
+    // that failed, swept nothing, and is to be done again; its rows keep their older state.
+    bool writeFailed = false;
     // Another crawl of the same index file (in another process, or another indexer of this
     // one) ran for all of `kCrawlLockPatience`: this one wrote and swept nothing, and the
     // index answers as that crawl leaves it.
@@ -129,7 +133,8 @@ class FileIndexer {
   // Crawls the roots (absolute folder paths, made canonical) and sweeps every row under them
   // that the crawl did not find. `extraSources` names, per root, the application that owns that
   // folder. Stops at the next entry once `stop` is requested: what was done is written, nothing
-  // is swept; nothing is swept either when the walk was incomplete. Never fails.
+  // is swept; nothing is swept either when the walk was incomplete, nor when a write failed
+  // (`Result::writeFailed`, which also stops the walk). Never fails.
   //
   // One full crawl of an index file runs at a time, across processes: a crawl holds the lock
   // of `crawlLockFile` from before it takes its generation until it has swept, and one that

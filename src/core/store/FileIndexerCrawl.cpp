@@ -169,15 +169,15 @@ class FileIndexer::Crawl {
                                                  : std::optional<std::string>(owner->second))) {
         flush();
         writer.finish();
-        result_.cancelled = !writer.metFullDisk();
-        if (writer.metFullDisk()) stoppedByFullDisk(lookupIndexes);
+        result_.cancelled = !writesFailed();
+        if (writesFailed()) stoppedByFailedWrites(lookupIndexes);
         return result_;
       }
     }
     flush();
     writer.finish();
-    if (writer.metFullDisk()) {
-      stoppedByFullDisk(lookupIndexes);
+    if (writesFailed()) {
+      stoppedByFailedWrites(lookupIndexes);
       return result_;
     }
     lookupIndexes.completed();
@@ -221,12 +221,26 @@ class FileIndexer::Crawl {
     return lock;
   }
 
-  // Once the disk holding the index is full, the crawl writes nothing more (each batch would
-  // fail alike) and, like an incomplete one, sweeps nothing: the entries whose stamp did not
-  // reach the index would go with the sweep.
-  void stoppedByFullDisk(LookupIndexes& lookupIndexes) {
-    result_.incomplete = true;
-    lookupIndexes.leaveForNextOpening();
+  bool writesFailed() const { return writer_->writesFailed() || keepFailed_; }
+
+  // Once a write failed (the database held by another process, read-only, or its disk full),
+  // the crawl writes nothing more (each batch would fail alike) and sweeps nothing: the
+  // entries whose stamp did not reach the index would go with the sweep. It is to be done
+  // again, and says so once.
+  void stoppedByFailedWrites(LookupIndexes& lookupIndexes) {
+    result_.writeFailed = true;
+    result_.removed = 0;
+    if (writer_->metFullDisk()) {
+      // The full disk is told once already, with what to do about it.
+      result_.incomplete = true;
+      lookupIndexes.leaveForNextOpening();
+      return;
+    }
+    FailureReport::shared().note(
+        MivoraStore::kReportName,
+        "a crawl could not write what it found to the index (another process held the "
+        "database, or its folder or disk took no writes); it removed nothing and is to be "
+        "done again");
   }
 
   // False when the crawl was cancelled, or stopped because the disk holding the index is full.
@@ -247,7 +261,7 @@ class FileIndexer::Crawl {
         result_.incomplete = result_.incomplete || walk->incomplete();
         return false;
       }
-      if (writer_->metFullDisk()) return false;
+      if (writesFailed()) return false;
       if (isPruned(entry->path)) {
         walk->skipDescendants();
         continue;
@@ -280,7 +294,7 @@ class FileIndexer::Crawl {
   void passOver(const std::vector<std::string>& folders) {
     if (folders.empty()) return;
     for (const std::string& folder : folders) {
-      store_.keepBelow(folder, generation_);
+      if (!store_.keepBelow(folder, generation_)) keepFailed_ = true;
       if (const auto stored = store_.storedModification(folder)) seen_.push_back(stored->id);
       ++result_.waitingOnStorage;
     }
@@ -406,6 +420,7 @@ class FileIndexer::Crawl {
   std::vector<IndexEntry> pending_;
   std::vector<std::int64_t> seen_;
   CrawlWriter* writer_ = nullptr;  // the one `run` keeps
+  bool keepFailed_ = false;  // a folder passed over could not keep the rows below it
   std::optional<std::string> project_;  // the project folder the walk is inside
   ImageTextReader images_;
   std::vector<StorageJudge::Waiting> knownWaiting_;  // as last seen

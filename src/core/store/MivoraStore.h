@@ -118,6 +118,9 @@ class MivoraStore {
 
   // The file the store was created for, also when it fell back to memory.
   const std::optional<std::filesystem::path>& location() const { return location_; }
+  // Whether the store was created for a file but keeps its index in memory, as the file could
+  // not be opened: nothing it writes outlives the process. Any thread.
+  bool keptInMemory() const;
 
   // Lets go of the database file so that it can be deleted while others still hold the store:
   // waits for the running operation, closes the connection, and from then on every query
@@ -154,13 +157,14 @@ class MivoraStore {
   std::vector<std::string> readableUnreadDocuments(int limit);
   // Stamps unchanged entries with the crawl's generation; one transaction. Like every write, it
   // never lowers a row's generation: a row a newer crawl or change batch wrote meanwhile stays
-  // that one's, so that one's sweep keeps it.
-  void markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation);
+  // that one's, so that one's sweep keeps it. False when the stamps could not be written.
+  bool markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation);
   // Inserts or replaces each entry with its text, chunks and reader failure; one transaction, so a failing
   // entry leaves the whole batch unwritten. An existing path keeps its row id, and its
   // generation when that is newer. During a first
   // crawl every `kFirstCrawlBatchesPerMerge`th batch is followed by `mergeCrowdedSegments`.
-  void upsert(const std::vector<IndexEntry>& entries, std::int64_t generation);
+  // False when the batch could not be written.
+  bool upsert(const std::vector<IndexEntry>& entries, std::int64_t generation);
   static constexpr std::int64_t kFirstCrawlBatchesPerMerge = 250;
   // Upserts entries of a change batch as `upsert` does, under `generation` while no newer one
   // has been handed out or written since, and under a new generation otherwise (also for 0, the
@@ -171,7 +175,8 @@ class MivoraStore {
 
   // Stamps the entry `folder` and every entry below it with the crawl's generation, as
   // `markSeen` does: a folder whose storage did not answer keeps what was found in it before.
-  void keepBelow(std::string_view folder, std::int64_t generation);
+  // False when the stamps could not be written.
+  bool keepBelow(std::string_view folder, std::int64_t generation);
   // Removes every entry at or below each root (made canonical) whose generation is older
   // than `olderThan`; returns the number of entries removed, 0 on failure.
   int sweep(const std::vector<std::string>& roots, std::int64_t olderThan);
@@ -336,6 +341,7 @@ class MivoraStore {
   std::unique_ptr<SQLiteDatabase> database_;  // guarded by mutex_
   bool closed_ = false;                       // guarded by mutex_
   bool readOnly_ = false;                     // a file read in place is never replaced
+  bool keptInMemory_ = false;                 // guarded by mutex_; see keptInMemory()
   DamageRecovery damageRecovery_;             // guarded by mutex_
   bool startedAfreshUntold_ = false;          // guarded by mutex_
   std::function<void()> startedAfreshHandler_;  // guarded by mutex_

@@ -264,6 +264,7 @@ MivoraStore::MivoraStore(std::optional<std::filesystem::path> location, Pause pa
     : location_(std::move(location)), pause_(std::move(pause)), database_(open(location_, pause_)) {
   if (!database_) {
     database_ = DatabaseFile::openInMemory(prepareSchema, kStoreName);
+    keptInMemory_ = location_.has_value();
   } else {
     reader_ = openReader(*location_);
   }
@@ -309,6 +310,7 @@ bool MivoraStore::startAfreshIfDamaged() {
   database_.reset();  // closed before its files go
   if (location_) DatabaseFile::removeDamaged(*location_, kReportName, damage);
   database_ = open(location_, pause_);
+  keptInMemory_ = !database_ && location_;
   if (!database_) database_ = DatabaseFile::openInMemory(prepareSchema, kStoreName);
   readerStale_ = true;  // the reader opens the new file before its next query
   startedAfreshUntold_ = true;
@@ -329,6 +331,11 @@ void MivoraStore::close() {
   reader_.reset();
   database_ = std::move(empty);  // the file's connections close here
   closed_ = true;
+}
+
+bool MivoraStore::keptInMemory() const {
+  std::lock_guard lock(mutex_);
+  return keptInMemory_;
 }
 
 bool MivoraStore::isClosed() const {

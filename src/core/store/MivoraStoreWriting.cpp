@@ -206,49 +206,63 @@ std::optional<MivoraStore::StoredModification> MivoraStore::storedModification(
   return result;
 }
 
-void MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation) {
-  if (ids.empty()) return;
+bool MivoraStore::markSeen(const std::vector<std::int64_t>& ids, std::int64_t generation) {
+  if (ids.empty()) return true;
   const Operation operation(*this);
   // A failed batch is rolled back: the entries keep their old generation and the next crawl
   // writes them again.
-  answerFailure(kReportName, [&] {
-    database_->transaction([&] {
-      for (const std::int64_t id : ids) {
-        database_->run("UPDATE files SET generation = max(generation, ?) WHERE id = ?",
-                       {generation, id});
-      }
-    });
-    noteRowGeneration(generation);
-  });
+  return answerFailure(
+      kReportName,
+      [&] {
+        database_->transaction([&] {
+          for (const std::int64_t id : ids) {
+            database_->run("UPDATE files SET generation = max(generation, ?) WHERE id = ?",
+                           {generation, id});
+          }
+        });
+        noteRowGeneration(generation);
+        return true;
+      },
+      [] { return false; });
 }
 
-void MivoraStore::keepBelow(std::string_view folder, std::int64_t generation) {
+bool MivoraStore::keepBelow(std::string_view folder, std::int64_t generation) {
   const Operation operation(*this);
-  // On failure the rows below go with the sweep, and are found again once the folder lists.
-  answerFailure(kReportName, [&] {
-    database_->run(
-        "UPDATE files SET generation = ?1 WHERE generation < ?1 AND "
-        "(path = ?2 OR (path >= ?2 || '/' AND path < ?2 || '0'))",
-        {generation, folder});
-    noteRowGeneration(generation);
-  });
+  // On failure the crawl sweeps nothing: the rows below keep their older generation.
+  return answerFailure(
+      kReportName,
+      [&] {
+        database_->run(
+            "UPDATE files SET generation = ?1 WHERE generation < ?1 AND "
+            "(path = ?2 OR (path >= ?2 || '/' AND path < ?2 || '0'))",
+            {generation, folder});
+        noteRowGeneration(generation);
+        return true;
+      },
+      [] { return false; });
 }
 
-void MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
-  if (entries.empty()) return;
+bool MivoraStore::upsert(const std::vector<IndexEntry>& entries, std::int64_t generation) {
+  if (entries.empty()) return true;
   bool mergeDue = false;
+  bool written = false;
   {
     const Operation operation(*this);
     // A failed batch is rolled back whole: every entry of it keeps its previous state.
-    answerFailure(kReportName, [&] {
-      database_->transaction([&] {
-        for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
-      });
-      noteRowGeneration(generation);
-    });
+    written = answerFailure(
+        kReportName,
+        [&] {
+          database_->transaction([&] {
+            for (const IndexEntry& entry : entries) upsertEntry(entry, generation);
+          });
+          noteRowGeneration(generation);
+          return true;
+        },
+        [] { return false; });
     if (firstCrawlBatches_) mergeDue = ++*firstCrawlBatches_ % kFirstCrawlBatchesPerMerge == 0;
   }
   if (mergeDue) mergeCrowdedSegments();  // in steps, letting the store go between them
+  return written;
 }
 
 // A statement that deletes through a trigger opens a statement savepoint, and at every savepoint

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,6 +25,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kConnectTimeoutMs = 500;
+// How often a start that waits for a launcher still starting asks again.
+constexpr std::chrono::milliseconds kClaimRetryInterval{100};
 constexpr int kMaxMessageBytes = 64;
 // The longest path a local socket can be bound to.
 constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
@@ -170,11 +173,69 @@ QtSingleInstance::Forwarding QtSingleInstance::forward(Message message,
   return Forwarding::delivered;
 }
 
+std::filesystem::path QtSingleInstance::lockPathFor(const std::filesystem::path& socketPath) {
+  return socketPath.string() + ".lock";
+}
+
+bool QtSingleInstance::claim() {
+  if (socketPath_.empty()) return true;  // no folder of ours: no guard, as before any lock
+  // A short wait lets the lock look whether its holder has ended but cannot let go of it.
+  auto lock = std::make_unique<FileLock>(lockPathFor(socketPath_), FileLock::kRetryInterval);
+  if (lock->outcome() == FileLock::Outcome::unavailable) {
+    FailureReport::shared().note("single instance", "the lock " +
+                                                        lockPathFor(socketPath_).string() +
+                                                        " cannot be used: " + lock->problem() +
+                                                        "; this start runs its own launcher");
+    return true;
+  }
+  if (!lock->held()) return false;
+  if (lock->tookOverFrom() != 0) {
+    FailureReport::shared().note(
+        "single instance", "the launcher lock was held by process " +
+                               std::to_string(lock->tookOverFrom()) +
+                               ", which has ended but cannot let go of it; this start takes "
+                               "its place");
+  }
+  lock_ = std::move(lock);
+  return true;
+}
+
+QtSingleInstance::Forwarding QtSingleInstance::forwardOrClaim(
+    Message message, std::string* problem,
+    const std::function<void(std::string_view)>& waiting) {
+  const auto started = std::chrono::steady_clock::now();
+  bool told = false;
+  while (true) {
+    const Forwarding forwarded = forward(message, problem);
+    if (forwarded != Forwarding::noInstance) return forwarded;
+    if (claim()) return Forwarding::noInstance;
+    // Another start holds the lock and does not listen yet: it is starting.
+    const auto waited = std::chrono::steady_clock::now() - started;
+    if (waited >= kStartingPatience) {
+      const std::string what =
+          "another start of Orvanta holds " + lockPathFor(socketPath_).string() +
+          " but has not taken requests for " +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
+          " s; end it, then start Orvanta again";
+      FailureReport::shared().note("single instance", what);
+      if (problem != nullptr) *problem = what;
+      return Forwarding::unreachable;
+    }
+    if (waiting && !told && waited >= kTellStartingAfter) {
+      told = true;
+      waiting("another start of Orvanta is still starting; this request goes to it once it "
+              "is ready");
+    }
+    std::this_thread::sleep_for(kClaimRetryInterval);
+  }
+}
+
 bool QtSingleInstance::listen(std::function<void(Message)> onMessage) {
   onMessage_ = std::move(onMessage);
   const QString path = QString::fromStdString(socketPath_.string());
   if (!server_.listen(path)) {
-    // Nobody answered `forward`, so a socket file left by an instance that ended is stale.
+    // This start holds the launcher's lock, so a socket file there is one left by a launcher
+    // that ended.
     QLocalServer::removeServer(path);
     if (!server_.listen(path)) return false;
   }

@@ -2,18 +2,25 @@
 
 #include <QLocalServer>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/FileLock.h"
+
 namespace mivora {
 
-// One running launcher per user and data folder. The first instance listens on a local socket
-// that only its user may connect to; a later start sends it what the user asked for and exits.
-// Either side drops a connection whose other end runs as another user.
-// Main thread.
+// One running launcher per user and data folder. Which start runs it is decided by a lock
+// (`<socket>.lock`, beside the socket) that the launcher takes before it listens and holds for
+// its life: two starts at one instant cannot both become launchers. The launcher listens on a
+// local socket that only its user may connect to; a later start sends it what the user asked
+// for and exits, waiting for the socket while the launcher is still starting. Only the lock's
+// holder replaces a socket file, so none removes another's. Either side drops a connection
+// whose other end runs as another user. Main thread.
 class QtSingleInstance {
  public:
   enum class Message { present, toggle };
@@ -35,9 +42,26 @@ class QtSingleInstance {
   // until it is continued: unreachable, with one line in the failure log, which `problem`
   // (when given) receives too, for the user.
   Forwarding forward(Message message, std::string* problem = nullptr) const;
-  // Listens for later instances, replacing a socket left behind by one that ended; false when
-  // the socket cannot be made (the program then runs without a single-instance guard).
+  // Hands the message to the running launcher as `forward` does; when none answers, takes the
+  // launcher's lock (`noInstance`: this start is the launcher, and holds the lock until the
+  // object goes). While another start holds the lock, it is still starting: the message is
+  // handed over as soon as it listens, `waiting` (when given) told once after
+  // `kTellStartingAfter`; one that takes longer than `kStartingPatience` is unreachable, with
+  // `problem` saying so. A lock that cannot be used (no folder of this user's for it) leaves
+  // this start the launcher, with one line in the failure log.
+  Forwarding forwardOrClaim(Message message, std::string* problem = nullptr,
+                            const std::function<void(std::string_view)>& waiting = {});
+  // Listens for later instances, replacing a socket left behind by one that ended (the
+  // launcher's lock is held, so no running launcher owns it); false when the socket cannot be
+  // made (the program then runs without a single-instance guard).
   bool listen(std::function<void(Message)> onMessage);
+
+  // How long a start waits for a launcher that holds the lock but does not listen yet: longer
+  // than a start waits for a held store.
+  static constexpr std::chrono::milliseconds kStartingPatience{60'000};
+  static constexpr std::chrono::milliseconds kTellStartingAfter{2'000};
+  // The lock that makes a start the launcher: the socket's name with ".lock" appended.
+  static std::filesystem::path lockPathFor(const std::filesystem::path& socketPath);
 
   // "$XDG_RUNTIME_DIR/orvanta-<hash>.sock", else the same name in a folder only this user may
   // enter ("$XDG_CACHE_HOME/orvanta", or "<temporary folder>/orvanta-<uid>" when that one is
@@ -52,7 +76,11 @@ class QtSingleInstance {
  private:
   void readMessage(class QLocalSocket* connection);
 
+  // Takes the launcher's lock; whether this start is the launcher.
+  bool claim();
+
   std::filesystem::path socketPath_;
+  std::unique_ptr<FileLock> lock_;  // held by the launcher for its life
   QLocalServer server_;
   std::function<void(Message)> onMessage_;
 };
