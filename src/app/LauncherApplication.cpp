@@ -12,6 +12,7 @@
 #include "app/FatalMessageWindow.h"
 #include "app/context/LiveServices.h"
 #include "core/model/MivoraDataStore.h"
+#include "core/model/UserSettings.h"
 #include "core/application/DefaultsMigration.h"
 #include "core/files/FileSearchCapability.h"
 #include "core/intelligence/CodeSearchCapability.h"
@@ -139,6 +140,8 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   const QtTerminationSignal termination([] { QApplication::quit(); });
   const int status = QApplication::exec();
   LiveServices::store()->emptyLog();
+  // A settings change still waiting for another writer's lock is written, or said.
+  UserSettings::shared()->finishWrites();
   // Background jobs of the launcher may still run and post to the main loop, so the process
   // ends here without unwinding the loop or the shared services from under them.
   std::cout.flush();

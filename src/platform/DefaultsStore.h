@@ -34,6 +34,10 @@ class DefaultsStore {
   virtual void set(const std::string& key, const DefaultsValue& value) = 0;
   // Why the latest `set` could not make its value durable; nothing when it could.
   virtual std::optional<std::string> lastWriteFailure() const { return std::nullopt; }
+  // Makes durable, within a few seconds, the values that still wait to be written (another
+  // writer holds the file), or says in the failure log which could not be. Called before the
+  // program ends without unwinding; the store's destruction does the same.
+  virtual void finishWrites() {}
   // The stored values of another program's defaults (by its domain name, such as
   // "com.mivora.launcher"); nothing when that program left none or they cannot be read.
   virtual std::optional<std::map<std::string, DefaultsValue>> persistentDomain(

@@ -50,8 +50,11 @@ std::filesystem::path userDefaultsFile() { return xdgConfigHome() / "mivora" / "
 std::optional<std::filesystem::path> folderFromSetting(std::string_view written) {
   std::filesystem::path folder(written);
   if (written == "~" || written.starts_with("~/")) {
+    // As a shell reads it: "~//cal" is the home's "cal", which appended as "/cal" would replace
+    // the home.
+    const std::size_t inside = written.find_first_not_of('/', 1);
     folder = home();
-    if (written.size() > 2) folder /= written.substr(2);
+    if (inside != std::string_view::npos) folder /= written.substr(inside);
   }
   if (!folder.is_absolute()) return std::nullopt;
   return folder;

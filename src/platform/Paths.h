@@ -27,8 +27,9 @@ std::filesystem::path dataFolder();
 // The file that keeps the user's settings.
 std::filesystem::path userDefaultsFile();
 
-// The folder a setting written by hand names: "~" and "~/…" stand for the home folder, an
-// absolute path is taken as written; a relative path names no certain place: nothing.
+// The folder a setting written by hand names: "~" and "~/…" (with any number of slashes) stand
+// for the home folder, an absolute path is taken as written; a relative path names no certain
+// place: nothing.
 std::optional<std::filesystem::path> folderFromSetting(std::string_view written);
 
 // The folder of the running executable.

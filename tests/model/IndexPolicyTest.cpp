@@ -113,6 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(NormalizeRow{"TildeAlone", "~", "", true},
                     NormalizeRow{"TildeAndTrailingSlash", "~/Projects/secret/", "/Projects/secret",
                                  true},
+                    NormalizeRow{"TildeAndRepeatedSlashes", "~//cal//x", "/cal/x", true},
                     NormalizeRow{"RepeatedSeparators", "//a///b//", "/a/b", false},
                     NormalizeRow{"DotComponents", "/a/./b/.", "/a/b", false},
                     NormalizeRow{"DotDotInAbsolutePath", "/a/b/../c", "/a/c", false},

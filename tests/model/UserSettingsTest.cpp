@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,6 +16,9 @@
 #include "core/model/IndexPolicy.h"
 #include "core/model/UserSettings.h"
 #include "core/runtime/ManualMainLoop.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
+#include "platform/Eventually.h"
 #include "platform/Paths.h"
 #include "platform/fake/FakeLoginItemService.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
@@ -424,6 +430,125 @@ TEST(JsonDefaultsStore, aFileMadeUnreadableWhileTheProgramRunsIsSetAsideAtItsNex
   EXPECT_EQ(store.lastWriteFailure(), std::nullopt);
   const nlohmann::json written = settingsIn(file);
   EXPECT_EQ(written, nlohmann::json({{"ui_preview_pane", true}, {"learn_from_choices", false}}));
+}
+
+// The lines the failure report gave about the settings file.
+std::vector<std::string> settingsFileLines(const testenv::FailureLines& failures) {
+  std::vector<std::string> noted = failures.lines();
+  std::erase_if(noted, [](const std::string& line) { return !line.starts_with("settings file: "); });
+  return noted;
+}
+
+// Another writer (a second Orvanta process, say) holds the lock for longer than a write waits
+// for it, then puts back the copy it read: the key set meanwhile still reaches the file, once
+// the lock is free, and is read at the next start.
+TEST(JsonDefaultsStore, aKeySetWhileAnotherWriterHoldsTheLockReachesTheFileAfterIt) {
+  const auto folder = paths::xdgConfigHome() / "mivora-held-lock";
+  std::filesystem::remove_all(folder);
+  const auto file = folder / "defaults.json";
+  JsonDefaultsStore(file).set("ui_show_suggestions", false);
+  JsonDefaultsStore store(file);
+  {
+    const FileLock otherWriter(file.string() + ".lock", std::chrono::milliseconds(0));
+    ASSERT_TRUE(otherWriter.held());
+    const nlohmann::json itsCopy = settingsIn(file);
+
+    store.set("ui_preview_pane", true);
+
+    EXPECT_EQ(store.lastWriteFailure(), std::nullopt) << "the change is shown as saved";
+    ASSERT_EQ(AtomicFile::write(file, itsCopy.dump(2)), AtomicFile::Error::none);
+  }
+  EXPECT_TRUE(platformtest::eventually(
+      [&file] { return settingsIn(file).value("ui_preview_pane", false); }))
+      << settingsIn(file).dump(2);
+  EXPECT_EQ(settingsIn(file), nlohmann::json({{"ui_show_suggestions", false},
+                                              {"ui_preview_pane", true}}));
+  EXPECT_EQ(JsonDefaultsStore(file).value("ui_preview_pane"), DefaultsValue(true));
+}
+
+// A writer that holds the lock until the program ends: the key that could not be written is
+// said in the failure log, not left as if saved.
+TEST(JsonDefaultsStore, aKeyTheLockKeptFromTheFileUntilTheEndIsSaidInTheFailureLog) {
+  const auto folder = paths::xdgConfigHome() / "mivora-lock-kept";
+  std::filesystem::remove_all(folder);
+  const auto file = folder / "defaults.json";
+  JsonDefaultsStore(file).set("ui_show_suggestions", false);
+  std::optional<testenv::FailureLines> failures(std::in_place);
+  {
+    const FileLock otherWriter(file.string() + ".lock", std::chrono::milliseconds(0));
+    ASSERT_TRUE(otherWriter.held());
+    JsonDefaultsStore store(file);
+    store.set("ui_preview_pane", true);
+    store.finishWrites();
+  }
+  const std::vector<std::string> noted = settingsFileLines(*failures);
+  failures.reset();
+  ASSERT_EQ(noted.size(), 1u) << testing::PrintToString(noted);
+  EXPECT_EQ(noted.front(), "settings file: the change of ui_preview_pane could not be written to " +
+                               file.string() + ": another program held its lock " +
+                               file.string() + ".lock all along");
+  EXPECT_EQ(settingsIn(file), nlohmann::json({{"ui_show_suggestions", false}}));
+}
+
+// Two hand edits left broken, each followed by a write within one second: each is kept under a
+// name of its own, beside a copy set aside before under the name the second would take.
+TEST(JsonDefaultsStore, filesSetAsideInOneSecondAreEachKept) {
+  namespace fs = std::filesystem;
+  const auto folder = paths::xdgConfigHome() / "mivora-aside-twice";
+  fs::remove_all(folder);
+  const auto file = folder / "defaults.json";
+  JsonDefaultsStore store(file);
+  store.set("ui_preview_pane", true);
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                       std::chrono::system_clock::now().time_since_epoch())
+                       .count();
+  for (const auto second : {now, now + 1}) {
+    std::ofstream(file.string() + ".corrupt-" + std::to_string(second)) << "set aside before";
+  }
+  std::optional<testenv::FailureLines> failures(std::in_place);
+
+  std::ofstream(file) << R"({"first edit": )";
+  store.set("learn_from_choices", false);
+  std::ofstream(file) << R"({"second edit": )";
+  store.set("ui_show_suggestions", false);
+
+  const std::vector<std::string> noted = settingsFileLines(*failures);
+  failures.reset();
+  ASSERT_EQ(noted.size(), 2u) << testing::PrintToString(noted);
+  EXPECT_NE(noted[0], noted[1]) << "each names its own copy";
+  std::multiset<std::string> copies;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!entry.path().filename().string().starts_with("defaults.json.corrupt-")) continue;
+    std::ifstream input(entry.path());
+    copies.insert(std::string(std::istreambuf_iterator<char>(input), {}));
+  }
+  EXPECT_EQ(copies, (std::multiset<std::string>{"set aside before", "set aside before",
+                                                R"({"first edit": )", R"({"second edit": )"}));
+}
+
+// Settings kept with the user's other dotfiles, the file a link to them: the link stays, and
+// the file it leads to gets the write, beside what it held.
+TEST(JsonDefaultsStore, aSettingsFileThatIsALinkIsWrittenThroughIt) {
+  namespace fs = std::filesystem;
+  const auto folder = paths::xdgConfigHome() / "mivora-linked";
+  fs::remove_all(folder);
+  const auto kept = folder / "dotfiles" / "orvanta.json";
+  const auto file = folder / "mivora" / "defaults.json";
+  fs::create_directories(kept.parent_path());
+  fs::create_directories(file.parent_path());
+  std::ofstream(kept) << R"({"ui_show_suggestions": false})";
+  fs::create_symlink("../dotfiles/orvanta.json", file);
+  std::optional<testenv::FailureLines> failures(std::in_place);
+
+  JsonDefaultsStore store(file);
+  store.set("ui_preview_pane", true);
+
+  EXPECT_EQ(store.lastWriteFailure(), std::nullopt);
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+  EXPECT_EQ(settingsIn(kept), nlohmann::json({{"ui_show_suggestions", false},
+                                              {"ui_preview_pane", true}}));
+  EXPECT_EQ(settingsFileLines(*failures), std::vector<std::string>{});
+  EXPECT_EQ(JsonDefaultsStore(file).value("ui_show_suggestions"), DefaultsValue(false));
 }
 
 TEST(XdgAutostartLoginItem, registersUnregistersAndHonoursHidden) {

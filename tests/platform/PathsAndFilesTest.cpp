@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/AtomicFile.h"
@@ -50,6 +51,33 @@ TEST(Paths, followTheEnvironmentAndIgnoreRelativeValues) {
     ScopedEnvironment config("XDG_CONFIG_HOME", "");
     EXPECT_EQ(paths::xdgDataHome(), home / ".local/share");
     EXPECT_EQ(paths::xdgConfigHome(), home / ".config");
+  }
+}
+
+// Folders written by hand in the settings (the calendar folders), read as a shell reads them.
+TEST(Paths, aFolderSettingReadsTildeAndAnySlashesAfterItAsTheHome) {
+  namespace fs = std::filesystem;
+  const fs::path home = paths::home();
+  const struct {
+    const char* written;
+    std::optional<fs::path> folder;
+  } cases[] = {
+      {"~", home},
+      {"~/", home},
+      {"~//", home},
+      {"~/cal/x", home / "cal" / "x"},
+      {"~//cal//x", home / "cal" / "x"},
+      {"~///cal", home / "cal"},
+      {"/srv/cal", fs::path("/srv/cal")},
+      {"cal", std::nullopt},
+      {"~other/cal", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<fs::path> folder = paths::folderFromSetting(c.written);
+    EXPECT_EQ(folder.has_value(), c.folder.has_value()) << c.written;
+    if (folder && c.folder) {
+      EXPECT_EQ(folder->lexically_normal(), *c.folder) << c.written;
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,8 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/PosixProcessRunner.h"
@@ -157,6 +160,57 @@ INSTANTIATE_TEST_SUITE_P(
         Layout{"webpLossless", "picture.webp", false, {"-define", "webp:lossless=true"}},
         Layout{"webpWithAlpha", "picture.webp", true, {"-define", "webp:lossless=true"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Whether a program of that name is on PATH.
+bool onPath(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "";
+  while (!folders.empty()) {
+    const std::size_t colon = std::min(folders.find(':'), folders.size());
+    std::error_code ignored;
+    if (colon > 0 && fs::exists(fs::path(folders.substr(0, colon)) / program, ignored)) return true;
+    folders.remove_prefix(std::min(colon + 1, folders.size()));
+  }
+  return false;
+}
+
+// An animation's first frame, drawn where it lies on the canvas (its lower right quarter here,
+// the rest of the canvas clear) and reduced as it is decoded; the second frame, which covers
+// the whole canvas in dark blue, is not drawn. Made by webpmux (Debian's webp).
+TEST(ReducedPictures, ofAnAnimatedWebpAreItsFirstFrameWhereItLies) {
+  if (!onPath("webpmux")) GTEST_SKIP() << "webpmux is not installed";
+  const fs::path folder = indexertest::freshVisibleFolder();
+  const fs::path file = folder / "animation.webp";
+  ASSERT_TRUE(run({"convert", "-size", "600x450", "xc:#E6A959", (folder / "part.webp").string()}));
+  ASSERT_TRUE(
+      run({"convert", "-size", "1200x900", "xc:#203060", (folder / "whole.webp").string()}));
+  ASSERT_TRUE(run({"webpmux", "-frame", (folder / "part.webp").string(), "+100+600+450", "-frame",
+                   (folder / "whole.webp").string(), "+100+0+0", "-bgcolor", "0,0,0,0", "-o",
+                   file.string()}));
+
+  const std::optional<PdfPageImage> drawn = drawPicture(file, kSide);
+
+  ASSERT_TRUE(drawn);
+  ASSERT_EQ(drawn->width, kSide);
+  ASSERT_EQ(drawn->height, 330);
+  const Pixels pixels = premultiplied(*drawn);
+  const auto at = [&](int x, int y) {
+    const auto first = pixels.begin() + (static_cast<std::ptrdiff_t>(y) * kSide + x) * 4;
+    return std::vector<int>(first, first + 4);
+  };
+  for (const auto& [x, y] : {std::pair{330, 247}, std::pair{225, 170}, std::pair{435, 325}}) {
+    const std::vector<int> pixel = at(x, y);
+    EXPECT_LE(std::abs(pixel[0] - 0xE6) + std::abs(pixel[1] - 0xA9) + std::abs(pixel[2] - 0x59),
+              12) << x << "," << y;
+    EXPECT_EQ(pixel[3], 255) << x << "," << y;
+  }
+  for (const auto& [x, y] : {std::pair{110, 82}, std::pair{330, 82}, std::pair{110, 247},
+                             std::pair{215, 160}}) {
+    EXPECT_EQ(at(x, y), (std::vector<int>{0, 0, 0, 0})) << x << "," << y;
+  }
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
 
 }  // namespace
 }  // namespace mivora

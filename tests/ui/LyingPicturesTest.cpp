@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -20,8 +22,9 @@
 #include "ui/launcher/QtThumbnailMaker.h"
 
 // Pictures whose headers tell far less than decoding them costs (an SVG naming or carrying
-// large pictures, an icon hiding the size of the picture it holds) cost the launcher nothing:
-// only JPEG, PNG and WebP pictures are decoded in its process, the rest by the document reader.
+// large pictures, an icon hiding the size of the picture it holds), and animated WebPs, cost the
+// launcher nothing: only JPEG, PNG and still WebP pictures are decoded in its process, the rest
+// by the document reader.
 namespace mivora {
 namespace {
 
@@ -116,13 +119,12 @@ constexpr long kAllowedGrowthKilobytes = 64 * 1024;
 // Longer than the document reader takes to draw any of them, or to give up on it.
 constexpr std::chrono::seconds kLongestThumbnail{90};
 
-class LyingPictureDeathTest : public ::testing::TestWithParam<LyingPicture> {};
-
-// Measured in a process of its own, whose peak memory no earlier test has raised.
-TEST_P(LyingPictureDeathTest, costsTheLauncherNothingOfWhatItHides) {
+// The thumbnail of `file` is made (its picture, orange on its left, when `mustBeDrawn`) while
+// the launcher's peak memory grows by at most `allowedKilobytes`. Measured in a process of its
+// own, whose peak memory no earlier test has raised.
+void expectThumbnailWithin(const fs::path& file, const char* name, bool mustBeDrawn,
+                           long allowedKilobytes) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const LyingPicture& picture = GetParam();
-  const fs::path file = lyingPictures() / picture.file;
   ASSERT_TRUE(fs::is_regular_file(file));
   EXPECT_EXIT(
       {
@@ -139,12 +141,20 @@ TEST_P(LyingPictureDeathTest, costsTheLauncherNothingOfWhatItHides) {
         // Every drawing's left half is orange.
         const bool drawn = !image.isNull() && uitest::isPhotoColour(image.pixel(
                                                   image.width() / 4, image.height() / 2));
-        std::fprintf(stderr, "%s: drawn %d, the peak memory grew by %ld kB\n", picture.name,
-                     drawn, grown);
-        std::_Exit((drawn || !picture.drawn) && grown <= kAllowedGrowthKilobytes ? EXIT_SUCCESS
-                                                                                  : EXIT_FAILURE);
+        std::fprintf(stderr, "%s: drawn %d, the peak memory grew by %ld kB\n", name, drawn,
+                     grown);
+        std::_Exit((drawn || !mustBeDrawn) && grown <= allowedKilobytes ? EXIT_SUCCESS
+                                                                        : EXIT_FAILURE);
       },
       testing::ExitedWithCode(EXIT_SUCCESS), "");
+}
+
+class LyingPictureDeathTest : public ::testing::TestWithParam<LyingPicture> {};
+
+TEST_P(LyingPictureDeathTest, costsTheLauncherNothingOfWhatItHides) {
+  const LyingPicture& picture = GetParam();
+  expectThumbnailWithin(lyingPictures() / picture.file, picture.name, picture.drawn,
+                        kAllowedGrowthKilobytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -155,6 +165,59 @@ INSTANTIATE_TEST_SUITE_P(
                       LyingPicture{"svgNamingAFifo", "svg-fifo.svg", true},
                       LyingPicture{"icoHidingALargePicture", "ico-lying.ico", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Where the death tests' processes find the animated WebPs.
+constexpr const char* kAnimationsVariable = "MIVORA_TEST_ANIMATED_WEBPS";
+
+// Two-frame animated WebPs of the sizes below (the first frame orange), written once for the
+// program run by img2webp through tools/make-odd-pictures, as "<size>.webp"; nothing when
+// img2webp is not installed.
+std::optional<fs::path> animatedWebps() {
+  static const std::optional<fs::path> path = []() -> std::optional<fs::path> {
+    if (const char* made = std::getenv(kAnimationsVariable)) return fs::path(made);
+    if (QStandardPaths::findExecutable(QStringLiteral("img2webp")).isEmpty()) return {};
+    static const QTemporaryDir folder;  // removed as the program ends
+    const fs::path made(folder.path().toStdString());
+    for (const char* size : {"4000x3000", "5150x3860", "8000x6000"}) {
+      const fs::path written = uitest::photo(made, "animated-webp", size, "webp");
+      if (written.empty()) return {};
+      fs::rename(written, made / (std::string(size) + ".webp"));
+    }
+    setenv(kAnimationsVariable, made.c_str(), 1);
+    return made;
+  }();
+  return path;
+}
+
+// What an animated WebP's thumbnail may add to the launcher's peak memory: its first frame
+// fitted, and Qt's copies of that.
+constexpr long kAllowedAnimationGrowthKilobytes = 60 * 1024;
+
+TEST(AnimatedWebp, isLeftToTheDocumentReader) {
+  const std::optional<fs::path> folder = animatedWebps();
+  if (!folder) GTEST_SKIP() << "img2webp (Debian's webp) is not installed";
+  QFile file(QString::fromStdString((*folder / "4000x3000.webp").string()));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+
+  EXPECT_EQ(BoundedPictureReader::read(file, 440).outcome,
+            BoundedPictureReader::Outcome::overBudget);
+}
+
+class AnimatedWebpDeathTest : public ::testing::TestWithParam<const char*> {};
+
+// Qt's reader of an animated WebP keeps a canvas of the whole picture beside each frame, which
+// it decodes whole: the launcher hands it to the document reader, which draws its first frame
+// reduced as it is decoded.
+TEST_P(AnimatedWebpDeathTest, showsItsFirstFrameAtTheCostOfTheSizeShown) {
+  const std::optional<fs::path> folder = animatedWebps();
+  if (!folder) GTEST_SKIP() << "img2webp (Debian's webp) is not installed";
+  expectThumbnailWithin(*folder / (std::string(GetParam()) + ".webp"), GetParam(), true,
+                        kAllowedAnimationGrowthKilobytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, AnimatedWebpDeathTest,
+                         ::testing::Values("4000x3000", "5150x3860", "8000x6000"),
+                         [](const auto& info) { return "of" + std::string(info.param); });
 
 }  // namespace
 }  // namespace mivora

@@ -41,7 +41,8 @@ inline QByteArray jpegDeclaring(int side) {
 // A flat orange photo of `size` pixels ("9504x6336") that tools/make-odd-pictures writes in
 // `folder` as `shape` ("photo": sequential, as cameras write; "progressive-photo"; written in a
 // moment whatever its size) or, by ImageMagick, as another format ("deep-photo", a PNG of 16
-// bits a channel; "webp-photo", "tiff-photo", "heic-photo"), with its `extension`. Its path, or
+// bits a channel; "webp-photo", "tiff-photo", "heic-photo"; "animated-webp" by img2webp;
+// "avif-photo" by heif-enc), with its `extension`. Its path, or
 // an empty one when it could not be written.
 inline std::filesystem::path photo(const std::filesystem::path& folder, const char* shape,
                                    const char* size, const char* extension = "jpg") {

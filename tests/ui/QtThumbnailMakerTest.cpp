@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <sys/inotify.h>
@@ -199,6 +200,7 @@ struct KindOfPicture {
   const char* shape;
   const char* extension;
   const char* size;
+  const char* writer = "convert";  // the program that writes it
 
   friend void PrintTo(const KindOfPicture& kind, std::ostream* output) { *output << kind.name; }
 };
@@ -208,6 +210,9 @@ class PictureOfAnyKindTest : public QtThumbnailMakerTest,
 
 TEST_P(PictureOfAnyKindTest, showsItsPictureNotItsIcon) {
   const KindOfPicture& kind = GetParam();
+  if (QStandardPaths::findExecutable(QString::fromLatin1(kind.writer)).isEmpty()) {
+    GTEST_SKIP() << kind.writer << " is not installed";
+  }
   const std::filesystem::path picture =
       uitest::photo(folder_.path().toStdString(), kind.shape, kind.size, kind.extension);
   ASSERT_FALSE(picture.empty());
@@ -228,7 +233,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(KindOfPicture{"png16BitsAChannel24MP", "deep-photo", "png", "6000x4000"},
                       KindOfPicture{"webp", "webp-photo", "webp", "1600x1200"},
                       KindOfPicture{"tiff", "tiff-photo", "tiff", "1600x1200"},
-                      KindOfPicture{"heic", "heic-photo", "heic", "1600x1200"}),
+                      KindOfPicture{"heic", "heic-photo", "heic", "1600x1200"},
+                      KindOfPicture{"avif", "avif-photo", "avif", "1600x1200", "heif-enc"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // A picture written by ImageMagick in the format it names ("psd"), or an empty path.

@@ -100,7 +100,9 @@
 #     of each are made (the picture, or the icon with the failure log naming the file), the
 #     launcher's peak memory (VmHWM, reset before each) grows by at most 100 MB for each, and
 #     after the FIFO's previews no process waits to read the FIFO and the launcher's threads
-#     come back to their number before (screenshots lying-pictures-*.png).
+#     come back to their number before (screenshots lying-pictures-*.png). A two-frame
+#     animated WebP of 5150 x 3860 (where img2webp is installed) shows its first frame in both,
+#     with the peak growing by at most 60 MB.
 set -euo pipefail
 # A step that fails outside a check ends the entry; it says which, as a failed check does.
 set -E
@@ -786,8 +788,15 @@ if [ "$mode" = lying-pictures ]; then
   mv "$root/lying/svg-dashed.svg" "$HOME/Pictures/chart-lines.svg"
   mv "$root/lying/svg-fifo.svg" "$HOME/Pictures/buoy-plan.svg"
   mv "$root/lying/ico-lying.ico" "$HOME/Pictures/anchor-badge.ico"
-  # Ten previews, each drawn in the document reader.
-  entry_budget=${MIVORA_XVFB_BUDGET:-$((150 * patience))}
+  # A two-frame animated WebP of 5150 x 3860, where img2webp (Debian's webp) is installed.
+  lying_animation=
+  if command -v img2webp >/dev/null; then
+    /usr/bin/python3 "$tools/make-odd-pictures" "$root/lying" animated-webp --photo-size 5150x3860
+    mv "$root/lying/animated-webp.webp" "$HOME/Pictures/tide-loop.webp"
+    lying_animation=tide-loop.webp
+  fi
+  # Twelve previews, each drawn in the document reader.
+  entry_budget=${MIVORA_XVFB_BUDGET:-$((180 * patience))}
   entry_deadline=$((SECONDS + entry_budget))
 fi
 
@@ -1162,7 +1171,7 @@ except OSError:
   wait_for_panel_focus
   # Each picture's pane and large preview, the peak memory reset before them.
   worst=0
-  for picture in signal-flags.svg harbour-crest.svg chart-lines.svg anchor-badge.ico buoy-plan.svg; do
+  for picture in signal-flags.svg harbour-crest.svg chart-lines.svg anchor-badge.ico $lying_animation buoy-plan.svg; do
     request=${picture%.*}
     [ "$picture" != buoy-plan.svg ] || { status_of; threads_before=$threads; }
     echo 5 >"/proc/$launcher/clear_refs"
@@ -1181,6 +1190,11 @@ except OSError:
     status_of
     echo "$picture: peak memory $((before_kb / 1024)) MB before, $((peak_kb / 1024)) MB after its previews"
     (((peak_kb - before_kb) <= worst)) || worst=$((peak_kb - before_kb))
+    # An animated WebP costs what its first frame shown costs.
+    [ "$picture" != "$lying_animation" ] || [ $((peak_kb - before_kb)) -le $((60 * 1024)) ] ||
+      fail "the animated WebP took the launcher's peak memory $(((peak_kb - before_kb) / 1024)) MB up"
+    [ "$picture" != "$lying_animation" ] || ! named "$picture" ||
+      fail "the animated WebP showed its icon: $(grep -F "$picture" "$failures")"
     kill -0 "$launcher" || fail "the launcher stopped"
   done
   [ "$worst" -le $((100 * 1024)) ] || fail "a picture took the launcher's peak memory $((worst / 1024)) MB up"

@@ -51,6 +51,8 @@ class UserSettings {
   // Why the latest assignment could not be written to the settings file (the value is kept
   // in memory all the same); nothing when it was written.
   std::optional<std::string> lastWriteFailure() const { return store_->lastWriteFailure(); }
+  // Before the program ends: see DefaultsStore::finishWrites.
+  void finishWrites() { store_->finishWrites(); }
 
   // Observers of one preference (by its key) hear of real changes only: once before and once
   // after. They run on the assigning thread, outside any lock of the settings.

@@ -2,15 +2,19 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <istream>
 #include <optional>
+#include <system_error>
 
 #include "core/runtime/FailureReport.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileLock.h"
 #include "platform/Paths.h"
+#include "platform/linux/NoReplaceRename.h"
 
 namespace mivora {
 namespace {
@@ -82,9 +86,55 @@ json toJson(const DefaultsValue& value) {
   return std::visit([](const auto& v) { return json(v); }, value);
 }
 
+// The file a write replaces: the settings file, or the file it leads to when it is a link to
+// one (the settings kept with the user's other dotfiles, say), so that the link stays.
+std::filesystem::path writtenFile(const std::filesystem::path& file) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
+  fs::path target = fs::canonical(file, error);
+  return error ? file : target;
+}
+
+// How many names a set-aside copy is given a try under ("-2", "-3", … after its time).
+constexpr int kMostAsideNames = 1000;
+
+// Where a set-aside file went: its new name, or why it stayed.
+struct SetAside {
+  std::optional<std::string> name;
+  std::string problem;
+};
+
+// Moves `file` to `aside`, or to `aside` followed by "-2", "-3", … while that name is taken;
+// never over another file.
+SetAside moveAside(const std::filesystem::path& file, const std::string& aside) {
+  namespace fs = std::filesystem;
+  for (int attempt = 1; attempt <= kMostAsideNames; ++attempt) {
+    const std::string name = attempt == 1 ? aside : aside + "-" + std::to_string(attempt);
+    errno = 0;
+    const FileMover::Outcome moved = renameWithoutReplacing(file, name);
+    if (moved == FileMover::Outcome::moved) return {name, {}};
+    if (moved == FileMover::Outcome::destinationExists) continue;
+    const int error = errno;
+    // A file system that cannot rename without replacing moves only files so: a folder in the
+    // settings file's place is moved by a plain rename to the name nothing has.
+    std::error_code ignored;
+    if (fs::symlink_status(name, ignored).type() != fs::file_type::not_found) {
+      return {std::nullopt, error != 0 ? std::strerror(error) : "it could not be renamed"};
+    }
+    std::error_code renamed;
+    fs::rename(file, name, renamed);
+    if (renamed) return {std::nullopt, renamed.message()};
+    return {name, {}};
+  }
+  return {std::nullopt, "every name for a copy is taken"};
+}
+
 }  // namespace
 
 JsonDefaultsStore::JsonDefaultsStore(std::filesystem::path file) : file_(std::move(file)) { load(); }
+
+JsonDefaultsStore::~JsonDefaultsStore() { finishWrites(); }
 
 std::filesystem::path JsonDefaultsStore::defaultLocation() {
   return paths::userDefaultsFile();
@@ -98,18 +148,17 @@ void JsonDefaultsStore::load() {
 }
 
 bool JsonDefaultsStore::setAside(const std::string& problem, const std::string& consequence) const {
-  // Keep an unreadable file for the user instead of overwriting it at the next write.
+  // Keep an unreadable file for the user instead of overwriting it at the next write, and
+  // beside any copy set aside before (two in one second too).
   const auto stamp = std::chrono::duration_cast<std::chrono::seconds>(
                          std::chrono::system_clock::now().time_since_epoch()).count();
-  const std::string aside = file_.string() + ".corrupt-" + std::to_string(stamp);
-  std::error_code error;
-  std::filesystem::rename(file_, aside, error);
-  const std::string kept = error ? "it could not be set aside (" + error.message() + ")"
-                                 : "it was set aside as " + aside;
+  const SetAside moved = moveAside(file_, file_.string() + ".corrupt-" + std::to_string(stamp));
+  const std::string kept = moved.name ? "it was set aside as " + *moved.name
+                                      : "it could not be set aside (" + moved.problem + ")";
   FailureReport::shared().note("settings file", "the file " + file_.string() +
                                                     " could not be read as settings (" + problem +
                                                     "); " + kept + " and " + consequence);
-  return !error;
+  return moved.name.has_value();
 }
 
 void JsonDefaultsStore::registerDefaults(const std::map<std::string, DefaultsValue>& defaults) {
@@ -136,32 +185,101 @@ std::optional<json> JsonDefaultsStore::currentSettings() const {
   return stored_;
 }
 
+std::filesystem::path JsonDefaultsStore::lockFile() const { return file_.string() + ".lock"; }
+
+bool JsonDefaultsStore::writeUnwritten() {
+  std::optional<json> settings = currentSettings();
+  if (!settings) {
+    lastWriteFailure_ = file_.string() + " can't be read or set aside";
+    return false;
+  }
+  for (const std::string& unwritten : unwritten_) (*settings)[unwritten] = stored_[unwritten];
+  const std::filesystem::path written = writtenFile(file_);
+  if (AtomicFile::write(written, settings->dump(2) + "\n", 0600) != AtomicFile::Error::none) {
+    lastWriteFailure_ = written.parent_path().string() + " can't be written";
+    return false;
+  }
+  lastWriteFailure_.reset();
+  unwritten_.clear();
+  stored_ = std::move(*settings);
+  return true;
+}
+
 void JsonDefaultsStore::set(const std::string& key, const DefaultsValue& value) {
   std::lock_guard lock(mutex_);
   stored_[key] = toJson(value);
   unwritten_.insert(key);
+  // The store's thread, waiting for the lock, writes this key with the others.
+  if (waitingForLock_) return;
   std::error_code ignored;
   // The lock file lives beside the settings: their folder is made first, as a write makes it.
   if (std::filesystem::create_directories(file_.parent_path(), ignored)) {
     ::chmod(file_.parent_path().c_str(), 0700);
   }
-  // Another process writing meanwhile is waited for; one that holds the lock for longer (or a
-  // lock that cannot be had) does not keep this write from being made.
-  const FileLock writers(file_.string() + ".lock", kWriterPatience);
-  std::optional<json> settings = currentSettings();
-  if (!settings) {
-    lastWriteFailure_ = file_.string() + " can't be read or set aside";
+  // Another process writing meanwhile is waited for; a lock that cannot be had at all (a
+  // folder in its place) does not keep this write from being made.
+  const FileLock writers(lockFile(), kWriterPatience);
+  if (writers.outcome() == FileLock::Outcome::timedOut) {
+    writeOnceTheLockIsFree();
     return;
   }
-  for (const std::string& unwritten : unwritten_) (*settings)[unwritten] = stored_[unwritten];
-  const AtomicFile::Error error = AtomicFile::write(file_, settings->dump(2) + "\n", 0600);
-  if (error == AtomicFile::Error::none) {
-    lastWriteFailure_.reset();
-    unwritten_.clear();
-    stored_ = std::move(*settings);
-  } else {
-    lastWriteFailure_ = file_.parent_path().string() + " can't be written";
+  writeUnwritten();
+}
+
+void JsonDefaultsStore::writeOnceTheLockIsFree() {
+  // The key is kept, and reaches the file once the holder is done: not a failure to show.
+  lastWriteFailure_.reset();
+  waitingForLock_ = true;
+  // An earlier wait is over: its thread no longer needs the mutex.
+  if (lockWaiter_.joinable()) lockWaiter_.join();
+  try {
+    lockWaiter_ = std::jthread([this](std::stop_token stop) { waitForTheLockAndWrite(stop); });
+  } catch (const std::system_error& error) {
+    waitingForLock_ = false;
+    lastWriteFailure_ = "another program is writing " + file_.string() + " and Orvanta can't " +
+                        "wait for it (" + error.what() + ")";
   }
+}
+
+void JsonDefaultsStore::waitForTheLockAndWrite(std::stop_token stop) {
+  while (true) {
+    const FileLock writers(lockFile(), kWaitingWriterPatience, stop);
+    // Stopped as the store goes, which writes or says what is left.
+    if (writers.outcome() == FileLock::Outcome::stopped) return;
+    if (writers.outcome() == FileLock::Outcome::timedOut) continue;
+    std::lock_guard lock(mutex_);
+    waitingForLock_ = false;
+    if (!writeUnwritten()) noteUnwritten(*lastWriteFailure_);
+    return;
+  }
+}
+
+void JsonDefaultsStore::finishWrites() {
+  std::jthread waiter;
+  {
+    std::lock_guard lock(mutex_);
+    waiter = std::move(lockWaiter_);
+  }
+  if (!waiter.joinable()) return;
+  waiter.request_stop();
+  waiter.join();
+  std::lock_guard lock(mutex_);
+  if (!waitingForLock_) return;
+  waitingForLock_ = false;
+  const FileLock writers(lockFile(), kWriterPatience);
+  if (writers.outcome() == FileLock::Outcome::timedOut) {
+    noteUnwritten("another program held its lock " + lockFile().string() + " all along");
+  } else if (!writeUnwritten()) {
+    noteUnwritten(*lastWriteFailure_);
+  }
+}
+
+void JsonDefaultsStore::noteUnwritten(const std::string& why) const {
+  std::string keys;
+  for (const std::string& key : unwritten_) keys += (keys.empty() ? "" : ", ") + key;
+  FailureReport::shared().note("settings file", "the change of " + keys +
+                                                    " could not be written to " + file_.string() +
+                                                    ": " + why);
 }
 
 std::optional<std::string> JsonDefaultsStore::lastWriteFailure() const {

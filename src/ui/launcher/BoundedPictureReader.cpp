@@ -77,6 +77,18 @@ bool boundedByItsHeaders(const QByteArray& format) {
   return format == "jpeg" || format == "png" || format == "webp";
 }
 
+// Whether the WebP `device` holds, at its start, is animated: its extended header ("VP8X", the
+// first chunk) says so. Qt's reader of such a WebP makes a canvas of the whole picture as soon
+// as it is asked the size, and decodes each frame whole beside it, so it is never asked here.
+bool isAnimatedWebp(QIODevice& device) {
+  // "RIFF", the file's length, "WEBP", the first chunk's name and length, then its flags.
+  constexpr qint64 kFlagsAt = 20;
+  constexpr char kAnimationFlag = 0x02;
+  const QByteArray head = device.peek(kFlagsAt + 1);
+  return head.size() == kFlagsAt + 1 && head.startsWith("RIFF") && head.mid(8, 8) == "WEBPVP8X" &&
+         (head[kFlagsAt] & kAnimationFlag) != 0;
+}
+
 // Whether the launcher decodes the picture `reader` reads itself. `jpegPixels` is the bound of
 // a JPEG, read while the device was still at its start.
 bool withinLauncherBound(QImageReader& reader, const QSize& declared,
@@ -107,11 +119,11 @@ BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
   // Looked at before the reader reads the size, while the device is still at its start.
   // Only what the headers bound is looked into further: asking the size of an SVG parses it.
   const QByteArray format = reader.format();
-  if (!boundedByItsHeaders(format)) {
+  QIODevice* device = reader.device();
+  if (!boundedByItsHeaders(format) || (format == "webp" && (!device || isAnimatedWebp(*device)))) {
     result.outcome = Outcome::overBudget;
     return result;
   }
-  QIODevice* device = reader.device();
   std::optional<std::int64_t> jpegPixels;
   if (format == "jpeg") jpegPixels = device ? jpegBound(*device) : 0;
   result.declared = reader.size();
@@ -183,8 +195,11 @@ bool isPicture(const QMimeType& type) {
   return type.isValid() && type.name().startsWith(QLatin1String("image/"));
 }
 
-// HEIF pictures (HEIC photos of phones) are decoded by the document reader's libheif.
-bool isHeif(const QMimeType& type) { return type.inherits(QStringLiteral("image/heif")); }
+// HEIF pictures (HEIC photos of phones) and AVIF ones are decoded by the document reader's
+// libheif.
+bool isForLibheif(const QMimeType& type) {
+  return type.inherits(QStringLiteral("image/heif")) || type.inherits(QStringLiteral("image/avif"));
+}
 
 // Says once per format that pictures of it show their icon.
 void tellUnknownFormat(const QMimeType& type, const std::filesystem::path& file) {
@@ -223,7 +238,7 @@ BoundedPictureReader::Result BoundedPictureReader::readFile(const std::filesyste
   }
   if (result.outcome == Outcome::notAPicture) {
     const QMimeType type = contentType(file);
-    if (!isHeif(type)) {
+    if (!isForLibheif(type)) {
       if (isPicture(type)) tellUnknownFormat(type, file);
       return result;
     }

@@ -14,16 +14,17 @@ namespace mivora {
 
 // Pictures decoded within the launcher's memory bound, which is checked against what a
 // picture's headers say before any of it is decoded: a file of a few hundred bytes may declare
-// gigabytes of pixels. Only JPEG, PNG and WebP pictures are decoded here, whose decoders cost
-// what their headers declare; an SVG names pictures and draws for as long as it says, and an
-// ICO's directory or a GIF's or TIFF's header need not tell the size of what they hold. A JPEG
+// gigabytes of pixels. Only JPEG, PNG and still WebP pictures are decoded here, whose decoders
+// cost what their headers declare; an SVG names pictures and draws for as long as it says, an
+// ICO's directory or a GIF's or TIFF's header need not tell the size of what they hold, and
+// Qt's reader of an animated WebP keeps a canvas of the whole picture beside each frame. A JPEG
 // that decodes row by row (a sequential one, as cameras and phones write them) is decoded
 // straight to the size shown, in the DCT domain, so its cost follows the size shown rather
 // than its pixels. Other pictures cost what they declare (a progressive JPEG keeps every
 // coefficient of the whole picture, a PNG or WebP is decoded whole, at the depth and channels
 // it declares, and scaled after). Those beyond the bound, those that hide their size, those the
-// launcher fails on, and those of any other format (HEIF ones too, which only the reader's
-// libheif decodes) are decoded by the program's document reader, a process of its own within a
+// launcher fails on, and those of any other format (HEIF and AVIF ones too, which only the
+// reader's libheif decodes) are decoded by the program's document reader, a process of its own within a
 // limit of memory and processor time, which hands back the picture fitted. Any thread, and
 // never the main one: a picture may take a second to decode, and reading the file may stall.
 class BoundedPictureReader {
@@ -73,7 +74,7 @@ class BoundedPictureReader {
   static Result read(QIODevice& device, int pixelSide);
 
   // The same for a file; a picture beyond the launcher's bound, one it fails on, and a HEIF
-  // one are decoded by the document reader. A version of the file the reader fails on too
+  // or AVIF one are decoded by the document reader. A version of the file the reader fails on too
   // (damaged, refused, or failing the reader) is remembered in FailedPictures and said once in
   // the failure log; a remembered version is not read again and gives `failed` at once. A file
   // that could not be read, or that the reader did not draw for a cause not its own (no reader,

@@ -17,10 +17,10 @@ inline constexpr std::int64_t kMaxHeifPixels = 64'000'000;
 // The largest HEIF file read whole into the reader's memory to be decoded.
 inline constexpr std::size_t kMaxHeifFileBytes = std::size_t{64} << 20;
 
-// The primary picture of the HEIF (HEIC) file `bytes` hold, decoded by libheif in this process
-// (turned upright as the file's transformations say) and fitted into a square of `pixelSide`
-// pixels, never enlarged. Nothing when it declares more than `kMaxHeifPixels` (told before
-// any of it is decoded) or cannot be decoded. Any thread.
+// The primary picture of the HEIF (HEIC) or AVIF file `bytes` hold, decoded by libheif in this
+// process (turned upright as the file's transformations say) and fitted into a square of
+// `pixelSide` pixels, never enlarged. Nothing when it declares more than `kMaxHeifPixels`
+// (told before any of it is decoded) or cannot be decoded. Any thread.
 std::optional<PdfPageImage> drawHeifPicture(std::string_view bytes, int pixelSide);
 
 }  // namespace mivora

@@ -28,8 +28,8 @@ namespace {
 
 // Qt's own limit of one decoded image; the reader's address space is the real bound.
 constexpr int kAllocationLimitMegabytes = 384;
-// How much of a file's start tells a HEIF picture (its "ftyp" box and brand), and the other
-// formats' signatures.
+// How much of a file's start tells a HEIF or AVIF picture (its "ftyp" box and brand), and the
+// other formats' signatures.
 constexpr std::size_t kHeadBytes = 16;
 // Qt's threads that scale and convert images: few, on small stacks (their work is loops over
 // rows), as their stacks take the reader's address space.
@@ -97,7 +97,7 @@ std::optional<PdfPageImage> drawPicture(const std::filesystem::path& file, int p
   if (pixelSide <= 0) return std::nullopt;
   const std::optional<std::string> head = readRegularFile(file, kHeadBytes);
   if (!head) return drawQtPicture(file, pixelSide);
-  if (HeifImage::isHeif(*head)) {
+  if (HeifImage::isHeif(*head) || HeifImage::isAvif(*head)) {
     const std::optional<std::string> bytes = readWholeRegularFile(file, kMaxHeifFileBytes);
     if (!bytes) return std::nullopt;
     return drawHeifPicture(*bytes, pixelSide);

@@ -10,10 +10,10 @@
 namespace mivora {
 
 // The picture file decoded in this process, fitted into a square of `pixelSide` pixels (never
-// enlarged) and turned upright as its orientation tag says: a HEIF (HEIC) picture by libheif
-// (`drawHeifPicture`); a PNG, TIFF or WebP picture larger than the square reduced as it is
-// decoded (`decodePngScaled`, `decodeTiffScaled`, `decodeWebpScaled`), so that it costs what the
-// size shown costs; any other by Qt's image readers, which decode a JPEG straight to about the
+// enlarged) and turned upright as its orientation tag says: a HEIF (HEIC) or AVIF picture by
+// libheif (`drawHeifPicture`); a PNG, TIFF or WebP picture larger than the square, and an
+// animated WebP's first frame, reduced as it is decoded (`decodePngScaled`, `decodeTiffScaled`,
+// `decodeWebpScaled`), so that it costs what the size shown costs; any other by Qt's image readers, which decode a JPEG straight to about the
 // size asked (scaled in the DCT domain). Nothing when no reader knows it or it could not be
 // decoded. The program decodes through the document reader (`pictureInReader`), whose
 // address-space limit bounds what a decoder keeps, after `startPictureThreads`. Any thread.

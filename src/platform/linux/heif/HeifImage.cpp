@@ -11,21 +11,28 @@ constexpr std::size_t kBrandOffset = 8;
 constexpr std::size_t kBrandLength = 4;
 constexpr std::array<std::string_view, 8> kHeifBrands = {"heic", "heix", "hevc", "hevx",
                                                          "heim", "heis", "mif1", "msf1"};
+constexpr std::array<std::string_view, 2> kAvifBrands = {"avif", "avis"};
 
 struct HandleReleaser {
   void operator()(heif_image_handle* handle) const { heif_image_handle_release(handle); }
 };
 
-}  // namespace
-
-bool HeifImage::isHeif(std::string_view bytes) {
+// Whether the bytes begin with an "ftyp" box whose major brand is one of `brands`.
+template <std::size_t kCount>
+bool hasBrand(std::string_view bytes, const std::array<std::string_view, kCount>& brands) {
   if (bytes.size() < kBrandOffset + kBrandLength || bytes.substr(4, 4) != "ftyp") return false;
   const std::string_view brand = bytes.substr(kBrandOffset, kBrandLength);
-  for (std::string_view known : kHeifBrands) {
+  for (std::string_view known : brands) {
     if (brand == known) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool HeifImage::isHeif(std::string_view bytes) { return hasBrand(bytes, kHeifBrands); }
+
+bool HeifImage::isAvif(std::string_view bytes) { return hasBrand(bytes, kAvifBrands); }
 
 std::unique_ptr<HeifImage> HeifImage::decode(std::string_view bytes, std::size_t maxPixels) {
   std::unique_ptr<HeifImage> decoded(new HeifImage());

@@ -10,7 +10,7 @@ struct heif_image;
 
 namespace mivora {
 
-// The primary image of a HEIF/HEIC file, decoded to 8-bit interleaved RGB.
+// The primary image of a HEIF/HEIC (or AVIF) file, decoded to 8-bit interleaved RGB.
 class HeifImage {
  public:
   // Nothing when the bytes hold no decodable image or it has more than `maxPixels` pixels.
@@ -28,6 +28,9 @@ class HeifImage {
 
   // Whether the bytes begin like a HEIF file (an "ftyp" box naming a HEIF brand).
   static bool isHeif(std::string_view bytes);
+  // Whether the bytes begin like an AVIF file (an "ftyp" box naming an AVIF brand): the same
+  // container around AV1 pictures, which libheif decodes as well.
+  static bool isAvif(std::string_view bytes);
 
  private:
   HeifImage() = default;
