@@ -1,6 +1,6 @@
 #include "ui/launcher/BoundedPictureReader.h"
 
-#include <QFile>
+#include <QByteArray>
 #include <QImageReader>
 #include <QMimeDatabase>
 
@@ -10,6 +10,7 @@
 
 #include "core/runtime/FailureReport.h"
 #include "platform/PictureImage.h"
+#include "platform/UserStorage.h"
 #include "ui/launcher/FailedPictures.h"
 #include "ui/launcher/JpegLayout.h"
 
@@ -186,9 +187,9 @@ std::optional<std::string> why(const BoundedPictureReader::Result& result,
 // The type the file's first bytes tell; the default type when they tell none or cannot be read.
 QMimeType contentType(const std::filesystem::path& file) {
   static const QMimeDatabase database;
-  QFile device(QString::fromStdString(file.string()));
-  if (!device.open(QIODevice::ReadOnly)) return {};
-  return database.mimeTypeForData(device.read(kTypeHeadBytes));
+  const auto head = UserStorage::shared()->read(file, static_cast<std::size_t>(kTypeHeadBytes));
+  if (!head.value) return {};
+  return database.mimeTypeForData(QByteArray::fromStdString(*head.value));
 }
 
 bool isPicture(const QMimeType& type) {

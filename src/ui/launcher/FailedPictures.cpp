@@ -1,6 +1,8 @@
 #include "ui/launcher/FailedPictures.h"
 
-#include <sys/stat.h>
+#include <chrono>
+
+#include "platform/UserStorage.h"
 
 namespace mivora {
 
@@ -11,12 +13,11 @@ FailedPictures& FailedPictures::shared() {
 
 std::optional<FailedPictures::Version> FailedPictures::versionOf(
     const std::filesystem::path& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return std::nullopt;
-  constexpr std::int64_t kNanosecondsPerSecond = 1'000'000'000;
-  return Version{file.string(), static_cast<std::uintmax_t>(status.st_size),
-                 static_cast<std::int64_t>(status.st_mtim.tv_sec) * kNanosecondsPerSecond +
-                     status.st_mtim.tv_nsec};
+  const UserStorage::Answer<UserStorage::Status> status = UserStorage::shared()->status(file);
+  if (!status.value || !status.value->modified) return std::nullopt;
+  const auto modified = std::chrono::duration_cast<std::chrono::nanoseconds>(
+      status.value->modified->time_since_epoch());
+  return Version{file.string(), status.value->size, modified.count()};
 }
 
 bool FailedPictures::contains(const Version& version) const {

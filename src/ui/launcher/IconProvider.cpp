@@ -9,8 +9,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <string_view>
 
 #include "core/model/MetadataKey.h"
@@ -18,6 +16,7 @@
 #include "core/model/SourceMetadataKeys.h"
 #include "platform/InstalledApplications.h"
 #include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
 #include "platform/WindowManager.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/IconTheme.h"
@@ -30,6 +29,10 @@ constexpr std::string_view kDesktopEntryExtension = ".desktop";
 constexpr std::string_view kDesktopEntryGroup = "[Desktop Entry]";
 constexpr std::string_view kIconKey = "Icon=";
 constexpr std::size_t kMaxDesktopEntryLines = 4000;
+// How much of a desktop entry is read for its Icon= line, and of any other file for the type
+// its contents tell (the type database looks at no more than a few kilobytes).
+constexpr std::size_t kDesktopEntryBytes = 256 * 1024;
+constexpr std::size_t kTypeSniffBytes = 16 * 1024;
 
 QString pathKey(const std::string& path) {
   return QStringLiteral("path:") + QString::fromStdString(path);
@@ -42,18 +45,19 @@ QString windowKey(const std::string& id) {
 }
 
 // The Icon= value of a desktop entry's main group, or nothing.
-std::optional<std::string> desktopEntryIconValue(const std::filesystem::path& file) {
-  std::ifstream stream(file);
-  std::string line;
+std::optional<std::string> desktopEntryIconValue(std::string_view text) {
   bool inMainGroup = false;
-  for (std::size_t count = 0; count < kMaxDesktopEntryLines && std::getline(stream, line);
-       ++count) {
+  std::size_t count = 0;
+  while (!text.empty() && count++ < kMaxDesktopEntryLines) {
+    const std::size_t end = std::min(text.find('\n'), text.size());
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(std::min(end + 1, text.size()));
     if (line.starts_with('[')) {
       inMainGroup = line == kDesktopEntryGroup;
       continue;
     }
     if (inMainGroup && line.starts_with(kIconKey)) {
-      std::string value = line.substr(kIconKey.size());
+      std::string value(line.substr(kIconKey.size()));
       while (!value.empty() && (value.back() == ' ' || value.back() == '\r')) value.pop_back();
       if (!value.empty()) return value;
     }
@@ -107,13 +111,14 @@ std::optional<bool> indexedFolder(const SearchCandidate& candidate) {
 }
 
 // Any thread. The picture at `path` (named by an Icon= line), decoded within the budget, read
-// through the storage judge; a null image when it is no picture or its storage did not answer.
+// through the door to the user's storage; a null image when it is no picture or its storage did
+// not answer.
 QImage readPicture(const std::string& path, int pixelSide) {
+  const auto status = UserStorage::shared()->status(path);
+  if (!status.value || status.value->kind != UserStorage::Kind::file) return QImage();
   auto image = std::make_shared<QImage>();
-  const StorageJudge::Answer answer =
-      StorageJudge::shared()->attempt(path, [path, image, pixelSide] {
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(path, error)) return;
+  const StorageJudge::Answer answer = StorageJudge::shared()->attempt(
+      path, [path, image, pixelSide] {
         *image = std::move(BoundedPictureReader::readFile(path, pixelSide).image);
       });
   return answer == StorageJudge::Answer::answered ? *image : QImage();
@@ -121,36 +126,33 @@ QImage readPicture(const std::string& path, int pixelSide) {
 
 }  // namespace
 
-IconProvider::FileLook IconProvider::readFileLook(const std::string& path) {
-  FileLook look;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(path, error);
-  if (error) {
-    look.error = error.value();
-    return look;
-  }
-  look.isFolder = std::filesystem::is_directory(status);
-  if (look.isFolder) return look;
-  // Only a regular file's contents are read: a pipe or a device could answer never.
-  look.isRegularFile = std::filesystem::is_regular_file(status);
-  if (!look.isRegularFile) return look;
-  if (isDesktopEntry(path)) {
-    look.iconValue = desktopEntryIconValue(path);
-    return look;
-  }
-  look.typeName = mimeDatabase().mimeTypeForFile(QString::fromStdString(path)).name();
-  return look;
-}
-
 std::optional<IconProvider::FileLook> IconProvider::lookAtFile(const std::string& path) {
-  auto look = std::make_shared<FileLook>();
-  const StorageJudge::Answer answer =
-      StorageJudge::shared()->attempt(path, [path, look] { *look = readFileLook(path); });
-  if (answer != StorageJudge::Answer::answered) return std::nullopt;
-  if (look->error != 0 && StorageJudge::shared()->noteFailed(path, look->error)) {
-    return std::nullopt;
+  const std::shared_ptr<UserStorage> door = UserStorage::shared();
+  const UserStorage::Answer<UserStorage::Status> status = door->status(path);
+  if (status.pending()) return std::nullopt;
+  FileLook look;
+  if (!status.value) {
+    look.error = status.error;
+    return look;
   }
-  return *look;
+  look.isFolder = status.value->kind == UserStorage::Kind::folder;
+  // Only a regular file's contents are read: a pipe or a device could answer never.
+  look.isRegularFile = status.value->kind == UserStorage::Kind::file;
+  if (!look.isRegularFile) return look;
+  const bool desktopEntry = isDesktopEntry(path);
+  const UserStorage::Answer<std::string> start =
+      door->read(path, desktopEntry ? kDesktopEntryBytes : kTypeSniffBytes);
+  if (start.pending()) return std::nullopt;
+  const std::string bytes = start.value.value_or(std::string());
+  if (desktopEntry) {
+    look.iconValue = desktopEntryIconValue(bytes);
+    return look;
+  }
+  look.typeName = mimeDatabase()
+                      .mimeTypeForFileNameAndData(QString::fromStdString(path),
+                                                  QByteArray(bytes.data(), qsizetype(bytes.size())))
+                      .name();
+  return look;
 }
 
 IconProvider& IconProvider::shared() {

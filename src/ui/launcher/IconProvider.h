@@ -106,13 +106,11 @@ class IconProvider {
     std::set<std::string> pending;
   };
 
-  // Any thread, on storage that may not answer: what the file is (its kind, the type its
-  // contents tell, a desktop entry's Icon= line). The provider touches no file elsewhere, but
-  // to decode a picture an Icon= line names (the same way, through the judge).
-  static FileLook readFileLook(const std::string& path);
-  // Any thread. `readFileLook` made through the storage judge, so that storage that does not
-  // answer keeps the calling thread at most for the judge's patience; nothing when it did not
-  // answer, or answered with an error that tells it cannot be reached (the judge is told).
+  // Any thread. What the file is (its kind, the type its contents tell, a desktop entry's
+  // Icon= line), asked through the door to the user's storage, so storage that does not answer
+  // keeps the calling thread at most for the judge's patience; nothing when it did not answer,
+  // or answered with an error that tells it cannot be reached (the judge is told). The
+  // provider reads no file elsewhere, but a picture an Icon= line names (the same way).
   static std::optional<FileLook> lookAtFile(const std::string& path);
 
   std::optional<QIcon> cached(const QString& key) const;

@@ -1,7 +1,6 @@
 #include "ui/launcher/PreviewWindow.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,7 +13,6 @@
 #include <QWidget>
 
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -22,7 +20,7 @@
 #include "core/files/FileSizeText.h"
 #include "core/runtime/VisibleControls.h"
 #include "platform/FileStart.h"
-#include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/IconTheme.h"
 #include "ui/launcher/LauncherStyle.h"
@@ -71,12 +69,6 @@ QString shownName(const Url& item) {
   return QString::fromStdString(text::withVisibleControls(name));
 }
 
-QString startOfText(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  return QString::fromUtf8(file.read(kMaxTextBytes));
-}
-
 // The file's first bytes, read aside by the document reader, so that storage that stopped
 // answering holds up the reader and never a thread of the launcher (which the kernel would not
 // let end, keeping the launcher from ending). Nothing when the file's contents are not to be
@@ -84,19 +76,23 @@ QString startOfText(const QString& path) {
 // only when no reader could start.
 std::optional<FileStart> startReadAside(const std::string& filePath) {
   FileStart start = readFileStartAside(filePath, static_cast<std::size_t>(kMaxTextBytes));
-  if (start.outcome == FileStart::Outcome::read || start.outcome == FileStart::Outcome::noReader) {
-    return start;
+  if (start.outcome == FileStart::Outcome::noReader) {
+    // No reader could start: the bytes are read through the door, which passes over storage
+    // judged waiting and leaves a read that does not return to the judge.
+    UserStorage::Answer<std::string> bytes =
+        UserStorage::shared()->read(filePath, static_cast<std::size_t>(kMaxTextBytes));
+    if (!bytes.value) return std::nullopt;
+    start = {FileStart::Outcome::read, std::move(*bytes.value)};
   }
-  return std::nullopt;
+  if (start.outcome != FileStart::Outcome::read) return std::nullopt;
+  return start;
 }
 
 QMimeType contentType(const QString& path, const FileStart& start) {
-  if (start.outcome != FileStart::Outcome::read) return QMimeDatabase().mimeTypeForFile(path);
   return QMimeDatabase().mimeTypeForFileNameAndData(path, QByteArray::fromStdString(start.bytes));
 }
 
-QString startOfText(const QString& path, const FileStart& start) {
-  if (start.outcome != FileStart::Outcome::read) return startOfText(path);
+QString startOfText(const FileStart& start) {
   return QString::fromUtf8(QByteArray::fromStdString(start.bytes));
 }
 
@@ -123,7 +119,11 @@ QStringList iconNamesOf(const QMimeType& type) {
 
 // The icon the file's name suggests; the file itself is not looked at.
 QStringList iconNamesByName(const QString& path) {
-  return iconNamesOf(QMimeDatabase().mimeTypeForFile(path, QMimeDatabase::MatchExtension));
+  const QMimeDatabase database;
+  const QList<QMimeType> types = database.mimeTypesForFileName(path);
+  return iconNamesOf(types.isEmpty()
+                         ? database.mimeTypeForName(QStringLiteral("application/octet-stream"))
+                         : types.front());
 }
 
 // The item's icon, name and, for a regular file, its size.
@@ -163,37 +163,22 @@ struct FileKind {
   int error = 0;  // the error the look met, 0 when none
 };
 
-// Any thread, on storage that may not answer: the preview's look at what the file is.
-FileKind readFileKind(const std::string& filePath) {
+// Any thread. What the file is, asked through the door to the user's storage, so storage that
+// stopped answering keeps the preparing thread at most for the judge's patience (and a storage
+// judged waiting not at all); nothing when the storage did not answer, or answered with an
+// error that tells it cannot be reached (the judge is told).
+std::optional<FileKind> lookAtFileKind(const std::string& filePath) {
+  const UserStorage::Answer<UserStorage::Status> status = UserStorage::shared()->status(filePath);
+  if (status.pending()) return std::nullopt;
   FileKind kind;
-  std::error_code error;
-  const std::filesystem::file_status status = std::filesystem::status(filePath, error);
-  if (error) {
-    kind.error = error.value();
+  if (!status.value) {
+    kind.error = status.error;
     return kind;
   }
-  kind.isFolder = std::filesystem::is_directory(status);
-  kind.isFile = std::filesystem::is_regular_file(status);
-  if (kind.isFile) {
-    const std::uintmax_t bytes = std::filesystem::file_size(filePath, error);
-    if (!error) kind.bytes = bytes;
-  }
+  kind.isFolder = status.value->kind == UserStorage::Kind::folder;
+  kind.isFile = status.value->kind == UserStorage::Kind::file;
+  if (kind.isFile) kind.bytes = status.value->size;
   return kind;
-}
-
-// Any thread. `readFileKind` through the storage judge, so that storage that stopped answering
-// keeps the preparing thread at most for the judge's patience (and a storage judged waiting
-// not at all); nothing when the storage did not answer, or answered with an error that tells
-// it cannot be reached (the judge is told).
-std::optional<FileKind> lookAtFileKind(const std::string& filePath) {
-  auto kind = std::make_shared<FileKind>();
-  const StorageJudge::Answer answer = StorageJudge::shared()->attempt(
-      filePath, [filePath, kind] { *kind = readFileKind(filePath); });
-  if (answer != StorageJudge::Answer::answered) return std::nullopt;
-  if (kind->error != 0 && StorageJudge::shared()->noteFailed(filePath, kind->error)) {
-    return std::nullopt;
-  }
-  return *kind;
 }
 
 // What the window shows of a file, prepared away from the main thread.
@@ -240,7 +225,7 @@ PreparedContent prepareContent(const std::string& filePath) {
       return {Presentation::pdf, std::move(*page), {}, {}, {}};
     }
   } else if (type.inherits(QStringLiteral("text/plain"))) {
-    return {Presentation::text, {}, startOfText(path, *start), {}, {}};
+    return {Presentation::text, {}, startOfText(*start), {}, {}};
   }
   return prepared;
 }

@@ -3,10 +3,10 @@
 #include <QBuffer>
 
 #include <cstring>
-#include <fstream>
 
 #include "platform/FileStart.h"
 #include "platform/PdfPageImage.h"
+#include "platform/UserStorage.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/FailedPictures.h"
 
@@ -17,21 +17,18 @@ constexpr int kMaxPixelSide = 4096;
 
 constexpr std::string_view kPdfMagic = "%PDF-";
 
-bool startsLikePdf(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  char head[5] = {};
-  stream.read(head, sizeof head);
-  return stream.gcount() == sizeof head && std::string_view(head, sizeof head) == kPdfMagic;
-}
-
 // The file's first bytes tell a PDF; they are read aside by the document reader, so storage
 // that stopped answering holds up the reader, never a thread of the program (nothing then:
-// the file gets no thumbnail). Read here only when no reader could start.
+// the file gets no thumbnail). Read through the door only when no reader could start.
 std::optional<bool> startsLikePdfAside(const std::filesystem::path& file) {
   const FileStart start = readFileStartAside(file, kPdfMagic.size());
   switch (start.outcome) {
     case FileStart::Outcome::read: return start.bytes.starts_with(kPdfMagic);
-    case FileStart::Outcome::noReader: return startsLikePdf(file);
+    case FileStart::Outcome::noReader: {
+      const auto head = UserStorage::shared()->read(file, kPdfMagic.size());
+      if (head.pending()) return std::nullopt;
+      return head.value && head.value->starts_with(kPdfMagic);
+    }
     default: return std::nullopt;
   }
 }
@@ -45,8 +42,8 @@ QtThumbnailMaker::QtThumbnailMaker() { BoundedPictureReader::installAllocationLi
 std::optional<ThumbnailImage> QtThumbnailMaker::thumbnail(const std::filesystem::path& file,
                                                           int pixelSide) {
   if (pixelSide <= 0 || pixelSide > kMaxPixelSide) return std::nullopt;
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
+  const auto status = UserStorage::shared()->status(file);
+  if (!status.value || status.value->kind != UserStorage::Kind::file) return std::nullopt;
   // A picture that failed is not opened again until it changes.
   const auto version = FailedPictures::versionOf(file);
   if (version && FailedPictures::shared().contains(*version)) return std::nullopt;
