@@ -55,6 +55,11 @@ class StorageJudge {
     // meanwhile passes them over from its start (one look of its own each), rather than open
     // a file there, which may wait where no signal reaches it. None: this judge alone knows.
     std::optional<std::string> sharedRecord;
+    // The program's own state folder: the storage holding it is never judged. Were it not
+    // answering, the program's own state would wait with it, and a judgement of it (a share's
+    // failure charged to the storage below it once the share was unmounted, or a share mounted
+    // after the mount table was read) would pass the whole home over. None: any storage.
+    std::optional<std::string> ownStateFolder;
   };
 
   enum class Answer {
@@ -87,7 +92,8 @@ class StorageJudge {
 
   // Runs `work`, which concerns `path`, where a wait can be abandoned. `work` must own all it
   // touches: it may run on after this returns. Passed over at once (`waits`) when the storage
-  // holding `path` already waits.
+  // holding `path` already waits. Called within an attempt's work, it runs `work` on the
+  // calling thread, judged with the work around it.
   Answer attempt(std::string_view path, std::function<void()> work);
 
   // Tells that a call of the work running on this thread through `attempt` (an opening, a
@@ -162,6 +168,8 @@ class StorageJudge {
   void startLook(const std::string& storage, const std::string& lookAt,
                  std::chrono::milliseconds delay = {});
   void answered(const std::string& storage, Date when);
+  // Whether `storage` holds the program's own state (`Options::ownStateFolder`).
+  bool isOwnStorage(const std::string& storage) const;
   // Where `path` lies among the storages judged waiting; mutex_ held.
   const std::string* waitingStorageHolding(std::string_view path) const;
   // The mount point among `mounts` that holds `path`.

@@ -1,5 +1,4 @@
 #include "core/files/CanonicalPaths.h"
-#include "platform/UserStorage.h"
 
 #include <filesystem>
 #include <system_error>
@@ -7,9 +6,11 @@
 namespace mivora {
 namespace {
 
-// Through the door to the user's storage: a path on storage that waits does not resolve now.
 std::optional<std::string> resolved(const std::string& path) {
-  return UserStorage::shared()->canonical(path).value;
+  std::error_code error;
+  std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  if (error) return std::nullopt;
+  return canonical.string();
 }
 
 }  // namespace
@@ -21,9 +22,10 @@ std::optional<std::string> CanonicalPaths::canonical(const std::string& path) {
   if (!parent) return std::nullopt;  // nothing below a folder that does not resolve does
   std::string joined = *parent == "/" ? *parent : *parent + '/';
   joined.append(path, slash + 1);
-  const auto status = UserStorage::shared()->status(joined, /*followLinks=*/false);
-  if (!status.value) return std::nullopt;
-  if (status.value->kind == UserStorage::Kind::link) return resolved(joined);
+  std::error_code error;
+  const std::filesystem::file_status status = std::filesystem::symlink_status(joined, error);
+  if (error || !std::filesystem::exists(status)) return std::nullopt;
+  if (std::filesystem::is_symlink(status)) return resolved(joined);
   return joined;
 }
 

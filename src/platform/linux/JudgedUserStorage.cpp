@@ -84,7 +84,11 @@ std::optional<std::vector<UserStorage::Entry>> entriesOf(const std::string& fold
   }
   std::vector<UserStorage::Entry> entries;
   errno = 0;
+  // Judged per call: a folder of many entries on a share answering each call slowly is listed
+  // whole.
+  StorageJudge::callAnswered();
   while (const dirent* entry = ::readdir(stream)) {
+    StorageJudge::callAnswered();
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") {
       UserStorage::Kind kind = kindOf(entry->d_type);
@@ -92,6 +96,7 @@ std::optional<std::vector<UserStorage::Entry>> entriesOf(const std::string& fold
         struct stat values {};
         if (::fstatat(fd, entry->d_name, &values, AT_SYMLINK_NOFOLLOW) == 0)
           kind = kindOf(values.st_mode);
+        StorageJudge::callAnswered();
       }
       entries.push_back({std::string(name), kind});
     }
@@ -129,6 +134,7 @@ std::optional<std::string> bytesOf(const std::string& path, std::size_t maxBytes
     if (got < 0) return fail(errno);
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
+    StorageJudge::callAnswered();
   }
   ::close(fd);
   bytes.resize(filled);

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
+#include "platform/Paths.h"
 #include "platform/linux/HelperPrograms.h"
 #include "platform/linux/MountTable.h"
 #include "platform/linux/StorageLooks.h"
@@ -115,7 +116,8 @@ const std::shared_ptr<StorageJudge>& StorageJudge::shared() {
   // Never destroyed: threads left to the kernel may still report to it while statics end.
   static const auto* const judge = new std::shared_ptr<StorageJudge>(
       std::make_shared<StorageJudge>(
-          Options{.sharedRecord = WaitingStorageRecord::programFile().string()}));
+          Options{.sharedRecord = WaitingStorageRecord::programFile().string(),
+                  .ownStateFolder = paths::xdgStateHome().string()}));
   return *judge;
 }
 
@@ -123,6 +125,14 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   {
     std::lock_guard lock(mutex_);
     if (waitingStorageHolding(path)) return Answer::waits;
+  }
+  if (callAnsweredAt != nullptr) {
+    // Already within an attempt's work (a folder's listing that reads a file of it): run here,
+    // judged with the work around it, its end one call that answered. Handed to another thread,
+    // the work around it would wait without a call returning, and be judged stuck for it.
+    work();
+    callAnswered();
+    return Answer::answered;
   }
   auto state = std::make_shared<Work>();
   const auto ended = [state, link = link_] {
@@ -178,6 +188,11 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   }
   if (state->done) return Answer::answered;
   const std::string storage = storageOf(path);
+  if (isOwnStorage(storage)) {
+    // The program's own storage is never passed over: its state waits with it anyway.
+    state->ended.wait(lock, [&] { return state->done; });
+    return Answer::answered;
+  }
   bool added = false;
   {
     // Judged waiting before the work may report its return: that report takes state->mutex
@@ -205,6 +220,10 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   return Answer::waits;
 }
 
+bool StorageJudge::isOwnStorage(const std::string& storage) const {
+  return options_.ownStateFolder && storageOf(*options_.ownStateFolder) == storage;
+}
+
 bool StorageJudge::waits(std::string_view path) const {
   std::lock_guard lock(mutex_);
   return waitingStorageHolding(path) != nullptr;
@@ -226,7 +245,7 @@ std::vector<StorageJudge::Waiting> StorageJudge::waiting() const {
 void StorageJudge::noteWaiting(const std::string& storage, const std::string& lookAt,
                                Date since) {
   const std::vector<std::string> points = mountPoints();
-  if (std::ranges::find(points, storage) == points.end()) return;
+  if (std::ranges::find(points, storage) == points.end() || isOwnStorage(storage)) return;
   std::string lookAtNow;
   bool recordNow = false;
   {
@@ -256,6 +275,7 @@ void StorageJudge::noteRecorded() {
 
 void StorageJudge::noteStalled(std::string_view path) {
   const std::string storage = storageOf(path);
+  if (isOwnStorage(storage)) return;
   std::string lookAtNow;
   std::optional<Date> since;  // set when newly judged
   {
@@ -274,6 +294,7 @@ void StorageJudge::noteStalled(std::string_view path) {
 bool StorageJudge::noteFailed(std::string_view path, int error) {
   if (!isStorageFailure(error)) return false;
   const std::string storage = storageOf(path);
+  if (isOwnStorage(storage)) return false;
   bool added = false;
   std::string lookAtNow;
   {
