@@ -34,13 +34,15 @@ class ProcessWide {
   }
 
  private:
+  // Never destroyed: a thread left running at exit (a reader waiting on storage that stopped
+  // answering) may still ask for the service while the program's statics end.
   static std::mutex& mutex() {
-    static std::mutex guard;
-    return guard;
+    static auto* const guard = new std::mutex;
+    return *guard;
   }
   static std::shared_ptr<Interface>& installed() {  // guarded by mutex()
-    static std::shared_ptr<Interface> service;
-    return service;
+    static auto* const service = new std::shared_ptr<Interface>;
+    return *service;
   }
 };
 
