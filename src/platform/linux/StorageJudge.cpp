@@ -188,11 +188,9 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   }
   if (state->done) return Answer::answered;
   const std::string storage = storageOf(path);
-  if (isOwnStorage(storage)) {
-    // The program's own storage is never passed over: its state waits with it anyway.
-    state->ended.wait(lock, [&] { return state->done; });
-    return Answer::answered;
-  }
+  // The storage holding the program's own state is never judged: this work alone is passed over
+  // (a link of the home onto a share that stopped answering), the rest of the home is not.
+  if (isOwnStorage(storage)) return Answer::waits;
   bool added = false;
   {
     // Judged waiting before the work may report its return: that report takes state->mutex
