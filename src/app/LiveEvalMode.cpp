@@ -89,6 +89,8 @@ void runLiveEvalMode(int argc, char** argv, const LiveEval::Paths& paths) {
   });
   QCoreApplication::exec();
   LiveServices::store()->emptyLog();
+  // A settings change still waiting for another writer's lock is written, or said.
+  UserSettings::shared()->finishWrites();
   // After the report, which keeps its own form: what the run got past without telling. A run
   // that ended on a failure of its own without any other says only what went wrong.
   const FailureReport& failures = FailureReport::shared();

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +95,13 @@ TEST(PathsOnDisk, aFileDeletedOnASlowShareIsLeftOutOnceACheckAnsweredItGone) {
   const auto storage = platformtest::HungStorage::slowMirror(share, shown, 100, whyNot);
   if (!storage) GTEST_SKIP() << whyNot;
   const auto judge = std::make_shared<StorageJudge>();
+  auto heardGone = std::make_shared<std::vector<std::string>>();
+  auto heardMutex = std::make_shared<std::mutex>();
+  const auto listening =
+      PathsOnDisk::listenToPathsFoundGone([heardGone, heardMutex](const std::string& path) {
+        std::lock_guard lock(*heardMutex);
+        heardGone->push_back(path);
+      });
   // Checked first in a search: a look at it asks the share of each folder on its way, far longer
   // than a search waits.
   const std::string deleted = (share / names.front()).string();
@@ -108,12 +117,48 @@ TEST(PathsOnDisk, aFileDeletedOnASlowShareIsLeftOutOnceACheckAnsweredItGone) {
   };
   ASSERT_TRUE(platformtest::eventually([&] { return !searchShows(); }))
       << "a deleted file stays listed";
+  {
+    std::lock_guard lock(*heardMutex);
+    EXPECT_EQ(std::count(heardGone->begin(), heardGone->end(), deleted), 1)
+        << "the panel is told once, when the check after the search that showed it answered";
+  }
   for (int search = 0; search < 5; ++search) EXPECT_FALSE(searchShows()) << search;
   for (std::size_t file = 1; file < names.size(); ++file) {
     PathsOnDisk search(judge);
     EXPECT_TRUE(search.canonical((share / names[file]).string())) << names[file];
   }
   EXPECT_FALSE(judge->anyWaiting()) << "a slow share is not judged not answering";
+}
+
+// A share whose server went away, checked first in a search: its path is shown by name, and the
+// search's later checks on storage that answers are not held behind the one left waiting.
+TEST(PathsOnDisk, aCheckLeftWaitingOnAShareHoldsBackNoOtherStorage) {
+  const storetest::ScratchFolder folder;
+  const fs::path shown = folder.path() / "shown";
+  fs::create_directories(shown);
+  std::ofstream(shown / "harbor-lease.txt") << "the lease\n";
+  const fs::path flag = folder.path() / "stalled";
+  std::ofstream(flag) << "stalled\n";
+  const fs::path share = folder.path() / "nas";
+  std::string whyNot;
+  const auto storage = platformtest::HungStorage::mirror(share, shown, flag, {"."}, whyNot,
+                                                         /*attributesWait=*/true);
+  if (!storage) GTEST_SKIP() << whyNot;
+  struct Answering {
+    fs::path flag;
+    ~Answering() { fs::remove(flag); }
+  } answering{flag};
+  const auto judge = std::make_shared<StorageJudge>();
+  const std::string local = (folder.path() / "harbor-notes.txt").string();
+  std::ofstream(local) << "notes\n";
+  const std::string deletedLocal = (folder.path() / "harbor-old.txt").string();
+
+  PathsOnDisk search(judge);
+  const std::string onShare = (share / "harbor-lease.txt").string();
+  EXPECT_EQ(search.canonical(onShare), onShare) << "shown by its name";
+  EXPECT_EQ(search.canonical(local), local);
+  EXPECT_FALSE(search.canonical(deletedLocal)) << "a local file found gone, not shown by name";
+  EXPECT_FALSE(search.exists(deletedLocal));
 }
 
 }  // namespace

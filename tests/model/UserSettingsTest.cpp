@@ -527,28 +527,39 @@ TEST(JsonDefaultsStore, filesSetAsideInOneSecondAreEachKept) {
 }
 
 // Settings kept with the user's other dotfiles, the file a link to them: the link stays, and
-// the file it leads to gets the write, beside what it held.
+// the file it leads to gets the write, beside what it held; a link to a file not made yet (the
+// dotfiles checked out without it) makes it.
 TEST(JsonDefaultsStore, aSettingsFileThatIsALinkIsWrittenThroughIt) {
   namespace fs = std::filesystem;
-  const auto folder = paths::xdgConfigHome() / "mivora-linked";
-  fs::remove_all(folder);
-  const auto kept = folder / "dotfiles" / "orvanta.json";
-  const auto file = folder / "mivora" / "defaults.json";
-  fs::create_directories(kept.parent_path());
-  fs::create_directories(file.parent_path());
-  std::ofstream(kept) << R"({"ui_show_suggestions": false})";
-  fs::create_symlink("../dotfiles/orvanta.json", file);
-  std::optional<testenv::FailureLines> failures(std::in_place);
+  struct Case {
+    const char* name;
+    std::optional<std::string> kept;  // what the linked file holds; none: not made yet
+    nlohmann::json written;
+  };
+  for (const Case& each :
+       {Case{"a link to a file", R"({"ui_show_suggestions": false})",
+             {{"ui_show_suggestions", false}, {"ui_preview_pane", true}}},
+        Case{"a link to a file not made yet", std::nullopt, {{"ui_preview_pane", true}}}}) {
+    SCOPED_TRACE(each.name);
+    const auto folder = paths::xdgConfigHome() / "mivora-linked";
+    fs::remove_all(folder);
+    const auto kept = folder / "dotfiles" / "orvanta.json";
+    const auto file = folder / "mivora" / "defaults.json";
+    fs::create_directories(kept.parent_path());
+    fs::create_directories(file.parent_path());
+    if (each.kept) std::ofstream(kept) << *each.kept;
+    fs::create_symlink("../dotfiles/orvanta.json", file);
+    std::optional<testenv::FailureLines> failures(std::in_place);
 
-  JsonDefaultsStore store(file);
-  store.set("ui_preview_pane", true);
+    JsonDefaultsStore store(file);
+    store.set("ui_preview_pane", true);
 
-  EXPECT_EQ(store.lastWriteFailure(), std::nullopt);
-  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
-  EXPECT_EQ(settingsIn(kept), nlohmann::json({{"ui_show_suggestions", false},
-                                              {"ui_preview_pane", true}}));
-  EXPECT_EQ(settingsFileLines(*failures), std::vector<std::string>{});
-  EXPECT_EQ(JsonDefaultsStore(file).value("ui_show_suggestions"), DefaultsValue(false));
+    EXPECT_EQ(store.lastWriteFailure(), std::nullopt);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(file)));
+    EXPECT_EQ(settingsIn(kept), each.written);
+    EXPECT_EQ(settingsFileLines(*failures), std::vector<std::string>{});
+    EXPECT_EQ(JsonDefaultsStore(file).value("ui_preview_pane"), DefaultsValue(true));
+  }
 }
 
 TEST(XdgAutostartLoginItem, registersUnregistersAndHonoursHidden) {

@@ -143,5 +143,31 @@ TEST(JudgedUserStorage, anErrorThatTellsTheStorageIsGoneIsTheJudges) {
   fs::remove(flag);
 }
 
+// A share that answers at its root but cannot read one folder's files: the files are
+// unreadable for now, not gone (a crawl keeps their rows), and the storage is not judged.
+TEST(JudgedUserStorage, aFileTheStorageCannotReadIsNeitherGoneNorTheJudges) {
+  const storetest::ScratchFolder folder;
+  const fs::path shown = folder / "shown";
+  fs::create_directories(shown / "dock");
+  std::ofstream(shown / "dock/tariffs.py") << "def harbor_tariff(tonnage):\n    return 3\n";
+  const fs::path flag = folder / "failing";
+  std::ofstream(flag) << "failing\n";
+  std::string whyNot;
+  const fs::path share = folder / "nas";
+  const auto mounted =
+      platformtest::HungStorage::failingMirror(share, shown, flag, "EIO", {"dock"}, whyNot);
+  if (!mounted) GTEST_SKIP() << whyNot;
+  const auto judge = judgeWithShortPatience();
+  const JudgedUserStorage door(judge);
+  const std::string file = (share / "dock/tariffs.py").string();
+
+  const auto status = door.status(file);
+  EXPECT_TRUE(status.absent());
+  EXPECT_EQ(status.error, EIO) << "an unreadable file is never taken for a missing one";
+  EXPECT_FALSE(judge->waits(file));
+  fs::remove(flag);
+  EXPECT_TRUE(door.status(file).value);
+}
+
 }  // namespace
 }  // namespace mivora

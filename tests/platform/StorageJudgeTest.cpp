@@ -10,6 +10,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -133,6 +134,39 @@ TEST(StorageJudge, workWhoseCallsEachAnswerSlowlyIsWaitedForWhole) {
   ASSERT_EQ(::write(ends[1], "x", 1), 1);
   ::close(ends[1]);
   ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
+}
+
+// Work on one storage that asks for a file of another (a local folder's listing that looks at
+// a link's target on a share): the share that does not answer is judged, not the storage of the
+// work around it, which goes on.
+TEST(StorageJudge, anAttemptOnOtherStorageWithinWorkIsJudgedOnItsOwn) {
+  const storetest::ScratchFolder folder;
+  const fs::path mount = folder.path() / "share";
+  const fs::path shown = folder.path() / "shown";
+  fs::create_directories(shown);
+  std::string whyNot;
+  const auto storage =
+      platformtest::HungStorage::mirror(mount, shown, folder.path() / "never", {"."}, whyNot);
+  if (!storage) GTEST_SKIP() << whyNot;
+  StorageJudge judge(StorageJudge::Options{.patience = 200ms});
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  const std::string onShare = (mount / "report.txt").string();
+  std::optional<Answer> inner;
+  const auto listing = [&judge, &inner, &onShare, reading = ends[0]] {
+    inner = judge.attempt(onShare, [reading] {
+      char byte = 0;
+      (void)::read(reading, &byte, 1);  // the share's server went away
+    });
+  };
+  EXPECT_EQ(judge.attempt(folder.path().string(), listing), Answer::answered);
+  EXPECT_EQ(inner, Answer::waits);
+  EXPECT_TRUE(judge.waits(onShare));
+  EXPECT_FALSE(judge.waits(folder.path().string())) << "the storage around it answered";
+  ASSERT_EQ(::write(ends[1], "x", 1), 1);
+  ::close(ends[1]);
+  ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
+  ::close(ends[0]);
 }
 
 TEST(StorageJudge, attemptsOneAfterAnotherShareAThreadAndOneLeftWaitingIsReplaced) {

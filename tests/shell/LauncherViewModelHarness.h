@@ -111,6 +111,10 @@ class LauncherViewModelTest : public ::testing::Test {
     s.anchors = ContextualAnchors::fromChoices();
     s.codeMail = std::make_shared<SilentCodeMailPlanner>();
     s.indexChanges = indexChanges;
+    s.listenToPathsFoundGone = [this](std::function<void(const std::string&)> heard) {
+      tellFoundGone = std::move(heard);
+      return std::make_shared<int>(0);
+    };
     return s;
   }
 
@@ -151,6 +155,8 @@ class LauncherViewModelTest : public ::testing::Test {
   std::function<Candidates(const MivoraQueryPlan& plan, const std::string& rawQuery)> sources;
   // Where the test reports what the file index took in.
   std::shared_ptr<IndexChangeFeed> indexChanges = std::make_shared<IndexChangeFeed>();
+  // Where the test tells of a path shown by name that a check after the search found gone.
+  std::function<void(const std::string&)> tellFoundGone;
   Candidates purgeRows;
   Candidates recentRows;  // what an application opened last
   std::set<std::string> filesOnDisk;

@@ -168,6 +168,27 @@ TEST_F(LauncherViewModelRefreshTest, onlyAChangeTheRowsCouldShowReRunsTheQuery) 
   }
 }
 
+// A row shown by its name while its share was slow to answer leaves the list as soon as a check
+// after the search finds its file gone; a path not on screen searches nothing again.
+TEST_F(LauncherViewModelRefreshTest, aRowWhoseFileACheckFoundGoneLeavesTheListAtOnce) {
+  rowsFor["harbor"] = {namedFile("nas/harbor-old.txt"), namedFile("nas/harbor-lease.txt")};
+  make();
+  search("harbor");
+  ASSERT_EQ(vm->candidates().size(), 2u);
+  ASSERT_TRUE(tellFoundGone);
+  rowsFor["harbor"] = {namedFile("nas/harbor-lease.txt")};  // the later checks leave it out
+  std::size_t fetched = fetchedQueries.size();
+
+  tellFoundGone("/home/ana/nas/other.txt");
+  waitOutThePause();
+  EXPECT_EQ(searchesSince(fetched), 0u);
+
+  tellFoundGone("/home/ana/nas/harbor-old.txt");
+  waitOutThePause();
+  EXPECT_EQ(searchesSince(fetched), 1u);
+  EXPECT_EQ(titles(vm->candidates()), std::vector<std::string>{"nas/harbor-lease.txt"});
+}
+
 TEST_F(LauncherViewModelRefreshTest, aBurstFindingTheSameRowsReRunsOnceAndWritesNothing) {
   rowsFor["report"] = numberedFiles("report", 2);
   makeWatchingStatus();

@@ -221,6 +221,13 @@ const HistfileCase kHistfileCases[] = {
        return std::string("~/custom_history");
      },
      {{"ls", std::nullopt}, {"make", std::nullopt}}},
+    {"tildeWithSlashesIsTheHomeFolder",
+     [](const fs::path& home) {
+       fs::create_directories(home / "shells");
+       std::ofstream(home / "shells/history") << "make\n";
+       return std::string("~//shells//history");
+     },
+     {{"ls", std::nullopt}, {"make", std::nullopt}}},
     {"linkIsFollowedToARegularFile",
      [](const fs::path& home) {
        fs::create_directories(home / "dotfiles");

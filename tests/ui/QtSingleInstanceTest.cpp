@@ -61,6 +61,23 @@ TEST(QtSingleInstanceTest, aSocketLeftByAnInstanceThatEndedIsReplaced) {
   EXPECT_TRUE(instance.listen([](Message) {}));
 }
 
+// A start that cannot use the launcher's lock runs its own launcher, with a line, and keeps
+// any socket file it finds: without the lock it cannot know the file's launcher has ended.
+TEST(QtSingleInstanceTest, aStartWithoutTheLockKeepsASocketItFinds) {
+  const auto path = socketIn("lock-unusable.sock");
+  std::filesystem::create_directories(QtSingleInstance::lockPathFor(path));  // cannot be opened
+  std::ofstream(path) << "";
+  const testenv::FailureLines log;
+  QtSingleInstance instance(path);
+  EXPECT_EQ(instance.forwardOrClaim(Message::present), Forwarding::noInstance);
+  EXPECT_FALSE(instance.listen([](Message) {}));
+  EXPECT_TRUE(std::filesystem::exists(path));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_NE(log.lines()[0].find("cannot be used"), std::string::npos) << log.lines()[0];
+  std::filesystem::remove(path);
+  std::filesystem::remove(QtSingleInstance::lockPathFor(path));
+}
+
 TEST(QtSingleInstanceTest, differentDataFoldersNeverShareASocket) {
   const auto first = QtSingleInstance::socketPathFor("/tmp/home-a/.local/share/Mivora");
   const auto second = QtSingleInstance::socketPathFor("/tmp/home-b/.local/share/Mivora");

@@ -22,6 +22,7 @@
 #include "core/files/FileUndoStack.h"
 #include "core/files/NullPreviewPanel.h"
 #include "core/files/NullThumbnailMaker.h"
+#include "core/files/PathsOnDisk.h"
 #include "core/files/QuickLookPreviewManager.h"
 #include "core/files/ThumbnailMaker.h"
 #include "core/files/RecentItemSearch.h"
@@ -437,6 +438,9 @@ LauncherServices LiveServices::launcher(MainLoop& mainLoop,
   s.indexChanges = indexChanges();  // the program's file provider's
   s.listenToCalendarReads = [](std::function<void()> heard) {
     return LiveServices::calendar().listen(std::move(heard));
+  };
+  s.listenToPathsFoundGone = [](std::function<void(const std::string&)> heard) {
+    return PathsOnDisk::listenToPathsFoundGone(std::move(heard));
   };
   s.warmUpCatalogs = [] {
     if (UserSettings::shared()->calendarContextEnabled()) LiveServices::calendar().readAhead();

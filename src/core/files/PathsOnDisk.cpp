@@ -3,13 +3,14 @@
 #include <cerrno>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <filesystem>
+#include <map>
 #include <functional>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "core/files/CanonicalPaths.h"
 #include "platform/StorageJudge.h"
@@ -48,14 +49,16 @@ class AnsweredGone {
  public:
   static constexpr std::size_t kMost = 4096;
 
-  void add(const std::string& path) {
+  // Whether it was not known gone before.
+  bool add(const std::string& path) {
     std::lock_guard lock(mutex_);
-    if (!paths_.insert(path).second) return;
+    if (!paths_.insert(path).second) return false;
     order_.push_back(path);
     if (order_.size() > kMost) {
       paths_.erase(order_.front());
       order_.pop_front();
     }
+    return true;
   }
   void forget(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -71,6 +74,30 @@ class AnsweredGone {
   std::set<std::string> paths_;     // guarded by mutex_
   std::deque<std::string> order_;   // guarded by mutex_; as they were added
 };
+
+// Those told of the paths shown by name that a check found gone.
+struct GoneListeners {
+  using Heard = std::function<void(const std::string&)>;
+  std::mutex mutex;
+  std::vector<std::weak_ptr<Heard>> listeners;  // guarded by mutex
+};
+
+GoneListeners& goneListeners() {
+  static auto* const listeners = new GoneListeners();  // looks left behind may outlive statics
+  return *listeners;
+}
+
+void tellFoundGone(const std::string& path) {
+  std::vector<std::shared_ptr<GoneListeners::Heard>> listening;
+  {
+    GoneListeners& all = goneListeners();
+    std::lock_guard lock(all.mutex);
+    for (const auto& listener : all.listeners) {
+      if (auto alive = listener.lock()) listening.push_back(std::move(alive));
+    }
+  }
+  for (const auto& listener : listening) (*listener)(path);
+}
 
 AnsweredGone& answeredGone() {
   static auto* const gone = new AnsweredGone();  // looks left behind may outlive statics
@@ -94,6 +121,7 @@ struct PathsOnDisk::Look {
   bool done = false;       // guarded by mutex
   bool waited = false;     // guarded by mutex; the judge passed it over or gave up on it
   bool late = false;  // a look after the search, counted in `Unanswered::lateLooks`
+  bool shownByName = false;  // guarded by mutex; its search did not wait for it
   std::string storage;
   std::optional<std::string> found;  // guarded by mutex
 };
@@ -156,6 +184,16 @@ PathsOnDisk::PathsOnDisk(std::shared_ptr<StorageJudge> judge)
 
 PathsOnDisk::~PathsOnDisk() = default;
 
+std::shared_ptr<void> PathsOnDisk::listenToPathsFoundGone(
+    std::function<void(const std::string&)> heard) {
+  auto listener = std::make_shared<GoneListeners::Heard>(std::move(heard));
+  GoneListeners& all = goneListeners();
+  std::lock_guard lock(all.mutex);
+  std::erase_if(all.listeners, [](const auto& kept) { return kept.expired(); });
+  all.listeners.push_back(listener);
+  return listener;
+}
+
 std::optional<std::string> PathsOnDisk::canonical(const std::string& path) {
   return lookAt(path, Kind::canonical);
 }
@@ -196,22 +234,26 @@ std::function<void()> PathsOnDisk::lookJob(std::shared_ptr<Look> look, const std
     const auto started = std::chrono::steady_clock::now();
     bool waited = judge->attempt(path, read) == StorageJudge::Answer::waits;
     const bool inTime = std::chrono::steady_clock::now() - started < kPatience;
+    bool newlyGone = false;
     if (!waited && found->failedAt) {
       // Not known gone: its storage failed. The judge passes that storage over from now on.
       judge->noteFailed(*found->failedAt, found->error);
       waited = true;
     } else if (!waited && !found->path && found->error == 0) {
-      answeredGone().add(path);
+      newlyGone = answeredGone().add(path);
     } else if (!waited && found->path) {
       answeredGone().forget(path);
     }
+    bool foundGoneAfterItsSearch = false;
     {
       std::lock_guard lock(look->mutex);
       look->done = true;
       look->waited = waited;
       if (!waited) look->found = found->path;
+      foundGoneAfterItsSearch = look->shownByName && newlyGone;
     }
     look->ended.notify_all();
+    if (foundGoneAfterItsSearch) tellFoundGone(path);
     Unanswered& all = unanswered();
     std::lock_guard lock(all.mutex);
     if (look->late && --all.lateLooks[look->storage] == 0) all.lateLooks.erase(look->storage);
@@ -247,8 +289,12 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
       std::lock_guard marking(all.mutex);
       all.storages.insert(storage);
     }
+    look->shownByName = true;
     lock.unlock();
     cache_ = std::make_shared<CanonicalPaths>();
+    // Its thread waits with the look: the paths shown by name on that storage are looked at
+    // after it there, and the looks at other storages go to a thread of their own.
+    lateCheckers_[storage] = std::move(checker_);
     givenUp_.insert(storage);
     return byName(path);
   }
@@ -268,8 +314,9 @@ std::optional<std::string> PathsOnDisk::givenUp(const std::string& storage,
                                                 const std::string& path, Kind kind) {
   givenUp_.insert(storage);
   if (lateLooks_ >= kLateLooks || judge_->waits(path)) return byName(path);
-  if (!checker_) checker_ = Checker::start();
-  if (!checker_) return byName(path);  // no thread to be had
+  std::shared_ptr<Checker>& checker = lateCheckers_[storage];
+  if (!checker) checker = Checker::start();
+  if (!checker) return byName(path);  // no thread to be had
   {
     Unanswered& all = unanswered();
     std::lock_guard lock(all.mutex);
@@ -282,8 +329,9 @@ std::optional<std::string> PathsOnDisk::givenUp(const std::string& storage,
   auto look = std::make_shared<Look>();
   look->storage = storage;
   look->late = true;
+  look->shownByName = true;
   // A cache of its own: the judge may leave a look on a thread that goes on with it.
-  checker_->post(lookJob(look, path, kind, std::make_shared<CanonicalPaths>()));
+  checker->post(lookJob(look, path, kind, std::make_shared<CanonicalPaths>()));
   return byName(path);
 }
 

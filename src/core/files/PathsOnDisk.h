@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -41,6 +42,11 @@ class PathsOnDisk {
   PathsOnDisk(const PathsOnDisk&) = delete;
   PathsOnDisk& operator=(const PathsOnDisk&) = delete;
 
+  // Calls `heard` (any thread) with each path a search showed by its name that a check after it
+  // found gone, while the handle returned is kept: the rows on screen are searched again.
+  static std::shared_ptr<void> listenToPathsFoundGone(
+      std::function<void(const std::string&)> heard);
+
   // The canonical form of an absolute, normalised path (see `CanonicalPaths`); the path itself
   // when its storage does not answer in time, unless a look answered it gone; nothing when it
   // does not resolve.
@@ -70,6 +76,9 @@ class PathsOnDisk {
   std::optional<std::vector<std::string>> mounts_;  // read at the first look
   std::shared_ptr<CanonicalPaths> cache_;           // replaced when a look is left behind
   std::shared_ptr<Checker> checker_;                // started at the first look
+  // Per storage answered by name: the thread its paths are looked at on after the search (the
+  // one a look left behind waits on, or one of its own), so no other storage waits behind it.
+  std::map<std::string, std::shared_ptr<Checker>> lateCheckers_;
   std::set<std::string> givenUp_;                   // storages answered by name in this search
   int lateLooks_ = 0;                               // looks queued behind one left behind
   std::set<std::string> looksAfter_;                // storages this search looks at after it

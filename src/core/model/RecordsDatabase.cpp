@@ -210,12 +210,14 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openInMemory() {
   return database;
 }
 
-std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(const std::filesystem::path& file) {
-  // An opening attempt waits the usual short while for a lock, so that a start held up by
-  // another process says so soon (`DatabaseFile::whileHeld`); the store's statements later
-  // wait longer.
-  std::unique_ptr<RecordsDatabase> database(
-      new RecordsDatabase(std::make_unique<SQLiteDatabase>(file.string()), file));
+std::unique_ptr<RecordsDatabase> RecordsDatabase::openChecked(
+    const std::filesystem::path& file, std::chrono::milliseconds openingWait) {
+  // An opening attempt waits a short while for a lock, so that a start held up by another
+  // process says so soon (`DatabaseFile::whileHeld`); the store's statements later wait longer.
+  std::unique_ptr<RecordsDatabase> database(new RecordsDatabase(
+      std::make_unique<SQLiteDatabase>(file.string(), SQLiteDatabase::Access::readWrite,
+                                       static_cast<int>(openingWait.count())),
+      file));
   SQLiteDatabase& connection = *database->connection_;
   if (connection.isReadOnly()) {
     throw Error("the file " + file.string() + " cannot be written", SQLiteDatabase::kReadOnly);
@@ -280,9 +282,19 @@ std::unique_ptr<RecordsDatabase> RecordsDatabase::openFile(const std::filesystem
   // Another process (a launcher, an evaluation, a backup) may be making, closing or holding
   // the same store: it is waited for, by the clock, and the wait is told once it is long.
   bool told = false;
+  const auto started = std::chrono::steady_clock::now();
+  // The last attempt waits in SQLite no longer than what is left of the patience.
+  const auto attemptWait = [&] {
+    const auto left = DatabaseFile::kHeldPatience -
+                      std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - started);
+    return std::clamp(left, std::chrono::milliseconds(50),
+                      std::chrono::milliseconds(SQLiteDatabase::kBusyTimeoutMs));
+  };
   const auto openWhenFree = [&] {
     return DatabaseFile::whileHeld(
-        [&] { return openChecked(file); }, DatabaseFile::sleepFor, DatabaseFile::kHeldPatience,
+        [&] { return openChecked(file, attemptWait()); }, DatabaseFile::sleepFor,
+        DatabaseFile::kHeldPatience,
         [&] {
           if (!std::exchange(told, true))
             DatabaseFile::tellHeld(kReportName, file, DatabaseFile::kHeldPatience);

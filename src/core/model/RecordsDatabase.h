@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -75,7 +76,11 @@ class RecordsDatabase {
  private:
   RecordsDatabase(std::unique_ptr<SQLiteDatabase> connection,
                   std::optional<std::filesystem::path> file);
-  static std::unique_ptr<RecordsDatabase> openChecked(const std::filesystem::path& file);
+  // Waits at most `openingWait` for another connection's lock while it opens.
+  static std::unique_ptr<RecordsDatabase> openChecked(
+      const std::filesystem::path& file,
+      std::chrono::milliseconds openingWait =
+          std::chrono::milliseconds(SQLiteDatabase::kBusyTimeoutMs));
   static void reportMovedAside(const std::filesystem::path& file,
                                const std::filesystem::path& movedTo, const Error& reason);
   // Creates the tables of a new file, or upgrades a store of the version before; then checks

@@ -78,6 +78,11 @@ struct LauncherServices {
   // returns is kept, so that rows shown while the calendars were read are searched again.
   // Unset: calendar reads are not heard.
   std::function<std::shared_ptr<void>(std::function<void()>)> listenToCalendarReads;
+  // Calls its argument (any thread) with each path shown by its name (its storage did not
+  // answer in time) that a check after the search found gone, while the handle it returns is
+  // kept, so that the row leaves the list at once. Unset: such rows leave at the next search.
+  std::function<std::shared_ptr<void>(std::function<void(const std::string&)>)>
+      listenToPathsFoundGone;
   // Off the main thread: refreshes the application catalogue and the router's embeddings.
   std::function<void()> warmUpCatalogs;
 

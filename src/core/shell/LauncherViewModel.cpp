@@ -45,6 +45,7 @@ LauncherViewModel::LauncherViewModel(LauncherServices services, std::function<vo
   if (target.previewShown != isPreviewShown_ || target.height != panelHeight_) applyLayout(target);
   quietRefresh_.listenToIndexChanges();
   quietRefresh_.listenToCalendarReads();
+  quietRefresh_.listenToPathsFoundGone();
   if (startsBackgroundWork) startUpWork();
 }
 

@@ -67,6 +67,24 @@ void QuietRefresh::listenToCalendarReads() {
   });
 }
 
+void QuietRefresh::listenToPathsFoundGone() {
+  if (!model_.services().listenToPathsFoundGone) return;
+  std::weak_ptr<int> life = model_.lifeToken();
+  MainLoop* mainLoop = model_.services().mainLoop;
+  goneSubscription_ =
+      model_.services().listenToPathsFoundGone([this, life, mainLoop](const std::string& path) {
+        mainLoop->post([this, life, path] {
+          if (life.expired() || model_.isRenaming()) return;
+          if (text::trimmedWhitespace(model_.query()).empty()) return;
+          if (std::ranges::any_of(model_.candidates(), [&](const SearchCandidate& row) {
+                return row.path() && row.path()->isFileUrl() && row.path()->filePath() == path;
+              })) {
+            scheduleRefresh();
+          }
+        });
+      });
+}
+
 void QuietRefresh::indexDidChange(const IndexChangeFeed::Change& change) {
   const std::optional<MivoraPlan>& plan = model_.searchDriver().currentPlan();
   if (model_.isRenaming() || !plan || text::trimmedWhitespace(model_.query()).empty()) return;

@@ -37,6 +37,9 @@ class QuietRefresh {
   // Starts hearing the ends of calendar reads, when the services tell them: a query on screen
   // may have met a calendar not read yet.
   void listenToCalendarReads();
+  // Starts hearing of the paths shown by name that a check after the search found gone, when
+  // the services tell them: a row on screen for one is searched away.
+  void listenToPathsFoundGone();
   // Searches the query on screen again after `kRefreshPause`, which gathers a burst of calls.
   void scheduleRefresh();
   // Whether the search of `generation` is a quiet re-run.
@@ -56,6 +59,7 @@ class QuietRefresh {
   LauncherViewModel& model_;
   IndexChangeFeed::Subscription indexSubscription_;
   std::shared_ptr<void> calendarSubscription_;
+  std::shared_ptr<void> goneSubscription_;
   bool refreshScheduled_ = false;
   std::uint64_t refreshAfterGeneration_ = 0;  // the search current when the refresh was asked
   std::optional<std::uint64_t> quietGeneration_;  // the search that repaints quietly

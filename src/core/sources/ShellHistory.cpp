@@ -190,9 +190,10 @@ class SeenTexts {
 };
 
 std::string expandingTilde(const std::string& path, const fs::path& home) {
-  if (path == "~") return home.string();
-  if (path.starts_with("~/")) return (home / path.substr(2)).string();
-  return path;
+  if (path != "~" && !path.starts_with("~/")) return path;
+  // As a shell reads it: "~//x" is the home's "x", which appended as "/x" would replace the home.
+  const std::size_t inside = path.find_first_not_of('/', 1);
+  return inside == std::string::npos ? home.string() : (home / path.substr(inside)).string();
 }
 
 bool isRegularFile(const fs::path& path) {

@@ -87,13 +87,21 @@ json toJson(const DefaultsValue& value) {
 }
 
 // The file a write replaces: the settings file, or the file it leads to when it is a link to
-// one (the settings kept with the user's other dotfiles, say), so that the link stays.
+// one (the settings kept with the user's other dotfiles, say), so that the link stays. A link
+// to a file not made yet leads to where the write makes it.
 std::filesystem::path writtenFile(const std::filesystem::path& file) {
   namespace fs = std::filesystem;
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(file, error))) return file;
-  fs::path target = fs::canonical(file, error);
-  return error ? file : target;
+  constexpr int kMostLinks = 40;  // as the kernel follows at most
+  fs::path at = file;
+  for (int link = 0; link < kMostLinks; ++link) {
+    std::error_code error;
+    if (!fs::is_symlink(fs::symlink_status(at, error))) return at;
+    const fs::path leadsTo = fs::read_symlink(at, error);
+    if (error) return file;
+    // Not made lexical: ".." after a linked folder is its target's parent, as the kernel reads it.
+    at = leadsTo.is_absolute() ? leadsTo : at.parent_path() / leadsTo;
+  }
+  return file;  // a loop of links: replaced as any unreadable file
 }
 
 // How many names a set-aside copy is given a try under ("-2", "-3", … after its time).

@@ -22,6 +22,7 @@ struct Found {
   std::mutex mutex;
   std::optional<T> value;  // guarded by mutex
   int error = 0;           // guarded by mutex
+  bool storageFailed = false;  // the error tells the storage is gone; guarded by mutex
 };
 
 UserStorage::Kind kindOf(mode_t mode) {
@@ -177,17 +178,19 @@ UserStorage::Answer<T> JudgedUserStorage::ask(const std::string& path, Call call
   const StorageJudge::Answer outcome = judge_->attempt(path, [found, path, call] {
     errno = 0;
     std::optional<T> value = call(path);
-    int error = value ? 0 : errno;
-    if (StorageJudge::isStorageFailure(error) && !mountFails(path)) error = ENOENT;
+    const int error = value ? 0 : errno;
+    // An error that is not the storage's own keeps its errno: a file the storage cannot read
+    // is unreadable for now, never taken for gone.
+    const bool storageFailed = StorageJudge::isStorageFailure(error) && mountFails(path);
     std::lock_guard lock(found->mutex);
     found->value = std::move(value);
     found->error = error;
+    found->storageFailed = storageFailed;
   });
   if (outcome == StorageJudge::Answer::waits) return answer;
   std::lock_guard lock(found->mutex);
   answer.error = found->error;
-  if (!found->value && StorageJudge::isStorageFailure(found->error) &&
-      judge_->noteFailed(path, found->error)) {
+  if (!found->value && found->storageFailed && judge_->noteFailed(path, found->error)) {
     answer.outcome = Outcome::failed;
     return answer;
   }

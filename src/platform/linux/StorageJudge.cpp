@@ -69,9 +69,14 @@ pid_t currentThread() {
   return thread;
 }
 
-// When a call of the attempt running on this thread last returned (steady clock ticks); null
-// outside an attempt.
-thread_local std::atomic<Clock::rep>* callAnsweredAt = nullptr;
+// The attempt whose work runs on this thread; null outside an attempt.
+struct AttemptHere {
+  std::atomic<Clock::rep>* callAnsweredAt;  // when a call of it last returned (clock ticks)
+  std::atomic<int>* elsewhereUnderWay;      // attempts of its work on other storage, waited for
+  std::string_view path;
+  std::vector<std::string> mounts;  // read at its first attempt within; this thread's alone
+};
+thread_local AttemptHere* attemptHere = nullptr;
 
 std::vector<std::string> mountPoints() { return MountTable::read(); }
 
@@ -89,6 +94,7 @@ struct StorageJudge::Work {
   std::optional<std::string> storage;  // guarded by mutex; set once abandoned
   std::atomic<pid_t> thread{0};
   std::atomic<Clock::rep> callAnsweredAt{0};  // steady clock ticks; 0 before the first call
+  std::atomic<int> elsewhereUnderWay{0};        // its attempts on other storage under way
 };
 
 StorageJudge::StorageJudge() : StorageJudge(Options{}) {}
@@ -126,13 +132,27 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
     std::lock_guard lock(mutex_);
     if (waitingStorageHolding(path)) return Answer::waits;
   }
-  if (callAnsweredAt != nullptr) {
-    // Already within an attempt's work (a folder's listing that reads a file of it): run here,
-    // judged with the work around it, its end one call that answered. Handed to another thread,
-    // the work around it would wait without a call returning, and be judged stuck for it.
-    work();
-    callAnswered();
-    return Answer::answered;
+  if (AttemptHere* const outer = attemptHere) {
+    if (outer->mounts.empty()) outer->mounts = mountPoints();
+    if (holderOf(path, outer->mounts) == holderOf(outer->path, outer->mounts)) {
+      // Already within an attempt's work on the same storage (a folder's listing that reads a
+      // file of it): run here, judged with the work around it, its end one call that answered.
+      // Handed to another thread, the work around it would wait without a call returning, and
+      // be judged stuck for it.
+      work();
+      callAnswered();
+      return Answer::answered;
+    }
+    // Work on other storage is judged on its own: the work around it waits for the judgement
+    // and is not charged for the wait.
+    attemptHere = nullptr;
+    outer->elsewhereUnderWay->fetch_add(1);
+    const Answer answer = attempt(path, std::move(work));
+    outer->callAnsweredAt->store(Clock::now().time_since_epoch().count(),
+                                 std::memory_order_relaxed);
+    outer->elsewhereUnderWay->fetch_sub(1);
+    attemptHere = outer;
+    return answer;
   }
   auto state = std::make_shared<Work>();
   const auto ended = [state, link = link_] {
@@ -148,12 +168,14 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
     if (link->judge) link->judge->answered(*abandonedOn, Date::clock::now());
   };
   workers_->run({.work =
-                     [state, work = std::move(work)] {
+                     [state, work = std::move(work), path = std::string(path)] {
                        state->thread = currentThread();
-                       std::atomic<Clock::rep>* const outer =
-                           std::exchange(callAnsweredAt, &state->callAnsweredAt);
+                       AttemptHere here{.callAnsweredAt = &state->callAnsweredAt,
+                                        .elsewhereUnderWay = &state->elsewhereUnderWay,
+                                        .path = path};
+                       AttemptHere* const outer = std::exchange(attemptHere, &here);
                        work();
-                       callAnsweredAt = outer;
+                       attemptHere = outer;
                      },
                  .ended = ended});
 
@@ -167,6 +189,12 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   std::unique_lock lock(state->mutex);
   while (!state->ended.wait_until(lock, deadline, [&] { return state->done; })) {
     const Clock::time_point now = Clock::now();
+    if (state->elsewhereUnderWay.load() > 0) {
+      // Waiting for its work's attempt on other storage, which is judged on its own.
+      longest = std::max(longest, now + options_.longestWait);
+      deadline = now + options_.patience;
+      continue;
+    }
     const Clock::rep lastCall = state->callAnsweredAt.load(std::memory_order_relaxed);
     if (lastCall != 0) {
       const Clock::time_point lastCallAt{Clock::duration(lastCall)};
@@ -382,8 +410,8 @@ std::optional<std::string> StorageJudge::lookProgram() {
 }
 
 void StorageJudge::callAnswered() {
-  if (std::atomic<Clock::rep>* const at = callAnsweredAt)
-    at->store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+  if (AttemptHere* const here = attemptHere)
+    here->callAnsweredAt->store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void StorageJudge::answered(const std::string& storage, Date when) {

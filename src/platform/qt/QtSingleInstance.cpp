@@ -186,6 +186,7 @@ bool QtSingleInstance::claim() {
                                                         lockPathFor(socketPath_).string() +
                                                         " cannot be used: " + lock->problem() +
                                                         "; this start runs its own launcher");
+    lockUnusable_ = true;
     return true;
   }
   if (!lock->held()) return false;
@@ -233,6 +234,11 @@ QtSingleInstance::Forwarding QtSingleInstance::forwardOrClaim(
 bool QtSingleInstance::listen(std::function<void(Message)> onMessage) {
   onMessage_ = std::move(onMessage);
   const QString path = QString::fromStdString(socketPath_.string());
+  // Listening puts the socket in place of any file there. Without the lock (it could not be
+  // used) a file there may be a running launcher's socket, and is kept.
+  std::error_code unknown;
+  if (lockUnusable_ && fs::symlink_status(socketPath_, unknown).type() != fs::file_type::not_found)
+    return false;
   if (!server_.listen(path)) {
     // This start holds the launcher's lock, so a socket file there is one left by a launcher
     // that ended.

@@ -53,7 +53,8 @@ class QtSingleInstance {
                             const std::function<void(std::string_view)>& waiting = {});
   // Listens for later instances, replacing a socket left behind by one that ended (the
   // launcher's lock is held, so no running launcher owns it); false when the socket cannot be
-  // made (the program then runs without a single-instance guard).
+  // made (the program then runs without a single-instance guard), or when this start could not
+  // use the lock and a socket is there already (it may be a running launcher's).
   bool listen(std::function<void(Message)> onMessage);
 
   // How long a start waits for a launcher that holds the lock but does not listen yet: longer
@@ -81,6 +82,7 @@ class QtSingleInstance {
 
   std::filesystem::path socketPath_;
   std::unique_ptr<FileLock> lock_;  // held by the launcher for its life
+  bool lockUnusable_ = false;       // claimed without a lock: no socket there is replaced
   QLocalServer server_;
   std::function<void(Message)> onMessage_;
 };
