@@ -104,12 +104,22 @@ AnsweredGone& answeredGone() {
   return *gone;
 }
 
-// The error a look at `path` met, when it did not find it: 0 when it is simply not there.
-int errorAt(const std::string& path) {
+// What a look at `path` that did not resolve it finds there.
+struct Unresolved {
+  int error = 0;             // the error met; 0 when it is simply not there
+  bool thereAfterAll = false;  // a file or folder is there (the share's cache answered what the
+                               // look could not): not known gone
+};
+
+Unresolved unresolvedAt(const std::string& path) {
   std::error_code error;
-  (void)fs::symlink_status(path, error);
+  const fs::file_status status = fs::symlink_status(path, error);
   StorageJudge::callAnswered();
-  return error.value() == ENOENT || error.value() == ENOTDIR ? 0 : error.value();
+  if (!error && status.type() != fs::file_type::not_found) {
+    // A link that leads nowhere is gone as the index sees it.
+    return {.thereAfterAll = status.type() != fs::file_type::symlink};
+  }
+  return {.error = error.value() == ENOENT || error.value() == ENOTDIR ? 0 : error.value()};
 }
 
 }  // namespace
@@ -228,7 +238,12 @@ std::function<void()> PathsOnDisk::lookJob(std::shared_ptr<Look> look, const std
         StorageJudge::callAnswered();
       }
       if (found->path) return;
-      found->error = errorAt(path);
+      const Unresolved unresolved = unresolvedAt(path);
+      if (unresolved.thereAfterAll) {
+        found->path = path;  // shown by its name
+        return;
+      }
+      found->error = unresolved.error;
       found->failedAt = StorageJudge::failingStorageAt(path, found->error);
     };
     const auto started = std::chrono::steady_clock::now();

@@ -14,10 +14,10 @@ std::int64_t nanosecondsOf(const std::optional<Date>& date) {
 
 }  // namespace
 
-// One look at the file: on storage that answers slowly, each look costs. Storage that waits
-// tells nothing of the file, which is then taken as not there for now.
-std::optional<CalendarFileStamp> CalendarFileStamp::of(const fs::path& path) {
+// One look at the file: on storage that answers slowly, each look costs.
+std::optional<CalendarFileStamp> CalendarFileStamp::of(const fs::path& path, bool* pending) {
   const UserStorage::Answer<UserStorage::Status> status = UserStorage::shared()->status(path);
+  if (pending != nullptr) *pending = status.pending();
   if (!status.value || status.value->kind != UserStorage::Kind::file) return std::nullopt;
   return CalendarFileStamp{.size = static_cast<std::uintmax_t>(status.value->size),
                            .modifiedNanoseconds = nanosecondsOf(status.value->modified),

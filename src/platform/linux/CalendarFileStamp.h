@@ -14,8 +14,11 @@ struct CalendarFileStamp {
   std::int64_t changedNanoseconds = 0;
   friend bool operator==(const CalendarFileStamp&, const CalendarFileStamp&) = default;
 
-  // The stamp of a regular file; none for anything else or what cannot be looked at.
-  static std::optional<CalendarFileStamp> of(const std::filesystem::path& path);
+  // The stamp of a regular file; none for anything else or what cannot be looked at. `pending`
+  // (when given) tells whether none came because the look was not answered (its storage waits,
+  // or the look was passed over): the file is then neither gone nor changed.
+  static std::optional<CalendarFileStamp> of(const std::filesystem::path& path,
+                                             bool* pending = nullptr);
 };
 
 }  // namespace mivora

@@ -142,7 +142,7 @@ void CalendarFolderReader::serve(std::stop_token stop) {
     }
     if (const auto next = nextDue()) {
       idle_ = false;
-      readOne(next->first, stop);
+      readOne(next->first, next->second, stop);
       continue;
     }
     settle();
@@ -236,9 +236,16 @@ bool CalendarFolderReader::lookAt(const fs::path& path) {
 }
 
 void CalendarFolderReader::noteLooked(const fs::path& file) {
-  const std::optional<CalendarFileStamp> stamp = CalendarFileStamp::of(file);
-  // Not known while its storage waits: neither gone nor changed.
+  bool pending = false;
+  const std::optional<CalendarFileStamp> stamp = CalendarFileStamp::of(file, &pending);
+  // Not known while its storage waits or its look was not answered: neither gone nor changed.
+  // Storage judged waiting is listed again once it answers; a look passed over alone is tried
+  // again a little later.
   if (!stamp && storageWaits(file)) return;
+  if (pending) {
+    retryLater(file, CalendarFileStamp{});
+    return;
+  }
   note(file, stamp);
 }
 
@@ -277,6 +284,13 @@ void CalendarFolderReader::enqueue(const fs::path& file, const CalendarFileStamp
   rereads_.emplace(due, file);
 }
 
+void CalendarFolderReader::retryLater(const fs::path& file, const CalendarFileStamp& stamp) {
+  dequeue(file);
+  const Clock::time_point due = Clock::now() + Clock::duration(kSettleTime);
+  queued_[file] = {.stamp = stamp, .firstRead = false, .due = due};
+  rereads_.emplace(due, file);
+}
+
 void CalendarFolderReader::dequeue(const fs::path& file) {
   const auto found = queued_.find(file);
   if (found == queued_.end()) return;
@@ -307,19 +321,27 @@ std::optional<std::chrono::milliseconds> CalendarFolderReader::untilNextDue() co
       std::max(rereads_.begin()->first - Clock::now(), Clock::duration::zero()));
 }
 
-void CalendarFolderReader::readOne(const fs::path& file, std::stop_token stop) {
+void CalendarFolderReader::readOne(const fs::path& file, const CalendarFileStamp& queued,
+                                   std::stop_token stop) {
   if (settings_.beforeRead) settings_.beforeRead(file);
   // The stamp is taken before the read: a change during it is seen after it.
-  const std::optional<CalendarFileStamp> stamp = CalendarFileStamp::of(file);
+  bool pending = false;
+  const std::optional<CalendarFileStamp> stamp = CalendarFileStamp::of(file, &pending);
   if (!stamp) {
-    if (!storageWaits(file)) note(file, std::nullopt);
+    if (storageWaits(file)) return;  // listed again once its storage answers
+    if (pending) {
+      retryLater(file, queued);  // its look was passed over alone: never held against it
+    } else {
+      note(file, std::nullopt);
+    }
     return;
   }
   KeptCalendars::Kept fresh = read(file, *stamp, stop);
   if (stop.stop_requested()) return;
   ++churn_;
-  const std::optional<CalendarFileStamp> after = CalendarFileStamp::of(file);
-  const bool changedDuringRead = after != stamp;
+  bool afterPending = false;
+  const std::optional<CalendarFileStamp> after = CalendarFileStamp::of(file, &afterPending);
+  const bool changedDuringRead = !afterPending && after != stamp;
   if (kept_.keep(file, std::move(fresh), changedDuringRead)) kept_.tellListeners();
   if (changedDuringRead) note(file, after);
 }

@@ -109,7 +109,11 @@ class CalendarFolderReader {
   // The next file to read: a changed one left alone long enough, else the smallest unread one.
   std::optional<std::pair<std::filesystem::path, CalendarFileStamp>> nextDue();
   std::optional<std::chrono::milliseconds> untilNextDue() const;
-  void readOne(const std::filesystem::path& file, std::stop_token stop);
+  // Reads `file`, queued with `queued`.
+  void readOne(const std::filesystem::path& file, const CalendarFileStamp& queued,
+               std::stop_token stop);
+  // Queues `file` to be read again a little later: its look was not answered.
+  void retryLater(const std::filesystem::path& file, const CalendarFileStamp& stamp);
   KeptCalendars::Kept read(const std::filesystem::path& path, const CalendarFileStamp& stamp,
                            std::stop_token stop);
 
