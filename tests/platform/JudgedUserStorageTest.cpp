@@ -117,56 +117,54 @@ TEST(JudgedUserStorage, storageJudgedWaitingIsPassedOverOnEveryCallAndRoad) {
   EXPECT_FALSE(CodeChunker::sourceText(file));
 }
 
+// A share showing a folder with one code file, whose server fails every call on what `failing`
+// names with `error` while its flag exists.
+struct FailingShare {
+  FailingShare(const char* error, std::vector<std::string> failing) {
+    fs::create_directories(folder / "shown/dock");
+    std::ofstream(folder / "shown/dock/tariffs.py")
+        << "def harbor_tariff(tonnage):\n    return 3\n";
+    std::ofstream(flag) << "failing\n";
+    mounted = platformtest::HungStorage::failingMirror(folder / "nas", folder / "shown", flag,
+                                                       error, failing, whyNot);
+  }
+  const storetest::ScratchFolder folder;
+  const fs::path flag = folder / "failing";
+  const std::string file = (folder / "nas/dock/tariffs.py").string();
+  std::string whyNot;
+  std::unique_ptr<platformtest::HungStorage> mounted;
+};
+
 // A share whose server answers every call with an error that tells it is gone: the door tells
 // the judge, which passes the share over from then on.
 TEST(JudgedUserStorage, anErrorThatTellsTheStorageIsGoneIsTheJudges) {
-  const storetest::ScratchFolder folder;
-  const fs::path shown = folder / "shown";
-  fs::create_directories(shown / "dock");
-  std::ofstream(shown / "dock/tariffs.py") << "def harbor_tariff(tonnage):\n    return 3\n";
-  const fs::path flag = folder / "failing";
-  std::ofstream(flag) << "failing\n";
-  std::string whyNot;
-  const fs::path share = folder / "nas";
-  const auto mounted =
-      platformtest::HungStorage::failingMirror(share, shown, flag, "ENOTCONN", {"."}, whyNot);
-  if (!mounted) GTEST_SKIP() << whyNot;
+  const FailingShare share("ENOTCONN", {"."});
+  if (!share.mounted) GTEST_SKIP() << share.whyNot;
   const auto judge = judgeWithShortPatience();
   const JudgedUserStorage door(judge);
-  const std::string file = (share / "dock/tariffs.py").string();
 
-  const auto status = door.status(file);
+  const auto status = door.status(share.file);
   EXPECT_EQ(status.outcome, Outcome::failed);
   EXPECT_EQ(status.error, ENOTCONN);
-  EXPECT_TRUE(judge->waits(file));
-  EXPECT_EQ(door.read(file, 1000).outcome, Outcome::waits);
-  fs::remove(flag);
+  EXPECT_TRUE(judge->waits(share.file));
+  EXPECT_EQ(door.read(share.file, 1000).outcome, Outcome::waits);
+  fs::remove(share.flag);
 }
 
 // A share that answers at its root but cannot read one folder's files: the files are
 // unreadable for now, not gone (a crawl keeps their rows), and the storage is not judged.
 TEST(JudgedUserStorage, aFileTheStorageCannotReadIsNeitherGoneNorTheJudges) {
-  const storetest::ScratchFolder folder;
-  const fs::path shown = folder / "shown";
-  fs::create_directories(shown / "dock");
-  std::ofstream(shown / "dock/tariffs.py") << "def harbor_tariff(tonnage):\n    return 3\n";
-  const fs::path flag = folder / "failing";
-  std::ofstream(flag) << "failing\n";
-  std::string whyNot;
-  const fs::path share = folder / "nas";
-  const auto mounted =
-      platformtest::HungStorage::failingMirror(share, shown, flag, "EIO", {"dock"}, whyNot);
-  if (!mounted) GTEST_SKIP() << whyNot;
+  const FailingShare share("EIO", {"dock"});
+  if (!share.mounted) GTEST_SKIP() << share.whyNot;
   const auto judge = judgeWithShortPatience();
   const JudgedUserStorage door(judge);
-  const std::string file = (share / "dock/tariffs.py").string();
 
-  const auto status = door.status(file);
+  const auto status = door.status(share.file);
   EXPECT_TRUE(status.absent());
   EXPECT_EQ(status.error, EIO) << "an unreadable file is never taken for a missing one";
-  EXPECT_FALSE(judge->waits(file));
-  fs::remove(flag);
-  EXPECT_TRUE(door.status(file).value);
+  EXPECT_FALSE(judge->waits(share.file));
+  fs::remove(share.flag);
+  EXPECT_TRUE(door.status(share.file).value);
 }
 
 }  // namespace
