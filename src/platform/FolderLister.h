@@ -34,12 +34,16 @@ class FolderLister {
   struct Listing {
     std::vector<Entry> entries;  // in no particular order
     int error = 0;               // the errno that stopped the listing (ENOENT, EACCES, …); 0 when listed
+    // Not known now: its storage waits or stopped answering (`error` is not 0 then). Neither
+    // there nor gone.
+    bool pending = false;
   };
 
   virtual ~FolderLister() = default;
 
   // Any thread. The entries of the folder at `path` ("." and ".." left out). A link in the
-  // last component is not followed: listing one fails with ENOTDIR.
+  // last component is not followed: listing one fails with ENOTDIR. Never waits on storage
+  // that stopped answering: that listing is `pending`.
   virtual Listing list(const std::string& path) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.

@@ -87,18 +87,6 @@ std::optional<std::string> readRegularFile(const std::filesystem::path& path,
   return readUpTo(file.get(), maxBytes, static_cast<std::size_t>(status.st_size));
 }
 
-std::optional<std::string> readRegularFileAt(const std::filesystem::path& path,
-                                             std::uint64_t offset, std::size_t maxBytes) {
-  const Descriptor file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (file.get() < 0) return std::nullopt;
-  struct stat status {};
-  if (::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-  const auto size = static_cast<std::uint64_t>(status.st_size);
-  if (offset >= size) return std::string();
-  if (::lseek(file.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return std::nullopt;
-  return readUpTo(file.get(), maxBytes, static_cast<std::size_t>(std::min<std::uint64_t>(size - offset, maxBytes)));
-}
-
 std::optional<std::string> readWholeRegularFile(const std::filesystem::path& path,
                                                 std::size_t maxBytes) {
   // One byte more than allowed tells a file that fits from one that was cut.

@@ -23,11 +23,6 @@ namespace mivora {
 // opened, is a symbolic link, is not a regular file, or a read fails. An empty file gives "".
 std::optional<std::string> readRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 
-// As `readRegularFile`, from byte `offset` on: at most `maxBytes` bytes; "" when the file ends
-// before the offset.
-std::optional<std::string> readRegularFileAt(const std::filesystem::path& path,
-                                             std::uint64_t offset, std::size_t maxBytes);
-
 // The whole regular file at `path`, or nothing when `readRegularFile` gives nothing or the file
 // holds more than `maxBytes` bytes (a cut-off manifest would be read wrongly).
 std::optional<std::string> readWholeRegularFile(const std::filesystem::path& path,

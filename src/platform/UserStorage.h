@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,6 +62,8 @@ class UserStorage {
   struct Entry {
     std::string name;
     Kind kind = Kind::other;  // of the entry itself: a link is a link
+    // Of the entry itself, when asked for and they could be read.
+    std::optional<Status> values;
     friend bool operator==(const Entry&, const Entry&) = default;
   };
 
@@ -74,12 +78,27 @@ class UserStorage {
   virtual Answer<std::string> canonical(const std::string& path) const = 0;
   // Where the link at `path` points, as written; nothing when it is not a link.
   virtual Answer<std::string> readLink(const std::string& path) const = 0;
-  // The folder's entries ("." and ".." left out), in no order.
-  virtual Answer<std::vector<Entry>> list(const std::string& folder) const = 0;
+  // The folder's entries ("." and ".." left out), in no order; with each entry's own values
+  // when `withValues` (a call more per entry).
+  virtual Answer<std::vector<Entry>> list(const std::string& folder,
+                                          bool withValues = false) const = 0;
   // At most the first `maxBytes` bytes of the regular file, not through a link in its last
   // part (ELOOP), nor anything but a regular file (EINVAL). Ask one byte more than a bound to
   // tell whether it cut the file.
   virtual Answer<std::string> read(const std::string& path, std::size_t maxBytes) const = 0;
+  // As `read`, from byte `offset` on: nothing past the file's end (an empty text).
+  virtual Answer<std::string> readAt(const std::string& path, std::uint64_t offset,
+                                     std::size_t maxBytes) const = 0;
+
+  // Takes one piece of a file; false to read no further.
+  using Take = std::function<bool(std::string_view piece)>;
+  // The regular file, opened as `read` opens it, handed to `take` in pieces of at most
+  // `pieceBytes` (the last one shorter) until its end or until `take` answers false: for files
+  // too large to hold. True when it could be read; nothing with the errno when it could not.
+  // `take` runs on another thread, never after this returned, so it may touch the caller's
+  // own; the caller waits while it runs.
+  virtual Answer<bool> readInPieces(const std::string& path, std::size_t pieceBytes,
+                                    const Take& take) const = 0;
 
   // The process-wide door, over the program's judge, unless a test replaced it.
   static std::shared_ptr<UserStorage> shared() { return ProcessWide<UserStorage>::shared(); }

@@ -60,6 +60,29 @@ TEST(JudgedUserStorage, answersWhatTheFileSystemSaysOnStorageThatAnswers) {
   const auto listing = door.list((folder / "notes").string());
   ASSERT_TRUE(listing.value);
   EXPECT_EQ(*listing.value, (std::vector<UserStorage::Entry>{{"harbor.txt", Kind::file}}));
+  const auto valued = door.list((folder / "notes").string(), /*withValues=*/true);
+  ASSERT_TRUE(valued.value && valued.value->size() == 1 && valued.value->front().values);
+  EXPECT_EQ(valued.value->front().values, door.status(file).value);
+  EXPECT_EQ(door.readAt(file, 4, 6).value, "harbor");
+  EXPECT_EQ(door.readAt(file, 4, 100).value, "harbor contract\n");
+  EXPECT_EQ(door.readAt(file, 100, 6).value, "") << "past the end is nothing";
+  std::vector<std::string> pieces;
+  const auto keep = [&pieces](std::string_view piece) {
+    pieces.emplace_back(piece);
+    return true;
+  };
+  EXPECT_EQ(door.readInPieces(file, 8, keep).value, true);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"the harb", "or contr", "act\n"}));
+  pieces.clear();
+  EXPECT_EQ(door.readInPieces(file, 10, keep).value, true);
+  EXPECT_EQ(pieces, (std::vector<std::string>{"the harbor", " contract\n"}))
+      << "a file that ends with a whole piece";
+  pieces.clear();
+  EXPECT_EQ(door.readInPieces(file, 8, [&](std::string_view piece) { return keep(piece) && false; })
+                .value,
+            true);
+  EXPECT_EQ(pieces.size(), 1u) << "the reader stops when it is told to";
+  EXPECT_EQ(door.readInPieces((folder / "link").string(), 8, keep).error, ELOOP);
 
   struct Absent {
     const char* what;
@@ -110,6 +133,11 @@ TEST(JudgedUserStorage, storageJudgedWaitingIsPassedOverOnEveryCallAndRoad) {
   EXPECT_EQ(door->list((share / "dock").string()).outcome, Outcome::waits);
   EXPECT_EQ(door->read(file, 1000).outcome, Outcome::waits);
   EXPECT_FALSE(door->read(file, 1000).absent()) << "not known is not absent";
+  EXPECT_EQ(door->readAt(file, 10, 1000).outcome, Outcome::waits);
+  bool taken = false;
+  EXPECT_EQ(door->readInPieces(file, 8, [&taken](std::string_view) { return taken = true; }).outcome,
+            Outcome::waits);
+  EXPECT_FALSE(taken);
   EXPECT_FALSE(door->waits((folder / "shown").string())) << "the storage beside it answers";
 
   const InstalledDoor installed(door);

@@ -26,6 +26,9 @@
 #include "runtime/FailureLines.h"
 #include "platform/Paths.h"
 #include "platform/ScopedEnvironment.h"
+#include "platform/StorageJudge.h"
+#include "platform/UserStorage.h"
+#include "platform/linux/JudgedUserStorage.h"
 #include "platform/linux/ICalendarFile.h"
 #include "platform/linux/ICalendarOutlines.h"
 #include "platform/linux/ICalendarParts.h"
@@ -1274,6 +1277,33 @@ TEST_F(LibicalCalendarStoreTest, changingTheFoldersWaitsForNoReadOnStorageThatSt
   ASSERT_EQ(answer.wait_for(30s), std::future_status::ready)
       << "changing the folders waited for the read on the storage that stopped answering";
   EXPECT_EQ(answer.get(), std::vector<std::string>{"Local"});
+}
+
+// A calendar file on storage that stopped answering is read where the wait can be left: the
+// storage is judged waiting, and the store ends without waiting for it to answer.
+TEST_F(LibicalCalendarStoreTest, aStoreReadingAFileOnStorageThatStoppedAnsweringEndsWithoutIt) {
+  platformtest::ScopedEnvironment dataHome("XDG_DATA_HOME", (folder_ / "data").c_str());
+  const fs::path gone = folder_ / "gone";
+  std::string whyNot;
+  const auto hung = platformtest::HungStorage::mount(gone, {"a.ics"}, whyNot);
+  if (!hung) GTEST_SKIP() << whyNot;
+  const auto judge = std::make_shared<StorageJudge>(StorageJudge::Options{.patience = 300ms});
+  UserStorage::setShared(std::make_shared<JudgedUserStorage>(judge));
+  struct Restored {
+    ~Restored() { UserStorage::setShared(nullptr); }
+  } restored;
+  auto store = std::make_shared<LibicalCalendarStore>();
+  store->readAhead({gone});
+  ASSERT_TRUE(platformtest::eventually([&] { return judge->waits((gone / "a.ics").string()); }))
+      << "the read of the calendar file was never left";
+  const auto endedPromise = std::make_shared<std::promise<void>>();
+  auto ended = endedPromise->get_future();
+  std::thread([store = std::move(store), endedPromise]() mutable {
+    store.reset();
+    endedPromise->set_value();
+  }).detach();
+  EXPECT_EQ(ended.wait_for(30s), std::future_status::ready)
+      << "the store's end waited on the storage that stopped answering";
 }
 
 // How far an occurrence lies from an instant, in seconds: 0 while under way at it.

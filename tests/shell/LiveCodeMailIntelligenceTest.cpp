@@ -11,7 +11,7 @@
 #include "platform/fake/FakeLoginItemService.h"
 #include "platform/fake/FakeMailParts.h"
 #include "platform/fake/InMemoryDefaultsStore.h"
-#include "platform/linux/PosixFolderLister.h"
+#include "platform/linux/UserStorageFolderLister.h"
 #include "store/StoreTestSupport.h"
 
 namespace mivora {
@@ -27,7 +27,7 @@ TEST(LiveCodeMailIntelligence, codeAnswersComeFromCodeSearchAndMailStaysEmpty) {
   plan.symbol = "parse_date";
 
   MailIntelligence mail(MailIntelligence::live(
-      std::make_shared<FakeMailParts>(), std::make_shared<PosixFolderLister>(),
+      std::make_shared<FakeMailParts>(), std::make_shared<UserStorageFolderLister>(),
       std::make_shared<UserSettings>(std::make_shared<InMemoryDefaultsStore>(),
                                      std::make_shared<FakeLoginItemService>())));
   // No on-device model: the plans cannot be refined.

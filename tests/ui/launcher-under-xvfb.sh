@@ -92,6 +92,16 @@
 #     large preview of the share's file shows its name; the same in a launcher started while
 #     the share is stopped, for a local request whose list also holds the share's files
 #     (screenshots stopped-share-*.png).
+#   launcher-under-xvfb.sh failing-share <orvanta> <fixtures> <artifacts>
+#     with a share in the home (a FUSE folder, where /dev/fuse is usable) holding 30 indexed
+#     notes: once the share fails every call (ENOTCONN, as an sshfs whose server died), and
+#     again once its server is gone, the running launcher still lists the notes by their names,
+#     and the failure log says once that the share failed (screenshots failing-share-*.png).
+#   launcher-under-xvfb.sh slow-share <orvanta> <fixtures> <artifacts>
+#     with a share answering each call in 30 ms holding 200 notes in one folder, and one
+#     answering each call in 0.1 s: the launcher indexes all 200, never saying a share did not
+#     answer, and a note deleted on the slower share leaves the rows of its request once a
+#     search checked it (screenshots slow-share-*.png).
 #   launcher-under-xvfb.sh lying-pictures <orvanta> <fixtures> <artifacts>
 #     with pictures whose headers tell far less than decoding them costs in the home (SVG
 #     drawings of a few bytes naming ten 6000 x 6000 PNGs, carrying five copies of one, drawing
@@ -140,16 +150,18 @@ pids=()
 # was told to end while it was losing its display hung in its own signal handler).
 # A FUSE folder whose reads never return is taken away as its program ends: every read still
 # waiting on it fails then, so no process stays stuck on it.
-hung_mount=
+hung_mounts=()
 share_flag=
 cleanup() {
-  local i
+  local i mount
   # A stopped share answers again, so nothing waiting on it stays stuck.
   [ -z "$share_flag" ] || rm -f "$share_flag"
   for ((i = ${#pids[@]} - 1; i >= 0; i--)); do stop_child "${pids[i]}"; done
   wait 2>/dev/null || true
-  [ -z "$hung_mount" ] || abort_fuse_connection "$hung_mount"
-  [ -z "$hung_mount" ] || umount -l "$hung_mount" 2>/dev/null || fusermount3 -uz "$hung_mount" 2>/dev/null || true
+  for mount in "${hung_mounts[@]}"; do
+    abort_fuse_connection "$mount"
+    umount -l "$mount" 2>/dev/null || fusermount3 -uz "$mount" 2>/dev/null || true
+  done
   rm -rf "$root"
 }
 # abort_fuse_connection <mount point>: ends the FUSE connection of the mount there, which fails
@@ -750,32 +762,68 @@ if [ "$mode" = heavy-previews ]; then
       kill -0 "${pids[-1]}" 2>/dev/null || break  # no usable /dev/fuse: that step is skipped
       nap 0.05
     done
-    grep -q mounted "$root/hung-storage.log" 2>/dev/null && hung_mount=$HOME/Remote
+    grep -q mounted "$root/hung-storage.log" 2>/dev/null && hung_mounts+=("$HOME/Remote")
   fi
 fi
+
+# mount_share <mount point> <hung-storage's options>...: a FUSE folder at the mount point, made
+# by the test program hung-storage; its process is $share_server. Skips the entry where no FUSE
+# folder can be mounted.
+mount_share() {
+  local hung_storage=${orvanta%/*}/mivora_hung_storage point=$1 log
+  shift
+  [ -x "$hung_storage" ] || { echo "skipped: $hung_storage is not built"; exit 77; }
+  log=$root/hung-storage-${#hung_mounts[@]}.log
+  mkdir -p "$point"
+  "$hung_storage" "$point" "$@" >"$log" 2>&1 &
+  share_server=$!
+  pids+=($share_server)
+  for ((_n = 100 * patience; _n > 0; _n--)); do
+    grep -q mounted "$log" 2>/dev/null && break
+    kill -0 "$share_server" 2>/dev/null || break
+    nap 0.05
+  done
+  grep -q mounted "$log" 2>/dev/null ||
+    { echo "skipped: no FUSE folder can be mounted here ($(cat "$log"))"; exit 77; }
+  hung_mounts+=("$point")
+}
 
 # The stopped share mode's home: a share mounted at ~/nas (a FUSE folder showing $root/shown)
 # that stops answering as a whole while $share_flag exists, and a local file whose requests also
 # list the share's. The flag lies outside the home, so no crawl or watch of the home touches it.
 if [ "$mode" = stopped-share ]; then
-  hung_storage=${orvanta%/*}/mivora_hung_storage
-  [ -x "$hung_storage" ] || { echo "skipped: $hung_storage is not built"; exit 77; }
-  mkdir -p "$root/shown/Docs" "$HOME/nas"
+  mkdir -p "$root/shown/Docs"
   printf 'The harbor contract for the new quay\n' >"$root/shown/Docs/harbor-contract.txt"
   printf 'Ledger of the quay\n' >"$root/shown/Docs/quay-ledger.txt"
   printf 'Notes on the harbor walk\n' >"$HOME/Documents/harbor-walk-notes.txt"
   share_flag=$root/share-stopped
-  "$hung_storage" "$HOME/nas" --mirror "$root/shown" --while "$share_flag" --attributes . \
-    >"$root/hung-storage.log" 2>&1 &
-  pids+=($!)
-  for ((_n = 100 * patience; _n > 0; _n--)); do
-    grep -q mounted "$root/hung-storage.log" 2>/dev/null && break
-    kill -0 "${pids[-1]}" 2>/dev/null || break
-    nap 0.05
+  mount_share "$HOME/nas" --mirror "$root/shown" --while "$share_flag" --attributes .
+fi
+
+# The failing share mode's home: a share at ~/nas showing $root/shown's 30 notes, which fails
+# every call with ENOTCONN while $share_flag exists.
+if [ "$mode" = failing-share ]; then
+  mkdir -p "$root/shown/Docs"
+  for n in $(seq -w 1 30); do
+    printf 'Quokka sighting %s on the island\n' "$n" >"$root/shown/Docs/quokkashare-$n.txt"
   done
-  grep -q mounted "$root/hung-storage.log" 2>/dev/null ||
-    { echo "skipped: no FUSE folder can be mounted here ($(cat "$root/hung-storage.log"))"; exit 77; }
-  hung_mount=$HOME/nas
+  share_flag=$root/share-failing
+  mount_share "$HOME/nas" --mirror "$root/shown" --while "$share_flag" --errs ENOTCONN .
+fi
+
+# The slow share mode's home: a share at ~/nas answering each call in 30 ms, 200 notes in one
+# of its folders, and one at ~/far answering each call in 0.1 s, with two ledgers.
+if [ "$mode" = slow-share ]; then
+  mkdir -p "$root/shown/Docs" "$root/far/Ledgers"
+  for n in $(seq -w 1 200); do
+    printf 'Tide table %s of the bay\n' "$n" >"$root/shown/Docs/tidefile-$n.txt"
+  done
+  printf 'Ledger of the quay\n' >"$root/far/Ledgers/wharfbook-quay.txt"
+  printf 'Ledger of the dock\n' >"$root/far/Ledgers/wharfbook-dock.txt"
+  mount_share "$HOME/nas" --mirror "$root/shown" --while "$root/never" --slow 30
+  mount_share "$HOME/far" --mirror "$root/far" --while "$root/never" --slow 100
+  entry_budget=${MIVORA_XVFB_BUDGET:-$((180 * patience))}
+  entry_deadline=$((SECONDS + entry_budget))
 fi
 
 # The lying pictures mode's home: SVG drawings and an icon that cost a decoder far more than
@@ -969,6 +1017,96 @@ $(head -20 "$root/main-waits")"
   still_answers 10 "the share judged waiting before the request"
   stop_watching "the share judged waiting before the request"
   echo "ok: with a share stopped (while the launcher ran, and before it started), requests listing its files drew their rows, the panel took new requests and --toggle, its main thread never waited on the share; screenshots in $artifacts/stopped-share-*.png"
+  exit 0
+fi
+
+# indexed_count <term> <pattern>: how many distinct paths matching the extended regular
+# expression <pattern> the index lists for the request <term>.
+indexed_db=
+indexed_count() {
+  [ -n "$indexed_db" ] ||
+    indexed_db=$(find "$XDG_DATA_HOME" "$XDG_STATE_HOME" -name mivora-index.sqlite 2>/dev/null | head -1)
+  [ -n "$indexed_db" ] || { echo 0; return 0; }
+  { "$probe" index query --db "$indexed_db" --limit 1000 "$1" 2>/dev/null || true; } |
+    grep -oE "$2" | sort -u | wc -l
+}
+# judge_lines <text>: how many lines of the failure log begin "storage: <text>".
+judge_lines() {
+  local count
+  count=$(grep -c "storage: $1" "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null) || true
+  echo "${count:-0}"
+}
+
+if [ "$mode" = failing-share ]; then
+  notes_indexed() { [ "$(indexed_count quokkashare "$HOME/nas/Docs/quokkashare-[0-9]+[.]txt")" -ge 30 ]; }
+  wait_until $((60 * patience)) 0.2 notes_indexed ||
+    fail "$(indexed_count quokkashare "$HOME/nas/Docs/quokkashare-[0-9]+[.]txt") of the share's 30 notes were indexed"
+  wait_for_panel_focus
+  type_request quokkashare
+  wait_for_rows 250 0.5 || fail "the share's notes were not listed"
+  listed_px=$panel_px
+  import -window "$panel" "$artifacts/failing-share-answering.png"
+  share_failed_lines() { judge_lines "the storage at $HOME/nas failed ("; }
+  share_said_failed() { [ "$(share_failed_lines)" -ge 1 ]; }
+  # The share fails every call; the kernel answers what it told within the last second from
+  # its cache, so the request is typed again once that has run out.
+  : >"$share_flag"
+  nap 2
+  type_request quokkashare
+  wait_for_rows "$listed_px" 0.5 ||
+    fail "once the share failed its notes were no longer listed (the panel $panel_px px high, $listed_px before)"
+  wait_until $((10 * patience)) 0.1 share_said_failed || fail "no line of the failure log said the share failed"
+  import -window "$panel" "$artifacts/failing-share-failed.png"
+  # Its server dies: every call on the share fails with ENOTCONN, the mount left behind.
+  kill -KILL "$share_server"
+  wait "$share_server" 2>/dev/null || true
+  type_request quokkashare
+  wait_for_rows "$listed_px" 0.5 ||
+    fail "once the share's server died its notes were no longer listed (the panel $panel_px px high, $listed_px before)"
+  import -window "$panel" "$artifacts/failing-share-gone.png"
+  [ "$(share_failed_lines)" -eq 1 ] ||
+    fail "the failure log said $(share_failed_lines) times that the share failed"
+  kill -0 "$launcher" || fail "the launcher stopped"
+  echo "ok: after the share failed, and after its server died, the running launcher listed its 30 notes by name (the panel $listed_px px high) and said once that it failed; screenshots in $artifacts/failing-share-*.png"
+  exit 0
+fi
+
+if [ "$mode" = slow-share ]; then
+  tides_found() { indexed_count tidefile "$HOME/nas/Docs/tidefile-[0-9]+[.]txt"; }
+  tides_indexed() { [ "$(tides_found)" -ge 200 ]; }
+  wait_until $((150 * patience)) 0.5 tides_indexed ||
+    fail "$(tides_found) of the 200 notes on the share answering in 30 ms were indexed"
+  echo "the 200 notes of the share answering in 30 ms were indexed ${SECONDS} s into the entry"
+  ledgers_indexed() { [ "$(indexed_count wharfbook "$HOME/far/Ledgers/wharfbook-[a-z]+[.]txt")" -ge 2 ]; }
+  wait_until $((60 * patience)) 0.5 ledgers_indexed || fail "the ledgers of the share answering in 0.1 s were not indexed"
+  [ "$(judge_lines "the storage at $HOME/nas did not answer")" -eq 0 ] &&
+    [ "$(judge_lines "the storage at $HOME/far did not answer")" -eq 0 ] ||
+    fail "the failure log said a slow share did not answer"
+  wait_for_panel_focus
+  type_request wharfbook
+  wait_for_rows 150 1 || fail "the ledgers were not listed"
+  two_rows_px=$panel_px
+  import -window "$panel" "$artifacts/slow-share-two-ledgers.png"
+  # A ledger is deleted on the share's server; the next search lists it by its name until its
+  # check answers, which takes the row away from the panel.
+  rm "$root/far/Ledgers/wharfbook-quay.txt"
+  nap 2
+  type_request wharfbook
+  row_left() { panel_height; [ "$panel_px" -gt 0 ] && [ "$panel_px" -lt "$two_rows_px" ]; }
+  desktop_wait 15 row_left ||
+    fail "the deleted ledger stayed listed (the panel $panel_px px high, $two_rows_px with both)"
+  one_row_px=$panel_px
+  type_request wharfbook
+  nap 1
+  panel_height
+  [ "$panel_px" -eq "$one_row_px" ] ||
+    fail "a later search listed the deleted ledger again (the panel $panel_px px high, $one_row_px with one)"
+  import -window "$panel" "$artifacts/slow-share-one-ledger.png"
+  [ "$(judge_lines "the storage at $HOME/nas did not answer")" -eq 0 ] &&
+    [ "$(judge_lines "the storage at $HOME/far did not answer")" -eq 0 ] ||
+    fail "the failure log said a slow share did not answer"
+  kill -0 "$launcher" || fail "the launcher stopped"
+  echo "ok: the 200 notes of the share answering in 30 ms were indexed without a line saying it did not answer, and the ledger deleted on the share answering in 0.1 s left the panel once checked (the panel $two_rows_px px, then $one_row_px px high); screenshots in $artifacts/slow-share-*.png"
   exit 0
 fi
 
@@ -1397,7 +1535,7 @@ if [ "$mode" = heavy-previews ]; then
   echo "resident memory: $((resident_before / 1024)) MB before, $((resident / 1024)) MB after the large previews"
   kill -0 "$launcher" || fail "the launcher stopped"
   echo "ok: the declared-huge JPEG showed its icon in bounded memory, photos of 60 and 200 MP showed their picture, the large picture cost the main thread no decoding, the large preview answered Escape while the PDF's page was drawn, closed large previews stopped drawing; screenshots in $artifacts/heavy-previews-*.png"
-  if [ -z "$hung_mount" ]; then
+  if [ ${#hung_mounts[@]} -eq 0 ]; then
     echo "skipped: no FUSE folder can be mounted here ($(cat "$root/hung-storage.log" 2>/dev/null))"
     exit 0
   fi

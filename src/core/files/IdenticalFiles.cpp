@@ -6,9 +6,9 @@
 #include <limits>
 #include <map>
 #include <optional>
-#include <span>
+#include <string_view>
 
-#include "platform/RegularFileStream.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -22,23 +22,22 @@ constexpr std::uint64_t kFnvPrime = 0x100000001b3ULL;
 
 using Classes = std::vector<std::vector<std::size_t>>;
 
-// The hash of the file's first `limit` bytes, or nothing when it cannot be read.
+// The hash of the file's first `limit` bytes, or nothing when it cannot be read (or its
+// storage waits).
 std::optional<std::uint64_t> hashOf(const std::string& path, std::size_t limit) {
-  auto stream = RegularFileStream::open(path);
-  if (!stream) return std::nullopt;
-  std::vector<char> buffer(kChunkBytes);
   std::uint64_t hash = kFnvOffsetBasis;
-  for (std::size_t remaining = limit; remaining > 0;) {
-    const std::size_t wanted = std::min(buffer.size(), remaining);
-    const auto got = stream->read(std::span(buffer.data(), wanted));
-    if (!got) return std::nullopt;
-    for (std::size_t i = 0; i < *got; ++i) {
-      hash ^= static_cast<unsigned char>(buffer[i]);
-      hash *= kFnvPrime;
-    }
-    if (*got < wanted) break;
-    remaining -= *got;
-  }
+  std::size_t remaining = limit;
+  const UserStorage::Answer<bool> read = UserStorage::shared()->readInPieces(
+      path, std::min(kChunkBytes, limit), [&](std::string_view piece) {
+        piece = piece.substr(0, remaining);
+        for (const char byte : piece) {
+          hash ^= static_cast<unsigned char>(byte);
+          hash *= kFnvPrime;
+        }
+        remaining -= piece.size();
+        return remaining > 0;
+      });
+  if (!read.value) return std::nullopt;
   return hash;
 }
 
@@ -83,19 +82,13 @@ Classes splitByBytes(const Classes& classes, const std::vector<std::string>& pat
 }  // namespace
 
 bool identicalFiles(const std::string& a, const std::string& b) {
-  auto first = RegularFileStream::open(a);
-  auto second = RegularFileStream::open(b);
-  if (!first || !second) return false;
-  std::vector<char> left(kChunkBytes);
-  std::vector<char> right(kChunkBytes);
-  while (true) {
-    const auto gotLeft = first->read(left);
-    const auto gotRight = second->read(right);
-    if (!gotLeft || !gotRight || *gotLeft != *gotRight) return false;
-    if (!std::equal(left.begin(), left.begin() + static_cast<std::ptrdiff_t>(*gotLeft),
-                    right.begin()))
-      return false;
-    if (*gotLeft < kChunkBytes) return true;
+  const std::shared_ptr<UserStorage> door = UserStorage::shared();
+  for (std::uint64_t offset = 0;; offset += kChunkBytes) {
+    const std::optional<std::string> left = door->readAt(a, offset, kChunkBytes).value;
+    if (!left) return false;
+    const std::optional<std::string> right = door->readAt(b, offset, kChunkBytes).value;
+    if (!right || *left != *right) return false;
+    if (left->size() < kChunkBytes) return true;
   }
 }
 

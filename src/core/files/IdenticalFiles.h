@@ -7,8 +7,8 @@
 namespace mivora {
 
 // Finding files whose contents are the same byte for byte. Files are read as regular files
-// only (SafeFileReader.h's rules); a file that cannot be read is never identical to another.
-// The caller's thread.
+// only, through the door to the user's storage; a file that cannot be read, or whose storage
+// waits, is never identical to another.
 
 // True when both files can be read and hold the same bytes.
 bool identicalFiles(const std::string& a, const std::string& b);

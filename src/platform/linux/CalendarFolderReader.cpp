@@ -336,19 +336,24 @@ void CalendarFolderReader::readOne(const fs::path& file, const CalendarFileStamp
     }
     return;
   }
-  KeptCalendars::Kept fresh = read(file, *stamp, stop);
+  std::optional<KeptCalendars::Kept> fresh = read(file, *stamp, stop);
   if (stop.stop_requested()) return;
+  if (!fresh) {
+    // Its storage stopped answering while it was read: what was kept of it stays.
+    if (!storageWaits(file)) retryLater(file, queued);
+    return;
+  }
   ++churn_;
   bool afterPending = false;
   const std::optional<CalendarFileStamp> after = CalendarFileStamp::of(file, &afterPending);
   const bool changedDuringRead = !afterPending && after != stamp;
-  if (kept_.keep(file, std::move(fresh), changedDuringRead)) kept_.tellListeners();
+  if (kept_.keep(file, std::move(*fresh), changedDuringRead)) kept_.tellListeners();
   if (changedDuringRead) note(file, after);
 }
 
-KeptCalendars::Kept CalendarFolderReader::read(const fs::path& path,
-                                               const CalendarFileStamp& stamp,
-                                               std::stop_token stop) {
+std::optional<KeptCalendars::Kept> CalendarFolderReader::read(const fs::path& path,
+                                                              const CalendarFileStamp& stamp,
+                                                              std::stop_token stop) {
   KeptCalendars::Kept kept{.stamp = stamp};
   if (stamp.size > kMaxFileBytes) {
     noteTooLarge(path, stamp.size);
@@ -356,7 +361,8 @@ KeptCalendars::Kept CalendarFolderReader::read(const fs::path& path,
     return kept;
   }
   std::string refusal;
-  if (auto file = ICalendarFile::read(path, &refusal, stop)) {
+  bool pending = false;
+  if (auto file = ICalendarFile::read(path, &refusal, stop, &pending)) {
     if (const std::string leftOut = file->leftOut(); !leftOut.empty()) {
       FailureReport::shared().note("calendar",
                                    "in the calendar file " + path.string() + ", " + leftOut);
@@ -366,8 +372,8 @@ KeptCalendars::Kept CalendarFolderReader::read(const fs::path& path,
     // Reading a large calendar, and indexing its words, leaves much of the heap free: it goes
     // back to the system rather than staying with the process.
     if (stamp.size >= kTrimAfterBytes && mallinfo2().fordblks > kTrimAfterBytes) malloc_trim(0);
-  } else if (stop.stop_requested()) {
-    return kept;
+  } else if (stop.stop_requested() || pending) {
+    return std::nullopt;
   } else if (!refusal.empty()) {
     FailureReport::shared().note(
         "calendar", "the calendar file " + path.string() + " is left out: " + refusal);

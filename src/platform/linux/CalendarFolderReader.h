@@ -114,8 +114,9 @@ class CalendarFolderReader {
                std::stop_token stop);
   // Queues `file` to be read again a little later: its look was not answered.
   void retryLater(const std::filesystem::path& file, const CalendarFileStamp& stamp);
-  KeptCalendars::Kept read(const std::filesystem::path& path, const CalendarFileStamp& stamp,
-                           std::stop_token stop);
+  // What `path` holds; nothing when its storage waits (or the read was stopped).
+  std::optional<KeptCalendars::Kept> read(const std::filesystem::path& path,
+                                          const CalendarFileStamp& stamp, std::stop_token stop);
 
   const CalendarFolders folders_;
   const std::size_t index_;

@@ -74,7 +74,7 @@
 #include "platform/linux/NullWindowManager.h"
 #include "platform/linux/PathEditorCommands.h"
 #include "platform/linux/PipeWorkerLauncher.h"
-#include "platform/linux/PosixFolderLister.h"
+#include "platform/linux/UserStorageFolderLister.h"
 #include "platform/linux/PosixProcessRunner.h"
 #include "platform/linux/ProcMemoryPressureSource.h"
 #include "platform/linux/ProcWindowDocuments.h"
@@ -153,7 +153,7 @@ std::shared_ptr<FileEnumerator> platformDefault<FileEnumerator>() {
 
 template <>
 std::shared_ptr<FolderLister> platformDefault<FolderLister>() {
-  return std::make_shared<PosixFolderLister>();
+  return std::make_shared<UserStorageFolderLister>();
 }
 
 template <>

@@ -3,7 +3,7 @@
 #include <climits>
 #include <utility>
 
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 #include "platform/linux/DocumentReaders.h"
 #include "platform/linux/HelperFileStart.h"
 #include "platform/linux/documents/DocumentReaderWire.h"
@@ -144,7 +144,8 @@ std::optional<std::string> HelperDocumentText::fileStart(const fs::path& path,
   FileStart start = readFileStartAside(readers_, path, maxBytes);
   switch (start.outcome) {
     case FileStart::Outcome::read: return std::move(start.bytes);
-    case FileStart::Outcome::noReader: return readRegularFile(path, maxBytes);
+    case FileStart::Outcome::noReader:
+      return UserStorage::shared()->read(path.string(), maxBytes).value;
     default: return std::nullopt;
   }
 }

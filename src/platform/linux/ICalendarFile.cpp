@@ -381,10 +381,11 @@ std::unique_ptr<ICalendarFile> ICalendarFile::parse(std::string_view text, std::
 }
 
 std::unique_ptr<ICalendarFile> ICalendarFile::read(const std::filesystem::path& path,
-                                                   std::string* refusal, std::stop_token stop) {
-  if (!stop.stop_possible()) return build(ICalendarParts::linesOf(path), refusal);
+                                                   std::string* refusal, std::stop_token stop,
+                                                   bool* pending) {
+  if (!stop.stop_possible()) return build(ICalendarParts::linesOf(path, pending), refusal);
   bool stopped = false;
-  const ICalendarParts::Lines lines = [all = ICalendarParts::linesOf(path), stop,
+  const ICalendarParts::Lines lines = [all = ICalendarParts::linesOf(path, pending), stop,
                                        &stopped](const ICalendarParts::Take& take) {
     return all([&](std::string_view line) {
       stopped = stopped || stop.stop_requested();

@@ -46,11 +46,12 @@ class ICalendarFile {
   // When it is refused for what it holds (components nested too deep), `refusal` gets why, in
   // words for the failure log; it stays empty for a text that is not iCalendar at all.
   static std::unique_ptr<ICalendarFile> parse(std::string_view text, std::string* refusal = nullptr);
-  // As `parse`, from the regular file at `path` (nothing when it cannot be read).
+  // As `parse`, from the regular file at `path` (nothing when it cannot be read; `pending`,
+  // when given, is set when that is because its storage waits).
   // Once `stop` is requested, the read ends at the next line with nothing.
   static std::unique_ptr<ICalendarFile> read(const std::filesystem::path& path,
                                              std::string* refusal = nullptr,
-                                             std::stop_token stop = {});
+                                             std::stop_token stop = {}, bool* pending = nullptr);
   ~ICalendarFile();
   ICalendarFile(const ICalendarFile&) = delete;
   ICalendarFile& operator=(const ICalendarFile&) = delete;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/runtime/Text.h"
-#include "platform/RegularFileStream.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -228,32 +228,29 @@ ICalendarParts::Lines ICalendarParts::linesOf(std::string_view text) {
   };
 }
 
-ICalendarParts::Lines ICalendarParts::linesOf(const std::filesystem::path& path) {
-  return [path](const Take& take) {
-    std::optional<RegularFileStream> stream = RegularFileStream::open(path);
-    if (!stream) return false;
-    std::vector<char> piece(kReadPieceBytes);
+ICalendarParts::Lines ICalendarParts::linesOf(const std::filesystem::path& path, bool* pending) {
+  return [path, pending](const Take& take) {
     std::string unfinished;  // the start of a line that runs on into the next piece
-    while (true) {
-      const std::optional<std::size_t> got = stream->read(piece);
-      if (!got) return false;
-      if (*got == 0) break;
-      std::string_view rest(piece.data(), *got);
-      for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
-        bool more = true;
-        if (unfinished.empty()) {
-          more = take(withoutCarriageReturn(rest.substr(0, end)));
-        } else {
-          unfinished += rest.substr(0, end);
-          more = take(withoutCarriageReturn(unfinished));
-          unfinished.clear();
-        }
-        if (!more) return true;
-        rest.remove_prefix(end + 1);
-      }
-      unfinished += rest;
-    }
-    if (!unfinished.empty()) take(withoutCarriageReturn(unfinished));
+    bool more = true;
+    const UserStorage::Answer<bool> read = UserStorage::shared()->readInPieces(
+        path.string(), kReadPieceBytes, [&](std::string_view rest) {
+          for (auto end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
+            if (unfinished.empty()) {
+              more = take(withoutCarriageReturn(rest.substr(0, end)));
+            } else {
+              unfinished += rest.substr(0, end);
+              more = take(withoutCarriageReturn(unfinished));
+              unfinished.clear();
+            }
+            if (!more) return false;
+            rest.remove_prefix(end + 1);
+          }
+          unfinished += rest;
+          return true;
+        });
+    if (pending != nullptr && read.pending()) *pending = true;
+    if (!read.value) return false;
+    if (more && !unfinished.empty()) take(withoutCarriageReturn(unfinished));
     return true;
   };
 }

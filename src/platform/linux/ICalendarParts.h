@@ -78,9 +78,10 @@ class ICalendarParts {
 
   // The lines of a text held in memory.
   static Lines linesOf(std::string_view text);
-  // The lines of the regular file at `path`, read piece by piece (SafeFileReader.h's rules: no
-  // link followed, no pipe read). Reading fails when it cannot be opened or read.
-  static Lines linesOf(const std::filesystem::path& path);
+  // The lines of the regular file at `path`, read piece by piece through the door to the
+  // user's storage (no link followed, no pipe read). Reading fails when it cannot be opened or
+  // read, or when its storage waits: then `pending`, when given, is set.
+  static Lines linesOf(const std::filesystem::path& path, bool* pending = nullptr);
 
   // The component libical reads from a text handed over (several components make an XROOT
   // one), in time linear in its length; null when libical reads none. The caller frees it.

@@ -7,11 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <mutex>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace mivora {
 namespace {
@@ -46,16 +50,20 @@ Date dateOf(const timespec& time) {
                                                          std::chrono::nanoseconds(time.tv_nsec)));
 }
 
-// Errors that tell nothing is there for this user: answered, with no value.
-std::optional<UserStorage::Status> statusOf(const std::string& path, bool followLinks) {
-  struct stat values {};
-  const int result = followLinks ? ::stat(path.c_str(), &values) : ::lstat(path.c_str(), &values);
-  if (result != 0) return std::nullopt;
+UserStorage::Status statusFrom(const struct stat& values) {
   UserStorage::Status status{.kind = kindOf(values.st_mode),
                              .size = static_cast<std::uint64_t>(values.st_size)};
   status.modified = dateOf(values.st_mtim);
   status.changed = dateOf(values.st_ctim);
   return status;
+}
+
+// Errors that tell nothing is there for this user: answered, with no value.
+std::optional<UserStorage::Status> statusOf(const std::string& path, bool followLinks) {
+  struct stat values {};
+  const int result = followLinks ? ::stat(path.c_str(), &values) : ::lstat(path.c_str(), &values);
+  if (result != 0) return std::nullopt;
+  return statusFrom(values);
 }
 
 std::optional<std::string> canonicalOf(const std::string& path) {
@@ -73,7 +81,8 @@ std::optional<std::string> linkOf(const std::string& path) {
   return target;
 }
 
-std::optional<std::vector<UserStorage::Entry>> entriesOf(const std::string& folder) {
+std::optional<std::vector<UserStorage::Entry>> entriesOf(const std::string& folder,
+                                                         bool withValues) {
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return std::nullopt;
   DIR* stream = ::fdopendir(fd);
@@ -92,14 +101,16 @@ std::optional<std::vector<UserStorage::Entry>> entriesOf(const std::string& fold
     StorageJudge::callAnswered();
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..") {
-      UserStorage::Kind kind = kindOf(entry->d_type);
-      if (entry->d_type == DT_UNKNOWN) {
+      UserStorage::Entry found{.name = std::string(name), .kind = kindOf(entry->d_type)};
+      if (withValues || entry->d_type == DT_UNKNOWN) {
         struct stat values {};
-        if (::fstatat(fd, entry->d_name, &values, AT_SYMLINK_NOFOLLOW) == 0)
-          kind = kindOf(values.st_mode);
+        if (::fstatat(fd, entry->d_name, &values, AT_SYMLINK_NOFOLLOW) == 0) {
+          found.kind = kindOf(values.st_mode);
+          if (withValues) found.values = statusFrom(values);
+        }
         StorageJudge::callAnswered();
       }
-      entries.push_back({std::string(name), kind});
+      entries.push_back(std::move(found));
     }
     errno = 0;
   }
@@ -110,19 +121,31 @@ std::optional<std::vector<UserStorage::Entry>> entriesOf(const std::string& fold
   return entries;
 }
 
-std::optional<std::string> bytesOf(const std::string& path, std::size_t maxBytes) {
+// The regular file at `path` opened for reading, not through a link in its last part, never
+// waiting on a pipe; -1 with errno set when it cannot be.
+int openRegular(const std::string& path, struct stat& values) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  const auto fail = [fd](int error) -> std::optional<std::string> {
-    ::close(fd);
-    errno = error;
-    return std::nullopt;
-  };
+  if (fd < 0) return -1;
+  int error = 0;
+  if (::fstat(fd, &values) != 0) {
+    error = errno;
+  } else if (!S_ISREG(values.st_mode)) {
+    error = EINVAL;
+  }
+  if (error == 0) return fd;
+  ::close(fd);
+  errno = error;
+  return -1;
+}
+
+std::optional<std::string> bytesOf(const std::string& path, std::uint64_t offset,
+                                   std::size_t maxBytes) {
   struct stat values {};
-  if (::fstat(fd, &values) != 0) return fail(errno);
-  if (!S_ISREG(values.st_mode)) return fail(EINVAL);
+  const int fd = openRegular(path, values);
+  if (fd < 0) return std::nullopt;
+  const auto size = static_cast<std::uint64_t>(values.st_size);
   std::string bytes;
-  bytes.resize(std::min(maxBytes, static_cast<std::size_t>(values.st_size)));
+  bytes.resize(offset < size ? std::min<std::uint64_t>(maxBytes, size - offset) : 0);
   std::size_t filled = 0;
   // A file that grew since its size was asked is read up to the bound.
   while (true) {
@@ -130,9 +153,15 @@ std::optional<std::string> bytesOf(const std::string& path, std::size_t maxBytes
       if (bytes.size() >= maxBytes) break;
       bytes.resize(std::min(maxBytes, bytes.size() + 4096));
     }
-    const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+    const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
+                                static_cast<off_t>(offset + filled));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return fail(errno);
+    if (got < 0) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+      return std::nullopt;
+    }
     if (got == 0) break;
     filled += static_cast<std::size_t>(got);
     StorageJudge::callAnswered();
@@ -140,6 +169,36 @@ std::optional<std::string> bytesOf(const std::string& path, std::size_t maxBytes
   ::close(fd);
   bytes.resize(filled);
   return bytes;
+}
+
+std::optional<bool> piecesOf(const std::string& path, std::size_t pieceBytes,
+                             const std::function<bool(std::string_view)>& take) {
+  struct stat values {};
+  const int fd = openRegular(path, values);
+  if (fd < 0) return std::nullopt;
+  std::vector<char> piece(std::max<std::size_t>(pieceBytes, 1));
+  while (true) {
+    StorageJudge::callAnswered();
+    std::size_t filled = 0;
+    while (filled < piece.size()) {
+      const ssize_t got = ::read(fd, piece.data() + filled, piece.size() - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return std::nullopt;
+      }
+      if (got == 0) break;
+      filled += static_cast<std::size_t>(got);
+    }
+    StorageJudge::callAnswered();
+    if (filled == 0 || !take(std::string_view(piece.data(), filled)) || filled < piece.size()) {
+      break;
+    }
+  }
+  ::close(fd);
+  return true;
 }
 
 // Whether the storage holding `path` fails at its mount point too: an error met below a mount
@@ -213,13 +272,44 @@ UserStorage::Answer<std::string> JudgedUserStorage::readLink(const std::string& 
 }
 
 UserStorage::Answer<std::vector<UserStorage::Entry>> JudgedUserStorage::list(
-    const std::string& folder) const {
-  return ask<std::vector<Entry>>(folder, entriesOf);
+    const std::string& folder, bool withValues) const {
+  return ask<std::vector<Entry>>(
+      folder, [withValues](const std::string& at) { return entriesOf(at, withValues); });
 }
 
 UserStorage::Answer<std::string> JudgedUserStorage::read(const std::string& path,
                                                          std::size_t maxBytes) const {
-  return ask<std::string>(path, [maxBytes](const std::string& at) { return bytesOf(at, maxBytes); });
+  return readAt(path, 0, maxBytes);
+}
+
+UserStorage::Answer<std::string> JudgedUserStorage::readAt(const std::string& path,
+                                                           std::uint64_t offset,
+                                                           std::size_t maxBytes) const {
+  return ask<std::string>(
+      path, [offset, maxBytes](const std::string& at) { return bytesOf(at, offset, maxBytes); });
+}
+
+UserStorage::Answer<bool> JudgedUserStorage::readInPieces(const std::string& path,
+                                                          std::size_t pieceBytes,
+                                                          const Take& take) const {
+  // The caller's `take` is reached through this while the caller waits; work left behind finds
+  // it gone and reads no further.
+  struct Taker {
+    std::mutex mutex;
+    const Take* take = nullptr;  // guarded by mutex
+  };
+  auto taker = std::make_shared<Taker>();
+  taker->take = &take;
+  const auto handOver = [taker](std::string_view piece) {
+    std::lock_guard lock(taker->mutex);
+    return taker->take != nullptr && (*taker->take)(piece);
+  };
+  Answer<bool> answer = ask<bool>(path, [pieceBytes, handOver](const std::string& at) {
+    return piecesOf(at, pieceBytes, handOver);
+  });
+  std::lock_guard lock(taker->mutex);
+  taker->take = nullptr;
+  return answer;
 }
 
 }  // namespace mivora

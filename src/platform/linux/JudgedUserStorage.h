@@ -23,8 +23,12 @@ class JudgedUserStorage : public UserStorage {
   Answer<Status> status(const std::string& path, bool followLinks = true) const override;
   Answer<std::string> canonical(const std::string& path) const override;
   Answer<std::string> readLink(const std::string& path) const override;
-  Answer<std::vector<Entry>> list(const std::string& folder) const override;
+  Answer<std::vector<Entry>> list(const std::string& folder, bool withValues = false) const override;
   Answer<std::string> read(const std::string& path, std::size_t maxBytes) const override;
+  Answer<std::string> readAt(const std::string& path, std::uint64_t offset,
+                             std::size_t maxBytes) const override;
+  Answer<bool> readInPieces(const std::string& path, std::size_t pieceBytes,
+                            const Take& take) const override;
 
  private:
   // Runs `call` (returning a value, or nothing with errno set) on `path` through the judge.

@@ -15,7 +15,7 @@ using State = MailAccess::State;
 TEST(MailAccess, noStoreIsNotConfigured) {
   const TemporaryHome home;
   fs::create_directories(home.path() / ".thunderbird/t.default");  // a profile without mail
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   EXPECT_EQ(MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy(), lister),
             MailAccess{});
 }
@@ -27,7 +27,7 @@ TEST(MailAccess, listsTheStoresThatCanBeRead) {
   fs::create_directories(home.path() / ".thunderbird/b.other/ImapMail");
   fs::create_directories(home.path() / ".thunderbird/a.default/Mail/Local Folders");
   fs::create_symlink(home.path() / "Maildir", home.path() / ".thunderbird/a.default/ImapMail");
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   const MailAccess access =
       MailAccess::check(home.path().string(), IndexPolicy::defaultPolicy(), lister);
   EXPECT_EQ(access.state, State::ready);
@@ -68,7 +68,7 @@ TEST(MailAccess, anExcludedStoreDoesNotCount) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   const IndexPolicy policy({home / "Maildir"}, {}, {});
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   EXPECT_EQ(MailAccess::check(home.path().string(), policy, lister).state, State::notConfigured);
 }
 

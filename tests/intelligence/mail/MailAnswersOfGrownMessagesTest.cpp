@@ -11,7 +11,7 @@
 #include "core/model/IndexPolicy.h"
 #include "intelligence/mail/MailStoreFixture.h"
 #include "platform/linux/GmimeMailParts.h"
-#include "platform/linux/PosixFolderLister.h"
+#include "platform/linux/UserStorageFolderLister.h"
 #include "runtime/FailureLines.h"
 
 namespace mivora {
@@ -143,7 +143,7 @@ TEST(MailAnswersOfGrownMessages, theOrdinaryAttachmentStaysAndTheMimeLibraryGets
   };
   for (const Case& each : cases) {
     mailtest::writeFile(grown, each.message);
-    PosixFolderLister lister;
+    UserStorageFolderLister lister;
     const auto index = MailIndex::build(lister, {maildir.string()}, IndexPolicy::defaultPolicy());
     ASSERT_EQ(index->messages().size(), 2u) << each.name;
     const auto parts = std::make_shared<CountingMailParts>();

@@ -13,7 +13,7 @@
 #include "platform/Paths.h"
 #include "platform/fake/FakeMailParts.h"
 #include "platform/linux/GmimeMailParts.h"
-#include "platform/linux/PosixFolderLister.h"
+#include "platform/linux/UserStorageFolderLister.h"
 
 namespace mivora {
 namespace {
@@ -248,7 +248,7 @@ TEST(MailAttachmentPreview, namesTheMessageItCameFromAndNotItsCopy) {
   if (!mailtest::muttFiles(home, "Signed contract", {photo})) {
     GTEST_SKIP() << "mutt is not installed";
   }
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   const auto index = MailIndex::build(lister, {(home.path() / "Maildir").string()},
                                       IndexPolicy::defaultPolicy());
   ASSERT_EQ(index->messages().size(), 1u);
@@ -286,7 +286,7 @@ TEST(MailMessagePreview, anMboxMessageNamesTheMessageAndNotItsCopy) {
   if (!mailtest::muttFiles(home, "Signed contract", {}, mail / "sent")) {
     GTEST_SKIP() << "mutt is not installed";
   }
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   const auto index = MailIndex::build(lister, {mail.string()}, IndexPolicy::defaultPolicy());
   ASSERT_EQ(index->messages().size(), 1u);
   ASSERT_TRUE(index->messages().front().mboxOffset);

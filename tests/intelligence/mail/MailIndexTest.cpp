@@ -28,7 +28,7 @@ std::vector<std::string> sortedSubjects(const std::vector<MailMessage>& messages
 
 std::shared_ptr<const MailIndex> build(const std::vector<std::string>& roots,
                                        std::size_t maxMessages = MailIndex::kDefaultMaxMessages) {
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   return MailIndex::build(lister, roots, IndexPolicy::defaultPolicy(), maxMessages);
 }
 
@@ -78,7 +78,7 @@ TEST(MailIndexBuild, foldersThePolicyExcludesAreNotWalked) {
   writeFile(maildir / "cur/1", message("a@x.org", "kept"));
   writeFile(makeMaildir(maildir / ".Secret") / "cur/2", message("a@x.org", "private"));
   const IndexPolicy policy({home / "Maildir/.Secret"}, {}, {});
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   EXPECT_EQ(subjects(MailIndex::build(lister, {maildir.string()}, policy)->messages()),
             std::vector<std::string>{"kept"});
 }
@@ -171,7 +171,7 @@ TEST(MailIndexBuild, aCancelledWalkGivesAnEmptyIndex) {
   const TemporaryHome home;
   const fs::path maildir = makeMaildir(home.path() / "Maildir");
   writeFile(maildir / "cur/1", message("a@x.org", "one"));
-  PosixFolderLister lister;
+  UserStorageFolderLister lister;
   const auto index = MailIndex::build(lister, {maildir.string()}, IndexPolicy::defaultPolicy(), 10,
                                       [] { return true; });
   EXPECT_TRUE(index->messages().empty());

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <future>
 
 #include "core/intelligence/mail/MailLibrary.h"
 #include "intelligence/mail/MailStoreFixture.h"
+#include "platform/HungStorage.h"
+#include "platform/StorageJudge.h"
+#include "platform/linux/JudgedUserStorage.h"
 
 namespace mivora {
 namespace {
@@ -40,7 +44,7 @@ TEST(MailLibrary, rebuildsAskedForDuringABuildRunOneMoreBuildAfterIt) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   GatedBuilder builder;
-  MailLibrary library(std::make_shared<PosixFolderLister>(), builder.function());
+  MailLibrary library(std::make_shared<UserStorageFolderLister>(), builder.function());
   std::atomic<int> completions{0};
   std::promise<void> completed;
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] {
@@ -82,10 +86,50 @@ TEST(MailLibrary, aLaterRefusedRebuildKeepsTheOldIndex) {
   EXPECT_EQ(library.messageCount(), 2u);
 }
 
+// Builds the library's index from the home `home` and waits for it to be installed.
+void rebuildAndWait(MailLibrary& library, const fs::path& home) {
+  std::promise<void> completed;
+  library.rebuild(home.string(), IndexPolicy::defaultPolicy(), [&] { completed.set_value(); });
+  ASSERT_EQ(completed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
+}
+
+// Mail on a share that stopped answering is not known, not gone: a build that found the store
+// waiting keeps the index built before it, and never waits on the share.
+TEST(MailLibrary, aBuildThatFoundTheStoreWaitingKeepsTheIndexBuiltBefore) {
+  const TemporaryHome home;
+  const fs::path shown = home.path() / "shown";
+  writeFile(makeMaildir(shown / "Maildir") / "cur/1.eml", message("Ana Lima <ana@x.org>", "Dock fees"));
+  writeFile(shown / "Maildir/new/2.eml", message("Ben Okafor <ben@x.org>", "Harbor contract"));
+  const fs::path flag = home.path() / "stalled";
+  const fs::path share = home.path() / "nas";
+  std::string whyNot;
+  const auto mounted =
+      platformtest::HungStorage::mirror(share, shown, flag, {"."}, whyNot, /*attributesWait=*/true);
+  if (!mounted) GTEST_SKIP() << whyNot;
+  UserStorage::setShared(std::make_shared<JudgedUserStorage>(std::make_shared<StorageJudge>(
+      StorageJudge::Options{.patience = std::chrono::milliseconds(300)})));
+  struct Restored {
+    fs::path flag;
+    ~Restored() {
+      std::error_code ignored;
+      fs::remove(flag, ignored);
+      UserStorage::setShared(nullptr);
+    }
+  } restored{flag};
+  MailLibrary library(std::make_shared<UserStorageFolderLister>());
+  rebuildAndWait(library, share);
+  ASSERT_EQ(library.messageCount(), 2u);
+
+  writeFile(flag, "stalled\n");
+  rebuildAndWait(library, share);
+  EXPECT_EQ(library.messageCount(), 2u);
+  EXPECT_EQ(library.access().state, MailAccess::State::ready);
+}
+
 TEST(MailLibrary, noStoreStartsNoBuild) {
   const TemporaryHome home;
   GatedBuilder builder;
-  MailLibrary library(std::make_shared<PosixFolderLister>(), builder.function());
+  MailLibrary library(std::make_shared<UserStorageFolderLister>(), builder.function());
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [] { FAIL(); });
   EXPECT_EQ(library.access().state, MailAccess::State::notConfigured);
   EXPECT_FALSE(library.isBuilding());

@@ -15,7 +15,7 @@
 
 #include "platform/FolderLister.h"
 #include "platform/ProcessRunner.h"
-#include "platform/linux/PosixFolderLister.h"
+#include "platform/linux/UserStorageFolderLister.h"
 
 namespace mivora::mailtest {
 
@@ -108,7 +108,7 @@ class RefusingFolderLister final : public FolderLister {
  private:
   std::set<std::string> refused_;
   int error_;
-  PosixFolderLister real_;
+  UserStorageFolderLister real_;
 };
 
 }  // namespace mivora::mailtest

@@ -23,7 +23,7 @@ TEST(MailWatcher, mailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
   const TemporaryHome home;
   makeMaildir(home.path() / "Maildir");
   if (!muttFiles(home, "Kick-off notes")) GTEST_SKIP() << "mutt is not installed";
-  MailLibrary library(std::make_shared<PosixFolderLister>());
+  MailLibrary library(std::make_shared<UserStorageFolderLister>());
   std::promise<void> first;
   library.rebuild(home.path().string(), IndexPolicy::defaultPolicy(), [&] { first.set_value(); });
   ASSERT_EQ(first.get_future().wait_for(kEventLimit), std::future_status::ready);
@@ -35,7 +35,7 @@ TEST(MailWatcher, mailThatMuttFilesWhileTheProgramRunsReachesTheIndex) {
     std::atomic<bool> done = false;
   };
   auto seen = std::make_shared<Seen>();
-  auto shared = std::make_shared<MailLibrary>(std::make_shared<PosixFolderLister>());
+  auto shared = std::make_shared<MailLibrary>(std::make_shared<UserStorageFolderLister>());
   shared->install(library.index());
   const std::string folder = home.path().string();
   const auto rebuild = [shared, seen, folder] {

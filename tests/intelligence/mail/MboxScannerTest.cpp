@@ -30,6 +30,10 @@ TEST(MboxScanner, findsPostmarksAcrossThePiecesItReads) {
   }
   writeFile(home.path() / "Inbox", mbox);
   EXPECT_EQ(scanMbox(home / "Inbox"), expected);
+  // A file that ends with a whole piece.
+  writeFile(home.path() / "Exact", messageOfSize(1u << 19) + messageOfSize(1u << 19));
+  EXPECT_EQ(scanMbox(home / "Exact"),
+            (std::vector<MboxStretch>{{0, 1u << 19}, {1u << 19, 1u << 19}}));
 }
 
 TEST(MboxScanner, onlyPostmarkLinesBeginMessages) {
@@ -43,6 +47,8 @@ TEST(MboxScanner, onlyPostmarkLinesBeginMessages) {
   writeFile(home.path() / "Letter", "From the desk of the director\n\nDear all,\n");
   EXPECT_FALSE(scanMbox(home / "Letter"));
   EXPECT_FALSE(scanMbox(home / "missing"));
+  writeFile(home.path() / "Empty", "");
+  EXPECT_FALSE(scanMbox(home / "Empty"));
 }
 
 }  // namespace

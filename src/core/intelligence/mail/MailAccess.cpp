@@ -49,8 +49,10 @@ MailAccess MailAccess::check(const std::string& home, const IndexPolicy& policy,
   MailAccess access;
   for (const std::string& store : candidateStores(home, lister, refused)) {
     if (policy.excludesAnyFormOf(store)) continue;
-    const int error = lister.list(store).error;
-    if (error == 0) {
+    const FolderLister::Listing listing = lister.list(store);
+    const int error = listing.error;
+    // A store whose storage waits is not known gone: the build keeps what it had of it.
+    if (error == 0 || listing.pending) {
       access.roots.push_back(store);
     } else if (isRefusal(error) && refused.empty()) {
       refused = store;

@@ -14,7 +14,7 @@ struct IndexPolicy;
 // ~/.thunderbird; folders the index policy excludes do not count.
 struct MailAccess {
   enum class State {
-    ready,                // at least one store can be listed: `roots`
+    ready,                // at least one store can be listed (or its storage waits): `roots`
     needsFullDiskAccess,  // none can, and one was refused (EACCES or EPERM): `refusedFolder`
     notConfigured,        // no store exists, or none can be listed for another reason
   };

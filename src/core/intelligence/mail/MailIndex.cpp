@@ -13,7 +13,7 @@
 #include "core/model/mail/MailText.h"
 #include "core/runtime/FanOut.h"
 #include "core/runtime/ThreadPool.h"
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -35,22 +35,26 @@ std::size_t activeProcessorCount() {
 }
 
 // The header bytes of a message: a Maildir file from its start, an mbox message from the line
-// after its "From " line.
-std::optional<std::string> headerBytes(const MailFileItem& item) {
-  if (!item.mboxOffset) return readRegularFile(item.path, kHeaderReadBytes);
+// after its "From " line. `pending` is set when its storage waits.
+std::optional<std::string> headerBytes(const MailFileItem& item, std::atomic<bool>& pending) {
   const std::size_t wanted =
-      static_cast<std::size_t>(std::min<std::uint64_t>(item.mboxLength, kHeaderReadBytes));
-  std::optional<std::string> bytes = readRegularFileAt(item.path, *item.mboxOffset, wanted);
-  if (!bytes) return std::nullopt;
+      item.mboxOffset
+          ? static_cast<std::size_t>(std::min<std::uint64_t>(item.mboxLength, kHeaderReadBytes))
+          : kHeaderReadBytes;
+  UserStorage::Answer<std::string> read =
+      UserStorage::shared()->readAt(item.path, item.mboxOffset.value_or(0), wanted);
+  if (read.pending()) pending = true;
+  std::optional<std::string>& bytes = read.value;
+  if (!bytes || !item.mboxOffset) return std::move(bytes);
   const std::size_t lineEnd = bytes->find('\n');
   if (lineEnd == std::string::npos) return std::string();
   bytes->erase(0, lineEnd + 1);
-  return bytes;
+  return std::move(bytes);
 }
 
 // The message of an item; its path moves into the message, so the paths are held once.
-std::optional<MailMessage> messageOf(MailFileItem& item) {
-  const std::optional<std::string> bytes = headerBytes(item);
+std::optional<MailMessage> messageOf(MailFileItem& item, std::atomic<bool>& pending) {
+  const std::optional<std::string> bytes = headerBytes(item, pending);
   if (!bytes) return std::nullopt;
   std::optional<MailMessage> message = parseMailHeaders(*bytes, std::move(item.path));
   if (!message) return std::nullopt;
@@ -64,7 +68,8 @@ std::optional<MailMessage> messageOf(MailFileItem& item) {
 // so slow files do not hold up the rest. Each message lands in its item's slot, so the order
 // survives; the items are released before the messages are gathered.
 std::vector<MailMessage> parseAll(std::vector<MailFileItem> items,
-                                  const std::function<bool()>& isCancelled) {
+                                  const std::function<bool()>& isCancelled,
+                                  std::atomic<bool>& pending) {
   const std::size_t workers = activeProcessorCount();
   const std::size_t chunkSize = std::max<std::size_t>(1, items.size() / (kChunksPerWorker * workers));
   std::vector<MailMessage> slots(items.size());  // an empty path marks a skipped item
@@ -78,7 +83,7 @@ std::vector<MailMessage> parseAll(std::vector<MailFileItem> items,
         const std::size_t end = std::min(begin + chunkSize, items.size());
         for (std::size_t i = begin; i < end; ++i) {
           if (isCancelled && isCancelled()) return true;
-          if (std::optional<MailMessage> message = messageOf(items[i])) {
+          if (std::optional<MailMessage> message = messageOf(items[i], pending)) {
             slots[i] = std::move(*message);  // every slot has one writer
           }
         }
@@ -136,7 +141,8 @@ bool subjectHasWordsBeginning(std::string_view subjectText,
 
 }  // namespace
 
-MailIndex::MailIndex(std::vector<MailMessage> messages) : messages_(std::move(messages)) {
+MailIndex::MailIndex(std::vector<MailMessage> messages, bool incomplete)
+    : messages_(std::move(messages)), incomplete_(incomplete) {
   sortIntoIndexOrder(messages_);
   subjectWordsStart_.reserve(messages_.size() + 1);
   participantsStart_.reserve(messages_.size() + 1);
@@ -183,10 +189,14 @@ std::shared_ptr<const MailIndex> MailIndex::build(FolderLister& lister,
                                                   const IndexPolicy& policy,
                                                   std::size_t maxMessages,
                                                   const std::function<bool()>& isCancelled) {
-  std::optional<std::vector<MailFileItem>> items = findMailFiles(lister, roots, policy, isCancelled);
+  bool walkPending = false;
+  std::optional<std::vector<MailFileItem>> items =
+      findMailFiles(lister, roots, policy, isCancelled, &walkPending);
   if (!items) return empty();
   if (items->size() > maxMessages) items->resize(maxMessages);
-  return std::make_shared<const MailIndex>(parseAll(std::move(*items), isCancelled));
+  std::atomic<bool> pending{walkPending};
+  std::vector<MailMessage> messages = parseAll(std::move(*items), isCancelled, pending);
+  return std::make_shared<const MailIndex>(std::move(messages), pending.load());
 }
 
 std::vector<std::string> MailIndex::knownPeople() const {

@@ -24,7 +24,8 @@ struct IndexPolicy;
 class MailIndex {
  public:
   // The messages in index order: latest date first, equal dates keeping the given order.
-  explicit MailIndex(std::vector<MailMessage> messages);
+  // `incomplete`: some of the stores' messages could not be read, their storage waiting.
+  explicit MailIndex(std::vector<MailMessage> messages, bool incomplete = false);
 
   // The one index without messages.
   static std::shared_ptr<const MailIndex> empty();
@@ -37,6 +38,7 @@ class MailIndex {
   // "From "). Folders the policy excludes and symbolic links are not entered. Of more than
   // `maxMessages` messages the most recently modified are kept (in an mbox, later messages
   // count as newer). A message without a readable date takes its file's modification time.
+  // Messages on storage that waits are left out and the index is `incomplete`.
   // `isCancelled`, asked from several threads, ends the build early: during the walk with an
   // empty index, during parsing with what was parsed. The caller's thread waits; parsing
   // runs on the shared thread pool.
@@ -48,6 +50,8 @@ class MailIndex {
                                                 const std::function<bool()>& isCancelled = {});
 
   const std::vector<MailMessage>& messages() const { return messages_; }
+  // Whether messages were left out because their storage waits: not known, not gone.
+  bool incomplete() const { return incomplete_; }
 
   // The names of the people written with most, most frequent first, at most 500, counted over
   // the newest 20000 messages. Only names of two words or more count, exactly as written.
@@ -66,6 +70,7 @@ class MailIndex {
   std::span<const std::uint32_t> participantsOf(std::size_t message) const;
 
   std::vector<MailMessage> messages_;
+  bool incomplete_ = false;
   // Beside the messages, in one array each (message i's part runs from start[i] to
   // start[i + 1]): the folded words of the subjects, each after a blank, and the participants
   // as indexes into `people_`, the distinct persons of the index.

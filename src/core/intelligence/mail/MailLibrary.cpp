@@ -66,7 +66,11 @@ void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
       again = false;
       if (std::shared_ptr<State> state = weakState.lock()) {
         std::lock_guard lock(state->mutex);
-        state->index = built ? std::move(built) : MailIndex::empty();
+        // Messages of storage that waits are not known, not gone: a build that left some out
+        // keeps the index built before it.
+        if (!built || !built->incomplete() || state->index->messages().empty()) {
+          state->index = built ? std::move(built) : MailIndex::empty();
+        }
         again = std::exchange(state->buildAgain, false);
         state->building = again;
       }

@@ -4,7 +4,7 @@
 
 #include "core/intelligence/mail/BoundedMimeBytes.h"
 #include "core/runtime/FailureOnce.h"
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -52,10 +52,11 @@ std::optional<std::string> mailPartsBytes(const MailMessage& message) {
 }
 
 std::optional<std::string> mailMessageBytes(const MailMessage& message, std::size_t maxBytes) {
-  if (!message.mboxOffset) return readRegularFile(message.path, maxBytes);
+  const std::shared_ptr<UserStorage> door = UserStorage::shared();
+  if (!message.mboxOffset) return door->read(message.path, maxBytes).value;
   const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(
       message.mboxLength, static_cast<std::uint64_t>(maxBytes) + 4096));
-  std::optional<std::string> stretch = readRegularFileAt(message.path, *message.mboxOffset, wanted);
+  std::optional<std::string> stretch = door->readAt(message.path, *message.mboxOffset, wanted).value;
   if (!stretch) return std::nullopt;
   const std::size_t fromLineEnd = stretch->find('\n');
   if (fromLineEnd == std::string::npos) return std::string();

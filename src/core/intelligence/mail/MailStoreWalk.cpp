@@ -7,7 +7,7 @@
 #include "core/intelligence/mail/MboxScanner.h"
 #include "core/model/IndexPolicy.h"
 #include "platform/FolderLister.h"
-#include "platform/SafeFileReader.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -49,6 +49,7 @@ class Walker {
     if (isCancelled_ && isCancelled_()) return false;
     if (policy_.excludesAnyFormOf(folder)) return true;
     const FolderLister::Listing listing = lister_.list(folder);
+    pending_ = pending_ || listing.pending;
     if (listing.error != 0) return true;
     const bool maildir = isMaildir(listing.entries);
     for (const FolderLister::Entry& entry : listing.entries) {
@@ -62,6 +63,8 @@ class Walker {
   }
 
   std::vector<MailFileItem> take() { return std::move(items_); }
+  // Whether a folder or file was not read because its storage waits.
+  bool pending() const { return pending_; }
 
  private:
   bool walkFolderEntry(const std::string& folder, const FolderLister::Entry& entry, bool maildir) {
@@ -76,7 +79,9 @@ class Walker {
 
   void addMaildirMessages(const std::string& folder) {
     if (policy_.excludesAnyFormOf(folder)) return;
-    for (const FolderLister::Entry& entry : lister_.list(folder).entries) {
+    const FolderLister::Listing listing = lister_.list(folder);
+    pending_ = pending_ || listing.pending;
+    for (const FolderLister::Entry& entry : listing.entries) {
       if (entry.kind != Kind::regularFile) continue;
       items_.push_back({.path = childPath(folder, entry.name),
                         .modified = entry.modified.value_or(kDistantPast)});
@@ -86,9 +91,12 @@ class Walker {
   void addMbox(const std::string& path, const FolderLister::Entry& entry) {
     if (entry.size < kSmallestMbox) return;
     // Most files beside the mboxes (summaries, indexes) are told apart by their first bytes.
-    const std::optional<std::string> start = readRegularFile(path, kMboxStart.size());
-    if (!start || *start != kMboxStart) return;
-    const std::optional<std::vector<MboxStretch>> stretches = scanMbox(path, isCancelled_);
+    const UserStorage::Answer<std::string> start =
+        UserStorage::shared()->read(path, kMboxStart.size());
+    pending_ = pending_ || start.pending();
+    if (!start.value || *start.value != kMboxStart) return;
+    const std::optional<std::vector<MboxStretch>> stretches =
+        scanMbox(path, isCancelled_, &pending_);
     if (!stretches) return;
     // Later messages count as newer: they go first among the file's equal times.
     for (const MboxStretch& stretch : std::views::reverse(*stretches)) {
@@ -103,6 +111,7 @@ class Walker {
   const std::function<bool()>& isCancelled_;
   FolderLister& lister_;
   std::vector<MailFileItem> items_;
+  bool pending_ = false;
 };
 
 }  // namespace
@@ -110,11 +119,13 @@ class Walker {
 std::optional<std::vector<MailFileItem>> findMailFiles(FolderLister& lister,
                                                        const std::vector<std::string>& roots,
                                                        const IndexPolicy& policy,
-                                                       const std::function<bool()>& isCancelled) {
+                                                       const std::function<bool()>& isCancelled,
+                                                       bool* pending) {
   Walker walker(lister, policy, isCancelled);
   for (const std::string& root : roots) {
     if (!walker.walk(root)) return std::nullopt;
   }
+  if (pending != nullptr && walker.pending()) *pending = true;
   std::vector<MailFileItem> items = walker.take();
   std::ranges::stable_sort(items, std::ranges::greater{}, &MailFileItem::modified);
   return items;

@@ -29,11 +29,13 @@ struct MailFileItem {
 // regular files of cur/ and new/ are its messages, tmp/ is never read, and its other
 // subfolders (Maildir++ folders begin with ".") are walked as well. Elsewhere a regular file
 // that begins with "From " is an mbox. Symbolic links, folders that cannot be listed and
-// folders the policy excludes are passed over. Folders are listed through `lister`. Nothing
-// when `isCancelled` answers true.
+// folders the policy excludes are passed over. Folders are listed through `lister`, files read
+// through the door to the user's storage; `pending`, when given, is set when a folder or file
+// was passed over because its storage waits. Nothing when `isCancelled` answers true.
 std::optional<std::vector<MailFileItem>> findMailFiles(FolderLister& lister,
                                                        const std::vector<std::string>& roots,
                                                        const IndexPolicy& policy,
-                                                       const std::function<bool()>& isCancelled);
+                                                       const std::function<bool()>& isCancelled,
+                                                       bool* pending = nullptr);
 
 }  // namespace mivora

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/RegularFileStream.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -43,9 +43,8 @@ bool isPostmark(std::string_view text) {
 }  // namespace
 
 std::optional<std::vector<MboxStretch>> scanMbox(const std::string& path,
-                                                 const std::function<bool()>& isCancelled) {
-  std::optional<RegularFileStream> stream = RegularFileStream::open(path);
-  if (!stream) return std::nullopt;
+                                                 const std::function<bool()>& isCancelled,
+                                                 bool* pending) {
   // The last bytes of each piece are looked at with the next one, so a "From " line cut by
   // the piece boundary is seen whole.
   constexpr std::size_t kCarry = kFromLineAfterBreak.size() + kLongestPostmark;
@@ -54,17 +53,16 @@ std::optional<std::vector<MboxStretch>> scanMbox(const std::string& path,
   std::uint64_t bufferStart = 0;  // file offset of buffer[0]
   std::vector<std::uint64_t> starts;
   bool first = true;
-  while (true) {
-    if (isCancelled && isCancelled()) break;
-    const std::optional<std::size_t> got =
-        stream->read(std::span<char>(buffer.data() + carried, kPieceBytes));
-    if (!got) return std::nullopt;
-    const std::size_t filled = carried + *got;
-    const bool atEnd = *got == 0;
+  bool notMbox = false;
+  bool cancelled = false;
+  // Looks at the buffer's first `filled` bytes, keeping its tail for the next piece unless
+  // none comes. False once no more is to be looked at.
+  const auto look = [&](std::size_t filled, bool atEnd) {
     const std::string_view view(buffer.data(), filled);
     if (first) {
       if (!view.starts_with(kFromLine) || !isPostmark(view.substr(kFromLine.size()))) {
-        return std::nullopt;
+        notMbox = true;
+        return false;
       }
       starts.push_back(0);
       first = false;
@@ -78,15 +76,24 @@ std::optional<std::vector<MboxStretch>> scanMbox(const std::string& path,
         starts.push_back(bufferStart + at + 1);
       }
     }
-    if (atEnd) {
-      bufferStart += filled;
-      carried = 0;
-      break;
-    }
     std::memmove(buffer.data(), buffer.data() + filled - keep, keep);
     bufferStart += filled - keep;
     carried = keep;
-  }
+    return !atEnd;
+  };
+  const UserStorage::Answer<bool> read = UserStorage::shared()->readInPieces(
+      path, kPieceBytes, [&](std::string_view piece) {
+        if (isCancelled && isCancelled()) {
+          cancelled = true;
+          return false;
+        }
+        std::memcpy(buffer.data() + carried, piece.data(), piece.size());
+        return look(carried + piece.size(), false);
+      });
+  if (pending != nullptr && read.pending()) *pending = true;
+  if (!read.value) return std::nullopt;
+  if (!cancelled && !notMbox) look(carried, true);
+  if (notMbox) return std::nullopt;
   const std::uint64_t end = bufferStart + carried;
   std::vector<MboxStretch> stretches;
   stretches.reserve(starts.size());

@@ -19,10 +19,13 @@ struct MboxStretch {
   friend bool operator==(const MboxStretch&, const MboxStretch&) = default;
 };
 
-// The messages of the regular file at `path`, read piece by piece (never the whole file in
-// memory); nothing when it cannot be read or does not begin with "From ". `isCancelled`, when
-// given, is asked between pieces and stops the scan with what was found. The caller's thread.
+// The messages of the regular file at `path`, read piece by piece through the door to the
+// user's storage (never the whole file in memory); nothing when it cannot be read or does not
+// begin with "From ", and `pending` (when given) set when it could not because its storage
+// waits. `isCancelled`, when given, is asked between pieces and stops the scan with what was
+// found.
 std::optional<std::vector<MboxStretch>> scanMbox(const std::string& path,
-                                                 const std::function<bool()>& isCancelled = {});
+                                                 const std::function<bool()>& isCancelled = {},
+                                                 bool* pending = nullptr);
 
 }  // namespace mivora
