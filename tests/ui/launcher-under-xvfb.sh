@@ -1083,8 +1083,16 @@ if [ "$mode" = slow-share ]; then
     [ "$(judge_lines "the storage at $HOME/far did not answer")" -eq 0 ] ||
     fail "the failure log said a slow share did not answer"
   wait_for_panel_focus
-  type_request wharfbook
-  wait_for_rows 150 1 || fail "the ledgers were not listed"
+  # The panel's height when it answers "No Results".
+  type_request qzxwvk
+  nap 0.5
+  panel_height
+  empty_px=$panel_px
+  # The launcher lists what its first crawl indexed once it takes the crawl's files in: the
+  # request is typed again until it lists both ledgers (a row more than one).
+  both_listed() { type_request wharfbook; nap 0.5; panel_height; [ "$panel_px" -gt $((empty_px + 50)) ]; }
+  wait_until $((60 * patience)) 1 both_listed ||
+    fail "the launcher did not list both ledgers (the panel $panel_px px high, $empty_px with none)"
   two_rows_px=$panel_px
   import -window "$panel" "$artifacts/slow-share-two-ledgers.png"
   # A ledger is deleted on the share's server; the next search lists it by its name until its
@@ -1095,7 +1103,10 @@ if [ "$mode" = slow-share ]; then
   row_left() { panel_height; [ "$panel_px" -gt 0 ] && [ "$panel_px" -lt "$two_rows_px" ]; }
   desktop_wait 15 row_left ||
     fail "the deleted ledger stayed listed (the panel $panel_px px high, $two_rows_px with both)"
+  nap 0.5
+  panel_height
   one_row_px=$panel_px
+  [ "$one_row_px" -ne "$empty_px" ] || fail "the ledger left on the share was no longer listed either"
   type_request wharfbook
   nap 1
   panel_height
