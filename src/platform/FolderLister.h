@@ -42,8 +42,8 @@ class FolderLister {
   virtual ~FolderLister() = default;
 
   // Any thread. The entries of the folder at `path` ("." and ".." left out). A link in the
-  // last component is not followed: listing one fails with ENOTDIR. Never waits on storage
-  // that stopped answering: that listing is `pending`.
+  // last component is not followed: listing one fails with ENOTDIR. A listing on storage that
+  // stopped answering is `pending`, waited for no longer than the storage judge's patience.
   virtual Listing list(const std::string& path) = 0;
 
   // The process-wide service: the Linux one unless a test replaced it.

@@ -95,8 +95,10 @@ class UserStorage {
   // The regular file, opened as `read` opens it, handed to `take` in pieces of at most
   // `pieceBytes` (the last one shorter) until its end or until `take` answers false: for files
   // too large to hold. True when it could be read; nothing with the errno when it could not.
-  // `take` runs on another thread, never after this returned, so it may touch the caller's
-  // own; the caller waits while it runs.
+  // `take` may run on another thread, never after this returned, so it may touch the caller's
+  // own; the caller waits while it runs, and gets what it throws. It only works on what it is
+  // handed: its time counts as the storage's, and a wait in it (a lock, another storage) could
+  // be taken for the storage not answering.
   virtual Answer<bool> readInPieces(const std::string& path, std::size_t pieceBytes,
                                     const Take& take) const = 0;
 

@@ -224,11 +224,11 @@ TEST_F(LauncherLayoutTest, startUpShowsIndexingThenSuggestionsAndAsksOnlyWhatIsS
 
     loop.runPending();
     EXPECT_EQ(model.statusMessage(), "Indexing your files\u2026");
-    EXPECT_EQ(codeMail->rebuilds, row.mail ? 1 : 0);
     EXPECT_EQ(codeMail->prewarms, row.onDevice ? 1 : 0);
     EXPECT_EQ(suggestions, 0);
 
     settle();
+    EXPECT_EQ(codeMail->rebuilds, row.mail ? 1 : 0) << "in the background";
     EXPECT_EQ(prepared, 1);
     EXPECT_EQ(suggestions, 1);
   }

@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t kPrefixBytes = 4096;
 constexpr std::size_t kChunkBytes = 64 * 1024;
+// Each file is opened anew for each part compared: parts large enough that a large file costs
+// few openings.
+constexpr std::size_t kCompareBytes = std::size_t{4} << 20;
 constexpr std::size_t kWholeFile = std::numeric_limits<std::size_t>::max();
 // 64-bit FNV-1a.
 constexpr std::uint64_t kFnvOffsetBasis = 0xcbf29ce484222325ULL;
@@ -83,12 +86,12 @@ Classes splitByBytes(const Classes& classes, const std::vector<std::string>& pat
 
 bool identicalFiles(const std::string& a, const std::string& b) {
   const std::shared_ptr<UserStorage> door = UserStorage::shared();
-  for (std::uint64_t offset = 0;; offset += kChunkBytes) {
-    const std::optional<std::string> left = door->readAt(a, offset, kChunkBytes).value;
+  for (std::uint64_t offset = 0;; offset += kCompareBytes) {
+    const std::optional<std::string> left = door->readAt(a, offset, kCompareBytes).value;
     if (!left) return false;
-    const std::optional<std::string> right = door->readAt(b, offset, kChunkBytes).value;
+    const std::optional<std::string> right = door->readAt(b, offset, kCompareBytes).value;
     if (!right || *left != *right) return false;
-    if (left->size() < kChunkBytes) return true;
+    if (left->size() < kCompareBytes) return true;
   }
 }
 

@@ -188,12 +188,25 @@ void LauncherViewModel::followMailSwitch() {
         if (phase != UserSettings::ChangePhase::didChange) return;
         postToMain([this] {
           if (services_.settings->mailEnabled()) {
-            services_.codeMail->rebuildMailIndex(services_.home, /*ended=*/{});
+            rebuildMailIndex(/*ended=*/{});
           } else {
             services_.codeMail->stopWatchingMail();
           }
         });
       });
+}
+
+// Off the main thread: finding the mail stores lists folders of the home, which may lie on a
+// share that stopped answering. A switch turned off meanwhile leaves the stores unfollowed.
+void LauncherViewModel::rebuildMailIndex(std::function<void()> ended) {
+  services_.runInBackground([codeMail = services_.codeMail, settings = services_.settings,
+                             home = services_.home, ended = std::move(ended)]() mutable {
+    if (settings->mailEnabled()) {
+      codeMail->rebuildMailIndex(home, std::move(ended));
+    } else if (ended) {
+      ended();
+    }
+  });
 }
 
 // Each job of the start-up holds the settling of the launcher until it has ended.
@@ -218,8 +231,7 @@ void LauncherViewModel::startUpWork() {
 void LauncherViewModel::prepareForFirstSearch(WorkHolds::Hold startingUp) {
   setStatusMessage(std::string(kIndexingStatus));
   if (services_.settings->mailEnabled()) {
-    services_.codeMail->rebuildMailIndex(services_.home,
-                                         [startingUp]() mutable { startingUp.reset(); });
+    rebuildMailIndex([startingUp]() mutable { startingUp.reset(); });
   }
   followMailSwitch();
   if (services_.settings->appleIntelligenceEnabled()) services_.codeMail->prewarm();

@@ -271,6 +271,8 @@ class LauncherViewModel {
   void prepareForFirstSearch(WorkHolds::Hold startingUp);
   void planningPrepared();
   void followMailSwitch();
+  // Builds the mail index anew in the background; `ended` once it is built or dropped.
+  void rebuildMailIndex(std::function<void()> ended);
   void queryDidChange();
   void updateAtFilterSuggestions();
   void setAtFilterSuggestions(std::vector<AtFilterOption> value);

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <string_view>
@@ -191,8 +192,8 @@ std::optional<bool> piecesOf(const std::string& path, std::size_t pieceBytes,
       }
       if (got == 0) break;
       filled += static_cast<std::size_t>(got);
+      StorageJudge::callAnswered();
     }
-    StorageJudge::callAnswered();
     if (filled == 0 || !take(std::string_view(piece.data(), filled)) || filled < piece.size()) {
       break;
     }
@@ -293,22 +294,34 @@ UserStorage::Answer<bool> JudgedUserStorage::readInPieces(const std::string& pat
                                                           std::size_t pieceBytes,
                                                           const Take& take) const {
   // The caller's `take` is reached through this while the caller waits; work left behind finds
-  // it gone and reads no further.
+  // it gone and reads no further. What `take` throws reaches the caller, not the door's thread.
   struct Taker {
     std::mutex mutex;
     const Take* take = nullptr;  // guarded by mutex
+    std::exception_ptr thrown;   // guarded by mutex
   };
   auto taker = std::make_shared<Taker>();
   taker->take = &take;
   const auto handOver = [taker](std::string_view piece) {
     std::lock_guard lock(taker->mutex);
-    return taker->take != nullptr && (*taker->take)(piece);
+    if (taker->take == nullptr || taker->thrown) return false;
+    try {
+      return (*taker->take)(piece);
+    } catch (...) {
+      taker->thrown = std::current_exception();
+      return false;
+    }
   };
   Answer<bool> answer = ask<bool>(path, [pieceBytes, handOver](const std::string& at) {
     return piecesOf(at, pieceBytes, handOver);
   });
-  std::lock_guard lock(taker->mutex);
-  taker->take = nullptr;
+  std::exception_ptr thrown;
+  {
+    std::lock_guard lock(taker->mutex);
+    taker->take = nullptr;
+    thrown = taker->thrown;
+  }
+  if (thrown) std::rethrow_exception(thrown);
   return answer;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -93,18 +94,20 @@ void rebuildAndWait(MailLibrary& library, const fs::path& home) {
   ASSERT_EQ(completed.get_future().wait_for(std::chrono::seconds(60)), std::future_status::ready);
 }
 
-// Mail on a share that stopped answering is not known, not gone: a build that found the store
-// waiting keeps the index built before it, and never waits on the share.
-TEST(MailLibrary, aBuildThatFoundTheStoreWaitingKeepsTheIndexBuiltBefore) {
+// Mail on a share that stopped answering is not known, not gone: a build that found the
+// Thunderbird profiles there waiting answers their messages from the index built before it,
+// and the home's own store from what it holds now.
+TEST(MailLibrary, messagesOnStorageThatWaitsAnswerFromTheIndexBuiltBefore) {
   const TemporaryHome home;
+  writeFile(makeMaildir(home.path() / "Maildir") / "cur/1.eml",
+            message("Ana Lima <ana@x.org>", "Dock fees"));
   const fs::path shown = home.path() / "shown";
-  writeFile(makeMaildir(shown / "Maildir") / "cur/1.eml", message("Ana Lima <ana@x.org>", "Dock fees"));
-  writeFile(shown / "Maildir/new/2.eml", message("Ben Okafor <ben@x.org>", "Harbor contract"));
+  writeFile(makeMaildir(shown / "k2.default/Mail/Inbox") / "cur/1.eml",
+            message("Ben Okafor <ben@x.org>", "Harbor contract"));
   const fs::path flag = home.path() / "stalled";
-  const fs::path share = home.path() / "nas";
   std::string whyNot;
-  const auto mounted =
-      platformtest::HungStorage::mirror(share, shown, flag, {"."}, whyNot, /*attributesWait=*/true);
+  const auto mounted = platformtest::HungStorage::mirror(home.path() / ".thunderbird", shown, flag,
+                                                         {"."}, whyNot, /*attributesWait=*/true);
   if (!mounted) GTEST_SKIP() << whyNot;
   UserStorage::setShared(std::make_shared<JudgedUserStorage>(std::make_shared<StorageJudge>(
       StorageJudge::Options{.patience = std::chrono::milliseconds(300)})));
@@ -117,13 +120,17 @@ TEST(MailLibrary, aBuildThatFoundTheStoreWaitingKeepsTheIndexBuiltBefore) {
     }
   } restored{flag};
   MailLibrary library(std::make_shared<UserStorageFolderLister>());
-  rebuildAndWait(library, share);
+  rebuildAndWait(library, home.path());
   ASSERT_EQ(library.messageCount(), 2u);
 
   writeFile(flag, "stalled\n");
-  rebuildAndWait(library, share);
-  EXPECT_EQ(library.messageCount(), 2u);
-  EXPECT_EQ(library.access().state, MailAccess::State::ready);
+  writeFile(home.path() / "Maildir/new/2.eml", message("Cleo Park <cleo@x.org>", "Tide tables"));
+  rebuildAndWait(library, home.path());
+  std::vector<std::string> subjects;
+  for (const MailMessage& kept : library.index()->messages()) subjects.push_back(kept.subject);
+  std::ranges::sort(subjects);
+  EXPECT_EQ(subjects, (std::vector<std::string>{"Dock fees", "Harbor contract", "Tide tables"}));
+  EXPECT_TRUE(library.index()->incomplete());
 }
 
 TEST(MailLibrary, noStoreStartsNoBuild) {

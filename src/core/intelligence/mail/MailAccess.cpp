@@ -24,13 +24,15 @@ std::string joinedPath(const std::string& folder, const std::string& name) {
 }
 
 // Every place a store may be, in a fixed order; the profiles of Thunderbird sorted by name.
-// A refused listing of the profiles folder is noted in `refused`.
+// A refused listing of the profiles folder is noted in `refused`, one whose storage waits in
+// `pending`.
 std::vector<std::string> candidateStores(const std::string& home, FolderLister& lister,
-                                         std::string& refused) {
+                                         std::string& refused, std::vector<std::string>& pending) {
   std::vector<std::string> stores = {joinedPath(home, kMaildir), joinedPath(home, kEvolutionLocal)};
   const std::string profilesFolder = joinedPath(home, kThunderbird);
   FolderLister::Listing profiles = lister.list(profilesFolder);
   if (isRefusal(profiles.error)) refused = profilesFolder;
+  if (profiles.pending) pending.push_back(profilesFolder);
   std::ranges::sort(profiles.entries, {}, &FolderLister::Entry::name);
   for (const FolderLister::Entry& profile : profiles.entries) {
     if (profile.kind != FolderLister::Kind::folder) continue;
@@ -47,7 +49,7 @@ MailAccess MailAccess::check(const std::string& home, const IndexPolicy& policy,
                              FolderLister& lister) {
   std::string refused;
   MailAccess access;
-  for (const std::string& store : candidateStores(home, lister, refused)) {
+  for (const std::string& store : candidateStores(home, lister, refused, access.pendingFolders)) {
     if (policy.excludesAnyFormOf(store)) continue;
     const FolderLister::Listing listing = lister.list(store);
     const int error = listing.error;

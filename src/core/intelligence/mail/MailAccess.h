@@ -22,6 +22,8 @@ struct MailAccess {
   State state = State::notConfigured;
   std::vector<std::string> roots;  // the readable stores, in the order above
   std::string refusedFolder;       // the first store (or profile folder) that was refused
+  // The profiles folder, when its storage waits: its stores are not known now, not gone.
+  std::vector<std::string> pendingFolders;
 
   // Lists the stores of `home` through `lister`. Any thread.
   static MailAccess check(const std::string& home, const IndexPolicy& policy,

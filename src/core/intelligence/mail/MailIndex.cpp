@@ -36,14 +36,14 @@ std::size_t activeProcessorCount() {
 
 // The header bytes of a message: a Maildir file from its start, an mbox message from the line
 // after its "From " line. `pending` is set when its storage waits.
-std::optional<std::string> headerBytes(const MailFileItem& item, std::atomic<bool>& pending) {
+std::optional<std::string> headerBytes(const MailFileItem& item, bool& pending) {
   const std::size_t wanted =
       item.mboxOffset
           ? static_cast<std::size_t>(std::min<std::uint64_t>(item.mboxLength, kHeaderReadBytes))
           : kHeaderReadBytes;
   UserStorage::Answer<std::string> read =
       UserStorage::shared()->readAt(item.path, item.mboxOffset.value_or(0), wanted);
-  if (read.pending()) pending = true;
+  pending = read.pending();
   std::optional<std::string>& bytes = read.value;
   if (!bytes || !item.mboxOffset) return std::move(bytes);
   const std::size_t lineEnd = bytes->find('\n');
@@ -53,7 +53,7 @@ std::optional<std::string> headerBytes(const MailFileItem& item, std::atomic<boo
 }
 
 // The message of an item; its path moves into the message, so the paths are held once.
-std::optional<MailMessage> messageOf(MailFileItem& item, std::atomic<bool>& pending) {
+std::optional<MailMessage> messageOf(MailFileItem& item, bool& pending) {
   const std::optional<std::string> bytes = headerBytes(item, pending);
   if (!bytes) return std::nullopt;
   std::optional<MailMessage> message = parseMailHeaders(*bytes, std::move(item.path));
@@ -66,13 +66,15 @@ std::optional<MailMessage> messageOf(MailFileItem& item, std::atomic<bool>& pend
 
 // Parses the items on the shared pool, one worker per processor taking small chunks in turn,
 // so slow files do not hold up the rest. Each message lands in its item's slot, so the order
-// survives; the items are released before the messages are gathered.
+// survives; the items are released before the messages are gathered. The files whose storage
+// waits are added to `pending`.
 std::vector<MailMessage> parseAll(std::vector<MailFileItem> items,
                                   const std::function<bool()>& isCancelled,
-                                  std::atomic<bool>& pending) {
+                                  std::vector<std::string>& pending) {
   const std::size_t workers = activeProcessorCount();
   const std::size_t chunkSize = std::max<std::size_t>(1, items.size() / (kChunksPerWorker * workers));
   std::vector<MailMessage> slots(items.size());  // an empty path marks a skipped item
+  std::vector<char> waited(items.size(), 0);     // the item's storage waits
   std::atomic<std::size_t> nextChunk{0};
   std::vector<std::function<bool()>> jobs;
   for (std::size_t w = 0; w < std::min(workers, items.size()); ++w) {
@@ -83,14 +85,19 @@ std::vector<MailMessage> parseAll(std::vector<MailFileItem> items,
         const std::size_t end = std::min(begin + chunkSize, items.size());
         for (std::size_t i = begin; i < end; ++i) {
           if (isCancelled && isCancelled()) return true;
-          if (std::optional<MailMessage> message = messageOf(items[i], pending)) {
+          bool itemWaited = false;
+          if (std::optional<MailMessage> message = messageOf(items[i], itemWaited)) {
             slots[i] = std::move(*message);  // every slot has one writer
           }
+          waited[i] = itemWaited ? 1 : 0;
         }
       }
     });
   }
   fanOutAndWait<bool>(ThreadPool::shared(), std::move(jobs), [](bool&&) {});
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (waited[i] != 0) pending.push_back(std::move(items[i].path));
+  }
   std::vector<MailFileItem>().swap(items);
   std::erase_if(slots, [](const MailMessage& message) { return message.path.empty(); });
   return slots;
@@ -141,8 +148,8 @@ bool subjectHasWordsBeginning(std::string_view subjectText,
 
 }  // namespace
 
-MailIndex::MailIndex(std::vector<MailMessage> messages, bool incomplete)
-    : messages_(std::move(messages)), incomplete_(incomplete) {
+MailIndex::MailIndex(std::vector<MailMessage> messages, std::vector<std::string> pendingPlaces)
+    : messages_(std::move(messages)), pendingPlaces_(std::move(pendingPlaces)) {
   sortIntoIndexOrder(messages_);
   subjectWordsStart_.reserve(messages_.size() + 1);
   participantsStart_.reserve(messages_.size() + 1);
@@ -189,14 +196,15 @@ std::shared_ptr<const MailIndex> MailIndex::build(FolderLister& lister,
                                                   const IndexPolicy& policy,
                                                   std::size_t maxMessages,
                                                   const std::function<bool()>& isCancelled) {
-  bool walkPending = false;
+  std::vector<std::string> pending;
   std::optional<std::vector<MailFileItem>> items =
-      findMailFiles(lister, roots, policy, isCancelled, &walkPending);
+      findMailFiles(lister, roots, policy, isCancelled, &pending);
   if (!items) return empty();
   if (items->size() > maxMessages) items->resize(maxMessages);
-  std::atomic<bool> pending{walkPending};
   std::vector<MailMessage> messages = parseAll(std::move(*items), isCancelled, pending);
-  return std::make_shared<const MailIndex>(std::move(messages), pending.load());
+  std::ranges::sort(pending);
+  pending.erase(std::ranges::unique(pending).begin(), pending.end());
+  return std::make_shared<const MailIndex>(std::move(messages), std::move(pending));
 }
 
 std::vector<std::string> MailIndex::knownPeople() const {

@@ -24,8 +24,9 @@ struct IndexPolicy;
 class MailIndex {
  public:
   // The messages in index order: latest date first, equal dates keeping the given order.
-  // `incomplete`: some of the stores' messages could not be read, their storage waiting.
-  explicit MailIndex(std::vector<MailMessage> messages, bool incomplete = false);
+  // `pendingPlaces`: the folders and files of the stores not read, their storage waiting.
+  explicit MailIndex(std::vector<MailMessage> messages,
+                     std::vector<std::string> pendingPlaces = {});
 
   // The one index without messages.
   static std::shared_ptr<const MailIndex> empty();
@@ -51,7 +52,9 @@ class MailIndex {
 
   const std::vector<MailMessage>& messages() const { return messages_; }
   // Whether messages were left out because their storage waits: not known, not gone.
-  bool incomplete() const { return incomplete_; }
+  bool incomplete() const { return !pendingPlaces_.empty(); }
+  // The folders and files whose messages were left out so, in order.
+  const std::vector<std::string>& pendingPlaces() const { return pendingPlaces_; }
 
   // The names of the people written with most, most frequent first, at most 500, counted over
   // the newest 20000 messages. Only names of two words or more count, exactly as written.
@@ -70,7 +73,7 @@ class MailIndex {
   std::span<const std::uint32_t> participantsOf(std::size_t message) const;
 
   std::vector<MailMessage> messages_;
-  bool incomplete_ = false;
+  std::vector<std::string> pendingPlaces_;
   // Beside the messages, in one array each (message i's part runs from start[i] to
   // start[i + 1]): the folded words of the subjects, each after a blank, and the participants
   // as indexes into `people_`, the distinct persons of the index.

@@ -1,11 +1,46 @@
 #include "core/intelligence/mail/MailLibrary.h"
 
+#include <unordered_set>
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
 #include "core/runtime/ThreadPool.h"
 
 namespace mivora {
+namespace {
+
+// Whether `path` is one of `places` or lies in one of them.
+bool liesIn(const std::string& path, const std::unordered_set<std::string>& places) {
+  for (std::size_t end = path.size(); end != std::string::npos && end > 0;
+       end = path.rfind('/', end - 1)) {
+    if (places.contains(path.substr(0, end))) return true;
+  }
+  return false;
+}
+
+// The index built, where what it could not read (its storage waiting, in its own pending places
+// or the access's `pendingFolders`) answers from the index built before it: not known now, so
+// not taken for gone.
+std::shared_ptr<const MailIndex> keepingWhatWaits(std::shared_ptr<const MailIndex> built,
+                                                  const MailIndex& before,
+                                                  const std::vector<std::string>& pendingFolders) {
+  std::vector<std::string> places = built->pendingPlaces();
+  places.insert(places.end(), pendingFolders.begin(), pendingFolders.end());
+  if (places.empty()) return built;
+  std::unordered_set<std::string> waiting;
+  for (std::string place : places) {
+    while (place.size() > 1 && place.back() == '/') place.pop_back();
+    waiting.insert(std::move(place));
+  }
+  std::vector<MailMessage> messages = built->messages();
+  std::erase_if(messages, [&](const MailMessage& message) { return liesIn(message.path, waiting); });
+  for (const MailMessage& message : before.messages()) {
+    if (liesIn(message.path, waiting)) messages.push_back(message);
+  }
+  return std::make_shared<const MailIndex>(std::move(messages), std::move(places));
+}
+
+}  // namespace
 
 MailLibrary::MailLibrary(std::shared_ptr<FolderLister> lister)
     : MailLibrary(lister,
@@ -52,7 +87,8 @@ void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
   }
   std::weak_ptr<State> weakState = state_;
   ThreadPool::shared().submit([weakState, builder = builder_, roots = std::move(checked.roots),
-                               policy, completion = std::move(completion)] {
+                               pendingFolders = std::move(checked.pendingFolders), policy,
+                               completion = std::move(completion)] {
     bool again = true;
     while (again) {
       std::shared_ptr<const MailIndex> built;
@@ -64,13 +100,18 @@ void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
                                      "building the index threw " + currentFailureCause());
       }
       again = false;
-      if (std::shared_ptr<State> state = weakState.lock()) {
-        std::lock_guard lock(state->mutex);
-        // Messages of storage that waits are not known, not gone: a build that left some out
-        // keeps the index built before it.
-        if (!built || !built->incomplete() || state->index->messages().empty()) {
-          state->index = built ? std::move(built) : MailIndex::empty();
+      std::shared_ptr<State> state = weakState.lock();
+      if (state && built) {
+        std::shared_ptr<const MailIndex> before;
+        {
+          std::lock_guard lock(state->mutex);
+          before = state->index;
         }
+        built = keepingWhatWaits(std::move(built), *before, pendingFolders);
+      }
+      if (state) {
+        std::lock_guard lock(state->mutex);
+        state->index = built ? std::move(built) : MailIndex::empty();
         again = std::exchange(state->buildAgain, false);
         state->building = again;
       }

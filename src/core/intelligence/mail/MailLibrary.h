@@ -18,8 +18,8 @@ namespace mivora {
 // The current mail index and the access found by the last check, rebuilt in the background on
 // request. One rebuild runs at a time: a rebuild asked for while one runs refreshes the access
 // and builds once more when the running one ends, so mail delivered meanwhile is not missed;
-// a refused access never discards an index already built, nor does a build that found some of
-// the stores' storage waiting (MailIndex::incomplete). Any thread.
+// a refused access never discards an index already built. Messages a build could not read, their
+// storage waiting, answer from the index built before it. Any thread.
 class MailLibrary {
  public:
   // Makes a new index from the readable stores (MailIndex::build by default).

@@ -49,7 +49,7 @@ class Walker {
     if (isCancelled_ && isCancelled_()) return false;
     if (policy_.excludesAnyFormOf(folder)) return true;
     const FolderLister::Listing listing = lister_.list(folder);
-    pending_ = pending_ || listing.pending;
+    if (listing.pending) pending_.push_back(folder);
     if (listing.error != 0) return true;
     const bool maildir = isMaildir(listing.entries);
     for (const FolderLister::Entry& entry : listing.entries) {
@@ -63,8 +63,8 @@ class Walker {
   }
 
   std::vector<MailFileItem> take() { return std::move(items_); }
-  // Whether a folder or file was not read because its storage waits.
-  bool pending() const { return pending_; }
+  // The folders and files not read because their storage waits.
+  std::vector<std::string> takePending() { return std::move(pending_); }
 
  private:
   bool walkFolderEntry(const std::string& folder, const FolderLister::Entry& entry, bool maildir) {
@@ -80,7 +80,7 @@ class Walker {
   void addMaildirMessages(const std::string& folder) {
     if (policy_.excludesAnyFormOf(folder)) return;
     const FolderLister::Listing listing = lister_.list(folder);
-    pending_ = pending_ || listing.pending;
+    if (listing.pending) pending_.push_back(folder);
     for (const FolderLister::Entry& entry : listing.entries) {
       if (entry.kind != Kind::regularFile) continue;
       items_.push_back({.path = childPath(folder, entry.name),
@@ -93,10 +93,11 @@ class Walker {
     // Most files beside the mboxes (summaries, indexes) are told apart by their first bytes.
     const UserStorage::Answer<std::string> start =
         UserStorage::shared()->read(path, kMboxStart.size());
-    pending_ = pending_ || start.pending();
-    if (!start.value || *start.value != kMboxStart) return;
+    bool pending = start.pending();
     const std::optional<std::vector<MboxStretch>> stretches =
-        scanMbox(path, isCancelled_, &pending_);
+        start.value && *start.value == kMboxStart ? scanMbox(path, isCancelled_, &pending)
+                                                  : std::nullopt;
+    if (pending) pending_.push_back(path);
     if (!stretches) return;
     // Later messages count as newer: they go first among the file's equal times.
     for (const MboxStretch& stretch : std::views::reverse(*stretches)) {
@@ -111,7 +112,7 @@ class Walker {
   const std::function<bool()>& isCancelled_;
   FolderLister& lister_;
   std::vector<MailFileItem> items_;
-  bool pending_ = false;
+  std::vector<std::string> pending_;
 };
 
 }  // namespace
@@ -120,12 +121,12 @@ std::optional<std::vector<MailFileItem>> findMailFiles(FolderLister& lister,
                                                        const std::vector<std::string>& roots,
                                                        const IndexPolicy& policy,
                                                        const std::function<bool()>& isCancelled,
-                                                       bool* pending) {
+                                                       std::vector<std::string>* pending) {
   Walker walker(lister, policy, isCancelled);
   for (const std::string& root : roots) {
     if (!walker.walk(root)) return std::nullopt;
   }
-  if (pending != nullptr && walker.pending()) *pending = true;
+  if (pending != nullptr) *pending = walker.takePending();
   std::vector<MailFileItem> items = walker.take();
   std::ranges::stable_sort(items, std::ranges::greater{}, &MailFileItem::modified);
   return items;

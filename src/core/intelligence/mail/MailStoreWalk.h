@@ -30,12 +30,12 @@ struct MailFileItem {
 // subfolders (Maildir++ folders begin with ".") are walked as well. Elsewhere a regular file
 // that begins with "From " is an mbox. Symbolic links, folders that cannot be listed and
 // folders the policy excludes are passed over. Folders are listed through `lister`, files read
-// through the door to the user's storage; `pending`, when given, is set when a folder or file
-// was passed over because its storage waits. Nothing when `isCancelled` answers true.
+// through the door to the user's storage; `pending`, when given, gets the folders and files
+// passed over because their storage waits. Nothing when `isCancelled` answers true.
 std::optional<std::vector<MailFileItem>> findMailFiles(FolderLister& lister,
                                                        const std::vector<std::string>& roots,
                                                        const IndexPolicy& policy,
                                                        const std::function<bool()>& isCancelled,
-                                                       bool* pending = nullptr);
+                                                       std::vector<std::string>* pending = nullptr);
 
 }  // namespace mivora
