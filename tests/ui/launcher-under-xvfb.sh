@@ -1028,7 +1028,7 @@ indexed_count() {
     indexed_db=$(find "$XDG_DATA_HOME" "$XDG_STATE_HOME" -name mivora-index.sqlite 2>/dev/null | head -1)
   [ -n "$indexed_db" ] || { echo 0; return 0; }
   { "$probe" index query --db "$indexed_db" --limit 1000 "$1" 2>/dev/null || true; } |
-    grep -oE "$2" | sort -u | wc -l
+    { grep -oE "$2" || true; } | sort -u | wc -l
 }
 # judge_lines <text>: how many lines of the failure log begin "storage: <text>".
 judge_lines() {
