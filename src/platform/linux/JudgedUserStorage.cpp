@@ -139,35 +139,50 @@ int openRegular(const std::string& path, struct stat& values) {
   return -1;
 }
 
+// An open file, closed at the end of its scope with the errno of what came before kept.
+struct OpenFile {
+  int fd;
+  ~OpenFile() {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+  }
+};
+
+// Fills `size` bytes at `into` from the file's byte `offset` on, fewer only at its end, telling
+// the judge of each read that returned: the number read, or -1 with errno set.
+ssize_t fill(int fd, char* into, std::size_t size, std::uint64_t offset) {
+  std::size_t filled = 0;
+  while (filled < size) {
+    const ssize_t got =
+        ::pread(fd, into + filled, size - filled, static_cast<off_t>(offset + filled));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return -1;
+    if (got == 0) break;
+    filled += static_cast<std::size_t>(got);
+    StorageJudge::callAnswered();
+  }
+  return static_cast<ssize_t>(filled);
+}
+
 std::optional<std::string> bytesOf(const std::string& path, std::uint64_t offset,
                                    std::size_t maxBytes) {
   struct stat values {};
-  const int fd = openRegular(path, values);
-  if (fd < 0) return std::nullopt;
+  const OpenFile file{openRegular(path, values)};
+  if (file.fd < 0) return std::nullopt;
   const auto size = static_cast<std::uint64_t>(values.st_size);
   std::string bytes;
   bytes.resize(offset < size ? std::min<std::uint64_t>(maxBytes, size - offset) : 0);
   std::size_t filled = 0;
   // A file that grew since its size was asked is read up to the bound.
-  while (true) {
-    if (filled == bytes.size()) {
-      if (bytes.size() >= maxBytes) break;
-      bytes.resize(std::min(maxBytes, bytes.size() + 4096));
-    }
-    const ssize_t got = ::pread(fd, bytes.data() + filled, bytes.size() - filled,
-                                static_cast<off_t>(offset + filled));
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return std::nullopt;
-    }
-    if (got == 0) break;
+  while (filled < maxBytes) {
+    if (filled == bytes.size()) bytes.resize(std::min(maxBytes, bytes.size() + 4096));
+    const ssize_t got =
+        fill(file.fd, bytes.data() + filled, bytes.size() - filled, offset + filled);
+    if (got < 0) return std::nullopt;
     filled += static_cast<std::size_t>(got);
-    StorageJudge::callAnswered();
+    if (filled < bytes.size()) break;  // the file's end
   }
-  ::close(fd);
   bytes.resize(filled);
   return bytes;
 }
@@ -175,30 +190,19 @@ std::optional<std::string> bytesOf(const std::string& path, std::uint64_t offset
 std::optional<bool> piecesOf(const std::string& path, std::size_t pieceBytes,
                              const std::function<bool(std::string_view)>& take) {
   struct stat values {};
-  const int fd = openRegular(path, values);
-  if (fd < 0) return std::nullopt;
+  const OpenFile file{openRegular(path, values)};
+  if (file.fd < 0) return std::nullopt;
   std::vector<char> piece(std::max<std::size_t>(pieceBytes, 1));
-  while (true) {
+  for (std::uint64_t offset = 0;;) {
     StorageJudge::callAnswered();
-    std::size_t filled = 0;
-    while (filled < piece.size()) {
-      const ssize_t got = ::read(fd, piece.data() + filled, piece.size() - filled);
-      if (got < 0 && errno == EINTR) continue;
-      if (got < 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return std::nullopt;
-      }
-      if (got == 0) break;
-      filled += static_cast<std::size_t>(got);
-      StorageJudge::callAnswered();
-    }
+    const ssize_t got = fill(file.fd, piece.data(), piece.size(), offset);
+    if (got < 0) return std::nullopt;
+    const auto filled = static_cast<std::size_t>(got);
+    offset += filled;
     if (filled == 0 || !take(std::string_view(piece.data(), filled)) || filled < piece.size()) {
       break;
     }
   }
-  ::close(fd);
   return true;
 }
 
