@@ -36,14 +36,20 @@ class FileMover {
     destinationExists,  // something is at the destination; nothing changed
     crossDevice,        // source and destination are on different file systems; nothing changed
     failed,             // nothing changed, except where `copyThenDelete` says otherwise
+    // Its storage is not answering (judged waiting, or left waiting now): nothing changed, or
+    // what was under way may still end once it answers; nothing is lost either way.
+    waits,
   };
   enum class Links { notFollowed, followed };
 
   virtual ~FileMover() = default;
 
   // Any thread. The entry at `path` (a symbolic link itself unless `links` follows it); nothing
-  // when there is none or it cannot be examined.
+  // when there is none, it cannot be examined or its storage is not answering (`waits` tells).
   virtual std::optional<FileStatus> status(const std::filesystem::path& path, Links links) = 0;
+
+  // Any thread. Whether the storage holding `path` is judged not answering now; touches nothing.
+  virtual bool waits(const std::filesystem::path& path) const = 0;
 
   // Any thread. Renames `from` to `to` within one file system.
   virtual Outcome rename(const std::filesystem::path& from, const std::filesystem::path& to) = 0;

@@ -291,5 +291,38 @@ TEST(FileOperationsTest, moveAcrossDevicesGoesThroughACopyWhereRenamingCannot) {
   EXPECT_FALSE(fake.files->status("/media/usb/a.txt", FileMover::Links::notFollowed));
 }
 
+// An item, or the folder it goes to, on a share that stopped answering: the user is told the
+// share does not answer, never that the item is gone, and nothing moves.
+TEST(FileOperationsTest, anItemOnStorageThatStoppedAnsweringIsNotTakenForGone) {
+  const FakeFiles fake;
+  const FileOperations operations = fake.operations();
+  fake.files->addFile("/home/u/nas/harbor-contract.txt");
+  fake.files->addFile("/home/u/notes.txt");
+  fake.files->addFolder("/home/u/nas/Archive");
+  fake.files->stopAnswering("/home/u/nas");
+  const Url onShare = urlOf("/home/u/nas/harbor-contract.txt");
+  const FileOperationError shareItem = FileOperationError::failed(
+      "Couldn’t reach “harbor-contract.txt”: the storage it’s on isn’t answering");
+
+  EXPECT_EQ(errorOf([&] { operations.trash(onShare); }), shareItem);
+  EXPECT_EQ(errorOf([&] { operations.rename(onShare, "contract.txt"); }), shareItem);
+  EXPECT_EQ(errorOf([&] { operations.rename(onShare, "Harbor-Contract.txt"); }), shareItem);
+  EXPECT_EQ(errorOf([&] { operations.move(onShare, urlOf("/home/u")); }), shareItem);
+  const Url local = urlOf("/home/u/notes.txt");
+  EXPECT_EQ(errorOf([&] { operations.move(local, urlOf("/home/u/nas/Archive")); }),
+            FileOperationError::failed(
+                "Couldn’t reach “Archive”: the storage it’s on isn’t answering"));
+  const MoveRecord movedOff{.kind = MoveRecord::Kind::move,
+                            .origin = urlOf("/home/u/nas/old.txt"),
+                            .current = local};
+  EXPECT_EQ(errorOf([&] { operations.undo(movedOff); }),
+            FileOperationError::failed(
+                "Couldn’t reach “nas”: the storage it’s on isn’t answering"));
+  EXPECT_EQ(fake.files->entries(),
+            (std::vector<std::string>{"/", "/Trash", "/home", "/home/u", "/home/u/nas",
+                                      "/home/u/nas/Archive", "/home/u/nas/harbor-contract.txt",
+                                      "/home/u/notes.txt"}));
+}
+
 }  // namespace
 }  // namespace mivora

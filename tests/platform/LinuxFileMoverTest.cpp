@@ -1,11 +1,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "core/files/FileOperationError.h"
 #include "files/FileOperationsTestSupport.h"
+#include "platform/HungStorage.h"
+#include "platform/StorageJudge.h"
+#include "platform/linux/FreedesktopTrash.h"
+#include "platform/linux/JudgedCopy.h"
 #include "platform/linux/LinuxFileMover.h"
 #include "store/ScratchFolder.h"
 
@@ -17,6 +27,42 @@ using filestest::contentsOf;
 using filestest::namesIn;
 using storetest::ScratchFolder;
 using Outcome = FileMover::Outcome;
+using filestest::urlOf;
+using namespace std::chrono_literals;
+
+std::shared_ptr<StorageJudge> judgeWithPatience(std::chrono::milliseconds patience) {
+  return std::make_shared<StorageJudge>(StorageJudge::Options{.patience = patience});
+}
+
+// File operations over the Linux mover and Trash, both through `judge`.
+FileOperations operationsJudgedBy(const std::shared_ptr<StorageJudge>& judge) {
+  return FileOperations(
+      {.files = std::make_shared<LinuxFileMover>(judge),
+       .trash = std::make_shared<FreedesktopTrash>([] { return std::vector<fs::path>{}; }, judge),
+       .clock = std::make_shared<SystemClock>()});
+}
+
+FileOperationError errorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const FileOperationError& error) {
+    return error;
+  }
+  return FileOperationError::failed("no error");
+}
+
+FileOperationError notAnswering(const std::string& name) {
+  return FileOperationError::failed("Couldn’t reach “" + name +
+                                    "”: the storage it’s on isn’t answering");
+}
+
+// Bytes no two pieces of which are alike.
+std::string variedBytes(std::size_t size) {
+  std::mt19937 engine(7);
+  std::string bytes(size, '\0');
+  for (char& byte : bytes) byte = static_cast<char>(engine());
+  return bytes;
+}
 
 TEST(LinuxFileMoverTest, neverReplacesWhatIsAtTheDestination) {
   const ScratchFolder scratch;
@@ -54,6 +100,89 @@ TEST(LinuxFileMoverTest, statusTellsEntriesApartByDeviceAndInode) {
   EXPECT_TRUE(mover.status(file, links)
                   ->sameEntry(*mover.status(scratch / "link", FileMover::Links::followed)));
   EXPECT_FALSE(mover.status(scratch / "gone", links));
+}
+
+// A large file moved off a share that answers every call in 30 ms takes far longer in all than
+// the judge's patience: judged by its pieces, it is copied whole, its source deleted, and the
+// share is never taken for one that stopped answering.
+TEST(LinuxFileMoverTest, aLargeFileMovedOffASlowShareIsJudgedByItsPiecesAndMovedWhole) {
+  const ScratchFolder scratch;
+  const fs::path shown = scratch.folder("shown");
+  const std::string bytes = variedBytes(64 * JudgedCopy::kPieceBytes);
+  std::ofstream(shown / "survey.tif", std::ios::binary) << bytes;
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::slowMirror(scratch / "nas", shown, 30, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  constexpr auto kPatience = 700ms;
+  const auto judge = judgeWithPatience(kPatience);
+  LinuxFileMover mover(judge);
+  const fs::path from = scratch / "nas/survey.tif";
+  const fs::path to = scratch.folder("local") / "survey.tif";
+
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(mover.rename(from, to), Outcome::crossDevice);
+  EXPECT_EQ(mover.copyThenDelete(from, to), Outcome::moved);
+  const auto took = std::chrono::steady_clock::now() - started;
+
+  EXPECT_GT(took, kPatience) << "the whole move takes longer than one call may";
+  EXPECT_FALSE(judge->anyWaiting());
+  EXPECT_TRUE(contentsOf(to) == bytes);
+  EXPECT_EQ(namesIn(scratch / "local"), std::vector<std::string>{"survey.tif"});
+  EXPECT_TRUE(namesIn(shown).empty());
+}
+
+// A share that stops answering once a move's copy reads it: the move is left to the judge, no
+// copy stays beside the destination, the source stays; moving, renaming and trashing it again
+// pass the share over at once, and the user is told the share does not answer.
+TEST(LinuxFileMoverTest, aMoveOffAShareThatStopsAnsweringLeavesTheSourceAndNoCopy) {
+  const ScratchFolder scratch;
+  const fs::path shown = scratch.folder("shown");
+  std::ofstream(shown / "harbor-contract.txt") << "the harbor contract\n";
+  const fs::path flag = scratch / "stalled";
+  std::ofstream(flag) << "stalled\n";
+  std::string whyNot;
+  // Looks at names answer; reading and deleting wait.
+  const auto share = platformtest::HungStorage::mirror(scratch / "nas", shown, flag, {"."}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  struct Answering {
+    fs::path flag;
+    ~Answering() { fs::remove(flag); }
+  } answering{flag};
+  const auto judge = judgeWithPatience(300ms);
+  const FileOperations operations = operationsJudgedBy(judge);
+  const Url item = urlOf(scratch / "nas/harbor-contract.txt");
+  const fs::path local = scratch.folder("local");
+
+  EXPECT_EQ(errorOf([&] { operations.move(item, urlOf(local)); }),
+            notAnswering("harbor-contract.txt"));
+  EXPECT_TRUE(judge->waits(item.filePath()));
+  EXPECT_TRUE(namesIn(local).empty()) << "no copy is left beside the destination";
+  EXPECT_EQ(errorOf([&] { operations.move(item, urlOf(local)); }),
+            notAnswering("harbor-contract.txt"));
+  EXPECT_EQ(errorOf([&] { operations.rename(item, "contract.txt"); }),
+            notAnswering("harbor-contract.txt"));
+  EXPECT_EQ(errorOf([&] { operations.trash(item); }), notAnswering("harbor-contract.txt"));
+  EXPECT_EQ(contentsOf(shown / "harbor-contract.txt"), "the harbor contract\n");
+}
+
+// A share whose server has gone (a dropped sshfs answers ENOTCONN): its file is not taken for
+// gone, the judge is told, and nothing is touched.
+TEST(LinuxFileMoverTest, aFileOnAShareWhoseServerHasGoneIsNotTakenForGone) {
+  const ScratchFolder scratch;
+  const fs::path shown = scratch.folder("shown");
+  std::ofstream(shown / "ledger.ods") << "ledger";
+  const fs::path flag = scratch / "gone";
+  std::ofstream(flag) << "gone\n";
+  std::string whyNot;
+  const auto share = platformtest::HungStorage::failingMirror(scratch / "nas", shown, flag,
+                                                              "ENOTCONN", {"."}, whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  const auto judge = judgeWithPatience(300ms);
+  const Url item = urlOf(scratch / "nas/ledger.ods");
+
+  EXPECT_EQ(errorOf([&] { operationsJudgedBy(judge).trash(item); }), notAnswering("ledger.ods"));
+  EXPECT_TRUE(judge->waits(item.filePath()));
+  EXPECT_EQ(namesIn(shown), std::vector<std::string>{"ledger.ods"});
 }
 
 }  // namespace

@@ -10,13 +10,13 @@
 // hung-storage <mount folder> --mirror <folder> --while <flag file> [--attributes]
 //              [--stall-at <relative path>] <relative path>...
 //   Mounts a folder that shows the files and folders of another, as they are there (their
-//   names, sizes, dates and contents), and stands for storage that stops answering while the
-//   flag file exists: then the listing of each folder named (its path below the mount), and
-//   every read of a file named, waits, and answers once the flag file is gone. What lies
-//   below a folder named waits with it; "." names the whole mount, its root too. With
-//   --attributes, so do asking for the attributes of what is named (as resolving a path
-//   through it does) and opening it: a server gone away as a whole (a hard NFS or sshfs
-//   mount). With --stall-at, the flag file is made when the folder given is first listed, as
+//   names, sizes, dates and contents), where files and empty folders can be deleted, and
+//   stands for storage that stops answering while the flag file exists: then the listing of
+//   each folder named (its path below the mount), and every read or deletion of a file named,
+//   waits, and answers once the flag file is gone. What lies below a folder named waits with
+//   it; "." names the whole mount, its root too. With --attributes, so do asking for the
+//   attributes of what is named (as resolving a path through it does) and opening it: a
+//   server gone away as a whole (a hard NFS or sshfs mount). With --stall-at, the flag file is made when the folder given is first listed, as
 //   a server that goes away while a crawl is in it, and folders list their names in byte order.
 //
 // hung-storage <mount folder> --mirror <folder> --while <flag file> --errs <EIO|ENOTCONN>
@@ -166,6 +166,19 @@ int mirrorRead(const char* path, char* buffer, size_t size, off_t offset, fuse_f
   return read < 0 ? -errno : static_cast<int>(read);
 }
 
+// A file or an empty folder deleted on the share, as its server would delete it.
+int mirrorRemove(const char* path) {
+  answerSlowly();
+  if (const int failed = waitWhileFlagged(path)) return failed;
+  return unlink(mirrorOf(path).c_str()) == 0 ? 0 : -errno;
+}
+
+int mirrorRemoveFolder(const char* path) {
+  answerSlowly();
+  if (const int failed = waitWhileFlagged(path)) return failed;
+  return rmdir(mirrorOf(path).c_str()) == 0 ? 0 : -errno;
+}
+
 int mirrorRelease(const char*, fuse_file_info* file) {
   close(static_cast<int>(file->fh));
   return 0;
@@ -280,6 +293,8 @@ int main(int argc, char** argv) {
     operations.read = mirrorRead;
     operations.release = mirrorRelease;
     operations.opendir = mirrorOpenFolder;
+    operations.unlink = mirrorRemove;
+    operations.rmdir = mirrorRemoveFolder;
     if (slowMilliseconds > 0) operations.init = startSlowly;
   }
   operations.getxattr = noAttribute;

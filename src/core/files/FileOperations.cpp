@@ -24,6 +24,19 @@ constexpr int kPlacementAttempts = 8;
 
 std::string quoted(const std::string& name) { return "“" + name + "”"; }
 
+// A share gone away or failing: told apart from an item that is not there.
+FileOperationError notAnswering(const std::string& name) {
+  return FileOperationError::failed("Couldn’t reach " + quoted(name) +
+                                    ": the storage it’s on isn’t answering");
+}
+
+// The item's status; what is not there is missing, unless its storage is not answering.
+FileStatus statusOfItem(FileMover& files, const fs::path& path, const std::string& name) {
+  if (auto status = files.status(path, Links::notFollowed)) return *status;
+  if (files.waits(path)) throw notAnswering(name);
+  throw FileOperationError::missing(name);
+}
+
 // The URL's path without trailing slashes, so that its parent is the folder holding it.
 fs::path pathOf(const Url& url) {
   std::string path = url.filePath();
@@ -44,17 +57,28 @@ bool renameInTwoSteps(FileMover& files, const fs::path& from, const fs::path& to
 }
 
 // Moves `from` to a free place chosen by `place` (asked again when the place is taken before
-// the move), copying across file systems. The place it went to, or nothing.
+// the move), copying across file systems. The place it went to, or nothing; `failedAs` tells
+// how the last try ended.
 template <typename ChoosePlace>
-std::optional<fs::path> moveToFreePlace(FileMover& files, const fs::path& from, ChoosePlace place) {
+std::optional<fs::path> moveToFreePlace(FileMover& files, const fs::path& from, ChoosePlace place,
+                                        Outcome& failedAs) {
+  failedAs = Outcome::failed;
   for (int attempt = 0; attempt < kPlacementAttempts; ++attempt) {
     const fs::path target = place();
     Outcome outcome = files.rename(from, target);
     if (outcome == Outcome::crossDevice) outcome = files.copyThenDelete(from, target);
     if (outcome == Outcome::moved) return target;
+    failedAs = outcome;
     if (outcome != Outcome::destinationExists) return std::nullopt;
   }
   return std::nullopt;
+}
+
+// Why a move of the item named `name` to `destination` did not happen.
+FileOperationError couldNotMove(FileMover& files, Outcome failedAs, const fs::path& destination,
+                                const std::string& name, const FileOperationError& otherwise) {
+  if (failedAs != Outcome::waits) return otherwise;
+  return notAnswering(files.waits(destination) ? destination.filename().string() : name);
 }
 
 struct NameParts {
@@ -97,8 +121,9 @@ MoveRecord FileOperations::recordOf(MoveRecord::Kind kind, const Url& origin,
 MoveRecord FileOperations::trash(const Url& item) const {
   const fs::path path = pathOf(item);
   const std::string name = item.lastPathComponent();
-  if (!services_.files->status(path, Links::notFollowed)) throw FileOperationError::missing(name);
+  statusOfItem(*services_.files, path, name);
   const auto trashed = services_.trash->moveToTrash(path);
+  if (!trashed && services_.files->waits(path)) throw notAnswering(name);
   if (!trashed) throw FileOperationError::failed("Couldn’t move " + quoted(name) + " to the Trash");
   return recordOf(MoveRecord::Kind::trash, item, urlOf(*trashed));
 }
@@ -109,8 +134,7 @@ MoveRecord FileOperations::rename(const Url& item, std::string_view newName) con
   const auto& files = services_.files;
   const fs::path from = pathOf(item);
   const std::string oldName = item.lastPathComponent();
-  const auto itemStatus = files->status(from, Links::notFollowed);
-  if (!itemStatus) throw FileOperationError::missing(oldName);
+  const FileStatus itemStatus = statusOfItem(*files, from, oldName);
   if (name == oldName) return recordOf(MoveRecord::Kind::rename, item, item);
 
   const fs::path to = from.parent_path() / name;
@@ -118,16 +142,18 @@ MoveRecord FileOperations::rename(const Url& item, std::string_view newName) con
   // Where case is ignored the item itself answers to the new name; anything else found there
   // is a different item and is never replaced.
   const auto taken = files->status(to, Links::notFollowed);
-  if (taken && !(caseOnly && taken->sameEntry(*itemStatus)))
+  if (taken && !(caseOnly && taken->sameEntry(itemStatus)))
     throw FileOperationError::invalidName(quoted(name) + " already exists here");
 
   const FileOperationError couldNot =
       FileOperationError::failed("Couldn’t rename " + quoted(oldName));
   if (caseOnly) {
-    if (!renameInTwoSteps(*files, from, to)) throw couldNot;
+    if (!renameInTwoSteps(*files, from, to))
+      throw files->waits(from) ? notAnswering(oldName) : couldNot;
   } else if (const Outcome outcome = files->rename(from, to); outcome != Outcome::moved) {
     if (outcome == Outcome::destinationExists)
       throw FileOperationError::invalidName(quoted(name) + " already exists here");
+    if (outcome == Outcome::waits) throw notAnswering(oldName);
     throw couldNot;
   }
   return recordOf(MoveRecord::Kind::rename, item, urlOf(to));
@@ -137,9 +163,10 @@ MoveRecord FileOperations::move(const Url& item, const Url& folder) const {
   const auto& files = services_.files;
   const fs::path from = pathOf(item);
   const std::string name = item.lastPathComponent();
-  if (!files->status(from, Links::notFollowed)) throw FileOperationError::missing(name);
+  statusOfItem(*files, from, name);
   const fs::path destination = pathOf(folder);
   const auto folderStatus = files->status(destination, Links::followed);
+  if (!folderStatus && files->waits(destination)) throw notAnswering(folder.lastPathComponent());
   if (!folderStatus || !folderStatus->isDirectory)
     throw FileOperationError::failed(quoted(folder.lastPathComponent()) + " isn’t a folder");
 
@@ -149,9 +176,12 @@ MoveRecord FileOperations::move(const Url& item, const Url& folder) const {
   if (isFolderInside(destination, from))
     throw FileOperationError::failed("Can’t move a folder into itself");
 
-  const auto target =
-      moveToFreePlace(*files, from, [&] { return pathOf(uniqueUrl(urlOf(destination / name))); });
-  if (!target) throw FileOperationError::failed("Couldn’t move " + quoted(name));
+  Outcome failedAs = Outcome::failed;
+  const auto target = moveToFreePlace(
+      *files, from, [&] { return pathOf(uniqueUrl(urlOf(destination / name))); }, failedAs);
+  if (!target)
+    throw couldNotMove(*files, failedAs, destination, name,
+                       FileOperationError::failed("Couldn’t move " + quoted(name)));
   return recordOf(MoveRecord::Kind::move, item, urlOf(*target));
 }
 
@@ -172,8 +202,8 @@ Url FileOperations::undo(const MoveRecord& record) const {
   const auto& files = services_.files;
   const fs::path current = pathOf(record.current);
   const fs::path origin = pathOf(record.origin);
-  const auto currentStatus = files->status(current, Links::notFollowed);
-  if (!currentStatus) throw FileOperationError::missing(record.current.lastPathComponent());
+  const FileStatus currentStatus =
+      statusOfItem(*files, current, record.current.lastPathComponent());
   files->createFolders(origin.parent_path());
 
   const FileOperationError couldNot =
@@ -182,14 +212,17 @@ Url FileOperations::undo(const MoveRecord& record) const {
   // is renamed back rather than given a free name beside itself.
   const auto originStatus = files->status(origin, Links::notFollowed);
   if (record.kind == MoveRecord::Kind::rename && originStatus &&
-      originStatus->sameEntry(*currentStatus)) {
+      originStatus->sameEntry(currentStatus)) {
     if (!renameInTwoSteps(*files, current, origin)) throw couldNot;
     return record.origin;
   }
 
-  const auto target =
-      moveToFreePlace(*files, current, [&] { return pathOf(uniqueUrl(record.origin)); });
-  if (!target) throw couldNot;
+  Outcome failedAs = Outcome::failed;
+  const auto target = moveToFreePlace(
+      *files, current, [&] { return pathOf(uniqueUrl(record.origin)); }, failedAs);
+  if (!target)
+    throw couldNotMove(*files, failedAs, origin.parent_path(),
+                       record.current.lastPathComponent(), couldNot);
   if (record.kind == MoveRecord::Kind::trash) services_.trash->forget(current);
   return urlOf(*target);
 }

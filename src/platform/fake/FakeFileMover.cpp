@@ -70,6 +70,22 @@ void FakeFileMover::refuseRenamesTo(const fs::path& path) {
   refusedDestinations_.insert(path.lexically_normal().string());
 }
 
+void FakeFileMover::stopAnswering(const fs::path& top) {
+  std::lock_guard lock(mutex_);
+  notAnswering_.insert(keyOf(top));
+}
+
+bool FakeFileMover::waits(const fs::path& path) const {
+  std::lock_guard lock(mutex_);
+  return waitsLocked(path);
+}
+
+bool FakeFileMover::waitsLocked(const fs::path& path) const {
+  const std::string key = keyOf(path);
+  return std::any_of(notAnswering_.begin(), notAnswering_.end(),
+                     [&](const std::string& top) { return isAtOrBelow(key, top); });
+}
+
 std::vector<std::string> FakeFileMover::entries() const {
   std::lock_guard lock(mutex_);
   std::vector<std::string> paths;
@@ -86,7 +102,7 @@ int FakeFileMover::copiesMade() const {
 std::optional<FileStatus> FakeFileMover::status(const fs::path& path, Links) {
   std::lock_guard lock(mutex_);
   const auto found = nodes_.find(keyOf(path));
-  if (found == nodes_.end()) return std::nullopt;
+  if (found == nodes_.end() || waitsLocked(path)) return std::nullopt;
   return found->second.status;
 }
 
@@ -115,6 +131,7 @@ void FakeFileMover::relocate(const std::string& from, const fs::path& to, bool n
 
 FileMover::Outcome FakeFileMover::rename(const fs::path& from, const fs::path& to) {
   std::lock_guard lock(mutex_);
+  if (waitsLocked(from) || waitsLocked(to)) return Outcome::waits;
   const std::string fromKey = keyOf(from);
   const auto source = nodes_.find(fromKey);
   if (source == nodes_.end() || refusedDestinations_.contains(to.lexically_normal().string()) ||
@@ -129,6 +146,7 @@ FileMover::Outcome FakeFileMover::rename(const fs::path& from, const fs::path& t
 
 FileMover::Outcome FakeFileMover::copyThenDelete(const fs::path& from, const fs::path& to) {
   std::lock_guard lock(mutex_);
+  if (waitsLocked(from) || waitsLocked(to)) return Outcome::waits;
   const std::string fromKey = keyOf(from);
   if (!nodes_.contains(fromKey) || !parentIsFolder(to)) return Outcome::failed;
   if (nodes_.contains(keyOf(to))) return Outcome::destinationExists;
@@ -139,6 +157,7 @@ FileMover::Outcome FakeFileMover::copyThenDelete(const fs::path& from, const fs:
 
 bool FakeFileMover::createFolders(const fs::path& folder) {
   std::lock_guard lock(mutex_);
+  if (waitsLocked(folder)) return false;
   add(folder, true);
   const auto found = nodes_.find(keyOf(folder));
   return found->second.status.isDirectory;

@@ -25,6 +25,9 @@ class FakeFileMover final : public FileMover {
   void addFolder(const std::filesystem::path& path);
   // Every later `rename` to this path, spelt exactly so, fails.
   void refuseRenamesTo(const std::filesystem::path& path);
+  // Everything at or below `top` lies on storage that stopped answering: looks find nothing,
+  // moves touching it wait, and nothing there changes.
+  void stopAnswering(const std::filesystem::path& top);
   // The paths of all entries as they were last named, sorted.
   std::vector<std::string> entries() const;
   // How many `copyThenDelete` calls moved something.
@@ -35,6 +38,7 @@ class FakeFileMover final : public FileMover {
   Outcome copyThenDelete(const std::filesystem::path& from,
                          const std::filesystem::path& to) override;
   bool createFolders(const std::filesystem::path& folder) override;
+  bool waits(const std::filesystem::path& path) const override;
 
  private:
   struct Node {
@@ -46,6 +50,7 @@ class FakeFileMover final : public FileMover {
   std::uint64_t deviceFor(const std::string& path) const;        // mutex_ held
   void add(const std::filesystem::path& path, bool isFolder);    // mutex_ held
   bool parentIsFolder(const std::filesystem::path& path) const;  // mutex_ held
+  bool waitsLocked(const std::filesystem::path& path) const;     // mutex_ held
   // Re-keys the entry at `from` and everything below it to `to`. mutex_ held
   void relocate(const std::string& from, const std::filesystem::path& to, bool newIdentity);
 
@@ -54,6 +59,7 @@ class FakeFileMover final : public FileMover {
   std::map<std::string, Node> nodes_;            // by key; guarded by mutex_
   std::map<std::string, std::uint64_t> mounts_;  // guarded by mutex_
   std::set<std::string> refusedDestinations_;    // guarded by mutex_
+  std::set<std::string> notAnswering_;           // guarded by mutex_; tops
   std::uint64_t nextInode_ = 1;                  // guarded by mutex_
   int copies_ = 0;                               // guarded by mutex_
 };

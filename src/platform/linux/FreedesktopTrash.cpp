@@ -19,10 +19,12 @@
 
 #include "core/runtime/Text.h"
 #include "platform/Paths.h"
+#include "platform/StorageJudge.h"
 #include "platform/linux/NoReplaceRename.h"
 
 namespace mivora {
 namespace fs = std::filesystem;
+using Failure = JudgedCalls::Failure;
 namespace {
 
 constexpr std::string_view kInfoSuffix = ".trashinfo";
@@ -302,7 +304,9 @@ bool removeContents(int folder) {
 
 // Deletes the entry: a file or a link itself, a folder with everything in it.
 bool removeEntry(int parent, const std::string& name) {
-  if (::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT) return true;
+  const bool removed = ::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT;
+  StorageJudge::callAnswered();
+  if (removed) return true;
   if (errno != EISDIR) return false;
   const OpenFolder child(openForRemoval(parent, name.c_str()));
   if (!child.isOpen() || !removeContents(child.fd())) return false;
@@ -371,7 +375,8 @@ std::vector<fs::path> existingTopdirTrashes(const fs::path& topdir) {
 
 }  // namespace
 
-FreedesktopTrash::FreedesktopTrash(MountTops mountTops) : mountTops_(std::move(mountTops)) {}
+FreedesktopTrash::FreedesktopTrash(MountTops mountTops, std::shared_ptr<StorageJudge> judge)
+    : mountTops_(std::move(mountTops)), calls_(judge ? std::move(judge) : StorageJudge::shared()) {}
 
 std::vector<fs::path> FreedesktopTrash::mountedFileSystems() {
   std::vector<fs::path> tops;
@@ -387,28 +392,56 @@ std::vector<fs::path> FreedesktopTrash::mountedFileSystems() {
 }
 
 bool FreedesktopTrash::empty() {
-  bool complete = emptyTrashFolder(paths::xdgDataHome() / "Trash");
+  const auto emptied = [this](const fs::path& root) {
+    return calls_.run<bool>(root, [root](Failure&) { return emptyTrashFolder(root); })
+        .value_or(false);
+  };
+  bool complete = emptied(paths::xdgDataHome() / "Trash");
   // A file system mounted at several places has one Trash folder at its top.
-  std::set<std::pair<dev_t, ino_t>> visited;
+  using Identity = std::pair<dev_t, ino_t>;
+  std::set<Identity> visited;
   for (const fs::path& topdir : mountTops_()) {
-    for (const fs::path& root : existingTopdirTrashes(topdir)) {
-      struct stat status {};
-      if (::lstat(root.c_str(), &status) != 0) continue;
-      if (!visited.insert({status.st_dev, status.st_ino}).second) continue;
-      complete = emptyTrashFolder(root) && complete;
+    const auto roots = calls_.run<std::vector<std::pair<fs::path, Identity>>>(
+        topdir, [topdir](Failure&) {
+          std::vector<std::pair<fs::path, Identity>> found;
+          for (fs::path& root : existingTopdirTrashes(topdir)) {
+            struct stat status {};
+            if (::lstat(root.c_str(), &status) != 0) continue;
+            found.emplace_back(std::move(root), Identity{status.st_dev, status.st_ino});
+          }
+          return found;
+        });
+    if (!roots) {
+      complete = false;  // its storage is not answering: what its Trash holds stays
+      continue;
+    }
+    for (const auto& [root, identity] : *roots) {
+      if (visited.insert(identity).second) complete = emptied(root) && complete;
     }
   }
   return complete;
 }
 
 std::optional<fs::path> FreedesktopTrash::moveToTrash(const fs::path& item) {
-  const auto resolved = resolvedItem(item);
-  struct stat status {};
-  if (!resolved || resolved->filename().empty() || ::lstat(resolved->c_str(), &status) != 0)
-    return std::nullopt;
-  const auto trash = trashFor(*resolved, status.st_dev);
-  if (!trash) return std::nullopt;
-  return moveInto(*trash, *resolved);
+  std::error_code error;
+  const fs::path absolute = fs::absolute(item, error);
+  if (error) return std::nullopt;
+  return calls_
+      .run<std::optional<fs::path>>(
+          absolute,
+          [absolute](Failure& failure) -> std::optional<fs::path> {
+            const auto resolved = resolvedItem(absolute);
+            struct stat status {};
+            if (!resolved || resolved->filename().empty()) return std::nullopt;
+            if (::lstat(resolved->c_str(), &status) != 0) {
+              failure.note(*resolved, errno);
+              return std::nullopt;
+            }
+            const auto trash = trashFor(*resolved, status.st_dev);
+            if (!trash) return std::nullopt;
+            return moveInto(*trash, *resolved);
+          })
+      .value_or(std::nullopt);
 }
 
 std::optional<fs::path> FreedesktopTrash::trashFolderAtTop(const fs::path& topdir) {
@@ -420,7 +453,7 @@ void FreedesktopTrash::forget(const fs::path& trashedItem) {
   if (files.filename() != "files") return;
   const fs::path info =
       files.parent_path() / "info" / (trashedItem.filename().string() + std::string(kInfoSuffix));
-  ::unlink(info.c_str());
+  calls_.run<bool>(info, [info](Failure&) { return ::unlink(info.c_str()) == 0; });
 }
 
 }  // namespace mivora

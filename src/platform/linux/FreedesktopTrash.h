@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/Trash.h"
+#include "platform/linux/JudgedCalls.h"
 
 namespace mivora {
 
@@ -17,12 +19,16 @@ namespace mivora {
 // with O_EXCL before the item moves to "files/<name>", holding its percent-encoded original
 // path and the local deletion time. Emptying deletes the items of the home Trash and of the
 // user's Trash folders at the tops of the mounts that pass the same checks, never making one.
+// Each item, and each Trash folder emptied, goes through the storage judge (`JudgedCalls`): on
+// storage judged waiting nothing is touched, and one that stops answering is left to the judge.
 class FreedesktopTrash final : public Trash {
  public:
   using MountTops = std::function<std::vector<std::filesystem::path>()>;
 
-  // `mountTops` lists the tops of the mounted file systems whose Trash folders `empty` visits.
-  explicit FreedesktopTrash(MountTops mountTops = mountedFileSystems);
+  // `mountTops` lists the tops of the mounted file systems whose Trash folders `empty` visits;
+  // the program's judge when none is given.
+  explicit FreedesktopTrash(MountTops mountTops = mountedFileSystems,
+                            std::shared_ptr<StorageJudge> judge = nullptr);
 
   std::optional<std::filesystem::path> moveToTrash(const std::filesystem::path& item) override;
   void forget(const std::filesystem::path& trashedItem) override;
@@ -37,6 +43,7 @@ class FreedesktopTrash final : public Trash {
 
  private:
   MountTops mountTops_;
+  JudgedCalls calls_;
 };
 
 }  // namespace mivora
