@@ -527,6 +527,7 @@ TEST_F(LauncherViewModelCommandsTest, commandDeleteOnAnApplicationSaysOnlyFiles)
   LauncherViewModel& model = makeWithCommands();
   model.setCandidates({app("app::notes", "Notes", "/usr/share/applications/notes.desktop")});
   model.handleCommandDelete();
+  settle();
   EXPECT_EQ(model.statusMessage(), "Only files can be moved to the Trash from here");
   EXPECT_EQ(model.candidates().size(), 1u);
 }
@@ -537,6 +538,9 @@ TEST_F(LauncherViewModelCommandsTest, commandDeleteOnAFileTrashesItAndDropsItsRo
   model.setCandidates({namedFile("keep.txt"), file(doomed.string())});
   model.setSelectedIndex(1);
   model.handleCommandDelete();
+  EXPECT_TRUE(fs::exists(doomed)) << "the trashing runs off the main thread";
+  EXPECT_EQ(model.candidates().size(), 2u) << "its row stays until it has run";
+  settle();
   EXPECT_FALSE(fs::exists(doomed));
   EXPECT_EQ(model.statusMessage(), "Moved “" + doomed.string() + "” to Trash · Ctrl+Z to undo");
   EXPECT_EQ(ids(model.candidates()), std::vector<std::string>{"/home/ana/keep.txt"});
@@ -616,6 +620,7 @@ TEST_F(LauncherViewModelCommandsTest, commandZUndoesTheNewestBatchOrARecentSingl
     }
 
     EXPECT_EQ(model.handleCommandZ(), row.handled);
+    settle();
     if (row.singleAgeSeconds >= 0) {
       EXPECT_EQ(isBack("s"), row.singleBack);
     }
@@ -654,8 +659,9 @@ TEST_F(LauncherViewModelCommandsTest, commandKWithoutSelectionOffersOnlyUndoOfAn
   EXPECT_EQ(model.actionsMenuItems()[0].kind().value(), Case::undoLast);
 
   model.activateSelected();
-  EXPECT_TRUE(isBack("s"));
   EXPECT_FALSE(model.isActionsMenuOpen());
+  settle();
+  EXPECT_TRUE(isBack("s"));
 }
 
 TEST_F(LauncherViewModelCommandsTest, commandKOnAResultWithoutActionsSaysSo) {
@@ -748,6 +754,9 @@ TEST_F(RenameTest, successRestoresTheQueryRemovesTheRowAndSearchesAgain) {
   LauncherViewModel& model = renaming(target);
   model.setQuery("summary.pdf");
   model.activateSelected();
+  EXPECT_TRUE(model.isRenaming()) << "the renaming runs off the main thread";
+  model.activateSelected();  // a second Return while it runs renames nothing more
+  settle();
   EXPECT_TRUE(fs::exists(scratch / "summary.pdf"));
   EXPECT_FALSE(model.isRenaming());
   EXPECT_EQ(model.query(), "old query");
@@ -779,6 +788,7 @@ TEST_F(RenameTest, failuresKeepRenamingWithTheReason) {
     }
     model.setQuery(row.typed);
     model.activateSelected();
+    settle();
     EXPECT_TRUE(model.isRenaming());
     EXPECT_EQ(model.query(), row.typed);
     EXPECT_EQ(model.statusMessage(), row.message);

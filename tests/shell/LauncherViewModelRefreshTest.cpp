@@ -272,6 +272,7 @@ TEST_F(LauncherViewModelUndoRefreshTest, undoingTheCleanUpListsItsFilesAgain) {
   ASSERT_TRUE(model.candidates().empty()) << "the panel says No Results";
 
   ASSERT_TRUE(model.handleCommandZ());
+  settle();
   EXPECT_TRUE(std::filesystem::exists(home / "Downloads/report (1).pdf"));
   waitOutThePause();
 

@@ -185,6 +185,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
     vm->setCandidates({shelltest::file(old.string())});
     vm->setSelectedIndex(0);
     vm->handleCommandDelete();
+    settle();
     ASSERT_FALSE(fs::exists(old));
     gatherView("trashed");
     vm->setCandidates({});
@@ -193,6 +194,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
     gatherView("undo menu");
     vm->toggleActionsMenu();
     ASSERT_TRUE(vm->handleCommandZ());
+    settle();
     gatherView("undone");
   }
 
@@ -202,6 +204,7 @@ class LinuxTextsTest : public uitest::LauncherViewModelFixture {
     vm->renameSession().begin(vm->candidates().front());
     gatherView("renaming");
     vm->renameSession().commit();
+    settle();
     gatherView("renamed");
   }
 

@@ -304,7 +304,8 @@ void LauncherCommands::handleCommandDelete() {
   if (model_.isRenaming() || model_.isActionsMenuOpen() || !model_.services().actions) return;
   const std::optional<SearchCandidate> chosen = model_.selectedCandidate();
   if (!chosen) return;
-  apply(model_.services().actions->trash(*chosen), chosen);
+  applyOffMain([actions = model_.services().actions, chosen] { return actions->trash(*chosen); },
+               chosen);
 }
 
 // --- Actions menu ---
@@ -315,8 +316,9 @@ void LauncherCommands::performSelectedAction() {
   const std::optional<SearchCandidate>& menuTarget = model_.actionsMenu().target();
   const std::optional<SearchCandidate> target =
       menuTarget ? menuTarget : model_.selectedCandidate();
+  const auto actions = model_.services().actions;
   if (!target) {
-    apply(model_.services().actions->undoLast(), std::nullopt);
+    applyOffMain([actions] { return actions->undoLast(); }, std::nullopt);
     return;
   }
   if (runsAsReturn(*action, *target)) {
@@ -324,7 +326,13 @@ void LauncherCommands::performSelectedAction() {
     activate(*target, std::nullopt);
     return;
   }
-  apply(model_.services().actions->perform(*action, *target, model_.query()), target);
+  if (changesFiles(*action)) {
+    applyOffMain([actions, action = *action, target, query = model_.query()] {
+      return actions->perform(action, *target, query);
+    }, target);
+    return;
+  }
+  apply(actions->perform(*action, *target, model_.query()), target);
 }
 
 std::vector<ResultAction> LauncherCommands::quickActions() const {
@@ -341,7 +349,14 @@ void LauncherCommands::performQuickAction(const ResultAction& action) {
     activate(*chosen, std::nullopt);
     return;
   }
-  apply(model_.services().actions->perform(action, *chosen, model_.query()), chosen);
+  const auto actions = model_.services().actions;
+  if (changesFiles(action)) {
+    applyOffMain([actions, action, chosen, query = model_.query()] {
+      return actions->perform(action, *chosen, query);
+    }, chosen);
+    return;
+  }
+  apply(actions->perform(action, *chosen, model_.query()), chosen);
 }
 
 std::optional<std::string> LauncherCommands::primaryActionTitle() const {
@@ -385,20 +400,37 @@ bool LauncherCommands::handleCommandZ() {
   if (!services.undoStack->latest(kSingleUndoWindowSeconds, now) || !services.actions) {
     return false;
   }
-  apply(services.actions->undoLast(), std::nullopt);
+  applyOffMain([actions = services.actions] { return actions->undoLast(); }, std::nullopt);
   return true;
 }
 
 void LauncherCommands::undoNewestBatch() {
-  std::size_t restored = 0;
-  try {
-    restored = model_.services().undoStack->undoLatestBatch().size();
-  } catch (const FileOperationError&) {
-    // The batch went in the meantime; nothing was restored.
-  }
-  model_.setStatusMessage(restoredMessage(restored));
-  // The files are back: list them again.
-  if (restored > 0) model_.quietRefresh().scheduleRefresh();
+  model_.runOffMain(
+      [undoStack = model_.services().undoStack] {
+        try {
+          return undoStack->undoLatestBatch().size();
+        } catch (const FileOperationError&) {
+          return std::size_t{0};  // the batch went in the meantime; nothing was restored
+        }
+      },
+      [this](std::size_t restored) {
+        model_.setStatusMessage(restoredMessage(restored));
+        // The files are back: list them again.
+        if (restored > 0) model_.quietRefresh().scheduleRefresh();
+      });
+}
+
+void LauncherCommands::applyOffMain(std::function<ActionOutcome()> change,
+                                    std::optional<SearchCandidate> candidate) {
+  model_.actionsMenu().close();
+  model_.runOffMain(std::move(change), [this, candidate = std::move(candidate)](
+                                           ActionOutcome outcome) { apply(outcome, candidate); });
+}
+
+bool LauncherCommands::changesFiles(const ResultAction& action) {
+  using Case = ResultAction::Kind::Case;
+  const Case kind = action.kind().value();
+  return kind == Case::moveToFolder || kind == Case::trash || kind == Case::undoLast;
 }
 
 // --- Dismissal and settings ---

@@ -83,6 +83,12 @@ class LauncherCommands {
                                      const std::optional<std::string>& topCandidateId =
                                          std::nullopt);
   void undoNewestBatch();
+  // Runs `change`, an action that moves, renames or trashes files (its calls may wait on the
+  // storage they lie on), off the main thread, and applies its outcome there once it ends.
+  void applyOffMain(std::function<ActionOutcome()> change,
+                    std::optional<SearchCandidate> candidate);
+  // Whether the action moves or trashes files, or undoes such a change.
+  static bool changesFiles(const ResultAction& action);
   // Puts the selection on the last row when it is past the end.
   void keepSelectionInRange();
 

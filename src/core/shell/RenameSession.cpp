@@ -1,5 +1,6 @@
 #include "core/shell/RenameSession.h"
 
+#include <memory>
 #include <string_view>
 
 #include "core/model/KeyHint.h"
@@ -37,17 +38,28 @@ void RenameSession::commit() {
     cancel();
     return;
   }
+  if (committing_) return;
+  const std::shared_ptr<const ResultActionExecutor> actions = model_.services().actions;
+  if (!actions) {
+    model_.setStatusMessage(std::string(kRenameFailed));
+    return;
+  }
+  committing_ = true;
   const SearchCandidate target = *target_;
-  const LauncherServices& services = model_.services();
-  ActionOutcome outcome = services.actions
-                              ? services.actions->rename(target, model_.query())
-                              : ActionOutcome::failure(std::string(kRenameFailed));
+  model_.runOffMain(
+      [actions, target, name = model_.query()] { return actions->rename(target, name); },
+      [this, target](ActionOutcome outcome) { renamed(target, outcome); });
+}
+
+void RenameSession::renamed(const SearchCandidate& target, const ActionOutcome& outcome) {
+  committing_ = false;
+  const bool stillRenaming = target_ && target_->id() == target.id();
   if (outcome.failed) {
     // Rename mode stays on so the user can correct the name.
     model_.setStatusMessage(outcome.message.value_or(std::string(kRenameFailed)));
     return;
   }
-  finish();
+  if (stillRenaming) finish();
   model_.commands().apply(outcome, target);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/model/SearchCandidate.h"
+#include "core/shell/ActionOutcome.h"
 
 namespace mivora {
 
@@ -24,7 +25,8 @@ class RenameSession {
   // Closes the actions menu, stops the running search and puts the result's name in the
   // search field.
   void begin(const SearchCandidate& candidate);
-  // Renames the target to the query; a failure keeps the session so the name can be fixed.
+  // Renames the target to the query, off the main thread (the file's storage may wait); a
+  // failure keeps the session so the name can be fixed. A commit while one runs is ignored.
   void commit();
   // Ends the session and puts the earlier query back.
   void finish();
@@ -32,8 +34,12 @@ class RenameSession {
   void cancel();
 
  private:
+  // The rename of `target` ended with `outcome`, on the main thread.
+  void renamed(const SearchCandidate& target, const ActionOutcome& outcome);
+
   LauncherViewModel& model_;
   std::optional<SearchCandidate> target_;
+  bool committing_ = false;  // a rename runs off the main thread
   std::string queryBeforeRename_;
 };
 
