@@ -90,6 +90,9 @@ class LauncherViewModelCommandsTest : public LauncherViewModelTest {
     dependencies.undoStack = &undoStack;
     dependencies.home = scratch.path();
     dependencies.standardFolders = [](std::string_view) { return std::optional<Url>(); };
+    dependencies.chooseFolder = [this](const ResultActionExecutor::FolderRequest&) {
+      return chosenFolder;
+    };
     s.actions = std::make_shared<const ResultActionExecutor>(std::move(dependencies));
     s.undoStack = &undoStack;
     s.recordRouteExample = [this](const std::string& rawQuery, Route route, Date) {
@@ -118,6 +121,7 @@ class LauncherViewModelCommandsTest : public LauncherViewModelTest {
   storetest::ScratchFolder scratch;
   FileUndoStack undoStack{filestest::realFileOperations()};
   ActionDispatcher::Outcome dispatchOutcome;
+  std::optional<fs::path> chosenFolder;  // what the folder chooser answers
   std::vector<Dispatched> dispatched;
   std::vector<Learned> learned;
   int dismissals = 0;
@@ -662,6 +666,31 @@ TEST_F(LauncherViewModelCommandsTest, commandKWithoutSelectionOffersOnlyUndoOfAn
   EXPECT_FALSE(model.isActionsMenuOpen());
   settle();
   EXPECT_TRUE(isBack("s"));
+}
+
+TEST_F(LauncherViewModelCommandsTest, chooseFolderAsksOnTheMainThreadAndMovesOffIt) {
+  LauncherViewModel& model = makeWithCommands();
+  const fs::path report = scratch.write("report.pdf", "x");
+  chosenFolder = scratch.folder("Archive");
+  model.setCandidates({file(report.string())});
+  const auto choose = [&model](Case kind) {
+    const std::vector<ResultAction> items = model.actionsMenuItems();
+    const auto found = std::find_if(items.begin(), items.end(), [kind](const ResultAction& item) {
+      return item.kind().value() == kind;
+    });
+    ASSERT_NE(found, items.end());
+    model.setActionsSelectedIndex(static_cast<int>(found - items.begin()));
+    model.activateSelected();
+  };
+  model.toggleActionsMenu();
+  choose(Case::moveToMenu);
+  choose(Case::chooseFolder);
+
+  EXPECT_FALSE(model.isActionsMenuOpen());
+  EXPECT_TRUE(fs::exists(report)) << "the move runs off the main thread";
+  settle();
+  EXPECT_FALSE(fs::exists(report));
+  EXPECT_TRUE(fs::exists(*chosenFolder / "report.pdf"));
 }
 
 TEST_F(LauncherViewModelCommandsTest, commandKOnAResultWithoutActionsSaysSo) {

@@ -326,13 +326,7 @@ void LauncherCommands::performSelectedAction() {
     activate(*target, std::nullopt);
     return;
   }
-  if (changesFiles(*action)) {
-    applyOffMain([actions, action = *action, target, query = model_.query()] {
-      return actions->perform(action, *target, query);
-    }, target);
-    return;
-  }
-  apply(actions->perform(*action, *target, model_.query()), target);
+  performOn(*action, *target);
 }
 
 std::vector<ResultAction> LauncherCommands::quickActions() const {
@@ -349,14 +343,29 @@ void LauncherCommands::performQuickAction(const ResultAction& action) {
     activate(*chosen, std::nullopt);
     return;
   }
+  performOn(action, *chosen);
+}
+
+void LauncherCommands::performOn(const ResultAction& action, const SearchCandidate& target) {
   const auto actions = model_.services().actions;
-  if (changesFiles(action)) {
-    applyOffMain([actions, action, chosen, query = model_.query()] {
-      return actions->perform(action, *chosen, query);
-    }, chosen);
+  if (action.kind().value() == ResultAction::Kind::Case::chooseFolder && target.path()) {
+    const std::optional<Url> folder = actions->askWhereToMove(target);
+    if (!folder) {
+      apply(ActionOutcome::stays(), target);
+      return;
+    }
+    performOn(ResultAction(ResultAction::Kind::moveToFolder(*folder), action.title(),
+                           action.systemImage()),
+              target);
     return;
   }
-  apply(actions->perform(action, *chosen, model_.query()), chosen);
+  if (changesFiles(action)) {
+    applyOffMain([actions, action, target, query = model_.query()] {
+      return actions->perform(action, target, query);
+    }, target);
+    return;
+  }
+  apply(actions->perform(action, target, model_.query()), target);
 }
 
 std::optional<std::string> LauncherCommands::primaryActionTitle() const {

@@ -89,6 +89,9 @@ class LauncherCommands {
                     std::optional<SearchCandidate> candidate);
   // Whether the action moves or trashes files, or undoes such a change.
   static bool changesFiles(const ResultAction& action);
+  // Carries out a menu's or a quick action on the target; one that changes files runs off the
+  // main thread (a folder to move to is asked for on it first).
+  void performOn(const ResultAction& action, const SearchCandidate& target);
   // Puts the selection on the last row when it is past the end.
   void keepSelectionInRange();
 

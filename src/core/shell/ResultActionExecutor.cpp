@@ -240,11 +240,17 @@ ActionOutcome ResultActionExecutor::moveToMenu(const SearchCandidate& candidate)
 
 ActionOutcome ResultActionExecutor::chooseFolder(const SearchCandidate& candidate) const {
   if (!candidate.path()) return ActionOutcome::failure(kNothingToMove);
-  if (!dependencies_.chooseFolder) return ActionOutcome::stays();
+  const std::optional<Url> folder = askWhereToMove(candidate);
+  if (!folder) return ActionOutcome::stays();
+  return move(candidate, *folder);
+}
+
+std::optional<Url> ResultActionExecutor::askWhereToMove(const SearchCandidate& candidate) const {
+  if (!candidate.path() || !dependencies_.chooseFolder) return std::nullopt;
   const FolderRequest request{"Choose where to move " + quoted(candidate.title()), kMoveHere};
   const std::optional<std::filesystem::path> folder = dependencies_.chooseFolder(request);
-  if (!folder) return ActionOutcome::stays();
-  return move(candidate, urlOf(*folder));
+  if (!folder) return std::nullopt;
+  return urlOf(*folder);
 }
 
 ActionOutcome ResultActionExecutor::share(const SearchCandidate& candidate) const {

@@ -81,6 +81,9 @@ class ResultActionExecutor {
   ActionOutcome undoLast() const;
   // Gives the result's file the new name as typed (an inline rename being committed).
   ActionOutcome rename(const SearchCandidate& candidate, const std::string& newName) const;
+  // Asks where to move the result's file (the folder chooser, on the main thread): the folder
+  // chosen; nothing when the result has no file, there is no chooser or none was chosen.
+  std::optional<Url> askWhereToMove(const SearchCandidate& candidate) const;
 
  private:
   ActionOutcome move(const SearchCandidate& candidate, const Url& folder) const;
