@@ -89,7 +89,8 @@
 #     as a whole (every call on it waits, as on a hard NFS or sshfs mount): a request listing
 #     one of its indexed files, typed after it stopped, draws its row, the panel then takes a
 #     new request and `orvanta --toggle`, its main thread never waiting on the share, and the
-#     large preview of the share's file shows its name; the same in a launcher started while
+#     large preview of the share's file shows its name; its other file sent to the Trash stays
+#     there, the panel taking a new request meanwhile; the same in a launcher started while
 #     the share is stopped, for a local request whose list also holds the share's files
 #     (screenshots stopped-share-*.png).
 #   launcher-under-xvfb.sh failing-share <orvanta> <fixtures> <artifacts>
@@ -963,6 +964,21 @@ $(head -20 "$root/main-waits")"
   # Its preview pane is shown and hidden.
   preview_pane stopped-share-pane
   still_answers 10 "the share stopped while the launcher ran"
+  # The share's ledger is sent to the Trash (Ctrl+Backspace): the panel takes a new request
+  # while the trashing waits on the share, its main thread never waiting there, and the
+  # ledger stays on the share.
+  timeout -k 2 "$((10 * patience))" "$orvanta" --toggle >>"$root/second.log" 2>&1 ||
+    share_fail "orvanta --toggle did not answer"
+  wait_for_state IsViewable || share_fail "orvanta --toggle did not show the panel again"
+  wait_for_panel_focus
+  panel=$shown_panel
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "quay ledger"
+  desktop_wait 15 search_ended || share_fail "the request for the share's ledger did not end"
+  wait_for_rows 200 0.3 || share_fail "the share's ledger was not listed"
+  xdotool key ctrl+BackSpace
+  still_answers 10 "the share's ledger sent to the Trash"
+  [ -e "$root/shown/Docs/quay-ledger.txt" ] || share_fail "the ledger left the stopped share"
   stop_watching "the share stopped while the launcher ran"
 
   # The share answers again for the launcher to end (a thread of it that had asked the share
