@@ -964,9 +964,9 @@ $(head -20 "$root/main-waits")"
   # Its preview pane is shown and hidden.
   preview_pane stopped-share-pane
   still_answers 10 "the share stopped while the launcher ran"
-  # The share's ledger is sent to the Trash (Ctrl+Backspace): the panel takes a new request
-  # while the trashing waits on the share, its main thread never waiting there, and the
-  # ledger stays on the share.
+  # The share's ledger is sent to the Trash (Ctrl+Backspace): within 2–3 s the panel takes a
+  # new request and --toggle while the trashing waits on the share (the judge's patience is
+  # 5 s), its main thread never waiting there, and the ledger stays on the share.
   timeout -k 2 "$((10 * patience))" "$orvanta" --toggle >>"$root/second.log" 2>&1 ||
     share_fail "orvanta --toggle did not answer"
   wait_for_state IsViewable || share_fail "orvanta --toggle did not show the panel again"
@@ -977,7 +977,7 @@ $(head -20 "$root/main-waits")"
   desktop_wait 15 search_ended || share_fail "the request for the share's ledger did not end"
   wait_for_rows 200 0.3 || share_fail "the share's ledger was not listed"
   xdotool key ctrl+BackSpace
-  still_answers 10 "the share's ledger sent to the Trash"
+  still_answers 3 "the share's ledger sent to the Trash"
   [ -e "$root/shown/Docs/quay-ledger.txt" ] || share_fail "the ledger left the stopped share"
   stop_watching "the share stopped while the launcher ran"
 
