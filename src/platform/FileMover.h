@@ -39,6 +39,9 @@ class FileMover {
     // Its storage is not answering (judged waiting, or left waiting now): nothing changed, or
     // what was under way may still end once it answers; nothing is lost either way.
     waits,
+    // `copyThenDelete` put the complete copy in place, but the source's storage stopped
+    // answering while the source was deleted: both may stay.
+    copiedSourceWaits,
   };
   enum class Links { notFollowed, followed };
 

@@ -102,18 +102,18 @@ TEST(LinuxFileMoverTest, statusTellsEntriesApartByDeviceAndInode) {
   EXPECT_FALSE(mover.status(scratch / "gone", links));
 }
 
-// A large file moved off a share that answers every call in 30 ms takes far longer in all than
+// A large file moved off a share that answers every call in 40 ms takes far longer in all than
 // the judge's patience: judged by its pieces, it is copied whole, its source deleted, and the
 // share is never taken for one that stopped answering.
 TEST(LinuxFileMoverTest, aLargeFileMovedOffASlowShareIsJudgedByItsPiecesAndMovedWhole) {
   const ScratchFolder scratch;
   const fs::path shown = scratch.folder("shown");
-  const std::string bytes = variedBytes(64 * JudgedCopy::kPieceBytes);
+  const std::string bytes = variedBytes(96 * JudgedCopy::kPieceBytes);
   std::ofstream(shown / "survey.tif", std::ios::binary) << bytes;
   std::string whyNot;
-  const auto share = platformtest::HungStorage::slowMirror(scratch / "nas", shown, 30, whyNot);
+  const auto share = platformtest::HungStorage::slowMirror(scratch / "nas", shown, 40, whyNot);
   if (!share) GTEST_SKIP() << whyNot;
-  constexpr auto kPatience = 700ms;
+  constexpr auto kPatience = 1500ms;
   const auto judge = judgeWithPatience(kPatience);
   LinuxFileMover mover(judge);
   const fs::path from = scratch / "nas/survey.tif";
@@ -152,6 +152,8 @@ TEST(LinuxFileMoverTest, aMoveOffAShareThatStopsAnsweringLeavesTheSourceAndNoCop
   const FileOperations operations = operationsJudgedBy(judge);
   const Url item = urlOf(scratch / "nas/harbor-contract.txt");
   const fs::path local = scratch.folder("local");
+  ASSERT_TRUE(LinuxFileMover(judge).status(item.filePath(), FileMover::Links::notFollowed))
+      << "the share answers looks at names: the copy's read is what waits";
 
   EXPECT_EQ(errorOf([&] { operations.move(item, urlOf(local)); }),
             notAnswering("harbor-contract.txt"));
@@ -163,6 +165,13 @@ TEST(LinuxFileMoverTest, aMoveOffAShareThatStopsAnsweringLeavesTheSourceAndNoCop
             notAnswering("harbor-contract.txt"));
   EXPECT_EQ(errorOf([&] { operations.trash(item); }), notAnswering("harbor-contract.txt"));
   EXPECT_EQ(contentsOf(shown / "harbor-contract.txt"), "the harbor contract\n");
+  // A file moved off the share before is not put back onto it, nor taken for gone.
+  const fs::path movedOff = scratch.write("local/ledger.txt", "ledger");
+  const MoveRecord record{.kind = MoveRecord::Kind::move,
+                          .origin = urlOf(scratch / "nas/ledger.txt"),
+                          .current = urlOf(movedOff)};
+  EXPECT_EQ(errorOf([&] { operations.undo(record); }), notAnswering("nas"));
+  EXPECT_EQ(contentsOf(movedOff), "ledger");
 }
 
 // A share whose server has gone (a dropped sshfs answers ENOTCONN): its file is not taken for

@@ -552,6 +552,29 @@ TEST_F(LauncherViewModelCommandsTest, commandDeleteOnAFileTrashesItAndDropsItsRo
   EXPECT_EQ(dismissals, 0);
 }
 
+// The panel moves on while a file is trashed off the main thread: a rename begun meanwhile
+// keeps the name being typed and its hint, and an undo asked for meanwhile undoes that trashing.
+TEST_F(LauncherViewModelCommandsTest, aChangeThatEndsLateLeavesARenameBegunMeanwhileAlone) {
+  LauncherViewModel& model = makeWithCommands();
+  const fs::path doomed = scratch.write("old.txt", "x");
+  const fs::path report = scratch.write("report.pdf", "x");
+  model.setQuery("old");
+  model.setCandidates({file(doomed.string()), file(report.string())});
+  model.setSelectedIndex(0);
+  model.handleCommandDelete();
+  EXPECT_TRUE(model.handleCommandZ()) << "an undo waits for the trashing before it";
+  model.commands().apply(ActionOutcome::followUp(ActionOutcome::Next::rename()),
+                         model.candidates()[1]);
+  const std::string hint = model.statusMessage();
+  settle();
+
+  EXPECT_TRUE(fs::exists(doomed)) << "trashed, then put back";
+  EXPECT_TRUE(model.isRenaming());
+  EXPECT_EQ(model.query(), "report.pdf");
+  EXPECT_EQ(model.statusMessage(), hint);
+  EXPECT_EQ(fetchedQueries, std::vector<std::string>{}) << "the name being typed is not searched";
+}
+
 TEST_F(LauncherViewModelCommandsTest, optionReturnOpensOnlyAParsableSourcePage) {
   LauncherViewModel& model = makeWithCommands();
   SearchCandidate::Fields fields;
@@ -822,6 +845,27 @@ TEST_F(RenameTest, failuresKeepRenamingWithTheReason) {
     EXPECT_EQ(model.query(), row.typed);
     EXPECT_EQ(model.statusMessage(), row.message);
   }
+}
+
+TEST_F(RenameTest, escapeWhileTheRenameRunsEndsTheSessionAndANewOneCommits) {
+  LauncherViewModel& model = renaming(report());
+  model.setQuery("summary.pdf");
+  model.activateSelected();
+  model.dismiss();
+  EXPECT_FALSE(model.isRenaming());
+  settle();
+  EXPECT_TRUE(fs::exists(scratch / "summary.pdf")) << "the rename under way still happened";
+  EXPECT_EQ(model.query(), "old query");
+
+  const fs::path notes = scratch.write("notes.txt", "x");
+  model.setCandidates({file(notes.string())});
+  model.commands().apply(ActionOutcome::followUp(ActionOutcome::Next::rename()),
+                         model.candidates()[0]);
+  model.setQuery("minutes.txt");
+  model.activateSelected();
+  settle();
+  EXPECT_TRUE(fs::exists(scratch / "minutes.txt"));
+  EXPECT_FALSE(model.isRenaming());
 }
 
 TEST_F(RenameTest, escapeCancelsAndRestoresTheQuery) {

@@ -77,6 +77,12 @@ std::optional<fs::path> moveToFreePlace(FileMover& files, const fs::path& from, 
 // Why a move of the item named `name` to `destination` did not happen.
 FileOperationError couldNotMove(FileMover& files, Outcome failedAs, const fs::path& destination,
                                 const std::string& name, const FileOperationError& otherwise) {
+  if (failedAs == Outcome::copiedSourceWaits) {
+    return FileOperationError::failed("Copied " + quoted(name) + " to " +
+                                      quoted(destination.filename().string()) +
+                                      ", but couldn’t remove the original: the storage it’s on "
+                                      "isn’t answering");
+  }
   if (failedAs != Outcome::waits) return otherwise;
   return notAnswering(files.waits(destination) ? destination.filename().string() : name);
 }

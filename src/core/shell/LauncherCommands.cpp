@@ -406,34 +406,53 @@ bool LauncherCommands::handleCommandZ() {
     return true;
   }
   const Date now = services.clock->now();
-  if (!services.undoStack->latest(kSingleUndoWindowSeconds, now) || !services.actions) {
-    return false;
-  }
+  // A change still under way is the one undone, once it has ended.
+  const bool recent =
+      fileChangeRuns_ || services.undoStack->latest(kSingleUndoWindowSeconds, now);
+  if (!recent || !services.actions) return false;
   applyOffMain([actions = services.actions] { return actions->undoLast(); }, std::nullopt);
   return true;
 }
 
 void LauncherCommands::undoNewestBatch() {
-  model_.runOffMain(
-      [undoStack = model_.services().undoStack] {
-        try {
-          return undoStack->undoLatestBatch().size();
-        } catch (const FileOperationError&) {
-          return std::size_t{0};  // the batch went in the meantime; nothing was restored
-        }
-      },
-      [this](std::size_t restored) {
-        model_.setStatusMessage(restoredMessage(restored));
-        // The files are back: list them again.
-        if (restored > 0) model_.quietRefresh().scheduleRefresh();
-      });
+  changeFiles([this, undoStack = model_.services().undoStack]() -> std::function<void()> {
+    std::size_t restored = 0;
+    try {
+      restored = undoStack->undoLatestBatch().size();
+    } catch (const FileOperationError&) {
+      // The batch went in the meantime; nothing was restored.
+    }
+    return [this, restored] {
+      model_.setStatusMessage(restoredMessage(restored));
+      // The files are back: list them again.
+      if (restored > 0) model_.quietRefresh().scheduleRefresh();
+    };
+  });
 }
 
 void LauncherCommands::applyOffMain(std::function<ActionOutcome()> change,
                                     std::optional<SearchCandidate> candidate) {
   model_.actionsMenu().close();
-  model_.runOffMain(std::move(change), [this, candidate = std::move(candidate)](
-                                           ActionOutcome outcome) { apply(outcome, candidate); });
+  changeFiles([this, change = std::move(change), candidate = std::move(candidate)] {
+    return std::function<void()>(
+        [this, outcome = change(), candidate] { applyLate(outcome, candidate); });
+  });
+}
+
+void LauncherCommands::changeFiles(FileChange change) {
+  fileChanges_.push_back(std::move(change));
+  if (!fileChangeRuns_) startNextFileChange();
+}
+
+void LauncherCommands::startNextFileChange() {
+  fileChangeRuns_ = !fileChanges_.empty();
+  if (!fileChangeRuns_) return;
+  FileChange next = std::move(fileChanges_.front());
+  fileChanges_.pop_front();
+  model_.runOffMain(std::move(next), [this](std::function<void()> shown) {
+    shown();
+    startNextFileChange();
+  });
 }
 
 bool LauncherCommands::changesFiles(const ResultAction& action) {
@@ -480,6 +499,20 @@ void LauncherCommands::apply(const ActionOutcome& outcome,
   if (outcome.message) model_.setStatusMessage(*outcome.message);
   if (outcome.removedCandidateId) removeCandidate(*outcome.removedCandidateId);
   if (outcome.refreshResults) model_.searchDriver().handleQueryChange();
+  if (outcome.closeLauncher) model_.dismissLauncher();
+}
+
+void LauncherCommands::applyLate(const ActionOutcome& outcome,
+                                 const std::optional<SearchCandidate>& candidate) {
+  if (outcome.next) {
+    apply(outcome, candidate);
+    return;
+  }
+  const bool renaming = model_.isRenaming();
+  if (outcome.message && !renaming) model_.setStatusMessage(*outcome.message);
+  if (outcome.removedCandidateId) removeCandidate(*outcome.removedCandidateId);
+  // A search now would search the name being typed.
+  if (outcome.refreshResults && !renaming) model_.searchDriver().handleQueryChange();
   if (outcome.closeLauncher) model_.dismissLauncher();
 }
 

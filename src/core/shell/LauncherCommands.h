@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -52,6 +53,17 @@ class LauncherCommands {
   // Turns an action's outcome into launcher changes: a rename or submenu to enter, a
   // message, a row gone, a new search, the launcher closed.
   void apply(const ActionOutcome& outcome, const std::optional<SearchCandidate>& candidate);
+  // The same for the outcome of a change that ran off the main thread, which the panel may
+  // have moved on from: a rename begun meanwhile keeps its field and status line, and a
+  // menu opened meanwhile stays open.
+  void applyLate(const ActionOutcome& outcome, const std::optional<SearchCandidate>& candidate);
+  // A change of files (a move, a rename, a trashing, an undo): its work, run off the main
+  // thread since its calls may wait on the storage the files lie on, returns what then runs
+  // on the main thread.
+  using FileChange = std::function<std::function<void()>()>;
+  // Runs the change after those asked for before it has ended, one at a time, so an undo
+  // undoes the change asked for just before it.
+  void changeFiles(FileChange change);
   void removeCandidate(const std::string& id);
   // Teaches the router the chosen result's route when the rule plan found none.
   void learnRoute(const SearchCandidate& candidate);
@@ -83,10 +95,11 @@ class LauncherCommands {
                                      const std::optional<std::string>& topCandidateId =
                                          std::nullopt);
   void undoNewestBatch();
-  // Runs `change`, an action that moves, renames or trashes files (its calls may wait on the
-  // storage they lie on), off the main thread, and applies its outcome there once it ends.
+  // Runs `change`, an action that moves, renames or trashes files, as a change of files, and
+  // applies its outcome once it ended.
   void applyOffMain(std::function<ActionOutcome()> change,
                     std::optional<SearchCandidate> candidate);
+  void startNextFileChange();
   // Whether the action moves or trashes files, or undoes such a change.
   static bool changesFiles(const ResultAction& action);
   // Carries out a menu's or a quick action on the target; one that changes files runs off the
@@ -98,6 +111,8 @@ class LauncherCommands {
   LauncherViewModel& model_;
   // The status line a question replaced, shown again when the question is withdrawn.
   std::string statusBeforeQuestion_;
+  std::deque<FileChange> fileChanges_;  // asked for, not started
+  bool fileChangeRuns_ = false;
 };
 
 }  // namespace mivora

@@ -21,6 +21,8 @@ constexpr std::string_view kRenameCancelled = "Rename cancelled";
 RenameSession::RenameSession(LauncherViewModel& model) : model_(model) {}
 
 void RenameSession::begin(const SearchCandidate& candidate) {
+  ++session_;
+  committing_ = false;
   model_.actionsMenu().close();
   model_.searchDriver().cancelSearch();
   target_ = candidate;
@@ -45,25 +47,35 @@ void RenameSession::commit() {
     return;
   }
   committing_ = true;
-  const SearchCandidate target = *target_;
-  model_.runOffMain(
-      [actions, target, name = model_.query()] { return actions->rename(target, name); },
-      [this, target](ActionOutcome outcome) { renamed(target, outcome); });
+  model_.commands().changeFiles(
+      [this, actions, session = session_, target = *target_, name = model_.query()] {
+        ActionOutcome outcome = actions->rename(target, name);
+        return std::function<void()>([this, session, target, outcome = std::move(outcome)] {
+          renamed(session, target, outcome);
+        });
+      });
 }
 
-void RenameSession::renamed(const SearchCandidate& target, const ActionOutcome& outcome) {
+void RenameSession::renamed(int session, const SearchCandidate& target,
+                            const ActionOutcome& outcome) {
+  if (session != session_) {
+    // Ended or begun anew meanwhile: a rename that happened still shows.
+    if (!outcome.failed) model_.commands().applyLate(outcome, target);
+    return;
+  }
   committing_ = false;
-  const bool stillRenaming = target_ && target_->id() == target.id();
   if (outcome.failed) {
     // Rename mode stays on so the user can correct the name.
     model_.setStatusMessage(outcome.message.value_or(std::string(kRenameFailed)));
     return;
   }
-  if (stillRenaming) finish();
+  finish();
   model_.commands().apply(outcome, target);
 }
 
 void RenameSession::finish() {
+  ++session_;
+  committing_ = false;
   model_.setIsRenaming(false);
   target_.reset();
   model_.setQuery(queryBeforeRename_);

@@ -34,12 +34,13 @@ class RenameSession {
   void cancel();
 
  private:
-  // The rename of `target` ended with `outcome`, on the main thread.
-  void renamed(const SearchCandidate& target, const ActionOutcome& outcome);
+  // The rename of `target`, committed in session `session`, ended with `outcome`.
+  void renamed(int session, const SearchCandidate& target, const ActionOutcome& outcome);
 
   LauncherViewModel& model_;
   std::optional<SearchCandidate> target_;
-  bool committing_ = false;  // a rename runs off the main thread
+  int session_ = 0;          // counts the sessions begun and ended
+  bool committing_ = false;  // this session's rename runs off the main thread
   std::string queryBeforeRename_;
 };
 

@@ -305,9 +305,10 @@ bool removeContents(int folder) {
 // Deletes the entry: a file or a link itself, a folder with everything in it.
 bool removeEntry(int parent, const std::string& name) {
   const bool removed = ::unlinkat(parent, name.c_str(), 0) == 0 || errno == ENOENT;
+  const int error = errno;
   StorageJudge::callAnswered();
   if (removed) return true;
-  if (errno != EISDIR) return false;
+  if (error != EISDIR) return false;
   const OpenFolder child(openForRemoval(parent, name.c_str()));
   if (!child.isOpen() || !removeContents(child.fd())) return false;
   return ::unlinkat(parent, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT;

@@ -69,6 +69,12 @@ Outcome JudgedCopy::place(const fs::path& from, const fs::path& to) {
   if (placed != Outcome::moved) {
     if (placed == Outcome::failed) failure_.note(to, errno);
     removeTree(copy, failure_);
+    return placed;
+  }
+  if (abandoned_) {
+    // Left waiting while it was put in place: the caller keeps the source, so the copy goes.
+    removeTree(to, failure_);
+    return Outcome::waits;
   }
   return placed;
 }

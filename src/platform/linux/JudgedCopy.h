@@ -24,8 +24,8 @@ class JudgedCopy {
 
   // Copies `from` under a temporary name beside `to` and renames the copy into place, never
   // replacing anything: `moved`, `destinationExists`, `failed` or `waits` (the source's
-  // storage waits, or the caller abandoned the copy); nothing is left at `to` or beside it
-  // unless it is `moved`. The source is not touched.
+  // storage waits, or the caller abandoned the copy, even once it was in place); nothing is
+  // left at `to` or beside it unless it is `moved`. The source is not touched.
   FileMover::Outcome place(const std::filesystem::path& from, const std::filesystem::path& to);
 
   // Deletes `path` and everything below it (a link itself), telling the judge of each call;

@@ -40,6 +40,11 @@ std::optional<FileStatus> LinuxFileMover::status(const fs::path& path, Links lin
 bool LinuxFileMover::waits(const fs::path& path) const { return calls_.waits(path); }
 
 FileMover::Outcome LinuxFileMover::rename(const fs::path& from, const fs::path& to) {
+  if (calls_.waits(to)) return Outcome::waits;
+  // Across mount points the kernel refuses a rename: not asked, so that a destination on a
+  // share that stopped answering holds no call judged on the source's storage.
+  if (StorageJudge::storageOf(from.native()) != StorageJudge::storageOf(to.native()))
+    return Outcome::crossDevice;
   return calls_
       .run<Outcome>(from,
                     [from, to](Failure& failure) {
@@ -64,7 +69,7 @@ FileMover::Outcome LinuxFileMover::copyThenDelete(const fs::path& from, const fs
   const auto removed = calls_.run<bool>(
       from, [from](Failure& failure) { return JudgedCopy::removeTree(from, failure); });
   // Left waiting, the source may still go: the copy stays, so nothing is lost either way.
-  if (!removed) return Outcome::waits;
+  if (!removed) return Outcome::copiedSourceWaits;
   if (*removed) return Outcome::moved;
   // A folder partly deleted keeps both parts; a file that stayed is the only one kept.
   calls_.run<bool>(to, [to](Failure&) {

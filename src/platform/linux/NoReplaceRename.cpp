@@ -23,7 +23,9 @@ Outcome linkThenUnlink(const std::filesystem::path& from, const std::filesystem:
   if (::lstat(from.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return Outcome::failed;
   if (::link(from.c_str(), to.c_str()) != 0) return outcomeOfError(errno);
   if (::unlink(from.c_str()) != 0) {
+    const int error = errno;
     ::unlink(to.c_str());
+    errno = error;  // the caller asks why it failed
     return Outcome::failed;
   }
   return Outcome::moved;
