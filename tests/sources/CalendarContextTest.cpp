@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -138,6 +142,61 @@ TEST_F(CalendarContextTest, aCallWaitsForAStalledReadOnlyWithinItsTime) {
   release.set_value();
   EXPECT_EQ(stalled.get().size(), 1u);
   EXPECT_EQ(context_.meetings(day_).meetings.size(), 1u);
+  const std::vector<std::string> lines = failures.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("calendar: the calendars were still being read")) << lines[0];
+}
+
+// Calendars read one file a tick for a while, then no more (a share that stopped): the wait
+// goes on past its bound while files are read, and ends once none was read for the bound.
+class SlowlyReadCalendars final : public CalendarStore {
+ public:
+  explicit SlowlyReadCalendars(int files) : files_(files) {}
+  bool hasReadableCalendar(const std::vector<std::filesystem::path>&) const override {
+    return true;
+  }
+  std::vector<CalendarEvent> events(DateInterval, std::size_t,
+                                    const std::vector<std::filesystem::path>&,
+                                    const Reading&) const override {
+    return {};
+  }
+  std::shared_ptr<void> listen(std::function<void()> heard) const override {
+    auto listener = std::make_shared<std::function<void()>>(std::move(heard));
+    heard_ = listener;
+    return listener;
+  }
+  // Reads its files, one every 50 ms, and is never done: the deadline or a stop ends the wait.
+  bool waitUntilRead(const std::vector<std::filesystem::path>&, Reading::Deadline deadline,
+                     std::stop_token stop) const override {
+    std::mutex mutex;
+    std::condition_variable_any tick;
+    std::unique_lock lock(mutex);
+    for (int read = 0; !stop.stop_requested() && std::chrono::steady_clock::now() < deadline;
+         ++read) {
+      if (read < files_) {
+        if (const auto heard = heard_.lock()) (*heard)();
+      }
+      tick.wait_for(lock, stop, 50ms, [] { return false; });
+    }
+    return false;
+  }
+
+ private:
+  const int files_;
+  mutable std::weak_ptr<std::function<void()>> heard_;
+};
+
+TEST(CalendarContextReading, theReadIsWaitedForWhileItMovesOnAndGivenUpOnceItStops) {
+  const testenv::FailureLines failures;
+  const auto store = std::make_shared<SlowlyReadCalendars>(/*files=*/20);
+  const CalendarContext context{{.store = [store] { return std::shared_ptr<CalendarStore>(store); },
+                                 .addedFolders = [] { return std::vector<std::string>{}; }}};
+  const auto started = std::chrono::steady_clock::now();
+
+  EXPECT_FALSE(context.waitUntilRead(300ms));
+
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 19 * 50ms + 300ms)
+      << "the last of twenty files read a tick apart, then the bound without a read";
   const std::vector<std::string> lines = failures.lines();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_TRUE(lines[0].starts_with("calendar: the calendars were still being read")) << lines[0];

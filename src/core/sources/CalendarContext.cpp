@@ -1,5 +1,11 @@
 #include "core/sources/CalendarContext.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
@@ -80,14 +86,49 @@ bool CalendarContext::stillReading() const {
 
 void CalendarContext::readAhead() const { services_.store()->readAhead(addedFolders()); }
 
+// A watch beside the wait: it ends the wait once no calendar file was read for `bound`, or
+// once the longest wait is over. Many calendars read on a busy machine are read slowly, not
+// stopped: their reading is waited for while it moves on.
 bool CalendarContext::waitUntilRead(std::chrono::milliseconds bound) const {
-  if (services_.store()->waitUntilRead(addedFolders(), std::chrono::steady_clock::now() + bound)) {
-    return true;
-  }
-  FailureReport::shared().note(
-      "calendar", "the calendars were still being read " +
-                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(bound).count()) +
-                      " s after the start; the first requests were answered before their read ended");
+  using Clock = std::chrono::steady_clock;
+  struct Progress {
+    std::mutex mutex;
+    Clock::time_point lastRead = Clock::now();  // guarded by mutex
+  };
+  auto progress = std::make_shared<Progress>();
+  const std::shared_ptr<void> listening = services_.store()->listen([progress] {
+    std::lock_guard lock(progress->mutex);
+    progress->lastRead = Clock::now();
+  });
+  const Clock::time_point longest = Clock::now() + kLongestReadWaits * bound;
+  std::stop_source giveUp;
+  std::jthread watch([progress, giveUp, bound, longest](std::stop_token ended) mutable {
+    std::mutex mutex;
+    std::condition_variable_any tick;
+    std::unique_lock lock(mutex);
+    while (!ended.stop_requested()) {
+      Clock::time_point quietUntil;
+      {
+        std::lock_guard reading(progress->mutex);
+        quietUntil = std::min(progress->lastRead + bound, longest);
+      }
+      if (Clock::now() >= quietUntil) {
+        giveUp.request_stop();
+        return;
+      }
+      tick.wait_until(lock, ended, std::min(quietUntil, Clock::now() + kReadWatchTick),
+                      [] { return false; });
+    }
+  });
+  const bool read = services_.store()->waitUntilRead(
+      addedFolders(), CalendarStore::Reading::Deadline::max(), giveUp.get_token());
+  watch.request_stop();
+  if (read) return true;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
+  FailureReport::shared().note("calendar", "the calendars were still being read, none read for " +
+                                               std::to_string(seconds) +
+                                               " s; the first requests were answered before "
+                                               "their read ended");
   return false;
 }
 

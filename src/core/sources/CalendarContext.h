@@ -58,9 +58,13 @@ class CalendarContext {
   bool stillReading() const;
   // Starts reading the calendars ahead; returns at once.
   void readAhead() const;
-  // Waits until the calendars are read, at most `bound`; past it, says so once in the failure
-  // log and returns false.
+  // Waits until the calendars are read, for as long as their reading moves on: once no
+  // calendar file was read for `bound` (or after `kLongestReadWaits` times it in all), says so
+  // once in the failure log and returns false.
   bool waitUntilRead(std::chrono::milliseconds bound) const;
+  static constexpr int kLongestReadWaits = 10;
+  // How often the wait looks whether the reading moved on.
+  static constexpr std::chrono::milliseconds kReadWatchTick{250};
   // Calls `heard` (any thread) after each read of a calendar file, while the handle is kept.
   std::shared_ptr<void> listen(std::function<void()> heard) const;
   // The timed meetings of a range of at most seven days, at most 200, with a notice; read
