@@ -16,6 +16,7 @@
 #include "core/runtime/Clock.h"
 #include "model/TestSettings.h"
 #include "platform/Paths.h"
+#include "platform/StorageJudge.h"
 
 namespace mivora::providertest {
 
@@ -217,7 +218,10 @@ struct ProviderRig {
             .dataFolder = place.folder,
             .crawler = crawler.crawler(),
             .makeWatcher = watcher.factory(),
-            .defer = tasks.deferral()};
+            .defer = tasks.deferral(),
+            // A judge of its own: storage another test (or a busy machine) left judged waiting
+            // in the program's judge would add a look at it to the tasks held here.
+            .indexing = {.storage = judge}};
   }
   // The user's own index: settings-driven, with a database file.
   std::unique_ptr<FileCandidateProvider> provider(std::optional<IndexPolicy> policy = std::nullopt) {
@@ -231,6 +235,7 @@ struct ProviderRig {
   ScriptedCrawler crawler;
   HeldTasks tasks;
   WatcherStandIn watcher;
+  std::shared_ptr<StorageJudge> judge = std::make_shared<StorageJudge>();
 };
 
 }  // namespace mivora::providertest
