@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,10 @@ class StorageJudge {
     std::chrono::milliseconds lookAgain{30000};
     // How long `noteWaiting` waits for its look, so a storage that answers again is read at once.
     std::chrono::milliseconds lookGrace{500};
+    // How long one who must answer at once (a search checking the paths it shows) waits for
+    // work on storage that answers (`quickWait`); storage whose work took longer answers slowly
+    // (`answersSlowly`).
+    std::chrono::milliseconds quickWait{300};
     // A file this user's processes share, naming the storages judged waiting: a process started
     // meanwhile passes them over from its start (one look of its own each), rather than open
     // a file there, which may wait where no signal reaches it. None: this judge alone knows.
@@ -135,6 +140,17 @@ class StorageJudge {
   // storage: call it where the call that failed was made, within the work of an `attempt`.
   static std::optional<std::string> failingStorageAt(std::string_view path, int error);
 
+  // How long one who must answer at once waits for work on storage (`Options::quickWait`).
+  std::chrono::milliseconds quickWait() const { return options_.quickWait; }
+  // Tells whether work on `storage` (a mount point, as `storageOf` names it) for one who must
+  // answer at once ended within `quickWait`. Storage whose work did not answers slowly: such
+  // callers do not wait on it (they answer by name and read it after), in every part of the
+  // process, until work on it ends within `quickWait` again. Storage judged waiting is passed
+  // over by everyone, slowly answering or not: tell it as ended in time.
+  void noteQuickAnswer(const std::string& storage, bool inTime);
+  // Whether `storage` (a mount point) answers slowly, as `noteQuickAnswer` told.
+  bool answersSlowly(const std::string& storage) const;
+
   // Whether a storage judged waiting was found answering since the last call.
   bool takeAnswered();
 
@@ -182,6 +198,7 @@ class StorageJudge {
   mutable std::mutex mutex_;
   std::map<std::string, Storage> waiting_;     // guarded by mutex_; by mount point
   std::map<std::string, Date> lastAnswered_;   // guarded by mutex_; looks that returned
+  std::set<std::string> slow_;                 // guarded by mutex_; storages answering slowly
   bool answeredSinceAsked_ = false;            // guarded by mutex_
   std::condition_variable answeredChanged_;    // with mutex_: a storage answered
   // The mount table as last read, and when; guarded by mutex_.

@@ -115,6 +115,11 @@ TEST(PathsOnDisk, aFileDeletedOnASlowShareIsLeftOutOnceACheckAnsweredItGone) {
     }
     return showsDeleted;
   };
+  searchShows();
+  const std::string storageOfShare = StorageJudge::storageOf(share.string());
+  EXPECT_TRUE(judge->answersSlowly(storageOfShare))
+      << "the first search's look took longer than it waits: told to the judge";
+  EXPECT_FALSE(std::make_shared<StorageJudge>()->answersSlowly(storageOfShare));
   ASSERT_TRUE(platformtest::eventually([&] { return !searchShows(); }))
       << "a deleted file stays listed";
   {

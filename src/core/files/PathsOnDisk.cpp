@@ -1,6 +1,7 @@
 #include "core/files/PathsOnDisk.h"
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -20,26 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The storages a search's look has not come back from, or came back from later than a search
-// waits, in every search of the process: until a look on one answers in time, searches show
-// what lies on it by name and look at it after they answered.
-// The looks after a search are made by one search at a time per storage, so a storage that
-// stopped answering holds at most one of its threads.
-struct Unanswered {
+// The looks after a search still queued or under way, per storage, in every search of the
+// process: they are made by one search at a time per storage, so a storage that stopped
+// answering holds at most one of its threads.
+struct LateLooks {
   std::mutex mutex;
-  std::set<std::string> storages;            // guarded by mutex
-  std::map<std::string, int> lateLooks;      // guarded by mutex; queued and not ended
+  std::map<std::string, int> queued;  // guarded by mutex; queued and not ended
 };
 
-Unanswered& unanswered() {
-  static auto* const storages = new Unanswered();  // looks left behind may outlive statics
-  return *storages;
-}
-
-bool isUnanswered(const std::string& storage) {
-  Unanswered& all = unanswered();
-  std::lock_guard lock(all.mutex);
-  return all.storages.contains(storage);
+LateLooks& lateLooks() {
+  static auto* const looks = new LateLooks();  // looks left behind may outlive statics
+  return *looks;
 }
 
 // The paths a check answered gone, in every search of the process: one whose storage is
@@ -130,7 +122,7 @@ struct PathsOnDisk::Look {
   std::condition_variable ended;
   bool done = false;       // guarded by mutex
   bool waited = false;     // guarded by mutex; the judge passed it over or gave up on it
-  bool late = false;  // a look after the search, counted in `Unanswered::lateLooks`
+  bool late = false;  // a look after the search, counted in `LateLooks`
   bool shownByName = false;  // guarded by mutex; its search did not wait for it
   std::string storage;
   std::optional<std::string> found;  // guarded by mutex
@@ -248,7 +240,7 @@ std::function<void()> PathsOnDisk::lookJob(std::shared_ptr<Look> look, const std
     };
     const auto started = std::chrono::steady_clock::now();
     bool waited = judge->attempt(path, read) == StorageJudge::Answer::waits;
-    const bool inTime = std::chrono::steady_clock::now() - started < kPatience;
+    const bool inTime = std::chrono::steady_clock::now() - started < judge->quickWait();
     bool newlyGone = false;
     if (!waited && found->failedAt) {
       // Not known gone: its storage failed. The judge passes that storage over from now on.
@@ -269,14 +261,12 @@ std::function<void()> PathsOnDisk::lookJob(std::shared_ptr<Look> look, const std
     }
     look->ended.notify_all();
     if (foundGoneAfterItsSearch) tellFoundGone(path);
-    Unanswered& all = unanswered();
+    // Answering in time again, or passed over by everyone from now on.
+    judge->noteQuickAnswer(look->storage, waited || inTime);
+    if (!look->late) return;
+    LateLooks& all = lateLooks();
     std::lock_guard lock(all.mutex);
-    if (look->late && --all.lateLooks[look->storage] == 0) all.lateLooks.erase(look->storage);
-    if (waited || inTime) {
-      all.storages.erase(look->storage);  // answering in time again, or the judge's from now on
-    } else {
-      all.storages.insert(look->storage);
-    }
+    if (--all.queued[look->storage] == 0) all.queued.erase(look->storage);
   };
 }
 
@@ -284,7 +274,8 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
   if (judge_->waits(path)) return byName(path);
   if (!mounts_) mounts_ = StorageJudge::mountTable();
   const std::string storage = StorageJudge::storageOf(path, *mounts_);
-  if (givenUp_.contains(storage) || isUnanswered(storage)) return givenUp(storage, path, kind);
+  if (givenUp_.contains(storage) || judge_->answersSlowly(storage))
+    return givenUp(storage, path, kind);
   if (!checker_) checker_ = Checker::start();
 
   auto look = std::make_shared<Look>();
@@ -297,13 +288,9 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
   }
 
   std::unique_lock lock(look->mutex);
-  if (!look->ended.wait_for(lock, kPatience, [&] { return look->done; })) {
-    {
-      // Marked before the look may end, so its end always finds the mark to take away.
-      Unanswered& all = unanswered();
-      std::lock_guard marking(all.mutex);
-      all.storages.insert(storage);
-    }
+  if (!look->ended.wait_for(lock, judge_->quickWait(), [&] { return look->done; })) {
+    // Told while the look cannot end, so its end always comes after and tells it answered.
+    judge_->noteQuickAnswer(storage, false);
     look->shownByName = true;
     lock.unlock();
     cache_ = std::make_shared<CanonicalPaths>();
@@ -333,9 +320,9 @@ std::optional<std::string> PathsOnDisk::givenUp(const std::string& storage,
   if (!checker) checker = Checker::start();
   if (!checker) return byName(path);  // no thread to be had
   {
-    Unanswered& all = unanswered();
+    LateLooks& all = lateLooks();
     std::lock_guard lock(all.mutex);
-    int& queued = all.lateLooks[storage];
+    int& queued = all.queued[storage];
     if (queued > 0 && !looksAfter_.contains(storage)) return byName(path);
     ++queued;
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,23 +15,24 @@ class StorageJudge;
 
 // Whether the paths one search shows are still on disk, and their canonical forms, found
 // without the search ever waiting on storage that stopped answering (a network share gone
-// away). A path on storage judged waiting (`StorageJudge`) is answered by its name, as the
-// index holds it, without touching it. Any other is looked at on a thread of the search's own,
-// through the judge, and waited for at most `kPatience`: a look that has not returned by then
-// is left to the judge, which judges its storage once its own patience is out, and every path
-// on that storage is answered by its name, in this search and in every search until a look on
-// it answers within `kPatience` again (a share that answers slowly is not waited for by every
-// search). The paths answered by name are looked at after the search, on its thread, by one
-// search at a time per storage: so a storage that never answers holds back no search and costs
-// one thread, however often it is searched; and a path a look answered gone is never answered
-// by its name again (in any search of the process) until a look finds it. A look that meets its storage failing (EIO on
-// the mount, ENOTCONN, ESTALE, …) tells the judge (`StorageJudge::noteFailed`) and answers by
-// name: the path is not known gone.
+// away) or that answers slowly. What storage does is the judge's (`StorageJudge`) to say:
+// a path on storage judged waiting is answered by its name, as the index holds it, without
+// touching it. Any other is looked at on a thread of the search's own, through the judge, and
+// waited for as long as the judge lets one who must answer at once wait (`quickWait`). A look
+// that has not returned by then is left to the judge, which judges its storage once its own
+// patience is out; the judge is told the storage answers slowly, and every path on it is
+// answered by its name, in this search and in every search until a look on it answers within
+// `quickWait` again (a share that answers slowly is not waited for by every search). The paths
+// answered by name are looked at after the search, on its thread, by one search at a time per
+// storage: so a storage that never answers holds back no search and costs one thread, however
+// often it is searched; and a path a look answered gone is never answered by its name again
+// (in any search of the process) until a look finds it. A look that meets its storage failing
+// (EIO on the mount, ENOTCONN, ESTALE, …) tells the judge (`StorageJudge::noteFailed`) and
+// answers by name: the path is not known gone.
 //
 // Made per search; one thread at a time.
 class PathsOnDisk {
  public:
-  static constexpr std::chrono::milliseconds kPatience{300};
   // How many paths answered by name one search looks at after the look left behind.
   static constexpr int kLateLooks = 64;
 
@@ -48,7 +48,7 @@ class PathsOnDisk {
       std::function<void(const std::string&)> heard);
 
   // The canonical form of an absolute, normalised path (see `CanonicalPaths`); the path itself
-  // when its storage does not answer in time, unless a look answered it gone; nothing when it
+  // when its storage does not answer at once, unless a look answered it gone; nothing when it
   // does not resolve.
   std::optional<std::string> canonical(const std::string& path);
   // Whether something is at `path`, or its storage does not answer in time and no look

@@ -449,6 +449,20 @@ void StorageJudge::updateSharedRecord(const std::string& storage, const std::str
   WaitingStorageRecord(*options_.sharedRecord).update(storage, lookAt, since);
 }
 
+void StorageJudge::noteQuickAnswer(const std::string& storage, bool inTime) {
+  std::lock_guard lock(mutex_);
+  if (inTime) {
+    slow_.erase(storage);
+  } else {
+    slow_.insert(storage);
+  }
+}
+
+bool StorageJudge::answersSlowly(const std::string& storage) const {
+  std::lock_guard lock(mutex_);
+  return slow_.contains(storage);
+}
+
 bool StorageJudge::takeAnswered() {
   std::lock_guard lock(mutex_);
   return std::exchange(answeredSinceAsked_, false);
