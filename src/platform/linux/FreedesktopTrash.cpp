@@ -181,23 +181,13 @@ std::string candidateName(const std::string& name, int attempt) {
   return fitted(parts.base, number + parts.extension);
 }
 
-bool writeAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    const ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
-
 enum class Reservation { reserved, taken, failed };
 
 Reservation reserveInfo(const fs::path& infoPath, std::string_view text) {
   const int fd =
       ::open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, kInfoFileMode);
   if (fd < 0) return errno == EEXIST ? Reservation::taken : Reservation::failed;
-  const bool complete = writeAll(fd, text);
+  const bool complete = JudgedCalls::writeAll(fd, text);
   const bool closed = ::close(fd) == 0;
   if (complete && closed) return Reservation::reserved;
   ::unlink(infoPath.c_str());

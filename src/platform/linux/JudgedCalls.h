@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "platform/StorageJudge.h"
@@ -54,6 +55,10 @@ class JudgedCalls {
     }
     return std::move(shared->value);
   }
+
+  // Writes all of `bytes` to `fd`, within the work of `run`, telling the judge of each write
+  // that returned. False on an error, left in errno.
+  static bool writeAll(int fd, std::string_view bytes);
 
   // Whether the storage holding `path` is judged waiting; touches nothing.
   bool waits(const std::filesystem::path& path) const { return judge_->waits(path.native()); }

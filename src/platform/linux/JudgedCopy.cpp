@@ -39,17 +39,6 @@ void copyTimes(const struct stat& original, const fs::path& copy) {
   ::utimensat(AT_FDCWD, copy.c_str(), times, AT_SYMLINK_NOFOLLOW);
 }
 
-bool writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-    StorageJudge::callAnswered();
-  }
-  return true;
-}
-
 }  // namespace
 
 Outcome JudgedCopy::place(const fs::path& from, const fs::path& to) {
@@ -132,7 +121,7 @@ JudgedCopy::Copied JudgedCopy::copyFile(const fs::path& from, const fs::path& to
     if (*read < 0) return Copied::failed;
     if (*read == 0) break;
     if (abandoned_) return Copied::waits;
-    if (!writeAll(copy.get(), {piece->data(), static_cast<std::size_t>(*read)})) {
+    if (!JudgedCalls::writeAll(copy.get(), {piece->data(), static_cast<std::size_t>(*read)})) {
       failure_.note(to, errno);
       return Copied::failed;
     }
