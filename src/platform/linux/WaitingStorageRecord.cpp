@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/AtomicFile.h"
+#include "platform/FileLock.h"
 #include "platform/Paths.h"
 #include "platform/linux/MountTable.h"
 
@@ -44,6 +45,9 @@ WaitingStorageRecord::Storages WaitingStorageRecord::read() const {
 
 void WaitingStorageRecord::update(const std::string& storage, const std::string& lookAt,
                                   std::optional<Date> since) const {
+  // Read, changed and written by one process at a time; a holder that keeps the lock past the
+  // wait (its process stopped) does not keep the change from being made.
+  const FileLock lock(file_.string() + ".lock", kLockPatience);
   Storages record = read();
   const bool known = record.contains(storage);
   if (since) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -12,11 +13,13 @@ namespace mivora {
 
 // The file this user's processes share naming the storages judged waiting: each mount point
 // with the path its look reads and since when it waits (a JSON list of
-// `[mountPoint, lookAt, sinceMs]`). Read, changed and written whole; a storage no longer
-// mounted is left out. Two processes changing it at once may lose one change: a storage left
-// out is judged again by its own wait, one kept too long is looked at and found answering.
+// `[mountPoint, lookAt, sinceMs]`). Read, changed and written whole, one process at a time
+// (under the lock of `<file>.lock`); a storage no longer mounted is left out.
 class WaitingStorageRecord {
  public:
+  // How long a change waits for another process's before it is made without the lock.
+  static constexpr std::chrono::milliseconds kLockPatience{10000};
+
   // Each storage with the path its look reads and since when it waits.
   using Storages = std::map<std::string, std::pair<std::string, Date>>;
 
