@@ -40,9 +40,13 @@ class ProgramQueryPlanner final : public CodeMailPlanner {
   void rebuildMailIndex(const std::string& home, std::function<void()> ended) override {
     MailIntelligence& mail = mail_();
     QueryPlanner& planner = planner_();
+    // Mail read once its storage answers again, a build the library starts by itself.
+    mail.library().setWhenBuiltAgain(
+        [&mail, &planner] { planner.setKnownPeople(mail.knownPeople()); });
     rebuild(mail, planner, home, std::make_shared<EndCall>(std::move(ended)));
     const std::vector<std::string> roots = mail.library().access().roots;
     std::lock_guard lock(watcherMutex_);
+    mailAsked_ = true;
     if (watcher_ && watcher_->roots() == roots) return;
     watcher_.reset();
     if (roots.empty()) return;
@@ -54,6 +58,7 @@ class ProgramQueryPlanner final : public CodeMailPlanner {
   void stopWatchingMail() override {
     std::lock_guard lock(watcherMutex_);
     watcher_.reset();
+    if (mailAsked_) mail_().library().stopBuildingAgain();
   }
 
  private:
@@ -73,6 +78,7 @@ class ProgramQueryPlanner final : public CodeMailPlanner {
   const std::shared_ptr<UserSettings> settings_;
   std::mutex watcherMutex_;
   std::unique_ptr<MailWatcher> watcher_;  // guarded by watcherMutex_
+  bool mailAsked_ = false;                // guarded by watcherMutex_: the library was built
 };
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "core/intelligence/mail/MailLibrary.h"
 #include "intelligence/mail/MailStoreFixture.h"
+#include "platform/Eventually.h"
 #include "platform/HungStorage.h"
 #include "platform/StorageJudge.h"
 #include "platform/linux/JudgedUserStorage.h"
@@ -96,8 +97,9 @@ void rebuildAndWait(MailLibrary& library, const fs::path& home) {
 
 // Mail on a share that stopped answering is not known, not gone: a build that found the
 // Thunderbird profiles there waiting answers their messages from the index built before it,
-// and the home's own store from what it holds now.
-TEST(MailLibrary, messagesOnStorageThatWaitsAnswerFromTheIndexBuiltBefore) {
+// and the home's own store from what it holds now. Once the share answers again, the library
+// reads it by itself.
+TEST(MailLibrary, messagesOnStorageThatWaitsAnswerFromTheIndexBuiltBeforeUntilItAnswers) {
   const TemporaryHome home;
   writeFile(makeMaildir(home.path() / "Maildir") / "cur/1.eml",
             message("Ana Lima <ana@x.org>", "Dock fees"));
@@ -131,6 +133,18 @@ TEST(MailLibrary, messagesOnStorageThatWaitsAnswerFromTheIndexBuiltBefore) {
   std::ranges::sort(subjects);
   EXPECT_EQ(subjects, (std::vector<std::string>{"Dock fees", "Harbor contract", "Tide tables"}));
   EXPECT_TRUE(library.index()->incomplete());
+
+  auto builtAgain = std::make_shared<std::atomic<int>>(0);
+  library.setWhenBuiltAgain([builtAgain] { ++*builtAgain; });
+  writeFile(shown / "k2.default/Mail/Inbox/new/2.eml",
+            message("Ben Okafor <ben@x.org>", "Berth schedule"));
+  fs::remove(flag);
+  const auto readAgain = [&] {
+    const std::shared_ptr<const MailIndex> index = library.index();
+    return !index->incomplete() && index->messages().size() == 4 && *builtAgain > 0;
+  };
+  EXPECT_TRUE(platformtest::eventually(readAgain, std::chrono::seconds(90)))
+      << "the share's mail was not read again once it answered";
 }
 
 TEST(MailLibrary, noStoreStartsNoBuild) {

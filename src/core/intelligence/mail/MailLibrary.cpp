@@ -1,10 +1,13 @@
 #include "core/intelligence/mail/MailLibrary.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
+#include "core/runtime/PoolTimer.h"
 #include "core/runtime/ThreadPool.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
@@ -49,7 +52,7 @@ MailLibrary::MailLibrary(std::shared_ptr<FolderLister> lister)
                   }) {}
 
 MailLibrary::MailLibrary(std::shared_ptr<FolderLister> lister, Builder builder)
-    : lister_(std::move(lister)), builder_(std::move(builder)), state_(std::make_shared<State>()) {
+    : state_(std::make_shared<State>(std::move(lister), std::move(builder))) {
   state_->index = MailIndex::empty();
 }
 
@@ -74,20 +77,30 @@ std::vector<std::string> MailLibrary::knownPeople() const { return index()->know
 
 void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
                           std::function<void()> completion) {
-  MailAccess checked = MailAccess::check(home, policy, *lister_);
   {
     std::lock_guard lock(state_->mutex);
-    state_->access = checked;
+    state_->buildsByItself = true;
+  }
+  rebuildIn(state_, home, policy, std::move(completion));
+}
+
+void MailLibrary::rebuildIn(const std::shared_ptr<State>& state, const std::string& home,
+                            const IndexPolicy& policy, std::function<void()> completion) {
+  MailAccess checked = MailAccess::check(home, policy, *state->lister);
+  {
+    std::lock_guard lock(state->mutex);
+    state->access = checked;
     if (checked.state != MailAccess::State::ready) return;
-    if (state_->building) {
-      state_->buildAgain = true;
+    if (state->building) {
+      state->buildAgain = true;
       return;
     }
-    state_->building = true;
+    state->building = true;
   }
-  std::weak_ptr<State> weakState = state_;
-  ThreadPool::shared().submit([weakState, builder = builder_, roots = std::move(checked.roots),
-                               pendingFolders = std::move(checked.pendingFolders), policy,
+  std::weak_ptr<State> weakState = state;
+  ThreadPool::shared().submit([weakState, builder = state->builder,
+                               roots = std::move(checked.roots),
+                               pendingFolders = std::move(checked.pendingFolders), home, policy,
                                completion = std::move(completion)] {
     bool again = true;
     while (again) {
@@ -109,15 +122,60 @@ void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
         }
         built = keepingWhatWaits(std::move(built), *before, pendingFolders);
       }
+      bool lookAtWaiting = false;
       if (state) {
         std::lock_guard lock(state->mutex);
         state->index = built ? std::move(built) : MailIndex::empty();
         again = std::exchange(state->buildAgain, false);
         state->building = again;
+        lookAtWaiting = !again && state->index->incomplete() && state->buildsByItself &&
+                        !std::exchange(state->lookingAtWaiting, true);
       }
+      if (lookAtWaiting) lookAtWaitingStorage(weakState, home, policy);
       if (completion) completion();
     }
   });
+}
+
+void MailLibrary::lookAtWaitingStorage(std::weak_ptr<State> weakState, std::string home,
+                                       IndexPolicy policy) {
+  PoolTimer::shared().submitAfter(
+      kWaitingLookInterval, [weakState, home = std::move(home), policy = std::move(policy)] {
+        const std::shared_ptr<State> state = weakState.lock();
+        if (!state) return;
+        std::shared_ptr<const MailIndex> index;
+        {
+          std::lock_guard lock(state->mutex);
+          if (!state->buildsByItself) {
+            state->lookingAtWaiting = false;
+            return;
+          }
+          index = state->index;
+        }
+        const std::shared_ptr<UserStorage> storage = UserStorage::shared();
+        if (std::ranges::any_of(index->pendingPlaces(),
+                                [&](const std::string& place) { return storage->waits(place); })) {
+          lookAtWaitingStorage(weakState, home, policy);
+          return;
+        }
+        std::function<void()> built;
+        {
+          std::lock_guard lock(state->mutex);
+          state->lookingAtWaiting = false;
+          built = state->whenBuiltAgain;
+        }
+        rebuildIn(state, home, policy, std::move(built));
+      });
+}
+
+void MailLibrary::setWhenBuiltAgain(std::function<void()> built) {
+  std::lock_guard lock(state_->mutex);
+  state_->whenBuiltAgain = std::move(built);
+}
+
+void MailLibrary::stopBuildingAgain() {
+  std::lock_guard lock(state_->mutex);
+  state_->buildsByItself = false;
 }
 
 void MailLibrary::install(std::shared_ptr<const MailIndex> index,

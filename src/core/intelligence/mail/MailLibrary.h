@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -19,9 +20,13 @@ namespace mivora {
 // request. One rebuild runs at a time: a rebuild asked for while one runs refreshes the access
 // and builds once more when the running one ends, so mail delivered meanwhile is not missed;
 // a refused access never discards an index already built. Messages a build could not read, their
-// storage waiting, answer from the index built before it. Any thread.
+// storage waiting, answer from the index built before it, and are read by a build of their own
+// once that storage answers again. Any thread.
 class MailLibrary {
  public:
+  // How often the storage of what a build could not read is asked whether it answers again.
+  static constexpr std::chrono::seconds kWaitingLookInterval{10};
+
   // Makes a new index from the readable stores (MailIndex::build by default).
   using Builder = std::function<std::shared_ptr<const MailIndex>(
       const std::vector<std::string>& roots, const IndexPolicy& policy)>;
@@ -46,20 +51,38 @@ class MailLibrary {
   void rebuild(const std::string& home, const IndexPolicy& policy,
                std::function<void()> completion = {});
 
+  // Called (on a build's thread) after each build the library starts by itself, once the
+  // storage of what a build could not read answers again; none by default.
+  void setWhenBuiltAgain(std::function<void()> built);
+  // Starts no more builds by itself (the Mail source was switched off).
+  void stopBuildingAgain();
+
   // Installs an index (and an access, when given), and ends the building state.
   void install(std::shared_ptr<const MailIndex> index, std::optional<MailAccess> access = {});
 
  private:
   struct State {
+    State(std::shared_ptr<FolderLister> lister, Builder builder)
+        : lister(std::move(lister)), builder(std::move(builder)) {}
+    const std::shared_ptr<FolderLister> lister;
+    const Builder builder;
     std::mutex mutex;
     std::shared_ptr<const MailIndex> index;  // guarded by mutex
     MailAccess access;                       // guarded by mutex
     bool building = false;                   // guarded by mutex
     bool buildAgain = false;                 // guarded by mutex: asked for during a build
+    bool lookingAtWaiting = false;           // guarded by mutex: a look is scheduled
+    bool buildsByItself = true;              // guarded by mutex
+    std::function<void()> whenBuiltAgain;    // guarded by mutex
   };
 
-  const std::shared_ptr<FolderLister> lister_;
-  Builder builder_;
+  static void rebuildIn(const std::shared_ptr<State>& state, const std::string& home,
+                        const IndexPolicy& policy, std::function<void()> completion);
+  // Asks, every `kWaitingLookInterval`, whether the storage of what the index could not read
+  // answers again, and then builds it once more.
+  static void lookAtWaitingStorage(std::weak_ptr<State> state, std::string home,
+                                   IndexPolicy policy);
+
   std::shared_ptr<State> state_;
 };
 
