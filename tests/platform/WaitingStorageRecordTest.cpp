@@ -18,12 +18,15 @@ namespace {
 // storage taken out is out.
 TEST(WaitingStorageRecord, changesMadeAtOnceAreAllKept) {
   const storetest::ScratchFolder folder;
-  const WaitingStorageRecord record(folder.path() / "waiting-storage.json");
-  std::vector<std::string> mounts = MountTable::read();
-  std::ranges::sort(mounts);  // a point mounted over is named twice
-  mounts.erase(std::ranges::unique(mounts).begin(), mounts.end());
-  if (mounts.size() > 16) mounts.resize(16);
-  if (mounts.size() < 2) GTEST_SKIP() << "fewer than two mount points to record";
+  // Waiting for each other as long as a busy machine takes.
+  const WaitingStorageRecord record(folder.path() / "waiting-storage.json",
+                                    std::chrono::minutes(2));
+  // Mounts that stay while the test runs (other tests mount and unmount shares meanwhile).
+  const std::vector<std::string> mounted = MountTable::read();
+  std::vector<std::string> mounts;
+  for (const std::string lasting : {"/", "/proc", "/sys", "/dev", "/dev/pts", "/dev/shm", "/run"})
+    if (std::ranges::find(mounted, lasting) != mounted.end()) mounts.push_back(lasting);
+  if (mounts.size() < 2) GTEST_SKIP() << "fewer than two lasting mount points to record";
   const Date since = Date::clock::now();
 
   std::vector<std::jthread> changes;

@@ -289,7 +289,7 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
 
   std::unique_lock lock(look->mutex);
   if (!look->ended.wait_for(lock, judge_->quickWait(), [&] { return look->done; })) {
-    // Told while the look cannot end, so its end always comes after and tells it answered.
+    // Told while the look cannot end, so what its end tells (in time or not) always comes after.
     judge_->noteQuickAnswer(storage, false);
     look->shownByName = true;
     lock.unlock();

@@ -1,6 +1,7 @@
 #include "platform/linux/WaitingStorageRecord.h"
 
 #include <algorithm>
+#include <system_error>
 #include <fstream>
 #include <vector>
 
@@ -24,7 +25,9 @@ std::filesystem::path WaitingStorageRecord::programFile() {
   return paths::xdgStateHome() / "orvanta" / "waiting-storage.json";
 }
 
-WaitingStorageRecord::WaitingStorageRecord(std::filesystem::path file) : file_(std::move(file)) {}
+WaitingStorageRecord::WaitingStorageRecord(std::filesystem::path file,
+                                           std::chrono::milliseconds lockPatience)
+    : file_(std::move(file)), lockPatience_(lockPatience) {}
 
 WaitingStorageRecord::Storages WaitingStorageRecord::read() const {
   Storages record;
@@ -47,7 +50,9 @@ void WaitingStorageRecord::update(const std::string& storage, const std::string&
                                   std::optional<Date> since) const {
   // Read, changed and written by one process at a time; a holder that keeps the lock past the
   // wait (its process stopped) does not keep the change from being made.
-  const FileLock lock(file_.string() + ".lock", kLockPatience);
+  std::error_code ignored;  // a folder that cannot be made leaves the lock unavailable
+  std::filesystem::create_directories(file_.parent_path(), ignored);
+  const FileLock lock(file_.string() + ".lock", lockPatience_);
   Storages record = read();
   const bool known = record.contains(storage);
   if (since) {

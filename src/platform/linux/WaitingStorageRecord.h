@@ -17,8 +17,9 @@ namespace mivora {
 // (under the lock of `<file>.lock`); a storage no longer mounted is left out.
 class WaitingStorageRecord {
  public:
-  // How long a change waits for another process's before it is made without the lock.
-  static constexpr std::chrono::milliseconds kLockPatience{10000};
+  // How long a change waits for another process's before it is made without the lock (a
+  // holder stopped): a change is a small write, and a judge may wait on it.
+  static constexpr std::chrono::milliseconds kLockPatience{2000};
 
   // Each storage with the path its look reads and since when it waits.
   using Storages = std::map<std::string, std::pair<std::string, Date>>;
@@ -26,7 +27,8 @@ class WaitingStorageRecord {
   // The program's record, in its state folder.
   static std::filesystem::path programFile();
 
-  explicit WaitingStorageRecord(std::filesystem::path file);
+  explicit WaitingStorageRecord(std::filesystem::path file,
+                                std::chrono::milliseconds lockPatience = kLockPatience);
 
   // What the file names; nothing of what it cannot read.
   Storages read() const;
@@ -37,6 +39,7 @@ class WaitingStorageRecord {
 
  private:
   std::filesystem::path file_;
+  std::chrono::milliseconds lockPatience_;
 };
 
 }  // namespace mivora

@@ -1,6 +1,7 @@
 #include "core/intelligence/mail/MailLibrary.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -80,15 +81,20 @@ void MailLibrary::rebuild(const std::string& home, const IndexPolicy& policy,
   {
     std::lock_guard lock(state_->mutex);
     state_->buildsByItself = true;
+    state_->buildsByItselfLeftPending = 0;
+    state_->home = home;
+    state_->policy = policy;
   }
-  rebuildIn(state_, home, policy, std::move(completion));
+  rebuildIn(state_, home, policy, std::move(completion), /*byItself=*/false);
 }
 
 void MailLibrary::rebuildIn(const std::shared_ptr<State>& state, const std::string& home,
-                            const IndexPolicy& policy, std::function<void()> completion) {
+                            const IndexPolicy& policy, std::function<void()> completion,
+                            bool byItself) {
   MailAccess checked = MailAccess::check(home, policy, *state->lister);
   {
     std::lock_guard lock(state->mutex);
+    if (byItself && !state->buildsByItself) return;
     state->access = checked;
     if (checked.state != MailAccess::State::ready) return;
     if (state->building) {
@@ -100,7 +106,7 @@ void MailLibrary::rebuildIn(const std::shared_ptr<State>& state, const std::stri
   std::weak_ptr<State> weakState = state;
   ThreadPool::shared().submit([weakState, builder = state->builder,
                                roots = std::move(checked.roots),
-                               pendingFolders = std::move(checked.pendingFolders), home, policy,
+                               pendingFolders = std::move(checked.pendingFolders), policy,
                                completion = std::move(completion)] {
     bool again = true;
     while (again) {
@@ -122,50 +128,57 @@ void MailLibrary::rebuildIn(const std::shared_ptr<State>& state, const std::stri
         }
         built = keepingWhatWaits(std::move(built), *before, pendingFolders);
       }
-      bool lookAtWaiting = false;
+      std::optional<std::chrono::seconds> lookAfter;
       if (state) {
         std::lock_guard lock(state->mutex);
         state->index = built ? std::move(built) : MailIndex::empty();
         again = std::exchange(state->buildAgain, false);
         state->building = again;
-        lookAtWaiting = !again && state->index->incomplete() && state->buildsByItself &&
-                        !std::exchange(state->lookingAtWaiting, true);
+        if (!state->index->incomplete()) state->buildsByItselfLeftPending = 0;
+        const int leftPending = state->buildsByItselfLeftPending;
+        if (!again && state->index->incomplete() && state->buildsByItself &&
+            leftPending < kMostBuildsByItself && !std::exchange(state->lookingAtWaiting, true))
+          lookAfter = kWaitingLookInterval * (1 << leftPending);
       }
-      if (lookAtWaiting) lookAtWaitingStorage(weakState, home, policy);
+      if (lookAfter) lookAtWaitingStorage(weakState, *lookAfter);
       if (completion) completion();
     }
   });
 }
 
-void MailLibrary::lookAtWaitingStorage(std::weak_ptr<State> weakState, std::string home,
-                                       IndexPolicy policy) {
-  PoolTimer::shared().submitAfter(
-      kWaitingLookInterval, [weakState, home = std::move(home), policy = std::move(policy)] {
-        const std::shared_ptr<State> state = weakState.lock();
-        if (!state) return;
-        std::shared_ptr<const MailIndex> index;
-        {
-          std::lock_guard lock(state->mutex);
-          if (!state->buildsByItself) {
-            state->lookingAtWaiting = false;
-            return;
-          }
-          index = state->index;
-        }
-        const std::shared_ptr<UserStorage> storage = UserStorage::shared();
-        if (std::ranges::any_of(index->pendingPlaces(),
-                                [&](const std::string& place) { return storage->waits(place); })) {
-          lookAtWaitingStorage(weakState, home, policy);
-          return;
-        }
-        std::function<void()> built;
-        {
-          std::lock_guard lock(state->mutex);
-          state->lookingAtWaiting = false;
-          built = state->whenBuiltAgain;
-        }
-        rebuildIn(state, home, policy, std::move(built));
-      });
+void MailLibrary::lookAtWaitingStorage(std::weak_ptr<State> weakState,
+                                       std::chrono::seconds interval) {
+  PoolTimer::shared().submitAfter(interval, [weakState, interval] {
+    const std::shared_ptr<State> state = weakState.lock();
+    if (!state) return;
+    std::shared_ptr<const MailIndex> index;
+    {
+      std::lock_guard lock(state->mutex);
+      if (!state->buildsByItself || !state->index->incomplete()) {
+        state->lookingAtWaiting = false;
+        return;
+      }
+      index = state->index;
+    }
+    const std::shared_ptr<UserStorage> storage = UserStorage::shared();
+    if (std::ranges::any_of(index->pendingPlaces(),
+                            [&](const std::string& place) { return storage->waits(place); })) {
+      lookAtWaitingStorage(weakState, interval);
+      return;
+    }
+    std::function<void()> built;
+    std::string home;
+    IndexPolicy policy = IndexPolicy::defaultPolicy();
+    {
+      std::lock_guard lock(state->mutex);
+      state->lookingAtWaiting = false;
+      ++state->buildsByItselfLeftPending;  // until a build reads it all
+      built = state->whenBuiltAgain;
+      home = state->home;
+      policy = state->policy;
+    }
+    rebuildIn(state, home, policy, std::move(built), /*byItself=*/true);
+  });
 }
 
 void MailLibrary::setWhenBuiltAgain(std::function<void()> built) {

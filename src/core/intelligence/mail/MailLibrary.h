@@ -24,8 +24,13 @@ namespace mivora {
 // once that storage answers again. Any thread.
 class MailLibrary {
  public:
-  // How often the storage of what a build could not read is asked whether it answers again.
+  // How often the storage of what a build could not read is asked whether it answers again,
+  // doubled after each build of its own that still could not read it all.
   static constexpr std::chrono::seconds kWaitingLookInterval{10};
+  // How many builds in a row the library starts by itself that still could not read it all
+  // (storage that slows without being judged waiting) before it leaves the rest to the next
+  // rebuild asked for.
+  static constexpr int kMostBuildsByItself = 6;
 
   // Makes a new index from the readable stores (MailIndex::build by default).
   using Builder = std::function<std::shared_ptr<const MailIndex>(
@@ -73,15 +78,19 @@ class MailLibrary {
     bool buildAgain = false;                 // guarded by mutex: asked for during a build
     bool lookingAtWaiting = false;           // guarded by mutex: a look is scheduled
     bool buildsByItself = true;              // guarded by mutex
+    int buildsByItselfLeftPending = 0;       // guarded by mutex: in a row
     std::function<void()> whenBuiltAgain;    // guarded by mutex
+    std::string home;                        // guarded by mutex: of the last rebuild asked for
+    IndexPolicy policy = IndexPolicy::defaultPolicy();  // guarded by mutex: of the last rebuild
   };
 
+  // `byItself`: a build the library starts, left out once it no longer builds by itself.
   static void rebuildIn(const std::shared_ptr<State>& state, const std::string& home,
-                        const IndexPolicy& policy, std::function<void()> completion);
-  // Asks, every `kWaitingLookInterval`, whether the storage of what the index could not read
-  // answers again, and then builds it once more.
-  static void lookAtWaitingStorage(std::weak_ptr<State> state, std::string home,
-                                   IndexPolicy policy);
+                        const IndexPolicy& policy, std::function<void()> completion,
+                        bool byItself);
+  // Asks, after `interval` and then as often, whether the storage of what the index could not
+  // read answers again, and then builds it once more.
+  static void lookAtWaitingStorage(std::weak_ptr<State> state, std::chrono::seconds interval);
 
   std::shared_ptr<State> state_;
 };
