@@ -1,11 +1,8 @@
 #include "core/sources/CalendarContext.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <stop_token>
-#include <thread>
 #include <utility>
 
 #include "core/runtime/FailureReport.h"
@@ -86,9 +83,8 @@ bool CalendarContext::stillReading() const {
 
 void CalendarContext::readAhead() const { services_.store()->readAhead(addedFolders()); }
 
-// A watch beside the wait: it ends the wait once no calendar file was read for `bound`, or
-// once the longest wait is over. Many calendars read on a busy machine are read slowly, not
-// stopped: their reading is waited for while it moves on.
+// Many calendars read on a busy machine are read slowly, not stopped: their reading is waited
+// for while it moves on, each wait ending `bound` after the last file read.
 bool CalendarContext::waitUntilRead(std::chrono::milliseconds bound) const {
   using Clock = std::chrono::steady_clock;
   struct Progress {
@@ -101,29 +97,15 @@ bool CalendarContext::waitUntilRead(std::chrono::milliseconds bound) const {
     progress->lastRead = Clock::now();
   });
   const Clock::time_point longest = Clock::now() + kLongestReadWaits * bound;
-  std::stop_source giveUp;
-  std::jthread watch([progress, giveUp, bound, longest](std::stop_token ended) mutable {
-    std::mutex mutex;
-    std::condition_variable_any tick;
-    std::unique_lock lock(mutex);
-    while (!ended.stop_requested()) {
-      Clock::time_point quietUntil;
-      {
-        std::lock_guard reading(progress->mutex);
-        quietUntil = std::min(progress->lastRead + bound, longest);
-      }
-      if (Clock::now() >= quietUntil) {
-        giveUp.request_stop();
-        return;
-      }
-      tick.wait_until(lock, ended, std::min(quietUntil, Clock::now() + kReadWatchTick),
-                      [] { return false; });
+  while (true) {
+    Clock::time_point quietUntil;
+    {
+      std::lock_guard lock(progress->mutex);
+      quietUntil = std::min(progress->lastRead + bound, longest);
     }
-  });
-  const bool read = services_.store()->waitUntilRead(
-      addedFolders(), CalendarStore::Reading::Deadline::max(), giveUp.get_token());
-  watch.request_stop();
-  if (read) return true;
+    if (Clock::now() >= quietUntil) break;
+    if (services_.store()->waitUntilRead(addedFolders(), quietUntil)) return true;
+  }
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(bound).count();
   FailureReport::shared().note("calendar", "the calendars were still being read, none read for " +
                                                std::to_string(seconds) +

@@ -63,8 +63,6 @@ class CalendarContext {
   // once in the failure log and returns false.
   bool waitUntilRead(std::chrono::milliseconds bound) const;
   static constexpr int kLongestReadWaits = 10;
-  // How often the wait looks whether the reading moved on.
-  static constexpr std::chrono::milliseconds kReadWatchTick{250};
   // Calls `heard` (any thread) after each read of a calendar file, while the handle is kept.
   std::shared_ptr<void> listen(std::function<void()> heard) const;
   // The timed meetings of a range of at most seven days, at most 200, with a notice; read
