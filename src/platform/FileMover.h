@@ -42,6 +42,10 @@ class FileMover {
     // `copyThenDelete` put the complete copy in place, but the source's storage stopped
     // answering while the source was deleted: both may stay.
     copiedSourceWaits,
+    // `copyThenDelete` put the complete copy in place and deleted what it copied of the
+    // source, but what was added to the source or changed in it while it was copied stays
+    // there (with the folders holding it), so nothing that was not copied is lost.
+    movedPartly,
   };
   enum class Links { notFollowed, followed };
 
@@ -59,9 +63,10 @@ class FileMover {
 
   // Any thread. Moves `from` (a file, a link or a whole folder) to `to` on another file system:
   // copies it under a temporary name beside `to`, renames the copy into place, and deletes the
-  // source only after the copy is complete. When the source cannot be deleted entirely the
-  // result is `failed`: a file's copy is then removed again, while a folder whose source was
-  // partly deleted keeps both parts, so nothing is lost.
+  // source only after the copy is complete, and only what was copied, as it was when copied
+  // (`movedPartly` when something new or changed stays). When what was copied cannot be
+  // deleted the result is `failed`: a file's copy is then removed again, while a folder whose
+  // source was partly deleted keeps both parts, so nothing is lost.
   virtual Outcome copyThenDelete(const std::filesystem::path& from,
                                  const std::filesystem::path& to) = 0;
 

@@ -291,6 +291,34 @@ TEST(FileOperationsTest, moveAcrossDevicesGoesThroughACopyWhereRenamingCannot) {
   EXPECT_FALSE(fake.files->status("/media/usb/a.txt", FileMover::Links::notFollowed));
 }
 
+// A folder moved to another device while a program writes into it: what was written stays in
+// the old place, the move says it went in part, and undoing it brings back what moved, beside
+// what stayed.
+TEST(FileOperationsTest, aMoveThatLeftWhatWasWrittenMeanwhileSaysSoAndUndoesWhatMoved) {
+  const FakeFiles fake;
+  const FileOperations operations = fake.operations();
+  fake.files->mount("/media/usb", 2);
+  fake.files->addFolder("/media/usb");
+  fake.files->addFile("/home/u/project/plan.txt");
+  fake.files->writeDuringCopy("/home/u/project/written.txt");
+
+  const MoveRecord record = operations.move(urlOf("/home/u/project"), urlOf("/media/usb"));
+  EXPECT_TRUE(record.partial);
+  EXPECT_EQ(record.current, urlOf("/media/usb/project"));
+  EXPECT_EQ(FileOperations::partlyMovedMessage(record),
+            "Moved “project” to “usb”, but what was added to it or changed in it during the "
+            "move is still in its old place");
+  const auto links = FileMover::Links::notFollowed;
+  EXPECT_TRUE(fake.files->status("/media/usb/project/plan.txt", links));
+  EXPECT_TRUE(fake.files->status("/home/u/project/written.txt", links));
+  EXPECT_FALSE(fake.files->status("/home/u/project/plan.txt", links));
+
+  EXPECT_EQ(operations.undo(record), urlOf("/home/u/project 2"));
+  EXPECT_TRUE(fake.files->status("/home/u/project 2/plan.txt", links));
+  EXPECT_TRUE(fake.files->status("/home/u/project/written.txt", links));
+  EXPECT_FALSE(fake.files->status("/media/usb/project", links));
+}
+
 // An item, or the folder it goes to, on a share that stopped answering: the user is told the
 // share does not answer, never that the item is gone, and nothing moves.
 TEST(FileOperationsTest, anItemOnStorageThatStoppedAnsweringIsNotTakenForGone) {

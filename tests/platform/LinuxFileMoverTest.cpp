@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "core/files/FileOperationError.h"
 #include "files/FileOperationsTestSupport.h"
+#include "platform/Eventually.h"
 #include "platform/HungStorage.h"
 #include "platform/StorageJudge.h"
 #include "platform/linux/FreedesktopTrash.h"
@@ -172,6 +174,60 @@ TEST(LinuxFileMoverTest, aMoveOffAShareThatStopsAnsweringLeavesTheSourceAndNoCop
                           .current = urlOf(movedOff)};
   EXPECT_EQ(errorOf([&] { operations.undo(record); }), notAnswering("nas"));
   EXPECT_EQ(contentsOf(movedOff), "ledger");
+}
+
+// A program writes into a folder while it is moved off a share: once the move has listed the
+// folder and copied its first file, a file and a folder are added to it and the copied file
+// grows. The move deletes only what it copied, as it was copied: what is new or changed stays
+// where it was, and the move says so.
+TEST(LinuxFileMoverTest, aFolderMovedWhileAProgramWritesIntoItKeepsWhatWasWrittenMeanwhile) {
+  const ScratchFolder scratch;
+  const fs::path shown = scratch.folder("shown");
+  scratch.write("shown/project/a-plan.txt", "first plan\n");
+  scratch.write("shown/project/m-notes/notes.txt", "notes\n");
+  scratch.write("shown/project/z-todo.txt", "todo\n");
+  const fs::path local = scratch.folder("local");
+  const fs::path copying = scratch / "copying";
+  std::string whyNot;
+  // The share lists names in byte order and keeps nothing cached; its listing of m-notes,
+  // which comes after a-plan.txt was copied, makes the flag and waits while it is there.
+  const auto share = platformtest::HungStorage::mountProgram(
+      MIVORA_HUNG_STORAGE_PATH, scratch / "nas",
+      {"--mirror", shown.string(), "--while", copying.string(), "--stall-at", "project/m-notes",
+       "--slow", "1", "project/m-notes"},
+      whyNot);
+  if (!share) GTEST_SKIP() << whyNot;
+  const FileOperations operations = operationsJudgedBy(judgeWithPatience(60s));
+
+  auto moving = std::async(std::launch::async, [&] {
+    return operations.move(urlOf(scratch / "nas/project"), urlOf(local));
+  });
+  struct GoesOn {
+    fs::path flag;
+    ~GoesOn() { fs::remove(flag); }
+  } goesOn{copying};
+  ASSERT_TRUE(platformtest::eventually([&] { return fs::exists(copying); }))
+      << "the move lists the folder";
+  scratch.write("shown/project/b-written.txt", "written during the move\n");
+  scratch.write("shown/project/c-made/inside.txt", "inside\n");
+  std::ofstream(shown / "project/a-plan.txt", std::ios::app) << "second plan\n";
+  fs::remove(copying);
+  const MoveRecord record = moving.get();
+
+  EXPECT_TRUE(record.partial);
+  EXPECT_EQ(record.current, urlOf(local / "project"));
+  EXPECT_EQ(namesIn(local / "project"),
+            (std::vector<std::string>{"a-plan.txt", "m-notes", "z-todo.txt"}));
+  EXPECT_EQ(contentsOf(local / "project/a-plan.txt"), "first plan\n");
+  EXPECT_EQ(contentsOf(local / "project/m-notes/notes.txt"), "notes\n");
+  EXPECT_EQ(namesIn(shown / "project"),
+            (std::vector<std::string>{"a-plan.txt", "b-written.txt", "c-made"}))
+      << "what was written during the move stays; what was copied as it was is gone";
+  EXPECT_EQ(contentsOf(shown / "project/a-plan.txt"), "first plan\nsecond plan\n");
+  EXPECT_EQ(contentsOf(shown / "project/c-made/inside.txt"), "inside\n");
+  EXPECT_EQ(FileOperations::partlyMovedMessage(record),
+            "Moved “project” to “local”, but what was added to it or changed in it during the "
+            "move is still in its old place");
 }
 
 // A share whose server has gone (a dropped sshfs answers ENOTCONN): its file is not taken for

@@ -58,7 +58,7 @@ bool renameInTwoSteps(FileMover& files, const fs::path& from, const fs::path& to
 
 // Moves `from` to a free place chosen by `place` (asked again when the place is taken before
 // the move), copying across file systems. The place it went to, or nothing; `failedAs` tells
-// how the last try ended.
+// how the last try ended (`movedPartly` too, when it went there in part).
 template <typename ChoosePlace>
 std::optional<fs::path> moveToFreePlace(FileMover& files, const fs::path& from, ChoosePlace place,
                                         Outcome& failedAs) {
@@ -67,7 +67,10 @@ std::optional<fs::path> moveToFreePlace(FileMover& files, const fs::path& from, 
     const fs::path target = place();
     Outcome outcome = files.rename(from, target);
     if (outcome == Outcome::crossDevice) outcome = files.copyThenDelete(from, target);
-    if (outcome == Outcome::moved) return target;
+    if (outcome == Outcome::moved || outcome == Outcome::movedPartly) {
+      failedAs = outcome;
+      return target;
+    }
     failedAs = outcome;
     if (outcome != Outcome::destinationExists) return std::nullopt;
   }
@@ -188,7 +191,15 @@ MoveRecord FileOperations::move(const Url& item, const Url& folder) const {
   if (!target)
     throw couldNotMove(*files, failedAs, destination, name,
                        FileOperationError::failed("Couldn’t move " + quoted(name)));
-  return recordOf(MoveRecord::Kind::move, item, urlOf(*target));
+  MoveRecord record = recordOf(MoveRecord::Kind::move, item, urlOf(*target));
+  record.partial = failedAs == Outcome::movedPartly;
+  return record;
+}
+
+std::string FileOperations::partlyMovedMessage(const MoveRecord& record) {
+  const std::string destination = pathOf(record.current).parent_path().filename().string();
+  return "Moved " + quoted(record.origin.lastPathComponent()) + " to " + quoted(destination) +
+         ", but what was added to it or changed in it during the move is still in its old place";
 }
 
 Url FileOperations::uniqueUrl(const Url& url) const {

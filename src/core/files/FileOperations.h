@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "core/files/FileOperationError.h"
@@ -35,7 +36,11 @@ class FileOperations {
   MoveRecord rename(const Url& item, std::string_view newName) const;
   // Moves the item into the folder under its name, or the next free one ("report 2.pdf"),
   // copying across file systems. Moving into the folder it is in already changes nothing.
+  // What was added to the item or changed in it while it was copied stays where it was: the
+  // record is then `partial`.
   MoveRecord move(const Url& item, const Url& folder) const;
+  // What the user is told of a `partial` move.
+  static std::string partlyMovedMessage(const MoveRecord& record);
   // The URL itself when nothing is there, else the first free "base N.ext" for N = 2, 3, ….
   Url uniqueUrl(const Url& url) const;
   // Puts the item back at its origin, or beside it under the next free name when something

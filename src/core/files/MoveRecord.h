@@ -18,6 +18,9 @@ struct MoveRecord {
   Url origin;   // where the item was before the change
   Url current;  // where it is after the change; `origin` when nothing moved
   Date date;    // when the change was made
+  // A move across file systems that left at `origin` what was added to the item or changed in
+  // it while it was copied: the rest is at `current`.
+  bool partial = false;
 
   // The last path component of `origin`.
   std::string itemName() const;

@@ -134,9 +134,12 @@ ActionOutcome ResultActionExecutor::move(const SearchCandidate& candidate,
                                          const Url& folder) const {
   if (!candidate.path()) return ActionOutcome::failure(kNothingToMove);
   return changeFile([&] { return undoStack().operations().move(*candidate.path(), folder); },
-                    [&](const MoveRecord&) {
+                    [&](const MoveRecord& record) {
                       ActionOutcome outcome;
-                      outcome.message = "Moved to " + folder.lastPathComponent() + kUndoSuffix;
+                      outcome.message = (record.partial
+                                             ? FileOperations::partlyMovedMessage(record)
+                                             : "Moved to " + folder.lastPathComponent()) +
+                                        kUndoSuffix;
                       outcome.removedCandidateId = candidate.id();
                       outcome.refreshResults = true;
                       return outcome;

@@ -152,7 +152,15 @@ FileMover::Outcome FakeFileMover::copyThenDelete(const fs::path& from, const fs:
   if (nodes_.contains(keyOf(to))) return Outcome::destinationExists;
   relocate(fromKey, to, /*newIdentity=*/true);
   ++copies_;
-  return Outcome::moved;
+  if (!writtenDuringCopy_) return Outcome::moved;
+  add(*writtenDuringCopy_, /*isFolder=*/false);
+  writtenDuringCopy_.reset();
+  return Outcome::movedPartly;
+}
+
+void FakeFileMover::writeDuringCopy(const fs::path& path) {
+  std::lock_guard lock(mutex_);
+  writtenDuringCopy_ = path;
 }
 
 bool FakeFileMover::createFolders(const fs::path& folder) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -28,6 +29,10 @@ class FakeFileMover final : public FileMover {
   // Everything at or below `top` lies on storage that stopped answering: looks find nothing,
   // moves touching it wait, and nothing there changes.
   void stopAnswering(const std::filesystem::path& top);
+  // The next `copyThenDelete` finds a file written at `path` (below what it moves) once it has
+  // copied, as a program that writes into a folder while it is moved: the file stays where it
+  // is, and the move is `movedPartly`.
+  void writeDuringCopy(const std::filesystem::path& path);
   // The paths of all entries as they were last named, sorted.
   std::vector<std::string> entries() const;
   // How many `copyThenDelete` calls moved something.
@@ -60,6 +65,7 @@ class FakeFileMover final : public FileMover {
   std::map<std::string, std::uint64_t> mounts_;  // guarded by mutex_
   std::set<std::string> refusedDestinations_;    // guarded by mutex_
   std::set<std::string> notAnswering_;           // guarded by mutex_; tops
+  std::optional<std::filesystem::path> writtenDuringCopy_;  // guarded by mutex_
   std::uint64_t nextInode_ = 1;                  // guarded by mutex_
   int copies_ = 0;                               // guarded by mutex_
 };

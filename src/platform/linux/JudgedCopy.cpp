@@ -88,7 +88,17 @@ JudgedCopy::Copied JudgedCopy::copyEntry(const fs::path& from, const fs::path& t
   } else if (S_ISDIR(original.st_mode)) {
     copied = copyFolder(from, to, mode);
   }
-  if (copied == Copied::copied) copyTimes(original, to);
+  if (copied == Copied::copied) {
+    copyTimes(original, to);
+    // After what a folder holds, so that the entries are deleted in the order they were kept.
+    copied_.push_back({.path = from,
+                       .device = original.st_dev,
+                       .inode = original.st_ino,
+                       .isFolder = S_ISDIR(original.st_mode),
+                       .size = original.st_size,
+                       .modified = original.st_mtim,
+                       .changed = original.st_ctim});
+  }
   return copied;
 }
 
@@ -180,6 +190,63 @@ JudgedCopy::Copied JudgedCopy::copyLink(const fs::path& from, const fs::path& to
     return Copied::failed;
   }
   return Copied::copied;
+}
+
+namespace {
+
+bool sameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// Whether the entry at the path is still the one that was copied, unchanged since.
+bool stillAsCopied(const JudgedCopy::CopiedEntry& entry, const struct stat& now) {
+  return now.st_dev == entry.device && now.st_ino == entry.inode &&
+         S_ISDIR(now.st_mode) == entry.isFolder && now.st_size == entry.size &&
+         sameTime(now.st_mtim, entry.modified) && sameTime(now.st_ctim, entry.changed);
+}
+
+}  // namespace
+
+JudgedCopy::Removal JudgedCopy::removeCopied(const std::vector<CopiedEntry>& copied,
+                                             Failure& failure) {
+  bool kept = false;
+  bool failed = false;
+  for (const CopiedEntry& entry : copied) {
+    const char* path = entry.path.c_str();
+    if (entry.isFolder) {
+      // A folder still holding something new or changed stays with it.
+      const int error = ::rmdir(path) == 0 ? 0 : errno;
+      StorageJudge::callAnswered();
+      if (error == ENOTEMPTY || error == EEXIST) {
+        kept = true;
+      } else if (error != 0 && error != ENOENT) {
+        failure.note(entry.path, error);
+        failed = true;
+      }
+      continue;
+    }
+    struct stat now {};
+    const int looked = ::lstat(path, &now) == 0 ? 0 : errno;
+    StorageJudge::callAnswered();
+    if (looked == ENOENT) continue;
+    if (looked != 0) {
+      failure.note(entry.path, looked);
+      failed = true;
+      continue;
+    }
+    if (!stillAsCopied(entry, now)) {
+      kept = true;
+      continue;
+    }
+    const int removed = ::unlink(path) == 0 ? 0 : errno;
+    StorageJudge::callAnswered();
+    if (removed != 0 && removed != ENOENT) {
+      failure.note(entry.path, removed);
+      failed = true;
+    }
+  }
+  if (failed) return Removal::failed;
+  return kept ? Removal::kept : Removal::removed;
 }
 
 bool JudgedCopy::removeTree(const fs::path& path, Failure& failure) {

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "platform/StorageJudge.h"
 #include "platform/linux/JudgedCopy.h"
@@ -58,19 +59,26 @@ FileMover::Outcome LinuxFileMover::rename(const fs::path& from, const fs::path& 
 FileMover::Outcome LinuxFileMover::copyThenDelete(const fs::path& from, const fs::path& to) {
   // Set once the copy is left waiting: if it goes on, it is not put in place.
   auto abandoned = std::make_shared<std::atomic<bool>>(false);
+  // What the copy read, as it was then: only that is deleted from the source. Owned with the
+  // copy, which may go on after it was left waiting.
+  auto copied = std::make_shared<std::vector<JudgedCopy::CopiedEntry>>();
   const auto placed =
-      calls_.run<Outcome>(to, [calls = calls_, from, to, abandoned](Failure& failure) {
-        return JudgedCopy(calls, failure, *abandoned).place(from, to);
+      calls_.run<Outcome>(to, [calls = calls_, from, to, abandoned, copied](Failure& failure) {
+        return JudgedCopy(calls, failure, *abandoned, *copied).place(from, to);
       });
   if (!placed) abandoned->store(true);
   if (!placed || *placed != Outcome::moved) return placed.value_or(Outcome::waits);
 
-  // The copy is complete and in place: the source goes.
-  const auto removed = calls_.run<bool>(
-      from, [from](Failure& failure) { return JudgedCopy::removeTree(from, failure); });
+  // The copy is complete and in place: what it copied of the source goes. A listing made now
+  // would also name what a program wrote into the source since, which was never copied.
+  using Removal = JudgedCopy::Removal;
+  const auto removed = calls_.run<Removal>(from, [copied](Failure& failure) {
+    return JudgedCopy::removeCopied(*copied, failure);
+  });
   // Left waiting, the source may still go: the copy stays, so nothing is lost either way.
   if (!removed) return Outcome::copiedSourceWaits;
-  if (*removed) return Outcome::moved;
+  if (*removed == Removal::removed) return Outcome::moved;
+  if (*removed == Removal::kept) return Outcome::movedPartly;
   // A folder partly deleted keeps both parts; a file that stayed is the only one kept.
   calls_.run<bool>(to, [to](Failure&) {
     struct stat status {};
