@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -163,6 +164,53 @@ TEST_F(LiveEvalDesktopWindows, windowRequestsAnswerWithTheOpenWindowsAheadOfAWeb
     EXPECT_EQ(answers[id].front().subtitle, "Xmessage") << id;
   }
   EXPECT_EQ(answers["title"].front().title, "Backup finished");
+}
+
+// Plain words that name a file or a window, over a shell history whose commands use the same
+// words: the file or window named so is among the first five rows, and a request that names
+// commands is answered from the shell history.
+TEST_F(LiveEvalDesktopWindows, plainWordsListTheFileOrWindowNamedSo) {
+  const storetest::ScratchFolder folder;
+  ProgramRun run(folder / "run");
+  fs::create_directories(run.home() / ".config");
+  fs::create_directories(run.home() / "Documents");
+  std::ofstream(run.home() / "Documents/server logs.txt") << "09:12 backup finished\n";
+  std::ofstream(run.home() / "Documents/git cheatsheet.md") << "# git\ngit stash pop\n";
+  std::ofstream(run.home() / ".bash_history")
+      << "kubectl logs deploy/budget-api --since=1h\ngit log --oneline\n"
+         "ssh deploy@server tail -f /var/log/syslog\n";
+  open({"xterm", "-T", "budget-api logs"}, "budget-api logs");
+
+  std::string report;
+  Answers answers = evaluate(run,
+                             {{"server", "server logs"},
+                              {"cheatsheet", "git cheatsheet"},
+                              {"window", "budget-api logs"},
+                              {"kubectl", "kubectl logs command"},
+                              {"git", "git commands I ran"}},
+                             report);
+  SCOPED_TRACE(report);
+
+  const std::map<std::string, Row> named = {
+      {"server", {"file", "server logs.txt", ""}},
+      {"cheatsheet", {"file", "git cheatsheet.md", ""}},
+      {"window", {"window", "budget-api logs", ""}}};
+  for (const auto& [id, wanted] : named) {
+    const auto& rows = answers[id];
+    const auto firstFive = rows.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, rows.size()));
+    EXPECT_NE(std::find_if(rows.begin(), firstFive,
+                           [&](const Row& row) {
+                             return row.type == wanted.type && row.title == wanted.title;
+                           }),
+              firstFive)
+        << id << ": " << wanted.title << " among the first five rows";
+  }
+  for (const char* id : {"kubectl", "git"}) {
+    ASSERT_FALSE(answers[id].empty()) << id;
+    EXPECT_EQ(answers[id].front().type, "terminalCommand") << id;
+  }
+  EXPECT_EQ(answers["kubectl"].front().title, "kubectl logs deploy/budget-api --since=1h");
+  EXPECT_EQ(answers["git"].front().title, "git log --oneline");
 }
 
 // Applications asked for by what they are, and system toggles named after whatever verb.

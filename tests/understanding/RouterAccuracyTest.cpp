@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -14,7 +15,9 @@
 #include "core/understanding/analysis/QueryAnalyzer.h"
 #include "core/understanding/analysis/StaticAppCatalog.h"
 #include "core/understanding/analysis/StaticPeopleCatalog.h"
+#include "core/understanding/QueryUnderstanding.h"
 #include "core/understanding/planning/IntentRouter.h"
+#include "core/understanding/planning/MivoraPlanBridge.h"
 #include "probe/Commands.h"
 #include "understanding/TemporalTestSupport.h"
 
@@ -147,6 +150,47 @@ TEST_F(RouterAccuracy, routesPlainRequestsRight) {
             << "%)\n"
             << misses.str();
   EXPECT_GE(accuracy, kRequiredAccuracy) << misses.str();
+}
+
+// A request that names a file or a window by its words is asked of the sources that list
+// files and windows, not of one that cannot list them (the shell history, the open windows
+// alone, the mail); a request that names commands is asked of the shell history.
+TEST_F(RouterAccuracy, requestsGoToTheSourcesThatListWhatTheyName) {
+  struct Case {
+    const char* request;
+    Route route;
+    const char* asked;  // a source the plan asks
+  };
+  const Case cases[] = {
+      {"server logs", Route::files, "file_search"},
+      {"budget-api logs", Route::files, "window_search"},
+      {"git cheatsheet", Route::files, "file_search"},
+      {"sourdough recipe", Route::files, "file_search"},
+      {"recipe", Route::files, "file_search"},
+      {"screenshots from today", Route::files, "file_search"},
+      {"screenshot from today", Route::files, "file_search"},
+      {"the tab with the recipe", Route::windows, "window_search"},
+      {"screenshots from Tom Becker", Route::mail, "file_search"},
+      {"kubectl logs command", Route::terminal, "terminal_history"},
+      {"git commands I ran", Route::terminal, "terminal_history"},
+      {"the kubectl command for the logs", Route::terminal, "terminal_history"},
+      {"the grep command I used on the server logs", Route::terminal, "terminal_history"},
+  };
+  const QueryAnalyzer reader = analyzer();
+  const IntentRouter router(bundledExamples(), /*embedding=*/nullptr);
+  const Date now = testing_support::instant("2024-03-12T12:00:00+00:00");
+  for (const Case& request : cases) {
+    const QueryAnalysis analysis = reader.analyze(request.request, now);
+    const IntentRouter::Prediction prediction = router.predict(analysis.delexicalized);
+    const MivoraPlan plan = QueryUnderstanding::plan(
+        analysis, prediction, QueryUnderstanding::kDefaultMinimumConfidence);
+    EXPECT_EQ(plan.route, request.route)
+        << request.request << " [" << analysis.delexicalized << "]: "
+        << toString(prediction.route) << " " << prediction.probability;
+    const std::vector<std::string> asked = capabilityIDs(plan);
+    EXPECT_NE(std::ranges::find(asked, request.asked), asked.end())
+        << request.request << " asks " << request.asked;
+  }
 }
 
 }  // namespace
