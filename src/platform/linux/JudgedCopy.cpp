@@ -90,7 +90,8 @@ JudgedCopy::Copied JudgedCopy::copyEntry(const fs::path& from, const fs::path& t
   }
   if (copied == Copied::copied) {
     copyTimes(original, to);
-    // After what a folder holds, so that the entries are deleted in the order they were kept.
+    // Noted after what a folder holds: deleted in this order, a folder comes after its
+    // contents.
     copied_.push_back({.path = from,
                        .device = original.st_dev,
                        .inode = original.st_ino,

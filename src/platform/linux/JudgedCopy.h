@@ -41,7 +41,7 @@ class JudgedCopy {
   // well within the judge's patience.
   static constexpr std::size_t kPieceBytes = 256 * 1024;
 
-  // `copied` receives each source entry as it is copied, every folder before what it holds.
+  // `copied` receives each source entry once it is copied, a folder after what it holds.
   JudgedCopy(JudgedCalls calls, JudgedCalls::Failure& failure, const std::atomic<bool>& abandoned,
              std::vector<CopiedEntry>& copied)
       : calls_(std::move(calls)), failure_(failure), abandoned_(abandoned), copied_(copied) {}
