@@ -14,7 +14,8 @@ class StorageJudge;
 // goes through the storage judge (`JudgedCalls`): storage judged waiting is passed over at once
 // (`Outcome::waits`), and a copy is judged piece by piece, each read on the source's storage
 // and each write on the copy's, so a large file copied over a slow share is waited for as long
-// as its bytes move. A copy left waiting is never put in place, and its source is never deleted.
+// as its bytes move. A copy left waiting is never put in place, and its source is never deleted;
+// a copy put in place deletes from the source only what it copied, as it was copied.
 class LinuxFileMover final : public FileMover {
  public:
   // The program's judge when none is given.
