@@ -410,6 +410,12 @@ void AppDelegate::exportSearchHistory() {
 
 void AppDelegate::quitApp() { environment_.quit(); }
 
+void AppDelegate::withdraw() {
+  stopFocusWatch();
+  if (environment_.shortcuts) environment_.shortcuts->unregister();
+  if (launcherPanel_) launcherPanel_->hide();
+}
+
 void AppDelegate::perform(StatusMenuModel::Command command) {
   using Command = StatusMenuModel::Command;
   switch (command) {

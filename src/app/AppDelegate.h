@@ -109,6 +109,9 @@ class AppDelegate {
   void checkForUpdates();
   void exportSearchHistory();
   void quitApp();
+  // On the way out, once the event loop has returned: gives up the hot key and takes the panel
+  // off the screen, so that a launcher started while this one finishes its stores has both.
+  void withdraw();
   void perform(StatusMenuModel::Command command);
 
   bool hasStarted() const { return hasStarted_; }

@@ -136,9 +136,17 @@ int runLauncherApplication(int argc, char** argv, bool toggle) {
   }
   if (toggle && !delegate.launcherPanel()->isVisible()) delegate.toggleLauncher();
 
-  // Ended by its session or service manager, the launcher leaves as when the user quits.
-  const QtTerminationSignal termination([] { QApplication::quit(); });
+  // Ended by its session or service manager, the launcher leaves as when the user quits; from
+  // the signal on it takes no more requests.
+  const QtTerminationSignal termination([&instance] {
+    instance.stopListening();
+    QApplication::quit();
+  });
   const int status = QApplication::exec();
+  // What is left to do may wait seconds on a store another process holds: a start made
+  // meanwhile finds no launcher and runs one itself, with the hot key.
+  instance.stopListening();
+  delegate.withdraw();
   LiveServices::store()->emptyLog();
   // A settings change still waiting for another writer's lock is written, or said.
   UserSettings::shared()->finishWrites();

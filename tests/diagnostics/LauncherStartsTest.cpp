@@ -6,6 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
+
+#include <signal.h>
 
 #include "diagnostics/ProgramRun.h"
 #include "platform/Eventually.h"
@@ -83,6 +87,53 @@ TEST_F(LauncherStarts, twoStartsAtOneInstantLeaveOneLauncherThatToggleReaches) {
     EXPECT_EQ(toggle->wait(kStartPatience), 0) << "--toggle hands over to the launcher";
     EXPECT_TRUE(launcher.running()) << launcher.output("stderr");
     launcher.stop();
+    if (HasFailure()) return;
+  }
+}
+
+// Whether a launcher over `home` listens for later starts (its socket is in the home's cache
+// folder, the runs having no runtime folder).
+bool listens(const fs::path& home) {
+  std::error_code unreadable;
+  for (const auto& entry : fs::directory_iterator(home / ".cache/orvanta", unreadable)) {
+    if (entry.path().extension() == ".sock") return true;
+  }
+  return false;
+}
+
+// A launcher told to end while a backup holds the records store spends seconds after its event
+// loop on that store. A start made meanwhile leaves a running launcher once the hold and the
+// ending launcher are over: the start is not handed to the one that ends.
+TEST_F(LauncherStarts, aStartWhileTheLauncherEndsBesideAHeldRecordsStoreLeavesALauncher) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    const fs::path home = scratch_ / ("ending" + std::to_string(round));
+    fs::create_directories(home);
+    const std::string name = "ending" + std::to_string(round);
+    auto ending = runOver(home, name + "-launcher");
+    ending->start({});
+    ASSERT_TRUE(eventually([&] { return listens(home); }, kStartPatience))
+        << ending->output("stderr");
+    const fs::path records = home / ".local/share/Mivora/records.sqlite";
+    ASSERT_TRUE(fs::exists(records));
+
+    storetest::HeldDatabase holder(records, 8s);
+    ASSERT_TRUE(holder.held());
+    ASSERT_EQ(::kill(ending->pid(), SIGTERM), 0);
+    // The start comes a second after the signal, as a user's would: while the ending launcher
+    // waits on the held store.
+    std::this_thread::sleep_for(1s);
+    auto next = runOver(home, name + "-next");
+    next->start({});
+    EXPECT_TRUE(ending->wait(kStartPatience).has_value()) << "the ending launcher did not end";
+    EXPECT_TRUE(eventually([&] { return holder.ended(); }, kStartPatience));
+
+    EXPECT_TRUE(next->running()) << "no launcher runs: " << next->output("stderr");
+    auto toggle = runOver(home, name + "-toggle");
+    toggle->start({"--toggle"});
+    EXPECT_EQ(toggle->wait(kStartPatience), 0) << toggle->output("stderr");
+    EXPECT_TRUE(next->running()) << next->output("stderr");
+    next->stop();
     if (HasFailure()) return;
   }
 }

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CountedReads.h"
@@ -18,8 +22,10 @@
 #include "core/runtime/Fatal.h"
 #include "core/runtime/Text.h"
 #include "core/sources/ClipboardCandidateProvider.h"
+#include "platform/Eventually.h"
 #include "platform/Paths.h"
 #include "runtime/FailureLines.h"
+#include "store/HeldDatabase.h"
 
 namespace mivora {
 namespace {
@@ -187,6 +193,49 @@ TEST_F(DataStoreFile, cachedChoicesAreAnsweredUntilTheNextRecordedOrClearedSearc
   otherInstance.recordSearch("holiday", "/d", "file", 0, std::nullopt);
   store.clearSearchHistory();
   EXPECT_EQ(store.choiceCount(), 0u);
+}
+
+// Whether the thread `thread` of this process is asleep in a system call (SQLite's busy
+// handler sleeps between its tries on a store another process holds), not waiting on a lock.
+bool sleepsInTheKernel(pid_t thread) {
+  std::ifstream call("/proc/self/task/" + std::to_string(thread) + "/syscall");
+  long number = -1;
+  if (!(call >> number)) return false;
+#ifdef SYS_nanosleep
+  if (number == SYS_nanosleep) return true;
+#endif
+  return number == SYS_clock_nanosleep;
+}
+
+// A write waiting on a store another process holds (a backup's transaction) holds up no read
+// the caches answer: the counts, dates and choices the panel's ranking reads meanwhile.
+TEST_F(DataStoreFile, cachedAnswersDoNotWaitForAWriteWaitingOnAHeldStore) {
+  MivoraDataStore store(file_, clock_);
+  store.recordUsage("/kept", "file");
+  store.recordSearch("budget", "/kept", "file", 0, std::nullopt);
+  const auto counts = store.fetchUsageCounts();
+  const auto dates = store.fetchUsageLastOpened();
+  ASSERT_EQ(store.choiceCount(), 1u);
+
+  storetest::HeldDatabase holder(file_);
+  ASSERT_TRUE(holder.held());
+  std::atomic<pid_t> writerThread = 0;
+  std::thread writer([&] {
+    writerThread = ::gettid();
+    store.updateWindowObservations({{"Notes", std::nullopt, "Todo"}});
+  });
+  ASSERT_TRUE(platformtest::eventually(
+      [&] { return writerThread != 0 && sleepsInTheKernel(writerThread); }));
+
+  EXPECT_EQ(store.fetchUsageCounts(), counts);
+  EXPECT_EQ(store.fetchUsageLastOpened(), dates);
+  EXPECT_EQ(store.fetchChoiceRecords().size(), 1u);
+  EXPECT_EQ(store.choiceCount(), 1u);
+  EXPECT_TRUE(store.fetchQueryAffinities("budget").contains("/kept"));
+  EXPECT_TRUE(sleepsInTheKernel(writerThread)) << "the reads waited until the write gave up";
+  holder.release();
+  writer.join();
+  EXPECT_EQ(store.fetchWindowObservations().size(), 1u);
 }
 
 // --- failed saves (provoked by a trigger that refuses the write) ---

@@ -125,6 +125,7 @@ class ActionDispatcherTest : public ::testing::Test {
     return {
         .mainLoop = &loop_,
         .background = background_.runner(),
+        .recordsWriter = recordsWriter_.runner(),
         .clock = std::make_shared<ManualClock>(),
         .store = store_,
         .settings = settings_,
@@ -156,6 +157,7 @@ class ActionDispatcherTest : public ::testing::Test {
 
   ManualMainLoop loop_;
   QueuedRunner background_;
+  QueuedRunner recordsWriter_;
   ScratchFolder home_;
   FileUndoStack undoStack_{filestest::realFileOperations()};
   DownloadsPurgeService purge_{filestest::realPurgeServices(home_.path(), undoStack_)};
@@ -181,12 +183,14 @@ class ActionDispatcherTest : public ::testing::Test {
 
 // Recording
 
-TEST_F(ActionDispatcherTest, aChoiceIsRecordedOnTheMainLoopAfterTheActionRan) {
+// The main loop never writes the records: a store another process holds would hold the panel.
+TEST_F(ActionDispatcherTest, aChoiceIsRecordedByTheRecordsWriterNotTheMainLoop) {
   dispatcher_.execute(fileAt("/docs/a.txt"), SearchAction::open, " notes ", /*rank=*/2, "top");
   EXPECT_EQ(launcher_->openedUris(), std::vector<std::string>{"file:///docs/a.txt"});
+  loop_.runPending();
   EXPECT_EQ(usageCount("/docs/a.txt"), 0);
 
-  loop_.runPending();
+  EXPECT_EQ(recordsWriter_.runAll(), 1);
   EXPECT_EQ(usageCount("/docs/a.txt"), 1);
   const auto choices = store_->fetchChoiceRecords();
   ASSERT_EQ(choices.size(), 1u);
@@ -197,7 +201,7 @@ TEST_F(ActionDispatcherTest, aChoiceIsRecordedOnTheMainLoopAfterTheActionRan) {
 
 TEST_F(ActionDispatcherTest, aWebPageIsOpenedButNeverRecorded) {
   execute(withSourceUrl(SearchCandidateType::webPage, "https://example.com/a"));
-  loop_.runPending();
+  recordsWriter_.runAll();
 
   EXPECT_EQ(launcher_->openedUris(), std::vector<std::string>{"https://example.com/a"});
   EXPECT_EQ(usageCount("linked"), 0);
@@ -207,7 +211,7 @@ TEST_F(ActionDispatcherTest, aWebPageIsOpenedButNeverRecorded) {
 
 TEST_F(ActionDispatcherTest, aBlankQueryRecordsUsageButNoSearchRow) {
   execute(fileAt("/docs/a.txt"), SearchAction::open, " \n\t ");
-  loop_.runPending();
+  recordsWriter_.runAll();
   EXPECT_EQ(usageCount("/docs/a.txt"), 1);
   EXPECT_TRUE(store_->fetchChoiceRecords().empty());
 }
@@ -216,7 +220,7 @@ TEST_F(ActionDispatcherTest, withLearningAndActivityOffOnlyUsageIsRecorded) {
   settings_->setLearnFromChoices(false);
   settings_->setActivityContextEnabled(false);
   execute(fileAt("/docs/a.txt"));
-  loop_.runPending();
+  recordsWriter_.runAll();
   EXPECT_EQ(usageCount("/docs/a.txt"), 1);
   EXPECT_TRUE(store_->fetchChoiceRecords().empty());
   EXPECT_TRUE(activity_->opened.empty());

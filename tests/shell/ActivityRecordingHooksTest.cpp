@@ -39,6 +39,7 @@ class ActivityRecordingHooks : public ::testing::Test {
     services.settings = settings;
     services.launcher = launcher;
     services.activity = OpenedResultRecorder::into(f.history, settings);
+    services.recordsWriter = inlineRunner();
     ActionDispatcher(std::move(services)).execute(chosen, SearchAction::open, "notes");
     loop.runPending();
   }

@@ -6,11 +6,13 @@
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
@@ -33,10 +35,31 @@ std::filesystem::path socketIn(const char* name) {
   return std::filesystem::path(std::getenv("XDG_RUNTIME_DIR")) / name;
 }
 
-void processEventsUntil(const std::function<bool()>& done) {
+sockaddr_un addressOf(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+  return address;
+}
+
+// What a later start's request came to: it is made from a thread of its own, as from another
+// process, while this thread runs the listening instance's events until it has an outcome.
+Forwarding forwardedByAnotherStart(const std::filesystem::path& path, Message message,
+                                   bool claim = false) {
+  std::atomic<bool> done = false;
+  Forwarding forwarded = Forwarding::noInstance;
+  std::thread start([&] {
+    QtSingleInstance later(path);
+    forwarded = claim ? later.forwardOrClaim(message) : later.forward(message);
+    done = true;
+  });
   QElapsedTimer timer;
   timer.start();
-  while (!done() && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done && timer.elapsed() < 20'000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  start.join();
+  return forwarded;
 }
 
 TEST(QtSingleInstanceTest, aLaterStartHandsItsRequestToTheRunningInstance) {
@@ -46,11 +69,56 @@ TEST(QtSingleInstanceTest, aLaterStartHandsItsRequestToTheRunningInstance) {
   std::vector<Message> received;
   ASSERT_TRUE(first.listen([&received](Message message) { received.push_back(message); }));
 
-  QtSingleInstance second(path);
-  EXPECT_EQ(second.forward(Message::toggle), Forwarding::delivered);
-  EXPECT_EQ(second.forward(Message::present), Forwarding::delivered);
-  processEventsUntil([&received] { return received.size() == 2; });
+  // Each is delivered once the instance has taken it.
+  EXPECT_EQ(forwardedByAnotherStart(path, Message::toggle), Forwarding::delivered);
+  EXPECT_EQ(received, std::vector<Message>{Message::toggle});
+  EXPECT_EQ(forwardedByAnotherStart(path, Message::present), Forwarding::delivered);
   EXPECT_EQ(received, (std::vector<Message>{Message::toggle, Message::present}));
+}
+
+// A launcher on its way out (its event loop has returned, its stores are still being finished)
+// stops taking requests and lets go of its lock first: a start made then runs the launcher
+// itself instead of handing its request to one that is ending.
+TEST(QtSingleInstanceTest, aStartMadeOnceTheLauncherStoppedListeningRunsTheLauncher) {
+  const auto path = socketIn("stopped-listening.sock");
+  QtSingleInstance ending(path);
+  ASSERT_EQ(ending.forwardOrClaim(Message::present), Forwarding::noInstance);
+  std::vector<Message> received;
+  ASSERT_TRUE(ending.listen([&received](Message message) { received.push_back(message); }));
+  ending.stopListening();
+
+  QtSingleInstance next(path);
+  EXPECT_EQ(next.forwardOrClaim(Message::present), Forwarding::noInstance);
+  EXPECT_TRUE(next.listen([](Message) {}));
+  EXPECT_TRUE(received.empty());
+  // The one that ended keeps its hands off the socket the next one listens on.
+  ending.stopListening();
+  EXPECT_EQ(forwardedByAnotherStart(path, Message::toggle), Forwarding::delivered);
+}
+
+// A request the listener took but let go of unanswered (it was ending) was not delivered.
+TEST(QtSingleInstanceTest, aRequestLetGoOfUnansweredIsNotDelivered) {
+  const auto path = socketIn("unanswered.sock");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = addressOf(path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  std::string heard;
+  std::thread ending([&] {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char buffer[16];
+    while (heard.find('\n') == std::string::npos) {
+      const ssize_t read = ::read(connection, buffer, sizeof buffer);
+      if (read <= 0) break;
+      heard.append(buffer, static_cast<std::size_t>(read));
+    }
+    ::close(connection);
+  });
+  EXPECT_EQ(QtSingleInstance(path).forward(Message::toggle), Forwarding::noInstance);
+  ending.join();
+  EXPECT_EQ(heard, "toggle\n");
+  ::close(listener);
+  std::filesystem::remove(path);
 }
 
 TEST(QtSingleInstanceTest, aSocketLeftByAnInstanceThatEndedIsReplaced) {
@@ -110,13 +178,6 @@ class SharedFolder {
  private:
   std::filesystem::path path_;
 };
-
-sockaddr_un addressOf(const std::filesystem::path& path) {
-  sockaddr_un address{};
-  address.sun_family = AF_UNIX;
-  path.string().copy(address.sun_path, sizeof address.sun_path - 1);
-  return address;
-}
 
 // Runs `work` in a child process as another user; its exit status.
 template <typename Work>
@@ -320,8 +381,7 @@ TEST(QtSingleInstanceTest, aRequestFromAnotherUserIsDropped) {
     return ::write(fd, "toggle\n", 7) == 7 ? 0 : 2;
   });
   ASSERT_EQ(sent, 0);
-  EXPECT_EQ(QtSingleInstance(path).forward(Message::present), Forwarding::delivered);
-  processEventsUntil([&received] { return !received.empty(); });
+  EXPECT_EQ(forwardedByAnotherStart(path, Message::present), Forwarding::delivered);
   EXPECT_EQ(received, std::vector<Message>{Message::present});
 }
 

@@ -114,6 +114,10 @@
 #     come back to their number before (screenshots lying-pictures-*.png). A two-frame
 #     animated WebP of 5150 x 3860 (where img2webp is installed) shows its first frame in both,
 #     with the peak growing by at most 60 MB.
+#   launcher-under-xvfb.sh held-records <orvanta> <fixtures> <artifacts>
+#     while another process holds the records store for 30 s (an exclusive transaction, as a
+#     backup takes), Return on a calculation's row copies it and hides the panel, and the hot
+#     key shows the panel again within 2 s; the choice waits for the store, never the panel.
 set -euo pipefail
 # A step that fails outside a check ends the entry; it says which, as a failed check does.
 set -E
@@ -1932,6 +1936,41 @@ if [ "$mode" = desktop-windows ]; then
   shoot editor "switch to the editor window"
   shoot class "backup finished"
   echo "ok: screenshots of window requests in $artifacts/desktop-windows-*.png"
+  exit 0
+fi
+
+if [ "$mode" = held-records ]; then
+  records=$XDG_DATA_HOME/Mivora/records.sqlite
+  [ -f "$records" ] || fail "the launcher made no records store at $records"
+  wait_for_panel_focus
+  panel=$shown_panel
+  xdotool type --delay "$typing_delay" "2+2"
+  desktop_wait 30 search_ended || fail "the search for \"2+2\" did not end"
+  # Another process holds the store for 30 s from here on.
+  /usr/bin/python3 - "$records" "$root/records-held" <<'PYTHON' >"$root/holder.log" 2>&1 &
+import pathlib, sqlite3, sys, time
+store = sqlite3.connect(sys.argv[1], isolation_level=None, timeout=60)
+store.execute("BEGIN EXCLUSIVE")
+pathlib.Path(sys.argv[2]).touch()
+time.sleep(30)
+store.execute("ROLLBACK")
+PYTHON
+  holder=$!
+  pids+=($holder)
+  wait_until $((10 * patience)) 0.05 test -e "$root/records-held" ||
+    fail "the records store could not be held: $(cat "$root/holder.log")"
+  xdotool key Return
+  wait_for_state IsUnMapped || fail "Return on the calculation did not hide the panel"
+  now_ms() { local now=${EPOCHREALTIME/./}; echo $((now / 1000)); }
+  asked=$(now_ms)
+  xdotool key alt+space
+  wait_for_state IsViewable || fail "the hot key did not show the panel while the store was held"
+  took=$(($(now_ms) - asked))
+  echo "with the records store held, the panel was shown again $took ms after it was asked for"
+  ((took <= 2000 * patience)) ||
+    fail "the panel was shown again only $took ms after it was asked for (at most $((2000 * patience)) ms)"
+  kill -0 "$holder" 2>/dev/null || fail "the records store was let go of before the panel came back"
+  echo "ok: with the records store held, Return on a row left the panel answering"
   exit 0
 fi
 

@@ -369,9 +369,13 @@ ShellServices LiveServices::shell() {
 }
 
 ActionDispatcher::Services LiveServices::actionDispatcher(MainLoop& mainLoop) {
+  // The choices are recorded on one thread of their own, one after another in the order they
+  // were made, whatever else the shared pool runs.
+  static ThreadPool recordsWriter(/*maxWorkers=*/1);
   return {
       .mainLoop = &mainLoop,
       .background = sharedPoolRunner(),
+      .recordsWriter = [](std::function<void()> record) { recordsWriter.submit(std::move(record)); },
       .clock = Clock::shared(),
       .store = store(),
       .settings = UserSettings::shared(),

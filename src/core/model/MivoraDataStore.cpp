@@ -201,9 +201,12 @@ auto MivoraDataStore::readOrEmpty(Read&& read) -> decltype(read()) {
 // keeps working in memory for the rest of the run.
 bool MivoraDataStore::startAfreshIfDamaged() {
   if (!database_->damage() || !damageRecovery_.takeFreshStart()) return false;
-  usageCountsCache_.reset();
-  usageLastOpenedCache_.reset();
-  choiceRecordsCache_.reset();
+  {
+    std::lock_guard caches(cacheMutex_);
+    usageCountsCache_.reset();
+    usageLastOpenedCache_.reset();
+    choiceRecordsCache_.reset();
+  }
   if (!file_) {
     database_ = openOrStop([] { return RecordsDatabase::openInMemory(); });
     return true;
@@ -367,24 +370,33 @@ std::unordered_map<std::string, CandidateUsage> MivoraDataStore::allUsage() {
   });
 }
 
+// A cached answer is read under the caches' lock alone, so a write waiting on a store another
+// process holds does not hold it up. A missing one is read and kept under the store's lock,
+// under which every write that changes it forgets it again after saving.
 std::unordered_map<std::string, std::int64_t> MivoraDataStore::fetchUsageCounts() {
-  std::lock_guard lock(mutex_);
-  if (!usageCountsCache_) {
-    std::unordered_map<std::string, std::int64_t> counts;
-    for (const auto& [id, usage] : allUsage()) counts.emplace(id, usage.openCount);
-    usageCountsCache_ = std::move(counts);
+  {
+    std::lock_guard caches(cacheMutex_);
+    if (usageCountsCache_) return *usageCountsCache_;
   }
-  return *usageCountsCache_;
+  std::lock_guard lock(mutex_);
+  std::unordered_map<std::string, std::int64_t> counts;
+  for (const auto& [id, usage] : allUsage()) counts.emplace(id, usage.openCount);
+  std::lock_guard caches(cacheMutex_);
+  usageCountsCache_ = counts;
+  return counts;
 }
 
 std::unordered_map<std::string, Date> MivoraDataStore::fetchUsageLastOpened() {
-  std::lock_guard lock(mutex_);
-  if (!usageLastOpenedCache_) {
-    std::unordered_map<std::string, Date> dates;
-    for (const auto& [id, usage] : allUsage()) dates.emplace(id, usage.lastOpenedAt);
-    usageLastOpenedCache_ = std::move(dates);
+  {
+    std::lock_guard caches(cacheMutex_);
+    if (usageLastOpenedCache_) return *usageLastOpenedCache_;
   }
-  return *usageLastOpenedCache_;
+  std::lock_guard lock(mutex_);
+  std::unordered_map<std::string, Date> dates;
+  for (const auto& [id, usage] : allUsage()) dates.emplace(id, usage.lastOpenedAt);
+  std::lock_guard caches(cacheMutex_);
+  usageLastOpenedCache_ = dates;
+  return dates;
 }
 
 void MivoraDataStore::recordUsage(const std::string& givenId, const std::string& candidateType) {
@@ -416,6 +428,7 @@ void MivoraDataStore::recordUsage(const std::string& givenId, const std::string&
         .bind(candidateId, candidateType, std::int64_t{1}, now)
         .run();
   });
+  std::lock_guard caches(cacheMutex_);
   usageCountsCache_.reset();
   usageLastOpenedCache_.reset();
 }
@@ -464,6 +477,7 @@ void MivoraDataStore::recordSearch(const std::string& query,
               clock_->now(), selectedRank, storableId(topCandidateId))
         .run();
   });
+  std::lock_guard caches(cacheMutex_);
   choiceRecordsCache_.reset();
 }
 
@@ -471,7 +485,10 @@ bool MivoraDataStore::clearSearchHistory() {
   std::lock_guard lock(mutex_);
   const bool cleared = inUnitOfWork(
       [](RecordsDatabase& database) { database.prepare("DELETE FROM SearchHistory").run(); });
-  choiceRecordsCache_.reset();
+  {
+    std::lock_guard caches(cacheMutex_);
+    choiceRecordsCache_.reset();
+  }
   if (cleared) settle();
   return cleared;
 }
@@ -498,8 +515,14 @@ std::vector<SearchHistory> MivoraDataStore::fetchSearchHistory(std::size_t limit
   });
 }
 
+MivoraDataStore::ChoiceList MivoraDataStore::cachedChoiceRecords() {
+  std::lock_guard caches(cacheMutex_);
+  return choiceRecordsCache_;
+}
+
 MivoraDataStore::ChoiceList MivoraDataStore::choiceRecords() {
-  if (choiceRecordsCache_) return choiceRecordsCache_;
+  if (ChoiceList cached = cachedChoiceRecords()) return cached;
+  std::lock_guard lock(mutex_);
   auto choices = readOrEmpty([&] {
     auto select = database_->prepare(
         "SELECT query, selectedCandidateId, timestamp FROM SearchHistory "
@@ -515,29 +538,20 @@ MivoraDataStore::ChoiceList MivoraDataStore::choiceRecords() {
     }
     return list;
   });
-  choiceRecordsCache_ = std::make_shared<const std::vector<ChoiceRecord>>(std::move(choices));
-  return choiceRecordsCache_;
+  auto list = std::make_shared<const std::vector<ChoiceRecord>>(std::move(choices));
+  std::lock_guard caches(cacheMutex_);
+  choiceRecordsCache_ = list;
+  return list;
 }
 
-std::vector<ChoiceRecord> MivoraDataStore::fetchChoiceRecords() {
-  std::lock_guard lock(mutex_);
-  return *choiceRecords();
-}
+std::vector<ChoiceRecord> MivoraDataStore::fetchChoiceRecords() { return *choiceRecords(); }
 
 std::unordered_map<std::string, double> MivoraDataStore::fetchQueryAffinities(
     std::string_view query) {
-  ChoiceList choices;
-  {
-    std::lock_guard lock(mutex_);
-    choices = choiceRecords();
-  }
-  return QueryMemory::affinities(query, *choices, clock_->now());
+  return QueryMemory::affinities(query, *choiceRecords(), clock_->now());
 }
 
-std::size_t MivoraDataStore::choiceCount() {
-  std::lock_guard lock(mutex_);
-  return choiceRecords()->size();
-}
+std::size_t MivoraDataStore::choiceCount() { return choiceRecords()->size(); }
 
 // --- windows ---
 

@@ -32,7 +32,8 @@ class RecordsDatabase;
 // blocks its caller until done (callers off the main thread as they need). Operations never
 // fail towards the caller: a failed read answers empty, a failed write is rolled back whole.
 // Records handed out are copies. Open counts, last-opened dates and remembered choices are
-// cached in memory until the next write that changes them.
+// cached in memory until the next write that changes them; a cached answer never waits for a
+// write under way (which may wait seconds on a store another process holds).
 class MivoraDataStore {
  public:
   // One window as the window source sees it.
@@ -123,17 +124,23 @@ class MivoraDataStore {
   // After a write that may have been large, or freed much: see `RecordsDatabase::settle`.
   void settle();
   std::unordered_map<std::string, CandidateUsage> allUsage();
+  // The remembered choices, read and cached when missing; takes the locks it needs.
   ChoiceList choiceRecords();
+  ChoiceList cachedChoiceRecords();
 
   std::mutex mutex_;
   const std::optional<std::filesystem::path> file_;  // absent for a store in memory
   const std::shared_ptr<const Clock> clock_;
   std::unique_ptr<RecordsDatabase> database_;        // guarded by mutex_
   DamageRecovery damageRecovery_;                    // guarded by mutex_
+  // Taken after mutex_ when both are held, and held only to read or change a cache.
+  std::mutex cacheMutex_;
+  // Each changed only while mutex_ is held too.
   std::optional<std::unordered_map<std::string, std::int64_t>>
-      usageCountsCache_;                                                       // guarded by mutex_
-  std::optional<std::unordered_map<std::string, Date>> usageLastOpenedCache_;  // guarded by mutex_
-  ChoiceList choiceRecordsCache_;  // guarded by mutex_; null while absent
+      usageCountsCache_;  // guarded by cacheMutex_
+  std::optional<std::unordered_map<std::string, Date>>
+      usageLastOpenedCache_;       // guarded by cacheMutex_
+  ChoiceList choiceRecordsCache_;  // guarded by cacheMutex_; null while absent
 };
 
 }  // namespace mivora

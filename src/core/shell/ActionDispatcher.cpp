@@ -111,9 +111,9 @@ void ActionDispatcher::postRecording(const SearchCandidate& candidate,
                                      const std::optional<std::string>& topCandidateId) {
   const bool learn =
       services_.settings->learnFromChoices() && !text::trimmedWhitespace(originalQuery).empty();
-  services_.mainLoop->post([store = services_.store, settings = services_.settings,
-                            activity = services_.activity, clock = services_.clock, candidate,
-                            learn, originalQuery, rank, topCandidateId] {
+  services_.recordsWriter([store = services_.store, settings = services_.settings,
+                           activity = services_.activity, clock = services_.clock, candidate,
+                           learn, originalQuery, rank, topCandidateId] {
     if (candidate.type() == SearchCandidateType::webPage) return;
     const std::string type(toString(candidate.type()));
     store->recordUsage(candidate.id(), type);

@@ -57,6 +57,10 @@ class ActionDispatcher {
     MainLoop* mainLoop = nullptr;
     // Runs the shortcuts, whose tools may never exit, off the main thread.
     BackgroundRunner background;
+    // Writes what was chosen (usage, search history, the opened activity) off the main thread,
+    // one job after another in the order given: a store another process holds makes a write
+    // wait, never the panel.
+    BackgroundRunner recordsWriter;
     std::shared_ptr<const Clock> clock;
     std::shared_ptr<MivoraDataStore> store;
     std::shared_ptr<UserSettings> settings;
@@ -92,7 +96,7 @@ class ActionDispatcher {
   // which block on the file system and may be sent from any thread, and the system toggles,
   // which block until their tool has ended and are sent from a worker (the permission rows
   // among them are handed to the main loop). Carries out `action` on
-  // the result, then (on the main loop, after this returns) records the choice: never for a
+  // the result and hands the recording of the choice to the records writer: never for a
   // web page; a usage count always; a search-history
   // row with `originalQuery` as typed when learning is on and the query is not blank; an
   // "opened" event when activity context is on. `rank` is the result's 0-based row and

@@ -16,7 +16,7 @@ class OpenedResultRecorder {
  public:
   virtual ~OpenedResultRecorder() = default;
 
-  // Main thread; may wait for the activity history. May throw; callers ignore the failure.
+  // Any thread; may wait for the activity history. May throw; callers ignore the failure.
   virtual void recordOpened(const SearchCandidate& candidate, Date now) = 0;
 
   // Records an opened activity in the history, under the settings' index policy.

@@ -27,6 +27,8 @@ namespace fs = std::filesystem;
 constexpr int kConnectTimeoutMs = 500;
 // How often a start that waits for a launcher still starting asks again.
 constexpr std::chrono::milliseconds kClaimRetryInterval{100};
+// How often a start that waits for the launcher's answer looks whether it is still connected.
+constexpr std::chrono::milliseconds kAnswerLookInterval{100};
 constexpr int kMaxMessageBytes = 64;
 // The longest path a local socket can be bound to.
 constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
@@ -135,8 +137,9 @@ std::optional<QtSingleInstance::Message> QtSingleInstance::messageFrom(std::stri
   return std::nullopt;
 }
 
-QtSingleInstance::Forwarding QtSingleInstance::forward(Message message,
-                                                      std::string* problem) const {
+QtSingleInstance::Forwarding QtSingleInstance::forward(
+    Message message, std::string* problem,
+    const std::function<void(std::string_view)>& waiting) const {
   QLocalSocket socket;
   socket.connectToServer(QString::fromStdString(socketPath_.string()));
   if (!socket.waitForConnected(kConnectTimeoutMs)) return Forwarding::noInstance;
@@ -169,8 +172,44 @@ QtSingleInstance::Forwarding QtSingleInstance::forward(Message message,
   const std::string line = std::string(text(message)) + "\n";
   socket.write(line.data(), static_cast<qint64>(line.size()));
   if (!socket.waitForBytesWritten(kConnectTimeoutMs)) return Forwarding::noInstance;
-  socket.disconnectFromServer();
-  return Forwarding::delivered;
+  const Forwarding answered = awaitAnswer(socket, problem, waiting);
+  if (answered == Forwarding::delivered) socket.disconnectFromServer();
+  return answered;
+}
+
+// A request counts as delivered once the launcher answers it: one on its way out closes the
+// connection unanswered, and this start then runs the launcher itself.
+QtSingleInstance::Forwarding QtSingleInstance::awaitAnswer(
+    QLocalSocket& socket, std::string* problem,
+    const std::function<void(std::string_view)>& waiting) const {
+  const auto started = std::chrono::steady_clock::now();
+  bool told = false;
+  while (true) {
+    if (socket.canReadLine()) {
+      const QByteArray answer = socket.readLine(kMaxMessageBytes).trimmed();
+      return std::string_view(answer.constData(), static_cast<std::size_t>(answer.size())) ==
+                     kAnswer
+                 ? Forwarding::delivered
+                 : Forwarding::noInstance;
+    }
+    if (socket.state() != QLocalSocket::ConnectedState) return Forwarding::noInstance;
+    const auto waited = std::chrono::steady_clock::now() - started;
+    if (waited >= kAnswerPatience) {
+      socket.abort();
+      const std::string what =
+          "the running launcher took this start's request but has not answered it for " +
+          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
+          " s; end it, then start Orvanta again";
+      FailureReport::shared().note("single instance", what);
+      if (problem != nullptr) *problem = what;
+      return Forwarding::unreachable;
+    }
+    if (waiting && !told && waited >= kTellStartingAfter) {
+      told = true;
+      waiting("the running Orvanta has not answered yet; this start waits for it");
+    }
+    socket.waitForReadyRead(static_cast<int>(kAnswerLookInterval.count()));
+  }
 }
 
 std::filesystem::path QtSingleInstance::lockPathFor(const std::filesystem::path& socketPath) {
@@ -207,7 +246,7 @@ QtSingleInstance::Forwarding QtSingleInstance::forwardOrClaim(
   const auto started = std::chrono::steady_clock::now();
   bool told = false;
   while (true) {
-    const Forwarding forwarded = forward(message, problem);
+    const Forwarding forwarded = forward(message, problem, waiting);
     if (forwarded != Forwarding::noInstance) return forwarded;
     if (claim()) return Forwarding::noInstance;
     // Another start holds the lock and does not listen yet: it is starting.
@@ -269,7 +308,22 @@ void QtSingleInstance::readMessage(QLocalSocket* connection) {
   const QByteArray line = connection->readLine(kMaxMessageBytes).trimmed();
   if (const auto message = messageFrom(std::string_view(line.constData(), line.size()))) {
     if (onMessage_) onMessage_(*message);
+    // The start that sent it ends once it reads this.
+    const std::string answer = std::string(kAnswer) + "\n";
+    connection->write(answer.data(), static_cast<qint64>(answer.size()));
+    connection->flush();
   }
+}
+
+void QtSingleInstance::stopListening() {
+  if (server_.isListening()) {
+    // Closing removes the socket file, while the lock still says this launcher owns it.
+    server_.close();
+    // The connections taken so far are the server's children; those not answered yet are
+    // dropped, and their starts find no launcher.
+    for (QLocalSocket* connection : server_.findChildren<QLocalSocket*>()) connection->abort();
+  }
+  lock_.reset();
 }
 
 }  // namespace mivora
