@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/model/Url.h"
 #include "diagnostics/ProgramRun.h"
 #include "platform/Eventually.h"
 #include "platform/HungStorage.h"
@@ -62,9 +63,10 @@ TEST(TerminalHistoryStoppedShare, theLocalClonesRowsComeWhileAClonesFolderWaitsO
   const fs::path shown = folder / "shown";
   writeProject(shown / "shareproj", "The quayside survey kept on the office share.");
   std::ofstream(home / ".bash_history")
-      << "git clone https://example.org/team/localproj.git code/localproj\n"
-         "ls\n"
-         "git clone https://example.org/team/shareproj.git nas/shareproj\n";
+      << "cd code\n"
+         "git clone https://example.org/team/localproj.git\n"
+         "cd ../nas\n"
+         "git clone https://example.org/team/shareproj.git\n";
   const fs::path flag = folder / "stopped";
   std::string whyNot;
   const auto share = platformtest::HungStorage::mirror(home / "nas", shown, flag, {"."}, whyNot,
@@ -93,9 +95,9 @@ TEST(TerminalHistoryStoppedShare, theLocalClonesRowsComeWhileAClonesFolderWaitsO
   ASSERT_TRUE(candidates) << search.output("stdout") << search.output("stderr");
   ASSERT_FALSE(candidates->empty()) << search.output("stdout");
   const Json& row = candidates->front();
-  EXPECT_EQ(row.value("title", ""), "git clone https://example.org/team/localproj.git code/localproj")
+  EXPECT_EQ(row.value("title", ""), "git clone https://example.org/team/localproj.git")
       << row.dump();
-  EXPECT_NE(row.dump().find((home / "code" / "localproj").string()), std::string::npos)
+  EXPECT_EQ(row.value("path", ""), Url::fromFilePath((home / "code" / "localproj").string()).string())
       << row.dump();
   EXPECT_NE(row.dump().find("tide table reader"), std::string::npos) << row.dump();
   fs::remove(flag);
