@@ -7,7 +7,6 @@
 #include <string>
 
 #include "platform/ProcessWide.h"
-#include "platform/SafeFileReader.h"
 
 namespace mivora {
 
@@ -70,9 +69,7 @@ class DocumentText {
   // program's service reads them in its document reader, so a file on storage that stopped
   // answering holds up that process, never a thread of the caller; this one reads them here.
   virtual std::optional<std::string> fileStart(const std::filesystem::path& path,
-                                               std::size_t maxBytes) {
-    return readRegularFile(path, maxBytes);
-  }
+                                               std::size_t maxBytes);
 
   // The process-wide service: the Linux one unless a test replaced it.
   static std::shared_ptr<DocumentText> shared() { return ProcessWide<DocumentText>::shared(); }

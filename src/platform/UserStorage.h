@@ -90,6 +90,13 @@ class UserStorage {
   virtual Answer<std::string> readAt(const std::string& path, std::uint64_t offset,
                                      std::size_t maxBytes) const = 0;
 
+  // The value of the extended attribute `name` ("user.xdg.tags") of what is at `path`, of a
+  // link's target (`followLinks`) or of the link itself; nothing when it has no such attribute
+  // (ENODATA), its file system keeps none (ENOTSUP), there is nothing at `path`, or the value is
+  // longer than the most the kernel keeps of one (E2BIG).
+  virtual Answer<std::string> attribute(const std::string& path, const std::string& name,
+                                        bool followLinks = true) const = 0;
+
   // Takes one piece of a file; false to read no further.
   using Take = std::function<bool(std::string_view piece)>;
   // The regular file, opened as `read` opens it, handed to `take` in pieces of at most

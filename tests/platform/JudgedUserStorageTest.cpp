@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -13,12 +15,14 @@
 #include "platform/StorageJudge.h"
 #include "platform/UserStorage.h"
 #include "platform/linux/JudgedUserStorage.h"
+#include "platform/linux/XattrExtendedAttributes.h"
+#include "platform/linux/XattrFolderTags.h"
 #include "store/ScratchFolder.h"
 
 // The door to the user's storage answers what the file system says on storage that answers,
 // passes storage judged waiting over without touching it, and tells the judge of storage that
-// fails; the roads that read the user's files through it (a path's forms, a code file's text)
-// pass such storage over too.
+// fails; the roads that read the user's files through it (a path's forms, a code file's text,
+// a folder's tags, a file's extended attributes) pass such storage over too.
 namespace mivora {
 namespace {
 
@@ -83,6 +87,18 @@ TEST(JudgedUserStorage, answersWhatTheFileSystemSaysOnStorageThatAnswers) {
             true);
   EXPECT_EQ(pieces.size(), 1u) << "the reader stops when it is told to";
   EXPECT_EQ(door.readInPieces((folder / "link").string(), 8, keep).error, ELOOP);
+  const std::string tags = "harbor,contracts";
+  if (setxattr(file.c_str(), "user.xdg.tags", tags.data(), tags.size(), 0) == 0) {
+    EXPECT_EQ(door.attribute(file, "user.xdg.tags").value, tags);
+    EXPECT_EQ(door.attribute((folder / "link").string(), "user.xdg.tags").value, tags)
+        << "through the link";
+    const auto ofLink =
+        door.attribute((folder / "link").string(), "user.xdg.tags", /*followLinks=*/false);
+    EXPECT_TRUE(ofLink.absent()) << "the link itself has none";
+    const auto untagged = door.attribute((folder / "notes").string(), "user.xdg.tags");
+    EXPECT_TRUE(untagged.absent());
+    EXPECT_EQ(untagged.error, ENODATA);
+  }
 
   struct Absent {
     const char* what;
@@ -94,7 +110,9 @@ TEST(JudgedUserStorage, answersWhatTheFileSystemSaysOnStorageThatAnswers) {
         Absent{"a folder", door.read((folder / "notes").string(), 100), EINVAL},
         Absent{"through a link", door.read((folder / "link").string(), 100), ELOOP},
         Absent{"not a link", door.readLink(file), EINVAL},
-        Absent{"below a file", door.canonical(file + "/x"), ENOTDIR}}) {
+        Absent{"below a file", door.canonical(file + "/x"), ENOTDIR},
+        Absent{"no attribute of a missing file",
+               door.attribute((folder / "gone.txt").string(), "user.xdg.tags"), ENOENT}}) {
     SCOPED_TRACE(absent.what);
     EXPECT_TRUE(absent.answer.absent());
     EXPECT_EQ(absent.answer.error, absent.error);
@@ -134,6 +152,8 @@ TEST(JudgedUserStorage, storageJudgedWaitingIsPassedOverOnEveryCallAndRoad) {
   EXPECT_EQ(door->read(file, 1000).outcome, Outcome::waits);
   EXPECT_FALSE(door->read(file, 1000).absent()) << "not known is not absent";
   EXPECT_EQ(door->readAt(file, 10, 1000).outcome, Outcome::waits);
+  EXPECT_EQ(door->attribute((share / "dock").string(), "user.xdg.tags", false).outcome,
+            Outcome::waits);
   bool taken = false;
   EXPECT_EQ(door->readInPieces(file, 8, [&taken](std::string_view) { return taken = true; }).outcome,
             Outcome::waits);
@@ -143,6 +163,8 @@ TEST(JudgedUserStorage, storageJudgedWaitingIsPassedOverOnEveryCallAndRoad) {
   const InstalledDoor installed(door);
   EXPECT_EQ(IndexPolicy::pathForms(file), std::vector<std::string>{file});
   EXPECT_FALSE(CodeChunker::sourceText(file));
+  EXPECT_TRUE(XattrFolderTags().tags(share / "dock").empty());
+  EXPECT_FALSE(XattrExtendedAttributes().value(file, "user.xdg.origin.url"));
 }
 
 // A share showing a folder with one code file, whose server fails every call on what `failing`

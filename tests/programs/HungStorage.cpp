@@ -15,7 +15,8 @@
 //   each folder named (its path below the mount), and every read or deletion of a file named,
 //   waits, and answers once the flag file is gone. What lies below a folder named waits with
 //   it; "." names the whole mount, its root too. With --attributes, so do asking for the
-//   attributes of what is named (as resolving a path through it does) and opening it: a
+//   attributes of what is named (as resolving a path through it does), its extended attributes
+//   (otherwise those of the file shown) and opening it: a
 //   server gone away as a whole (a hard NFS or sshfs mount). With --stall-at, the flag file is made when the folder given is first listed, as
 //   a server that goes away while a crawl is in it, and folders list their names in byte order.
 //
@@ -44,6 +45,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 
 #include <algorithm>
 #include <atomic>
@@ -235,6 +237,17 @@ int readNever(const char*, char*, size_t, off_t, fuse_file_info*) {
 int noAttribute(const char*, const char*, char*, size_t) { return -ENODATA; }
 int noAttributes(const char*, char*, size_t) { return 0; }
 
+// The mirror's extended attributes are those of what it shows; asking for one waits, or fails,
+// as asking for the other attributes does.
+int mirrorExtendedAttribute(const char* path, const char* name, char* value, size_t size) {
+  answerSlowly();
+  if (attributesWait || failure != 0) {
+    if (const int failed = waitWhileFlagged(path)) return failed;
+  }
+  const ssize_t length = lgetxattr(mirrorOf(path).c_str(), name, value, size);
+  return length < 0 ? -errno : static_cast<int>(length);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -297,7 +310,7 @@ int main(int argc, char** argv) {
     operations.rmdir = mirrorRemoveFolder;
     if (slowMilliseconds > 0) operations.init = startSlowly;
   }
-  operations.getxattr = noAttribute;
+  operations.getxattr = mirror ? mirrorExtendedAttribute : noAttribute;
   operations.listxattr = noAttributes;
   return fusefolder::serve("hung-storage", argv[1], operations);
 }

@@ -2,6 +2,7 @@
 
 #include "core/model/MetadataKey.h"
 #include "core/model/SearchCandidate.h"
+#include "platform/UserStorage.h"
 #include "probe/Commands.h"
 
 namespace mivora::probe {
@@ -11,9 +12,10 @@ using nlohmann::json;
 json candidateIconCommand(const Arguments& arguments) {
   if (arguments.size() != 2) throw UsageError("candidate-icon takes one path");
   const std::string& path = arguments[1];
-  // What the index would say of it: the symbol itself never looks at the file.
-  std::error_code error;
-  const bool isFolder = std::filesystem::is_directory(path, error);
+  // What the index would say of it, asked through the door to the user's storage (not a folder
+  // while its storage waits): the symbol itself never looks at the file.
+  const auto status = UserStorage::shared()->status(std::filesystem::absolute(path).string());
+  const bool isFolder = status.value && status.value->kind == UserStorage::Kind::folder;
   const SearchCandidate candidate({
       .id = path,
       .type = SearchCandidateType::file,

@@ -26,9 +26,12 @@ namespace fs = std::filesystem;
 using Command = ShellHistory::Command;
 using Clone = TerminalHistoryCapability::Clone;
 
-bool isProjectFolder(const FileRecord& record) {
-  return record.projectRoot == record.path ||
-         UserStorage::shared()->status((fs::path(record.path) / ".git").string()).value;
+// Nothing while the folder's storage waits.
+std::optional<bool> isProjectFolder(const FileRecord& record) {
+  if (record.projectRoot == record.path) return true;
+  const auto git = UserStorage::shared()->status((fs::path(record.path) / ".git").string());
+  if (git.pending()) return std::nullopt;
+  return git.value.has_value();
 }
 
 std::size_t componentCount(std::string_view path) {
@@ -136,15 +139,18 @@ TerminalHistoryCapability::Clones TerminalHistoryCapability::resolveClones(
     if (auto cached = environment_.cloneCache->value(*name)) {
       clone = std::move(*cached);
     } else {
-      clone = lookUpClone(*name);
-      environment_.cloneCache->store(*name, clone);
+      bool settled = true;
+      clone = lookUpClone(*name, settled);
+      // What storage that waits kept back is looked up again, once it may answer.
+      if (settled) environment_.cloneCache->store(*name, clone);
     }
     if (clone) clones.emplace(std::string(command.text), std::move(*clone));
   }
   return clones;
 }
 
-std::optional<Clone> TerminalHistoryCapability::lookUpClone(const std::string& name) const {
+std::optional<Clone> TerminalHistoryCapability::lookUpClone(const std::string& name,
+                                                            bool& settled) const {
   std::vector<FileRecord> folders = environment_.indexedEntries(name);
   const std::string lowered = text::lowercased(name);
   std::erase_if(folders, [&](const FileRecord& record) {
@@ -158,14 +164,18 @@ std::optional<Clone> TerminalHistoryCapability::lookUpClone(const std::string& n
   };
   std::vector<Ranked> ranked;
   for (const FileRecord& folder : folders) {
-    ranked.push_back({isProjectFolder(folder), componentCount(folder.path), &folder});
+    const std::optional<bool> project = isProjectFolder(folder);
+    settled = settled && project.has_value();
+    ranked.push_back({project.value_or(false), componentCount(folder.path), &folder});
   }
   stableMergeSort(ranked, [](const Ranked& a, const Ranked& b) {
     if (a.project != b.project) return a.project;
     return a.depth < b.depth;
   });
   const fs::path folder = ranked.front().record->path;
-  return Clone{folder, environment_.projectAbout(folder)};
+  Clone clone{folder, environment_.projectAbout(folder)};
+  settled = settled && !UserStorage::shared()->waits(folder.string());
+  return clone;
 }
 
 std::shared_ptr<const TerminalHistoryCapability::CommandWords> TerminalHistoryCapability::wordsOf(

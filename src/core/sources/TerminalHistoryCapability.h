@@ -83,7 +83,8 @@ class TerminalHistoryCapability final
   std::vector<SearchCandidate> answer(const CapabilityRequest& request) const override;
 
   // The clone folders of the first 200 clone commands, by command text. Each folder name is
-  // asked of the index once for the life of the cache, found or not.
+  // asked of the index once for the life of the cache, found or not, unless storage the
+  // answer needed waits: then it is asked again on a later request.
   Clones resolveClones(const std::vector<ShellHistory::Command>& commands) const;
 
   // The words of each command, in the list's order.
@@ -113,7 +114,9 @@ class TerminalHistoryCapability final
                                    const RelativeDateFormatter& dates);
 
  private:
-  std::optional<Clone> lookUpClone(const std::string& name) const;
+  // The clone folder of that name; `settled` turns false when storage it looked at waits, so
+  // the answer may be missing what that storage holds.
+  std::optional<Clone> lookUpClone(const std::string& name, bool& settled) const;
   // The words of the history's commands, split once per list the history gives.
   std::shared_ptr<const CommandWords> wordsOf(
       const std::shared_ptr<const std::vector<ShellHistory::Command>>& history) const;

@@ -2,27 +2,53 @@
 
 #include <gio/gdesktopappinfo.h>
 
+#include <memory>
+#include <optional>
+
 #include "platform/linux/GioApplications.h"
 #include "platform/linux/GioHandles.h"
+#include "platform/UserStorage.h"
 
 namespace mivora {
 namespace {
 
-// The file's content type ("text/plain", "inode/directory"); empty when it cannot be read.
+// How much of a file's start GIO looks at to tell its content type.
+constexpr std::size_t kSniffBytes = 4096;
+
+// The file's content type ("text/plain", "inode/directory"), told by its name and first bytes,
+// both asked through the door to the user's storage; empty when it cannot be read now.
 std::string contentTypeOf(const std::filesystem::path& file) {
-  const gio::Object<GFile> handle(g_file_new_for_path(file.c_str()));
-  const gio::Object<GFileInfo> info(g_file_query_info(handle.get(),
-                                                      G_FILE_ATTRIBUTE_STANDARD_CONTENT_TYPE,
-                                                      G_FILE_QUERY_INFO_NONE, nullptr, nullptr));
-  if (!info) return {};
-  return gio::textOrEmpty(g_file_info_get_content_type(info.get()));
+  const std::shared_ptr<UserStorage> door = UserStorage::shared();
+  const auto status = door->status(file.string());
+  if (!status.value) return {};
+  if (status.value->kind == UserStorage::Kind::folder) return "inode/directory";
+  if (status.value->kind != UserStorage::Kind::file) return {};
+  const auto start = door->read(file.string(), kSniffBytes);
+  if (!start.value) return {};
+  gboolean uncertain = FALSE;
+  gio::Text type(g_content_type_guess(file.c_str(),
+                                      reinterpret_cast<const guchar*>(start.value->data()),
+                                      start.value->size(), &uncertain));
+  return gio::textOrEmpty(type.get());
+}
+
+// The file a file URI names; nothing for a URI of another scheme.
+std::optional<std::filesystem::path> localFileOf(const std::string& uri) {
+  gio::Text path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+  if (!path) return std::nullopt;
+  return std::filesystem::path(path.get());
 }
 
 }  // namespace
 
 bool GioApplicationLauncher::openWithDefault(const std::string& uri) {
-  const gio::Object<GFile> target(g_file_new_for_uri(uri.c_str()));
-  const gio::Object<GAppInfo> handler(g_file_query_default_handler(target.get(), nullptr, nullptr));
+  const std::optional<std::filesystem::path> file = localFileOf(uri);
+  gio::Text scheme(g_uri_parse_scheme(uri.c_str()));
+  const std::string type = file ? contentTypeOf(*file) : std::string();
+  if (file && type.empty()) return false;
+  const gio::Object<GAppInfo> handler(
+      file ? g_app_info_get_default_for_type(type.c_str(), FALSE)
+           : g_app_info_get_default_for_uri_scheme(scheme ? scheme.get() : ""));
   return handler && gio::launchInOwnSession(handler.get(), {uri});
 }
 

@@ -5,7 +5,9 @@
 namespace mivora {
 
 // Opens through GIO: the desktop entries of the XDG data folders, the default applications
-// of mimeapps.list, and the content type that shared-mime-info gives a file.
+// of mimeapps.list, and the content type that shared-mime-info gives a file by its name and
+// first bytes, read through the door to the user's storage (no application is found for a file
+// whose storage waits).
 class GioApplicationLauncher final : public ApplicationLauncher {
  public:
   bool openWithDefault(const std::string& uri) override;

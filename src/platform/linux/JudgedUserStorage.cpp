@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -206,6 +207,30 @@ std::optional<bool> piecesOf(const std::string& path, std::size_t pieceBytes,
   return true;
 }
 
+// The most the kernel keeps of one extended attribute's value.
+constexpr std::size_t kMaxAttributeBytes = 64 * 1024;
+
+std::optional<std::string> attributeOf(const std::string& path, const std::string& name,
+                                       bool followLinks) {
+  const auto get = [&](void* into, std::size_t size) {
+    return followLinks ? ::getxattr(path.c_str(), name.c_str(), into, size)
+                       : ::lgetxattr(path.c_str(), name.c_str(), into, size);
+  };
+  const ssize_t size = get(nullptr, 0);
+  if (size < 0) return std::nullopt;
+  StorageJudge::callAnswered();
+  if (static_cast<std::size_t>(size) > kMaxAttributeBytes) {
+    errno = E2BIG;
+    return std::nullopt;
+  }
+  std::string value(static_cast<std::size_t>(size), '\0');
+  // The value may have grown since it was measured: ERANGE then, and nothing.
+  const ssize_t read = size == 0 ? 0 : get(value.data(), value.size());
+  if (read < 0) return std::nullopt;
+  value.resize(static_cast<std::size_t>(read));
+  return value;
+}
+
 // Whether the storage holding `path` fails at its mount point too: an error met below a mount
 // that has just gone away (a share unmounted while a call on it was under way) tells nothing
 // of the storage that holds the path now, and a file the storage cannot read is not the
@@ -292,6 +317,14 @@ UserStorage::Answer<std::string> JudgedUserStorage::readAt(const std::string& pa
                                                            std::size_t maxBytes) const {
   return ask<std::string>(
       path, [offset, maxBytes](const std::string& at) { return bytesOf(at, offset, maxBytes); });
+}
+
+UserStorage::Answer<std::string> JudgedUserStorage::attribute(const std::string& path,
+                                                              const std::string& name,
+                                                              bool followLinks) const {
+  return ask<std::string>(path, [name, followLinks](const std::string& at) {
+    return attributeOf(at, name, followLinks);
+  });
 }
 
 UserStorage::Answer<bool> JudgedUserStorage::readInPieces(const std::string& path,

@@ -27,6 +27,8 @@ class JudgedUserStorage : public UserStorage {
   Answer<std::string> read(const std::string& path, std::size_t maxBytes) const override;
   Answer<std::string> readAt(const std::string& path, std::uint64_t offset,
                              std::size_t maxBytes) const override;
+  Answer<std::string> attribute(const std::string& path, const std::string& name,
+                                bool followLinks = true) const override;
   Answer<bool> readInPieces(const std::string& path, std::size_t pieceBytes,
                             const Take& take) const override;
 

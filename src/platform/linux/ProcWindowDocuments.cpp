@@ -1,7 +1,5 @@
 #include "platform/linux/ProcWindowDocuments.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -16,12 +14,6 @@ namespace {
 
 // An editor keeps few files open; a process with thousands of descriptors is not read whole.
 constexpr std::size_t kMaxDescriptors = 4096;
-
-Date modificationTime(const struct stat& status) {
-  const auto since = std::chrono::seconds(status.st_mtim.tv_sec) +
-                     std::chrono::nanoseconds(status.st_mtim.tv_nsec);
-  return Date(std::chrono::duration_cast<Date::duration>(since));
-}
 
 bool isWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
   if (folder.empty()) return false;
@@ -51,9 +43,8 @@ class ProgramStateFolders {
 
  private:
   static std::filesystem::path canonical(const std::filesystem::path& folder) {
-    std::error_code error;
-    auto found = std::filesystem::weakly_canonical(folder, error);
-    return error ? folder.lexically_normal() : found;
+    auto found = UserStorage::shared()->canonical(folder.string()).value;
+    return found ? std::filesystem::path(*found) : folder.lexically_normal();
   }
 
   std::filesystem::path home_ = canonical(paths::home());
@@ -73,20 +64,24 @@ std::vector<WindowDocuments::Candidate> openRegularFiles(std::int64_t processId)
   std::size_t read = 0;
   for (auto entry = entries; entry != std::filesystem::directory_iterator(); entry.increment(error)) {
     if (error || ++read > kMaxDescriptors) break;
+    // The descriptor's link, read without following it (the kernel writes where its file is
+    // now, and " (deleted)" after the name of one deleted or replaced since it was opened).
     const auto target = std::filesystem::read_symlink(entry->path(), error);
     if (error || !target.is_absolute()) {
       error.clear();
       continue;
     }
-    // The descriptor's file may lie on the user's storage: one on storage that waits is left
-    // out rather than asked about.
-    if (UserStorage::shared()->waits(target.string())) continue;
-    struct stat status {};
-    // The descriptor itself, so a file renamed or replaced since it was opened is not taken.
-    if (stat(entry->path().c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-    if (!seen.insert(target.string()).second) continue;
+    // The file itself may lie on the user's storage: asked through the door, never through the
+    // descriptor's link, which would follow it there where no judge knows of it.
+    if (seen.contains(target.string())) continue;
+    const auto status = UserStorage::shared()->status(target.string());
+    if (!status.value || status.value->kind != UserStorage::Kind::file ||
+        !status.value->modified) {
+      continue;
+    }
+    seen.insert(target.string());
     files.push_back({.path = target.string(),
-                     .lastUsed = modificationTime(status),
+                     .lastUsed = *status.value->modified,
                      .source = programState.holds(target) ? WindowDocuments::Source::programState
                                                           : WindowDocuments::Source::open});
   }

@@ -6,7 +6,8 @@
 
 namespace mivora {
 
-// getxattr(2), following a symbolic link to its target.
+// getxattr(2), following a symbolic link to its target, asked through the door to the user's
+// storage: nothing while the file's storage waits.
 class XattrExtendedAttributes final : public ExtendedAttributes {
  public:
   // The most the kernel stores for one attribute.

@@ -1,15 +1,12 @@
 #include "platform/linux/XattrFolderTags.h"
 
-#include <sys/xattr.h>
-
 #include <algorithm>
 #include <string>
 
+#include "platform/UserStorage.h"
+
 namespace mivora {
 namespace {
-
-// Far more than any list of tag names; a longer value is not read.
-constexpr std::size_t kMaxValueBytes = 64 * 1024;
 
 std::string_view trimmedSpaces(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -20,14 +17,10 @@ std::string_view trimmedSpaces(std::string_view text) {
 }  // namespace
 
 std::vector<std::string> XattrFolderTags::tags(const std::filesystem::path& folder) const {
-  const std::string attribute(kAttribute);
-  const ssize_t size = ::lgetxattr(folder.c_str(), attribute.c_str(), nullptr, 0);
-  if (size <= 0 || static_cast<std::size_t>(size) > kMaxValueBytes) return {};
-  std::string value(static_cast<std::size_t>(size), '\0');
-  const ssize_t read = ::lgetxattr(folder.c_str(), attribute.c_str(), value.data(), value.size());
-  if (read <= 0) return {};
-  value.resize(static_cast<std::size_t>(read));
-  return parse(value);
+  const auto value = UserStorage::shared()->attribute(folder.string(), std::string(kAttribute),
+                                                      /*followLinks=*/false);
+  if (!value.value) return {};
+  return parse(*value.value);
 }
 
 std::vector<std::string> XattrFolderTags::parse(std::string_view value) {

@@ -7,7 +7,8 @@
 namespace mivora {
 
 // Tags kept, as desktop file managers keep them, in the extended attribute "user.xdg.tags":
-// names separated by commas.
+// names separated by commas. Read through the door to the user's storage: none while the
+// folder's storage waits.
 class XattrFolderTags final : public FolderTags {
  public:
   static constexpr std::string_view kAttribute = "user.xdg.tags";

@@ -11,6 +11,7 @@
 #include "core/runtime/FailureReport.h"
 #include "platform/PictureImage.h"
 #include "platform/UserStorage.h"
+#include "platform/qt/UserStorageDevice.h"
 #include "ui/launcher/FailedPictures.h"
 #include "ui/launcher/JpegLayout.h"
 
@@ -234,8 +235,11 @@ BoundedPictureReader::Result BoundedPictureReader::readFile(const std::filesyste
   if (FailedPictures::shared().contains(*version)) return Result{Outcome::failed, {}, {}};
   Result result;
   {
-    QImageReader reader(QString::fromStdString(file.string()));
+    // The bytes come through the door to the user's storage, never from the file opened by name.
+    UserStorageDevice device(file.string());
+    QImageReader reader(&device);
     result = decode(reader, pixelSide);
+    if (device.readFailed()) return Result{Outcome::unreadable, {}, result.declared};
   }
   if (result.outcome == Outcome::notAPicture) {
     const QMimeType type = contentType(file);
