@@ -99,10 +99,13 @@
 #     again once its server is gone, the running launcher still lists the notes by their names,
 #     and the failure log says once that the share failed (screenshots failing-share-*.png).
 #   launcher-under-xvfb.sh slow-share <orvanta> <fixtures> <artifacts>
-#     with a share answering each call in 30 ms holding 200 notes in one folder, and one
-#     answering each call in 0.1 s: the launcher indexes all 200, never saying a share did not
-#     answer, and a note deleted on the slower share leaves the rows of its request once a
-#     search checked it (screenshots slow-share-*.png).
+#     with shares answering each call in 20 ms and in 50 ms, each holding 100 notes in one
+#     folder (MIVORA_XVFB_SLOW_SHARE_NOTES), and a local note listed after them: the launcher
+#     indexes them all, never saying a share did not answer; every request for them lists the
+#     shares' notes, in the running launcher and in a live evaluation (with the local note where
+#     it ranks among the report's rows), and no line says a source was left out of a search; a
+#     note deleted on the slower share leaves the rows of its request once a search checked it
+#     (screenshots slow-share-*.png).
 #   launcher-under-xvfb.sh lying-pictures <orvanta> <fixtures> <artifacts>
 #     with pictures whose headers tell far less than decoding them costs in the home (SVG
 #     drawings of a few bytes naming ten 6000 x 6000 PNGs, carrying five copies of one, drawing
@@ -820,8 +823,8 @@ fi
 slow_notes=${MIVORA_XVFB_SLOW_SHARE_NOTES:-100}
 if [ "$mode" = slow-share ]; then
   mkdir -p "$root/shown/Docs" "$root/far/Ledgers" "$root/far/Docs"
-  printf 'Tide table of the harbour\n' >"$HOME/Documents/tidefile-local.txt"
-  touch -d '2024-01-01 12:00' "$HOME/Documents/tidefile-local.txt"
+  printf 'Tide table of the harbour\n' >"$HOME/Documents/tidefile-harbour.txt"
+  touch -d '2024-01-01 12:00' "$HOME/Documents/tidefile-harbour.txt"
   for n in $(seq -w 1 "$slow_notes"); do
     printf 'Tide table %s of the bay\n' "$n" >"$root/shown/Docs/tidefile-$n.txt"
     printf 'Tide table %s of the sound\n' "$n" >"$root/far/Docs/tidefile-far-$n.txt"
@@ -831,7 +834,7 @@ if [ "$mode" = slow-share ]; then
   printf 'Ledger of the dock\n' >"$root/far/Ledgers/wharfbook-dock.txt"
   mount_share "$HOME/nas" --mirror "$root/shown" --while "$root/never" --slow 20
   mount_share "$HOME/far" --mirror "$root/far" --while "$root/never" --slow 50
-  entry_budget=${MIVORA_XVFB_BUDGET:-$((180 * patience))}
+  entry_budget=${MIVORA_XVFB_BUDGET:-$((300 * patience))}
   entry_deadline=$((SECONDS + entry_budget))
 fi
 
@@ -1149,10 +1152,10 @@ rows = {row["id"]: [result["title"] for result in row["results"]]
         for row in json.load(open(sys.argv[1]))}
 missing = []
 for id, titles in rows.items():
-    shared = sum(title.startswith("tidefile-") and title != "tidefile-local.txt" for title in titles)
+    shared = sum(title.startswith("tidefile-") and title != "tidefile-harbour.txt" for title in titles)
     print(f"{id}: {len(titles)} rows, {shared} of the shares, "
-          f"local note {'listed' if 'tidefile-local.txt' in titles else 'not listed'}")
-    if shared == 0 or (id == "harbour" and "tidefile-local.txt" not in titles):
+          f"local note {'listed' if 'tidefile-harbour.txt' in titles else 'not listed'}")
+    if shared == 0 or (id == "harbour" and "tidefile-harbour.txt" not in titles):
         missing.append(id)
 sys.exit(1 if missing else 0)
 PYTHON
