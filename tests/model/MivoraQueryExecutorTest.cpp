@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -365,6 +366,43 @@ TEST_F(MivoraQueryExecutorTest, aSourceThatDoesNotAnswerInTimeIsLeftOutAndStoppe
   EXPECT_EQ(seen->slots, (CapabilitySlots{{"sources", "file_search,calendar_events"},
                                           {"target", "budget"}}));
   EXPECT_EQ(seen->frontmostAppName, "Text Editor");
+}
+
+// Stalls its first search until it is stopped, then answers every later one at once.
+class StallsOnceCapability final : public MivoraCapability {
+ public:
+  const std::string& id() const override { return id_; }
+  const std::string& displayName() const override { return id_; }
+  std::vector<SearchCandidate> fetchCandidates(std::string_view, const SearchIntent&,
+                                               const CapabilitySlots&, const SearchContext&,
+                                               std::stop_token stop) const override {
+    std::unique_lock lock(mutex_);
+    if (!stalled_) {
+      stalled_ = true;
+      stopped_.wait(lock, stop, [] { return false; });
+      return {};
+    }
+    return {candidate("/answering-again")};
+  }
+
+ private:
+  std::string id_ = "stalls_once";
+  mutable std::mutex mutex_;
+  mutable std::condition_variable_any stopped_;
+  mutable bool stalled_ = false;  // guarded by mutex_
+};
+
+// A source left out of one search for not answering in time is asked by the next, and its rows
+// are taken once it answers: nothing is held against it.
+TEST_F(MivoraQueryExecutorTest, aSourceLeftOutOfOneSearchIsAskedAgainByTheNext) {
+  fake("file_search", 0ms, {candidate("/fast")});
+  registry.registerCapability(std::make_shared<StallsOnceCapability>());
+  const MivoraQueryExecutor executor(registry, ThreadPool::shared(), 500ms);
+  const Plan plan({.capabilityIDs = {"file_search", "stalls_once"}, .terms = {"budget"}});
+  EXPECT_EQ(ids(executor.fetch(plan, "budget", {})), std::vector<std::string>{"/fast"});
+  std::vector<std::string> later = ids(executor.fetch(plan, "budget", {}));
+  std::ranges::sort(later);
+  EXPECT_EQ(later, (std::vector<std::string>{"/answering-again", "/fast"}));
 }
 
 TEST(CapabilityRegistryTest, startsWithTheElevenBuiltInSourcesInOrder) {

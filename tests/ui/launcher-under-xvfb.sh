@@ -99,10 +99,13 @@
 #     again once its server is gone, the running launcher still lists the notes by their names,
 #     and the failure log says once that the share failed (screenshots failing-share-*.png).
 #   launcher-under-xvfb.sh slow-share <orvanta> <fixtures> <artifacts>
-#     with a share answering each call in 30 ms holding 200 notes in one folder, and one
-#     answering each call in 0.1 s: the launcher indexes all 200, never saying a share did not
-#     answer, and a note deleted on the slower share leaves the rows of its request once a
-#     search checked it (screenshots slow-share-*.png).
+#     with shares answering each call in 20 ms and in 50 ms, each holding 100 notes in one
+#     folder (MIVORA_XVFB_SLOW_SHARE_NOTES), and a local note listed after them: the launcher
+#     indexes them all, never saying a share did not answer; every request for them lists the
+#     shares' notes, in the running launcher and in a live evaluation (with the local note where
+#     it ranks among the report's rows), and no line says a source was left out of a search; a
+#     note deleted on the slower share leaves the rows of its request once a search checked it
+#     (screenshots slow-share-*.png).
 #   launcher-under-xvfb.sh lying-pictures <orvanta> <fixtures> <artifacts>
 #     with pictures whose headers tell far less than decoding them costs in the home (SVG
 #     drawings of a few bytes naming ten 6000 x 6000 PNGs, carrying five copies of one, drawing
@@ -816,18 +819,26 @@ if [ "$mode" = failing-share ]; then
   mount_share "$HOME/nas" --mirror "$root/shown" --while "$share_flag" --errs ENOTCONN .
 fi
 
-# The slow share mode's home: a share at ~/nas answering each call in 30 ms, 200 notes in one
-# of its folders, and one at ~/far answering each call in 0.1 s, with two ledgers.
+# The slow share mode's home: a share at ~/nas answering each call in 20 ms and one at ~/far
+# answering each call in 50 ms, each with $slow_notes notes in one of its folders (far more than
+# a search lists: checking each would take it seconds), the one at ~/far with two ledgers too,
+# and a local note older than every share's, so that it is listed after them. The notes at ~/far
+# are the newest, listed first.
+slow_notes=${MIVORA_XVFB_SLOW_SHARE_NOTES:-100}
 if [ "$mode" = slow-share ]; then
-  mkdir -p "$root/shown/Docs" "$root/far/Ledgers"
-  for n in $(seq -w 1 200); do
+  mkdir -p "$root/shown/Docs" "$root/far/Ledgers" "$root/far/Docs"
+  printf 'Tide table of the harbour\n' >"$HOME/Documents/tidefile-harbour.txt"
+  touch -d '2024-01-01 12:00' "$HOME/Documents/tidefile-harbour.txt"
+  for n in $(seq -w 1 "$slow_notes"); do
     printf 'Tide table %s of the bay\n' "$n" >"$root/shown/Docs/tidefile-$n.txt"
+    printf 'Tide table %s of the sound\n' "$n" >"$root/far/Docs/tidefile-far-$n.txt"
   done
+  touch -d '2024-06-01 12:00' "$root/shown/Docs"/tidefile-*.txt
   printf 'Ledger of the quay\n' >"$root/far/Ledgers/wharfbook-quay.txt"
   printf 'Ledger of the dock\n' >"$root/far/Ledgers/wharfbook-dock.txt"
-  mount_share "$HOME/nas" --mirror "$root/shown" --while "$root/never" --slow 30
-  mount_share "$HOME/far" --mirror "$root/far" --while "$root/never" --slow 100
-  entry_budget=${MIVORA_XVFB_BUDGET:-$((180 * patience))}
+  mount_share "$HOME/nas" --mirror "$root/shown" --while "$root/never" --slow 20
+  mount_share "$HOME/far" --mirror "$root/far" --while "$root/never" --slow 50
+  entry_budget=${MIVORA_XVFB_BUDGET:-$((300 * patience))}
   entry_deadline=$((SECONDS + entry_budget))
 fi
 
@@ -1092,22 +1103,69 @@ if [ "$mode" = failing-share ]; then
 fi
 
 if [ "$mode" = slow-share ]; then
-  tides_found() { indexed_count tidefile "$HOME/nas/Docs/tidefile-[0-9]+[.]txt"; }
-  tides_indexed() { [ "$(tides_found)" -ge 200 ]; }
+  near_found() { indexed_count tidefile "$HOME/nas/Docs/tidefile-[0-9]+[.]txt"; }
+  far_found() { indexed_count tidefile "$HOME/far/Docs/tidefile-far-[0-9]+[.]txt"; }
+  tides_indexed() { [ "$(near_found)" -ge "$slow_notes" ] && [ "$(far_found)" -ge "$slow_notes" ]; }
   wait_until $((150 * patience)) 0.5 tides_indexed ||
-    fail "$(tides_found) of the 200 notes on the share answering in 30 ms were indexed"
-  echo "the 200 notes of the share answering in 30 ms were indexed ${SECONDS} s into the entry"
+    fail "$(near_found) and $(far_found) of the $slow_notes notes on each share (20 and 50 ms a call) were indexed"
+  echo "the $slow_notes notes of each share (20 and 50 ms a call) were indexed ${SECONDS} s into the entry"
   ledgers_indexed() { [ "$(indexed_count wharfbook "$HOME/far/Ledgers/wharfbook-[a-z]+[.]txt")" -ge 2 ]; }
-  wait_until $((60 * patience)) 0.5 ledgers_indexed || fail "the ledgers of the share answering in 0.1 s were not indexed"
+  wait_until $((60 * patience)) 0.5 ledgers_indexed || fail "the ledgers of the share answering in 50 ms were not indexed"
   [ "$(judge_lines "the storage at $HOME/nas did not answer")" -eq 0 ] &&
     [ "$(judge_lines "the storage at $HOME/far did not answer")" -eq 0 ] ||
     fail "the failure log said a slow share did not answer"
+  left_out_lines() {
+    local count
+    count=$(grep -c "left out" "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null) || true
+    echo "${count:-0}"
+  }
   wait_for_panel_focus
   # The panel's height when it answers "No Results".
   type_request qzxwvk
   nap 0.5
   panel_height
   empty_px=$panel_px
+  # Every request listing the shares' notes and the local one lists them: the checks of the
+  # shares' paths cost the search no more than its own bound, and no source is left out. The
+  # launcher lists what its first crawl indexed once it takes the crawl's files in: the first
+  # request is typed again until it fills the panel. The full list is 388 px high.
+  tides_listed() { type_request tidefile; nap 0.5; panel_height; [ "$panel_px" -ge $((empty_px + 250)) ]; }
+  wait_until $((60 * patience)) 1 tides_listed ||
+    fail "\"tidefile\" did not fill the panel (the panel $panel_px px high, $empty_px with no results): $(grep 'left out' "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null)"
+  full_px=$panel_px
+  import -window "$panel" "$artifacts/slow-share-tides.png"
+  for request in "tidefile tide" wharfbook tidefile; do
+    type_request "$request"
+    nap 0.5
+    panel_height
+    [ "$panel_px" -gt $((empty_px + 50)) ] ||
+      fail "\"$request\" listed nothing (the panel $panel_px px high, $empty_px with no results): $(grep 'left out' "$XDG_STATE_HOME/orvanta/failures.log" 2>/dev/null)"
+  done
+  [ "$panel_px" -ge "$full_px" ] || fail "a later \"tidefile\" listed fewer rows (the panel $panel_px px high, $full_px before)"
+  [ "$(left_out_lines)" -eq 0 ] ||
+    fail "a source was left out of a search: $(grep 'left out' "$XDG_STATE_HOME/orvanta/failures.log")"
+  # A live evaluation over the finished index lists the shares' notes, and the local note with
+  # them where it ranks among the rows the report holds (its first 8).
+  printf '%s\n' '{"id": "tides", "q": "tidefile"}' '{"id": "harbour", "q": "tidefile harbour"}' \
+    '{"id": "tides-again", "q": "tidefile"}' >"$root/queries.jsonl"
+  "$orvanta" --live-eval "$root/queries.jsonl" "$root/report.json" >"$root/eval.log" 2>&1 ||
+    fail "the live evaluation failed: $(cat "$root/eval.log")"
+  /usr/bin/python3 - "$root/report.json" <<'PYTHON' >"$root/eval-rows" ||
+import json, sys
+rows = {row["id"]: [result["title"] for result in row["results"]]
+        for row in json.load(open(sys.argv[1]))}
+missing = []
+for id, titles in rows.items():
+    shared = sum(title.startswith("tidefile-") and title != "tidefile-harbour.txt" for title in titles)
+    print(f"{id}: {len(titles)} rows, {shared} of the shares, "
+          f"local note {'listed' if 'tidefile-harbour.txt' in titles else 'not listed'}")
+    if shared == 0 or (id == "harbour" and "tidefile-harbour.txt" not in titles):
+        missing.append(id)
+sys.exit(1 if missing else 0)
+PYTHON
+    fail "the live evaluation missed notes: $(cat "$root/eval-rows")"
+  cat "$root/eval-rows"
+  grep -q 'left out' "$root/eval.log" && fail "the live evaluation left a source out: $(grep 'left out' "$root/eval.log")"
   # The launcher lists what its first crawl indexed once it takes the crawl's files in: the
   # request is typed again until it lists both ledgers (a row more than one).
   both_listed() { type_request wharfbook; nap 0.5; panel_height; [ "$panel_px" -gt $((empty_px + 50)) ]; }
@@ -1137,7 +1195,9 @@ if [ "$mode" = slow-share ]; then
     [ "$(judge_lines "the storage at $HOME/far did not answer")" -eq 0 ] ||
     fail "the failure log said a slow share did not answer"
   kill -0 "$launcher" || fail "the launcher stopped"
-  echo "ok: the 200 notes of the share answering in 30 ms were indexed without a line saying it did not answer, and the ledger deleted on the share answering in 0.1 s left the panel once checked (the panel $two_rows_px px, then $one_row_px px high); screenshots in $artifacts/slow-share-*.png"
+  [ "$(left_out_lines)" -eq 0 ] ||
+    fail "a source was left out of a search: $(grep 'left out' "$XDG_STATE_HOME/orvanta/failures.log")"
+  echo "ok: the $slow_notes notes of each share (20 and 50 ms a call) were indexed without a line saying it did not answer, every request for them listed them with the local note in the launcher and in a live evaluation, no source left out, and the ledger deleted on the share answering in 50 ms left the panel once checked (the panel $two_rows_px px, then $one_row_px px high); screenshots in $artifacts/slow-share-*.png"
   exit 0
 fi
 

@@ -1,5 +1,6 @@
 #include "core/files/PathsOnDisk.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -287,10 +288,17 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
     checker_->post(std::move(job));
   }
 
+  const std::chrono::steady_clock::duration patience = patienceFor(storage);
+  const auto began = std::chrono::steady_clock::now();
   std::unique_lock lock(look->mutex);
-  if (!look->ended.wait_for(lock, judge_->quickWait(), [&] { return look->done; })) {
+  const bool ended = look->ended.wait_for(lock, patience, [&] { return look->done; });
+  const auto took = std::chrono::steady_clock::now() - began;
+  waitedOn_[storage] += took;
+  waited_ += took;
+  if (!ended) {
     // Told while the look cannot end, so what its end tells (in time or not) always comes after.
-    judge_->noteQuickAnswer(storage, false);
+    // A look cut short by the search's own bound is not judged here: its end tells.
+    if (patience >= judge_->quickWait()) judge_->noteQuickAnswer(storage, false);
     look->shownByName = true;
     lock.unlock();
     cache_ = std::make_shared<CanonicalPaths>();
@@ -307,6 +315,17 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
     return byName(path);
   }
   return look->found;
+}
+
+// What is left of the search's waits on `storage`, and in all; `kAtOnce` once they are spent.
+std::chrono::steady_clock::duration PathsOnDisk::patienceFor(const std::string& storage) const {
+  const auto onStorage = waitedOn_.find(storage);
+  const std::chrono::steady_clock::duration waitedOnStorage =
+      onStorage == waitedOn_.end() ? std::chrono::steady_clock::duration{} : onStorage->second;
+  return std::max<std::chrono::steady_clock::duration>(
+      std::min<std::chrono::steady_clock::duration>(judge_->quickWait() - waitedOnStorage,
+                                                    kSearchWait - waited_),
+      kAtOnce);
 }
 
 // Shown by its name; its look is queued behind the one left behind, so its answer reaches the

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,7 +23,11 @@ class StorageJudge;
 // that has not returned by then is left to the judge, which judges its storage once its own
 // patience is out; the judge is told the storage answers slowly, and every path on it is
 // answered by its name, in this search and in every search until a look on it answers within
-// `quickWait` again (a share that answers slowly is not waited for by every search). The paths
+// `quickWait` again (a share that answers slowly is not waited for by every search). A search
+// waits on one storage `quickWait` in all, and on all of them `kSearchWait`, then each look
+// `kAtOnce` at most: the looks at a share answering each in 20-50 ms add up to no more, its
+// paths not looked at by then are answered by their names (a search's own bound, no judgement
+// of the share), and the looks at other storages, local disks, still answer. The paths
 // answered by name are looked at after the search, on its thread, by one search at a time per
 // storage: so a storage that never answers holds back no search and costs one thread, however
 // often it is searched; and a path a look answered gone is never answered by its name again
@@ -35,6 +40,12 @@ class PathsOnDisk {
  public:
   // How many paths answered by name one search looks at after the look left behind.
   static constexpr int kLateLooks = 64;
+  // How long one search waits on storage in all: well within the time a search's sources have
+  // to answer (`MivoraQueryExecutor::kSourceDeadline`), with room for the index's own work.
+  static constexpr std::chrono::milliseconds kSearchWait{800};
+  // How long a look is waited for once the search has waited its `kSearchWait`: a look at a
+  // local disk answers within it.
+  static constexpr std::chrono::milliseconds kAtOnce{10};
 
   // The program's judge when none is given.
   explicit PathsOnDisk(std::shared_ptr<StorageJudge> judge = nullptr);
@@ -63,6 +74,8 @@ class PathsOnDisk {
   // What was found at `path` (its canonical form, or the path when `kind` is exists); the
   // path itself when its storage does not answer.
   std::optional<std::string> lookAt(const std::string& path, Kind kind);
+  // How long the look at a path on `storage` is waited for.
+  std::chrono::steady_clock::duration patienceFor(const std::string& storage) const;
   // The storage is left to the judge for the rest of the search.
   std::optional<std::string> givenUp(const std::string& storage, const std::string& path,
                                      Kind kind);
@@ -82,6 +95,9 @@ class PathsOnDisk {
   std::set<std::string> givenUp_;                   // storages answered by name in this search
   int lateLooks_ = 0;                               // looks queued behind one left behind
   std::set<std::string> looksAfter_;                // storages this search looks at after it
+  // How long this search waited on each storage, and on all of them.
+  std::map<std::string, std::chrono::steady_clock::duration> waitedOn_;
+  std::chrono::steady_clock::duration waited_{};
 };
 
 }  // namespace mivora

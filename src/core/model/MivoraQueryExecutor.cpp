@@ -84,7 +84,8 @@ class CandidateMerge {
 };
 
 // Once per source and run: a source that stalls would otherwise fill the log a keystroke at a
-// time.
+// time. Nothing is held against the source: every later search asks it again and takes its rows
+// when it answers in time.
 void noteLeftOut(const MivoraCapability& capability, std::chrono::milliseconds deadline) {
   static std::mutex mutex;
   static std::set<std::string, std::less<>> told;
@@ -95,7 +96,8 @@ void noteLeftOut(const MivoraCapability& capability, std::chrono::milliseconds d
   FailureReport::shared().note(
       "search", "the source \"" + capability.displayName() + "\" had not answered " +
                     std::to_string(deadline.count()) +
-                    " ms after a search began; its results are left out of such searches");
+                    " ms after a search began; its results were left out of that search, and each "
+                    "later search asks it again");
 }
 
 }  // namespace
