@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QTemporaryDir>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -38,7 +40,8 @@ const QByteArray& noisyPng() {
   return bytes;
 }
 
-// A buffer that stops the work once it has handed out `stopAfter` bytes, and counts them.
+// A buffer that stops the work once it has handed out its bytes up to `stopAfter`, and tells
+// how far it handed them out (its first bytes are read more than once, to tell the format).
 class StoppingBuffer final : public QBuffer {
  public:
   StoppingBuffer(QByteArray* bytes, std::shared_ptr<WorkStop> stop, qint64 stopAfter)
@@ -47,8 +50,9 @@ class StoppingBuffer final : public QBuffer {
 
  protected:
   qint64 readData(char* data, qint64 most) override {
+    const qint64 at = pos();
     const qint64 read = QBuffer::readData(data, most);
-    if (read > 0) given_ += read;
+    if (read > 0) given_ = std::max(given_, at + read);
     if (given_ >= stopAfter_) stop_->stop();
     return read;
   }
@@ -79,7 +83,7 @@ TEST(StoppedPictureTest, theSamePictureWantedToItsEndIsDecoded) {
   QByteArray png = noisyPng();
   const auto stop = std::make_shared<WorkStop>();
   const WorkStop::Scope scope(stop);
-  StoppingBuffer device(&png, stop, png.size() + 1);
+  StoppingBuffer device(&png, stop, png.size() + 1);  // never
   ASSERT_TRUE(device.open(QIODevice::ReadOnly));
 
   const BoundedPictureReader::Result result = BoundedPictureReader::read(device, 220);

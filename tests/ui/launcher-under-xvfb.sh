@@ -1351,11 +1351,15 @@ if [ "$mode" = browsed-pictures ]; then
   }
   # Whether the picture of <window>, cropped to <geometry>, holds any pixel of the other BMP's
   # magenta (#C0207F).
-  shows_magenta() {
+  shows_magenta() { shows_colour "$1" "$2" '#C0207F'; }
+  # shows_colour <window> <geometry> <colour>: whether that part of the window holds any pixel
+  # of the colour.
+  shows_colour() {
     local found
-    look found import -window "$1" -crop "$2" +repage -fuzz 8% -fill black +opaque '#C0207F' \
-      -fill white -opaque '#C0207F' -format '%[fx:maxima]' info:
-    [ "$found" != 0 ]
+    import -window "$1" -crop "$2" +repage "$root/crop.png" 2>/dev/null || return 1
+    look found convert "$root/crop.png" -fuzz 8% -fill black +opaque "$3" -fill white \
+      -opaque "$3" -format '%[fx:maxima]' info:
+    [ -n "$found" ] && [ "$found" != 0 ]
   }
   reset_peak() { echo 5 >"/proc/$launcher/clear_refs"; read_peak; peak_before_kb=$peak_kb; }
   # Fails when the peak grew by more than <MB> since reset_peak, naming <what>.
@@ -1419,13 +1423,7 @@ if [ "$mode" = browsed-pictures ]; then
   fi
   reset_peak
   type_request "tidewatch"
-  row_icon_shown() { shows_colour "$panel" 80x80+0+56 '#E6A959'; }
-  shows_colour() {
-    local found
-    look found import -window "$1" -crop "$2" +repage -fuzz 8% -fill black +opaque "$3" \
-      -fill white -opaque "$3" -format '%[fx:maxima]' info:
-    [ "$found" != 0 ]
-  }
+  row_icon_shown() { shows_colour "$panel" 90x90+0+80 '#E6A959'; }
   desktop_wait 60 row_icon_shown || fail "the row of Tidewatch did not show its icon's picture"
   import -window "$panel" "$artifacts/browsed-pictures-application.png"
   peak_within 60 "the row of an application whose icon is a 16-bit PNG"
