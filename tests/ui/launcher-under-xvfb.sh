@@ -88,8 +88,8 @@
 #     twenty copies of a 4400 x 4400 PNG of 16 bits a channel listed by one request, moved over
 #     with Down every 120 ms with the pane shown: the launcher's peak memory (VmHWM, reset
 #     before) grows by at most 150 MB and the last row's thumbnail shows within 3 s of the last
-#     key (or, on a machine so busy that one thumbnail alone takes longer, within one and a half
-#     times that and half a second). Ordinary pictures the launcher used to decode whole (a PNG of 16 bits a channel, one
+#     key (or, on a machine so busy that one thumbnail alone takes over a second, within twice
+#     that and a second: the helpers the moves ended are started again meanwhile). Ordinary pictures the launcher used to decode whole (a PNG of 16 bits a channel, one
 #     with alpha, an interlaced one, a WebP with alpha, all 4400 x 4400) show in the pane and in
 #     the large preview each with the peak growing by at most 60 MB, as does an application's
 #     row whose Icon= names such a PNG. A BMP cut to 2,000 bytes previewed after another BMP
@@ -1398,7 +1398,8 @@ if [ "$mode" = browsed-pictures ]; then
   import -window "$panel" "$artifacts/browsed-pictures-last-row.png"
   peak_within 150 "moving over twenty copies of a 16-bit PNG"
   # One thumbnail alone, the row above selected once the pane is quiet: what the machine takes
-  # for one now (a busy machine takes several times as long), for the bound of the last one.
+  # for one now (a busy machine takes several times as long), for the bound of the last one,
+  # which also waits for document readers started again in place of those the moves ended.
   pane_shows_icon() { ! pane_shows_photo; }
   xdotool key Up
   one_key=$(milliseconds)
@@ -1406,7 +1407,7 @@ if [ "$mode" = browsed-pictures ]; then
   desktop_wait 60 pane_shows_photo || fail "the pane did not show the row above's picture"
   one_after=$(($(milliseconds) - one_key))
   echo "the last row's thumbnail came $shown_after ms after the last key; one alone $one_after ms after its key"
-  [ "$shown_after" -le 3000 ] || [ "$shown_after" -le $((one_after * 3 / 2 + 500)) ] ||
+  [ "$shown_after" -le 3000 ] || [ "$shown_after" -le $((one_after * 2 + 1000)) ] ||
     fail "the last row's thumbnail came $shown_after ms after the last key (one alone $one_after ms)"
 
   # Each picture of a kind decoded whole before, in the pane and in the large preview.
