@@ -150,8 +150,8 @@ struct Photo {
   friend void PrintTo(const Photo& photo, std::ostream* output) { *output << photo.name; }
 };
 
-// What a photo's thumbnail may add to the launcher's peak memory, whatever its pixels.
-constexpr long kAllowedPhotoGrowthKilobytes = 64 * 1024;
+// What a photo's thumbnail may add to the launcher's peak memory, whatever its pixels and kind.
+constexpr long kAllowedPhotoGrowthKilobytes = 60 * 1024;
 
 class PhotoThumbnailDeathTest : public ::testing::TestWithParam<Photo> {};
 
@@ -192,7 +192,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Photo{"baseline60MP", "photo", "9504x6336", false},
                       Photo{"progressive60MP", "progressive-photo", "9504x6336", true},
                       Photo{"baseline200MP", "photo", "16320x12240", false},
-                      Photo{"png16BitsAChannel24MP", "deep-photo", "6000x4000", true, "png"}),
+                      Photo{"png16BitsAChannel24MP", "deep-photo", "6000x4000", true, "png"},
+                      // Each decoded whole by Qt, though within 160 MB.
+                      Photo{"png16BitsAChannel", "deep-photo", "4400x4400", true, "png"},
+                      Photo{"png16BitsRgba", "deep-alpha-photo", "4400x4400", true, "png"},
+                      Photo{"interlacedPng", "interlaced-photo", "4400x4400", true, "png"},
+                      Photo{"webpWithAlpha", "alpha-webp-photo", "4400x4400", true, "webp"},
+                      Photo{"webp", "webp-photo", "4400x4400", true, "webp"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct KindOfPicture {

@@ -84,6 +84,17 @@
 #     picture on storage that stopped answering (a FUSE folder whose reads never return, where
 #     /dev/fuse is usable), the launcher told to end (SIGTERM) while its large preview is being
 #     prepared ends within seconds, and a launcher started after it shows its panel.
+#   launcher-under-xvfb.sh browsed-pictures <orvanta> <fixtures> <artifacts>
+#     twenty copies of a 4400 x 4400 PNG of 16 bits a channel listed by one request, moved over
+#     with Down every 120 ms with the pane shown: the launcher's peak memory (VmHWM, reset
+#     before) grows by at most 150 MB and the last row's thumbnail shows within 3 s of the last
+#     key (or, on a machine so busy that one thumbnail alone takes over a second, within twice
+#     that and a second: the helpers the moves ended are started again meanwhile). Ordinary pictures the launcher used to decode whole (a PNG of 16 bits a channel, one
+#     with alpha, an interlaced one, a WebP with alpha, all 4400 x 4400) show in the pane and in
+#     the large preview each with the peak growing by at most 60 MB, as does an application's
+#     row whose Icon= names such a PNG. A BMP cut to 2,000 bytes previewed after another BMP
+#     shows none of the other's pixels in the pane or the large preview (screenshots
+#     browsed-pictures-*.png).
 #   launcher-under-xvfb.sh stopped-share <orvanta> <fixtures> <artifacts>
 #     with a share in the home (a FUSE folder, where /dev/fuse is usable) whose server goes away
 #     as a whole (every call on it waits, as on a hard NFS or sshfs mount): a request listing
@@ -864,6 +875,31 @@ if [ "$mode" = lying-pictures ]; then
   entry_deadline=$((SECONDS + entry_budget))
 fi
 
+# The browsed pictures mode's home: a folder of twenty copies of one large PNG of 16 bits a
+# channel, pictures of each kind the launcher used to decode whole, an application whose Icon=
+# names such a PNG, and two BMPs of 800 x 400, one of them cut (and a BMP that is only a header's
+# start, whose failure tells when a BMP's preview is done).
+if [ "$mode" = browsed-pictures ]; then
+  mkdir -p "$HOME/Pictures/Browse" "$root/icons"
+  /usr/bin/python3 "$tools/make-odd-pictures" "$root/odd" deep-photo deep-alpha-photo \
+    interlaced-photo alpha-webp-photo --photo-size 4400x4400
+  for n in $(seq -w 1 20); do cp "$root/odd/deep-photo.png" "$HOME/Pictures/Browse/harbour-deep-$n.png"; done
+  cp "$root/odd/deep-photo.png" "$HOME/Pictures/mooring-deep.png"
+  mv "$root/odd/deep-alpha-photo.png" "$HOME/Pictures/buoy-rgba.png"
+  mv "$root/odd/interlaced-photo.png" "$HOME/Pictures/jetty-interlaced.png"
+  mv "$root/odd/alpha-webp-photo.webp" "$HOME/Pictures/pier-clear.webp"
+  mv "$root/odd/deep-photo.png" "$root/icons/tidewatch.png"
+  mkdir -p "$XDG_DATA_HOME/applications"
+  printf '[Desktop Entry]\nType=Application\nName=Tidewatch\nExec=true\nIcon=%s\n' \
+    "$root/icons/tidewatch.png" >"$XDG_DATA_HOME/applications/org.example.Tidewatch.desktop"
+  convert -size 800x400 'xc:#C0207F' "bmp3:$HOME/Pictures/tideline-sketch.bmp"
+  convert -size 800x400 'xc:#E6A959' "bmp3:$HOME/Pictures/harbour-plan.bmp"
+  truncate -s 2000 "$HOME/Pictures/harbour-plan.bmp"
+  head -c 30 "$HOME/Pictures/tideline-sketch.bmp" >"$HOME/Pictures/ledger-scan.bmp"
+  entry_budget=${MIVORA_XVFB_BUDGET:-$((180 * patience))}
+  entry_deadline=$((SECONDS + entry_budget))
+fi
+
 # Variables for tests of the running program shorten two waits of the launcher: the clipboard
 # mode's looks at the clipboard every 0.1 s instead of every 0.8 s, the local-AI mode's checks
 # Local AI's health 0.5 s after its start instead of 5 s.
@@ -1352,6 +1388,169 @@ if [ "$mode" = odd-documents ]; then
     [ "$(times_named "$file")" = 1 ] || fail "the failure log names $file $(times_named "$file") times"
   done
   echo "ok: the launcher kept running with documents that crash or exhaust their reader, named each once, and showed their icon; screenshots in $artifacts/odd-documents-*.png"
+  exit 0
+fi
+
+if [ "$mode" = browsed-pictures ]; then
+  failures=$XDG_STATE_HOME/orvanta/failures.log
+  # colour_at <window> <x+y> <red> <green> <blue>: whether the pixel there is that colour,
+  # within a few steps of each channel.
+  colour_at() {
+    local colour red green blue
+    look colour import -window "$1" -crop "1x1+$2" -depth 8 -format '%[hex:p{0,0}]' info:
+    [ ${#colour} -ge 6 ] || return 1
+    red=$((16#${colour:0:2})) green=$((16#${colour:2:2})) blue=$((16#${colour:4:2}))
+    ((red - $3 < 20 && $3 - red < 20 && green - $4 < 20 && $4 - green < 20 &&
+      blue - $5 < 20 && $5 - blue < 20))
+  }
+  # The photos' orange (#E6A959) in the middle of the pane's picture box, left of its centre.
+  pane_shows_photo() { colour_at "$panel" 800+91 0xE6 0xA9 0x59; }
+  # The large preview <name> shows the photos' orange in its middle.
+  large_shows_photo() {
+    local window WINDOW X Y WIDTH HEIGHT SCREEN
+    look window window_named "$1"
+    [ -n "$window" ] || return 1
+    xdotool getwindowgeometry --shell "$window" >"$root/geometry" 2>/dev/null || return 1
+    . "$root/geometry"
+    colour_at "$window" "$((WIDTH / 2 - 40))+$((HEIGHT / 2))" 0xE6 0xA9 0x59
+  }
+  # Whether the picture of <window>, cropped to <geometry>, holds any pixel of the other BMP's
+  # magenta (#C0207F).
+  shows_magenta() { shows_colour "$1" "$2" '#C0207F'; }
+  # shows_colour <window> <geometry> <colour>: whether that part of the window holds any pixel
+  # of the colour.
+  shows_colour() {
+    local found
+    import -window "$1" -crop "$2" +repage "$root/crop.png" 2>/dev/null || return 1
+    look found convert "$root/crop.png" -fuzz 8% -fill black +opaque "$3" -fill white \
+      -opaque "$3" -format '%[fx:maxima]' info:
+    [ -n "$found" ] && [ "$found" != 0 ]
+  }
+  reset_peak() { echo 5 >"/proc/$launcher/clear_refs"; read_peak; peak_before_kb=$peak_kb; }
+  # Fails when the peak grew by more than <MB> since reset_peak, naming <what>.
+  peak_within() {
+    read_peak
+    echo "$2: peak memory $((peak_before_kb / 1024)) MB before, $((peak_kb / 1024)) MB after"
+    [ "$peak_kb" -le $((peak_before_kb + $1 * 1024)) ] ||
+      fail "$2 took the launcher's peak memory $(((peak_kb - peak_before_kb) / 1024)) MB up"
+  }
+  # Opens the large preview of the selected row <name> (Shift+Space).
+  open_large() {
+    xdotool key shift+space
+    desktop_wait 30 window_shown "$1" || fail "the large preview of $1 did not open"
+  }
+  close_large() {
+    xdotool key Escape
+    desktop_wait 30 window_gone "$1" || fail "Escape did not close the large preview of $1"
+    panel=$shown_panel
+    wait_for_panel_focus
+  }
+  milliseconds() { local now=${EPOCHREALTIME/./}; echo $((now / 1000)); }
+  wait_for_panel_focus
+
+  # Twenty copies of a 4400 x 4400 PNG of 16 bits a channel, moved over with Down every 120 ms.
+  preview_of "harbour deep"
+  desktop_wait 60 pane_shows_photo || fail "the pane did not show the first copy's picture"
+  reset_peak
+  for _n in $(seq 19); do
+    xdotool key Down
+    nap 0.12
+  done
+  last_key=$(milliseconds)
+  desktop_wait 60 pane_shows_photo || fail "the pane did not show the last row's picture"
+  shown_after=$(($(milliseconds) - last_key))
+  import -window "$panel" "$artifacts/browsed-pictures-last-row.png"
+  peak_within 150 "moving over twenty copies of a 16-bit PNG"
+  # One thumbnail alone, the row above selected once the pane is quiet: what the machine takes
+  # for one now (a busy machine takes several times as long), for the bound of the last one,
+  # which also waits for document readers started again in place of those the moves ended.
+  pane_shows_icon() { ! pane_shows_photo; }
+  xdotool key Up
+  one_key=$(milliseconds)
+  desktop_wait 30 pane_shows_icon || fail "the pane kept the thumbnail of the row left"
+  desktop_wait 60 pane_shows_photo || fail "the pane did not show the row above's picture"
+  one_after=$(($(milliseconds) - one_key))
+  echo "the last row's thumbnail came $shown_after ms after the last key; one alone $one_after ms after its key"
+  [ "$shown_after" -le 3000 ] || [ "$shown_after" -le $((one_after * 2 + 1000)) ] ||
+    fail "the last row's thumbnail came $shown_after ms after the last key (one alone $one_after ms)"
+
+  # Each picture of a kind decoded whole before, in the pane and in the large preview.
+  for picture in mooring-deep.png buoy-rgba.png jetty-interlaced.png pier-clear.webp; do
+    request=${picture%.*}
+    reset_peak
+    preview_of "${request//-/ }"
+    desktop_wait 60 pane_shows_photo || fail "the pane did not show the picture of $picture"
+    desktop_wait 30 settled_box || fail "the pane of $picture did not settle"
+    import -window "$panel" "$artifacts/browsed-pictures-$request.png"
+    peak_within 60 "the pane of $picture"
+    reset_peak
+    open_large "$picture"
+    desktop_wait 60 large_shows_photo "$picture" || fail "the large preview of $picture showed no picture"
+    import -window "$(window_named "$picture")" "$artifacts/browsed-pictures-$request-large.png" || true
+    close_large "$picture"
+    peak_within 60 "the large preview of $picture"
+  done
+
+  # The application whose Icon= names a 4400 x 4400 PNG of 16 bits a channel: its row's icon.
+  if panel_widened; then
+    xdotool key ctrl+y
+    desktop_wait 30 panel_narrowed || fail "Ctrl+Y did not hide the preview pane"
+  fi
+  reset_peak
+  type_request "tidewatch"
+  row_icon_shown() { shows_colour "$panel" 90x90+0+80 '#E6A959'; }
+  desktop_wait 60 row_icon_shown || fail "the row of Tidewatch did not show its icon's picture"
+  import -window "$panel" "$artifacts/browsed-pictures-application.png"
+  peak_within 60 "the row of an application whose icon is a 16-bit PNG"
+
+  # A BMP cut to 2,000 bytes, previewed after another BMP: none of the other's pixels.
+  box=268x150+696+16
+  preview_of "tideline sketch"
+  magenta_in_pane() { shows_magenta "$panel" "$box"; }
+  desktop_wait 60 magenta_in_pane || fail "the pane did not show the whole BMP"
+  open_large tideline-sketch.bmp
+  magenta_in_large() { shows_magenta "$(window_named "$1")" "$2"; }
+  whole_large() {
+    local window WINDOW X Y WIDTH HEIGHT SCREEN
+    look window window_named tideline-sketch.bmp
+    [ -n "$window" ] || return 1
+    xdotool getwindowgeometry --shell "$window" >"$root/geometry" 2>/dev/null || return 1
+    . "$root/geometry"
+    colour_at "$window" "$((WIDTH / 2))+$((HEIGHT / 2))" 0xC0 0x20 0x7F
+  }
+  desktop_wait 60 whole_large || fail "the large preview of the whole BMP showed no picture"
+  close_large tideline-sketch.bmp
+  # A BMP whose reading fails shows the icon of BMPs, which the failure log says.
+  preview_of "ledger scan"
+  ledger_named() { grep -qF "$HOME/Pictures/ledger-scan.bmp" "$failures" 2>/dev/null; }
+  desktop_wait 60 ledger_named || fail "the failure log did not name the BMP that is only a header's start"
+  desktop_wait 30 settled_box || fail "the pane of the failed BMP did not settle"
+  box_signature icon
+  preview_of "harbour plan"
+  # The cut BMP's drawing is done once the box settled on something other than the icon.
+  cut_drawn() {
+    ! magenta_in_pane || fail "the pane of the cut BMP showed the other BMP's pixels"
+    settled_box && ! same_box "$icon"
+  }
+  desktop_wait 60 cut_drawn || fail "the pane of the cut BMP showed no drawing"
+  import -window "$panel" "$artifacts/browsed-pictures-cut-bmp.png"
+  ! magenta_in_pane || fail "the pane of the cut BMP showed the other BMP's pixels"
+  open_large harbour-plan.bmp
+  # The large preview shows the cut picture once its window settled.
+  large_settled() {
+    local before now
+    look before import -window "$(window_named harbour-plan.bmp)" -format '%#' info:
+    nap 0.5
+    look now import -window "$(window_named harbour-plan.bmp)" -format '%#' info:
+    [ -n "$now" ] && [ "$now" = "$before" ]
+  }
+  desktop_wait 30 large_settled || fail "the large preview of the cut BMP did not settle"
+  cut_window=$(window_named harbour-plan.bmp)
+  import -window "$cut_window" "$artifacts/browsed-pictures-cut-bmp-large.png" || true
+  ! shows_magenta "$cut_window" 100%x100%+0+0 ||
+    fail "the large preview of the cut BMP showed the other BMP's pixels"
+  close_large harbour-plan.bmp
+  echo "ok: moving over twenty 16-bit PNGs, ordinary pictures of each kind and a cut BMP stay bounded and show their own pixels; screenshots in $artifacts/browsed-pictures-*.png"
   exit 0
 fi
 

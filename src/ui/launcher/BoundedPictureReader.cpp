@@ -1,6 +1,7 @@
 #include "ui/launcher/BoundedPictureReader.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
 
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "core/runtime/FailureReport.h"
+#include "core/runtime/WorkStop.h"
 #include "platform/PictureImage.h"
 #include "platform/UserStorage.h"
 #include "platform/qt/UserStorageDevice.h"
@@ -33,15 +35,6 @@ std::int64_t pixelsOf(const QSize& size) {
   return static_cast<std::int64_t>(size.width()) * size.height();
 }
 
-// The most pixels the launcher decodes itself of a JPEG, as `device` holds it.
-std::int64_t jpegBound(QIODevice& device) {
-  const QByteArray head = device.peek(kJpegHeadBytes);
-  const std::optional<JpegLayout> layout =
-      JpegLayout::of(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
-  if (layout && layout->decodesRowByRow()) return BoundedPictureReader::kMaxScaledJpegPixels;
-  return BoundedPictureReader::kMaxCoefficientPixels;
-}
-
 // The bytes a pixel of a decoded image in `format` takes besides itself while it is scaled
 // smoothly: Qt scales only 32-bit pixels without alpha or with it premultiplied, and their
 // 64-bit kin, and copies an image of any other format into one of those first.
@@ -62,13 +55,30 @@ std::int64_t scalingCopyBytesPerPixel(QImage::Format format) {
   }
 }
 
-// The bytes a pixel of the picture `reader` reads takes while the launcher decodes and scales
-// it: its decoded image (a PNG of 16 bits a channel 8, one of 8 bits 4) and the copy scaling
-// may make of it (a PNG with alpha is decoded unpremultiplied, so 4 more).
+// The bytes a pixel of the picture `reader` reads takes while it is decoded whole and scaled:
+// its decoded image (a PNG of 16 bits a channel 8, one of 8 bits 4) and the copy scaling may
+// make of it (a PNG with alpha is decoded unpremultiplied, so 4 more).
 std::int64_t bytesPerPixel(QImageReader& reader) {
   const QImage::Format format = reader.imageFormat();
   if (format == QImage::Format_Invalid) return kUntoldBytesPerPixel;
   return (QImage::toPixelFormat(format).bitsPerPixel() + 7) / 8 + scalingCopyBytesPerPixel(format);
+}
+
+// What a PNG's header (its "IHDR" chunk, first in the file) tells of how Qt's reader decodes
+// it: asked for a smaller size, it reads a picture of 8 bits a channel in colour (RGB or RGBA),
+// not interlaced, row by row and reduces each row as it comes; any other (16 bits a channel,
+// grey, a palette, Adam7 interlacing) it decodes whole first.
+bool pngReducedAsRead(QIODevice& device) {
+  constexpr qint64 kHeaderBytes = 8 + 8 + 13;  // signature, chunk length and type, IHDR's data
+  constexpr int kDepthAt = 24;
+  constexpr int kColourTypeAt = 25;
+  constexpr int kInterlaceAt = 28;
+  constexpr char kRgb = 2;
+  constexpr char kRgba = 6;
+  const QByteArray head = device.peek(kHeaderBytes);
+  if (head.size() < kHeaderBytes || head.mid(12, 4) != "IHDR") return false;
+  return head[kDepthAt] == 8 && (head[kColourTypeAt] == kRgb || head[kColourTypeAt] == kRgba) &&
+         head[kInterlaceAt] == 0;
 }
 
 // Whether the launcher may decode pictures of `format` itself: those whose decoders cost what
@@ -91,14 +101,60 @@ bool isAnimatedWebp(QIODevice& device) {
          (head[kFlagsAt] & kAnimationFlag) != 0;
 }
 
-// Whether the launcher decodes the picture `reader` reads itself. `jpegPixels` is the bound of
-// a JPEG, read while the device was still at its start.
-bool withinLauncherBound(QImageReader& reader, const QSize& declared,
-                         std::optional<std::int64_t> jpegPixels) {
-  if (!declared.isValid() || declared.isEmpty()) return false;
-  if (jpegPixels) return pixelsOf(declared) <= *jpegPixels;
-  // Nothing is decoded yet: what the image will take is told by the headers alone.
-  return pixelsOf(declared) <= BoundedPictureReader::kMaxDecodedBytes / bytesPerPixel(reader);
+// How the launcher's decoder of a picture spends memory, told by its headers while the device
+// is still at its start.
+enum class Decoding {
+  scaledJpeg,       // a sequential JPEG, decoded straight to the size shown in the DCT domain
+  coefficientJpeg,  // a progressive JPEG: every coefficient of the picture kept to its end
+  reducedRows,      // rows reduced as they are read
+  whole,            // decoded whole, then scaled
+};
+
+Decoding decodingOf(const QByteArray& format, QIODevice& device) {
+  if (format == "jpeg") {
+    const QByteArray head = device.peek(kJpegHeadBytes);
+    const std::optional<JpegLayout> layout =
+        JpegLayout::of(std::string_view(head.constData(), static_cast<std::size_t>(head.size())));
+    return layout && layout->decodesRowByRow() ? Decoding::scaledJpeg : Decoding::coefficientJpeg;
+  }
+  if (format == "png" && pngReducedAsRead(device)) return Decoding::reducedRows;
+  // Qt's WebP reader decodes every still WebP whole, lossy or lossless, with alpha or without.
+  return Decoding::whole;
+}
+
+// The size Qt's JPEG reader decodes a picture of `declared` pixels at to show it in a square of
+// `pixelSide`: scaled in the DCT domain by the largest of a half, a quarter and an eighth that
+// leaves it at least the size shown.
+QSize jpegDecodedSize(const QSize& declared, int pixelSide) {
+  if (declared.width() <= pixelSide && declared.height() <= pixelSide) return declared;
+  const QSize shown = declared.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio);
+  const int ratio = std::min(declared.width() / std::max(shown.width(), 1),
+                             declared.height() / std::max(shown.height(), 1));
+  int divisor = 1;
+  while (divisor < 8 && divisor * 2 <= ratio) divisor *= 2;
+  return QSize((declared.width() + divisor - 1) / divisor, (declared.height() + divisor - 1) / divisor);
+}
+
+// What decoding the picture `reader` reads takes in the launcher beside the picture shown, in
+// bytes, as its headers tell, to show it in a square of `pixelSide`; nothing for a JPEG beyond
+// what one decoded in the DCT domain may declare.
+std::optional<std::int64_t> decodingCost(Decoding decoding, QImageReader& reader,
+                                         const QSize& declared, int pixelSide) {
+  // Qt decodes a JPEG or a PNG of 8 bits a channel into 32-bit pixels.
+  constexpr std::int64_t kDecodedBytesPerPixel = 4;
+  switch (decoding) {
+    case Decoding::scaledJpeg:
+      if (pixelsOf(declared) > BoundedPictureReader::kMaxScaledJpegPixels) return std::nullopt;
+      return pixelsOf(jpegDecodedSize(declared, pixelSide)) * kDecodedBytesPerPixel;
+    case Decoding::coefficientJpeg:
+      return pixelsOf(declared) * BoundedPictureReader::kCoefficientBytesPerPixel;
+    case Decoding::reducedRows:
+      // A row read and the sums of the reduced row it goes into.
+      return std::int64_t{declared.width()} * kDecodedBytesPerPixel * 2;
+    case Decoding::whole:
+      return pixelsOf(declared) * bytesPerPixel(reader);
+  }
+  return std::nullopt;
 }
 
 QImage fitted(QImage image, int pixelSide) {
@@ -108,38 +164,85 @@ QImage fitted(QImage image, int pixelSide) {
   return image;
 }
 
+// Whether the work that asked for the picture on this thread no longer wants it.
+bool unwanted() {
+  const std::shared_ptr<WorkStop> stop = WorkStop::current();
+  return stop && stop->stopped();
+}
+
+// A device whose reads fail once the work that asked for the picture stopped: the image
+// library then ends the decoding where it is instead of going on for nobody.
+class StoppableDevice final : public QIODevice {
+ public:
+  StoppableDevice(QIODevice& source, std::shared_ptr<WorkStop> stop)
+      : source_(source), stop_(std::move(stop)) {
+    // Unbuffered, so that its position is always the source's.
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return source_.isSequential(); }
+  qint64 size() const override { return source_.size(); }
+  bool seek(qint64 position) override {
+    return QIODevice::seek(position) && source_.seek(position);
+  }
+
+ protected:
+  qint64 readData(char* data, qint64 most) override {
+    if (stop_->stopped()) return -1;
+    return source_.read(data, most);
+  }
+  qint64 writeData(const char*, qint64) override { return -1; }
+
+ private:
+  QIODevice& source_;
+  std::shared_ptr<WorkStop> stop_;
+};
+
 BoundedPictureReader::Result decode(QImageReader& reader, int pixelSide) {
   using Outcome = BoundedPictureReader::Outcome;
   BoundedPictureReader::installAllocationLimit();
   reader.setAutoTransform(true);
   BoundedPictureReader::Result result;
+  if (unwanted()) {
+    result.outcome = Outcome::unreadable;
+    return result;
+  }
   if (!reader.canRead()) {
-    result.outcome =
-        reader.error() == QImageReader::DeviceError ? Outcome::unreadable : Outcome::notAPicture;
+    result.outcome = reader.error() == QImageReader::DeviceError || unwanted()
+                         ? Outcome::unreadable
+                         : Outcome::notAPicture;
     return result;
   }
   // Looked at before the reader reads the size, while the device is still at its start.
   // Only what the headers bound is looked into further: asking the size of an SVG parses it.
   const QByteArray format = reader.format();
   QIODevice* device = reader.device();
-  if (!boundedByItsHeaders(format) || (format == "webp" && (!device || isAnimatedWebp(*device)))) {
+  if (!device || !boundedByItsHeaders(format) || (format == "webp" && isAnimatedWebp(*device))) {
     result.outcome = Outcome::overBudget;
     return result;
   }
-  std::optional<std::int64_t> jpegPixels;
-  if (format == "jpeg") jpegPixels = device ? jpegBound(*device) : 0;
+  const Decoding decoding = decodingOf(format, *device);
   result.declared = reader.size();
-  if (!withinLauncherBound(reader, result.declared, jpegPixels)) {
+  const QSize& declared = result.declared;
+  // Nothing is decoded yet: what the image will take is told by the headers alone.
+  const std::optional<std::int64_t> cost =
+      declared.isValid() && !declared.isEmpty()
+          ? decodingCost(decoding, reader, declared, pixelSide)
+          : std::nullopt;
+  if (!cost || *cost > BoundedPictureReader::kMaxDecodedBytes) {
     result.outcome = Outcome::overBudget;
     return result;
   }
-  const QSize& declared = result.declared;
   if (declared.width() > pixelSide || declared.height() > pixelSide) {
     // Rotating by the orientation tag keeps the picture inside the square. Qt's JPEG reader
     // decodes at the eighth (M/8) of the picture just above this size.
     reader.setScaledSize(declared.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio));
   }
   QImage image = reader.read();
+  // A decoding ended because nobody wants the picture any more is not the picture's fault.
+  if (unwanted()) {
+    result.outcome = Outcome::unreadable;
+    return result;
+  }
   if (image.isNull()) {
     result.outcome =
         reader.error() == QImageReader::DeviceError ? Outcome::unreadable : Outcome::failed;
@@ -224,7 +327,13 @@ void BoundedPictureReader::installAllocationLimit() {
 }
 
 BoundedPictureReader::Result BoundedPictureReader::read(QIODevice& device, int pixelSide) {
-  QImageReader reader(&device);
+  const std::shared_ptr<WorkStop> stop = WorkStop::current();
+  if (!stop) {
+    QImageReader reader(&device);
+    return decode(reader, pixelSide);
+  }
+  StoppableDevice stoppable(device, stop);
+  QImageReader reader(&stoppable);
   return decode(reader, pixelSide);
 }
 
@@ -235,10 +344,11 @@ BoundedPictureReader::Result BoundedPictureReader::readFile(const std::filesyste
   if (FailedPictures::shared().contains(*version)) return Result{Outcome::failed, {}, {}};
   Result result;
   {
-    // The bytes come through the door to the user's storage, never from the file opened by name.
+    // The bytes come through the door to the user's storage, never from the file opened by name;
+    // their reads fail once the work that asked for the picture stopped.
     UserStorageDevice device(file.string());
-    QImageReader reader(&device);
-    result = decode(reader, pixelSide);
+    device.open(QIODevice::ReadOnly);
+    result = read(device, pixelSide);
     if (device.readFailed()) return Result{Outcome::unreadable, {}, result.declared};
   }
   if (result.outcome == Outcome::notAPicture) {

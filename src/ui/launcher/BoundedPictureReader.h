@@ -17,26 +17,31 @@ namespace mivora {
 // gigabytes of pixels. Only JPEG, PNG and still WebP pictures are decoded here, whose decoders
 // cost what their headers declare; an SVG names pictures and draws for as long as it says, an
 // ICO's directory or a GIF's or TIFF's header need not tell the size of what they hold, and
-// Qt's reader of an animated WebP keeps a canvas of the whole picture beside each frame. A JPEG
-// that decodes row by row (a sequential one, as cameras and phones write them) is decoded
-// straight to the size shown, in the DCT domain, so its cost follows the size shown rather
-// than its pixels. Other pictures cost what they declare (a progressive JPEG keeps every
-// coefficient of the whole picture, a PNG or WebP is decoded whole, at the depth and channels
-// it declares, and scaled after). Those beyond the bound, those that hide their size, those the
-// launcher fails on, and those of any other format (HEIF and AVIF ones too, which only the
-// reader's libheif decodes) are decoded by the program's document reader, a process of its own within a
-// limit of memory and processor time, which hands back the picture fitted. Any thread, and
-// never the main one: a picture may take a second to decode, and reading the file may stall.
+// Qt's reader of an animated WebP keeps a canvas of the whole picture beside each frame. What
+// the launcher decodes itself costs about the size it shows: a JPEG that decodes row by row (a
+// sequential one, as cameras and phones write them) is decoded straight to the size shown, in
+// the DCT domain, and a PNG of 8 bits a channel in colour, not interlaced, is reduced row by
+// row as it is read. Any other picture is decoded whole (a progressive JPEG keeps every
+// coefficient of the whole picture; a PNG of 16 bits a channel, of grey or a palette, or
+// interlaced, and a WebP are decoded whole, then scaled), so only a small one is decoded here.
+// Those beyond the bound, those that hide their size, those the launcher fails on, and those of
+// any other format (HEIF and AVIF ones too, which only the reader's libheif decodes) are
+// decoded by the program's document reader, a process of its own within a limit of memory and
+// processor time, which reduces them as it reads them and hands back the picture fitted. A
+// decoding is ended as soon as the work that asked for it (`WorkStop::current()` of the calling
+// thread) stops: its reads fail, and the reader's drawing is killed. Any thread, and never the
+// main one: a picture may take a second to decode, and reading the file may stall.
 class BoundedPictureReader {
  public:
-  // The most bytes a picture decoded whole in the launcher may take, as its declared size,
-  // depth and channels tell, with the copy Qt makes to scale an image of a format it does not
-  // scale as it is: 40 million pixels of 8 bits a channel without alpha (4 bytes a pixel), 20
-  // million with alpha or of 16 bits a channel (8 bytes).
-  static constexpr std::int64_t kMaxDecodedBytes = 160'000'000;
-  // The most pixels a progressive JPEG (or one sent a component at a time) decoded in the
-  // launcher may declare: at up to 6 bytes a pixel of coefficients, about 100 MB.
-  static constexpr std::int64_t kMaxCoefficientPixels = 16'000'000;
+  // The most bytes decoding a picture in the launcher may take beside the picture shown, as
+  // its declared size, depth and channels tell, with the copy Qt makes to scale an image of a
+  // format it does not scale as it is: 4 million pixels decoded whole at 8 bits a channel with
+  // alpha (8 bytes a pixel with the copy), a JPEG decoded in the DCT domain to 8 million, or a
+  // picture of any size reduced row by row as it is read.
+  static constexpr std::int64_t kMaxDecodedBytes = 32'000'000;
+  // What a progressive JPEG (or one sent a component at a time) decoded in the launcher keeps
+  // of each pixel: the coefficients of its three channels, at up to 6 bytes a pixel.
+  static constexpr std::int64_t kCoefficientBytesPerPixel = 6;
   // The most pixels a JPEG decoded row by row in the launcher may declare: 16384 pixels a side
   // (a 200-megapixel phone photo is 16320 x 12240). Decoded at an eighth of its side at least,
   // it costs at most about 17 MB, or a few times the size shown when that is larger.
@@ -71,6 +76,7 @@ class BoundedPictureReader {
   // The picture `device` holds (its format told by its contents), fitted into a square of
   // `pixelSide` pixels and turned upright as its orientation tag says; only what the launcher
   // decodes itself (a picture beyond its bound gives `overBudget`).
+  // Its outcome is `unreadable` when the calling thread's work stopped meanwhile.
   static Result read(QIODevice& device, int pixelSide);
 
   // The same for a file; a picture beyond the launcher's bound, one it fails on, and a HEIF

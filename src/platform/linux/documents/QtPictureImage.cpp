@@ -3,6 +3,7 @@
 #include <malloc.h>
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageReader>
 #include <QSemaphore>
 #include <QThread>
@@ -75,6 +76,21 @@ PdfPageImage pageImageOf(const QImage& decoded) {
   return page;
 }
 
+// The image a picture of `declared` pixels is decoded into, cleared: a reader that stops at
+// the end of a cut file (Qt's BMP reader does, and says nothing) leaves the rows it did not
+// reach as they were, and this helper's memory held the pictures it drew before. Qt's readers
+// decode into the image they are handed when its size and format are the picture's; a reader
+// that scales as it decodes makes its own image of the smaller size, and writes it whole.
+QImage clearedCanvas(QImageReader& reader, const QSize& declared) {
+  const bool scalesItself = reader.supportsOption(QImageIOHandler::ScaledSize) &&
+                            reader.scaledSize().isValid();
+  const QImage::Format format = reader.imageFormat();
+  if (scalesItself || !declared.isValid() || format == QImage::Format_Invalid) return {};
+  QImage canvas(declared, format);
+  canvas.fill(0);
+  return canvas;
+}
+
 std::optional<PdfPageImage> drawQtPicture(const std::filesystem::path& file, int pixelSide) {
   QImageReader reader(QString::fromStdString(file.string()));
   reader.setAutoTransform(true);
@@ -85,8 +101,8 @@ std::optional<PdfPageImage> drawQtPicture(const std::filesystem::path& file, int
     // Qt's JPEG reader decodes at the eighth (M/8) just above this size, then fits it.
     reader.setScaledSize(declared.scaled(pixelSide, pixelSide, Qt::KeepAspectRatio));
   }
-  const QImage image = reader.read();
-  if (image.isNull()) return std::nullopt;
+  QImage image = clearedCanvas(reader, declared);
+  if (!reader.read(&image) || image.isNull()) return std::nullopt;
   return fittedPageImage(image, pixelSide);
 }
 
