@@ -75,6 +75,7 @@ TEST(TerminalHistoryStoppedShare, theLocalClonesRowsComeWhileAClonesFolderWaitsO
   const Answering answering{flag};
 
   // The index, made while the share answers, holds both project folders.
+  fs::create_directories(home / ".local/share/Mivora");
   ProgramRun crawl(folder / "crawl", home);
   crawl.startTool({MIVORA_PROBE_PATH, "index", "crawl", "--home", home.string(), "--db",
                    (home / ".local/share/Mivora/mivora-index.sqlite").string()},
