@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -24,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using filequerytest::FixtureHome;
-using filequerytest::intentFor;
 using filequerytest::kBaseInstant;
 
 // The file source of a search, as the launcher asks it: the index's query behind the executor.
@@ -56,25 +56,30 @@ TEST(SearchOverSlowShares, listsTheSharesFilesAndTheLocalOneInEverySearch) {
   const fs::path shown = fixture.base.folder / "shown";
   std::vector<IndexEntry> rows;
   std::vector<std::unique_ptr<platformtest::HungStorage>> mounted;
+  // Names of one length match the request equally: the newest are listed first, the two
+  // shares' notes in turn, and the local note after the newest 35 of each.
+  int shareIndex = 0;
   for (const Share& share : {Share{"nas", 20}, Share{"far", 50}}) {
     const fs::path served = shown / share.name;
     fs::create_directories(served / "Docs");
     for (int note = 0; note < kNotesPerShare; ++note) {
-      const std::string name = "Docs/tidefile-" + std::to_string(note) + ".txt";
+      char name[32];
+      std::snprintf(name, sizeof name, "Docs/tidefile-%03d.txt", note);
       std::ofstream(served / name) << "Tide table " << note << " of the bay\n";
-      // Newer than the local note: a search checks the shares' notes first.
       rows.push_back(storetest::entry(fixture.path(share.name + "/" + name), "Tide table",
-                                      storetest::at(kBaseInstant + 100 + note)));
+                                      storetest::at(kBaseInstant + 2 * note + shareIndex)));
     }
+    ++shareIndex;
     std::string whyNot;
     auto storage = platformtest::HungStorage::slowMirror(fixture.home() / share.name, served,
                                                          share.callMilliseconds, whyNot);
     if (!storage) GTEST_SKIP() << whyNot;
     mounted.push_back(std::move(storage));
   }
-  rows.push_back(fixture.file("Documents/tidefile-local.txt", "Tide table of the harbour"));
+  rows.push_back(fixture.file("Documents/tidefile-own.txt", "Tide table of the harbour",
+                              kBaseInstant + 2 * (kNotesPerShare - 35) - 0.5));
   fixture.index(rows);
-  const std::string local = fixture.path("Documents/tidefile-local.txt");
+  const std::string local = fixture.path("Documents/tidefile-own.txt");
 
   const auto judge = std::make_shared<StorageJudge>();
   CapabilityRegistry registry;
