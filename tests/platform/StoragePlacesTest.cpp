@@ -22,7 +22,7 @@ TEST(StoragePlaces, aPathIsPlacedWhereTheLinksOnItsWayLead) {
   fs::create_directory_symlink("relative/reports", folder.path() / "chain");
   fs::create_directory_symlink("loop-b", folder.path() / "loop-a");
   fs::create_directory_symlink("loop-a", folder.path() / "loop-b");
-  fs::create_directory_symlink("../disk", folder.path() / "disk/reports/up");
+  fs::create_directory_symlink("..", folder.path() / "disk/reports/up");
   struct Case {
     std::string path;
     std::string place;
