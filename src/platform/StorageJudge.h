@@ -26,7 +26,9 @@ namespace mivora {
 // none of its calls has been waiting for the patience, so a share that answers every call
 // slowly is read whole, however many calls a folder takes. Work that has not ended by then is left to the kernel (its
 // thread ends once the storage answers or goes away) and the storage holding the path is
-// judged waiting: every later `attempt` on it is passed over at once, and `waits` says so.
+// judged waiting: every later `attempt` on it is passed over at once, and `waits` says so (on
+// the storage of the program's own state, which is never judged, the path alone is passed over
+// until its work returns).
 // The work left behind is the storage's look: once it returns, the storage answers again.
 // Storage that answers with an error that tells it is unreachable (`isStorageFailure`: EIO,
 // ENOTCONN, …) is judged not answering too, when a caller tells of it (`noteFailed`).
@@ -36,7 +38,12 @@ namespace mivora {
 // gone away may wait in the kernel where no signal reaches it, and a process with such a thread
 // cannot end. While a look has not returned no other is started, so a storage that never
 // answers costs one helper, however often it is asked about; one that errs is looked at again
-// every `lookAgain`. The work runs on a few threads kept for it; one left waiting is replaced.
+// every `lookAgain`. One look runs per storage at a time: a call left waiting that returns while
+// a helper looks has the helper look again at once, and the look tells whether it answers.
+// A path is judged as the storage it reaches: the links on its way are followed (once, when
+// work on it is left waiting, and kept), so a link in the home onto a share is judged as the
+// share. The work runs on a few threads kept for it, at most `StorageWorkers::kMostThreads`:
+// one left waiting is replaced, and work beyond them is passed over (`waits`).
 // Any thread.
 class StorageJudge {
  public:
@@ -106,7 +113,7 @@ class StorageJudge {
   // nothing on a thread that runs no attempt.
   static void callAnswered();
 
-  // Whether the storage holding `path` (an absolute path) is judged waiting.
+  // Whether the storage `path` (an absolute path) reaches, as far as known, is judged waiting.
   bool waits(std::string_view path) const;
   bool anyWaiting() const;
   // The storages judged waiting now.
@@ -119,12 +126,12 @@ class StorageJudge {
   // Takes over the storages this user's processes recorded waiting (`Options::sharedRecord`)
   // as `noteWaiting` does each: a run started meanwhile passes them over too.
   void noteRecorded();
-  // Judges the storage holding `path` waiting from now (a reader stuck on a file of it), and
-  // starts a look at `path` unless one is under way.
+  // Judges the storage `path` reaches (`findStorage`) waiting from now (a reader stuck on a file
+  // of it), and starts a look at `path` unless one is under way.
   void noteStalled(std::string_view path);
 
-  // Judges the storage holding `path` not answering when `error`, met on `path`, tells that
-  // it cannot be reached (`isStorageFailure`): said once in the failure log, passed over as
+  // Judges the storage `path` reaches (`findStorage`) not answering when `error`, met on `path`,
+  // tells that it cannot be reached (`isStorageFailure`): said once in the failure log, passed over as
   // storage that waits is, and looked at again every `lookAgain` until it answers. Whether it
   // was judged so.
   bool noteFailed(std::string_view path, int error);
@@ -154,7 +161,16 @@ class StorageJudge {
   // Whether a storage judged waiting was found answering since the last call.
   bool takeAnswered();
 
-  // The mount point that holds the absolute path `path`, from the system's mount table.
+  // The storage (a mount point) the absolute path `path` reaches, with the links on its way
+  // that the judge followed before: asks no storage.
+  std::string storageReached(std::string_view path) const;
+  // The same once the links on the way of `path` were followed, each step asked of its storage
+  // on a thread of the judge's while each call answers within `quickWait`; what did not answer
+  // in time is placed by what was found so far. Never on the panel's main thread.
+  std::string findStorage(std::string_view path);
+
+  // The mount point that holds the absolute path `path` by its name, from the system's mount
+  // table.
   static std::string storageOf(std::string_view path);
   // The same among the mount points `mounts` (as `mountTable` gave them), for callers that
   // ask about many paths at once.
@@ -184,6 +200,18 @@ class StorageJudge {
   void startLook(const std::string& storage, const std::string& lookAt,
                  std::chrono::milliseconds delay = {});
   void answered(const std::string& storage, Date when);
+  // Work left waiting on `storage` returned: it answers, unless a helper looks at it, which is
+  // then woken to look at once; `StorageJudgeLink::mutex` held.
+  void workReturned(const std::string& storage, Date when);
+  // Work left waiting on `path`, on the program's own storage, returned.
+  void pathReturned(const std::string& path);
+  // Whether work on `path` or a folder above it was left waiting on the program's own storage
+  // and has not returned; mutex_ held.
+  bool leftWaitingAtOrAbove(std::string_view path) const;
+  // The helper's look at `storage` found it answering; `StorageJudgeLink::mutex` held.
+  void lookEnded(const std::string& storage);
+  // The mount table, read again when older than kMountTableLife; mutex_ held.
+  const std::vector<std::string>& currentMounts() const;
   // Whether `storage` holds the program's own state (`Options::ownStateFolder`).
   bool isOwnStorage(const std::string& storage) const;
   // Where `path` lies among the storages judged waiting; mutex_ held.
@@ -199,6 +227,10 @@ class StorageJudge {
   std::map<std::string, Storage> waiting_;     // guarded by mutex_; by mount point
   std::map<std::string, Date> lastAnswered_;   // guarded by mutex_; looks that returned
   std::set<std::string> slow_;                 // guarded by mutex_; storages answering slowly
+  std::set<std::string> looking_;              // guarded by mutex_; storages a helper looks at
+  // Paths on the program's own storage whose work was left waiting, and how many such works
+  // have not returned; guarded by mutex_.
+  std::map<std::string, int> leftWaiting_;
   bool answeredSinceAsked_ = false;            // guarded by mutex_
   std::condition_variable answeredChanged_;    // with mutex_: a storage answered
   // The mount table as last read, and when; guarded by mutex_.
@@ -208,6 +240,7 @@ class StorageJudge {
   std::shared_ptr<struct StorageJudgeLink> link_;
   std::shared_ptr<class StorageWorkers> workers_;  // the threads work runs on
   std::shared_ptr<class StorageLooks> looks_;      // the helpers looking at storage
+  std::shared_ptr<class StoragePlaces> places_;    // the links followed to place paths
 };
 
 }  // namespace mivora

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,12 @@ int linesSaying(const testenv::FailureLines& log, const std::string& words) {
   int count = 0;
   for (const std::string& line : log.lines()) count += line.find(words) != std::string::npos;
   return count;
+}
+
+// The threads of this process.
+std::size_t threadCount() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
 }
 
 // A share that starts failing while the program runs (its server errs, or is gone): the paths a
@@ -77,6 +84,60 @@ TEST(PathsOnDisk, aShareThatStartsFailingKeepsItsPathsShownByNameAndIsJudgedOnce
     EXPECT_EQ(linesSaying(log, "the storage at " + share.string() + " failed"), 1);
     fs::remove(flag);
   }
+}
+
+// A link in the home onto a share that stopped answering: the searches listing the share's files
+// through it show them by name, the first one alone waits, and none after it leaves a thread;
+// the home, which holds the program's own state, is never taken for slow.
+TEST(PathsOnDisk, searchesThroughALinkOntoAStoppedShareWaitOnceAndLeaveNoThread) {
+  const storetest::ScratchFolder folder;
+  const fs::path home = folder.path() / "home";
+  const fs::path shown = folder.path() / "shown";
+  const fs::path flag = folder.path() / "stalled";
+  fs::create_directories(shown / "contracts");
+  fs::create_directories(home);
+  for (const char* name : {"harbor-lease.txt", "contracts/harbor-deed.txt", "harbor-map.txt"})
+    std::ofstream(shown / name) << "the harbor\n";
+  std::ofstream(flag) << "stalled\n";
+  const fs::path share = folder.path() / "share";
+  std::string whyNot;
+  const auto storage = platformtest::HungStorage::mirror(share, shown, flag, {"."}, whyNot,
+                                                         /*attributesWait=*/true);
+  if (!storage) GTEST_SKIP() << whyNot;
+  struct Answering {
+    fs::path flag;
+    ~Answering() { fs::remove(flag); }
+  } answering{flag};
+  fs::create_directory_symlink(share, home / "nas");
+  const std::string local = (home / "harbor-notes.txt").string();
+  std::ofstream(local) << "notes\n";
+  const auto judge = std::make_shared<StorageJudge>(
+      StorageJudge::Options{.patience = 500ms, .ownStateFolder = home.string()});
+  const std::string homeStorage = StorageJudge::storageOf(home.string());
+  const auto search = [&] {
+    PathsOnDisk checks(judge);
+    for (const char* name : {"harbor-lease.txt", "contracts/harbor-deed.txt", "harbor-map.txt"}) {
+      const std::string path = (home / "nas" / name).string();
+      EXPECT_EQ(checks.canonical(path), path) << "shown by its name";
+    }
+    EXPECT_EQ(checks.canonical(local), local);
+    EXPECT_FALSE(judge->answersSlowly(homeStorage)) << "the whole home taken for slow";
+  };
+  search();
+  const std::string onShare = (home / "nas/harbor-lease.txt").string();
+  EXPECT_TRUE(platformtest::eventually([&] { return judge->waits(onShare); }, 5s))
+      << "the share behind the link is never judged";
+  const std::size_t threads = threadCount();
+  for (int later = 1; later < 10; ++later) {
+    SCOPED_TRACE(later);
+    // What the first search left waiting has ended as far as it will.
+    ASSERT_TRUE(platformtest::eventually([&] { return !judge->answersSlowly(homeStorage); }));
+    const auto started = std::chrono::steady_clock::now();
+    search();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  }
+  EXPECT_TRUE(platformtest::eventually([&] { return threadCount() <= threads; }, 5s))
+      << threadCount() << " threads after the first search left " << threads;
 }
 
 // A share that answers every call slowly: a file deleted on it may be shown by its name while

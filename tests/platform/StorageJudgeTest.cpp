@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -20,6 +21,7 @@
 #include "platform/Eventually.h"
 #include "platform/HungStorage.h"
 #include "platform/StorageJudge.h"
+#include "platform/linux/StorageWorkers.h"
 #include "runtime/FailureLines.h"
 #include "store/ScratchFolder.h"
 
@@ -34,6 +36,16 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Answer = StorageJudge::Answer;
+
+// The threads of this process, and its open descriptors.
+std::size_t threadCount() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator()));
+}
+std::size_t descriptorCount() {
+  return static_cast<std::size_t>(
+      std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator()));
+}
 
 // The helper processes of this process looking at `path`.
 std::vector<pid_t> looksAt(const std::string& path) {
@@ -169,6 +181,66 @@ TEST(StorageJudge, anAttemptOnOtherStorageWithinWorkIsJudgedOnItsOwn) {
   ::close(ends[0]);
 }
 
+// A link in the home onto a share is judged as the share it leads to, not as the home (the
+// storage of the program's own state, never judged): once a call on it was left waiting, every
+// later call on the share, through the link or not, is passed over at once, and none leaves a
+// thread or a descriptor behind.
+TEST(StorageJudge, aLinkOntoAShareIsJudgedAsTheShare) {
+  const storetest::ScratchFolder folder;
+  const fs::path home = folder.path() / "home";
+  const fs::path mount = folder.path() / "share";
+  const fs::path shown = folder.path() / "shown";
+  const fs::path flag = folder.path() / "stalled";
+  fs::create_directories(shown / "reports");
+  fs::create_directories(home);
+  for (const char* name : {"reports/a.txt", "reports/b.txt", "c.txt"})
+    std::ofstream(shown / name) << "the harbour report\n";
+  std::ofstream(flag) << "stalled\n";
+  std::string whyNot;
+  const auto storage = platformtest::HungStorage::mirror(mount, shown, flag, {"."}, whyNot);
+  if (!storage) GTEST_SKIP() << whyNot;
+  struct Answering {
+    fs::path flag;
+    ~Answering() { fs::remove(flag); }
+  } answering{flag};
+  fs::create_directory_symlink(mount, home / "nas");
+  StorageJudge judge(StorageJudge::Options{.patience = 200ms, .ownStateFolder = home.string()});
+  const auto reading = [](const std::string& path) {
+    return [path] {
+      const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      char byte = 0;
+      if (file >= 0) (void)::read(file, &byte, 1);  // the share stopped answering
+      if (file >= 0) ::close(file);
+    };
+  };
+  const std::string first = (home / "nas/reports/a.txt").string();
+  EXPECT_EQ(judge.attempt(first, reading(first)), Answer::waits);
+  const std::size_t threads = threadCount();
+  const std::size_t descriptors = descriptorCount();
+  EXPECT_TRUE(judge.waits(first)) << "judged as the storage of the link, the home";
+  EXPECT_TRUE(judge.waits((mount / "c.txt").string()));
+  EXPECT_FALSE(judge.waits((home / "notes.txt").string())) << "the home is not judged";
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  for (int call = 0; call < 8; ++call) {
+    for (const char* name : {"nas/reports/a.txt", "nas/reports/b.txt", "nas/c.txt"}) {
+      const std::string path = (home / name).string();
+      EXPECT_EQ(judge.attempt(path,
+                              [ran, work = reading(path)] {
+                                ++*ran;
+                                work();
+                              }),
+                Answer::waits);
+    }
+  }
+  EXPECT_EQ(ran->load(), 0) << "a call on the share through the link was tried again";
+  EXPECT_LE(threadCount(), threads);
+  EXPECT_LE(descriptorCount(), descriptors);
+  auto local = std::make_shared<bool>(false);
+  EXPECT_EQ(judge.attempt((home / "notes.txt").string(), [local] { *local = true; }),
+            Answer::answered);
+  EXPECT_TRUE(*local);
+}
+
 TEST(StorageJudge, attemptsOneAfterAnotherShareAThreadAndOneLeftWaitingIsReplaced) {
   const storetest::ScratchFolder folder;
   const std::string path = folder.path().string();
@@ -210,6 +282,81 @@ TEST(StorageJudge, attemptsOneAfterAnotherShareAThreadAndOneLeftWaitingIsReplace
   ASSERT_EQ(::write(ends[1], "x", 1), 1);
   ::close(ends[1]);
   ASSERT_TRUE(platformtest::eventually([&] { return judge.takeAnswered(); }));
+}
+
+// Calls left waiting on storage that is never judged (the program's own) hold at most the
+// threads kept for the judge's work: work beyond them is passed over, not run, a path left
+// waiting is not tried again while its call has not returned, and the judge answers again once
+// they return.
+TEST(StorageJudge, workBeyondItsThreadsIsPassedOver) {
+  const storetest::ScratchFolder folder;
+  const std::string path = folder.path().string();
+  StorageJudge judge(StorageJudge::Options{.patience = 50ms, .ownStateFolder = path});
+  const std::size_t threads = threadCount();
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  std::vector<int> writing;
+  constexpr int kCalls = static_cast<int>(StorageWorkers::kMostThreads) + 8;
+  for (int call = 0; call < kCalls; ++call) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    writing.push_back(ends[1]);
+    const std::string file = (folder.path() / ("note-" + std::to_string(call))).string();
+    EXPECT_EQ(judge.attempt(file,
+                            [ran, reading = ends[0]] {
+                              ++*ran;
+                              char byte = 0;
+                              (void)::read(reading, &byte, 1);  // a call that stopped
+                              ::close(reading);
+                            }),
+              Answer::waits);
+    if (call == 0) {
+      EXPECT_EQ(judge.attempt(file, [ran] { ++*ran; }), Answer::waits);
+      EXPECT_EQ(ran->load(), 1) << "a path left waiting was tried again";
+    }
+  }
+  EXPECT_LE(ran->load(), static_cast<int>(StorageWorkers::kMostThreads));
+  EXPECT_LE(threadCount(), threads + StorageWorkers::kMostThreads + 1);
+  EXPECT_FALSE(judge.waits(path)) << "the storage is not to blame";
+  for (const int end : writing) {
+    (void)::write(end, "x", 1);
+    ::close(end);
+  }
+  ASSERT_TRUE(platformtest::eventually([&] {
+    return judge.attempt(path, [] {}) == Answer::answered;
+  }));
+}
+
+// A call left waiting that returns while a helper looks at its storage has the helper look again
+// at once, and the storage failing again starts no other look: one look per storage, however
+// often it fails and answers.
+TEST(StorageJudge, aStorageThatFailsAndAnswersAgainAndAgainHasOneLook) {
+  const storetest::ScratchFolder folder;
+  const std::string path = (folder.path() / "share").string();
+  fs::create_directories(path);
+  StorageJudge judge(StorageJudge::Options{.patience = 50ms, .lookAgain = 24h});
+  std::optional<std::size_t> threads;
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    SCOPED_TRACE(cycle);
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    // A call that fails is told while another stops.
+    EXPECT_EQ(judge.attempt(path,
+                            [&judge, path, reading = ends[0]] {
+                              judge.noteFailed(path, EIO);
+                              char byte = 0;
+                              (void)::read(reading, &byte, 1);
+                              ::close(reading);
+                            }),
+              Answer::waits);
+    EXPECT_TRUE(judge.waits(path));
+    ASSERT_EQ(::write(ends[1], "x", 1), 1);
+    ::close(ends[1]);
+    ASSERT_TRUE(platformtest::eventually([&] { return !judge.waits(path); }, 5s))
+        << "a call that returned is not looked at";
+    if (!threads) threads = threadCount();
+  }
+  EXPECT_TRUE(platformtest::eventually([&] { return threadCount() <= *threads; }, 5s))
+      << threadCount() << " threads after five failures, " << *threads << " after one";
 }
 
 // Errors that tell the storage cannot be reached judge it not answering; errors about the file

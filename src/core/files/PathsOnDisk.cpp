@@ -125,7 +125,7 @@ struct PathsOnDisk::Look {
   bool waited = false;     // guarded by mutex; the judge passed it over or gave up on it
   bool late = false;  // a look after the search, counted in `LateLooks`
   bool shownByName = false;  // guarded by mutex; its search did not wait for it
-  std::string storage;
+  std::string storage;       // guarded by mutex; where its path lands
   std::optional<std::string> found;  // guarded by mutex
 };
 
@@ -253,28 +253,29 @@ std::function<void()> PathsOnDisk::lookJob(std::shared_ptr<Look> look, const std
       answeredGone().forget(path);
     }
     bool foundGoneAfterItsSearch = false;
+    std::string storage;
     {
       std::lock_guard lock(look->mutex);
       look->done = true;
       look->waited = waited;
       if (!waited) look->found = found->path;
       foundGoneAfterItsSearch = look->shownByName && newlyGone;
+      storage = look->storage;
     }
     look->ended.notify_all();
     if (foundGoneAfterItsSearch) tellFoundGone(path);
     // Answering in time again, or passed over by everyone from now on.
-    judge->noteQuickAnswer(look->storage, waited || inTime);
+    judge->noteQuickAnswer(storage, waited || inTime);
     if (!look->late) return;
     LateLooks& all = lateLooks();
     std::lock_guard lock(all.mutex);
-    if (--all.queued[look->storage] == 0) all.queued.erase(look->storage);
+    if (--all.queued[storage] == 0) all.queued.erase(storage);
   };
 }
 
 std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kind) {
   if (judge_->waits(path)) return byName(path);
-  if (!mounts_) mounts_ = StorageJudge::mountTable();
-  const std::string storage = StorageJudge::storageOf(path, *mounts_);
+  std::string storage = judge_->storageReached(path);
   if (givenUp_.contains(storage) || judge_->answersSlowly(storage))
     return givenUp(storage, path, kind);
   if (!checker_) checker_ = Checker::start();
@@ -295,10 +296,19 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
   const auto took = std::chrono::steady_clock::now() - began;
   waitedOn_[storage] += took;
   waited_ += took;
-  if (!ended) {
+  // A look cut short by the search's own bound is not judged here: its end tells.
+  const bool judged = !ended && patience >= judge_->quickWait();
+  if (judged) {
+    // The storage it waits on, which a link on its way may make other than its name tells (a
+    // link in the home onto a share): that one is taken for slow, not the home.
+    lock.unlock();
+    storage = judge_->findStorage(path);
+    lock.lock();
+  }
+  if (!look->done) {
     // Told while the look cannot end, so what its end tells (in time or not) always comes after.
-    // A look cut short by the search's own bound is not judged here: its end tells.
-    if (patience >= judge_->quickWait()) judge_->noteQuickAnswer(storage, false);
+    look->storage = storage;
+    if (judged) judge_->noteQuickAnswer(storage, false);
     look->shownByName = true;
     lock.unlock();
     cache_ = std::make_shared<CanonicalPaths>();
@@ -311,7 +321,7 @@ std::optional<std::string> PathsOnDisk::lookAt(const std::string& path, Kind kin
   if (look->waited) {
     lock.unlock();
     cache_ = std::make_shared<CanonicalPaths>();  // the judge's thread may still be in it
-    givenUp_.insert(storage);
+    givenUp_.insert(judge_->storageReached(path));
     return byName(path);
   }
   return look->found;

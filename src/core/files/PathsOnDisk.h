@@ -7,7 +7,6 @@
 #include <optional>
 #include <set>
 #include <string>
-#include <vector>
 
 namespace mivora {
 
@@ -21,7 +20,8 @@ class StorageJudge;
 // touching it. Any other is looked at on a thread of the search's own, through the judge, and
 // waited for as long as the judge lets one who must answer at once wait (`quickWait`). A look
 // that has not returned by then is left to the judge, which judges its storage once its own
-// patience is out; the judge is told the storage answers slowly, and every path on it is
+// patience is out; the judge is told the storage the look reaches (a link on its way may lead
+// elsewhere than its name tells) answers slowly, and every path on it is
 // answered by its name, in this search and in every search until a look on it answers within
 // `quickWait` again (a share that answers slowly is not waited for by every search). A search
 // waits on one storage `quickWait` in all, and on all of them `kSearchWait`, then each look
@@ -86,7 +86,6 @@ class PathsOnDisk {
                                 std::shared_ptr<CanonicalPaths> cache) const;
 
   std::shared_ptr<StorageJudge> judge_;
-  std::optional<std::vector<std::string>> mounts_;  // read at the first look
   std::shared_ptr<CanonicalPaths> cache_;           // replaced when a look is left behind
   std::shared_ptr<Checker> checker_;                // started at the first look
   // Per storage answered by name: the thread its paths are looked at on after the search (the

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -231,13 +232,16 @@ std::optional<std::string> attributeOf(const std::string& path, const std::strin
   return value;
 }
 
-// Whether the storage holding `path` fails at its mount point too: an error met below a mount
-// that has just gone away (a share unmounted while a call on it was under way) tells nothing
-// of the storage that holds the path now, and a file the storage cannot read is not the
-// storage gone.
-bool mountFails(const std::string& path) {
+// Whether the storage `path` reaches (through a link, maybe onto a share) fails at its mount
+// point too: an error met below a mount that has just gone away (a share unmounted while a call
+// on it was under way) tells nothing of the storage that holds the path now, and a file the
+// storage cannot read is not the storage gone.
+bool mountFails(const std::weak_ptr<StorageJudge>& judge, const std::string& path) {
+  const std::shared_ptr<StorageJudge> judging = judge.lock();
+  const std::string mount =
+      judging ? judging->findStorage(path) : StorageJudge::storageOf(path);
   struct stat values {};
-  return ::stat(StorageJudge::storageOf(path).c_str(), &values) != 0 &&
+  return ::stat(mount.c_str(), &values) != 0 &&
          StorageJudge::isStorageFailure(errno);
 }
 
@@ -247,7 +251,7 @@ JudgedUserStorage::JudgedUserStorage(std::shared_ptr<StorageJudge> judge)
     : judge_(std::move(judge)), ownStorage_(StorageJudge::storageOf(paths::xdgStateHome().string())) {}
 
 bool JudgedUserStorage::passesOver(const std::string& path) const {
-  return judge_->waits(path) && StorageJudge::storageOf(path) != ownStorage_;
+  return judge_->waits(path) && judge_->storageReached(path) != ownStorage_;
 }
 
 bool JudgedUserStorage::waits(const std::string& path) const { return passesOver(path); }
@@ -264,13 +268,13 @@ UserStorage::Answer<T> JudgedUserStorage::ask(const std::string& path, Call call
     return answer;
   }
   auto found = std::make_shared<Found<T>>();
-  const StorageJudge::Answer outcome = judge_->attempt(path, [found, path, call] {
+  const StorageJudge::Answer outcome = judge_->attempt(path, [judge = std::weak_ptr(judge_), found, path, call] {
     errno = 0;
     std::optional<T> value = call(path);
     const int error = value ? 0 : errno;
     // An error that is not the storage's own keeps its errno: a file the storage cannot read
     // is unreadable for now, never taken for gone.
-    const bool storageFailed = StorageJudge::isStorageFailure(error) && mountFails(path);
+    const bool storageFailed = StorageJudge::isStorageFailure(error) && mountFails(judge, path);
     std::lock_guard lock(found->mutex);
     found->value = std::move(value);
     found->error = error;

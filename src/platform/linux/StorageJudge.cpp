@@ -19,6 +19,7 @@
 #include "platform/linux/HelperPrograms.h"
 #include "platform/linux/MountTable.h"
 #include "platform/linux/StorageLooks.h"
+#include "platform/linux/StoragePlaces.h"
 #include "platform/linux/StorageWorkers.h"
 #include "platform/linux/WaitingStorageRecord.h"
 
@@ -29,6 +30,8 @@ struct StorageJudgeLink {
   std::mutex mutex;
   std::condition_variable gone;   // with mutex: the judge went
   StorageJudge* judge = nullptr;  // guarded by mutex
+  // Storages a helper looks at whose call left waiting returned: looked at again at once.
+  std::set<std::string> lookNow;  // guarded by mutex
 };
 
 namespace {
@@ -74,11 +77,19 @@ struct AttemptHere {
   std::atomic<Clock::rep>* callAnsweredAt;  // when a call of it last returned (clock ticks)
   std::atomic<int>* elsewhereUnderWay;      // attempts of its work on other storage, waited for
   std::string_view path;
+  StoragePlaces* places;            // the judge's, kept alive by the work
   std::vector<std::string> mounts;  // read at its first attempt within; this thread's alone
 };
 thread_local AttemptHere* attemptHere = nullptr;
 
 std::vector<std::string> mountPoints() { return MountTable::read(); }
+
+// A mount point is never a link: it is not asked, so a share's root that does not answer holds
+// no step before it.
+StoragePlaces::Step stepAmong(const std::vector<std::string>& mounts, const std::string& step) {
+  return std::ranges::find(mounts, step) != mounts.end() ? StoragePlaces::Step::folder
+                                                         : StoragePlaces::Step::ask;
+}
 
 std::string errorText(int error) {
   const char* text = ::strerrordesc_np(error);
@@ -91,7 +102,8 @@ struct StorageJudge::Work {
   std::mutex mutex;
   std::condition_variable ended;
   bool done = false;                   // guarded by mutex
-  std::optional<std::string> storage;  // guarded by mutex; set once abandoned
+  std::optional<std::string> storage;  // guarded by mutex; set once abandoned and judged
+  std::optional<std::string> path;     // guarded by mutex; set once abandoned on own storage
   std::atomic<pid_t> thread{0};
   std::atomic<Clock::rep> callAnsweredAt{0};  // steady clock ticks; 0 before the first call
   std::atomic<int> elsewhereUnderWay{0};        // its attempts on other storage under way
@@ -103,7 +115,8 @@ StorageJudge::StorageJudge(Options options)
     : options_(options),
       link_(std::make_shared<StorageJudgeLink>()),
       workers_(std::make_shared<StorageWorkers>()),
-      looks_(std::make_shared<StorageLooks>()) {
+      looks_(std::make_shared<StorageLooks>()),
+      places_(std::make_shared<StoragePlaces>()) {
   link_->judge = this;
   if (options_.sharedRecord) readSharedRecord();
 }
@@ -130,11 +143,12 @@ const std::shared_ptr<StorageJudge>& StorageJudge::shared() {
 StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<void()> work) {
   {
     std::lock_guard lock(mutex_);
-    if (waitingStorageHolding(path)) return Answer::waits;
+    if (waitingStorageHolding(path) || leftWaitingAtOrAbove(path)) return Answer::waits;
   }
   if (AttemptHere* const outer = attemptHere) {
     if (outer->mounts.empty()) outer->mounts = mountPoints();
-    if (holderOf(path, outer->mounts) == holderOf(outer->path, outer->mounts)) {
+    if (holderOf(places_->known(path), outer->mounts) ==
+        holderOf(places_->known(outer->path), outer->mounts)) {
       // Already within an attempt's work on the same storage (a folder's listing that reads a
       // file of it): run here, judged with the work around it, its end one call that answered.
       // Handed to another thread, the work around it would wait without a call returning, and
@@ -157,27 +171,35 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
   auto state = std::make_shared<Work>();
   const auto ended = [state, link = link_] {
     std::optional<std::string> abandonedOn;
+    std::optional<std::string> abandonedAt;
     {
       std::lock_guard lock(state->mutex);
       state->done = true;
       abandonedOn = state->storage;
+      abandonedAt = state->path;
     }
     state->ended.notify_all();
-    if (!abandonedOn) return;
+    if (!abandonedOn && !abandonedAt) return;
     std::lock_guard lock(link->mutex);
-    if (link->judge) link->judge->answered(*abandonedOn, Date::clock::now());
+    if (!link->judge) return;
+    if (abandonedOn) link->judge->workReturned(*abandonedOn, Date::clock::now());
+    if (abandonedAt) link->judge->pathReturned(*abandonedAt);
   };
-  workers_->run({.work =
-                     [state, work = std::move(work), path = std::string(path)] {
-                       state->thread = currentThread();
-                       AttemptHere here{.callAnsweredAt = &state->callAnsweredAt,
-                                        .elsewhereUnderWay = &state->elsewhereUnderWay,
-                                        .path = path};
-                       AttemptHere* const outer = std::exchange(attemptHere, &here);
-                       work();
-                       attemptHere = outer;
-                     },
-                 .ended = ended});
+  // Beyond the threads kept for it, work is passed over: not the storage's fault, not judged.
+  const bool runs = workers_->run(
+      {.work =
+           [state, work = std::move(work), path = std::string(path), places = places_] {
+             state->thread = currentThread();
+             AttemptHere here{.callAnsweredAt = &state->callAnsweredAt,
+                              .elsewhereUnderWay = &state->elsewhereUnderWay,
+                              .path = path,
+                              .places = places.get()};
+             AttemptHere* const outer = std::exchange(attemptHere, &here);
+             work();
+             attemptHere = outer;
+           },
+       .ended = ended});
+  if (!runs) return Answer::waits;
 
   // Judged by its calls where the work tells of them (`callAnswered`): it is waited for while
   // one returned within the patience, however long the whole takes. Else by its thread: not
@@ -215,10 +237,15 @@ StorageJudge::Answer StorageJudge::attempt(std::string_view path, std::function<
     deadline = std::min(now + options_.patience, longest);
   }
   if (state->done) return Answer::answered;
-  const std::string storage = storageOf(path);
-  // The storage holding the program's own state is never judged: this work alone is passed over
-  // (a link of the home onto a share that stopped answering), the rest of the home is not.
-  if (isOwnStorage(storage)) return Answer::waits;
+  const std::string storage = findStorage(path);
+  // The storage holding the program's own state is never judged: this path alone (and what lies
+  // below it) is passed over until its work returns, the rest of the home is not.
+  if (isOwnStorage(storage)) {
+    std::lock_guard judged(mutex_);
+    state->path = std::string(path);
+    ++leftWaiting_[std::string(path)];
+    return Answer::waits;
+  }
   bool added = false;
   {
     // Judged waiting before the work may report its return: that report takes state->mutex
@@ -300,7 +327,7 @@ void StorageJudge::noteRecorded() {
 }
 
 void StorageJudge::noteStalled(std::string_view path) {
-  const std::string storage = storageOf(path);
+  const std::string storage = findStorage(path);
   if (isOwnStorage(storage)) return;
   std::string lookAtNow;
   std::optional<Date> since;  // set when newly judged
@@ -319,7 +346,7 @@ void StorageJudge::noteStalled(std::string_view path) {
 
 bool StorageJudge::noteFailed(std::string_view path, int error) {
   if (!isStorageFailure(error)) return false;
-  const std::string storage = storageOf(path);
+  const std::string storage = findStorage(path);
   if (isOwnStorage(storage)) return false;
   bool added = false;
   std::string lookAtNow;
@@ -369,8 +396,18 @@ bool StorageJudge::isStorageFailure(int error) {
 std::optional<std::string> StorageJudge::failingStorageAt(std::string_view path, int error) {
   if (!isStorageFailure(error)) return std::nullopt;
   if (error != EIO) return std::string(path);
-  const std::string root = storageOf(path);
-  if (root == path) return root;
+  // Within an attempt the links on its way are followed here, judged with the work: the root
+  // asked is the one of the storage the path reaches.
+  std::string reached(path);
+  if (AttemptHere* const here = attemptHere) {
+    const std::vector<std::string> mounts = mountPoints();
+    here->places->follow(
+        path, [&mounts](const std::string& step) { return stepAmong(mounts, step); },
+        &StorageJudge::callAnswered);
+    reached = here->places->known(path);
+  }
+  const std::string root = storageOf(reached);
+  if (root == reached) return root;
   struct stat status {};
   const bool rootAnswers = ::stat(root.c_str(), &status) == 0;
   const int rootError = errno;
@@ -383,24 +420,41 @@ std::optional<std::string> StorageJudge::failingStorageAt(std::string_view path,
 // ends once the storage answered or the judge went.
 void StorageJudge::startLook(const std::string& storage, const std::string& lookAt,
                              std::chrono::milliseconds delay) {
+  {
+    std::lock_guard lock(mutex_);
+    if (!looking_.insert(storage).second) return;  // one look at a storage at a time
+  }
   const auto lookUntilAnswered = [storage, lookAt, delay, again = options_.lookAgain,
                                   link = link_, looks = looks_] {
-    const auto pause = [&link](std::chrono::milliseconds length) {
+    // Waits `length`, less when a call left waiting on the storage returned; false once the
+    // judge went.
+    bool callReturned = false;
+    const auto pause = [&link, &storage, &callReturned](std::chrono::milliseconds length) {
       std::unique_lock lock(link->mutex);
-      link->gone.wait_for(lock, length, [&] { return link->judge == nullptr; });
+      link->gone.wait_for(lock, length, [&] {
+        return link->judge == nullptr || link->lookNow.contains(storage);
+      });
+      callReturned = link->lookNow.erase(storage) > 0;
       return link->judge != nullptr;
     };
     if (delay.count() > 0 && !pause(delay)) return;
-    while (looks->look(lookAt) != StorageLooks::Seen::answered) {
+    while (true) {
+      const StorageLooks::Seen seen = looks->look(lookAt);
+      // Without a helper, a call that returned is all that tells the storage answers.
+      if (seen == StorageLooks::Seen::answered ||
+          (seen == StorageLooks::Seen::noHelper && callReturned))
+        break;
       if (!pause(again)) return;
     }
     std::lock_guard lock(link->mutex);
-    if (link->judge) link->judge->answered(storage, Date::clock::now());
+    if (link->judge) link->judge->lookEnded(storage);
   };
   try {
     std::thread(lookUntilAnswered).detach();
   } catch (const std::system_error&) {
     // No thread to be had: the storage stays passed over in this process.
+    std::lock_guard lock(mutex_);
+    looking_.erase(storage);
   }
 }
 
@@ -424,6 +478,40 @@ void StorageJudge::answered(const std::string& storage, Date when) {
     answeredChanged_.notify_all();
   }
   if (wasWaiting) updateSharedRecord(storage, {}, std::nullopt);
+}
+
+void StorageJudge::workReturned(const std::string& storage, Date when) {
+  {
+    std::lock_guard lock(mutex_);
+    if (looking_.contains(storage)) {
+      // The helper tells whether it answers: the call may have returned with an error.
+      link_->lookNow.insert(storage);
+      link_->gone.notify_all();
+      return;
+    }
+  }
+  answered(storage, when);
+}
+
+void StorageJudge::pathReturned(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (const auto found = leftWaiting_.find(path);
+      found != leftWaiting_.end() && --found->second == 0)
+    leftWaiting_.erase(found);
+}
+
+bool StorageJudge::leftWaitingAtOrAbove(std::string_view path) const {
+  return std::ranges::any_of(leftWaiting_,
+                             [path](const auto& left) { return isAtOrBelow(path, left.first); });
+}
+
+void StorageJudge::lookEnded(const std::string& storage) {
+  link_->lookNow.erase(storage);
+  {
+    std::lock_guard lock(mutex_);
+    looking_.erase(storage);
+  }
+  answered(storage, Date::clock::now());
 }
 
 void StorageJudge::readSharedRecord() {
@@ -473,13 +561,62 @@ bool StorageJudge::takeAnswered() {
 // with it.
 const std::string* StorageJudge::waitingStorageHolding(std::string_view path) const {
   if (waiting_.empty()) return nullptr;
+  const auto found = waiting_.find(holderOf(places_->known(path), currentMounts()));
+  return found == waiting_.end() ? nullptr : &found->first;
+}
+
+const std::vector<std::string>& StorageJudge::currentMounts() const {
   const Clock::time_point now = Clock::now();
   if (!mountsReadAt_ || now - *mountsReadAt_ > kMountTableLife) {
     mounts_ = mountPoints();
     mountsReadAt_ = now;
   }
-  const auto found = waiting_.find(holderOf(path, mounts_));
-  return found == waiting_.end() ? nullptr : &found->first;
+  return mounts_;
+}
+
+std::string StorageJudge::storageReached(std::string_view path) const {
+  std::lock_guard lock(mutex_);
+  return holderOf(places_->known(path), currentMounts());
+}
+
+std::string StorageJudge::findStorage(std::string_view path) {
+  std::vector<std::string> mounts;
+  {
+    std::lock_guard lock(mutex_);
+    if (const std::string* waiting = waitingStorageHolding(path)) return *waiting;
+    mounts = currentMounts();
+  }
+  struct Finding {
+    std::mutex mutex;
+    std::condition_variable ended;
+    bool done = false;  // guarded by mutex
+    std::atomic<Clock::rep> answeredAt{Clock::now().time_since_epoch().count()};
+  };
+  auto finding = std::make_shared<Finding>();
+  const auto follow = [places = places_, finding, path = std::string(path),
+                       mounts = std::move(mounts)] {
+    places->follow(
+        path, [&mounts](const std::string& step) { return stepAmong(mounts, step); },
+        [&finding] {
+          finding->answeredAt.store(Clock::now().time_since_epoch().count());
+        });
+  };
+  const auto ended = [finding] {
+    {
+      std::lock_guard lock(finding->mutex);
+      finding->done = true;
+    }
+    finding->ended.notify_all();
+  };
+  if (workers_->run({.work = follow, .ended = ended})) {
+    std::unique_lock lock(finding->mutex);
+    while (!finding->done) {
+      const Clock::time_point lastAnswered{Clock::duration(finding->answeredAt.load())};
+      if (lastAnswered + options_.quickWait <= Clock::now()) break;
+      finding->ended.wait_until(lock, lastAnswered + options_.quickWait);
+    }
+  }
+  return storageReached(path);
 }
 
 std::string StorageJudge::storageOf(std::string_view path) {

@@ -6,14 +6,16 @@
 
 namespace mivora {
 
-void StorageWorkers::run(Job job) {
+bool StorageWorkers::run(Job job) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back(std::move(job));
-    if (threads_ - busy_ >= queue_.size()) {
+    if (threads_ - busy_ > queue_.size()) {
+      queue_.push_back(std::move(job));
       woken_.notify_one();
-      return;
+      return true;
     }
+    if (threads_ >= kMostThreads) return false;
+    queue_.push_back(std::move(job));
     ++threads_;
   }
   try {
@@ -24,13 +26,14 @@ void StorageWorkers::run(Job job) {
     {
       std::lock_guard lock(mutex_);
       --threads_;
-      if (queue_.empty()) return;  // a free thread took it meanwhile
+      if (queue_.empty()) return true;  // a free thread took it meanwhile
       here = std::move(queue_.back());
       queue_.pop_back();
     }
     here.work();
     here.ended();
   }
+  return true;
 }
 
 void StorageWorkers::close() {

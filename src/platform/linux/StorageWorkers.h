@@ -12,12 +12,14 @@ namespace mivora {
 
 // The threads the storage judge's attempts run on: a few kept for it, each handed the next
 // work in turn. A new one is started only when every one is busy (one left waiting on storage
-// stays busy until its work returns, so it is replaced), and one idle for `kIdleLife` ends. A
-// worker counts itself free before it tells that its work ended, so the next attempt finds it
-// free. Any thread.
+// stays busy until its work returns, so it is replaced), at most `kMostThreads` (work beyond
+// them is refused: storage that never answers holds at most that many), and one idle for
+// `kIdleLife` ends. A worker counts itself free before it tells that its work ended, so the next
+// attempt finds it free. Any thread.
 class StorageWorkers : public std::enable_shared_from_this<StorageWorkers> {
  public:
   static constexpr auto kIdleLife = std::chrono::seconds(10);
+  static constexpr std::size_t kMostThreads = 16;
 
   struct Job {
     std::function<void()> work;
@@ -25,7 +27,8 @@ class StorageWorkers : public std::enable_shared_from_this<StorageWorkers> {
   };
 
   // Runs `job` on a free worker, a new one when none is free; here when no thread is to be had.
-  void run(Job job);
+  // Whether it runs: not when `kMostThreads` are busy (neither of its functions is called).
+  bool run(Job job);
   // Lets the idle workers end.
   void close();
 
