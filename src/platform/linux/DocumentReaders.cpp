@@ -343,7 +343,9 @@ std::optional<std::string> DocumentReaders::Reading::ask(const std::string& requ
     }
     answer = helper_->ask(request, deadline_, [this] { return laterDeadline(); });
   }
-  if (!answer && stop && stop->stopped()) {
+  // A stop that came as the helper answered, before the ending was let go of, may have killed
+  // it: lent again, it would fail the next document, which it never read.
+  if (stop && stop->stopped()) {
     endStopped(/*helperAsked=*/true);
   } else if (!answer) {
     judge();
