@@ -652,6 +652,27 @@ TEST(DocumentReaders, aHelperEndedByAStopAsItAnsweredIsNotLentAgain) {
   EXPECT_EQ(readers.documentsUnread(), 0);
 }
 
+// A helper slow to start because the machine is busy (it gains processor time before it greets)
+// is waited for, not held unable to start: its documents are read, none left for minutes.
+TEST(DocumentReaders, aHelperSlowToStartOnABusyMachineIsWaitedFor) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  std::ofstream(folder / "notes.txt") << "harbour notes";
+  const fs::path program = folder / "slow-reader";
+  std::ofstream(program) << "#!/bin/bash\n"
+                         << burnProcessorTime(3) << "\nexec " << MIVORA_DOCUMENT_READER_PATH
+                         << " \"$@\"\n";
+  fs::permissions(program, fs::perms::owner_all);
+  DocumentReaders::Options options = helperOptions();
+  options.program = program;
+  options.limits.startPatience = std::chrono::seconds(1);
+  DocumentReaders readers(options);
+
+  const FileStart start = readFileStartAside(readers, folder / "notes.txt", 7);
+  EXPECT_EQ(start.outcome, FileStart::Outcome::read);
+  EXPECT_EQ(start.bytes, "harbour");
+  EXPECT_EQ(readers.helpersStarted(), 1);
+}
+
 // Once a file's storage answered lately, a file read aside gives its first bytes; a reader
 // that cannot start leaves the caller to read it.
 TEST(DocumentReaders, aFilesFirstBytesAreReadAside) {

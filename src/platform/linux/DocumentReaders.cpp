@@ -220,7 +220,8 @@ std::unique_ptr<DocumentReaderHelper> DocumentReaders::startHelper() {
     auto started =
         DocumentReaderHelper::start(*options_.launcher, *program,
                                     options_.limits.addressSpaceBytes,
-                                    Clock::now() + options_.limits.startPatience);
+                                    options_.limits.startPatience,
+                                    Clock::now() + options_.limits.longestWait);
     if (auto* helper = std::get_if<std::unique_ptr<DocumentReaderHelper>>(&started)) {
       std::lock_guard lock(mutex_);
       ++started_;
