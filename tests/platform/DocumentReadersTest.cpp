@@ -7,8 +7,11 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "core/runtime/WorkStop.h"
@@ -563,6 +566,111 @@ TEST(DocumentReaders, aFileOnStorageThatStoppedAnsweringCostsOneWaitAndOneStuckH
   const std::vector<std::string> named = linesNaming(log.lines(), report);
   ASSERT_EQ(named.size(), 1u);
   EXPECT_NE(named[0].find("its storage did not answer for 1 s"), std::string::npos) << named[0];
+}
+
+namespace {
+
+// Helpers whose kill, once asked for, lands only when the helper is next written to: the moment
+// a SIGKILL sent from another thread takes to end a process, made long. After `stopAtAnswer`, the
+// first answer to a request is followed at once by the stop of the work asking: the stop that
+// comes as the helper answers, before its reading lets go of it.
+class LateKillLauncher final : public WorkerLauncher {
+ public:
+  Launched launch(const fs::path& program, const std::vector<std::string>& arguments,
+                  ErrorOutput errorOutput) override {
+    Launched launched = inner_.launch(program, arguments, std::move(errorOutput));
+    if (auto* process = std::get_if<std::unique_ptr<WorkerProcess>>(&launched)) {
+      *process = std::make_unique<Process>(std::move(*process), armed_);
+    }
+    return launched;
+  }
+  bool isExecutable(const fs::path& path) override { return inner_.isExecutable(path); }
+  void stopAtAnswer(std::shared_ptr<WorkStop> stop) { *armed_ = std::move(stop); }
+
+ private:
+  using Armed = std::shared_ptr<std::shared_ptr<WorkStop>>;
+  class Process final : public WorkerProcess {
+   public:
+    Process(std::unique_ptr<WorkerProcess> inner, Armed armed)
+        : inner_(std::move(inner)), armed_(std::move(armed)) {}
+    int processId() const override { return inner_->processId(); }
+    bool isRunning() override { return inner_->isRunning(); }
+    Outcome write(std::string_view bytes, Deadline deadline) override {
+      if (killAsked_) inner_->kill();
+      asked_ = true;
+      return inner_->write(bytes, deadline);
+    }
+    Outcome read(std::string& into, std::size_t maxBytes, Deadline deadline) override {
+      const Outcome outcome = inner_->read(into, maxBytes, deadline);
+      if (outcome == Outcome::done && asked_ && *armed_) std::exchange(*armed_, nullptr)->stop();
+      return outcome;
+    }
+    void awaitErrorOutput(std::chrono::milliseconds limit) override {
+      inner_->awaitErrorOutput(limit);
+    }
+    std::optional<Exit> awaitExit(std::chrono::milliseconds limit) override {
+      return inner_->awaitExit(limit);
+    }
+    void kill() override { killAsked_ = true; }
+    void terminate() override { inner_->terminate(); }
+
+   private:
+    std::unique_ptr<WorkerProcess> inner_;
+    Armed armed_;
+    bool asked_ = false;
+    std::atomic<bool> killAsked_{false};
+  };
+
+  PipeWorkerLauncher inner_;
+  Armed armed_ = std::make_shared<std::shared_ptr<WorkStop>>();
+};
+
+}  // namespace
+
+// A stop that comes as the helper answers may have ended the helper: it is not lent again, and
+// the next file is read by a helper that runs (a preview replaced just as its file's start was
+// read left the next preview without its contents).
+TEST(DocumentReaders, aHelperEndedByAStopAsItAnsweredIsNotLentAgain) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  std::ofstream(folder / "replaced.txt") << "replaced notes";
+  std::ofstream(folder / "shown.txt") << "shown notes";
+  const auto launcher = std::make_shared<LateKillLauncher>();
+  DocumentReaders::Options options = helperOptions();
+  options.launcher = launcher;
+  DocumentReaders readers(options);
+  const auto stop = std::make_shared<WorkStop>();
+  launcher->stopAtAnswer(stop);
+  {
+    const WorkStop::Scope scope(stop);
+    readFileStartAside(readers, folder / "replaced.txt", 64);
+  }
+  ASSERT_TRUE(stop->stopped());
+
+  const FileStart shown = readFileStartAside(readers, folder / "shown.txt", 64);
+  EXPECT_EQ(shown.outcome, FileStart::Outcome::read);
+  EXPECT_EQ(shown.bytes, "shown notes");
+  EXPECT_EQ(readers.documentsUnread(), 0);
+}
+
+// A helper slow to start because the machine is busy (it gains processor time before it greets)
+// is waited for, not held unable to start: its documents are read, none left for minutes.
+TEST(DocumentReaders, aHelperSlowToStartOnABusyMachineIsWaitedFor) {
+  const fs::path folder = indexertest::freshVisibleFolder();
+  std::ofstream(folder / "notes.txt") << "harbour notes";
+  const fs::path program = folder / "slow-reader";
+  std::ofstream(program) << "#!/bin/bash\n"
+                         << burnProcessorTime(3) << "\nexec " << MIVORA_DOCUMENT_READER_PATH
+                         << " \"$@\"\n";
+  fs::permissions(program, fs::perms::owner_all);
+  DocumentReaders::Options options = helperOptions();
+  options.program = program;
+  options.limits.startPatience = std::chrono::seconds(1);
+  DocumentReaders readers(options);
+
+  const FileStart start = readFileStartAside(readers, folder / "notes.txt", 7);
+  EXPECT_EQ(start.outcome, FileStart::Outcome::read);
+  EXPECT_EQ(start.bytes, "harbour");
+  EXPECT_EQ(readers.helpersStarted(), 1);
 }
 
 // Once a file's storage answered lately, a file read aside gives its first bytes; a reader

@@ -20,6 +20,7 @@
 #include "ui/OddPictures.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/QtThumbnailMaker.h"
+#include "ui/ToolRuns.h"
 
 // Pictures whose headers tell far less than decoding them costs (an SVG naming or carrying
 // large pictures, an icon hiding the size of the picture it holds), and animated WebPs, cost the
@@ -49,7 +50,7 @@ QByteArray pictureOf(const Format& format) {
   convert.start(QStringLiteral("convert"),
                 {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:#E6A959"),
                  QString::fromLatin1(format.imageMagickFormat) + QStringLiteral(":-")});
-  EXPECT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0)
+  EXPECT_TRUE(uitest::toolEnds(convert))
       << convert.readAllStandardError().toStdString();
   return convert.readAllStandardOutput();
 }
@@ -89,8 +90,7 @@ const fs::path& lyingPictures() {
     QProcess tool;
     tool.start(QStringLiteral("/usr/bin/python3"),
                {QStringLiteral(MIVORA_SOURCE_DIR "/tools/make-lying-pictures"), folder.path()});
-    EXPECT_TRUE(tool.waitForFinished(120000) && tool.exitStatus() == QProcess::NormalExit &&
-                tool.exitCode() == 0)
+    EXPECT_TRUE(uitest::toolEnds(tool))
         << tool.readAllStandardError().toStdString();
     setenv(kPicturesVariable, folder.path().toLocal8Bit().constData(), 1);
     return fs::path(folder.path().toStdString());

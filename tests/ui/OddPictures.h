@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/ToolRuns.h"
+
 namespace mivora::uitest {
 
 // A real progressive greyscale JPEG of 16 × 16 pixels, written by Qt's JPEG writer, whose frame
@@ -51,8 +53,7 @@ inline std::filesystem::path photo(const std::filesystem::path& folder, const ch
              {QStringLiteral(MIVORA_SOURCE_DIR "/tools/make-odd-pictures"),
               QString::fromStdString(folder.string()), QString::fromLatin1(shape),
               QStringLiteral("--photo-size"), QString::fromLatin1(size)});
-  const bool written = tool.waitForFinished(60000) && tool.exitStatus() == QProcess::NormalExit &&
-                       tool.exitCode() == 0;
+  const bool written = toolEnds(tool);
   EXPECT_TRUE(written) << tool.readAllStandardError().toStdString();
   return written ? folder / (std::string(shape) + "." + extension) : std::filesystem::path();
 }

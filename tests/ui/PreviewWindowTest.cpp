@@ -207,6 +207,23 @@ TEST_F(PreviewWindowTest, escapeClosesWhileTheContentsAreStillBeingPrepared) {
   EXPECT_FALSE(window.isVisible());
 }
 
+// Contents whose preparation ended as the window closed arrive after it: the closed window
+// keeps none of them.
+TEST_F(PreviewWindowTest, contentsArrivingAfterTheWindowClosedAreDropped) {
+  OneFile source(writePng("photo.png"));
+  HeldWork work;
+  PreviewWindow window(work.runner());
+  window.open(source);
+  ASSERT_EQ(work.size(), 1u);
+  work.runOnWorker(0);
+  window.close();
+
+  QCoreApplication::processEvents();
+  EXPECT_NE(window.presentation(), Presentation::image);
+  EXPECT_TRUE(window.window()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+      << "the closed window took what arrived after it closed";
+}
+
 // An item replaced or closed before its preparation's turn came is never read.
 TEST_F(PreviewWindowTest, anItemReplacedOrClosedBeforeItsTurnIsNotRead) {
   const Url picture = writePng("photo.png");

@@ -25,6 +25,7 @@
 #include "ui/OddPictures.h"
 #include "ui/launcher/BoundedPictureReader.h"
 #include "ui/launcher/QtThumbnailMaker.h"
+#include "ui/ToolRuns.h"
 
 namespace mivora {
 namespace {
@@ -250,8 +251,7 @@ std::filesystem::path convertedPicture(const std::filesystem::path& file, const 
                 {QStringLiteral("-size"), QStringLiteral("64x48"), QStringLiteral("xc:#E6A959"),
                  QString::fromLatin1(format) + QStringLiteral(":") +
                      QString::fromStdString(file.string())});
-  const bool written = convert.waitForFinished(60000) &&
-                       convert.exitStatus() == QProcess::NormalExit && convert.exitCode() == 0;
+  const bool written = uitest::toolEnds(convert);
   EXPECT_TRUE(written) << convert.readAllStandardError().toStdString();
   return written ? file : std::filesystem::path();
 }
@@ -324,7 +324,7 @@ QByteArray heicDeclaring(int side) {
   QProcess convert;
   convert.start(QStringLiteral("convert"), {QStringLiteral("-size"), QStringLiteral("64x48"),
                                             QStringLiteral("xc:#E6A959"), QStringLiteral("heic:-")});
-  EXPECT_TRUE(convert.waitForFinished(60000) && convert.exitCode() == 0);
+  EXPECT_TRUE(uitest::toolEnds(convert));
   QByteArray bytes = convert.readAllStandardOutput();
   // Each box's type, then its version and flags (4 bytes), then width and height, big-endian.
   qsizetype box = bytes.indexOf("ispe");

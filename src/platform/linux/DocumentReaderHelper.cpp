@@ -1,9 +1,11 @@
 #include "platform/linux/DocumentReaderHelper.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <utility>
 
+#include "platform/linux/ProcessProgress.h"
 #include "platform/linux/documents/DocumentReaderWire.h"
 
 namespace mivora {
@@ -23,7 +25,7 @@ std::string why(int error) { return std::strerror(error); }
 std::variant<std::unique_ptr<DocumentReaderHelper>, DocumentReaderHelper::StartFailure>
 DocumentReaderHelper::start(
     WorkerLauncher& launcher, const std::filesystem::path& program,
-    std::size_t addressSpaceBytes, Deadline deadline) {
+    std::size_t addressSpaceBytes, std::chrono::milliseconds patience, Deadline longest) {
   const std::string megabytes = std::to_string(addressSpaceBytes / kBytesPerMegabyte);
   // Its standard error holds nothing of ours: poppler's own messages are dropped, and a crash
   // tells only its signal.
@@ -34,7 +36,22 @@ DocumentReaderHelper::start(
   }
   std::unique_ptr<DocumentReaderHelper> helper(
       new DocumentReaderHelper(std::move(std::get<std::unique_ptr<WorkerProcess>>(launched))));
-  const std::optional<std::string> hello = helper->nextFrame(deadline);
+  // A helper that starts slowly because the machine is busy gains processor time, or waits for
+  // it, meanwhile: it is waited for. One that does neither for the patience is not starting.
+  std::chrono::nanoseconds processorTime{0};
+  const Extension stillStarting = [&]() -> std::optional<Deadline> {
+    const Deadline now = std::chrono::steady_clock::now();
+    const std::optional<ProcessProgress> progress = ProcessProgress::of(helper->processId());
+    if (!progress || now >= longest) return std::nullopt;
+    const bool progressed = progress->processorTime > processorTime ||
+                            progress->state == ProcessProgress::State::running;
+    processorTime = progress->processorTime;
+    if (!progressed) return std::nullopt;
+    return std::min(now + patience, longest);
+  };
+  const std::optional<std::string> hello =
+      helper->nextFrame(std::min(std::chrono::steady_clock::now() + patience, longest),
+                        stillStarting);
   if (!hello) {
     const Failure& failure = helper->failure_;
     return StartFailure{

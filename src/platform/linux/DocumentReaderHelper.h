@@ -39,11 +39,12 @@ class DocumentReaderHelper {
   };
 
   // Starts the helper with its address space limited to `addressSpaceBytes` and waits until it
-  // says hello in this program's version, at most until `deadline`; why it could not start
-  // otherwise.
+  // says hello in this program's version: for `patience`, and as long again each time it gained
+  // processor time or was ready to run meanwhile (a busy machine starts it slowly), at most
+  // until `longest`; why it could not start otherwise.
   static std::variant<std::unique_ptr<DocumentReaderHelper>, StartFailure> start(
       WorkerLauncher& launcher, const std::filesystem::path& program,
-      std::size_t addressSpaceBytes, Deadline deadline);
+      std::size_t addressSpaceBytes, std::chrono::milliseconds patience, Deadline longest);
 
   ~DocumentReaderHelper();
   DocumentReaderHelper(const DocumentReaderHelper&) = delete;

@@ -220,7 +220,8 @@ std::unique_ptr<DocumentReaderHelper> DocumentReaders::startHelper() {
     auto started =
         DocumentReaderHelper::start(*options_.launcher, *program,
                                     options_.limits.addressSpaceBytes,
-                                    Clock::now() + options_.limits.startPatience);
+                                    options_.limits.startPatience,
+                                    Clock::now() + options_.limits.longestWait);
     if (auto* helper = std::get_if<std::unique_ptr<DocumentReaderHelper>>(&started)) {
       std::lock_guard lock(mutex_);
       ++started_;
@@ -343,7 +344,9 @@ std::optional<std::string> DocumentReaders::Reading::ask(const std::string& requ
     }
     answer = helper_->ask(request, deadline_, [this] { return laterDeadline(); });
   }
-  if (!answer && stop && stop->stopped()) {
+  // A stop that came as the helper answered, before the ending was let go of, may have killed
+  // it: lent again, it would fail the next document, which it never read.
+  if (stop && stop->stopped()) {
     endStopped(/*helperAsked=*/true);
   } else if (!answer) {
     judge();

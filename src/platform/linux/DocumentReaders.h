@@ -77,7 +77,9 @@ class DocumentReaders {
     std::chrono::seconds textPatience{60};
     std::chrono::seconds imagePatience{30};
     std::chrono::seconds longestWait{600};
-    // How long a helper may take to start.
+    // How long a starting helper that gains no processor time (and is not ready to run) is
+    // waited for before it counts as not starting; one that does is waited for as long again,
+    // up to `longestWait`: beside a full parallel test run a start took more than 10 s.
     std::chrono::seconds startPatience{10};
     // After a helper could not start, how long no other is started (documents are left unread
     // meanwhile, to be read once one starts).

@@ -352,6 +352,9 @@ void PreviewWindow::reloadData() {
 }
 
 void PreviewWindow::close() {
+  // Contents prepared meanwhile arrive for a request no longer shown: the closed window keeps
+  // none of them.
+  ++shownRequest_;
   stopPreparing();
   if (!surface_) return;
   surface_->hide();
