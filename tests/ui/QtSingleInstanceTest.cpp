@@ -213,7 +213,7 @@ TEST(QtSingleInstanceTest, withoutARuntimeFolderTheSocketLivesInAFolderOnlyTheUs
   EXPECT_EQ(squatted, 0);
   QtSingleInstance first(path);
   ASSERT_TRUE(first.listen([](Message) {}));
-  EXPECT_EQ(QtSingleInstance(path).forward(Message::present), Forwarding::delivered);
+  EXPECT_EQ(forwardedByAnotherStart(path, Message::present), Forwarding::delivered);
 }
 
 // A temporary folder of the test's own in place of /tmp, which other programs share.
@@ -270,7 +270,7 @@ TEST(QtSingleInstanceTest, aCacheFolderOfAnotherUserLeavesOneFolderThatEveryStar
   EXPECT_EQ(folder.st_mode & 0777, 0700U);
   QtSingleInstance first(path);
   ASSERT_TRUE(first.listen([](Message) {}));
-  EXPECT_EQ(QtSingleInstance(QtSingleInstance::socketPathFor("/data")).forward(Message::present),
+  EXPECT_EQ(forwardedByAnotherStart(QtSingleInstance::socketPathFor("/data"), Message::present),
             Forwarding::delivered);
   std::filesystem::remove_all(cache);
 }
