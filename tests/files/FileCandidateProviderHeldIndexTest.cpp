@@ -7,11 +7,13 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/runtime/FailureReport.h"
 #include "files/ProviderTestSupport.h"
 #include "platform/Eventually.h"
 #include "platform/linux/LinuxFileEnumerator.h"
+#include "runtime/FailureLines.h"
 #include "store/HeldDatabase.h"
 
 // The file index beside another process that holds its database (a database tool in a
@@ -29,6 +31,13 @@ using storetest::HeldDatabase;
 
 constexpr int kIndexedFiles = 510;
 constexpr int kNewFiles = 20;
+// Part of the line that tells of writes to the index to be done again.
+constexpr const char* kRetryLine = "to the index (another process held the database";
+
+long linesHolding(const std::vector<std::string>& lines, const std::string& part) {
+  return std::ranges::count_if(
+      lines, [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
 
 std::uint64_t fileIndexFailures() {
   const FailureReport::Counts counts = FailureReport::shared().counts();
@@ -102,6 +111,7 @@ TEST(FileCandidateProviderHeldIndex, aCrawlWhoseWritesFailedRemovesNothingAndIsD
   ASSERT_GE(indexed, kIndexedFiles);
   for (int i = 0; i < kNewFiles; ++i)
     rig.place.write("new/fresh-" + std::to_string(i) + ".txt", "new");
+  const testenv::FailureLines failures;
 
   // A crawl while another process holds the database: its first batch fails.
   enumerator->holdNextWalk();
@@ -118,6 +128,8 @@ TEST(FileCandidateProviderHeldIndex, aCrawlWhoseWritesFailedRemovesNothingAndIsD
   EXPECT_EQ(rig.crawler.crawls(), 3);
   EXPECT_EQ(provider->indexStore()->count(), indexed);
   EXPECT_EQ(rig.tasks.delays(), (std::vector<std::chrono::milliseconds>{2s, 4s}));
+  EXPECT_EQ(linesHolding(failures.lines(), kRetryLine), 1)
+      << "said once per hold: " << testing::PrintToString(failures.lines());
 
   // A failed crawl counts as not done: showing the panel crawls at once, and now it writes.
   provider->prepareIndex();
@@ -126,6 +138,38 @@ TEST(FileCandidateProviderHeldIndex, aCrawlWhoseWritesFailedRemovesNothingAndIsD
   rig.tasks.runAll();
   EXPECT_EQ(rig.crawler.crawls(), 4) << "a completed crawl leaves nothing to try again";
   EXPECT_EQ(rig.tasks.held(), 0u);
+
+  // The next hold is told again.
+  enumerator->holdNextWalk();
+  provider->rebuild();
+  ASSERT_TRUE(enumerator->heldAsArmed());
+  EXPECT_EQ(linesHolding(failures.lines(), kRetryLine), 2) << testing::PrintToString(failures.lines());
+}
+
+// Changes kept while the index is held are bounded as a batch is: past the cap they give way
+// to a full crawl, done once the index takes writes.
+TEST(FileCandidateProviderHeldIndex, changesKeptPastTheCapBringAFullCrawlInstead) {
+  ProviderRig rig;
+  const auto provider = rig.provider();
+  provider->prepareIndex();
+  const auto missing = [&](std::size_t from, std::size_t count) {
+    std::vector<std::string> paths;
+    for (std::size_t i = from; i < from + count; ++i)
+      paths.push_back(rig.place.path("Documents/gone-" + std::to_string(i) + ".txt"));
+    return paths;
+  };
+  HeldDatabase holder(rig.place.database);
+  ASSERT_TRUE(holder.held());
+  const std::size_t cap = FileCandidateProvider::kFullCrawlThreshold;
+  rig.watcher.deliver(missing(0, cap - 1));
+  rig.tasks.runAll();  // the batch, applied path by path: its writes fail
+  rig.watcher.deliver(missing(cap - 1, 1));
+  rig.tasks.runAll();  // the kept ones tried again, and the new one: all fail
+  EXPECT_EQ(rig.crawler.crawls(), 1);
+
+  holder.release();
+  rig.tasks.runAll();
+  EXPECT_EQ(rig.crawler.crawls(), 2) << "the kept changes, past the cap, bring a crawl";
 }
 
 // Held for a while as a user meets it, with the program's own pauses: every row stays, and the
@@ -162,6 +206,55 @@ TEST(FileCandidateProviderHeldForAWhile, everyRowStaysAndNewFilesComeWithinAMinu
         << "rows: " << count() << " of " << indexed + kNewFiles + 1;
     EXPECT_EQ(fewest, indexed) << "no row went meanwhile";
   }
+}
+
+// Files written and deleted while another process holds the index, as the real watcher sees
+// them: the changes whose writes failed are kept and written once the database is free.
+TEST(FileCandidateProviderHeldWhileWatching, changesSeenDuringAHoldReachTheIndexWithinAMinute) {
+  constexpr int kChanged = 5;
+  constexpr std::chrono::seconds kHold = 11s;
+  ProviderRig rig;
+  const auto oldFile = [&](int i) { return rig.place.path("Documents/old-" + std::to_string(i) + ".txt"); };
+  const auto newFile = [&](int i) { return rig.place.path("Documents/new-" + std::to_string(i) + ".txt"); };
+  for (int i = 0; i < kChanged; ++i) rig.place.write("Documents/old-" + std::to_string(i) + ".txt");
+  FileCandidateProvider::Environment environment = rig.environment();
+  environment.crawler = nullptr;      // the program's crawl,
+  environment.defer = nullptr;        // its pauses, on the clock,
+  environment.makeWatcher = nullptr;  // and its watcher
+  const auto provider =
+      std::make_unique<FileCandidateProvider>(std::nullopt, rig.place.database, std::nullopt,
+                                              std::move(environment));
+  provider->prepareIndex();
+  const auto indexed = [&](const std::string& path) {
+    return provider->indexStore()->record(path).has_value();
+  };
+  for (int i = 0; i < kChanged; ++i) ASSERT_TRUE(indexed(oldFile(i)));
+  const testenv::FailureLines failures;
+
+  const auto holdStarted = std::chrono::steady_clock::now();
+  HeldDatabase holder(rig.place.database);
+  ASSERT_TRUE(holder.held());
+  const std::uint64_t failuresBefore = fileIndexFailures();
+  for (int i = 0; i < kChanged; ++i) {
+    rig.place.write("Documents/new-" + std::to_string(i) + ".txt", "written while held");
+    fs::remove(oldFile(i));
+  }
+  // Held until the changes met the hold, and for the hold's whole length.
+  ASSERT_TRUE(eventually([&] { return fileIndexFailures() > failuresBefore; }, 60s))
+      << "the changes were not written while the index was held";
+  ASSERT_TRUE(eventually([&] { return std::chrono::steady_clock::now() >= holdStarted + kHold; },
+                         kHold));
+  holder.release();
+
+  const auto changesIn = [&] {
+    for (int i = 0; i < kChanged; ++i) {
+      if (!indexed(newFile(i)) || indexed(oldFile(i))) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(eventually(changesIn, 60s)) << "the changes seen during the hold are lost";
+  EXPECT_EQ(linesHolding(failures.lines(), kRetryLine), 1)
+      << "once per hold: " << testing::PrintToString(failures.lines());
 }
 
 }  // namespace

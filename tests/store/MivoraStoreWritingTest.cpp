@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 #include "core/store/MivoraStore.h"
 #include "store/StoreTestSupport.h"
@@ -58,7 +59,7 @@ TEST(MivoraStoreWriting, generationFromUnreadableCounterAndRowsWritesButDoesNotS
   const std::int64_t blind = store.nextGeneration();
   other.execute("ALTER TABLE meta_away RENAME TO meta; ALTER TABLE files_away RENAME TO files;");
   store.upsert({entry("/r/new.txt")}, blind);
-  EXPECT_EQ(store.sweep({"/r"}, blind), 0);
+  EXPECT_EQ(store.sweep({"/r"}, blind), std::nullopt) << "the sweep says it removed nothing";
   EXPECT_EQ(indexedPaths(store), (std::set<std::string>{"/r/new.txt", "/r/stale.txt"}));
 
   const std::int64_t next = store.nextGeneration();
@@ -151,10 +152,10 @@ TEST(MivoraStoreWriting, aChangeBatchKeepsItsGenerationUntilANewerOneIsHandedOut
     const std::unique_ptr<MivoraStore> other =
         c.crawlInAnotherProcess ? std::make_unique<MivoraStore>(file) : nullptr;
     MivoraStore& crawling = other ? *other : store;
-    const std::int64_t first = store.upsertChanged({entry("/r/a.txt")}, 0);
+    const std::int64_t first = store.upsertChanged({entry("/r/a.txt")}, 0).value_or(0);
     EXPECT_EQ(store.upsertChanged({entry("/r/b.txt")}, first), first) << c.name;
     const std::int64_t crawl = crawling.nextGeneration();
-    EXPECT_GT(store.upsertChanged({entry("/r/c.txt")}, first), crawl) << c.name;
+    EXPECT_GT(store.upsertChanged({entry("/r/c.txt")}, first).value_or(0), crawl) << c.name;
     crawling.sweep({"/r"}, crawl);
     EXPECT_EQ(indexedPaths(store), std::set<std::string>{"/r/c.txt"}) << c.name;
   }
@@ -213,7 +214,7 @@ TEST(MivoraStoreWriting, sweepRemovesOlderEntriesAtOrBelowTheRootOnly) {
   };
   MivoraStore store(std::nullopt);
   for (const Case& c : cases) store.upsert({entry(c.path)}, c.generation);
-  const int removed = store.sweep({"/r/a_b", "/r/%"}, 5);
+  const std::optional<int> removed = store.sweep({"/r/a_b", "/r/%"}, 5);
   const std::set<std::string> left = indexedPaths(store);
   int expectedRemoved = 0;
   for (const Case& c : cases) {

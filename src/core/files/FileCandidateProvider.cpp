@@ -225,11 +225,12 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
     lastBuildExtractedCount_ = result.extracted;
     entryCount_ = rows;
     // A crawl whose writes failed is no crawl done: the next preparation crawls.
+    crawlOwed_ = result.writeFailed;
     if (result.writeFailed) {
       lastIndexDate_.reset();
     } else {
       lastIndexDate_ = now();
-      writeRetryDelay_ = std::chrono::milliseconds(0);
+      if (unwrittenChanges_.empty()) endWriteHoldLocked();
     }
     indexed_ = true;
     if (!watcher_) watcher_ = std::move(watcher);
@@ -248,7 +249,14 @@ bool FileCandidateProvider::finishCrawl(const std::stop_token& stop,
   // Scheduled before the crawl counts as finished, so whoever waited for it finds the try.
   if (!abandoned && result.leftUnread > 0) scheduleUnreadRetryLocked();
   if (!abandoned && environment_.indexing.storage->anyWaiting()) scheduleStorageLookLocked();
-  if (!abandoned && result.writeFailed && !followUp) scheduleWriteRetryLocked();
+  if (!abandoned && result.writeFailed) {
+    noteWritesFailedLocked(
+        result.diskFull ? ""
+                        : "a crawl could not write what it found to the index (another process "
+                          "held the database, or its folder or disk took no writes); it removed "
+                          "nothing and is done again once the index takes writes");
+    if (!followUp) scheduleWriteRetryLocked();
+  }
   if (!followUp) {
     ++crawlsFinished_;
     crawlEnded_.notify_all();

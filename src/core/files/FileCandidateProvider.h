@@ -106,7 +106,9 @@ class FileCandidateProvider {
   static constexpr std::chrono::seconds kStorageLookInterval{60};
   // A crawl whose writes failed (another process held the index, or its folder or disk took
   // no writes) counts as not done and is crawled again after this pause, doubled after each
-  // crawl that fails alike up to the last, until one completes.
+  // crawl that fails alike up to the last, until one completes. Changes whose writes failed
+  // are kept and applied again at the same tries; kept past kFullCrawlThreshold, they give way
+  // to a full crawl. The hold is told once, when its first write fails.
   static constexpr std::chrono::seconds kFirstWriteRetryDelay{2};
   static constexpr std::chrono::seconds kLastWriteRetryDelay{30};
   // Documents read again per try at most.
@@ -235,10 +237,17 @@ class FileCandidateProvider {
   // (a question already scheduled stands); mutex_ held.
   void scheduleStorageLookLocked();
   void lookAtWaitingStorage();  // with the apply gate held
-  // Crawls again after the next pause of the write retries, once (a try already scheduled
-  // stands); mutex_ held.
+  // Crawls again, and applies the kept changes again, after the next pause of the write
+  // retries, once (a try already scheduled stands); mutex_ held.
   void scheduleWriteRetryLocked();
   void retryFailedWrites();  // with the apply gate held
+  // Writes to the index failed: `line` goes to the failure log when this begins a hold (none
+  // when empty: a full disk is told already); mutex_ held.
+  void noteWritesFailedLocked(std::string_view line);
+  // Keeps the changed paths whose writes failed for the next write retry; mutex_ held.
+  void keepUnwrittenLocked(const std::vector<std::string>& paths);
+  // The index took what was owed to it: the hold is over; mutex_ held.
+  void endWriteHoldLocked();
 
   // Surroundings.
   std::filesystem::path homeFolder() const;
@@ -273,8 +282,14 @@ class FileCandidateProvider {
   bool unreadRetryScheduled_ = false;                // guarded by mutex_
   bool storageLookScheduled_ = false;                // guarded by mutex_
   bool writeRetryScheduled_ = false;                 // guarded by mutex_
-  // The pause before the last write retry; 0 once a crawl completed.
+  // The pause before the last write retry; 0 outside a hold.
   std::chrono::milliseconds writeRetryDelay_{0};     // guarded by mutex_
+  // Writes to the index failed and what they owed it is not all written yet.
+  bool writesHeld_ = false;                          // guarded by mutex_
+  // A full crawl is owed: the last one's writes failed, or kept changes gave way to it.
+  bool crawlOwed_ = false;                           // guarded by mutex_
+  // Changed paths whose writes failed, applied again at the next write retry.
+  std::set<std::string> unwrittenChanges_;           // guarded by mutex_
   std::int64_t entryCount_ = 0;                      // guarded by mutex_
   std::int64_t lastBuildExtractedCount_ = 0;         // guarded by mutex_
   std::jthread crawlThread_;                         // guarded by mutex_

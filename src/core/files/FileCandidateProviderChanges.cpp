@@ -5,6 +5,7 @@
 
 #include "core/files/ChangedPaths.h"
 #include "core/files/FileCandidateProvider.h"
+#include "core/runtime/FailureReport.h"
 #include "platform/StorageJudge.h"
 
 namespace mivora {
@@ -191,14 +192,54 @@ void FileCandidateProvider::scheduleWriteRetryLocked() {
   });
 }
 
-// A crawl that completed meanwhile (asked for by a preparation) leaves nothing to retry.
+// A crawl that completed meanwhile (asked for by a preparation) leaves no crawl to retry. The
+// kept changes are applied first: each is brought up to date as the disk has it now.
 void FileCandidateProvider::retryFailedWrites() {
+  std::set<std::string> changes;
+  bool crawl = false;
   {
     std::lock_guard lock(mutex_);
     writeRetryScheduled_ = false;
-    if (isStopping() || writeRetryDelay_ == std::chrono::milliseconds(0)) return;
+    if (isStopping()) return;
+    changes.swap(unwrittenChanges_);
+    crawl = crawlOwed_;
+    if (!changes.empty() && isPaused()) {
+      dirty_ = true;  // dropped as a batch is while paused; the next preparation crawls
+      changes.clear();
+    }
   }
-  rebuild();
+  if (!changes.empty()) applyChanges(changes);
+  if (crawl) rebuild();
+}
+
+void FileCandidateProvider::noteWritesFailedLocked(std::string_view line) {
+  if (!writesHeld_ && !line.empty()) FailureReport::shared().note(MivoraStore::kReportName, line);
+  writesHeld_ = true;
+}
+
+// Past the cap, a full crawl is cheaper and bounds what is kept; it sees every change.
+void FileCandidateProvider::keepUnwrittenLocked(const std::vector<std::string>& paths) {
+  if (paths.empty()) {
+    if (!crawlOwed_ && unwrittenChanges_.empty()) endWriteHoldLocked();
+    return;
+  }
+  unwrittenChanges_.insert(paths.begin(), paths.end());
+  if (unwrittenChanges_.size() >= kFullCrawlThreshold) {
+    unwrittenChanges_.clear();
+    crawlOwed_ = true;
+    lastIndexDate_.reset();
+    dirty_ = true;  // a running crawl may have passed the changes: it is followed by another
+  }
+  noteWritesFailedLocked(
+      "changes to files could not be written to the index (another process held the database, "
+      "or its folder or disk took no writes); they are kept and written once the index takes "
+      "writes");
+  scheduleWriteRetryLocked();
+}
+
+void FileCandidateProvider::endWriteHoldLocked() {
+  writesHeld_ = false;
+  writeRetryDelay_ = std::chrono::milliseconds(0);
 }
 
 void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
@@ -230,6 +271,7 @@ void FileCandidateProvider::applyChanges(const std::set<std::string>& paths) {
     std::lock_guard lock(mutex_);
     if (store != store_) return;  // replaced meanwhile: its crawl tells of the new index
     entryCount_ = rows;
+    keepUnwrittenLocked(batch.unwritten());
   }
   environment_.changes->publish(change);
 }

@@ -71,8 +71,11 @@ class FileIndexer {
     bool incomplete = false;
     // Writes to the index failed for a cause not the files' (another process held the
     // database, its folder or disk took no writes): the crawl wrote no batch after the first
-    // that failed, swept nothing, and is to be done again; its rows keep their older state.
+    // that failed, swept nothing (or its sweep failed), and is to be done again; its rows keep
+    // their older state.
     bool writeFailed = false;
+    // Of `writeFailed`: the disk holding the index was nearly full, which is told once already.
+    bool diskFull = false;
     // Another crawl of the same index file (in another process, or another indexer of this
     // one) ran for all of `kCrawlLockPatience`: this one wrote and swept nothing, and the
     // index answers as that crawl leaves it.
@@ -134,7 +137,8 @@ class FileIndexer {
   // that the crawl did not find. `extraSources` names, per root, the application that owns that
   // folder. Stops at the next entry once `stop` is requested: what was done is written, nothing
   // is swept; nothing is swept either when the walk was incomplete, nor when a write failed
-  // (`Result::writeFailed`, which also stops the walk). Never fails.
+  // (`Result::writeFailed`, which also stops the walk, and which a failed sweep gives too).
+  // Never fails.
   //
   // One full crawl of an index file runs at a time, across processes: a crawl holds the lock
   // of `crawlLockFile` from before it takes its generation until it has swept, and one that
@@ -158,8 +162,10 @@ class FileIndexer {
   // `refresh` does. The batch's changed files are written together, up to kBatchSize per
   // transaction and all under one generation; a removal or folder crawl first writes the files
   // added before it, so the store sees every path's writes in the order they were added.
-  // `finish` writes the files still held. The indexer must outlive the batch. One thread at a
-  // time.
+  // `finish` writes the files still held. Once a write fails (another process holds the
+  // database, its folder or disk takes no writes), the batch writes nothing more: the paths
+  // whose writes failed and those added after are `unwritten`, to be added again later. The
+  // indexer must outlive the batch. One thread at a time.
   class ChangeBatch {
    public:
     explicit ChangeBatch(const FileIndexer& indexer)
@@ -167,10 +173,18 @@ class FileIndexer {
     void add(std::string_view path, const std::optional<std::string>& sourceApp,
              const std::optional<std::filesystem::path>& root = std::nullopt);
     void finish();
+    // The paths, as added, whose changes did not reach the index.
+    const std::vector<std::string>& unwritten() const { return unwritten_; }
 
    private:
+    // Writes the files added before, then the path's own change with `write` (false when it
+    // failed).
+    void writeAfterFiles(std::string_view path, const std::function<bool()>& write);
+
     const FileIndexer& indexer_;
     std::vector<IndexEntry> files_;
+    std::vector<std::string> filePaths_;  // the path each of files_ was added as
+    std::vector<std::string> unwritten_;
     std::int64_t generation_ = 0;  // none taken yet
     ImageTextReader images_;
   };

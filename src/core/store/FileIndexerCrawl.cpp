@@ -184,10 +184,16 @@ class FileIndexer::Crawl {
     // Rows below a folder the walk could not finish are not gone: like a cancelled crawl, an
     // incomplete one sweeps nothing and leaves the older rows for the next complete crawl.
     if (result_.incomplete) return result_;
-    result_.removed = store_.sweep(canonicalRoots, generation_);
-    if (scope_ == CrawlScope::full && !canonicalRoots.empty()) {
-      store_.setMetaValue(kPatternsDigestKey, digest);
+    // A sweep or digest that could not be written leaves the crawl undone as a failed batch
+    // does: what is gone is still listed, or the rules the entries were read under unrecorded.
+    const std::optional<int> removed = store_.sweep(canonicalRoots, generation_);
+    const bool digestKept = scope_ != CrawlScope::full || canonicalRoots.empty() ||
+                            (removed && store_.setMetaValue(kPatternsDigestKey, digest));
+    if (!removed || !digestKept) {
+      stoppedByFailedWrites(lookupIndexes);
+      return result_;
     }
+    result_.removed = *removed;
     return result_;
   }
 
@@ -226,21 +232,16 @@ class FileIndexer::Crawl {
   // Once a write failed (the database held by another process, read-only, or its disk full),
   // the crawl writes nothing more (each batch would fail alike) and sweeps nothing: the
   // entries whose stamp did not reach the index would go with the sweep. It is to be done
-  // again, and says so once.
+  // again; whoever does it again says so, once for all the tries.
   void stoppedByFailedWrites(LookupIndexes& lookupIndexes) {
     result_.writeFailed = true;
     result_.removed = 0;
     if (writer_->metFullDisk()) {
       // The full disk is told once already, with what to do about it.
       result_.incomplete = true;
+      result_.diskFull = true;
       lookupIndexes.leaveForNextOpening();
-      return;
     }
-    FailureReport::shared().note(
-        MivoraStore::kReportName,
-        "a crawl could not write what it found to the index (another process held the "
-        "database, or its folder or disk took no writes); it removed nothing and is to be "
-        "done again");
   }
 
   // False when the crawl was cancelled, or stopped because the disk holding the index is full.
@@ -498,14 +499,19 @@ void FileIndexer::refresh(std::string_view reportedPath,
 void FileIndexer::ChangeBatch::add(std::string_view reportedPath,
                                    const std::optional<std::string>& sourceApp,
                                    const std::optional<std::filesystem::path>& root) {
+  // Once a write failed, the paths after it are kept untried: each would wait for the same
+  // database and fail alike.
+  if (!unwritten_.empty()) {
+    unwritten_.emplace_back(reportedPath);
+    return;
+  }
   MivoraStore& store = indexer_.store();
   FileEnumerator& files = *indexer_.services().files;
   // Made canonical, a symbolic link would name its target; the crawl drops links, FIFOs,
   // sockets and devices, and so does a refresh, by the entry's own path.
   if (const std::optional<FileValues> reported = files.values(reportedPath);
       reported && !reported->isDirectory && !reported->isRegularFile) {
-    finish();
-    store.removeExactly(ownPath(reportedPath));
+    writeAfterFiles(reportedPath, [&] { return store.removeExactly(ownPath(reportedPath)); });
     return;
   }
   const std::string path = MivoraStore::canonical(reportedPath);
@@ -514,20 +520,18 @@ void FileIndexer::ChangeBatch::add(std::string_view reportedPath,
   const bool gone = status.absent() && (status.error == ENOENT || status.error == ENOTDIR);
   if (gone || lastComponent(path).starts_with('.') ||
       !isIndexable(path, root.value_or(indexer_.home()), indexer_.policy())) {
-    finish();
-    store.remove(path);
+    writeAfterFiles(reportedPath, [&] { return store.remove(path); });
     return;
   }
   const std::optional<FileValues> values = files.values(path);
   if (!values) return;  // unreadable for now: the index keeps what it had
   if (values->isDirectory) {
-    finish();
-    indexer_.crawlSubtree(path, sourceApp);
+    writeAfterFiles(reportedPath,
+                    [&] { return !indexer_.crawlSubtree(path, sourceApp).writeFailed; });
     return;
   }
   if (!values->isRegularFile) {
-    finish();
-    store.remove(path);
+    writeAfterFiles(reportedPath, [&] { return store.remove(path); });
     return;
   }
   const auto enclosing = ProjectRoots::root(path, /*scanContents=*/false, kProjectLookupLevels);
@@ -537,13 +541,26 @@ void FileIndexer::ChangeBatch::add(std::string_view reportedPath,
                                       /*isProjectRoot=*/false,
                                       enclosing ? enclosing->string() : std::string(), sourceApp,
                                       unlimitedBudget, uncounted, images_));
+  filePaths_.emplace_back(reportedPath);
   if (files_.size() >= kBatchSize) finish();
+}
+
+void FileIndexer::ChangeBatch::writeAfterFiles(std::string_view reportedPath,
+                                               const std::function<bool()>& write) {
+  finish();
+  if (!unwritten_.empty() || !write()) unwritten_.emplace_back(reportedPath);
 }
 
 void FileIndexer::ChangeBatch::finish() {
   if (files_.empty()) return;
-  generation_ = indexer_.store().upsertChanged(files_, generation_);
+  if (const std::optional<std::int64_t> used =
+          indexer_.store().upsertChanged(files_, generation_)) {
+    generation_ = *used;
+  } else {
+    unwritten_.insert(unwritten_.end(), filePaths_.begin(), filePaths_.end());
+  }
   files_.clear();
+  filePaths_.clear();
 }
 
 bool FileIndexer::isIndexable(std::string_view path, const std::filesystem::path& home,

@@ -170,21 +170,26 @@ class MivoraStore {
   // has been handed out or written since, and under a new generation otherwise (also for 0, the
   // batch's first write); returns the generation used, for the batch's next write. So a batch
   // spends one generation however many transactions it takes, and its rows stay newer than
-  // those of any crawl that began before they were written.
-  std::int64_t upsertChanged(const std::vector<IndexEntry>& entries, std::int64_t generation);
+  // those of any crawl that began before they were written. Nothing when the batch could not
+  // be written.
+  std::optional<std::int64_t> upsertChanged(const std::vector<IndexEntry>& entries,
+                                            std::int64_t generation);
 
   // Stamps the entry `folder` and every entry below it with the crawl's generation, as
   // `markSeen` does: a folder whose storage did not answer keeps what was found in it before.
   // False when the stamps could not be written.
   bool keepBelow(std::string_view folder, std::int64_t generation);
   // Removes every entry at or below each root (made canonical) whose generation is older
-  // than `olderThan`; returns the number of entries removed, 0 on failure.
-  int sweep(const std::vector<std::string>& roots, std::int64_t olderThan);
-  // Removes the entry at the canonical path and every entry below it.
-  void remove(std::string_view path);
+  // than `olderThan`; returns the number of entries removed. Nothing when the sweep failed
+  // (rolled back: nothing removed), or when `olderThan` was handed out blind and may lie below
+  // current rows, so it must not sweep: either way, what is gone is still listed.
+  std::optional<int> sweep(const std::vector<std::string>& roots, std::int64_t olderThan);
+  // Removes the entry at the canonical path and every entry below it. False when the removal
+  // failed: nothing was removed.
+  bool remove(std::string_view path);
   // Removes the entry at the path exactly as given and every entry below it: the entry of a
-  // symbolic link itself, which `remove` would resolve to its target's.
-  void removeExactly(std::string_view path);
+  // symbolic link itself, which `remove` would resolve to its target's. False as for `remove`.
+  bool removeExactly(std::string_view path);
   // Empties the index, recorded reader failures included; the generation counter stays. False when the wipe failed part-way
   // (the statements before the failing one stay done), so a caller never shows a failed
   // wipe as done.

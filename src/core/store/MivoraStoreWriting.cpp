@@ -110,20 +110,23 @@ std::int64_t MivoraStore::handOutGeneration() {
 // A crawl that started after the batch took its generation holds a newer one, and its sweep
 // would remove rows written with the older; the check and the write share one transaction, so
 // no other generation can be handed out in between, by this store or another process's.
-std::int64_t MivoraStore::upsertChanged(const std::vector<IndexEntry>& entries,
-                                        std::int64_t generation) {
+std::optional<std::int64_t> MivoraStore::upsertChanged(const std::vector<IndexEntry>& entries,
+                                                       std::int64_t generation) {
   if (entries.empty()) return generation;
   const Operation operation(*this);
-  std::int64_t used = generation;
   // A failed batch is rolled back whole, as in `upsert`, with the generation it took.
-  answerFailure(kReportName, [&] {
-    database_->transaction([&] {
-      used = isNewestGeneration(generation) ? generation : handOutGeneration();
-      for (const IndexEntry& entry : entries) upsertEntry(entry, used);
-    });
-    noteRowGeneration(used);
-  });
-  return used;
+  return answerFailure(
+      kReportName,
+      [&] {
+        std::int64_t used = generation;
+        database_->transaction([&] {
+          used = isNewestGeneration(generation) ? generation : handOutGeneration();
+          for (const IndexEntry& entry : entries) upsertEntry(entry, used);
+        });
+        noteRowGeneration(used);
+        return std::optional<std::int64_t>(used);
+      },
+      [] { return std::optional<std::int64_t>(); });
 }
 
 void MivoraStore::noteRowGeneration(std::int64_t generation) {
@@ -318,12 +321,13 @@ void MivoraStore::upsertEntry(const IndexEntry& entry, std::int64_t generation) 
   }
 }
 
-int MivoraStore::sweep(const std::vector<std::string>& roots, std::int64_t olderThan) {
+std::optional<int> MivoraStore::sweep(const std::vector<std::string>& roots,
+                                      std::int64_t olderThan) {
   std::vector<std::string> canonicalRoots;
   canonicalRoots.reserve(roots.size());
   for (const std::string& root : roots) canonicalRoots.push_back(canonical(root));
   const Operation operation(*this);
-  if (unsweepableGenerations_.contains(olderThan)) return 0;
+  if (unsweepableGenerations_.contains(olderThan)) return std::nullopt;
   return answerFailure(
       kReportName,
       [&] {
@@ -334,23 +338,26 @@ int MivoraStore::sweep(const std::vector<std::string>& roots, std::int64_t older
             removed += database_->changes();
           }
         });
-        return removed;
+        return std::optional<int>(removed);
       },
-      [] { return 0; });
+      [] { return std::optional<int>(); });
 }
 
-void MivoraStore::remove(std::string_view path) {
+// On failure nothing is removed, and the caller keeps the path to remove it again.
+bool MivoraStore::remove(std::string_view path) {
   const std::string target = canonical(path);
-  const Operation operation(*this);
-  // On failure nothing is removed; the next crawl's sweep removes the entries if the files are
-  // gone.
-  answerFailure(kReportName, [&] { database_->run(kRemoveFolder, {target}); });
+  return removeExactly(target);
 }
 
-void MivoraStore::removeExactly(std::string_view path) {
+bool MivoraStore::removeExactly(std::string_view path) {
   const Operation operation(*this);
-  // As for `remove`: the next crawl's sweep catches what a failure leaves.
-  answerFailure(kReportName, [&] { database_->run(kRemoveFolder, {path}); });
+  return answerFailure(
+      kReportName,
+      [&] {
+        database_->run(kRemoveFolder, {path});
+        return true;
+      },
+      [] { return false; });
 }
 
 bool MivoraStore::removeAll() {
