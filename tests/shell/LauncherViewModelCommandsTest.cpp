@@ -490,6 +490,7 @@ TEST_F(LauncherViewModelCommandsTest, emptyTrashEmptiesTheHomeTrashOnlyOnTheSeco
   ActionDispatcher dispatcher({
       .mainLoop = &loop,
       .background = background.runner(),
+      .recordsWriter = background.runner(),
       .clock = clock,
       .store = std::make_shared<MivoraDataStore>(/*inMemory=*/true, clock),
       .settings = settings,

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "ui/ToolRuns.h"
 #include "ui/launcher/BoundedPictureReader.h"
 
 // A cut picture shows the part of it that was there, on a cleared canvas, or its icon: never
@@ -25,8 +26,7 @@ bool writeBmp(const fs::path& file, const char* colour, const QStringList& optio
                 QStringList{QStringLiteral("-size"), QStringLiteral("800x400"),
                             QStringLiteral("xc:") + QLatin1String(colour)} +
                     options + QStringList{QStringLiteral("bmp3:") + QString::fromStdString(file.string())});
-  return convert.waitForFinished(60000) && convert.exitStatus() == QProcess::NormalExit &&
-         convert.exitCode() == 0;
+  return uitest::toolEnds(convert);
 }
 
 bool isMagenta(QRgb pixel) {

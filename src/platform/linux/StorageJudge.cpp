@@ -580,11 +580,15 @@ std::string StorageJudge::storageReached(std::string_view path) const {
 }
 
 std::string StorageJudge::findStorage(std::string_view path) {
-  std::vector<std::string> mounts;
+  // The mount table is read anew, not the one kept for the hot path's placing: a share mounted
+  // a moment ago is told apart from the folder holding it, and never taken for that folder's
+  // storage (the program's own, which is never judged).
+  const std::vector<std::string> mounts = mountPoints();
   {
     std::lock_guard lock(mutex_);
+    mounts_ = mounts;
+    mountsReadAt_ = Clock::now();
     if (const std::string* waiting = waitingStorageHolding(path)) return *waiting;
-    mounts = currentMounts();
   }
   struct Finding {
     std::mutex mutex;
@@ -593,8 +597,7 @@ std::string StorageJudge::findStorage(std::string_view path) {
     std::atomic<Clock::rep> answeredAt{Clock::now().time_since_epoch().count()};
   };
   auto finding = std::make_shared<Finding>();
-  const auto follow = [places = places_, finding, path = std::string(path),
-                       mounts = std::move(mounts)] {
+  const auto follow = [places = places_, finding, path = std::string(path), mounts] {
     places->follow(
         path, [&mounts](const std::string& step) { return stepAmong(mounts, step); },
         [&finding] {
@@ -616,7 +619,7 @@ std::string StorageJudge::findStorage(std::string_view path) {
       finding->ended.wait_until(lock, lastAnswered + options_.quickWait);
     }
   }
-  return storageReached(path);
+  return holderOf(places_->known(path), mounts);
 }
 
 std::string StorageJudge::storageOf(std::string_view path) {
