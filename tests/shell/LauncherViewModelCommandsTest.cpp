@@ -611,6 +611,25 @@ TEST_F(LauncherViewModelCommandsTest, togglePreviewFlipsTheStoredSetting) {
   EXPECT_EQ(settings->previewPaneEnabled(), before);
 }
 
+// The preview hook prepares the selected row's preview while the pane is shown and stops what
+// it prepares once told the pane is hidden: hiding the pane tells it, so a slow document's
+// drawing does not go on unseen.
+TEST_F(LauncherViewModelCommandsTest, hidingThePreviewPaneTellsThePreviewToStop) {
+  LauncherViewModel& model = makeWithCommands();
+  model.setCandidates(numberedFiles("a", 2));
+  std::vector<bool> paneShownWhenAsked;
+  model.hooks.schedulePreview = [&paneShownWhenAsked](LauncherViewModel& asked) {
+    paneShownWhenAsked.push_back(asked.previewVisible());
+  };
+  if (model.previewVisible()) model.togglePreview();
+  paneShownWhenAsked.clear();
+
+  model.togglePreview();
+  ASSERT_EQ(paneShownWhenAsked, std::vector<bool>{true});
+  model.togglePreview();
+  EXPECT_EQ(paneShownWhenAsked, (std::vector<bool>{true, false}));
+}
+
 // --- Undo ---
 
 TEST_F(LauncherViewModelCommandsTest, commandZUndoesTheNewestBatchOrARecentSingleChange) {

@@ -398,12 +398,44 @@ search_ended() {
   look plain import -window "$panel" -crop 18x18+564+23 +repage -format '%[fx:maxima-minima<0.1]' info:
   [ "$plain" = 1 ]
 }
+# Waits until the launcher handled every key sent before: xdotool returns once the keys are
+# sent, not once they are handled, and a busy launcher may still be at the first. Ctrl+Y shows
+# or hides the preview pane and a second Ctrl+Y sets it back, the panel's width changing each
+# time, after every key sent before it. The pane shows only beside rows: a request that lists
+# none cannot be told so.
+keys_handled() {
+  local toggled=panel_widened back=panel_narrowed
+  panel=$shown_panel
+  [ -n "$panel" ] || find_panel
+  if panel_widened; then toggled=panel_narrowed back=panel_widened; fi
+  xdotool key ctrl+y
+  desktop_wait 30 "$toggled" || fail "Ctrl+Y did not show or hide the preview pane"
+  xdotool key ctrl+y
+  desktop_wait 30 "$back" || fail "a second Ctrl+Y did not set the preview pane back"
+}
 # Types <request> in the emptied field and waits until its search ended.
 type_request() {
   panel=$shown_panel
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "$1"
   desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
+}
+# As type_request, for a request that lists rows, whose selected row a key then acts on: the
+# launcher handled its keys (its spinner shows from the key that changes the request) before
+# the spinner's going is taken as its search's end. (The preview pane shows only beside rows.)
+type_listing_request() {
+  panel=$shown_panel
+  xdotool key ctrl+a BackSpace
+  xdotool type --delay "$typing_delay" "$1"
+  keys_handled
+  desktop_wait 30 search_ended || fail "the search for \"$1\" did not end"
+}
+# The names of the windows on screen, for a failure's line.
+shown_windows() {
+  local id
+  for id in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+    printf '"%s" ' "$(xdotool getwindowname "$id" 2>/dev/null)"
+  done
 }
 # Shows the preview pane with the first row for <request> once the launcher has searched the
 # whole request: the pane is hidden while it is typed and shown after it, so that the panel's
@@ -452,6 +484,7 @@ wait_for_window() { desktop_wait 30 window_shown "$1"; }
 # when rows arrive.
 type_until_results() {
   xdotool type --delay "$typing_delay" "$1"
+  keys_handled
   wait_for_rows 250 0.5 || fail "typing showed no results (panel height $(height_of_panel))"
 }
 
@@ -648,6 +681,7 @@ if [ "$mode" = dead-ends ]; then
   # The calendar's row: no calendar can be read in this home.
   wait_for_panel_focus
   xdotool type --delay "$typing_delay" "my meetings today"
+  keys_handled
   wait_for_rows 150 1 || fail "\"my meetings today\" showed no calendar row"  # one row
   import -window "$panel" "$artifacts/dead-ends-calendar-row.png"
   xdotool key Return
@@ -1002,12 +1036,14 @@ $(head -20 "$root/main-waits")"
   panel=$shown_panel
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "harbor contract"
+  keys_handled
   desktop_wait 15 search_ended || share_fail "the search listing the stopped share's file did not end"
   wait_for_rows 200 0.3 || share_fail "the stopped share's file was not listed"
   import -window "$panel" "$artifacts/stopped-share-running.png"
   # Its large preview shows the file by its name.
   xdotool key shift+space
-  desktop_wait 15 window_shown harbor-contract.txt || share_fail "the large preview did not open"
+  desktop_wait 15 window_shown harbor-contract.txt ||
+    share_fail "the large preview did not open (windows shown: $(shown_windows))"
   import -window "$(window_named harbor-contract.txt)" "$artifacts/stopped-share-preview.png"
   xdotool key Escape
   desktop_wait 15 window_gone harbor-contract.txt || share_fail "Escape did not close the large preview"
@@ -1025,6 +1061,7 @@ $(head -20 "$root/main-waits")"
   panel=$shown_panel
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "quay ledger"
+  keys_handled
   desktop_wait 15 search_ended || share_fail "the request for the share's ledger did not end"
   wait_for_rows 200 0.3 || share_fail "the share's ledger was not listed"
   xdotool key ctrl+BackSpace
@@ -1073,10 +1110,11 @@ $(head -20 "$root/main-waits")"
   import -window "$panel" "$artifacts/stopped-share-judged.png"
   xdotool key ctrl+a BackSpace
   xdotool type --delay "$typing_delay" "harbor contract"
+  keys_handled
   desktop_wait 15 search_ended || share_fail "the request for the share's file did not end"
   xdotool key shift+space
   desktop_wait 15 window_shown harbor-contract.txt ||
-    share_fail "the large preview did not open with the share judged waiting"
+    share_fail "the large preview did not open with the share judged waiting (windows shown: $(shown_windows))"
   xdotool key Escape
   desktop_wait 15 window_gone harbor-contract.txt || share_fail "Escape did not close the large preview"
   wait_for_panel_focus
@@ -1773,9 +1811,10 @@ if [ "$mode" = heavy-previews ]; then
   # the large preview draws it: the window opens and Escape closes it before the drawing ends,
   # and ends the drawing.
   # Its name is shared with no file the steps above list, so no earlier preview drew its page;
-  # it is the one result, so the panel grows by a single row.
+  # it is the one result, so the panel grows by a single row. The pane, shown for a moment to
+  # tell that the request's keys were handled, stops its drawing as it hides again.
   xdotool key ctrl+y
-  type_request "mooring chart"
+  type_listing_request "mooring chart"
   wait_for_rows 200 0.5 || fail "typing showed no result (panel height $(height_of_panel))"
   xdotool key shift+space
   desktop_wait 30 window_shown mooring-chart.pdf || fail "the large preview did not open"
@@ -1793,7 +1832,7 @@ if [ "$mode" = heavy-previews ]; then
   # closed preview's drawing is ended, so at most one reader draws (counted with every fifth
   # open), none once the last is closed, and the launcher's memory comes back to within 30 MB
   # of where it was.
-  type_request "tide table"
+  type_listing_request "tide table"
   wait_for_rows 250 0.5 || fail "typing showed no tide tables (panel height $(height_of_panel))"
   resident_kb
   resident_before=$resident
@@ -1833,7 +1872,7 @@ if [ "$mode" = heavy-previews ]; then
   # being prepared: the launcher ends (no thread of it waits on the storage in the kernel,
   # which would keep it, and its single-instance socket, from ever ending), and a launcher
   # started after it shows its panel.
-  type_request "harbour photo"
+  type_listing_request "harbour photo"
   wait_for_rows 200 0.5 || fail "typing showed no result for the picture on hung storage"
   xdotool key shift+space
   desktop_wait 30 window_shown harbour-photo.jpg || fail "the large preview did not open"

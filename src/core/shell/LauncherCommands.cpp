@@ -381,11 +381,8 @@ void LauncherCommands::togglePreview() {
   const bool wanted = !model_.previewVisible();
   model_.setPreviewVisible(wanted);
   model_.services().settings->setPreviewPaneEnabled(wanted);
-  if (wanted) {
-    model_.schedulePreview();
-  } else if (const LauncherViewModel::Task& preview = model_.previewTask()) {
-    preview->cancel();
-  }
+  // Shown, the selected row's preview is prepared; hidden, what is being prepared stops.
+  model_.schedulePreview();
 }
 
 void LauncherCommands::toggleQuickLook() {

@@ -54,9 +54,6 @@ LauncherViewModel::LauncherViewModel(LauncherServices services, std::function<vo
 LauncherViewModel::~LauncherViewModel() {
   if (mailSwitchObserver_) services_.settings->removeObserver(*mailSwitchObserver_);
   life_.reset();
-  for (const Task* task : {&previewTask_, &suggestionsTask_}) {
-    if (*task) (*task)->cancel();
-  }
 }
 
 void LauncherViewModel::notify(Field field) {

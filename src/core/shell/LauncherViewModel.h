@@ -202,9 +202,6 @@ class LauncherViewModel {
   const LauncherServices& services() const { return services_; }
   const SearchRanker& searchRanker() const { return *services_.ranker; }
   bool animatesLayout() const { return animatesLayout_; }
-  // The running preview and empty-query suggestions jobs, when their hooks keep one here.
-  const Task& previewTask() const { return previewTask_; }
-  const Task& suggestionsTask() const { return suggestionsTask_; }
   // Released when the view model goes; work coming back to the main thread tests it first.
   std::weak_ptr<int> lifeToken() const { return life_; }
 
@@ -289,8 +286,6 @@ class LauncherViewModel {
   std::optional<std::uint64_t> mailSwitchObserver_;  // the settings observer of the Mail switch
   std::function<void()> onDismiss_;
   std::function<void()> openSettingsWindow_;
-  Task previewTask_;
-  Task suggestionsTask_;
 
   // The parts; they keep a reference to this view model and use it only after it is built.
   SearchDriver searchDriver_{*this};
