@@ -215,10 +215,11 @@ searchable() {
 # came to the front, or the launcher read a copy made in it, just before.
 through_samples() { nap 3; }
 
-# remember <file>: the desktop's recently-used list gains the file, used now (GLib's bookmark file
-# writes it, as GTK applications do when they open a file).
+# remember <file> [<list>]: the desktop's recently-used list gains the file, used now (GLib's
+# bookmark file writes it, as GTK applications do when they open a file); with <list>, the list
+# so changed is written there instead, for remember_now to put in place.
 remember() {
-  /usr/bin/python3 - "$1" "$XDG_DATA_HOME/recently-used.xbel" <<'PY'
+  /usr/bin/python3 - "$1" "$XDG_DATA_HOME/recently-used.xbel" "${2:-$XDG_DATA_HOME/recently-used.xbel}" <<'PY'
 import ctypes, os, sys
 glib = ctypes.CDLL("libglib-2.0.so.0")
 glib.g_bookmark_file_new.restype = ctypes.c_void_p
@@ -234,10 +235,13 @@ if os.path.exists(sys.argv[2]) and not glib.g_bookmark_file_load_from_file(bookm
 uri = ctypes.string_at(glib.g_filename_to_uri(sys.argv[1].encode(), None, None))
 glib.g_bookmark_file_set_mime_type(bookmarks, uri, b"application/octet-stream")
 glib.g_bookmark_file_add_application(bookmarks, uri, b"Viewer", b"xmessage %u")
-if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[2].encode(), None):
+if not glib.g_bookmark_file_to_file(bookmarks, sys.argv[3].encode(), None):
     sys.exit("GLib could not write the recently-used list")
 PY
 }
+# remember_now <list>: the list remember wrote aside replaces the desktop's at once, as GLib
+# replaces it (by renaming): a busy machine's start of Python costs the moment nothing.
+remember_now() { mv -f "$1" "$XDG_DATA_HOME/recently-used.xbel"; }
 
 # marker <variable>: sets the variable to a text found nowhere else.
 marker() { printf -v "$1" 'm%s' "$RANDOM$RANDOM$RANDOM"; }
@@ -414,9 +418,10 @@ first_look_documents() {
   # came to the front, as GTK applications do once the file is loaded.
   marker secret
   echo "Minutes $secret" >"$private/minutes-$secret.txt"
+  remember "$private/minutes-$secret.txt" "$root/recently-used.next"
   show "minutes-$secret.txt — Editor" "Minutes $secret"
   nap 0.5
-  remember "$private/minutes-$secret.txt"
+  remember_now "$root/recently-used.next"
   copy_in_withheld "Copied $secret"
   through_samples
   check_withheld "a document registered after its window showed" "$secret" "minutes-"
