@@ -121,6 +121,53 @@ TEST(QtSingleInstanceTest, aRequestLetGoOfUnansweredIsNotDelivered) {
   std::filesystem::remove(path);
 }
 
+// A launcher slow to answer (its main thread busy) is waited for: the start says once that it
+// waits, and its request is delivered when the answer comes.
+TEST(QtSingleInstanceTest, aLauncherSlowToAnswerIsWaitedForAndSaidSoOnce) {
+  const auto path = socketIn("slow-answer.sock");
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = addressOf(path);
+  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(listener, 4), 0);
+  std::atomic<int> told = 0;
+  std::thread busy([&] {
+    const int connection = ::accept(listener, nullptr, nullptr);
+    char buffer[16];
+    std::string heard;
+    while (heard.find('\n') == std::string::npos) {
+      const ssize_t read = ::read(connection, buffer, sizeof buffer);
+      if (read <= 0) break;
+      heard.append(buffer, static_cast<std::size_t>(read));
+    }
+    // Answers once the start has said it waits.
+    QElapsedTimer timer;
+    timer.start();
+    while (told == 0 && timer.elapsed() < 30'000) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const std::string answer = std::string(QtSingleInstance::kAnswer) + "\n";
+    EXPECT_EQ(::write(connection, answer.data(), answer.size()),
+              static_cast<ssize_t>(answer.size()));
+    char rest;
+    while (::read(connection, &rest, 1) > 0) {}
+    ::close(connection);
+  });
+  std::string problem;
+  std::string said;
+  const Forwarding forwarded =
+      QtSingleInstance(path).forward(Message::present, &problem, [&](std::string_view text) {
+        said = text;
+        ++told;
+      });
+  busy.join();
+  EXPECT_EQ(forwarded, Forwarding::delivered);
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(said, "the running Orvanta has not answered yet; this start waits for it");
+  EXPECT_TRUE(problem.empty()) << problem;
+  ::close(listener);
+  std::filesystem::remove(path);
+}
+
 TEST(QtSingleInstanceTest, aSocketLeftByAnInstanceThatEndedIsReplaced) {
   const auto path = socketIn("stale-instance.sock");
   std::ofstream(path) << "";

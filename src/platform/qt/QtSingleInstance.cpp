@@ -33,6 +33,41 @@ constexpr int kMaxMessageBytes = 64;
 // The longest path a local socket can be bound to.
 constexpr std::size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
 
+// A start's wait on another launcher: told once to `waiting` after `kTellStartingAfter`, given
+// up after its patience with one line in the failure log, which `problem` receives too.
+class StartWait {
+ public:
+  using Waiting = std::function<void(std::string_view)>;
+  StartWait(std::chrono::milliseconds patience, std::string* problem, const Waiting& waiting)
+      : patience_(patience), problem_(problem), waiting_(waiting) {}
+
+  // True once the patience is spent, the failure told in the words `gaveUp` makes of the
+  // seconds waited; before that, `stillWaiting` is told once.
+  bool spent(const std::function<std::string(long long seconds)>& gaveUp,
+             std::string_view stillWaiting) {
+    const auto waited = std::chrono::steady_clock::now() - started_;
+    if (waited >= patience_) {
+      const std::string what =
+          gaveUp(std::chrono::duration_cast<std::chrono::seconds>(waited).count());
+      FailureReport::shared().note("single instance", what);
+      if (problem_ != nullptr) *problem_ = what;
+      return true;
+    }
+    if (waiting_ && !told_ && waited >= QtSingleInstance::kTellStartingAfter) {
+      told_ = true;
+      waiting_(stillWaiting);
+    }
+    return false;
+  }
+
+ private:
+  const std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  const std::chrono::milliseconds patience_;
+  std::string* const problem_;
+  const Waiting& waiting_;
+  bool told_ = false;
+};
+
 // "<temporary folder>/orvanta-<uid>": a name of this user's own that every start finds again,
 // made when missing; empty, with a line in the failure report, when something else holds the
 // name (another user's folder, a link, a file), rather than a folder no later start would find.
@@ -182,8 +217,7 @@ QtSingleInstance::Forwarding QtSingleInstance::forward(
 QtSingleInstance::Forwarding QtSingleInstance::awaitAnswer(
     QLocalSocket& socket, std::string* problem,
     const std::function<void(std::string_view)>& waiting) const {
-  const auto started = std::chrono::steady_clock::now();
-  bool told = false;
+  StartWait wait(kAnswerPatience, problem, waiting);
   while (true) {
     if (socket.canReadLine()) {
       const QByteArray answer = socket.readLine(kMaxMessageBytes).trimmed();
@@ -193,20 +227,15 @@ QtSingleInstance::Forwarding QtSingleInstance::awaitAnswer(
                  : Forwarding::noInstance;
     }
     if (socket.state() != QLocalSocket::ConnectedState) return Forwarding::noInstance;
-    const auto waited = std::chrono::steady_clock::now() - started;
-    if (waited >= kAnswerPatience) {
+    const bool spent = wait.spent(
+        [](long long seconds) {
+          return "the running launcher took this start's request but has not answered it for " +
+                 std::to_string(seconds) + " s; end it, then start Orvanta again";
+        },
+        "the running Orvanta has not answered yet; this start waits for it");
+    if (spent) {
       socket.abort();
-      const std::string what =
-          "the running launcher took this start's request but has not answered it for " +
-          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
-          " s; end it, then start Orvanta again";
-      FailureReport::shared().note("single instance", what);
-      if (problem != nullptr) *problem = what;
       return Forwarding::unreachable;
-    }
-    if (waiting && !told && waited >= kTellStartingAfter) {
-      told = true;
-      waiting("the running Orvanta has not answered yet; this start waits for it");
     }
     socket.waitForReadyRead(static_cast<int>(kAnswerLookInterval.count()));
   }
@@ -243,29 +272,20 @@ bool QtSingleInstance::claim() {
 QtSingleInstance::Forwarding QtSingleInstance::forwardOrClaim(
     Message message, std::string* problem,
     const std::function<void(std::string_view)>& waiting) {
-  const auto started = std::chrono::steady_clock::now();
-  bool told = false;
+  StartWait wait(kStartingPatience, problem, waiting);
   while (true) {
     const Forwarding forwarded = forward(message, problem, waiting);
     if (forwarded != Forwarding::noInstance) return forwarded;
     if (claim()) return Forwarding::noInstance;
     // Another start holds the lock and does not listen yet: it is starting.
-    const auto waited = std::chrono::steady_clock::now() - started;
-    if (waited >= kStartingPatience) {
-      const std::string what =
-          "another start of Orvanta holds " + lockPathFor(socketPath_).string() +
-          " but has not taken requests for " +
-          std::to_string(std::chrono::duration_cast<std::chrono::seconds>(waited).count()) +
-          " s; end it, then start Orvanta again";
-      FailureReport::shared().note("single instance", what);
-      if (problem != nullptr) *problem = what;
-      return Forwarding::unreachable;
-    }
-    if (waiting && !told && waited >= kTellStartingAfter) {
-      told = true;
-      waiting("another start of Orvanta is still starting; this request goes to it once it "
-              "is ready");
-    }
+    const bool spent = wait.spent(
+        [this](long long seconds) {
+          return "another start of Orvanta holds " + lockPathFor(socketPath_).string() +
+                 " but has not taken requests for " + std::to_string(seconds) +
+                 " s; end it, then start Orvanta again";
+        },
+        "another start of Orvanta is still starting; this request goes to it once it is ready");
+    if (spent) return Forwarding::unreachable;
     std::this_thread::sleep_for(kClaimRetryInterval);
   }
 }
