@@ -26,6 +26,7 @@
 
 #include "platform/FileContents.h"
 #include "platform/XvfbServer.h"
+#include "ProcessorTicks.h"
 
 extern char** environ;
 
@@ -39,6 +40,10 @@ using namespace std::chrono_literals;
 // A run of a few queries over a few dozen files takes seconds; only a hung program comes near
 // this.
 inline constexpr auto kPatience = 120s;
+// What a program still working gains over `kPatience` at the least, with the programs it
+// started: beside a full parallel run it is given a small share of a core, yet more than this.
+// One waiting on something that never comes gains far less.
+inline constexpr auto kLeastProcessorTime = 1s;
 
 // A valid one-pixel PNG.
 inline constexpr unsigned char kPngBytes[] = {
@@ -133,24 +138,27 @@ class ProgramRun {
 
   // The exit status; nothing when the program did not start, crashed or did not end within
   // `patience` (it is killed then).
-  std::optional<int> wait(std::chrono::steady_clock::duration patience = kPatience) {
-    if (child_ == 0) return std::nullopt;
+  std::optional<int> wait(std::chrono::steady_clock::duration patience) {
     const auto deadline = std::chrono::steady_clock::now() + patience;
-    int status = 0;
-    rusage usage{};
-    while (wait4(child_, &status, WNOHANG, &usage) == 0) {
-      if (std::chrono::steady_clock::now() > deadline) {
-        kill(child_, SIGKILL);
-        waitpid(child_, &status, 0);
-        child_ = 0;
-        return std::nullopt;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    child_ = 0;
-    peakResidentKilobytes_ = usage.ru_maxrss;
-    if (!WIFEXITED(status)) return std::nullopt;
-    return WEXITSTATUS(status);
+    return waitUnless([deadline] { return std::chrono::steady_clock::now() > deadline; });
+  }
+
+  // The exit status; nothing when the program did not start, crashed, or stopped working: it
+  // is waited for while it and the programs it started gain `kLeastProcessorTime` in each
+  // `kPatience` (a run taking seconds on a quiet machine takes minutes of the clock beside a
+  // full parallel run), and killed once they gain less.
+  std::optional<int> wait() {
+    const long long leastTicks = ::sysconf(_SC_CLK_TCK) * kLeastProcessorTime.count();
+    long long ticks = testenv::processorTicksOfTree(child_);
+    auto deadline = std::chrono::steady_clock::now() + kPatience;
+    return waitUnless([&] {
+      if (std::chrono::steady_clock::now() <= deadline) return false;
+      const long long now = testenv::processorTicksOfTree(child_);
+      if (now - ticks < leastTicks) return true;
+      ticks = now;
+      deadline = std::chrono::steady_clock::now() + kPatience;
+      return false;
+    });
   }
 
   // Whether the program still runs; one that ended is left for `wait` to tell how.
@@ -177,6 +185,27 @@ class ProgramRun {
   void withoutRuntimeFolder() { runtimeFolder_ = false; }
 
  private:
+  // Waits for the program to end, checking `givesUp` every 20 ms; killed once it says so.
+  template <typename GivesUp>
+  std::optional<int> waitUnless(GivesUp givesUp) {
+    if (child_ == 0) return std::nullopt;
+    int status = 0;
+    rusage usage{};
+    while (wait4(child_, &status, WNOHANG, &usage) == 0) {
+      if (givesUp()) {
+        kill(child_, SIGKILL);
+        waitpid(child_, &status, 0);
+        child_ = 0;
+        return std::nullopt;
+      }
+      std::this_thread::sleep_for(20ms);
+    }
+    child_ = 0;
+    peakResidentKilobytes_ = usage.ru_maxrss;
+    if (!WIFEXITED(status)) return std::nullopt;
+    return WEXITSTATUS(status);
+  }
+
   void spawn(std::vector<std::string> arguments, const std::optional<fs::path>& input) {
     std::vector<std::string> environment = childEnvironment();
     std::vector<char*> argv;
