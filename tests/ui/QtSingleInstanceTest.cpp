@@ -42,6 +42,30 @@ sockaddr_un addressOf(const std::filesystem::path& path) {
   return address;
 }
 
+// A bare listening socket at `path`, standing in for a launcher: -1 when it cannot be made.
+int bareListenerAt(const std::filesystem::path& path) {
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const sockaddr_un address = addressOf(path);
+  if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 4) != 0) {
+    ::close(listener);
+    return -1;
+  }
+  return listener;
+}
+
+// The next request on `connection`, up to its line's end (all that came, when it closed first).
+std::string requestOn(int connection) {
+  std::string heard;
+  char buffer[16];
+  while (heard.find('\n') == std::string::npos) {
+    const ssize_t read = ::read(connection, buffer, sizeof buffer);
+    if (read <= 0) break;
+    heard.append(buffer, static_cast<std::size_t>(read));
+  }
+  return heard;
+}
+
 // What a later start's request came to: it is made from a thread of its own, as from another
 // process, while this thread runs the listening instance's events until it has an outcome.
 Forwarding forwardedByAnotherStart(const std::filesystem::path& path, Message message,
@@ -99,19 +123,12 @@ TEST(QtSingleInstanceTest, aStartMadeOnceTheLauncherStoppedListeningRunsTheLaunc
 // A request the listener took but let go of unanswered (it was ending) was not delivered.
 TEST(QtSingleInstanceTest, aRequestLetGoOfUnansweredIsNotDelivered) {
   const auto path = socketIn("unanswered.sock");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_un address = addressOf(path);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
+  const int listener = bareListenerAt(path);
+  ASSERT_GE(listener, 0);
   std::string heard;
   std::thread ending([&] {
     const int connection = ::accept(listener, nullptr, nullptr);
-    char buffer[16];
-    while (heard.find('\n') == std::string::npos) {
-      const ssize_t read = ::read(connection, buffer, sizeof buffer);
-      if (read <= 0) break;
-      heard.append(buffer, static_cast<std::size_t>(read));
-    }
+    heard = requestOn(connection);
     ::close(connection);
   });
   EXPECT_EQ(QtSingleInstance(path).forward(Message::toggle), Forwarding::noInstance);
@@ -125,20 +142,12 @@ TEST(QtSingleInstanceTest, aRequestLetGoOfUnansweredIsNotDelivered) {
 // waits, and its request is delivered when the answer comes.
 TEST(QtSingleInstanceTest, aLauncherSlowToAnswerIsWaitedForAndSaidSoOnce) {
   const auto path = socketIn("slow-answer.sock");
-  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  const sockaddr_un address = addressOf(path);
-  ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(listener, 4), 0);
+  const int listener = bareListenerAt(path);
+  ASSERT_GE(listener, 0);
   std::atomic<int> told = 0;
   std::thread busy([&] {
     const int connection = ::accept(listener, nullptr, nullptr);
-    char buffer[16];
-    std::string heard;
-    while (heard.find('\n') == std::string::npos) {
-      const ssize_t read = ::read(connection, buffer, sizeof buffer);
-      if (read <= 0) break;
-      heard.append(buffer, static_cast<std::size_t>(read));
-    }
+    EXPECT_EQ(requestOn(connection), "present\n");
     // Answers once the start has said it waits.
     QElapsedTimer timer;
     timer.start();
